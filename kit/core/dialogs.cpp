@@ -14,6 +14,7 @@
 
 #include "kit/core/kit_state.hpp"
 #include "kit/resources.hpp"
+#include "library/text/c_numbers.hpp"
 
 namespace kit {
 
@@ -222,16 +223,11 @@ int32_t Holder_Of(const Kit_Type& kit, int32_t root, int32_t field) {
 
 std::string Format_Real(double value, const std::string& format) {
   // "F10.4", "E12.5", "ES12.5", "G12.5": the letter chooses fixed, exponent or general
-  // notation, the digits after the point the decimals; the width pads on the left.
+  // notation, the digits after the point the decimals; the width pads on the left, and
+  // the padding is trimmed. Written with a point whatever the locale.
   const std::string f = Trim(format);
-  char text[128];
-  if (f.empty()) {
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-  }
+  if (f.empty()) return orvl::C_Real_Text(value, 'g', 10);
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(f[0])));
-  std::size_t pos = (f.size() > 1 && (f[1] == 'S' || f[1] == 's')) ? 2 : 1;
-  const int width = std::atoi(f.c_str() + pos);
   const auto point = f.find('.');
   const int decimals = point == std::string::npos ? 0 : std::atoi(f.c_str() + point + 1);
   if (letter == 'G' && std::isfinite(value)) {
@@ -239,22 +235,16 @@ std::string Format_Real(double value, const std::string& format) {
     // 1 as "1.000"): fixed notation with `decimals` significant digits when the value,
     // rounded to them, lies in [0.1, 10^decimals); exponent notation otherwise.
     const int digits = decimals > 0 ? decimals : 1;
-    if (value == 0.0) {
-      std::snprintf(text, sizeof text, "%*.*f", width, digits - 1, value);
-      return Trim(text);
-    }
-    std::snprintf(text, sizeof text, "%.*E", digits - 1, value);
-    const int exponent = std::atoi(std::strchr(text, 'E') + 1);
-    if (exponent >= -1 && exponent < digits) {
-      std::snprintf(text, sizeof text, "%#*.*f", width, digits - 1 - exponent, value);
-      return Trim(text);
-    }
-    std::snprintf(text, sizeof text, "%*.*E", width, digits - 1, value);
-    return Trim(text);
+    if (value == 0.0) return orvl::C_Real_Text(value, 'f', digits - 1);
+    const std::string e = orvl::C_Real_Text(value, 'E', digits - 1);
+    const int exponent = std::atoi(e.c_str() + e.find('E') + 1);
+    if (exponent < -1 || exponent >= digits) return e;
+    // A value with no decimals left keeps its point ("%#.0f").
+    std::string text = orvl::C_Real_Text(value, 'f', digits - 1 - exponent);
+    if (text.find('.') == std::string::npos) text += '.';
+    return text;
   }
-  const char* conversion = letter == 'E' ? "%*.*E" : letter == 'G' ? "%*.*G" : "%*.*f";
-  std::snprintf(text, sizeof text, conversion, width, decimals, value);
-  return Trim(text);
+  return orvl::C_Real_Text(value, letter == 'E' ? 'E' : letter == 'G' ? 'G' : 'f', decimals);
 }
 
 bool Parse_Integer(const std::string& text, int64_t& value) {
@@ -273,10 +263,8 @@ bool Parse_Real(const std::string& text, double& value) {
   // Fortran's exponent letter D is accepted as E.
   std::replace_if(t.begin(), t.end(), [](char c) { return c == 'd' || c == 'D'; }, 'E');
   if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(t.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  double v = 0.0;
+  if (!orvl::Read_C_Real(t, v) || !std::isfinite(v)) return false;
   value = v;
   return true;
 }

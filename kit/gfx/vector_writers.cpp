@@ -11,6 +11,7 @@
 
 #include "kit/gfx/gfx_internal.hpp"
 #include "kit/system.hpp"
+#include "library/text/c_numbers.hpp"
 
 namespace kit::gfx {
 
@@ -36,11 +37,7 @@ std::string Utf8_To_Latin1(const std::string& text) {
   return out;
 }
 
-std::string Number(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", std::fabs(v) < 0.005 ? 0.0 : v);
-  return buffer;
-}
+std::string Number(double v) { return orvl::C_Real_Text(std::fabs(v) < 0.005 ? 0.0 : v, 'f', 2); }
 
 int Red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
 int Green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }

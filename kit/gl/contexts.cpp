@@ -128,6 +128,17 @@ void Tell(const View_Type& v, const std::string& text) {
   Layer_Changed(c);
 }
 
+void Release_View(Gl_Type& gl, int32_t view) {
+  const auto it = gl.Views.find(view);
+  if (it == gl.Views.end()) return;
+  if (it->second.Backend) {
+    if (const auto& release = Running_Backend().GL.Release) release(view);
+  }
+  if (!it->second.Offscreen_Only) Tell(it->second, "released");
+  gl.Views.erase(it);  // the context goes with it
+  if (gl.Current == view) gl.Current = 0;
+}
+
 int32_t Open_View(View_Type v, int32_t width, int32_t height) {
   Clear_Kit_Error();
   Gl_Type& gl = Gl();
@@ -135,7 +146,7 @@ int32_t Open_View(View_Type v, int32_t width, int32_t height) {
   const GL_Hooks_Type& hooks = Running_Backend().GL;
   if (!v.Offscreen_Only && hooks.Open) {
     if (!hooks.Open(v.Id, v.Window, v.Dialog, v.Field)) {
-      Set_Kit_Error("the backend cannot show an OpenGL view here");
+      if (!Kit_Error()) Set_Kit_Error("the backend cannot show an OpenGL view here");
       return -1;
     }
     v.Backend = true;
@@ -152,19 +163,15 @@ int32_t Open_View(View_Type v, int32_t width, int32_t height) {
   ++gl.Next_View;
   const int32_t id = v.Id;
   gl.Views.emplace(id, std::move(v));
-  if (!Make_GL_Current(id)) return -1;
-  return id;
-}
-
-void Release_View(Gl_Type& gl, int32_t view) {
-  const auto it = gl.Views.find(view);
-  if (it == gl.Views.end()) return;
-  if (it->second.Backend) {
-    if (const auto& release = Running_Backend().GL.Release) release(view);
+  if (!Make_GL_Current(id)) {
+    // A view that never became current is given up, so that its window does not keep a
+    // view without a context.
+    const std::string why = Kit_Error_Text();
+    Release_View(gl, id);
+    Set_Kit_Error(why);
+    return -1;
   }
-  if (!it->second.Offscreen_Only) Tell(it->second, "released");
-  gl.Views.erase(it);  // the context goes with it
-  if (gl.Current == view) gl.Current = 0;
+  return id;
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 //
 // Lines from '#' and blank lines are skipped; numbers are written so that they read back
 // to the same single-precision values (nine significant digits).
-#include <cerrno>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
@@ -22,16 +21,13 @@
 
 #include "kit/gl/gl_state.hpp"
 #include "kit/system.hpp"
+#include "library/text/c_numbers.hpp"
 
 namespace kit {
 
 namespace {
 
-std::string Real(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.9g", v);
-  return text;
-}
+std::string Real(double v) { return orvl::C_Real_Text(v, 'g', 9); }
 
 struct Reader {
   std::istream& In;
@@ -61,11 +57,7 @@ struct Reader {
   }
   bool Number(std::size_t i, double& value) {
     if (i >= Words.size()) return Fail("a number is missing");
-    const char* text = Words[i].c_str();
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value))
+    if (!orvl::Read_C_Real(Words[i], value) || !std::isfinite(value))
       return Fail("\"" + Words[i] + "\" is not a number");
     return true;
   }

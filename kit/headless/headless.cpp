@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "kit/system.hpp"
+#include "library/text/c_numbers.hpp"
 
 namespace kit {
 
@@ -78,9 +79,8 @@ class Script {
   }
   double Real(const std::vector<std::string>& w, std::size_t i) const {
     if (i >= w.size()) Fail("a number is missing");
-    char* end = nullptr;
-    const double v = std::strtod(w[i].c_str(), &end);
-    if (*end != '\0') Fail("\"" + w[i] + "\" is not a number");
+    double v = 0.0;
+    if (!orvl::Read_C_Real(w[i], v)) Fail("\"" + w[i] + "\" is not a number");
     return v;
   }
 

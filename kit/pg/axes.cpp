@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kit/presentation.hpp"
+#include "library/text/c_numbers.hpp"
 
 namespace kit::pg {
 
@@ -114,13 +115,8 @@ std::string Tick_Label(double value, int32_t decimals, Number_Format format) {
   const bool exponential =
       format == Number_Format::Exponential ||
       (format == Number_Format::Automatic && a != 0.0 && (a >= 1e6 || a < 1e-4));
-  char text[64];
-  if (exponential) {
-    std::snprintf(text, sizeof text, "%.*e", std::clamp(decimals > 0 ? 2 : 1, 0, 6), value);
-  } else {
-    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 12), value);
-  }
-  return text;
+  if (exponential) return orvl::C_Real_Text(value, 'e', std::clamp(decimals > 0 ? 2 : 1, 0, 6));
+  return orvl::C_Real_Text(value, 'f', std::clamp(decimals, 0, 12));
 }
 
 void Draw_Frame(const Frame_Type& frame) {

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -59,6 +60,7 @@
 #include <chrono>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -2078,9 +2080,21 @@ void Changed(Qt_State& s, const Change_Type& c) {
 // Qt's application object: one a process, made on first use and never destroyed, so that
 // it outlives every widget and the platform plugin at the process's end.
 QApplication* Application = nullptr;
+
 int Application_Argc = 1;
 char Application_Name[] = "kit";
 char* Application_Argv[] = {Application_Name, nullptr};
+
+// Numbers are read and written with a point whatever the user's locale. Qt's application
+// object sets the C library's locale from the environment (LANG, LC_ALL) when it is made;
+// strtod and printf would then take and write a decimal comma under German or French, and
+// Qt's widgets show one. The numeric part of the locale goes back to "C", and Qt's widgets
+// show and take numbers as the C locale does; the rest of the user's locale (the
+// characters of texts, the language of system messages) stays.
+void Keep_Numbers_Unlocalised() {
+  std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(QLocale::c());
+}
 
 }  // namespace
 
@@ -2167,6 +2181,7 @@ Backend_Type Qt_Backend() {
                       "with KIT_BACKEND=headless and a script in KIT_SCRIPT");
   }
   if (!QApplication::instance()) Application = new QApplication(Application_Argc, Application_Argv);
+  Keep_Numbers_Unlocalised();
   auto s = std::make_shared<Qt_State>();
   // A kit started again starts with no windows of the one before.
   if (Current) {

@@ -4,10 +4,13 @@
 // draws into the widget's framebuffer whenever it likes; the widget keeps it between
 // paints (partial updates), so that a swap shows the frame and every repaint shows it
 // again, also while the program computes. Pointer events on the view go to its window,
-// or to its dialog, in fractions of the view.
+// or to its dialog, in fractions of the view. On a platform that gives no OpenGL context
+// (Qt's offscreen platform, a display without GLX) no view is made: the window would not
+// survive its first paint with one.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -15,24 +18,45 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "kit/messages.hpp"
 #include "kit/qt/qt_gl.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/system.hpp"
 
 namespace kit::qt {
 
 namespace {
 
+QSurfaceFormat View_Format() {
+  QSurfaceFormat format;
+  format.setVersion(2, 1);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setDepthBufferSize(24);
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  return format;
+}
+
+/// Whether Qt makes OpenGL contexts of the views' format here; tried once a process, since
+/// the platform does not change. Without, `why` says so, naming the platform.
+bool Contexts_Available(std::string& why) {
+  static std::optional<bool> available;
+  if (!available) {
+    QOpenGLContext probe;
+    probe.setFormat(View_Format());
+    available = probe.create();
+  }
+  if (!*available)
+    why = "OpenGL cannot start on this display: Qt's platform \"" + QGuiApplication::platformName().toStdString() +
+          "\" gives no OpenGL context";
+  return *available;
+}
+
 class GL_View : public QOpenGLWidget {
  public:
   GL_View(int32_t window, QWidget* parent) : QOpenGLWidget(parent), window_(window) {
-    QSurfaceFormat format;
-    format.setVersion(2, 1);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    setFormat(format);
+    setFormat(View_Format());
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setMouseTracking(true);
   }
@@ -106,6 +130,10 @@ GL_Hooks_Type GL_Hooks() {
   auto views = std::make_shared<Views>();
   GL_Hooks_Type h;
   h.Open = [views](int32_t view, int32_t window, int32_t dialog, int32_t field) {
+    if (std::string why; !Contexts_Available(why)) {
+      Set_Kit_Error(why);
+      return false;
+    }
     QWidget* host = Host(window, dialog, field);
     if (!host) return false;
     auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);

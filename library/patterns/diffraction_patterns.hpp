@@ -174,11 +174,16 @@ struct Xrdml_Measurement_Type {
   std::string scan_element;   ///< "intensities" or "counts"
   long scan_line = 0;         ///< line of the first scan's element
   std::optional<float> temperature;  ///< the first of the nonAmbientValues, when a number
+  /// Set when the text was refused as no XRDML document at all: not XML, an entity
+  /// declaration, or another root element than <xrdMeasurements>.
+  bool not_xrdml = false;
 };
 /// Parses the XRDML document of the remaining records of `unit` as XML (any layout of its
 /// elements, namespace prefixes, no kBeta); the wavelengths are read and needed only when
-/// `wavelengths` is set. Returns "" on success, else why the document was refused:
-/// "line <n>: expected <what>" or "line <n>: not XML: <parser message>".
+/// `wavelengths` is set. The document is refused at its first entity declaration, before
+/// anything is expanded. Returns "" on success, else why the document was refused:
+/// "line <n>: expected <what>", "line <n>: not XML: <parser message>" or "line <n>: not an
+/// XRDML document: <why>".
 std::string Read_Xrdml_Measurement(int unit, bool wavelengths, Xrdml_Measurement_Type& m);
 
 /// The banks of an ISIS multi-bank file, one a record: on entry `n_patterns` is the

@@ -131,21 +131,55 @@ std::string Udf_Values(std::string_view line, std::size_t key_length) {
   return std::string(t);
 }
 
+/// The first entity declaration the parser met: its name and line. The parser stops there,
+/// before it stores the entity, so that nothing is ever expanded from one.
+struct Entity_Declaration {
+  std::string name;
+  int line = 0;
+};
+
+extern "C" void Refuse_Entity_Declaration(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  auto* found = static_cast<Entity_Declaration*>(parser->_private);
+  if (found && found->line == 0) {
+    found->name = name ? reinterpret_cast<const char*>(name) : "";
+    found->line = parser->input ? parser->input->line : 1;
+  }
+  xmlStopParser(parser);
+}
+
 /// An XML document parsed from memory without network access, external entities or DTD
-/// loading; Root() is null when the text is not well-formed XML, and Failure() then says
-/// what the parser expected at which line.
+/// loading, and refused at its first entity declaration: a pattern file has none, and one
+/// entity used many times would expand a small file to gigabytes. Root() is null when the
+/// text is not well-formed XML or declares an entity, and Failure() then says what the
+/// parser expected at which line; Not_Xrdml() tells that the text is no XRDML document.
 class Xml_Document {
  public:
   explicit Xml_Document(const std::string& text) {
     xmlInitParser();
     context_ = xmlNewParserCtxt();
-    if (!context_) {
+    if (!context_ || !context_->sax) {
       failure_ = "memory for the XML parser";
       return;
     }
+    Entity_Declaration entity;
+    context_->_private = &entity;
+    context_->sax->entityDecl = Refuse_Entity_Declaration;
     document_ = xmlCtxtReadMemory(context_, text.data(), static_cast<int>(text.size()), nullptr, nullptr,
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES);
-    if (document_) return;
+    context_->_private = nullptr;
+    not_xrdml_ = true;
+    if (entity.line != 0) {
+      if (document_) xmlFreeDoc(document_);
+      document_ = nullptr;
+      failure_ = "line " + std::to_string(entity.line) + ": not an XRDML document: it declares the entity \"" + entity.name +
+                 "\", and a pattern file is read without entity declarations";
+      return;
+    }
+    if (document_) {
+      not_xrdml_ = false;
+      return;
+    }
     const xmlError* e = xmlCtxtGetLastError(context_);
     std::string message = e && e->message ? e->message : "an XML document";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
@@ -159,11 +193,13 @@ class Xml_Document {
   Xml_Document& operator=(const Xml_Document&) = delete;
   const xmlNode* Root() const { return document_ ? xmlDocGetRootElement(document_) : nullptr; }
   const std::string& Failure() const { return failure_; }
+  bool Not_Xrdml() const { return not_xrdml_; }
 
  private:
   xmlParserCtxtPtr context_ = nullptr;
   xmlDocPtr document_ = nullptr;
   std::string failure_;
+  bool not_xrdml_ = false;
 };
 
 using Xml_Attributes = std::initializer_list<std::pair<const char*, std::string_view>>;
@@ -409,7 +445,17 @@ std::string Read_Xrdml_Measurement(int unit, bool wavelengths, Xrdml_Measurement
   for (const std::string& l : lines) (text += l) += '\n';
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return "a document below 2 GB";
   const Xml_Document document(text);
-  if (!document.Root()) return document.Failure();
+  if (!document.Root()) {
+    m.not_xrdml = document.Not_Xrdml();
+    return document.Failure();
+  }
+  // An XML document of another kind (a web page, another instrument's file); a measurement
+  // alone is read as the one of its file.
+  if (const std::string_view root = Element_Name(document.Root()); root != "xrdMeasurements" && root != "xrdMeasurement") {
+    m.not_xrdml = true;
+    return "line " + std::to_string(xmlGetLineNo(document.Root())) + ": not an XRDML document: its root element is <" +
+           std::string(Element_Name(document.Root())) + ">, not <xrdMeasurements>";
+  }
   // The first measurement of the file is read, as the instrument writes one.
   const xmlNode* measurement = First_Element(document.Root(), "xrdMeasurement");
   if (!measurement) measurement = document.Root();

@@ -7,6 +7,7 @@
 // group. Numbers are converted with the C library (correctly rounded, ties to
 // even, as gfortran does) and laid out in their fields here.
 #include "library/text/fortran_format.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/fortran_model_write.hpp"
 
 #include <algorithm>
@@ -503,10 +504,9 @@ void Significant_Digits(double ax, int nsig, std::string& digits, int& e10) {
     e10 = 0;
     return;
   }
-  std::vector<char> buf(static_cast<std::size_t>(nsig) + 32);
-  std::snprintf(buf.data(), buf.size(), "%.*e", nsig - 1, ax);
+  const std::string buf = C_Real_Text(ax, 'e', nsig - 1);
   digits.clear();
-  const char* p = buf.data();
+  const char* p = buf.c_str();
   for (; *p && *p != 'e'; ++p)
     if (*p >= '0' && *p <= '9') digits += *p;
   e10 = (*p == 'e') ? std::atoi(p + 1) + 1 : 1;
@@ -518,15 +518,11 @@ void Fixed_Digits(double ax, int decimals, int k, std::string& int_part, std::st
   int dd = decimals + k;  // decimals of |x| itself
   std::string s;
   if (dd >= 0) {
-    std::vector<char> buf(static_cast<std::size_t>(dd) + 400);
-    std::snprintf(buf.data(), buf.size(), "%.*f", dd, ax);
-    s = buf.data();
+    s = C_Real_Text(ax, 'f', dd);
   } else {
     // Rounding to a multiple of 10^-dd: rare (large negative scale factors).
     double q = std::nearbyint(ax / std::pow(10.0, -dd));
-    std::vector<char> buf(400);
-    std::snprintf(buf.data(), buf.size(), "%.0f", q);
-    s = buf.data();
+    s = C_Real_Text(q, 'f', 0);
     s.append(static_cast<std::size_t>(-dd), '0');
   }
   std::string ip, fp;
@@ -1118,10 +1114,16 @@ bool Real_Text(std::string s, int implied, int scale, bool list_directed, std::s
 }
 
 void Store_Real(const Fortran_Target& t, const std::string& text) {
-  if (t.kind == Fortran_Target::Kind::Real_Single)
-    *static_cast<float*>(t.p) = std::strtof(text.c_str(), nullptr);
-  else
-    *static_cast<double*>(t.p) = std::strtod(text.c_str(), nullptr);
+  // The text is a number as Real_Text makes it: it reads whatever the locale.
+  if (t.kind == Fortran_Target::Kind::Real_Single) {
+    float v = 0.0f;
+    Read_C_Real(text, v);
+    *static_cast<float*>(t.p) = v;
+  } else {
+    double v = 0.0;
+    Read_C_Real(text, v);
+    *static_cast<double*>(t.p) = v;
+  }
 }
 
 void Store_Text(const Fortran_Target& t, std::string_view s) {

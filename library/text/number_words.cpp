@@ -2,6 +2,8 @@
 // Words that hold numbers that are not finite in single precision.
 #include "library/text/number_words.hpp"
 
+#include "library/text/c_numbers.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -19,10 +21,8 @@ bool Non_Finite_Number_Word(std::string_view word) {
   if (word.size() <= Finite_Length &&
       std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'; }))
     return false;
-  const std::string text(word);
-  char* stop = nullptr;
-  const double value = std::strtod(text.c_str(), &stop);
-  if (stop == text.c_str() || *stop != '\0') return false;
+  double value = 0.0;
+  if (!Read_C_Real(word, value)) return false;
   return !(std::fabs(value) <= std::numeric_limits<float>::max());
 }
 

@@ -3,9 +3,9 @@
 // single-crystal intensities in SHELX, free and CIF form; with the two CIF items that the
 // preview reads.
 #include <algorithm>
-#include <fstream>
 
 #include "library/text/cif_names.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -147,15 +147,9 @@ void Read_Cif_Wavelength(const std::vector<std::string>& lines, std::string& val
 }  // namespace
 
 bool Read_Text_Lines(const std::string& path, std::vector<std::string>& lines) {
-  lines.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return !in.bad();
+  // As every text file of the suite is read: a byte-order mark before the first line (the
+  // title of a powder file, the first keyword of an instruction file) is nothing.
+  return orvl::Read_Text_File(path, lines);
 }
 
 Reading_Outcome_Type Read_Reflection_Lines(const std::vector<std::string>& lines, std::string_view file_name,

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <numeric>
 
+#include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
@@ -87,11 +88,7 @@ bool To_Integer(const std::string& w, int64_t& v) {
   return end != w.c_str() && *end == '\0';
 }
 
-bool To_Real(const std::string& w, double& v) {
-  char* end = nullptr;
-  v = std::strtod(w.c_str(), &end);
-  return end != w.c_str() && *end == '\0' && std::isfinite(v);
-}
+bool To_Real(const std::string& w, double& v) { return orvl::Read_C_Real(w, v) && std::isfinite(v); }
 
 bool Irrep_Loaded(const PIR_Table_Type& t, int32_t ir) {
   return ir >= 1 && ir <= static_cast<int32_t>(t.Irreps.size()) && t.Irreps[static_cast<std::size_t>(ir - 1)].N_Ops > 0;
@@ -604,10 +601,7 @@ bool Pir_Write_Data2(const PIR_Table_Type& t, const std::string& path, std::stri
         if (std::fabs(x) < Code_Tolerance) v = " 0";
         else if (std::fabs(x - 1) < Code_Tolerance) v = " 1";
         else if (std::fabs(x + 1) < Code_Tolerance) v = " -1";
-        else {
-          std::snprintf(buf, sizeof buf, " %.5f", x);
-          v = buf;
-        }
+        else v = " " + orvl::C_Real_Text(x, 'f', 5);
         if (line.size() + v.size() > 80) {
           out << line << "\n";
           line.clear();

@@ -25,7 +25,7 @@ struct Selected_Type {
 std::string Value_Text(float v, bool integral) {
   char buf[32];
   if (integral) std::snprintf(buf, sizeof buf, "%3ld", std::lround(v));
-  else std::snprintf(buf, sizeof buf, "%10.5f", static_cast<double>(v));
+  else return orvl::Fortran_Write("(f10.5)", static_cast<double>(v));
   return buf;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "library/scattering/scattering_tables.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -700,9 +701,7 @@ std::string Number_Text(float value, int32_t decimals) {
     const Numbers back(wide);
     if (back.n == 1 && back.v[0] == value) return orvl::Strip_Text(wide);
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-  return text;
+  return orvl::C_Real_Text(value, 'g', 9);
 }
 
 bool Uses_Mem_Map(const Input_Data& d) { return Fobs_Line(d).find("mem") != std::string::npos; }

@@ -4,6 +4,8 @@
 // model shown in a text editor; text files printed. Programs are started from argument
 // lists, never through a shell.
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "kit/messages.hpp"
@@ -53,6 +55,22 @@ bool Saved_For_Run(Pelquin_Type& e) {
   return false;
 }
 
+/// What a run whose model went to the .new file says of it on its END line ("END : the fit got
+/// worse, ..."), from its first word on and begun with a capital; "" when it wrote no such line.
+std::string Model_Not_Saved_Line(const std::string& output) {
+  constexpr std::string_view End = "END : ";
+  std::string found;
+  std::size_t from = 0;
+  while (from < output.size()) {
+    std::size_t to = output.find('\n', from);
+    if (to == std::string::npos) to = output.size();
+    const std::string line = orvl::Strip_Text(output.substr(from, to - from));
+    if (line.starts_with(End) && line.size() > End.size()) found = line.substr(End.size());
+    from = to + 1;
+  }
+  if (!found.empty() && found[0] >= 'a' && found[0] <= 'z') found[0] = static_cast<char>(found[0] - 'a' + 'A');
+  return found;
+}
 
 /// `name` relative to `folder` when it lies in it, else as it is.
 std::string Relative_To(const std::string& name, const std::string& folder) {
@@ -150,8 +168,12 @@ void Run_Refinement(Pelquin_Type& e) {
     return;
   }
   if (r.Exit_Status == ks::Model_Not_Saved_Status) {
-    kit::Warning_Message("The fit got worse: the control file " + run_code + ".pcr was not changed; the refined model is in " +
-                    run_code + ".new");
+    // The run's END line says why its model went to the .new file (a worse fit, or a control
+    // file saved during the run); a program that does not write one gets the usual reason.
+    std::string why = Model_Not_Saved_Line(r.Output);
+    if (why.empty())
+      why = "The fit got worse: the control file " + run_code + ".pcr was not changed; the refined model is in " + run_code + ".new";
+    kit::Warning_Message(why);
   } else if (r.Exit_Status != 0) {
     // The box says why: the message the run ended on, as the listing has it.
     const std::string said = kit::Console_Message_Text(kit::Last_Lines(r.Output, Said_Lines));

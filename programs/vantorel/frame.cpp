@@ -93,6 +93,17 @@ void Make_Cell_Lists(Viewer_Type& v) {
   Compile_Axes(v);
 }
 
+void Drop_Cell(Viewer_Type& v) {
+  Crystal_Frame_Type& f = v.Frame;
+  if (v.Gl_On) {
+    if (f.View_Cell && f.View_Cell->Cell_List != 0) glDeleteLists(f.View_Cell->Cell_List, 1);
+    if (f.View_Axes && f.View_Axes->Axes_List != 0) glDeleteLists(f.View_Axes->Axes_List, 1);
+  }
+  f.View_Cell.reset();
+  f.View_Axes.reset();
+  f.Cell_Changed = true;
+}
+
 void Set_Cell(Viewer_Type& v, const std::array<float, 3>& lengths, const std::array<float, 3>& angles) {
   Crystal_Frame_Type& f = v.Frame;
   if (!f.Box_Limits) Set_Default_Box(v);

@@ -4,6 +4,7 @@
 // magnetic atoms with their sites and the Fourier components carried to every site, the
 // arrows of the moments in every cell of the box with the envelopes their tips describe,
 // and the text list of the moments.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -11,6 +12,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -68,9 +70,8 @@ float Magnetic_Phase(const std::string& text) {
   const std::size_t comma = t.rfind(',');
   if (comma == std::string::npos) return 0.0f;
   const std::string tail = orvl::Trim_Text(orvl::Adjust_Left(t.substr(comma + 1)));
-  char* end = nullptr;
-  const float p = std::strtof(tail.c_str(), &end);
-  return end != tail.c_str() && *end == '\0' && std::isfinite(p) ? p : 0.0f;
+  float p = 0.0f;
+  return orvl::Read_C_Real(tail, p) && std::isfinite(p) ? p : 0.0f;
 }
 
 Vec3 Int_Times(const orvl::Int_Matrix_3x3& m, const Vec3& x) {
@@ -333,6 +334,11 @@ void Set_Magnetic_Atoms_Hidden(Viewer_Type& v, bool hidden) {
   if (v.Magnetic_Atoms.Objects.empty()) return;
   for (Mag_Atom_Object_Type& a : v.Magnetic_Atoms.Objects) a.Hidden = hidden;
   Make_Moments_Master_List(v);
+}
+
+bool Any_Magnetic_Atom_Shown(const Viewer_Type& v) {
+  const auto& atoms = v.Magnetic_Atoms.Objects;
+  return std::any_of(atoms.begin(), atoms.end(), [](const Mag_Atom_Object_Type& a) { return !a.Hidden; });
 }
 
 void Make_Moments_Master_List(Viewer_Type& v) {

@@ -3,6 +3,8 @@
 // of the far ends of the bonds that the bond rules found starting there. One set per POLY
 // line; each position keeps one display list of its polyhedron in the reference cell, and
 // the set's list calls it in every cell whose copy of the centre lies in the box.
+#include <algorithm>
+
 #include "library/text/fixed_text.hpp"
 #include "programs/vantorel/vantorel.hpp"
 
@@ -149,6 +151,15 @@ void Draw_Polyhedra(Viewer_Type& v) {
   if (v.Frame.Box_Changed || v.Frame.Cell_Changed || v.Frame.Group_Changed)
     for (Poly_Set_Type& s : v.Polyhedra.Sets) Make_Poly_Set_List(v, s);
   if (v.Polyhedra.Master != 0) glCallList(v.Polyhedra.Master);
+}
+
+void Set_Poly_Sets_Hidden(Viewer_Type& v, bool hidden) {
+  for (Poly_Set_Type& s : v.Polyhedra.Sets) s.Hidden = hidden;
+  Make_Poly_Master_List(v);
+}
+
+bool Any_Poly_Set_Shown(const Viewer_Type& v) {
+  return std::any_of(v.Polyhedra.Sets.begin(), v.Polyhedra.Sets.end(), [](const Poly_Set_Type& s) { return !s.Hidden; });
 }
 
 void Delete_All_Poly_Sets(Viewer_Type& v) {

@@ -53,8 +53,11 @@ std::vector<uint8_t> Button_Picture(int32_t index) {
 kit::Menu_Resource Main_Menu() {
   using kit::Command_Item;
   using kit::Popup_Item;
+  // Greyed until a structure brings such objects (Refresh_Menu_States).
   kit::Menu_Item_Resource polyhedra = Command_Item(Cmd_Polyhedra, "Polyhedra");
   polyhedra.Greyed = true;
+  kit::Menu_Item_Resource magnetic_atoms = Command_Item(Cmd_Magnetic_Atoms, "Magnetic atoms");
+  magnetic_atoms.Greyed = true;
   return {Menu_Main,
           {Popup_Item("&File", {Command_Item(Cmd_New, "&New"), Command_Item(Cmd_Open, "&Open"),
                                 Command_Item(Cmd_Save, "&Save"), Command_Item(Cmd_Save_As, "S&ave as"),
@@ -67,7 +70,7 @@ kit::Menu_Resource Main_Menu() {
            Popup_Item("Magnetic structure",
                       {Command_Item(Cmd_K_Vectors, "Lattice and K vectors"),
                        Command_Item(Cmd_Magnetic_Operators, "Magnetic Operators"),
-                       Command_Item(Cmd_Magnetic_Atoms, "Magnetic atoms"),
+                       magnetic_atoms,
                        Command_Item(Cmd_Moment_List, "List magnetic moments")}),
            Popup_Item("Options", {Popup_Item("General", {Command_Item(Cmd_Graphics, "Graphics"),
                                                          Command_Item(Cmd_Lamp, "Lamp")}),
@@ -134,6 +137,27 @@ kit::Dialog_Resource Splash_Dialog() {
 }
 
 }  // namespace
+
+std::vector<uint8_t> No_View_Png() {
+  return kit::Drawn_Png(Picture_Width, Picture_Height, [] {
+    kit::Set_Units(0, 0, Picture_Width, Picture_Height);
+    kit::Set_Fill(kit::Fill_Kind::Solid);
+    kit::Set_Colour(kit::Rgb(215, 215, 215));
+    kit::Rectangle(0, 0, Picture_Width, Picture_Height);
+    kit::Text_Style_Type style;
+    style.Font = 102;
+    style.Width = 0.013;
+    style.Height = 0.032;
+    style.Align = kit::Text_Align::Centre;
+    kit::Set_Text_Style(style);
+    kit::Set_Colour(kit::Rgb(60, 60, 60));
+    const double x = Picture_Width / 2.0, y = Picture_Height / 2.0;
+    kit::Text(x, y + 40, "The 3-D view cannot be shown here:");
+    kit::Text(x, y + 10, "OpenGL cannot start on this display.");
+    kit::Text(x, y - 40, "The structure is still read, edited in the dialogs,");
+    kit::Text(x, y - 70, "saved and its magnetic moments listed.");
+  });
+}
 
 kit::Resources_Type Viewer_Resources() {
   kit::Resources_Type r;

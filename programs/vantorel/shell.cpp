@@ -1,5 +1,7 @@
 // programs/vantorel/shell.cpp
 // Start-up, message loop, mouse interaction and continuous reading of the viewer.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -8,6 +10,7 @@
 #include "kit/menus.hpp"
 #include "kit/opengl.hpp"
 #include "kit/processes.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/selectors.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
@@ -30,6 +33,12 @@ void Error_Box(const std::string& text) {
   kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Stop, text, "Error Message");
 }
 
+/// The structure as Save writes it, in one fixed orientation: turning the view is no edit.
+std::string Structure_Text(const Viewer_Type& v) { return Viewer_File_Text(v, Quaternion{1.0f, 0.0f, 0.0f, 0.0f}); }
+
+/// The model shown is the one on disk (or the empty one of no file): no edit to ask about.
+void Mark_Saved(Shell_Type& s) { s.Saved_Text = Structure_Text(s.Model); }
+
 /// Empties the scene; the file name, the cell, the orientation and the dialogs stay.
 void Empty_Scene(Viewer_Type& v) {
   Set_Default_Box(v);
@@ -50,6 +59,8 @@ bool Take_Reading(Shell_Type& s, bool box) {
     return true;
   }
   Empty_Scene(s.Model);
+  // Nor is the cell of a refused file shown (a default one where its numbers failed).
+  Drop_Cell(s.Model);
   s.Refused_File = orvl::Trim_Text(s.Structure_File_Name);
   if (box) Error_Box(s.Model.Reader_Error);
   return false;
@@ -77,6 +88,15 @@ void Open_File(Shell_Type& s) {
   Show_File_Name(s.Structure_File_Name);
   Take_Reading(s, true);
   Refresh_All_Dialogs(s);
+  Mark_Saved(s);
+}
+
+/// Why the file cannot be shown, read apart from the scene (no display list is made for
+/// it); empty when it can.
+std::string Refusal_Of(const std::string& name) {
+  const auto trial = std::make_unique<Viewer_Type>();
+  Read_Viewer_File(*trial, name);
+  return trial->Reader_Error;
 }
 
 void Splash(Shell_Type& s) {
@@ -89,6 +109,31 @@ void Splash(Shell_Type& s) {
   kit::Timed_Wait(s.Splash_Milliseconds, [&](const kit::Message_Type& m) { s.Pending.push_back(m); });
   kit::Hide_Dialog(Dialog_Splash);
   kit::Unload_Dialog(Dialog_Splash);
+}
+
+/// Without OpenGL the window goes on without its picture: the drawing field says so, and a
+/// box tells why once; the structure is still read, edited, saved and its moments listed.
+void Say_No_View(Shell_Type& s) {
+  s.No_View_Reason = kit::Kit_Error_Text();
+  s.Gl_View = -1;
+  // The pointer's fractions of the field turn into pixels of the field's own size.
+  s.Model.View.Width = Picture_Width;
+  s.Model.View.Height = Picture_Height;
+  // The kit shows the picture of a file at the field's size: the file is given up once shown.
+  std::error_code ec;
+  const std::string png =
+      (std::filesystem::temp_directory_path(ec) / ("vantorel_no_view_" + std::to_string(::getpid()) + ".png")).string();
+  const std::vector<uint8_t> bytes = No_View_Png();
+  std::string error;
+  if (orvl::Replace_File(png, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error)) {
+    kit::Select_Dialog(Dialog_Main);
+    kit::Put_Picture_File(Field_Picture, png);
+    std::filesystem::remove(png, ec);
+  }
+  kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Exclamation,
+                   "The 3-D view cannot be shown: " + s.No_View_Reason +
+                       ".\nThe structure is still read, edited in the dialogs, saved and its magnetic moments listed.",
+                   "Warning Message");
 }
 
 void Press(Shell_Type& s, int32_t x, int32_t y) {
@@ -145,64 +190,94 @@ std::optional<std::string> Choose_File(kit::File_Mode mode, const std::string& t
   return names.front();
 }
 
+/// True when the model was written; a refusal or a failure says why in a box.
+bool Write_File(Shell_Type& s) {
+  if (!s.Refused_File.empty() && orvl::Trim_Text(s.Structure_File_Name) == s.Refused_File) {
+    Error_Box("The file " + s.Refused_File + " was refused when read: it is not written over from the empty scene");
+    return false;
+  }
+  const bool edited = s.Editor_Open && orvl::Trim_Text(s.Editor_File) == orvl::Trim_Text(s.Structure_File_Name);
+  const Write_Result_Type r =
+      Write_Viewer_File(s.Model, s.Structure_File_Name, s.Model.View.View_Quaternion, edited);
+  if (r.Error) {
+    Error_Box(r.Error_Text);
+    return false;
+  }
+  Mark_Saved(s);
+  return true;
+}
+
+bool Save_As_Command(Shell_Type& s) {
+  const std::optional<std::string> name = Choose_File(kit::File_Mode::Save, "Save Vantorel files",
+                                                      "Vantorel Input File|*.vtl;*.qkd|", s.Structure_File_Name);
+  if (!name) return false;
+  s.Structure_File_Name = *name;
+  Show_File_Name(s.Structure_File_Name);
+  return Write_File(s);
+}
+
+bool Save_Command(Shell_Type& s) {
+  if (orvl::Trim_Text(s.Structure_File_Name).empty()) return Save_As_Command(s);
+  return Write_File(s);
+}
+
+/// Whether the structure shown may be dropped: at once when it holds no edit, else after
+/// the question whether to save them first (a save that fails or is cancelled keeps it).
+bool May_Drop_Edits(Shell_Type& s) {
+  return kit::May_Close_Over_Edits(Unsaved_Edits(s), [&s] { return Save_Command(s); });
+}
+
 void Open_Command(Shell_Type& s) {
+  if (!May_Drop_Edits(s)) return;
   const std::optional<std::string> name = Choose_File(
       kit::File_Mode::Open, "Open Vantorel files", "Vantorel Input File (*.vtl or *.qkd))|*.vtl;*.qkd|",
       s.Structure_File_Name);
   if (!name) return;
+  // A file that cannot be shown is refused before anything is dropped: the structure
+  // shown stays, with its file name.
+  if (const std::string refusal = Refusal_Of(*name); !refusal.empty()) {
+    Error_Box(refusal);
+    return;
+  }
   s.Structure_File_Name = *name;
   Open_File(s);
   Show_Reader_Messages(s);
 }
 
-void Write_File(Shell_Type& s) {
-  if (!s.Refused_File.empty() && orvl::Trim_Text(s.Structure_File_Name) == s.Refused_File) {
-    Error_Box("The file " + s.Refused_File + " was refused when read: it is not written over from the empty scene");
-    return;
-  }
-  const bool edited = s.Editor_Open && orvl::Trim_Text(s.Editor_File) == orvl::Trim_Text(s.Structure_File_Name);
-  const Write_Result_Type r =
-      Write_Viewer_File(s.Model, s.Structure_File_Name, s.Model.View.View_Quaternion, edited);
-  if (r.Error) Error_Box(r.Error_Text);
-}
-
-void Save_As_Command(Shell_Type& s) {
-  const std::optional<std::string> name = Choose_File(kit::File_Mode::Save, "Save Vantorel files",
-                                                      "Vantorel Input File|*.vtl;*.qkd|", s.Structure_File_Name);
-  if (!name) return;
-  s.Structure_File_Name = *name;
-  Show_File_Name(s.Structure_File_Name);
-  Write_File(s);
-}
-
-void Save_Command(Shell_Type& s) {
-  if (orvl::Trim_Text(s.Structure_File_Name).empty()) {
-    Save_As_Command(s);
-    return;
-  }
-  Write_File(s);
-}
-
 /// Empties the scene; the file name, the cell, the orientation and the dialogs stay.
 void Close_Command(Shell_Type& s) {
-  if (orvl::Trim_Text(s.Structure_File_Name).empty()) return;
-  kit::Box_Request box;
-  box.Buttons = kit::Box_Buttons::Yes_No;
-  box.Icon = kit::Box_Icon::Question;
-  box.Text = "Do you want to save the changes ?";
-  box.Title = "Save";
-  if (kit::Message_Box(box) == kit::Box_Answer::Yes) Save_Command(s);
+  if (orvl::Trim_Text(s.Structure_File_Name).empty() || !May_Drop_Edits(s)) return;
   Empty_Scene(s.Model);
   s.Editor_Open = false;
+  Mark_Saved(s);
+}
+
+/// A new structure: the scene emptied and no file named, so that Save asks for a name.
+void New_Command(Shell_Type& s) {
+  if (!May_Drop_Edits(s)) return;
+  Empty_Scene(s.Model);
+  Clear_Magnetic_Symmetry(s.Model);
+  s.Structure_File_Name.clear();
+  s.Refused_File.clear();
+  s.Editor_Open = false;
+  Refresh_All_Dialogs(s);
+  Mark_Saved(s);
 }
 
 void Reload_Command(Shell_Type& s) {
-  if (orvl::Trim_Text(s.Structure_File_Name).empty()) return;
+  if (orvl::Trim_Text(s.Structure_File_Name).empty() || !May_Drop_Edits(s)) return;
   Read_Viewer_File(s.Model, s.Structure_File_Name);
   s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
   Take_Reading(s, true);
   Refresh_All_Dialogs(s);
+  Mark_Saved(s);
   Show_Reader_Messages(s);
+}
+
+void Exit_Command(Shell_Type& s) {
+  if (!May_Drop_Edits(s)) return;
+  s.Editor_Open = false;
+  End_Viewer(s);
 }
 
 void Edit_Command(Shell_Type& s) {
@@ -220,6 +295,10 @@ void Edit_Command(Shell_Type& s) {
 }
 
 void Export_Command(Shell_Type& s) {
+  if (s.Gl_View <= 0) {
+    Error_Box("There is no picture to export: the 3-D view cannot be shown here (" + s.No_View_Reason + ")");
+    return;
+  }
   kit::File_Request request;
   request.Mode = kit::File_Mode::Save;
   request.Title = "Save Graphic Plot";
@@ -292,10 +371,19 @@ void Cell_Command(Shell_Type& s, int32_t command) {
 
 void Help_Command(const Shell_Type& s) {
   const std::string dir = orvl::Trim_Text(s.Kestrane_Dir);
-  if (dir.empty()) return;
+  if (dir.empty()) {
+    kit::Info_Message("No manual: the variable KESTRANE, which names the folder of the help files, is not set");
+    return;
+  }
   const std::string sep(1, s.Path_Separator);
-  kit::Show_Help(s.OS_Code == "WIND" ? dir + sep + "Help" + sep + "vantorel.chm"
-                                     : dir + sep + "Html" + sep + "vantorel.html");
+  const std::string file =
+      s.OS_Code == "WIND" ? dir + sep + "Help" + sep + "vantorel.chm" : dir + sep + "Html" + sep + "vantorel.html";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    kit::Info_Message("The manual " + file + " is missing");
+    return;
+  }
+  if (!kit::Show_Help(file)) Error_Box("The manual " + file + " cannot be shown: " + kit::Kit_Error_Text());
 }
 
 File_Look_Type File_Look(const std::string& path) { return {kit::File_Size(path), kit::File_Stamp(path)}; }
@@ -321,10 +409,7 @@ std::string Export_Name(const std::string& chosen) {
 void Command(Shell_Type& s, int32_t command) {
   Viewer_Type& v = s.Model;
   switch (command) {
-    case Cmd_Exit:
-      s.Editor_Open = false;
-      End_Viewer(s);
-      return;
+    case Cmd_Exit: Exit_Command(s); return;
     case Cmd_Open:
     case Cmd_Open_File: Open_Command(s); return;
     case Cmd_Save:
@@ -364,11 +449,11 @@ void Command(Shell_Type& s, int32_t command) {
       return;
     case Cmd_Hide_Moments: Set_Magnetic_Atoms_Hidden(v, true); return;
     case Cmd_Show_Moments: Set_Magnetic_Atoms_Hidden(v, false); return;
-    // New, polyhedra and magnetic atoms have no action.
+    // The two menu entries show or hide all their objects, as their ticks say.
+    case Cmd_Polyhedra: Set_Poly_Sets_Hidden(v, Any_Poly_Set_Shown(v)); return;
+    case Cmd_Magnetic_Atoms: Set_Magnetic_Atoms_Hidden(v, Any_Magnetic_Atom_Shown(v)); return;
     case Cmd_New:
-    case Cmd_New_File:
-    case Cmd_Polyhedra:
-    case Cmd_Magnetic_Atoms: return;
+    case Cmd_New_File: New_Command(s); return;
     case Cmd_About:
       kit::Select_Dialog(Dialog_About);
       kit::Show_Modal(Dialog_About);
@@ -391,11 +476,15 @@ namespace {
 
 void Close_Request(Shell_Type& s, int32_t window) {
   if (window == kit::Main_Window) {
-    End_Viewer(s);
+    Exit_Command(s);
     return;
   }
   const auto it = std::find(s.Child_Windows.begin(), s.Child_Windows.end(), window);
-  if (it == s.Child_Windows.end()) return;
+  if (it == s.Child_Windows.end()) {
+    // A dialog closed by its frame or by Escape ends as its Cancel does.
+    if (window != Dialog_Main && kit::Dialog_Loaded(window)) Dialog_Push_Button(s, window, kit::Id_Cancel);
+    return;
+  }
   kit::Close_Window(window);
   s.Child_Windows.erase(it);
   if (window == s.Editor_Window) s.Editor_Window = -1;
@@ -421,9 +510,24 @@ std::string Structure_Name_Of_Argument(const std::string& argument) {
   const std::size_t first = name.find_first_not_of(' ');
   name = first == std::string::npos ? std::string() : orvl::Trim_Text(name.substr(first));
   const std::string base = orvl::Upper_Case(Base_Name(name));
-  if (!name.empty() && base.find(".VTL") == std::string::npos && base.find(".QKD") == std::string::npos)
-    name += ".vtl";
-  return name;
+  if (name.empty() || base.find(".VTL") != std::string::npos || base.find(".QKD") != std::string::npos) return name;
+  // A job name stands for its .vtl file; a file named whole (nacl.cif) is taken as named,
+  // so that the reader says what it is, not that "nacl.cif.vtl" is missing.
+  std::error_code ec;
+  const std::string vtl = name + ".vtl";
+  if (std::filesystem::is_regular_file(vtl, ec)) return vtl;
+  if (std::filesystem::is_regular_file(name, ec) || base.find('.') != std::string::npos) return name;
+  return vtl;
+}
+
+bool Unsaved_Edits(const Shell_Type& s) { return Structure_Text(s.Model) != s.Saved_Text; }
+
+void Refresh_Menu_States(const Shell_Type& s) {
+  const Viewer_Type& v = s.Model;
+  kit::Grey_Item(Cmd_Polyhedra, v.Polyhedra.Sets.empty());
+  kit::Check_Item(Cmd_Polyhedra, Any_Poly_Set_Shown(v));
+  kit::Grey_Item(Cmd_Magnetic_Atoms, v.Magnetic_Atoms.Objects.empty());
+  kit::Check_Item(Cmd_Magnetic_Atoms, Any_Magnetic_Atom_Shown(v));
 }
 
 void Read_Field_Size(Shell_Type& s) {
@@ -470,13 +574,17 @@ bool Start_Viewer(Shell_Type& s) {
   kit::Set_Report(kit::Report_Kind::Move, true);
   kit::Set_Report(kit::Report_Kind::Field_Change, true);
   s.Gl_View = kit::Open_GL_Field(Dialog_Main, Field_Picture);
-  if (s.Gl_View <= 0) return false;
-  Init_GL_Scene(s.Model);
+  if (s.Gl_View > 0)
+    Init_GL_Scene(s.Model);
+  else
+    Say_No_View(s);
+  Mark_Saved(s);
   if (!s.Structure_File_Name.empty()) {
     Open_File(s);
     Show_Reader_Messages(s);
   }
   Read_Field_Size(s);
+  Refresh_Menu_States(s);
   s.Running = true;
   Draw_Frame(s);
   return true;
@@ -499,6 +607,7 @@ bool Continuous_Step(Shell_Type& s) {
   // A program may be writing the file over and over: a refusal is shown in the field of
   // the file name, not in a box that would stop the reading.
   if (!Take_Reading(s, false)) {
+    Mark_Saved(s);
     Show_File_Name(s.Model.Reader_Error);
     Draw_Frame(s);
     return true;
@@ -508,6 +617,7 @@ bool Continuous_Step(Shell_Type& s) {
   bool all = true;
   for (std::size_t i = 0; i < Fields_Box.size(); ++i) all = kit::Get_Real(Fields_Box[i], box[i]) && all;
   if (all) Set_Box_Limits(s.Model, box[0], box[1], box[2], box[3], box[4], box[5]);
+  Mark_Saved(s);
   Show_File_Name("READ CONTINUOUS");
   Draw_Frame(s);
   return true;
@@ -536,6 +646,7 @@ bool Handle_Message(Shell_Type& s, const kit::Message_Type& m) {
     case kit::Message_Kind::Timer: break;
   }
   if (!s.Running) return false;
+  Refresh_Menu_States(s);
   Draw_Frame(s);
   return true;
 }

@@ -3,6 +3,7 @@
 // window with its drawing field, and the message loop that turns, zooms and moves the
 // picture and can follow a file that another program rewrites.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -117,11 +118,19 @@ struct Shell_Type {
   /// The structure file whose last reading was refused: Save does not write over it from
   /// the empty scene left.
   std::string Refused_File;
+  /// The structure as Save writes it (the orientation left out) when it was last read,
+  /// saved or emptied: the model differs from it when it holds edits not saved.
+  std::string Saved_Text;
+  /// Why the window has no 3-D view (OpenGL could not start); empty when it has one.
+  std::string No_View_Reason;
   std::deque<kit::Message_Type> Pending;  ///< messages that arrived during a timed wait
   int32_t Frames = 0;                     ///< frames drawn, for the record
 };
 
 kit::Resources_Type Viewer_Resources();
+/// What the drawing field shows when there is no 3-D view: a grey field that says so, as a
+/// PNG of the field's size.
+std::vector<uint8_t> No_View_Png();
 
 // ---- Dialogs (dialogs.cpp) ----
 
@@ -141,8 +150,9 @@ void Help_Command(const Shell_Type& s);
 /// Size and time of change of a file, as the continuous reading compares them.
 File_Look_Type File_Look(const std::string& path);
 
-/// "Name" becomes "Name.vtl" unless its base name holds ".vtl" or ".qkd" (any case);
-/// quotes that reached the program are dropped.
+/// "Name" becomes "Name.vtl" unless its base name holds ".vtl" or ".qkd" (any case), or
+/// it names a file of its own, or has an extension of its own while "Name.vtl" does not
+/// exist; quotes that reached the program are dropped.
 std::string Structure_Name_Of_Argument(const std::string& argument);
 
 /// The whole program on the started kit: start-up, the loop, the end.
@@ -157,6 +167,12 @@ bool Handle_Message(Shell_Type& s, const kit::Message_Type& m);
 bool Continuous_Step(Shell_Type& s);
 /// Runs one menu or toolbar command.
 void Command(Shell_Type& s, int32_t command);
+/// Whether the model holds edits that Save has not written: it would write another
+/// structure than the one last read, saved or emptied (the orientation apart).
+bool Unsaved_Edits(const Shell_Type& s);
+/// The greyed and checked states of the menu entries that follow the model: Polyhedra and
+/// Magnetic atoms, greyed without such objects and checked while they are shown.
+void Refresh_Menu_States(const Shell_Type& s);
 /// The name a picture is exported to: the extension of the base name kept when it is
 /// .bmp, .jpg or .png (any case), else replaced by .jpg; .jpg appended without one.
 std::string Export_Name(const std::string& chosen);

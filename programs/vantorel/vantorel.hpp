@@ -331,6 +331,8 @@ struct Viewer_Type {
 // ---- Crystal frame (frame.cpp) ----
 
 void Set_Cell(Viewer_Type& v, const std::array<float, 3>& lengths, const std::array<float, 3>& angles);
+/// No cell (nor axes) any more, as before the first Set_Cell.
+void Drop_Cell(Viewer_Type& v);
 void Set_Box_Limits(Viewer_Type& v, float xmin, float xmax, float ymin, float ymax, float zmin, float zmax);
 void Set_Default_Box(Viewer_Type& v);
 Vec3 Frac_To_Cart(const Crystal_Frame_Type& f, const Vec3& p);
@@ -457,6 +459,9 @@ std::string Add_Poly_Set(Viewer_Type& v, const std::string& label, bool hidden, 
                          const std::optional<Vec3>& edge_colour = std::nullopt,
                          std::optional<float> edge_width = std::nullopt);
 void Delete_All_Poly_Sets(Viewer_Type& v);
+void Set_Poly_Sets_Hidden(Viewer_Type& v, bool hidden);
+/// True when some polyhedron set is shown.
+bool Any_Poly_Set_Shown(const Viewer_Type& v);
 void Make_Poly_Set_List(Viewer_Type& v, Poly_Set_Type& set);
 void Make_Poly_Master_List(Viewer_Type& v);
 void Draw_Polyhedra(Viewer_Type& v);
@@ -484,6 +489,8 @@ std::string Add_Magnetic_Atom(Viewer_Type& v, const std::string& label, const st
 void Delete_Magnetic_Atom(Viewer_Type& v, int32_t n);
 void Delete_All_Magnetic_Atoms(Viewer_Type& v);
 void Set_Magnetic_Atoms_Hidden(Viewer_Type& v, bool hidden);
+/// True when some magnetic atom is shown.
+bool Any_Magnetic_Atom_Shown(const Viewer_Type& v);
 void Make_Moments_Master_List(Viewer_Type& v);
 void Rebuild_Magnetic_Atom_Lists(Viewer_Type& v);
 void Make_Magnetic_Atom_Lists(Viewer_Type& v, Mag_Atom_Object_Type& atom);
@@ -528,6 +535,8 @@ struct Write_Result_Type {
 /// open in its editor, and nothing is written.
 Write_Result_Type Write_Viewer_File(const Viewer_Type& v, const std::string& name, const Quaternion& view,
                                     bool being_edited = false);
+/// The text Write_Viewer_File writes for the model seen in orientation `view`.
+std::string Viewer_File_Text(const Viewer_Type& v, const Quaternion& view);
 void Write_Atom_Lines(const Viewer_Type& v, std::ostream& out);
 void Write_Bond_Lines(const Viewer_Type& v, std::ostream& out);
 void Write_Magnetic_Block(const Viewer_Type& v, std::ostream& out);

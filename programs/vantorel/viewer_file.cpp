@@ -12,6 +12,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/numerics/geometry_3d.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/vantorel/vantorel.hpp"
@@ -46,10 +47,9 @@ std::vector<float> Numbers(std::string_view text, std::size_t max) {
     if (word == "/") break;
     for (char& c : word)
       if (c == 'd' || c == 'D') c = 'e';
-    char* end = nullptr;
-    const float value = std::strtof(word.c_str(), &end);
+    float value = 0.0f;
     // No hexadecimal, infinity or NaN, and nothing beyond the range of a real.
-    if (end == word.c_str() || *end != '\0' || word.find_first_of("xXnN") != npos || !std::isfinite(value)) break;
+    if (!orvl::Read_C_Real(word, value) || word.find_first_of("xXnN") != npos || !std::isfinite(value)) break;
     out.push_back(value);
   }
   return out;
@@ -629,6 +629,27 @@ std::string Block_Line_Problem(const std::string& line) {
   return {};
 }
 
+/// What a refusal of a file that is no structure file says the viewer reads.
+constexpr const char* Files_Read = "the viewer reads structure-viewer files (.vtl) and QKD files (.qkd)";
+
+/// The keywords a line of a structure-viewer or QKD file that the viewer draws from begins
+/// with (a title alone, which a pattern file may hold too, shows nothing).
+bool Is_Viewer_Keyword(const std::string& word) {
+  static const char* const keywords[] = {"CELL",  "SPACEG",  "SPGR",    "GENR",    "SYMM",          "BOX",
+                                         "BKG",   "VIEW",    "ROTXYZ",  "ROTAX",   "SPHER",         "ATOM",
+                                         "MATOM", "BOND",    "CONN",    "POLY",    "MOLECULE",      "LATTICE",
+                                         "K",     "KVECT",   "SKP",     "MSYM",    "MAGCENT",       "{",
+                                         "}",     "MAG_STRUCTURE", "END_MAG_STRUCTURE"};
+  const std::string up = orvl::Upper_Case(word);
+  return std::any_of(std::begin(keywords), std::end(keywords), [&](const char* k) { return up == k; });
+}
+
+/// A word that begins a line only in a CIF: a data block, a loop or a data name.
+bool Is_Cif_Word(const std::string& word) {
+  const std::string up = orvl::Upper_Case(word);
+  return up.rfind("DATA_", 0) == 0 || up == "LOOP_" || up.front() == '_';
+}
+
 /// Why the file `name` cannot be shown, naming the line; empty when it can. `text` is the
 /// file as read, `lines` its lines.
 std::string File_Refusal(const std::string& name, const std::string& text, const std::vector<std::string>& lines) {
@@ -640,10 +661,17 @@ std::string File_Refusal(const std::string& name, const std::string& text, const
     return at(static_cast<std::size_t>(std::count(text.begin(), binary, '\n')), "the line holds bytes that are no text");
   if (std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return Left_Adjusted(l).empty(); }))
     return name + ": the file is empty";
-  std::size_t block = npos;
+  std::size_t block = npos, first = npos;
+  bool keyword = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string line = Left_Adjusted(lines[i].substr(0, Line_Length));
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    // A CIF's data names hold the keywords (_cell_length_a, _atom_site_label): read as
+    // viewer lines they would give a default cell and no atom.
+    const std::string word = Words(line, true).front();
+    if (Is_Cif_Word(word)) return at(i, "\"" + word + "\" is CIF, which the viewer does not read: " + Files_Read);
+    if (first == npos) first = i;
+    keyword = keyword || Is_Viewer_Keyword(word);
     if (const std::string problem = Keyword_Line_Problem(line); !problem.empty()) return at(i, problem);
     if (block != npos)
       if (const std::string problem = Block_Line_Problem(line); !problem.empty()) return at(i, problem);
@@ -653,6 +681,9 @@ std::string File_Refusal(const std::string& name, const std::string& text, const
   }
   if (block != npos)
     return at(lines.size() - 1, "the file ends inside the magnetic block opened at line " + std::to_string(block + 1));
+  if (!keyword && first != npos)
+    return at(first, "\"" + Words(Left_Adjusted(lines[first].substr(0, Line_Length)), true).front() +
+                         "\" is no keyword of a structure file, nor does any other line begin with one: " + Files_Read);
   return {};
 }
 

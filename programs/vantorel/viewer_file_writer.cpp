@@ -98,20 +98,20 @@ void Write_Magnetic_Block(const Viewer_Type& v, std::ostream& out) {
 }
 
 void Write_Poly_Lines(const Viewer_Type& v, std::ostream& out) {
-  for (const Poly_Set_Type& s : v.Polyhedra.Sets)
-    for (const Polyhedron_Type& p : s.Polyhedra)
-      out << "POLY " << orvl::Pad_Text(s.Label, 10) << " COLOR" << Rgba_Text("(4f6.3)", p.Colour)
-          << Hidden_Text(s.Hidden) << "\n";
+  // One line a set: its polyhedra were made from it together, with one colour and one way
+  // of drawing the edges.
+  for (const Poly_Set_Type& s : v.Polyhedra.Sets) {
+    if (s.Polyhedra.empty()) continue;
+    const Polyhedron_Type& p = s.Polyhedra.front();
+    out << "POLY " << orvl::Pad_Text(s.Label, 10) << " COLOR" << Rgba_Text("(4f6.3)", p.Colour);
+    if (p.Show_Edges)
+      out << " EDGE EDGECOL" << orvl::Fortran_Write("(3f6.3)", p.Edge_Colour[0], p.Edge_Colour[1], p.Edge_Colour[2])
+          << " RADIUS" << F("(f6.3)", p.Edge_Width);
+    out << Hidden_Text(s.Hidden) << "\n";
+  }
 }
 
-Write_Result_Type Write_Viewer_File(const Viewer_Type& v, const std::string& name, const Quaternion& view,
-                                    bool being_edited) {
-  Write_Result_Type result;
-  if (being_edited) {
-    result.Error = true;
-    result.Error_Text = " The file is being edited! Please close the file before saving!";
-    return result;
-  }
+std::string Viewer_File_Text(const Viewer_Type& v, const Quaternion& view) {
   std::ostringstream out;
   out << "BKG" << Rgba_Text("(4f7.3)", v.View.Background_Colour) << "\n";
   if (v.Frame.View_Cell) {
@@ -133,9 +133,20 @@ Write_Result_Type Write_Viewer_File(const Viewer_Type& v, const std::string& nam
   Write_Bond_Lines(v, out);
   Write_Magnetic_Block(v, out);
   Write_Poly_Lines(v, out);
+  return out.str();
+}
+
+Write_Result_Type Write_Viewer_File(const Viewer_Type& v, const std::string& name, const Quaternion& view,
+                                    bool being_edited) {
+  Write_Result_Type result;
+  if (being_edited) {
+    result.Error = true;
+    result.Error_Text = " The file is being edited! Please close the file before saving!";
+    return result;
+  }
   const std::string path = orvl::Trim_Text(name);
   std::string error;
-  if (!orvl::Replace_File(path, out.str(), error)) {
+  if (!orvl::Replace_File(path, Viewer_File_Text(v, view), error)) {
     result.Error = true;
     // The writer's reason follows on a line of its own: the link refused and where it leads,
     // or the system's reason.

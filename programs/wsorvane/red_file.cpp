@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_faults.hpp"
@@ -57,9 +58,8 @@ bool Word_Number(const std::string& word, float& value) {
     if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'))
       return false;
   }
-  char* end = nullptr;
-  const double v = std::strtod(w.c_str(), &end);
-  if (w.empty() || end != w.c_str() + w.size() || !std::isfinite(v) || std::abs(v) > 3.0e38) return false;
+  double v = 0.0;
+  if (!orvl::Read_C_Real(w, v) || !std::isfinite(v) || std::abs(v) > 3.0e38) return false;
   value = static_cast<float>(v);
   return true;
 }

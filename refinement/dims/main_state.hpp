@@ -38,6 +38,12 @@ struct Main_State_Type {
   /// changed"); blank when the run saved its model where it was to go. The program's last
   /// line and exit status say so.
   std::string KEPT_CONTROL_FILE, MODEL_NEW_FILE, MODEL_NEW_REASON;
+  /// The step of the run under way ("reading the control file", "cycle 3 of the refinement",
+  /// ...): what a run that runs out of memory names.
+  std::string RUN_STEP;
+  /// Said at the start of each run when a limit of the address space (ulimit -v) leaves room
+  /// for fewer threads than the processors offer; blank otherwise.
+  std::string THREAD_LIMIT_NOTE;
 
   // The job stages (job_stages.hpp).
   /// Set, with its text (120 characters), by the extinction correction of integrated

@@ -118,6 +118,12 @@ void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, M
 /// (puts rank `rank` into the atoms).
 std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, const Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank);
 
+/// True once a signal was caught (CATCH_INTERRUPTS): a search then stops at the end of its
+/// current step, `step` ("configuration 12 of 300", ...), saying so on the screen and in both
+/// listings; it goes on to list and write the configurations kept so far, and the run ends
+/// as an interrupted refinement does, its control file left as it was.
+bool Search_Interrupted(const Messages_Type& messages, const std::string& step);
+
 // SET_RANDOM_SEED (refinement/messages/messages.hpp) seeds the uniform source of both searches
 // from Seed_Random: the same non-zero seed gives the same draws, 0 seeds from the clock.
 

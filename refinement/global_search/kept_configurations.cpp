@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "library/numerics/random_deviates.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/global_search_state.hpp"
@@ -53,6 +54,20 @@ void Clear_Assigned(Lsq_Work_Type& lsq) {
 }  // namespace search_detail
 
 using namespace search_detail;
+
+bool Search_Interrupted(const Messages_Type& messages, const std::string& step) {
+  const int signal = Interrupt_Signal();
+  if (signal == 0) return false;
+  for (const std::string& text :
+       {" Run interrupted (" + Signal_Name(signal) + ") at " + step,
+        std::string(" The search stops here: the program lists and writes the configurations kept so far and its "
+                    "listings; the control file is not replaced")}) {
+    WRITE_MESSAGE(messages, text);
+    for (int unit : {7, 8})
+      if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, Message_Line(text));
+  }
+  return true;
+}
 
 std::int32_t Kept_Ranks(const Model_Type& model, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, bool announce) {
   const std::int32_t n = model.RUN_ITEMS.Nsolu;

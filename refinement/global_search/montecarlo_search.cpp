@@ -157,6 +157,8 @@ void Trial_Pass(Run_Type& run, const Search_Phase_Type& w, std::int32_t low, flo
       }
     }
     ++run.Cycle.CURRENT_CYCLE;
+    if (Search_Interrupted(run.Messages, "configuration " + std::to_string(config) + " of " + std::to_string(n)))
+      break;
   }
 }
 
@@ -218,6 +220,8 @@ void MONTECARLO_SEARCH(Run_Type& run, std::int32_t pattern) {
   for (std::int32_t W = 1; W <= std::clamp(model.NPHASE, 0, NPHT); ++W) {
     Search_Phase(run, pattern, W, offset, title);
     offset += std::max(model.NATM(W), 0);
+    // An interrupted search ends with the phase it was in: the phases after it keep their model.
+    if (Interrupt_Signal() != 0) break;
   }
   WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Main, run.Rigid_Bodies, pattern);
 }

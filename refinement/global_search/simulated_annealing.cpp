@@ -466,6 +466,11 @@ bool Temperature(Run_Type& run, Phase_Run_Type& r, std::int32_t nt) {
         r.S2[u] += r.X[u] * r.X[u];
       }
     Switch_Moves(run, r, cycle, t);
+    // The temperature's statistics need all its cycles: an interrupt ends the annealing of the
+    // phase here, at its best configuration so far.
+    if (Search_Interrupted(run.Messages, "temperature " + std::to_string(nt) + ", cycle " + std::to_string(cycle) + " of " +
+                                             std::to_string(it.NCyclM)))
+      return true;
   }
   // Statistics of the temperature (m > 0 is checked at set-up).
   const std::int32_t m = it.NCyclM - it.NumThCyc;
@@ -648,6 +653,8 @@ void SIMULATED_ANNEALING(Run_Type& run, std::int32_t pattern, std::int32_t nre) 
       steps = r.V;
     }
     offset += nat;
+    // An interrupted annealing ends with the phase it was in.
+    if (Interrupt_Signal() != 0) break;
   }
   // The store keeps the final steps of the last annealed phase; each phase started from
   // the steps of the control file.

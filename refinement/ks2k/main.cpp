@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "library/text/program_stop.hpp"
-#include "refinement/dims/run_record.hpp"
 #include "refinement/main/main_program.hpp"
 
 int main(int argc, char** argv) {
@@ -12,5 +11,5 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   // A library routine that could not go on has written its report: its status is the exit
   // status; the run's own stops are turned into a status by the run driver.
-  return orvl::Program_Main([&] { return ks::KS2K_MAIN(*ks::New_Run(), args); });
+  return orvl::Program_Main([&] { return ks::KS2K_PROGRAM(args); });
 }

@@ -2,10 +2,14 @@
 // The main program of ks2k.
 #include "refinement/main/main_program.hpp"
 
+#include <malloc.h>
 #include <omp.h>
 
+#include <memory>
+#include <new>
 #include <optional>
 
+#include "library/math/memory_limit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/fixed_text.hpp"
@@ -107,10 +111,34 @@ std::optional<int> Ask_For_Code(Run_Type& run) {
   return std::nullopt;
 }
 
+/// Under a limit of the address space (ulimit -v) the threads that fit it, before the first
+/// parallel region: the OpenMP run time ends the process when it cannot start a thread of a
+/// team. glibc gives each thread that allocates a heap of its own, 64 MB of address space
+/// each, which under a limit the data of the run need more: the threads share one.
+void Fit_Threads_To_Memory_Limit(Main_State_Type& main_state) {
+  main_state.THREAD_LIMIT_NOTE.clear();
+  const auto limit = orvl::Address_Space_Limit();
+  if (!limit) return;
+  (void)::mallopt(M_ARENA_MAX, 1);
+  const int offered = omp_get_max_threads();
+  const int threads = orvl::Threads_Within_Limit(*limit, orvl::Address_Space_In_Use(), orvl::Thread_Stack_Size(), offered);
+  if (threads >= offered) return;
+  omp_set_num_threads(threads);
+  main_state.THREAD_LIMIT_NOTE = "The run takes " + std::to_string(threads) + " of the " + std::to_string(offered) +
+                                 " threads offered: " + orvl::Memory_Limit_Text() + ", and each thread takes its stack";
+}
+
 int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
   (void)omp_get_max_threads();  // starts the OpenMP run time before anything else
-  run.Main.cmd_line = Join_Arguments(args);
+  Fit_Threads_To_Memory_Limit(run.Main);
   run.Messages.MESSAGE_UNIT = orvl::Std_Output_Unit;
+  // A name that the joined line would change (a blank at an end, a quote) would run
+  // another job than the one named: it is refused before anything is read or written.
+  if (const std::string refusal = Command_Line_Refusal(args); !refusal.empty()) {
+    Write_Banner(run.Messages);
+    WRITE_MESSAGE_STOP(run.Messages, refusal, 1);
+  }
+  run.Main.cmd_line = Join_Arguments(args);
   const bool from_command_line = !run.Main.cmd_line.empty();
   if (from_command_line) {
     if (Is_Sequential(run.Main.cmd_line)) return Run_Sequential_Mode(run, run.Main.cmd_line.size() > 4 ? run.Main.cmd_line.substr(4) : std::string());
@@ -171,6 +199,26 @@ std::string Join_Arguments(const std::vector<std::string>& args) {
   return line;
 }
 
+std::string Command_Line_Refusal(const std::vector<std::string>& args) {
+  // The job and its data file: the first two words, after the word of the sequential mode.
+  const std::size_t first = !args.empty() && Is_Sequential(args[0]) ? 1 : 0;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::string shown = "\"" + a + "\"";
+    const std::string what = i == first ? "The job name " : i == first + 1 ? "The data file name " : "The argument ";
+    if (a.find('"') != std::string::npos)
+      return what + shown + " on the command line holds a double quote, which ks2k cannot take in a name";
+    if (i != first && i != first + 1) continue;
+    if (a.empty()) return what + "on the command line (argument " + std::to_string(i + 1) + ") is empty";
+    const bool lead = a.front() == ' ' || a.front() == '\t', trail = a.back() == ' ' || a.back() == '\t';
+    if (lead || trail)
+      return what + shown + " on the command line " + (lead ? "begins" : "ends") +
+             " with a blank: ks2k takes a name as it is given and cannot tell it from the name without the "
+             "blank; give the name without it (rename the file)";
+  }
+  return {};
+}
+
 std::string Without_Extension(std::string_view name, std::string* ext) {
   const auto sep = name.find_last_of("/\\");
   const auto dot = name.rfind('.');
@@ -225,7 +273,23 @@ int KS2K_MAIN(Run_Type& run, const std::vector<std::string>& args) {
     // A stop of the main program or the sequential mode: its messages are written.
     Write_Fatal_Error(run.Messages, e);
     return e.Status;
+  } catch (const std::bad_alloc&) {
+    // Out of a run (which says so itself): the start of the program or a prompt.
+    Fatal_Error e({Message_Line(Out_Of_Memory_Text("the main program (the command line, the log, the prompts)"))}, 1, false);
+    Write_Fatal_Error(run.Messages, e);
+    return e.Status;
   }
+}
+
+int KS2K_PROGRAM(const std::vector<std::string>& args) {
+  std::unique_ptr<Run_Type> run;
+  try {
+    run = New_Run();
+  } catch (const std::bad_alloc&) {
+    (void)orvl::Write_Record(orvl::Std_Output_Unit, Message_Line(Out_Of_Memory_Text("making the run record")));
+    return 1;
+  }
+  return KS2K_MAIN(*run, args);
 }
 
 }  // namespace ks

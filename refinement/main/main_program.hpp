@@ -25,6 +25,11 @@ struct Command_Line_Type {
 /// The arguments joined by one blank each; an argument holding a blank is put in double quotes.
 std::string Join_Arguments(const std::vector<std::string>& args);
 
+/// Why the command line `args` cannot be run as given, or nothing: a job or data-file name
+/// (the first two words, after the word of the sequential mode) that is empty or begins or
+/// ends with a blank, or any word holding a double quote, would be read as another name.
+std::string Command_Line_Refusal(const std::vector<std::string>& args);
+
 /// Splits a joined command line (not a sequential one) into its parts.
 Command_Line_Type Split_Command_Line(std::string_view line);
 
@@ -40,5 +45,9 @@ std::vector<std::string> Banner_Lines(std::string_view os_code);
 /// whose model went to the .new file, 1 (or another status) on a fatal error (its messages
 /// written, every unit closed).
 [[nodiscard]] int KS2K_MAIN(Run_Type& run, const std::vector<std::string>& args);
+
+/// The program on a run record of its own (New_Run): KS2K_MAIN, or status 1 with the line
+/// "Out of memory in making the run record: ..." when the record cannot be had.
+[[nodiscard]] int KS2K_PROGRAM(const std::vector<std::string>& args);
 
 }  // namespace ks

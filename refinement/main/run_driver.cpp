@@ -2,15 +2,16 @@
 // The run driver.
 #include "refinement/main/run_driver.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "library/math/memory_limit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
@@ -32,6 +33,8 @@ namespace {
 
 constexpr int Listing_Unit = 7;
 constexpr int Summary_Unit = 8;
+// The step of the least-squares cycles, named with the cycle under way when memory runs out.
+constexpr const char* Cycles_Step = "the cycles of the refinement";
 
 }  // namespace
 
@@ -66,52 +69,8 @@ void Write_Both_Listings(const std::string& line) {
   for (int unit : {Listing_Unit, Summary_Unit}) (void)orvl::Write_Record(unit, line);
 }
 
-/// A file as it is on disk (following links): what tells whether the run replaced it.
-struct File_Identity_Type {
-  bool Exists = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  timespec Modified{};
-};
-
-File_Identity_Type Identity_Of(const std::string& path) {
-  File_Identity_Type id;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return id;
-  id.Exists = true;
-  id.Device = st.st_dev;
-  id.Inode = st.st_ino;
-  id.Modified = st.st_mtim;
-  return id;
-}
-
-bool Changed_Since(const std::string& path, const File_Identity_Type& before) {
-  const File_Identity_Type now = Identity_Of(path);
-  return now.Exists && (!before.Exists || now.Device != before.Device || now.Inode != before.Inode ||
-                        now.Modified.tv_sec != before.Modified.tv_sec || now.Modified.tv_nsec != before.Modified.tv_nsec);
-}
-
-/// The control file of the run and the .new file beside it, as they were when it started:
-/// a signal that comes after the refined model was written cannot take that back, and the
-/// message of the interrupted run says where the model is.
-struct Model_Files_Type {
-  std::string Control_File, New_File;
-  File_Identity_Type Control_Before, New_Before;
-};
-
 /// True once the run has written its refined model, to the control file or the .new file.
-bool Model_Written(const Model_Files_Type& m) {
-  return (!m.Control_File.empty() && Changed_Since(m.Control_File, m.Control_Before)) ||
-         Changed_Since(m.New_File, m.New_Before);
-}
-
-std::string Model_Fate(const Model_Files_Type& m) {
-  if (!m.Control_File.empty() && Changed_Since(m.Control_File, m.Control_Before))
-    return "the control file " + m.Control_File + " holds the refined model";
-  if (Changed_Since(m.New_File, m.New_Before))
-    return "the control file is left as it was, the refined model is in " + m.New_File;
-  return "the control file is left as it was";
-}
+bool Model_Written(const Model_Files_Type& m) { return Where_Model_Is(m) != Model_Place::Neither; }
 
 /// The most characters a file name may have in the folder of `path`.
 std::size_t Name_Limit(const std::string& path) {
@@ -160,7 +119,8 @@ void Stop_If_Interrupted(const Messages_Type& messages, const Model_Files_Type& 
   const std::string text = " Run interrupted by " + Signal_Name(signal) + ": the listings are written, " + Model_Fate(model);
   Message_To_Listings(text);
   WRITE_MESSAGE(messages, text);
-  RELEASE_INTERRUPTS();
+  // The signals stay caught until the run has said all this: a second one ends it with the
+  // same status and says so (RUN_PROBLEM releases them).
   Message_To_Listings(" Program interrupted");
   WRITE_MESSAGE_STOP(messages, " Program interrupted", 1);
 }
@@ -189,15 +149,20 @@ std::string Run_Stamp_Line(bool start, std::string_view date, std::string_view t
 
 void RUN_JOB(Run_Type& run, Run_Job cry, std::int32_t nre, std::int32_t n_refined) {
   std::int32_t result = 0;
-  if (Is_Annealing(cry))
+  if (Is_Annealing(cry)) {
+    run.Main.RUN_STEP = "the simulated annealing";
     SIMULATED_ANNEALING(run, 1, nre);
-  else if (Is_Montecarlo(cry))
+  } else if (Is_Montecarlo(cry)) {
+    run.Main.RUN_STEP = "the Monte-Carlo search";
     MONTECARLO_SEARCH(run, 1);
-  else
+  } else {
+    run.Main.RUN_STEP = Cycles_Step;
     ITER(run, result, n_refined);
+  }
   // A stage that is not built, or that failed, leaves the run's error state.
   Stop_On_Run_Error(run.Messages, run.Read);
   if (result == 0) {
+    run.Main.RUN_STEP = "the final output";
     EXPUT(run, 16);
     Stop_On_Run_Error(run.Messages, run.Read);
   }
@@ -210,13 +175,12 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   CATCH_INTERRUPTS();
   run.Main.KEPT_CONTROL_FILE.clear();
   run.Main.MODEL_NEW_FILE.clear();
+  run.Main.RUN_STEP = "opening the files of the run";
   WRITE_CPU_TIME(run.Messages, 1);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? -1 : 1, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
-  model.Control_File = orvl::Unit_File_Name(1);
-  model.New_File = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new";
-  model.Control_Before = Identity_Of(model.Control_File);
-  model.New_Before = Identity_Of(model.New_File);
+  Record_Model_Files(model, orvl::Unit_File_Name(1), orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new");
+  Watch_Model_Files(model);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
   for (int unit : {Listing_Unit, Summary_Unit})
@@ -230,8 +194,10 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   WRITE_MESSAGE(run.Messages, " ");
   WRITE_MESSAGE(run.Messages, Run_Stamp_Line(true, date, time));
   Write_Both_Listings(" => PCR file code: " + orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)));
+  if (!run.Main.THREAD_LIMIT_NOTE.empty()) WRITE_MESSAGE(run.Messages, run.Main.THREAD_LIMIT_NOTE);
   WRITE_MESSAGE(run.Messages, " => Reading control file *.PCR ...");
 
+  run.Main.RUN_STEP = "reading the control file";
   READ_CONTROL_FILE(run, option);
   Stop_On_Run_Error(run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error reading the PCR file:");
@@ -240,6 +206,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   run.Main.RUN_DATA_FILES.clear();
   for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)));
 
+  run.Main.RUN_STEP = "the set-up of the run (the data, the reflection lists and their listing)";
   WRITE_OUT(run);
   Stop_On_Run_Error(run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS > 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error during treating the content of the PCR file:");
@@ -247,6 +214,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   RUN_JOB(run, run.Model.RUN_ITEMS.Cry, run.Model.RUN_ITEMS.Nre, run.Model.NPAR_REFINED);
   if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);
 
+  run.Main.RUN_STEP = "the end of the run";
   WRITE_CPU_TIME(run.Messages, 2);
   DATE_TIME_TEXT(run.Messages, date, time);
   Write_Both_Listings("");
@@ -261,12 +229,15 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
 
 }  // namespace
 
+std::string Out_Of_Memory_Text(std::string_view step) {
+  const std::string limit = orvl::Memory_Limit_Text();
+  return "Out of memory in " + std::string(step) + ": the run needs more memory than the process may have" +
+         (limit.empty() ? std::string() : "; " + limit);
+}
+
 int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
   Model_Files_Type model;
-  try {
-    Run_Problem_Steps(run, selector, option, model);
-    return 0;
-  } catch (Fatal_Error& e) {
+  const auto failed = [&](Fatal_Error& e) {
     // The stop has written the messages and closed the units, or left that to the driver.
     Write_Fatal_Error(run.Messages, e);
     // A run that fails once it has written the refined model (a disk that fills while the
@@ -275,6 +246,21 @@ int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t
       WRITE_MESSAGE(run.Messages, "The run failed after the refined model was written: " + Model_Fate(model));
     RELEASE_INTERRUPTS();
     return e.Status;
+  };
+  try {
+    Run_Problem_Steps(run, selector, option, model);
+    return 0;
+  } catch (Fatal_Error& e) {
+    return failed(e);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out (a limit of the address space, ulimit -v, or the machine's own): the
+    // run says in which step, in its listings too, and ends as a stop does.
+    std::string step = run.Main.RUN_STEP.empty() ? std::string("the run") : run.Main.RUN_STEP;
+    if (step == Cycles_Step) step = "cycle " + std::to_string(run.Cycle.CURRENT_CYCLE) + " of the refinement";
+    const std::string text = Out_Of_Memory_Text(step);
+    Message_To_Listings(text);
+    Fatal_Error e({Message_Line(text)}, 1, false);
+    return failed(e);
   }
 }
 

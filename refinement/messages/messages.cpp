@@ -5,9 +5,13 @@
 
 #include <omp.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -43,12 +47,98 @@ std::mutex Interrupts_Lock;
 int Runs_Catching = 0;
 thread_local bool Run_Catching = false;  // the run of this thread is one of them
 
+// The model files a second interrupt names: those of the one run catching, null when no run
+// or several do (the handler then cannot tell whose model it would name).
+std::atomic<const Model_Files_Type*> Watched_Files{nullptr};
+static_assert(std::atomic<const Model_Files_Type*>::is_always_lock_free, "the signal handler reads the pointer");
+std::atomic<int> Catching_Count{0};  // Runs_Catching, for the handler
+
+/// A text built in a fixed buffer, as a signal handler may build one.
+struct Handler_Text {
+  char Buffer[2 * sizeof(Model_Files_Type::Control_File) + 512];
+  std::size_t Size = 0;
+  Handler_Text& operator<<(const char* s) {
+    while (s && *s && Size + 1 < sizeof Buffer) Buffer[Size++] = *s++;
+    return *this;
+  }
+};
+
+const char* Signal_Text(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    default: return "a signal";
+  }
+}
+
+/// The fate of the model as Model_Fate says it, into `t`.
+void Add_Model_Fate(Handler_Text& t, const Model_Files_Type& files) {
+  switch (Where_Model_Is(files)) {
+    case Model_Place::Control_File: t << "the control file " << files.Control_File << " holds the refined model"; return;
+    case Model_Place::New_File: t << "the control file is left as it was, the refined model is in " << files.New_File; return;
+    case Model_Place::Neither: t << "the control file is left as it was"; return;
+  }
+}
+
+void Write_Fully(const Handler_Text& t) {
+  const char* p = t.Buffer;
+  std::size_t n = t.Size;
+  while (n > 0) {
+    const ssize_t w = ::write(STDOUT_FILENO, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+/// A second interrupt: the run ends now, saying so and where its model is, with the status
+/// of an interrupted run. Only what is safe in a signal handler is done here; files the run
+/// was writing are left as the output rule leaves a run that stops (the earlier file kept,
+/// its temporary removed by the next run that writes it).
+[[noreturn]] void End_On_Second_Interrupt(int signal) {
+  Handler_Text t;
+  t << "\n => Run interrupted again by " << Signal_Text(signal) << ": the run ends at once, ";
+  const Model_Files_Type* files = Catching_Count.load() == 1 ? Watched_Files.load() : nullptr;
+  if (files)
+    Add_Model_Fate(t, *files);
+  else
+    t << "its control file left as it was unless it had written the refined model";
+  t << "\n => Program interrupted\n";
+  Write_Fully(t);
+  ::_exit(1);
+}
+
 extern "C" void On_Interrupt(int signal) {
   int none = 0;
   if (Caught_Signal.compare_exchange_strong(none, signal)) return;
-  // A second signal: its default action ends the program now (once this handler returns,
-  // where it is the signal being handled).
-  orvl::End_By_Default_Action(signal);
+  End_On_Second_Interrupt(signal);
+}
+
+File_Identity_Type Identity_Of(const char* path) {
+  File_Identity_Type id;
+  struct stat st {};
+  if (path[0] == '\0' || ::stat(path, &st) != 0) return id;
+  id.Exists = true;
+  id.Device = st.st_dev;
+  id.Inode = st.st_ino;
+  id.Seconds = st.st_mtim.tv_sec;
+  id.Nanoseconds = st.st_mtim.tv_nsec;
+  return id;
+}
+
+bool Changed_Since(const char* path, const File_Identity_Type& before) {
+  const File_Identity_Type now = Identity_Of(path);
+  return now.Exists && (!before.Exists || now.Device != before.Device || now.Inode != before.Inode ||
+                        now.Seconds != before.Seconds || now.Nanoseconds != before.Nanoseconds);
+}
+
+void Copy_Name(char (&to)[4096], const std::string& name) {
+  const std::size_t n = std::min(name.size(), sizeof to - 1);
+  std::copy_n(name.data(), n, to);
+  to[n] = '\0';
 }
 
 // The screen routines of the program: those of the windowed front when it set them, else
@@ -306,12 +396,36 @@ void SET_RANDOM_SEED(std::span<const std::int32_t> seed) {
   orvl::Put_Random_Seed(s);
 }
 
+void Record_Model_Files(Model_Files_Type& files, const std::string& control_file, const std::string& new_file) {
+  Copy_Name(files.Control_File, control_file);
+  Copy_Name(files.New_File, new_file);
+  files.Control_Before = Identity_Of(files.Control_File);
+  files.New_Before = Identity_Of(files.New_File);
+}
+
+Model_Place Where_Model_Is(const Model_Files_Type& files) {
+  if (files.Control_File[0] != '\0' && Changed_Since(files.Control_File, files.Control_Before)) return Model_Place::Control_File;
+  if (Changed_Since(files.New_File, files.New_Before)) return Model_Place::New_File;
+  return Model_Place::Neither;
+}
+
+std::string Model_Fate(const Model_Files_Type& files) {
+  Handler_Text t;
+  Add_Model_Fate(t, files);
+  return std::string(t.Buffer, t.Size);
+}
+
+void Watch_Model_Files(const Model_Files_Type& files) {
+  if (Run_Catching) Watched_Files = &files;
+}
+
 void CATCH_INTERRUPTS() {
   const std::lock_guard<std::mutex> lock(Interrupts_Lock);
   // A signal caught for a run of another thread still stands.
   if (Runs_Catching == (Run_Catching ? 1 : 0)) Caught_Signal = 0;
   if (Run_Catching) return;
   Run_Catching = true;
+  Catching_Count = Runs_Catching + 1;
   if (Runs_Catching++ > 0) return;
   struct sigaction action {};
   action.sa_handler = On_Interrupt;
@@ -325,6 +439,8 @@ void RELEASE_INTERRUPTS() {
   const std::lock_guard<std::mutex> lock(Interrupts_Lock);
   if (!Run_Catching) return;
   Run_Catching = false;
+  Watched_Files = nullptr;
+  Catching_Count = Runs_Catching - 1;
   if (--Runs_Catching > 0) return;
   for (std::size_t s = 0; s < Stop_Signals.size(); ++s) ::sigaction(Stop_Signals[s], &Previous_Actions[s], nullptr);
 }

@@ -164,11 +164,47 @@ std::string Date_Time_Stamp_Of(std::string_view date, std::string_view time);
 /// from the first values of the array (missing values count as 0).
 void SET_RANDOM_SEED(std::span<const std::int32_t> seed);
 
-/// Catches SIGINT and SIGTERM while a run lasts: the first one is only remembered
-/// (Interrupt_Signal), so that the run stops at the end of its current cycle, writes its
-/// listings and says where its model is; a second one, of either kind, ends the program
-/// at once by the default action of that signal. Clears a signal remembered before.
+/// A file as it is on disk (following links): what tells whether the run replaced it.
+struct File_Identity_Type {
+  bool Exists = false;
+  std::uint64_t Device = 0, Inode = 0;
+  std::int64_t Seconds = 0, Nanoseconds = 0;  ///< of its last change
+};
+
+/// The control file of a run and the .new file beside it, as they were when the run
+/// started: a signal that comes after the refined model was written cannot take that back,
+/// and the message of an interrupted run says where the model is. Names of fixed arrays, so
+/// that a signal handler may read them.
+struct Model_Files_Type {
+  char Control_File[4096] = {};  ///< empty until the control file is open
+  char New_File[4096] = {};
+  File_Identity_Type Control_Before, New_Before;
+};
+
+/// Records `control_file` and `new_file` in `files` as they are now (names cut at 4095 bytes).
+void Record_Model_Files(Model_Files_Type& files, const std::string& control_file, const std::string& new_file);
+
+/// Where the refined model of the run is: in the control file once the run replaced it, in
+/// the .new file once the run wrote that, or in neither. Safe in a signal handler.
+enum class Model_Place { Neither, Control_File, New_File };
+Model_Place Where_Model_Is(const Model_Files_Type& files);
+
+/// "the control file <name> holds the refined model", "the control file is left as it was,
+/// the refined model is in <name>.new" or "the control file is left as it was".
+std::string Model_Fate(const Model_Files_Type& files);
+
+/// Catches SIGINT and SIGTERM (and SIGHUP, SIGQUIT) while a run lasts: the first one is only
+/// remembered (Interrupt_Signal), so that the run stops at the end of its current cycle,
+/// writes its listings and says where its model is; a second one, of any of them, ends the
+/// program at once with status 1, after the lines "Run interrupted again by <signal>: the run
+/// ends at once, <Model_Fate>" (the files named by Watch_Model_Files; without them, or with
+/// several runs catching, what it can say) and "Program interrupted" on the screen. Clears a
+/// signal remembered before.
 void CATCH_INTERRUPTS();
+
+/// The model files of the run of this thread, which a second interrupt names until
+/// RELEASE_INTERRUPTS: `files` must stay until then.
+void Watch_Model_Files(const Model_Files_Type& files);
 
 /// Restores the actions of SIGINT and SIGTERM that CATCH_INTERRUPTS found.
 void RELEASE_INTERRUPTS();

@@ -61,6 +61,7 @@ void Read_Synchrotron(const Limits_Type& limits, Model_Type& model, Patterns_Typ
     Must_Read(messages, Read_Fmt("(10f8.0)", Column(patterns.Y, p, i, k)));
     Must_Read(messages, Read_Fmt("(10f8.1)", Column(patterns.VAR, p, i, k)));
   }
+  Check_Read_Intensities(patterns, messages, p, it.NPTS);
   // A first intensity of zero would make the ratio of the first point undefined: it
   // becomes 1.0, as small counts do in the other layouts.
   if (patterns.Y(1, p) < 1.0e-5f) patterns.Y(1, p) = 1.0f;
@@ -164,6 +165,7 @@ void Read_Two_Axis(const Limits_Type& limits, Model_Type& model, Patterns_Type& 
     auto t = orvl::Fortran_Targets(Column(patterns.Y, p, 1, n));
     Must_Read(messages, Read_List(t));
   }
+  Check_Read_Intensities(patterns, messages, p, n);
   if (sigmas != 0) {
     Listing("   -> Standard deviations of Yi read from file ");
     Listing("");

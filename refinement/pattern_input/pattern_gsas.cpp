@@ -78,6 +78,7 @@ void Standard_Data(Model_Type& model, Patterns_Type& patterns, Messages_Type& me
     const auto t = Pairs(patterns.IWW, patterns.Y, p, 1, it.NPTS);
     (void)Read_Record_Groups("(10(i2,f6.0))", t, 2, 10, true);
   }
+  Check_Read_Intensities(patterns, messages, p, it.NPTS);
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
     if (patterns.IWW(i, p) == 0) patterns.IWW(i, p) = 1;
     if (!(patterns.Y(i, p) > 1.0e-5f)) patterns.Y(i, p) = 1.0f;

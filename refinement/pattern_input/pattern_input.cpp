@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
@@ -99,6 +100,8 @@ bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type&
   if ((range[0] > 1.0f && x < range[0]) || (range[1] > 1.0f && x > range[1])) return false;
   if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) return false;
   const float yy = pattern_input.YFAC * y;
+  // A count that is not a number is refused as such once the point is kept.
+  if (std::isfinite(yy)) Check_Intensity_Bound(messages, yy, [&messages] { Write_Location(messages); });
   float v = (pattern_input.YFAC * s) * (pattern_input.YFAC * s);
   sum_var += v;
   if (v < 1.0e-5f) v = 1.0f;
@@ -204,17 +207,19 @@ double Weighted_Square(const Patterns_Type& patterns, std::int32_t i, std::int32
 
 }  // namespace
 
+void Check_Intensity_Bound(Messages_Type& messages, float y, const std::function<void()>& where) {
+  if (std::fabs(y) <= Largest_Summed_Intensity) return;
+  where();
+  Stop(messages, " The intensity of this point, " + Value_Text(y) + ", is beyond +-" +
+                     Value_Text(Largest_Summed_Intensity) + ", the largest whose square the sums of the fit can hold ");
+}
+
 void Check_Summable_Points(const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int32_t n,
                            const std::function<void(std::int32_t)>& where) {
   std::int32_t largest = 0;
   double top = -1.0;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const float y = patterns.Y(i, p);
-    if (!(std::fabs(y) <= Largest_Summed_Intensity)) {
-      where(i);
-      Stop(messages, " The intensity of this point, " + Value_Text(y) + ", is beyond +-" +
-                         Value_Text(Largest_Summed_Intensity) + ", the largest whose square the sums of the fit can hold ");
-    }
+    Check_Intensity_Bound(messages, patterns.Y(i, p), [&where, i] { where(i); });
     if (const double t = Weighted_Square(patterns, i, p); t > top) {
       top = t;
       largest = i;
@@ -239,6 +244,17 @@ void Check_Summable_Points(const Patterns_Type& patterns, Messages_Type& message
   });
 }
 
+void Check_Read_Intensities(const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int32_t n) {
+  for (std::int32_t i = 1; i <= n; ++i) {
+    // A count that is not a number is refused as such with the other points' checks.
+    if (!std::isfinite(patterns.Y(i, p))) continue;
+    // The abscissae are not set yet: the point is named by its number alone.
+    Check_Intensity_Bound(messages, patterns.Y(i, p), [&] {
+      WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", point " + std::to_string(i));
+    });
+  }
+}
+
 void Check_Points_Read(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p) {
   const std::int32_t n = std::min(Items(model, p).NPTS, limits.MaxPOINT);
   const auto place = [&model, &patterns, &messages, p](std::int32_t i) {
@@ -256,6 +272,13 @@ void Check_Points_Read(Limits_Type& limits, Model_Type& model, Patterns_Type& pa
     Check_Abscissa(model, patterns, messages, p, i, where);
   }
   Check_Summable_Points(patterns, messages, p, n, place);
+}
+
+std::string Panalytical_Extension_List() {
+  std::string list;
+  const std::size_t n = std::size(Panalytical_Extensions);
+  for (std::size_t i = 0; i < n; ++i) list += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::string(Panalytical_Extensions[i]);
+  return list;
 }
 
 void Listing(std::string_view text) { (void)orvl::Write_Record(LISTING_UNIT, text); }
@@ -332,16 +355,22 @@ namespace {
 
 // Opens the data file of pattern p on the data unit: its own extension (".dat" when it has
 // none), then the other extensions in turn, each also in capitals; the extension of the file
-// opened becomes the pattern's extension. This stands in for the run-file opener's option 5.
+// opened becomes the pattern's extension. The PANalytical layout (Ins 13) is read by the
+// extension, so a data file named without one is one of its four. This stands in for the
+// run-file opener's option 5.
 void Open_Data_File(Model_Type& model, Messages_Type& messages, std::int32_t p) {
   auto& d = model.Pattern_Data_Set(p);
   const std::string base = orvl::Trim_Text(d.Data_File);
   const std::string own = orvl::Trim_Text(d.Data_File_Ext);
-  const std::string first = own.empty() ? std::string(".dat") : own;
+  std::vector<std::string> extensions = {own.empty() ? std::string(".dat") : own, ".uxd", ".acq"};
+  if (Items(model, p).Ins == Data_Format::Panalytical && own.empty()) extensions.clear();
+  for (const char* e : Panalytical_Extensions) extensions.emplace_back(e);
+  const std::string first = own.empty() && Items(model, p).Ins == Data_Format::Panalytical
+                                ? " (" + Panalytical_Extension_List() + ")"
+                                : extensions.front();
   // The first name that is there but is no file (a FIFO, a device, a folder), and what it is.
   std::string refused, problem;
-  for (const std::string& e : {first, std::string(".uxd"), std::string(".acq"), std::string(".csv"),
-                               std::string(".udf"), std::string(".jcp"), std::string(".xrdml")}) {
+  for (const std::string& e : extensions) {
     for (const std::string& form : {e, orvl::Lower_Case(e), orvl::Upper_Case(e)}) {
       std::error_code ec;
       if (!std::filesystem::is_regular_file(base + form, ec)) {

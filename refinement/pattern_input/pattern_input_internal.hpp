@@ -66,7 +66,8 @@ void Store_Point(const Limits_Type& limits, Patterns_Type& patterns, Messages_Ty
 /// One (x, y, sigma) line of the X-Y and ISIS layouts: dropped outside the TOFRG limits of
 /// the pattern and when x, y and sigma are all 0; otherwise stored as point n + 1 with the
 /// abscissa x_factor x, the intensity and sigma scaled by YFAC (a small intensity becomes
-/// 1.0e-5 with variance 1.0, a small variance 1.0). The squared sigma is added to
+/// 1.0e-5 with variance 1.0, a small variance 1.0; one beyond what the sums of the fit can
+/// hold, on either sign, ends the run at its line). The squared sigma is added to
 /// `sum_var`. Returns true when the point was kept (n then counts it).
 bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor,
                     double& sum_var);
@@ -97,6 +98,13 @@ void Check_Kept_Point(Model_Type& model, Patterns_Type& patterns, Messages_Type&
 /// each got, when the file gives sigmas (`sum_var` not below 1e-5; without them every point
 /// takes its intensity as variance).
 void Warn_Low_Sigmas(const Messages_Type& messages, const Point_Notes_Type& notes, double sum_var);
+/// An intensity as a reader read it (before a floor is put under small or negative counts)
+/// beyond what the sums of the fit can hold on either sign ends the run: `where()` writes its
+/// place first.
+void Check_Intensity_Bound(Messages_Type& messages, float y, const std::function<void()>& where);
+/// Check_Intensity_Bound for the intensities of points 1..n of pattern p as a layout read
+/// them in blocks, each named by its point.
+void Check_Read_Intensities(const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int32_t n);
 /// Points 1..n of pattern p whose intensities the sums of the fit cannot hold (see the
 /// source) end the run: `where(i)` writes the place of point i first, its line of the file
 /// where the layout knows it.
@@ -113,6 +121,12 @@ void Check_Points_Read(Limits_Type& limits, Model_Type& model, Patterns_Type& pa
 /// The name of the abscissa of pattern p in the messages ("2theta", "time of flight",
 /// "energy").
 std::string Abscissa_Name(Model_Type& model, std::int32_t p);
+
+/// The extensions of the PANalytical files, in the order a data file named without one is
+/// looked for: the layout of Ins 13 is the extension's.
+inline constexpr const char* Panalytical_Extensions[] = {".csv", ".udf", ".jcp", ".xrdml"};
+/// ".csv, .udf, .jcp or .xrdml".
+std::string Panalytical_Extension_List();
 
 /// Writes a line to the listing.
 void Listing(std::string_view text);

@@ -23,8 +23,9 @@ void Must_Read(Messages_Type& messages, int status) {
 }
 
 // Counters 0 (or below 1) become 1, small intensities 1.0; VAR = factor Y / counters.
-void Counter_Points(Model_Type& model, Patterns_Type& patterns, std::int32_t p, float factor) {
+void Counter_Points(Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, float factor) {
   auto& it = Items(model, p);
+  Check_Read_Intensities(patterns, messages, p, it.NPTS);
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
     if (patterns.IWW(i, p) < 1) patterns.IWW(i, p) = 1;
     if (!(patterns.Y(i, p) > 1.0e-5f)) patterns.Y(i, p) = 1.0f;
@@ -45,7 +46,7 @@ void Read_Numor_Abrel(const Limits_Type& limits, Model_Type& model, Patterns_Typ
   it.Step = b;
   it.Thmax = c;
   Must_Read(messages, Read_Records("(10(i2,f6.0))", Pairs(patterns.IWW, patterns.Y, p, 1, it.NPTS)));
-  Counter_Points(model, patterns, p, 1.0f);
+  Counter_Points(model, patterns, messages, p, 1.0f);
   Write_DATT(model, p, pattern_input.DATT_INDEX);
 }
 
@@ -125,7 +126,7 @@ void Read_Numor_Multidetector(const Limits_Type& limits, Model_Type& model, Patt
   it.Thmax = it.Thmin + static_cast<float>(n - 1) * it.Step;
   Must_Read(messages, Read_Records("(10(i2,f8.0))", Pairs(patterns.IWW, patterns.Y, p, 1, n)));
   Must_Read(messages, Read_Fmt("(i10)", pattern_input.DATT_INDEX));
-  Counter_Points(model, patterns, p, 1.0f);
+  Counter_Points(model, patterns, messages, p, 1.0f);
 }
 
 void Read_Numor_Summed(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
@@ -166,7 +167,7 @@ void Read_Numor_Summed(const Limits_Type& limits, Model_Type& model, Patterns_Ty
   }
   it.NPTS = static_cast<std::int32_t>(std::max<std::int64_t>(0, k - 10));
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
-  Counter_Points(model, patterns, p, it.VAR_RATIO);
+  Counter_Points(model, patterns, messages, p, it.VAR_RATIO);
   Write_DATT(model, p, pattern_input.DATT_INDEX);
 }
 

@@ -167,6 +167,11 @@ void Read_PANalytical(const Limits_Type& limits, Model_Type& model, Patterns_Typ
     Read_JCP_Layout(limits, model, patterns, messages, p);
   } else if (e == ".xrdml") {
     READ_XRDML_DATA(limits, model, patterns, messages, p);
+  } else {
+    // Any other file would give no points, and the run nothing to refine.
+    Stop(messages, " The data file " + orvl::Unit_File_Name(DATA_UNIT) +
+                       " is not a PANalytical file: with Ins = 13 the layout is that of the extension of the file (" +
+                       Panalytical_Extension_List() + ") ");
   }
 }
 

@@ -17,8 +17,11 @@ namespace {
 
 using namespace pattern_detail;
 
-[[noreturn]] void Xrdml_Error(Messages_Type& messages, std::string_view what) {
-  Write_Location(messages);
+/// The refusal of the data file: its name (the reading has gone through the whole file, so
+/// the line is the one `what` gives), what is wrong, and the end of the run.
+[[noreturn]] void Xrdml_Error(Messages_Type& messages, std::string_view what, bool not_xrdml = false) {
+  const std::string file = orvl::Unit_File_Name(DATA_UNIT);
+  WRITE_MESSAGE(messages, " Data file: " + file + (not_xrdml ? " is not an XRDML document" : std::string()));
   WRITE_MESSAGE(messages, " Error reading a profile XRDML-DATA file: " + std::string(what));
   Stop(messages, " Program interrupted");
 }
@@ -29,7 +32,7 @@ void READ_XRDML_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type
   auto& it = model.Pattern_Data_Set(p).Items;
   orvl::Xrdml_Measurement_Type m;
   if (const std::string failure = orvl::Read_Xrdml_Measurement(DATA_UNIT, false, m); !failure.empty())
-    Xrdml_Error(messages, failure);
+    Xrdml_Error(messages, failure, m.not_xrdml);
   const auto n = static_cast<std::int64_t>(m.counts.size());
   Check_Points(limits, messages, n);
   // One value gives no step.

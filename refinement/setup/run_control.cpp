@@ -84,7 +84,7 @@ void Data_Format_And_Instrument(Model_Type& model, std::int32_t p) {
   Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   if (const char* text = Data_Format_Text(it.Ins))
     Setup_Both_Lines(orvl::Fortran_Write("(a,i3)", text, p));
-  else
+  else if (!Is_Known_Data_Format(it.Ins))  // the readers with no line of their own read valid codes
     Setup_Write_Line(SETUP_SUMMARY_UNIT, orvl::Fortran_Write("(a,i3)", " => Invalid instr parameter for pattern:", p));
   // One phase has no merged list of several phases to print.
   if (model.NPHASE == 1) it.Ls3 = 0;

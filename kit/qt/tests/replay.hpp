@@ -2,8 +2,10 @@
 // Plays a headless script through the Qt backend as a user would: each line becomes a
 // real action on the widgets (Qt Test clicks and keys, a menu entry triggered, a file
 // typed into Qt's file chooser), played when the program waits for the user; answers are
-// given to the box or chooser in front. A line a user could not play (the widget is
-// greyed, disabled, read-only or behind a modal dialog) is refused and noted.
+// given to the box or chooser in front. A command comes, as the kit takes it, from the
+// window named or else the main window, from a menu or else a toolbar button. A line a
+// user could not play (the widget is greyed, disabled, read-only or behind a modal dialog)
+// is refused and noted.
 #pragma once
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,11 +13,13 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -27,6 +31,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +39,7 @@
 #include "kit/qt.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/windows.hpp"
+#include "library/text/c_numbers.hpp"
 
 namespace kit_qt_test {
 
@@ -48,6 +54,9 @@ class Replay {
   std::vector<int> Refused;
   /// Lines that could not be played at all (no such widget): a fault of the backend.
   std::vector<std::string> Failures;
+  /// Called once for each line (its number, from 1) just before it is played: the program
+  /// then waits for it, or a box or chooser it answers is in front.
+  std::function<void(int line)> Before_Line;
   bool Done() const { return next_ >= lines_.size(); }
 
  private:
@@ -69,6 +78,12 @@ class Replay {
   static bool Is_Answer(const std::string& w) {
     return w == "answer" || w == "file" || w == "folder" || w == "colour" || w == "cancel";
   }
+  // A fraction of the window as the script gives it, read with a point whatever the locale.
+  static double Fraction(const std::string& word) {
+    double v = 0.0;
+    orvl::Read_C_Real(word, v);
+    return v;
+  }
   // Behind a modal window: the user cannot reach `w`.
   static bool Blocked(QWidget* w) {
     QWidget* modal = QApplication::activeModalWidget();
@@ -76,6 +91,20 @@ class Replay {
   }
 
   void Fail(const std::string& why) { Failures.push_back(std::to_string(next_ + 1) + ": " + why); }
+  // The current line is played now: Before_Line sees the screen first.
+  void Observe() {
+    if (!Before_Line || observed_ == next_ + 1) return;
+    observed_ = next_ + 1;
+    Before_Line(static_cast<int>(next_ + 1));
+  }
+  // True once the current line has waited ten seconds for what it acts on.
+  bool Waited_Long() {
+    if (waiting_line_ != next_ + 1) {
+      waiting_line_ = next_ + 1;
+      waiting_.start();
+    }
+    return waiting_.elapsed() > 10000;
+  }
   void Refuse() { Refused.push_back(static_cast<int>(next_ + 1)); }
 
   void Tick() {
@@ -92,6 +121,7 @@ class Replay {
   // True when the answer was given (a box or chooser was in front).
   bool Answer(const std::vector<std::string>& w) {
     QWidget* modal = QApplication::activeModalWidget();
+    if (qobject_cast<QMessageBox*>(modal) || qobject_cast<QColorDialog*>(modal)) Observe();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       const std::string word = w.size() > 1 ? w[1] : "";
       const QMessageBox::StandardButton b = word == "yes"  ? QMessageBox::Yes
@@ -111,6 +141,14 @@ class Replay {
       return true;
     }
     if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
+      // The chooser reads its folder after it is shown, and then selects the name it was
+      // given: the user types once it stands still.
+      if (chooser_ != chooser) {
+        chooser_ = chooser;
+        chooser_shown_.start();
+      }
+      if (chooser_shown_.elapsed() < 300) return false;
+      Observe();
       if (w[0] == "cancel") {
         chooser->reject();
         return true;
@@ -123,7 +161,9 @@ class Replay {
       }
       QString names;
       for (std::size_t i = 1; i < w.size(); ++i) names += (i > 1 ? " " : "") + QString::fromStdString(w[i]);
-      edit->clear();
+      // Typed over the name the chooser proposes, as a user does (a field emptied first
+      // leaves the chooser's folder among the files chosen).
+      edit->selectAll();
       QTest::keyClicks(edit, names);
       QTest::keyClick(edit, Qt::Key_Return);
       return true;
@@ -157,10 +197,27 @@ class Replay {
   // Plays one action; false to wait (nothing to act on yet).
   bool Act(const std::vector<std::string>& w, const std::string& line) {
     const std::string& word = w[0];
+    if (word != "menu" && word != "tool") Observe();
     if (word == "menu" || word == "tool") {
       const int32_t command = std::stoi(w.at(1));
-      QAction* action = word == "menu" ? kit::qt::Menu_Action(Target(), command) : kit::qt::Tool_Action(Target(), command);
-      Command(action, kit::qt::Top_Window(Target()), word == "tool");
+      // As the kit takes a command: from the window named, else from the main window; a
+      // command that no menu holds there (a view with a toolbar alone) from its button.
+      bool tool = word == "tool";
+      int32_t window = Target();
+      QAction* action = nullptr;
+      for (const int32_t in : {window, kit::Main_Window}) {
+        action = tool ? kit::qt::Tool_Action(in, command) : kit::qt::Menu_Action(in, command);
+        if (!action && !tool && (action = kit::qt::Tool_Action(in, command))) tool = true;
+        if (action) {
+          window = in;
+          break;
+        }
+      }
+      // A window that the program opens while it waits (after an outside program it runs)
+      // may not be there yet: the line waits for its command a while.
+      if (!action && !Waited_Long()) return false;
+      Observe();
+      Command(action, kit::qt::Top_Window(window), tool);
     } else if (word == "key") {
       QMainWindow* top = kit::qt::Top_Window(Target());
       if (!top) {
@@ -266,8 +323,8 @@ class Replay {
     } else if (word == "press" || word == "release" || word == "move") {
       QWidget* widget = Pointer_Widget();
       const std::size_t at = word == "move" ? 1 : 2;
-      const QPoint pixel(static_cast<int>(std::stod(w.at(at)) * kit::Window_Width(Target()) + 0.5),
-                         static_cast<int>((1.0 - std::stod(w.at(at + 1))) * kit::Window_Height(Target()) + 0.5));
+      const QPoint pixel(static_cast<int>(Fraction(w.at(at)) * kit::Window_Width(Target()) + 0.5),
+                         static_cast<int>((1.0 - Fraction(w.at(at + 1))) * kit::Window_Height(Target()) + 0.5));
       const Qt::MouseButton button = word == "move"      ? Qt::NoButton
                                      : w.at(1) == "3"    ? Qt::RightButton
                                      : w.at(1) == "2"    ? Qt::MiddleButton
@@ -296,6 +353,11 @@ class Replay {
 
   std::vector<std::string> lines_;
   std::size_t next_ = 0;
+  std::size_t observed_ = 0;  // the last line (from 1) shown to Before_Line
+  QPointer<QFileDialog> chooser_;  // the chooser in front, since chooser_shown_
+  QElapsedTimer chooser_shown_;
+  std::size_t waiting_line_ = 0;  // the line (from 1) that waits for its command, since waiting_
+  QElapsedTimer waiting_;
   int32_t window_ = -1;
   bool busy_ = false;
   QTimer timer_;

@@ -335,6 +335,35 @@ TEST(PanalyticalXrdml, Failures) {
                                          ": not XML: "))
         << Error_Text();
   }
+  // An entity declaration is refused where it stands, before anything is expanded: one
+  // entity of 100 kB used 10,000 times in a file of 130 kB would make a text of 1 GB. So is
+  // an XML document of another kind.
+  const std::string big(100000, '7');
+  std::string uses;
+  for (int i = 0; i < 10000; ++i) uses += "&big; ";
+  const std::string doctype = "<?xml version=\"1.0\"?>\n<!DOCTYPE xrdMeasurements [\n";
+  for (const auto& [text, why] :
+       {std::pair<std::string, std::string>{doctype + "<!ENTITY big \"" + big + " \">\n]>\n" +
+                                                Xrdml(wl, pos, "<counts unit=\"counts\">" + uses + "</counts>\n"),
+                                            "line 3: not an XRDML document: it declares the entity \"big\""},
+        {doctype + "<!ENTITY % p \"<!ENTITY q 'x'>\">\n%p;\n]>\n" + Xrdml(wl, pos, data),
+         "line 3: not an XRDML document: it declares the entity \"p\""},
+        // an outside DTD is not read: the document is taken for what it is
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE html SYSTEM \"/etc/passwd\">\n<html>&x;</html>\n",
+         "line 3: not an XRDML document: its root element is <html>, not <xrdMeasurements>"},
+        {"<?xml version=\"1.0\"?>\n\n<html><body>1 2 3</body></html>\n",
+         "line 3: not an XRDML document: its root element is <html>, not <xrdMeasurements>"}}) {
+    Diffraction_Pattern_Type pat;
+    const std::string path = Scratch("entities.xrdml", text);
+    Read_With(Read_Pattern_Xrdml, path, pat);
+    EXPECT_TRUE(Error_Text().starts_with(" Error reading a profile XRDML-DATA file: " + why)) << Error_Text();
+    Xrdml_Measurement_Type m;
+    pattern_test::Read_File(path, pat, [&](int unit, Diffraction_Pattern_Type&) {
+      EXPECT_TRUE(Read_Xrdml_Measurement(unit, false, m).starts_with(why));
+    });
+    EXPECT_TRUE(m.not_xrdml);
+    EXPECT_TRUE(m.counts.empty());
+  }
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Xrdml, Data("xrdml_truncated.xrdml"), pat);
   EXPECT_TRUE(Error_Text().starts_with(" Error reading a profile XRDML-DATA file: line ")) << Error_Text();

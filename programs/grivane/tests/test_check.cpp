@@ -3,7 +3,10 @@
 // the report's layouts.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -247,6 +250,36 @@ TEST(Reflection_Files, PowderFaults) {
     EXPECT_TRUE(o.Failed);
     EXPECT_EQ(o.Message, c.message);
   }
+}
+
+// A byte-order mark before the first line (as Windows editors write it) is nothing: the
+// powder file keeps its title, the instruction file its first keyword.
+TEST(Reflection_Files, AByteOrderMarkBeforeTheFirstLineIsNothing) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string path = testing::TempDir() + "grivane_bom_" + std::to_string(::getpid());
+  const auto lines_of = [&](const std::vector<std::string>& lines, const char* end) {
+    std::ofstream out(path, std::ios::binary);
+    out << bom;
+    for (const std::string& l : lines) out << l << end;
+    out.close();
+    std::vector<std::string> read;
+    EXPECT_TRUE(gv::Read_Text_Lines(path, read));
+    return read;
+  };
+  for (const char* end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(end[0] == '\r' ? "CR LF" : "LF");
+    gv::Check_Settings_Type s;
+    s.Powder_Data = true;
+    s.Max_Angle = 60.0f;
+    const gv::Reflection_List_Type l = Read_List(lines_of(Powder_Lines(20, 0), end), s);
+    EXPECT_EQ(s.Title, "Integrated intensities Pattern");
+    EXPECT_EQ(l.Ref.size(), 20u);
+    Grivane_Type g;
+    Checker_Message_Type m;
+    ASSERT_TRUE(Read(lines_of({"TITLE Manganese telluride", "SYST T"}, end), g, m)) << m.Text;
+    EXPECT_EQ(g.Settings.Title, "Manganese telluride");
+  }
+  std::remove(path.c_str());
 }
 
 // ---------------------------------------------------------------------------------------

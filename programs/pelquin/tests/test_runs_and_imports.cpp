@@ -325,6 +325,28 @@ TEST_F(Runs, ARunWhoseModelWentToTheNewFileSaysSoAndIsNoFailure) {
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
 }
 
+// A model that went to the .new file for another reason than a worse fit (the control file was
+// saved during the run) is said with the run's own reason.
+TEST_F(Runs, ARunWhoseModelWentToTheNewFileSaysTheRunsOwnReason) {
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.pcr", "pbso4.pcr");
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.dat", "pbso4.dat");
+  Write_All("fake_ks2k", "#!/bin/sh\necho ' END : the control file pbso4.pcr was changed during the run and was not "
+                         "replaced; the refined model is in pbso4.new'\nexit " +
+                             std::to_string(ks::Model_Not_Saved_Status) + "\n");
+  fs::permissions("fake_ks2k", fs::perms::owner_all);
+  Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
+  Start_Kit({"pelquin"}, {"answer ok", "answer no"});
+  Read_Settings_File(*e_);
+  e_->State.Code = (scratch_ / "pbso4").string();
+  Open_Pcr_File(*e_);
+  Run_Refinement(*e_);
+  EXPECT_TRUE(Recorded("The control file pbso4.pcr was changed during the run and was not replaced; the refined model is in "
+                       "pbso4.new"))
+      << Record_Text();
+  EXPECT_FALSE(Recorded("The fit got worse")) << Record_Text();
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+}
+
 TEST_F(Runs, ArgumentsAndFilesShown) {
   const std::string folder = (scratch_ / "a b").string();
   fs::create_directories(folder);

@@ -14,6 +14,7 @@
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/fortran_format.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 #include "kit/program_messages.hpp"
 
@@ -264,11 +265,9 @@ void List_Reflections(Rivelo_Type& r) {
   kit::Write_Scroll_Text("    h   k   l  mult      d-spacing        I_Obs       I_Calc");
   for (int32_t j = 0; j < m.Refl_List.NRef; ++j) {
     const orvl::Hkl_Refl_Type& rec = m.Refl_List.Ref[static_cast<std::size_t>(j)];
-    char buf[128];
     const double d = rec.S > 0.0f ? 0.5 / rec.S : 0.0;
-    std::snprintf(buf, sizeof buf, "%5d%4d%4d%5d%15.5f%13.3f%13.3f", rec.H[0], rec.H[1], rec.H[2], rec.Mult, d,
-                  rec.Fo, rec.Fc);
-    kit::Write_Scroll_Text(buf);
+    kit::Write_Scroll_Text(orvl::Fortran_Write("(i5,2i4,i5,f15.5,2f13.3)", rec.H[0], rec.H[1], rec.H[2], rec.Mult, d,
+                                               static_cast<double>(rec.Fo), static_cast<double>(rec.Fc)));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "kit/messages.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
+#include "library/text/fortran_format.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 #include "kit/program_messages.hpp"
 
@@ -42,10 +43,10 @@ void Show_Title_Screen() {
 }
 
 void Show_Cell_In_Status(const orvl::Cell_Type& cell) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%12.4f%12.4f%12.4f%8.2f%8.2f%8.2f", cell.Cell_Len[0], cell.Cell_Len[1],
-                cell.Cell_Len[2], cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]);
-  kit::Set_Status_Text(kit::Main_Window, 2, buf);
+  const auto d = [](float x) { return static_cast<double>(x); };
+  kit::Set_Status_Text(kit::Main_Window, 2,
+                       orvl::Fortran_Write("(3f12.4,3f8.2)", d(cell.Cell_Len[0]), d(cell.Cell_Len[1]), d(cell.Cell_Len[2]),
+                                           d(cell.Cell_Ang[0]), d(cell.Cell_Ang[1]), d(cell.Cell_Ang[2])));
 }
 
 void Show_Space_Group_In_Status(const orvl::Space_Group_Type& group) {

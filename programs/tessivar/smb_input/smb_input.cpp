@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -255,10 +256,9 @@ std::vector<std::string> Input_Words(const std::string& text) {
 bool Read_Reals(const std::string& text, std::vector<double>& out) {
   out.clear();
   for (const std::string& w : Input_Words(text)) {
-    char* end = nullptr;
-    const double v = std::strtod(w.c_str(), &end);
+    double v = 0.0;
     // The values are kept in single precision: beyond it they would turn to Infinity and NaN.
-    if (end == w.c_str() || *end != '\0' || !std::isfinite(static_cast<float>(v))) return false;
+    if (!orvl::Read_C_Real(w, v) || !std::isfinite(static_cast<float>(v))) return false;
     out.push_back(v);
   }
   return true;

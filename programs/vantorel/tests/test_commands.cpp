@@ -3,7 +3,9 @@
 // the spinel and MnO examples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -89,7 +91,7 @@ TEST_F(Spinel_Commands, RulesAndBackgroundAreSavedReloadedAndThePictureIsTheFram
   fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
   auto s = Start(file, {"menu 40016", "option 1139 1", "field 1168 Al", "field 1169 O", "field 1150 2.2",
                         "button 1142 112", "option 1139 2", "field 1168 Mg", "field 1169 O", "field 1150 2.2",
-                        "button 1142 112", "tool 40108", "colour 255 255 255", "tool 40119", "tool 40118",
+                        "button 1142 112", "tool 40108", "colour 255 255 255", "tool 40119", "tool 40118", "answer no",
                         "menu 40028", "file " + (dir_ / "spinel_picture.Png").string(), "tool 40101",
                         "colour 0 128 255"});
   vt::Viewer_Type& m = s->Model;
@@ -110,7 +112,7 @@ TEST_F(Spinel_Commands, RulesAndBackgroundAreSavedReloadedAndThePictureIsTheFram
   EXPECT_NE(saved.find("CONN Al        O          0.000 2.200 RADIUS 1.000"), std::string::npos) << saved;
   EXPECT_NE(saved.find("POLY Al         COLOR 0.000 0.800 0.000 0.500"), std::string::npos) << saved;
   m.View.Background_Colour = {0, 0, 0, 1};
-  Play(*s, 1);  // reload
+  Play(*s, 1);  // reload, over the edit answered No
   EXPECT_EQ(m.View.Background_Colour, (vt::Rgba{1.0f, 1.0f, 1.0f, 1.0f}));
   ASSERT_EQ(m.Bonds.Rules.size(), 2u);
   ASSERT_EQ(m.Polyhedra.Sets.size(), 2u);
@@ -154,22 +156,36 @@ TEST_F(Spinel_Commands, TheExportAsksAboutThePictureItWritesNotTheStructureFile)
   vt::End_Viewer(*s);
 }
 
+// Close asks only over an edit: without one it empties the scene at once and writes nothing.
 TEST_F(Spinel_Commands, CloseAnsweredNoEmptiesTheSceneAndReloadRestoresIt) {
-  auto s = Start(dir_ / "spinel1.vtl", {"menu 40006", "answer no", "tool 40118", "menu 40006", "answer yes",
-                                        "tool 40103", "tool 40107", "tool 40104", "tool 40105", "tool 40102"});
+  auto s = Start(dir_ / "spinel1.vtl",
+                 {"menu 40006", "tool 40118", "tool 40108", "colour 0 0 0", "menu 40006", "answer no", "tool 40118",
+                  "tool 40108", "colour 0 0 255", "menu 40006", "answer yes", "tool 40103", "tool 40107", "tool 40104",
+                  "tool 40105", "tool 40102"});
   vt::Viewer_Type& m = s->Model;
   const std::string before = Read_All(dir_ / "spinel1.vtl");
   ASSERT_EQ(m.Atoms.Objects.size(), 3u);
-  Play(*s, 1);
+  Play(*s, 1);  // unedited: no question
   EXPECT_TRUE(m.Atoms.Objects.empty());
   EXPECT_EQ(m.Frame.View_Space_Group->Multiplicity, 1);
   EXPECT_TRUE(m.Frame.View_Cell);  // the cell stays
   EXPECT_EQ(Read_All(dir_ / "spinel1.vtl"), before);
   Play(*s, 1);
   EXPECT_EQ(m.Atoms.Objects.size(), 3u);
-  Play(*s, 1);  // Yes: saved, then emptied
+  Play(*s, 2);  // a black background, then No: emptied, the file as it was
+  EXPECT_TRUE(m.Atoms.Objects.empty());
+  EXPECT_EQ(Read_All(dir_ / "spinel1.vtl"), before);
+  Play(*s, 1);
+  EXPECT_EQ(m.Atoms.Objects.size(), 3u);
+  Play(*s, 2);  // a blue background, then Yes: saved, then emptied
   EXPECT_TRUE(m.Atoms.Objects.empty());
   EXPECT_NE(Read_All(dir_ / "spinel1.vtl").find("ATOM Mg"), std::string::npos);
+  EXPECT_NE(Read_All(dir_ / "spinel1.vtl").find("BKG  0.000  0.000  1.000"), std::string::npos);
+  std::vector<std::string> boxes;
+  for (const std::string& l : kit::Headless_Record())
+    if (l.rfind("box ", 0) == 0) boxes.push_back(l);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"box question||Do you want to save the last modifications? -> no",
+                                             "box question||Do you want to save the last modifications? -> yes"}));
   Play(*s, 1);
   EXPECT_TRUE(m.Frame.View_Cell->Hidden);
   Play(*s, 1);
@@ -226,6 +242,249 @@ TEST_F(Spinel_Commands, TheEditedFileIsNotWrittenOver) {
     told = told || r.find("The file is being edited! Please close the file before saving!") != std::string::npos;
   EXPECT_TRUE(told);
   vt::End_Viewer(*s);
+}
+
+// ---- Edits, refused files, dialogs and the display entries ----
+
+/// The spinel example with its polyhedra, copied into a folder of its own for each test.
+class Viewer_Edits : public Example_Run {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vantorel_edits_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    file_ = dir_ / "spinel.vtl";
+    fs::copy_file(fs::path(VT_EXAMPLES_DIR) / "vantorel" / "spinel_polyhedra.vtl", file_,
+                  fs::copy_options::overwrite_existing);
+    before_ = Read_All(file_);
+  }
+  void TearDown() override {
+    Example_Run::TearDown();
+    fs::remove_all(dir_);
+  }
+  /// Plays the script to its end or to the end of the program.
+  void Play_All(vt::Shell_Type& s) {
+    while (s.Running && kit::Headless_Lines_Left() > 0) Play(s, 1);
+  }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> boxes;
+    for (const std::string& l : kit::Headless_Record())
+      if (l.rfind("box ", 0) == 0) boxes.push_back(l);
+    return boxes;
+  }
+  /// The cell's a set to 9 in the Lattice parameters dialog.
+  const std::vector<std::string> Edit = {"menu 40021", "field 1029 9.0", "button 1 105"};
+  const std::string Question = "box question||Do you want to save the last modifications? -> ";
+  fs::path dir_, file_;
+  std::string before_;
+};
+
+TEST_F(Viewer_Edits, ExitAndTheWindowsCloseBoxAskBeforeTheyDropAnEdit) {
+  struct Case {
+    const char* What;
+    std::vector<std::string> Script;  // after the edit, when `edited`
+    bool Edited;
+    std::vector<std::string> Boxes;
+    bool Saved;
+    bool Ended = true;
+  };
+  const Case cases[] = {
+      {"Exit answered No", {"menu 40007", "answer no"}, true, {Question + "no"}, false},
+      {"Exit answered Yes", {"menu 40007", "answer yes"}, true, {Question + "yes"}, true},
+      {"Exit answered Cancel", {"menu 40007", "answer cancel"}, true, {Question + "cancel"}, false, false},
+      {"the close box answered No", {"window 0", "close", "answer no"}, true, {Question + "no"}, false},
+      {"the close box answered Yes", {"window 0", "close", "answer yes"}, true, {Question + "yes"}, true},
+      {"the close box answered Cancel", {"window 0", "close", "answer cancel"}, true, {Question + "cancel"}, false, false},
+      // Turned, zoomed and redrawn only: nothing to ask.
+      {"Exit after a drag", {"press 1 0.5 0.5", "move 0.6 0.4", "release 1 0.6 0.4", "expose", "menu 40007"}, false, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::copy_file(fs::path(VT_EXAMPLES_DIR) / "vantorel" / "spinel_polyhedra.vtl", file_,
+                  fs::copy_options::overwrite_existing);
+    std::vector<std::string> script = c.Edited ? Edit : std::vector<std::string>{};
+    script.insert(script.end(), c.Script.begin(), c.Script.end());
+    auto s = Start(file_, script);
+    Play_All(*s);
+    EXPECT_EQ(s->Running, !c.Ended);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+    EXPECT_EQ(Boxes(), c.Boxes);
+    // Cancel keeps the window with its edit.
+    if (!c.Ended) {
+      EXPECT_TRUE(vt::Unsaved_Edits(*s));
+    }
+    const std::string now = Read_All(file_);
+    if (c.Saved) {
+      EXPECT_NE(now.find("CELL     9.0000    8.0832    8.0832"), std::string::npos) << now;
+      EXPECT_NE(now.find("POLY Al"), std::string::npos) << now;
+    } else {
+      EXPECT_EQ(now, before_);
+    }
+    kit::Close_Kit();
+  }
+}
+
+// Every file the suite ships is shown without an edit to ask about, however it is looked at.
+TEST_F(Viewer_Edits, AFileOnlyLookedAtHoldsNoEdit) {
+  const std::vector<fs::path> files = vt_test::Suite_Viewer_Files();
+  ASSERT_GE(files.size(), 10u);
+  for (const fs::path& f : files) {
+    SCOPED_TRACE(f.string());
+    auto s = Start(f, {"press 1 0.5 0.5", "move 0.7 0.3", "release 1 0.7 0.3", "radio 1003", "press 1 0.5 0.5",
+                       "move 0.5 0.6", "release 1 0.5 0.6", "resize 700 600", "expose", "tool 40118"});
+    EXPECT_FALSE(vt::Unsaved_Edits(*s));
+    Play_All(*s);
+    EXPECT_FALSE(vt::Unsaved_Edits(*s));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    kit::Close_Kit();
+  }
+}
+
+// Open, Reload and New ask over an edit; an Open refused keeps the structure shown and its
+// file; New leaves an empty structure without a name, which Save asks for.
+TEST_F(Viewer_Edits, OpenReloadAndNewAskOverAnEditAndARefusedOpenKeepsTheStructure) {
+  const std::string cif = (fs::path(ORVL_SOURCE_DIR) / "examples" / "builder" / "nacl.cif").string();
+  std::vector<std::string> script = Edit;
+  script.insert(script.end(), {"menu 40003", "answer no", "file " + cif, "answer ok", "tool 40118", "answer no",
+                               "menu 40021", "field 1029 9.5", "button 1 105", "menu 40002", "answer no"});
+  auto s = Start(file_, script);
+  Play(*s, 3);
+  EXPECT_TRUE(vt::Unsaved_Edits(*s));
+  Play(*s, 1);  // Open over the edit: No, then the CIF chosen is refused
+  EXPECT_EQ(s->Structure_File_Name, file_.string());
+  EXPECT_EQ(s->Model.Atoms.Objects.size(), 3u);
+  EXPECT_EQ(s->Model.Polyhedra.Sets.size(), 2u);
+  EXPECT_FLOAT_EQ(s->Model.Frame.View_Cell->a, 9.0f);
+  EXPECT_TRUE(vt::Unsaved_Edits(*s));
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], Question + "no");
+  EXPECT_EQ(boxes[1], "box stop|Error Message|" + cif +
+                          ", line 1: \"data_NaCl\" is CIF, which the viewer does not read: the viewer reads "
+                          "structure-viewer files (.vtl) and QKD files (.qkd) -> ok");
+  Play(*s, 1);  // Reload over the edit, answered No: the file again
+  EXPECT_FLOAT_EQ(s->Model.Frame.View_Cell->a, 8.083154f);
+  EXPECT_FALSE(vt::Unsaved_Edits(*s));
+  Play(*s, 4);  // another edit, then New answered No
+  EXPECT_TRUE(s->Model.Atoms.Objects.empty());
+  EXPECT_TRUE(s->Model.Polyhedra.Sets.empty());
+  EXPECT_EQ(s->Structure_File_Name, "");
+  EXPECT_FALSE(vt::Unsaved_Edits(*s));
+  EXPECT_EQ(Boxes().size(), 4u);
+  EXPECT_EQ(Read_All(file_), before_);
+  vt::End_Viewer(*s);
+}
+
+// Escape and the close box of each modeless dialog end it as its Cancel does.
+TEST_F(Viewer_Edits, EveryDialogEndsOnEscapeOrItsCloseBox) {
+  const std::pair<int32_t, int32_t> dialogs[] = {
+      {vt::Cmd_Symmetry, vt::Dialog_Symmetry},   {vt::Cmd_Lattice, vt::Dialog_Cell},
+      {vt::Cmd_Atoms, vt::Dialog_Atoms},         {vt::Cmd_Bonds, vt::Dialog_Bonds},
+      {vt::Cmd_K_Vectors, vt::Dialog_K_Vectors}, {vt::Cmd_Magnetic_Operators, vt::Dialog_Magnetic_Operators},
+      {vt::Cmd_Box, vt::Dialog_Box},             {vt::Cmd_Axes, vt::Dialog_Axes},
+      {vt::Cmd_Graphics, vt::Dialog_Graphics},   {vt::Cmd_Lamp, vt::Dialog_Lamp},
+      {vt::Cmd_Moment_Settings, vt::Dialog_Moment}};
+  std::vector<std::string> script;
+  for (const auto& [command, dialog] : dialogs)
+    script.insert(script.end(), {"menu " + std::to_string(command), "window " + std::to_string(dialog), "close"});
+  auto s = Start(file_, script);
+  for (const auto& [command, dialog] : dialogs) {
+    SCOPED_TRACE(dialog);
+    Play(*s, 1);
+    EXPECT_TRUE(kit::Dialog_Shown(dialog));
+    Play(*s, 1);
+    EXPECT_FALSE(kit::Dialog_Shown(dialog));
+    EXPECT_TRUE(s->Running);
+  }
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  vt::End_Viewer(*s);
+}
+
+// Polyhedra and Magnetic atoms show and hide their objects, greyed without any.
+TEST_F(Viewer_Edits, ThePolyhedraAndMagneticAtomEntriesShowAndHideThem) {
+  auto s = Start(file_, {"menu 40018", "menu 40018"});
+  EXPECT_FALSE(kit::Item_Greyed(vt::Cmd_Polyhedra));
+  EXPECT_TRUE(kit::Item_Checked(vt::Cmd_Polyhedra));
+  EXPECT_TRUE(kit::Item_Greyed(vt::Cmd_Magnetic_Atoms));
+  Play(*s, 1);
+  for (const vt::Poly_Set_Type& set : s->Model.Polyhedra.Sets) EXPECT_TRUE(set.Hidden);
+  EXPECT_FALSE(kit::Item_Checked(vt::Cmd_Polyhedra));
+  Play(*s, 1);
+  for (const vt::Poly_Set_Type& set : s->Model.Polyhedra.Sets) EXPECT_FALSE(set.Hidden);
+  EXPECT_TRUE(kit::Item_Checked(vt::Cmd_Polyhedra));
+  vt::End_Viewer(*s);
+  kit::Close_Kit();
+
+  s = Start(fs::path(VT_EXAMPLES_DIR) / "vantorel" / "mno_moments.vtl", {"menu 40020", "menu 40020"});
+  EXPECT_TRUE(kit::Item_Greyed(vt::Cmd_Polyhedra));
+  EXPECT_FALSE(kit::Item_Greyed(vt::Cmd_Magnetic_Atoms));
+  EXPECT_TRUE(kit::Item_Checked(vt::Cmd_Magnetic_Atoms));
+  Play(*s, 1);
+  ASSERT_EQ(s->Model.Magnetic_Atoms.Objects.size(), 1u);
+  EXPECT_TRUE(s->Model.Magnetic_Atoms.Objects[0].Hidden);
+  EXPECT_FALSE(kit::Item_Checked(vt::Cmd_Magnetic_Atoms));
+  Play(*s, 1);
+  EXPECT_FALSE(s->Model.Magnetic_Atoms.Objects[0].Hidden);
+  vt::End_Viewer(*s);
+}
+
+// One tour of the menus on the spinel example: each entry runs what it names.
+TEST_F(Viewer_Edits, EveryMenuEntryRunsWhatItNames) {
+  ::unsetenv("KESTRANE");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);  // the moment list goes to temp.dat in the working folder
+  struct Step {
+    std::vector<std::string> Lines;
+    std::function<bool(const vt::Shell_Type&)> Done;
+  };
+  const auto shown = [](int32_t dialog) { return [dialog](const vt::Shell_Type&) { return kit::Dialog_Shown(dialog); }; };
+  const auto recorded = [](const std::string& line) {
+    return [line](const vt::Shell_Type&) {
+      const auto& r = kit::Headless_Record();
+      return std::find(r.begin(), r.end(), line) != r.end();
+    };
+  };
+  const std::vector<Step> steps = {
+      {{"menu 40013"}, shown(vt::Dialog_Symmetry)},
+      {{"menu 40021"}, shown(vt::Dialog_Cell)},
+      {{"menu 40015"}, shown(vt::Dialog_Atoms)},
+      {{"menu 40016"}, shown(vt::Dialog_Bonds)},
+      {{"menu 40018"}, [](const vt::Shell_Type& s) { return !vt::Any_Poly_Set_Shown(s.Model); }},
+      {{"menu 40012"}, shown(vt::Dialog_K_Vectors)},
+      {{"menu 40019"}, shown(vt::Dialog_Magnetic_Operators)},
+      {{"menu 40017"},
+       [this](const vt::Shell_Type& s) {
+         return fs::exists(dir_ / "temp.dat") && s.Child_Windows.size() == 1 &&
+                kit::Window_Title(s.Child_Windows[0]) == "Vantorel Magnetic list";
+       }},
+      {{"menu 40029"}, shown(vt::Dialog_Graphics)},
+      {{"menu 40026"}, shown(vt::Dialog_Lamp)},
+      {{"menu 40025"}, shown(vt::Dialog_Box)},
+      {{"menu 40023"}, shown(vt::Dialog_Axes)},
+      {{"menu 40014"}, shown(vt::Dialog_Moment)},
+      {{"menu 40024", "answer ok"},
+       recorded("box information|Information Message|No manual: the variable KESTRANE, which names the folder of the "
+                "help files, is not set -> ok")},
+      {{"menu 40009", "button 1"}, recorded("dialog 108 shown modal")},
+      {{"menu 40028", "file picture.png"}, [this](const vt::Shell_Type&) { return fs::exists(dir_ / "picture.png"); }},
+      {{"menu 40004"}, [this](const vt::Shell_Type&) { return Read_All(file_).find("NODISPLAY") != std::string::npos; }},
+      {{"menu 40005", "file " + (dir_ / "copy.vtl").string()},
+       [this](const vt::Shell_Type& s) { return s.Structure_File_Name == (dir_ / "copy.vtl").string() && fs::exists(dir_ / "copy.vtl"); }},
+      {{"menu 40006"}, [](const vt::Shell_Type& s) { return s.Model.Atoms.Objects.empty(); }},
+      {{"menu 40003", "file " + file_.string()},
+       [this](const vt::Shell_Type& s) { return s.Structure_File_Name == file_.string() && s.Model.Atoms.Objects.size() == 3; }},
+      {{"menu 40002"}, [](const vt::Shell_Type& s) { return s.Model.Atoms.Objects.empty() && s.Structure_File_Name.empty(); }},
+      {{"menu 40007"}, [](const vt::Shell_Type& s) { return !s.Running; }},
+  };
+  std::vector<std::string> script;
+  for (const Step& step : steps) script.insert(script.end(), step.Lines.begin(), step.Lines.end());
+  auto s = Start(file_, script);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Lines.front());
+    Play(*s, 1);
+    EXPECT_TRUE(step.Done(*s));
+  }
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  fs::current_path(cwd);
 }
 
 // ---- MnO end to end ----

@@ -30,6 +30,47 @@ TEST(Viewer_Shell, StructureNamesFromTheCommandLine) {
   for (const auto& [argument, name] : cases) EXPECT_EQ(vt::Structure_Name_Of_Argument(argument), name) << argument;
 }
 
+/// The program run on `file` in `dir` headless with no one to answer its boxes: whether it
+/// ended well, and what it wrote on the console.
+bool Run_Unattended(const fs::path& dir, const std::string& file, std::string& out) {
+  std::ofstream(dir / "none.script") << "";
+  const std::string command = "cd \"" + dir.string() + "\" && KIT_SCRIPT=none.script \"" + VANTOREL_EXE + "\" " +
+                              file + " > unattended.out 2>&1 < /dev/null";
+  const bool ok = std::system(command.c_str()) == 0;
+  std::ifstream in(dir / "unattended.out");
+  out.assign(std::istreambuf_iterator<char>(in), {});
+  return ok;
+}
+
+// A file named whole is taken as named, so that the reader can say what it is; a job name
+// stands for its .vtl file.
+TEST(Viewer_Shell, AFileNamedWholeIsTakenAsNamed) {
+  const fs::path dir = fs::temp_directory_path() / ("vantorel_names_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const char* f : {"nacl.cif", "job.vtl", "run.v2.vtl", "notes"}) std::ofstream(dir / f) << "x\n";
+  const std::pair<const char*, const char*> cases[] = {
+      {"nacl.cif", "nacl.cif"}, {"missing.cif", "missing.cif"}, {"job", "job.vtl"},
+      {"run.v2", "run.v2.vtl"}, {"notes", "notes"},             {"new", "new.vtl"}};
+  for (const auto& [argument, name] : cases)
+    EXPECT_EQ(vt::Structure_Name_Of_Argument((dir / argument).string()), (dir / name).string()) << argument;
+  fs::remove_all(dir);
+}
+
+// The program started on a CIF refuses it, naming the file, its line and the files it reads.
+TEST(Viewer_Shell, TheProgramStartedOnACifRefusesItSayingWhatItReads) {
+  const fs::path dir = fs::temp_directory_path() / ("vantorel_cif_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(VT_EXAMPLES_DIR) / "builder" / "nacl.cif", dir / "nacl.cif");
+  std::string out;
+  EXPECT_FALSE(Run_Unattended(dir, "nacl.cif", out));
+  EXPECT_NE(out.find("nacl.cif, line 1: \"data_NaCl\" is CIF, which the viewer does not read: the viewer reads "
+                     "structure-viewer files (.vtl) and QKD files (.qkd)"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("nacl.cif.vtl"), std::string::npos) << out;
+  fs::remove_all(dir);
+}
+
 /// A temporary folder with the spinel example refined by ks2k, and the spinel1.vtl it wrote.
 class Spinel : public ::testing::Test {
  protected:
@@ -253,6 +294,7 @@ TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {
         << record;
     EXPECT_TRUE(s->Model.Atoms.Objects.empty());
     EXPECT_TRUE(s->Model.Magnetic_Atoms.Objects.empty());
+    EXPECT_FALSE(s->Model.Frame.View_Cell);  // no cell of the refused file, nor a default one
     std::ifstream back(file, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(back)), {}), c.Text);
     vt::End_Viewer(*s);
@@ -261,12 +303,8 @@ TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {
   // The program itself, headless with no one to answer the box: the message on the console
   // and a failed status, as the other windowed programs do.
   std::ofstream(dir_ / "bad.vtl") << garbled;
-  std::ofstream(dir_ / "none.script") << "";
-  const std::string command = "cd \"" + dir_.string() + "\" && KIT_SCRIPT=none.script \"" + VANTOREL_EXE +
-                              "\" bad.vtl > bad.out 2>&1 < /dev/null";
-  EXPECT_NE(std::system(command.c_str()), 0);
-  std::ifstream out_in(dir_ / "bad.out");
-  const std::string out((std::istreambuf_iterator<char>(out_in)), {});
+  std::string out;
+  EXPECT_FALSE(Run_Unattended(dir_, "bad.vtl", out));
   EXPECT_NE(out.find("bad.vtl, line 4: CELL needs six numbers"), std::string::npos) << out;
 }
 
@@ -299,10 +337,7 @@ TEST_F(Spinel, ContinuousReadingSaysARefusalInTheNameField) {
 
 // Every structure-viewer file that the suite writes or ships is taken whole.
 TEST(Viewer_File, TheFilesOfTheSuiteAreTaken) {
-  std::vector<fs::path> files;
-  for (const fs::path& dir : {fs::path(VT_EXAMPLES_DIR) / "vantorel", fs::path(ORVL_TEST_DATA) / "example_vtl"})
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().extension() == ".vtl") files.push_back(e.path());
+  const std::vector<fs::path> files = vt_test::Suite_Viewer_Files();
   ASSERT_GE(files.size(), 10u);
   for (const fs::path& f : files) {
     auto v = std::make_unique<vt::Viewer_Type>();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "programs/vantorel/tests/viewer_test_support.hpp"
 
@@ -186,6 +187,49 @@ TEST_F(Viewer_GL, SubstringKeywordsAsTheFileGrammarHasThem) {
   ASSERT_EQ(M().Atoms.Objects.size(), 2u);
   EXPECT_EQ(vt_test::Trim(M().Atoms.Objects[0].Label), "Fe1");
   EXPECT_TRUE(M().Bonds.Rules.empty());
+}
+
+// A file of another kind, whatever its name, is refused naming its line and the files the
+// viewer reads: CIF as the builder's example, pymatgen and ISOCIF write it (its data names
+// hold CELL and ATOM), and a control file and a pattern of the refinement.
+TEST(Viewer_File, FilesOfOtherKindsAreRefusedNamingTheLineAndWhatTheViewerReads) {
+  const std::string root = ORVL_SOURCE_DIR;
+  const std::string formats = root + "/library/formats/tests/data/";
+  struct Case {
+    std::string File;
+    std::string Message;  // after "<file>, line "
+  };
+  const Case cases[] = {
+      {root + "/examples/builder/nacl.cif", "1: \"data_NaCl\" is CIF, which the viewer does not read"},
+      {formats + "pymatgen/GdB4_written_by_pymatgen.mcif", "2: \"data_GdB4\" is CIF, which the viewer does not read"},
+      {formats + "pymatgen/magnetic.example.NiO.mcif", "8: \"data_5yOhtAoR\" is CIF, which the viewer does not read"},
+      {formats + "cif_submission_form_0.cif", "6: \"data_global\" is CIF, which the viewer does not read"},
+      {root + "/examples/pbso4_xray/pbso4.pcr",
+       "1: \"PbSO4\" is no keyword of a structure file, nor does any other line begin with one"},
+      {root + "/examples/pbso4_xray/pbso4.dat",
+       "1: \"XYDATA\" is no keyword of a structure file, nor does any other line begin with one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    vt::Viewer_Type v;
+    vt::Read_Viewer_File(v, c.File);
+    EXPECT_EQ(v.Reader_Error, c.File + ", line " + c.Message +
+                                  ": the viewer reads structure-viewer files (.vtl) and QKD files (.qkd)");
+    // The same text under a viewer's name is refused the same.
+    std::ifstream in(c.File, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    vt::Viewer_Type named;
+    vt::Read_Viewer_Text(named, "structure.vtl", text);
+    EXPECT_EQ(named.Reader_Error,
+              "structure.vtl, line " + c.Message + ": the viewer reads structure-viewer files (.vtl) and QKD files (.qkd)");
+  }
+  // The QKD files of the suite are taken.
+  for (const char* qkd : {"/programs/torvane/tests/data/pbso4.qkd", "/programs/torvane/tests/data/mn3o4.qkd"}) {
+    vt::Viewer_Type v;
+    vt::Read_Viewer_File(v, root + qkd);
+    EXPECT_EQ(v.Reader_Error, "") << qkd;
+    EXPECT_FALSE(v.Atoms.Objects.empty()) << qkd;
+  }
 }
 
 TEST(Viewer_File, ReadsWithoutAnOpenGLView) {

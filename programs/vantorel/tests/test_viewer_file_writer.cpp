@@ -144,6 +144,9 @@ void Expect_Same_Model(const vt::Viewer_Type& a, const vt::Viewer_Type& b, const
     for (std::size_t k = 0; k < p.Polyhedra.size(); ++k) {
       Expect_Near(p.Polyhedra[k].Colour, q.Polyhedra[k].Colour, 1e-3f, "polyhedron colour");
       EXPECT_EQ(p.Polyhedra[k].Centres.size(), q.Polyhedra[k].Centres.size());
+      EXPECT_EQ(p.Polyhedra[k].Show_Edges, q.Polyhedra[k].Show_Edges);
+      Expect_Near(p.Polyhedra[k].Edge_Colour, q.Polyhedra[k].Edge_Colour, 1e-3f, "edge colour");
+      EXPECT_NEAR(p.Polyhedra[k].Edge_Width, q.Polyhedra[k].Edge_Width, 1e-3f);
     }
   }
 }
@@ -254,9 +257,11 @@ TEST_F(Writer, ASaveRefusedForALinkToAnotherUsersFileSaysWhereItLeadsAndWhy) {
 class Round_Trip : public Writer, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(Round_Trip, TheModelReadBackEqualsTheOneWritten) {
-  const fs::path file = fs::path(ORVL_TEST_DATA) / "example_vtl" / GetParam();
+  fs::path file = fs::path(ORVL_TEST_DATA) / "example_vtl" / GetParam();
+  if (!fs::exists(file)) file = fs::path(VT_EXAMPLES_DIR) / "vantorel" / GetParam();
   vt::Quaternion q0{};
   vt::Read_Viewer_File(M(), file.string(), &q0);
+  M().View.View_Quaternion = q0;  // the orientation the file gives, as the viewer shows it
   Written("first.vtl");
   vt::Viewer_Type again;  // no view: nothing is compiled
   vt::Quaternion q1{};
@@ -276,6 +281,9 @@ TEST_P(Round_Trip, TheModelReadBackEqualsTheOneWritten) {
 std::vector<std::string> Example_Files() {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(fs::path(ORVL_TEST_DATA) / "example_vtl")) names.push_back(e.path().filename().string());
+  // The examples of the viewer itself: bonds, polyhedra with their edges, moments.
+  for (const auto& e : fs::directory_iterator(fs::path(VT_EXAMPLES_DIR) / "vantorel"))
+    if (e.path().extension() == ".vtl") names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

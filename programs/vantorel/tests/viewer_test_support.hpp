@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,6 +36,16 @@ class Viewer_GL : public ::testing::Test {
   int32_t view_ = -1;
   std::unique_ptr<vt::Viewer_Type> model_;
 };
+
+/// Every structure-viewer file the suite ships or that its examples make.
+inline std::vector<std::filesystem::path> Suite_Viewer_Files() {
+  std::vector<std::filesystem::path> files;
+  for (const std::filesystem::path& dir :
+       {std::filesystem::path(VT_EXAMPLES_DIR) / "vantorel", std::filesystem::path(ORVL_TEST_DATA) / "example_vtl"})
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().extension() == ".vtl") files.push_back(e.path());
+  return files;
+}
 
 /// The lines of a pinned reference file, without comments, split at "|".
 inline std::vector<std::vector<std::string>> Reference_Rows(const std::string& file) {

@@ -63,9 +63,10 @@ pid_t Start_Ks2k(const fs::path& dir, const std::string& job, int master, int ot
 }
 
 /// Runs ks2k on `job` in `dir` with a pseudo-terminal as its screen, as in a terminal (its
-/// messages then come line by line), and sends `signals` one after the other as soon as the
-/// line of the first cycle appears.
-Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const std::vector<int>& signals) {
+/// messages then come line by line), and sends `signals` one after the other as soon as
+/// `marker` (by default the line of the first cycle) appears.
+Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const std::vector<int>& signals,
+                             const std::string& marker = ">>> CYCLE:") {
   Run_Result r;
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -88,14 +89,14 @@ Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const 
     if (n <= 0) break;  // the program closed its terminal (EIO)
     for (ssize_t i = 0; i < n; ++i)
       if (buffer[i] != '\r') pending += buffer[i];
-    if (!sent && pending.find(">>> CYCLE:") != std::string::npos) {
+    if (!sent && pending.find(marker) != std::string::npos) {
       for (int sig : signals) ::kill(pid, sig);
       sent = true;
     }
   }
   ::close(master);
   ::waitpid(pid, &r.Status, 0);
-  EXPECT_TRUE(sent) << "no cycle line seen:\n" << pending;
+  EXPECT_TRUE(sent) << "no \"" << marker << "\" seen:\n" << pending;
   r.Screen = pending;
   return r;
 }
@@ -103,8 +104,10 @@ Run_Result Run_And_Interrupt(const fs::path& dir, const std::string& job, const 
 /// Runs ks2k on `job` in `dir` as Run_And_Interrupt does, with a FIFO planted at the name of
 /// the output `fifo`, which the run opens after it has written the control file: `sig` is
 /// sent when the first bytes of that output arrive, so that the signal comes after the
-/// model was written, at a moment fixed by the run and not by the clock.
-Run_Result Run_And_Interrupt_At_Output(const fs::path& dir, const std::string& job, const std::string& fifo, int sig) {
+/// model was written, at a moment fixed by the run and not by the clock. With `at_cycle`,
+/// that signal is sent first, when the line of the first cycle appears.
+Run_Result Run_And_Interrupt_At_Output(const fs::path& dir, const std::string& job, const std::string& fifo, int sig,
+                                       int at_cycle = 0) {
   Run_Result r;
   const fs::path pipe = dir / fifo;
   fs::remove(pipe);
@@ -144,6 +147,10 @@ Run_Result Run_And_Interrupt_At_Output(const fs::path& dir, const std::string& j
       if (n <= 0) screen_open = false;  // the program closed its terminal (EIO)
       for (ssize_t i = 0; i < n; ++i)
         if (buffer[i] != '\r') pending += buffer[i];
+      if (at_cycle != 0 && pending.find(">>> CYCLE:") != std::string::npos) {
+        ::kill(pid, at_cycle);
+        at_cycle = 0;
+      }
     }
   }
   ::close(master);
@@ -218,10 +225,31 @@ TEST_F(InterruptedRun, SecondSignalEndsTheRunAtOnce) {
   // Two signals of different kinds, so that the second cannot merge with the first while
   // it is pending.
   const Run_Result r = Run_And_Interrupt(dir_, "spinel", {SIGINT, SIGTERM});
-  // Either may be handled first, on whichever thread: the other ends the run.
-  ASSERT_TRUE(WIFSIGNALED(r.Status)) << r.Screen;
-  EXPECT_TRUE(WTERMSIG(r.Status) == SIGTERM || WTERMSIG(r.Status) == SIGINT) << WTERMSIG(r.Status);
-  EXPECT_EQ(r.Screen.find("Run interrupted"), std::string::npos);
+  // Either may be handled first, on whichever thread: the other ends the run at once, with
+  // the status and the last line of an interrupted run, before the end of its cycle.
+  ASSERT_TRUE(WIFEXITED(r.Status)) << "ended by signal " << WTERMSIG(r.Status) << "\n" << r.Screen;
+  EXPECT_EQ(WEXITSTATUS(r.Status), 1) << r.Screen;
+  const bool term_second = r.Screen.find("Run interrupted again by SIGTERM: the run ends at once, the control file is "
+                                         "left as it was\n") != std::string::npos;
+  const bool int_second = r.Screen.find("Run interrupted again by SIGINT: the run ends at once, the control file is "
+                                        "left as it was\n") != std::string::npos;
+  EXPECT_TRUE(term_second || int_second) << r.Screen;
+  EXPECT_TRUE(r.Screen.ends_with(" => Program interrupted\n")) << r.Screen;
+  EXPECT_EQ(r.Screen.find("Writing results for cycle"), std::string::npos) << r.Screen;
+  Expect_Control_File_Kept();
+}
+
+TEST_F(InterruptedRun, ASecondSignalWhileTheInterruptedRunWritesItsFilesEndsItTheSameWay) {
+  // The first signal stops the run at the end of its cycle; the second comes while the run
+  // writes its profile file, at a moment fixed by the run (a FIFO at spinel.prf).
+  const Run_Result r = Run_And_Interrupt_At_Output(dir_, "spinel", "spinel.prf", SIGTERM, SIGINT);
+  ASSERT_TRUE(WIFEXITED(r.Status)) << "ended by signal " << WTERMSIG(r.Status) << "\n" << r.Screen;
+  EXPECT_EQ(WEXITSTATUS(r.Status), 1) << r.Screen;
+  EXPECT_NE(r.Screen.find("Run interrupted (SIGINT) at cycle"), std::string::npos) << r.Screen;
+  EXPECT_NE(r.Screen.find(" => Run interrupted again by SIGTERM: the run ends at once, the control file is left as it was\n"),
+            std::string::npos)
+      << r.Screen;
+  EXPECT_TRUE(r.Screen.ends_with(" => Program interrupted\n")) << r.Screen;
   Expect_Control_File_Kept();
 }
 
@@ -239,6 +267,62 @@ TEST_F(InterruptedRun, ASignalAfterTheModelWasWrittenSaysTheControlFileHoldsIt) 
   EXPECT_EQ(r.Screen.find("the control file is left as it was"), std::string::npos) << r.Screen;
   for (const char* listing : {"spinel.out", "spinel.sum"})
     EXPECT_NE(Read_File(dir_ / listing).find(said), std::string::npos) << listing;
+}
+
+// A search of starting configurations (Monte-Carlo, annealing) far too long to end by itself
+// stops at the end of the configuration, or of the annealing cycle, in which the signal came,
+// as a refinement stops at the end of its cycle: it says so, lists and writes the
+// configurations kept so far and its listings, leaves its control file as it was and ends
+// with status 1 and "Program interrupted".
+TEST(InterruptedSearch, StopsAtTheEndOfItsStepWritingItsFiles) {
+  struct Case {
+    const char* Example;
+    const char* Line;      ///< the line of the control file that sets the length of the search
+    const char* Longer;    ///< that line for a search of 3 million steps
+    const char* Started;   ///< what the search writes once it runs
+    const char* Stopped;   ///< the message of the step it stopped at
+    int Signal;
+  };
+  const Case cases[] = {
+      {"pyrite_montecarlo_search", "\n     300       5       0       1\n", "\n 3000000       5       0       1\n",
+       "MONTECARLO SEARCH FOR STARTING CONFIGURATION", "Run interrupted (SIGINT) at configuration ", SIGINT},
+      {"pyrite_simulated_annealing", "\n      20       5       0       1       0\n", "\n 3000000       5       0       1       0\n",
+       "Initial configuration state vector", "Run interrupted (SIGTERM) at temperature 1, cycle ", SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Example);
+    const fs::path dir = fs::temp_directory_path() / ("ks_search_" + std::to_string(::getpid()) + "_" + c.Example);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(fs::path(ORVL_SOURCE_DIR) / "examples" / c.Example))
+      fs::copy_file(e.path(), dir / e.path().filename());
+    std::string pcr = Read_File(dir / "pyrite.pcr");
+    const std::size_t at = pcr.find(c.Line);
+    ASSERT_NE(at, std::string::npos);
+    pcr.replace(at, std::string(c.Line).size(), c.Longer);
+    std::ofstream(dir / "pyrite.pcr") << pcr;
+    const Run_Result r = Run_And_Interrupt(dir, "pyrite", {c.Signal}, c.Started);
+    ASSERT_TRUE(WIFEXITED(r.Status)) << r.Screen;
+    EXPECT_EQ(WEXITSTATUS(r.Status), 1) << r.Screen;
+    const std::size_t said = r.Screen.find(c.Stopped);
+    ASSERT_NE(said, std::string::npos) << r.Screen;
+    EXPECT_LT(Number_After(r.Screen, c.Stopped), 3000000);
+    const std::string name = c.Signal == SIGINT ? "SIGINT" : "SIGTERM";
+    EXPECT_NE(r.Screen.find("Run interrupted by " + name + ": the listings are written, the control file is left as it was"),
+              std::string::npos)
+        << r.Screen;
+    EXPECT_TRUE(r.Screen.ends_with(" Program interrupted\n")) << r.Screen;
+    // The configurations kept so far are listed and written.
+    EXPECT_NE(r.Screen.find("Sol#: 1", said), std::string::npos) << r.Screen;
+    EXPECT_FALSE(Read_File(dir / "pyrite.so1").empty());
+    for (const char* listing : {"pyrite.out", "pyrite.sum"}) {
+      const std::string text = Read_File(dir / listing);
+      EXPECT_NE(text.find(c.Stopped), std::string::npos) << listing;
+      EXPECT_NE(text.find("Run interrupted by " + name), std::string::npos) << listing;
+    }
+    EXPECT_EQ(Read_File(dir / "pyrite.pcr"), pcr);
+    fs::remove_all(dir);
+  }
 }
 
 // A run killed (SIGKILL: nothing can be done) while it replaced the control file left its

@@ -414,6 +414,42 @@ TEST_F(Program, MissingControlFileNamesItAndWritesNoListing) {
   EXPECT_FALSE(fs::exists(dir_ / "abc.sum"));
 }
 
+// A job or data-file name is taken as it is given: one that the program would read as
+// another name (a blank at one of its ends, a double quote, nothing at all) is refused,
+// naming it, before anything is read or written; job.pcr is never refined in its place.
+TEST_F(Program, ANameThatWouldBeReadAsAnotherIsRefusedNamingIt) {
+  struct Case {
+    const char* Args;  ///< as the shell is given them
+    const char* Said;
+  };
+  const Case cases[] = {
+      {"' job'", "The job name \" job\" on the command line begins with a blank"},
+      {"'job '", "The job name \"job \" on the command line ends with a blank"},
+      {"' job.pcr'", "The job name \" job.pcr\" on the command line begins with a blank"},
+      {"'' job", "The job name on the command line (argument 1) is empty"},
+      {"job ' job'", "The data file name \" job\" on the command line begins with a blank"},
+      {"'job\" x'", "The job name \"job\" x\" on the command line holds a double quote"},
+      {"seq ' job' job.dat 1 2", "The job name \" job\" on the command line begins with a blank"},
+  };
+  Copy_Example(dir_);
+  fs::rename(dir_ / "pbso4.pcr", dir_ / "job.pcr");
+  fs::rename(dir_ / "pbso4.dat", dir_ / "job.dat");
+  const std::string control = Read("job.pcr");
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.Args), 1) << c.Args << "\n" << screen_;
+    EXPECT_NE(screen_.find(c.Said), std::string::npos) << c.Args << "\n" << screen_;
+    EXPECT_EQ(screen_.find("Reading control file"), std::string::npos) << c.Args << "\n" << screen_;
+    EXPECT_FALSE(fs::exists(dir_ / "job.out")) << c.Args;
+    EXPECT_EQ(Read("job.pcr"), control) << c.Args;
+  }
+  // A blank inside a name is part of it.
+  fs::copy_file(dir_ / "job.pcr", dir_ / "my job.pcr");
+  fs::copy_file(dir_ / "job.dat", dir_ / "my job.dat");
+  EXPECT_EQ(Run("'my job'"), 0) << screen_;
+  EXPECT_TRUE(fs::exists(dir_ / "my job.out"));
+  EXPECT_EQ(Read("job.pcr"), control);
+}
+
 TEST_F(Program, ThirdWordSendsTheMessagesToTheLog) {
   Write("abc.pcr", Small_Control_File());
   Write("run5.dat", Small_Data_File());

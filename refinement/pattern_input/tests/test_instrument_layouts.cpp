@@ -40,6 +40,42 @@ const std::string Instr_Error = "Error on Intensity file, check your instr param
 
 // ---------------------------------------------------------------- block layouts
 
+// An intensity that the sums of the fit cannot hold is refused on either sign, naming its
+// point, in the layouts that read their points in blocks and then put a floor under small
+// and negative counts: -1e20 must not be read as a count of 1.
+TEST_F(Layout_Test, AnIntensityBeyondTheSumsOfTheFitIsRefusedOnEitherSign) {
+  struct Case {
+    const char* Fixture;
+    std::int32_t Instr;
+    const char* Count;  ///< the first occurrence is the intensity of point `Point`
+    std::int32_t Point;
+  };
+  const Case cases[] = {{"synchrotron.dat", 4, "     110", 2}, {"blocks_8.dat", 8, "      51", 2},
+                        {"numor_abrel.dat", 1, "   100", 1},   {"numor_summed.dat", 6, "   101", 2},
+                        {"cw_std.gsas", 12, "   129", 2}};
+  for (const Case& c : cases) {
+    for (const char* huge : {"-1e20", "1e20"}) {
+      SCOPED_TRACE(std::string(c.Fixture) + " " + huge);
+      std::string text = Fixture_Text(c.Fixture);
+      const std::size_t at = text.find(c.Count);
+      ASSERT_NE(at, std::string::npos);
+      const std::string field = std::string(std::string(c.Count).size() - std::string(huge).size(), ' ') + huge;
+      text.replace(at, field.size(), field);
+      It(1).Ins = static_cast<Data_Format>(c.Instr);
+      Data(1, text);
+      const std::vector<std::string> lines =
+          Stop_Messages([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); });
+      std::string all;
+      for (const std::string& l : lines) all += l + "\n";
+      EXPECT_NE(all.find("The intensity of this point, " + std::string(huge[0] == '-' ? "-" : "") +
+                         "0.100000E+21, is beyond +-0.920000E+19"),
+                std::string::npos)
+          << all;
+      EXPECT_NE(all.find(", point " + std::to_string(c.Point)), std::string::npos) << all;
+    }
+  }
+}
+
 TEST_F(Layout_Test, SynchrotronIntensityAndSigmaRecords) {
   Read_Fixture("synchrotron.dat", 4, [&] {
     ASSERT_EQ(It(1).NPTS, 15);

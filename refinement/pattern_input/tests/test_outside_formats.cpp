@@ -213,6 +213,9 @@ TEST_F(Pattern_Test, XrdmlScansAreSummed) {
   }
 }
 
+/// A small XY file (six points).
+std::string Six_Points_Xy() { return "XYDATA\nx\nx\nx\nx\nx\n10 5 1\n10.1 6 1\n10.2 7 1\n10.3 8 1\n10.4 9 1\n10.5 9 1\n"; }
+
 // A measurement whose scan elements start on line 6.
 std::string Xrdml(const std::string& scans, const std::string& tail = "") {
   return "<xrdMeasurement>\n<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10</startPosition>\n"
@@ -310,6 +313,47 @@ TEST_F(Pattern_Test, XrdmlFaults) {
     SCOPED_TRACE(text);
     Data(1, text, ".xrdml");
     Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, message, 0);
+  }
+}
+
+// The PANalytical layout is read by the extension of its file: a data file named without
+// one is the PANalytical file beside it, not the .dat of the same name; a file of another
+// extension, or one that is not XRDML under that extension, is refused naming it.
+TEST_F(Pattern_Test, PanalyticalDataFileIsTheOneOfItsExtension) {
+  It(1).Ins = Data_Format::Panalytical;
+  Data(1, Six_Points_Xy(), ".dat", "scan");
+  const std::string xrdml = Data(1, Fixture_Text("two_scans.xrdml"), ".xrdml", "scan");
+  run.Model.Pattern_Data_Set(1).Data_File_Ext.clear();
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+  EXPECT_EQ(It(1).NPTS, 11);
+  EXPECT_EQ(run.Model.Pattern_Data_Set(1).Data_File_Ext, ".xrdml");
+
+  const std::string dat = Data(1, Six_Points_Xy(), ".dat", "scan");
+  Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); },
+              "The data file " + dat + " is not a PANalytical file: with Ins = 13 the layout is that of the extension of "
+              "the file (.csv, .udf, .jcp or .xrdml)");
+  std::filesystem::remove(xrdml);
+  run.Model.Pattern_Data_Set(1).Data_File_Ext.clear();
+  Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); },
+              "Error opening file: " + (dir / "scan").string() + " (.csv, .udf, .jcp or .xrdml)");
+
+  // Text under the extension that is not an XRDML document: named as such.
+  const struct {
+    std::string text, why;
+  } not_xrdml[] = {
+      {Six_Points_Xy(), "line 1: not XML: "},
+      {"<?xml version=\"1.0\"?>\n<html><body>1 2 3</body></html>\n",
+       "line 2: not an XRDML document: its root element is <html>, not <xrdMeasurements>"},
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE x [\n<!ENTITY e \"1 2 3 \">\n]>\n" +
+           Xrdml("<counts unit=\"counts\">&e;&e;</counts>\n"),
+       "line 3: not an XRDML document: it declares the entity \"e\", and a pattern file is read without entity "
+       "declarations"},
+  };
+  for (const auto& c : not_xrdml) {
+    SCOPED_TRACE(c.text);
+    const std::string path = Data(1, c.text, ".xrdml", "scan");
+    Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); },
+                " Data file: " + path + " is not an XRDML document\n =>  Error reading a profile XRDML-DATA file: " + c.why);
   }
 }
 
@@ -431,12 +475,13 @@ TEST_F(Pattern_Test, JcpAndCsvFaults) {
   }
 }
 
-TEST_F(Pattern_Test, PanalyticalExtensionOutsideTheFamilyReadsNothing) {
+// A file of no PANalytical extension would give no points: it is refused, naming it.
+TEST_F(Pattern_Test, PanalyticalExtensionOutsideTheFamilyIsRefused) {
   It(1).Ins = Data_Format::Panalytical;
   It(1).NPTS = 0;
-  Data(1, "1 2 3\n", ".txt");
-  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
-  EXPECT_EQ(It(1).NPTS, 0);
+  const std::string path = Data(1, "1 2 3\n", ".txt");
+  Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); },
+              "The data file " + path + " is not a PANalytical file");
   EXPECT_TRUE(Listing_Has("      Extension:  .txt  "));
 }
 

@@ -329,6 +329,9 @@ TEST_F(XY_Test, PointsOutOfOrderOrNotNumbersAreRefusedNamingTheLineAndField) {
       {six + "10.0 5 1\n10.1 1e20 1\n10.2 7 1\n", 0,
        "The intensity of this point, 0.100000E+21, is beyond +-0.920000E+19, the largest whose square the sums of the fit can hold", 8},
       {six + "10.0 5 1e9\n10.1 1e19 1e9\n10.2 7 1e9\n", 0, "The intensity of this point, 0.100000E+20, is beyond +-0.920000E+19", 8},
+      // on either sign: a large negative count is not made a small one
+      {six + "10.0 5 1\n10.1 -1e20 1\n10.2 7 1\n", 0, "The intensity of this point, -0.100000E+21, is beyond +-0.920000E+19", 8},
+      {six + "10.0 5 1e9\n10.1 -1e19 1e9\n10.2 7 1e9\n", 0, "The intensity of this point, -0.100000E+20, is beyond +-0.920000E+19", 8},
       {six + "10.0 5 1\n10.1 6 1\n10.2 1e10 1\n10.3 7 1\n", 0,
        "The intensity of this point, 0.100000E+11, is beyond what the sums of the fit can hold", 9},
       {six + "10.0 5 1\n10.1 6 1\n10.2 71", 0, "The file ends inside this line: its sigma (field 3) is missing", 9},

@@ -275,7 +275,7 @@ TEST_F(Listing_Test, DataFormatLinesByInstrumentCode) {
                {-4, " => Data in BNBL(Synchrotron) format for pattern:  1", true},
                {10, " => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:  1", true},
                {-11, " => Variable time data collection (format as LHPM) for pattern:  1", true},
-               {13, " => Invalid instr parameter for pattern:  1", false}};
+               {99, " => Invalid instr parameter for pattern:  1", false}};
   for (const auto& k : cases) {
     SetUp();
     Items().Ins = static_cast<Data_Format>(k.ins);
@@ -285,6 +285,16 @@ TEST_F(Listing_Test, DataFormatLinesByInstrumentCode) {
     const Lines out = test::Listing_Of(c);
     EXPECT_EQ(sum.at(0), k.text) << k.ins;
     EXPECT_EQ(Count_Containing(out, k.text), k.listing ? 1 : 0) << k.ins;
+  }
+  // The readers that list no line of their own (PANalytical files, ISIS banks) read valid
+  // codes: nothing calls them invalid.
+  for (const std::int32_t ins : {13, 14, -14}) {
+    SetUp();
+    Items().Ins = static_cast<Data_Format>(ins);
+    Caught_Output c("ins");
+    WRITE_RUN_CONTROL(run.Model, run.Cycle_Setup, run.Messages, run.Structure_Factors);
+    EXPECT_EQ(Count_Containing(test::Summary_Of(c), "Invalid instr parameter"), 0) << ins;
+    EXPECT_EQ(Count_Containing(test::Listing_Of(c), "Invalid instr parameter"), 0) << ins;
   }
 }
 
