@@ -365,7 +365,17 @@ bool Numeric_Item(const Item_Search& search, int32_t& start, int32_t end, std::s
   return true;
 }
 
-/// The Hermann-Mauguin symbol with its setting suffix normalised.
+/// True when the symbol names a group with two origin choices: its settings table has a
+/// row of origin choice 1.
+bool Has_Two_Origins(const std::string& symbol) {
+  const int32_t row = HM_Setting_Row(Trim_Text(symbol) + ":1");
+  return row > 0 && Trim_Text(Spgr_Info_Row(row).HM_Symbol).find(":1") != std::string::npos;
+}
+
+/// The Hermann-Mauguin symbol with its setting suffix normalised. ICSD ends its symbols
+/// with a word S or Z: S is origin choice 1 of a group with two ("F d -3 m S"), Z the
+/// second, which the plain symbol names, and both are the one origin of other groups
+/// ("P 42/m m c S").
 std::string Normalise_HM_Suffix(const std::string& symbol) {
   const std::size_t L = Len_Trim(symbol);
   if (L < 2) return symbol;
@@ -379,6 +389,7 @@ std::string Normalise_HM_Suffix(const std::string& symbol) {
     case 'Z':
       if (c2 == 'H') return up_to_2;
       if (c2 == 'R') return up_to_2 + ":R";
+      if (c2 == ' ' && c1 == 'S' && Has_Two_Origins(up_to_2)) return Trim_Text(up_to_2) + " :1";
       return up_to_1;
     case 'R':
       if (c2 == 'H') return up_to_2;
@@ -404,6 +415,20 @@ std::string Axes_Of_Remark(const std::string& symbol) {
   return base;
 }
 
+/// The item `name` of start..end that is not the same item of the parent group of a
+/// magnetic file ("_parent_space_group.name_H-M_alt" holds "_space_group.name_H-M_alt"):
+/// the parent's group is not that of the structure in its own cell.
+Item Find_Own_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name, bool next_line) {
+  const std::string parent = "_parent" + std::string(name);
+  Item item = Find_Item(search, start, end, name, next_line);
+  while (item.found && Holds_Name(search.Lines(), item.line, parent) && item.line < end) {
+    start = item.line + 1;
+    item = Find_Item(search, start, end, name, next_line);
+  }
+  if (item.found && Holds_Name(search.Lines(), item.line, parent)) return {};
+  return item;
+}
+
 /// The Hermann-Mauguin symbol as the block writes it, its suffix untouched; the value is
 /// cut to `symbol_length` once its quotes are removed.
 std::string HM_Value(const Item_Search& search, int32_t& start, int32_t end, std::size_t symbol_length) {
@@ -411,10 +436,13 @@ std::string HM_Value(const Item_Search& search, int32_t& start, int32_t end, std
   std::string_view value = Find_Item(search, start, end, "_symmetry_space_group_name_h-m", false).value;
   if (value.empty()) {
     start = entry;
-    value = Find_Item(search, start, end, "_space_group_name_h-m_alt", true).value;
+    value = Find_Own_Item(search, start, end, "_space_group_name_h-m_alt", true).value;
   }
   if (Is_Unknown(value.substr(0, Len_Trim(value)))) return {};
-  return Trim_Text(Axes_Of_Remark(Trim_Text(Unquote(value, true))).substr(0, symbol_length));
+  const std::string symbol = Axes_Of_Remark(Trim_Text(Unquote(value, true)));
+  // A change of basis in brackets takes the symbol past its field: it is read whole.
+  if (symbol.find('(') != std::string::npos) return Trim_Text(symbol);
+  return Trim_Text(symbol.substr(0, symbol_length));
 }
 
 /// True when a symbol's suffix names its axes (H or R, also as S or Z settings of them).
@@ -436,11 +464,11 @@ std::string Hall_Value(const Item_Search& search, int32_t& start, int32_t end) {
     // The shorter name is part of the longer one: it is searched from the entry line,
     // passing over the lines that hold the longer name.
     start = entry;
-    Item item = Find_Item(search, start, end, "_space_group_name_hall", true);
+    Item item = Find_Own_Item(search, start, end, "_space_group_name_hall", true);
     while (item.found && Holds_Name(search.Lines(), item.line, "_symmetry_space_group_name_hall") &&
            item.line < end) {
       start = item.line + 1;
-      item = Find_Item(search, start, end, "_space_group_name_hall", true);
+      item = Find_Own_Item(search, start, end, "_space_group_name_hall", true);
     }
     value = item.found && !Holds_Name(search.Lines(), item.line, "_symmetry_space_group_name_hall") ? item.value
                                                                                                      : "";
@@ -855,10 +883,79 @@ bool Atom_Sites_Of(const CIF_Window& w, Atom_Site_List_Type& atoms) {
 constexpr std::array<std::string_view, 2> Operator_Names = {"_symmetry_equiv_pos_as_xyz",
                                                             "_space_group_symop_operation_xyz"};
 
+/// The operations and centrings of a magnetic CIF file, the time reversal last in each.
+constexpr std::string_view Magnetic_Operation_Name = "_space_group_symop_magn_operation_xyz";
+constexpr std::string_view Magnetic_Centring_Name = "_space_group_symop_magn_centering_xyz";
+
+/// The operator of a magnetic operation text "x,y+1/2,-z,-1" without its time reversal:
+/// false when the text has no such last field or its operator cannot be read.
+bool Operator_Without_Time_Reversal(std::string_view text, Int_Matrix_3x3& r, Real_Vector_3& t) {
+  const std::size_t last = text.rfind(',');
+  if (last == std::string_view::npos) return false;
+  const std::string_view reversal = Strip_View(text.substr(last + 1));
+  if (reversal != "+1" && reversal != "-1" && reversal != "1") return false;
+  Read_Sym_Op_Text(text.substr(0, last), 1, r, t, true);
+  const bool read = !Symmetry_Error;
+  Clear_Symmetry_Error();
+  return read;
+}
+
+/// The structural operators of a magnetic file: each operation of its operation loop
+/// followed by each translation of its centring loop, without time reversal (the atoms
+/// are kept by every one of them, primed or not), written as texts into `owned` (nothing
+/// without an operation loop); false with the error state set when a text of its loops
+/// cannot be read.
+bool Magnetic_Operators_Of(const CIF_Window& w, std::vector<std::string>& owned, int32_t& last_line) {
+  const CIF_Loop* operations = Loop_With(w, Magnetic_Operation_Name);
+  if (!operations) return true;
+  if (Report_Truncation(w, operations)) return false;
+  std::vector<Real_Vector_3> centrings{{0.0f, 0.0f, 0.0f}};
+  const auto refuse = [&](const CIF_Token& value) {
+    Set_Formats_Error(" => The magnetic operator '" + std::string(Strip_View(value.text)) +
+                      "' cannot be read" + Line_Reference(value.line));
+    return false;
+  };
+  if (const CIF_Loop* loop = Loop_With(w, Magnetic_Centring_Name)) {
+    if (Report_Truncation(w, loop)) return false;
+    const int32_t column = loop->Column(Magnetic_Centring_Name);
+    const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (std::size_t row = 0; row < loop->Rows(); ++row) {
+      const CIF_Token& value = loop->At(row, column);
+      Int_Matrix_3x3 r{};
+      Real_Vector_3 t{};
+      if (!Operator_Without_Time_Reversal(value.text, r, t) || r != identity) return refuse(value);
+      centrings.push_back(t);
+    }
+  }
+  const int32_t column = operations->Column(Magnetic_Operation_Name);
+  for (std::size_t row = 0; row < operations->Rows(); ++row) {
+    const CIF_Token& value = operations->At(row, column);
+    Int_Matrix_3x3 r{};
+    Real_Vector_3 t{};
+    if (!Operator_Without_Time_Reversal(value.text, r, t)) return refuse(value);
+    for (const Real_Vector_3& c : centrings) {
+      Real_Vector_3 sum{};
+      for (std::size_t i = 0; i < 3; ++i) {
+        sum[i] = t[i] + c[i];
+        sum[i] -= std::floor(sum[i]);
+      }
+      std::string text;
+      Sym_Op_To_Text(r, sum, text);
+      owned.push_back(Trim_Text(text));
+    }
+    last_line = value.line;
+  }
+  return true;
+}
+
 /// The operator texts of a window: the values of its operator loop, or the one
-/// operator of an item outside a loop. `last_line` receives the line of the last one.
-bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators, int32_t& last_line) {
+/// operator of an item outside a loop, or else the structural operators of its magnetic
+/// operation and centring loops (their texts then held in `owned`). `last_line` receives
+/// the line of the last one.
+bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators, int32_t& last_line,
+                  std::vector<std::string>& owned) {
   operators.clear();
+  owned.clear();
   last_line = 0;
   auto add = [&](const CIF_Token& value) {
     const std::string_view stripped = Strip_View(value.text).substr(0, CIF_Operator_Length);
@@ -881,6 +978,8 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
         return true;
       }
   }
+  if (!Magnetic_Operators_Of(w, owned, last_line)) return false;
+  operators.assign(owned.begin(), owned.end());
   return true;
 }
 
@@ -1081,7 +1180,8 @@ void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& 
   Scan_Window(views, start, end, w);
   int32_t last_line = 0;
   std::vector<std::string_view> texts;
-  if (Operators_Of(w, texts, last_line)) operators.assign(texts.begin(), texts.end());
+  std::vector<std::string> owned;
+  if (Operators_Of(w, texts, last_line, owned)) operators.assign(texts.begin(), texts.end());
   count = static_cast<int32_t>(operators.size());
   if (last_line > 0) start = last_line + 1;
 }
@@ -1157,6 +1257,21 @@ void Group_From_HM(const Block_Symbols& s, const Cell_Parameters& cell, Space_Gr
   Group_From_Symbol_And_Cell(s.hm, s.names_axes, cell, group);
 }
 
+/// Says which setting a symbol with a double glide e is read in when it names others of
+/// other operators ("B b e b": B b c b, not B b a b, in origin choice 2).
+void Say_Double_Glide_Reading(const std::string& symbol, const Space_Group_Type& group) {
+  const std::vector<int32_t> others = Other_Double_Glide_Rows(symbol);
+  if (others.empty()) return;
+  std::string named;
+  for (const int32_t row : others) {
+    // The table writes its symbols in capitals: as the group's, the lattice alone is one.
+    const std::string table = Trim_Text(Spgr_Info_Row(row).HM_Symbol);
+    named += (named.empty() ? "" : ", ") + table.substr(0, 1) + Lower_Case(table.substr(1));
+  }
+  Add_Formats_Warning(" => The double glide e of '" + symbol + "' names " + Trim_Text(group.HM_Symbol) + " and " +
+                      named + ", of other origins: " + Trim_Text(group.HM_Symbol) + " is taken");
+}
+
 /// The symbols of lines first..last.
 Block_Symbols Symbols_Of(const Item_Search& search, int32_t first, int32_t last) {
   Block_Symbols s;
@@ -1177,7 +1292,10 @@ bool Group_From_Symbols(const Block_Symbols& s, const Cell_Parameters& cell, Spa
                         std::string& failure) {
   if (!s.hm.empty()) {
     Group_From_HM(s, cell, group);
-    if (Group_Built(group)) return true;
+    if (Group_Built(group)) {
+      Say_Double_Glide_Reading(s.hm, group);
+      return true;
+    }
     failure = "the symbol '" + s.hm + "' builds no group";
   }
   if (!s.Hall().empty()) {
@@ -1321,28 +1439,70 @@ bool Operators_Are_Group(const std::vector<std::string_view>& operators, const S
   return same;
 }
 
-/// The tabulated group of a loop of a supercell (pure translations that are not the
-/// centring of a tabulated lattice), and the move of the structure to its setting; false
-/// when the loop gives no supercell, or (the pure translations then in `move`) when its
-/// operators are those of no tabulated group in a smaller cell that keeps their metric.
-bool Supercell_Group(const std::vector<std::string_view>& operators, const Cell_Parameters& values,
-                     Space_Group_Type& group, Setting_Move_Type& move) {
-  std::vector<Sym_Op_Type> ops;
-  std::vector<Real_Vector_3> pure;
+/// The operators of a loop as they are written (any integer rotation of determinant 1 or
+/// -1); false when one cannot be read so.
+bool Listed_Operators(const std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops) {
+  ops.clear();
   for (const std::string_view text : operators) {
     Sym_Op_Type op;
     Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation, false);
-    if (Symmetry_Error) {
+    const int32_t det = Determinant(op.Rotation);
+    if (Symmetry_Error || (det != 1 && det != -1)) {
       Clear_Symmetry_Error();
       return false;
     }
-    const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    ops.push_back(op);
+  }
+  return true;
+}
+
+/// The translations without rotation of the operators that are not whole cells.
+std::vector<Real_Vector_3> Pure_Translations_Of(const std::vector<Sym_Op_Type>& ops) {
+  std::vector<Real_Vector_3> pure;
+  const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (const Sym_Op_Type& op : ops) {
     bool whole = true;
     for (const float t : op.Translation) whole = whole && std::fabs(t - std::round(t)) <= 1.0e-4f;
     if (op.Rotation == identity && !whole) pure.push_back(op.Translation);
-    ops.push_back(op);
   }
-  if (!Is_Supercell_Translations(pure)) return false;
+  return pure;
+}
+
+/// True when the product of every two operators is one of them (translations compared
+/// modulo whole cells, in 48ths).
+bool Operators_Close(const std::vector<Sym_Op_Type>& ops) {
+  using Key = std::array<int32_t, 12>;
+  const auto key = [](const Int_Matrix_3x3& r, const std::array<double, 3>& t) {
+    Key k{};
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) k[3 * i + j] = r[i][j];
+    for (std::size_t i = 0; i < 3; ++i) k[9 + i] = static_cast<int32_t>(((std::llround(t[i] * 48.0) % 48) + 48) % 48);
+    return k;
+  };
+  std::vector<Key> keys;
+  for (const Sym_Op_Type& op : ops)
+    keys.push_back(key(op.Rotation, {op.Translation[0], op.Translation[1], op.Translation[2]}));
+  std::sort(keys.begin(), keys.end());
+  for (const Sym_Op_Type& a : ops)
+    for (const Sym_Op_Type& b : ops) {
+      const Int_Matrix_3x3 r = Multiply(a.Rotation, b.Rotation);
+      std::array<double, 3> t{};
+      for (std::size_t i = 0; i < 3; ++i) {
+        t[i] = a.Translation[i];
+        for (std::size_t j = 0; j < 3; ++j) t[i] += a.Rotation[i][j] * static_cast<double>(b.Translation[j]);
+      }
+      if (!std::binary_search(keys.begin(), keys.end(), key(r, t))) return false;
+    }
+  return true;
+}
+
+/// The tabulated group of operators given in another cell than its tabulated one (a cell
+/// of pure translations that are not the centring of a tabulated lattice, a supercell, or
+/// one whose rotations the builder of groups from operators does not read), and the move
+/// of the structure to its setting; false when they are those of no tabulated group in a
+/// cell that keeps their metric (the pure translations then in `move`).
+bool Tabulated_Group_Of_Operators(const std::vector<Sym_Op_Type>& ops, const Cell_Parameters& values,
+                                  Space_Group_Type& group, Setting_Move_Type& move) {
   Cell_Type cell;
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell);
   move = Find_Tabulated_Setting(ops, cell.GD);
@@ -1356,6 +1516,24 @@ bool Supercell_Group(const std::vector<std::string_view>& operators, const Cell_
   return true;
 }
 
+/// The refusal of operators read but of no tabulated group in a cell that keeps them:
+/// those of a supercell (more lattice points than any tabulated cell has), operators that
+/// the file's cell does not keep, those of a centred cell, or without pure translations.
+std::string No_Tabulated_Group_Text(const std::vector<Real_Vector_3>& pure, const Setting_Move_Type& move) {
+  // The message holds 150 characters: two translations are named.
+  // No tabulated cell holds more than the four lattice points of F.
+  if (pure.size() + 1 > 4)
+    return " => The file gives a supercell, with the pure translations " + Translations_Text(pure, 2) +
+           ", of no tabulated group of a smaller cell";
+  if (!move.Cell_Keeps_Operators)
+    return " => The cell of the file does not keep its symmetry operators (R^T G R is not G): they are no group of "
+           "its structure";
+  if (!pure.empty())
+    return " => The operators, with the pure translations " + Translations_Text(pure, 2) +
+           ", are those of no tabulated group in a cell that keeps them";
+  return " => The operators close, but are those of no tabulated group in a cell that keeps them";
+}
+
 /// The group of a block. The operators of its symmetry loop are the file's own
 /// statement of its symmetry and win over its symbols, which serve alone only without
 /// a loop (or when the loop builds no group). When the group of the symbols holds
@@ -1365,33 +1543,59 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
                  Space_Group_Type& group, Setting_Move_Type& move) {
   // The texts stay views of the window's tokens unless the group is built from them.
   std::vector<std::string_view> operators;
+  std::vector<std::string> owned;
   int32_t last_line = 0;
-  if (!Operators_Of(w, operators, last_line)) return false;
-  // A loop whose operators carry pure translations of a smaller cell: a supercell, read
-  // in the tabulated setting of its group when the operators are those of one.
-  if (!operators.empty() && Supercell_Group(operators, cell, group, move)) return true;
+  if (!Operators_Of(w, operators, last_line, owned)) return false;
+  std::vector<Sym_Op_Type> listed;
+  const bool readable = !operators.empty() && Listed_Operators(operators, listed);
+  const std::vector<Real_Vector_3> pure = Pure_Translations_Of(listed);
+  // A loop whose operators carry pure translations of a smaller cell, or the centring of
+  // an untabulated lattice: read in the tabulated setting of its group when the operators
+  // are those of one.
+  if (readable && Is_Supercell_Translations(pure) && Tabulated_Group_Of_Operators(listed, cell, group, move))
+    return true;
   std::string failure;
   const bool by_symbol = Group_From_Symbols(symbols, cell, group, failure);
   // The message of the symbols is reported only when they build no group.
   const std::string symbol_failure = by_symbol ? std::string() : Strip_Text(Symmetry_Error_Text);
+  std::string loop_failure;
+  const auto differs = [&]() {
+    if (!by_symbol) return;
+    const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
+    Add_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
+  };
   if (operators.empty() || (by_symbol && Operators_Are_Group(operators, group))) {
     if (by_symbol) return true;
   } else {
     Space_Group_Type by_loop;
     Group_From_Operators(std::vector<std::string>(operators.begin(), operators.end()), "GEN", by_loop);
-    if (Group_Built(by_loop)) {
-      if (by_symbol) {
-        const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
-        Add_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
-      }
+    // A group built whose axes contradict the cell (rhombohedral axes in a cell of other
+    // lengths, as the builder may name a trigonal group in a skewed cell) is found by its
+    // rotations in the cells of the lattice instead.
+    if (Group_Built(by_loop) && !(readable && !Rhombohedral_Axes_Conflict(by_loop, cell).empty() &&
+                                  Tabulated_Group_Of_Operators(listed, cell, group, move))) {
+      differs();
       group = std::move(by_loop);
       Clear_Symmetry_Error();
       return true;
     }
-    if (!move.Pure_Translations.empty()) {
-      // The message holds 150 characters: two translations are named.
-      Set_Formats_Error(" => The file gives a supercell, with the pure translations " +
-                        Translations_Text(move.Pure_Translations, 2) + ", of no tabulated group of a smaller cell");
+    if (move.Row > 0) {
+      differs();
+      return true;
+    }
+    loop_failure = Strip_Text(Symmetry_Error_Text);
+    // Operators that close but that the builder of groups does not read (rotations with
+    // coefficients 2 in a skewed cell): the group is found by its rotations in the cells
+    // of the lattice.
+    const bool closes = readable && Operators_Close(listed);
+    if (closes && Tabulated_Group_Of_Operators(listed, cell, group, move)) {
+      differs();
+      return true;
+    }
+    // A supercell is refused as one; other operators that do not close, with the reason
+    // of the builder of groups.
+    if (closes || pure.size() + 1 > 4) {
+      Set_Formats_Error(No_Tabulated_Group_Text(pure, move));
       group = Space_Group_Type{};
       return false;
     }
@@ -1406,8 +1610,12 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
   if (operators.empty() && symbols.hm.empty() && symbols.Hall().empty()) {
     Set_Formats_Error(" => No Space Group/No Symmetry information in this file ");
   } else {
-    const std::string reason = operators.empty() ? symbol_failure : Strip_Text(Symmetry_Error_Text);
-    Set_Formats_Error(" => No space group: " + failure + (reason.empty() ? "" : ": " + reason));
+    const std::string reason = operators.empty() ? symbol_failure : loop_failure;
+    std::string text = " => No space group: " + failure + (reason.empty() ? "" : ": " + reason);
+    // The reasons that run long name what they refuse (a symbol, its change of basis):
+    // such a reason alone keeps the message whole within its field.
+    if (text.size() > Formats_Error_Message_Length && !reason.empty()) text = " => No space group: " + reason;
+    Set_Formats_Error(text);
   }
   group = Space_Group_Type{};
   return false;
@@ -1464,17 +1672,21 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
   Setting_Move_Type move;
   if (!Block_Group(w, symbols, values, group, move)) return;
   if (move.Row > 0) {
-    // A supercell: the structure in the tabulated setting of its group, which is said.
+    // Operators of a tabulated group in another cell, which the group record does not
+    // hold: the structure in the tabulated setting of its group, which is said.
     Space_Group_Type moved;
     Move_Structure(move, cell, moved, atoms);
     for (std::size_t i = 0; i < 3; ++i) {
       values[i] = cell.Cell_Len[i];
       values[3 + i] = cell.Cell_Ang[i];
     }
-    Add_Formats_Warning(" => The symmetry operators hold the pure translations " +
-                        Translations_Text(move.Pure_Translations, 3) + ": the file gives a supercell; the structure is read in "
-                        "the tabulated setting of " + Trim_Text(group.HM_Symbol) + " by " + Setting_Move_Text(move) +
-                        Metric_Departure_Text(move));
+    if (move.Pure_Translations.size() + 1 > static_cast<std::size_t>(std::max(group.Num_Lattice, 1)))
+      Add_Formats_Warning(" => The symmetry operators hold the pure translations " +
+                          Translations_Text(move.Pure_Translations, 3) + ": the file gives a supercell; the structure is read in "
+                          "the tabulated setting of " + Trim_Text(group.HM_Symbol) + " by " + Setting_Move_Text(move) +
+                          Metric_Departure_Text(move));
+    else
+      Add_Formats_Warning(Another_Cell_Text(group, move));
   }
   if (!Axes_Agree_With_Cell(group, values, symbols.hm.empty() ? symbols.Hall() : symbols.hm, p, symbols.line)) {
     group = Space_Group_Type{};

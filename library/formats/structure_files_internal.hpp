@@ -139,7 +139,8 @@ int32_t General_Multiplicity(const Space_Group_Type& group);
 /// cells (those of a supercell).
 /// Metric: that of the given cell made to keep the operators exactly (the mean of their
 /// images R^T G R), and Metric_Departure the largest departure of an image from the given
-/// metric, over its largest squared length.
+/// metric, over its largest squared length; Cell_Keeps_Operators false when one departs
+/// beyond the precision of a symmetry search (no setting is then sought).
 struct Setting_Move_Type {
   int32_t Row = -1;
   std::array<std::array<double, 3>, 3> P{};
@@ -147,6 +148,7 @@ struct Setting_Move_Type {
   std::vector<Real_Vector_3> Pure_Translations;
   std::array<std::array<double, 3>, 3> Metric{};
   double Metric_Departure = 0.0;
+  bool Cell_Keeps_Operators = true;
 };
 /// True when the pure translations of a list of operators (translations without rotation
 /// that are not whole cells) are not the centring of a tabulated lattice: those of a
@@ -165,6 +167,9 @@ void Move_Structure(const Setting_Move_Type& move, Cell_Type& cell, Space_Group_
 std::string Setting_Move_Text(const Setting_Move_Type& move);
 /// The words that say the cell was made to keep its operators, when it departed from them.
 std::string Metric_Departure_Text(const Setting_Move_Type& move);
+/// What the move of a structure whose operators are those of `group` (moved) in another
+/// cell says.
+std::string Another_Cell_Text(const Space_Group_Type& group, const Setting_Move_Type& move);
 /// The translations as fractions, the first `shown` of them and how many more.
 std::string Translations_Text(const std::vector<Real_Vector_3>& translations, std::size_t shown);
 

@@ -245,7 +245,9 @@ void Group_From_Symbol_And_Cell(std::string_view symbol, bool names_axes, const 
                                 Space_Group_Type& group) {
   const std::string text = Strip_Text(symbol);
   const bool rhombohedral = !text.empty() && (text[0] == 'R' || text[0] == 'r');
-  if (rhombohedral && !names_axes && Split_Setting_Suffix(text).code.empty() && Rhombohedral_Cell(cell)) {
+  // A symbol with a change of basis in brackets names its axes by the change.
+  const bool changed = text.find('(') != std::string::npos;
+  if (rhombohedral && !names_axes && !changed && Split_Setting_Suffix(text).code.empty() && Rhombohedral_Cell(cell)) {
     Group_From_Symbol(text + ":R", group);
     if (!Symmetry_Error && group.Multiplicity > 0) return;
   }

@@ -245,6 +245,7 @@ std::vector<std::string> Texts_In_Cell(const std::vector<Operator>& primitive, c
 /// and what orders the candidates (the standard cell first).
 struct Candidate {
   Matrix q{};
+  Integers columns{};  // q in whole numbers
   int64_t volume = 1;
   double lengths = 0.0;
   double obliquity = 0.0;
@@ -279,6 +280,29 @@ void Order_Candidates(std::vector<Candidate>& candidates) {
     if (a.acute != b.acute) return a.acute < b.acute;
     return a.trace > b.trace + 1.0e-6;
   });
+}
+
+/// The rotations adj(Q) R Q / det(Q) of the cell of columns Q (in whole numbers, which the
+/// candidates are made to give), appended to `out`; false, as soon as one has an entry
+/// beyond -1..1, when `tabulated_only`: no tabulated setting has such a rotation.
+bool Rotations_In_Cell(const std::vector<Integers>& rotations, const Integers& q, int64_t det, bool tabulated_only,
+                       std::vector<Integers>* out) {
+  const Integers adj = Transposed(Cofactors(q));
+  for (const Integers& r : rotations) {
+    Integers rq{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) rq[i][j] = r[i][0] * q[0][j] + r[i][1] * q[1][j] + r[i][2] * q[2][j];
+    Integers w{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const int64_t x = adj[i][0] * rq[0][j] + adj[i][1] * rq[1][j] + adj[i][2] * rq[2][j];
+        if (x % det != 0) return false;
+        w[i][j] = x / det;
+        if (tabulated_only && (w[i][j] < -1 || w[i][j] > 1)) return false;
+      }
+    if (out) out->push_back(w);
+  }
+  return true;
 }
 
 /// The rotations of a group, sorted, without repeats.
@@ -317,6 +341,23 @@ const Row_Rotations& Rotations_Of_Row(int32_t row) {
     Clear_Symmetry_Error();
   }
   return *kept;
+}
+
+/// The point group of index `pg` (of Point_Group_Texts) whatever the axes it is named on:
+/// m2m and 2mm are mm2, -4m2 is -42m, 312 is 32, 31m is 3m, -31m is -3m, -6m2 is -62m. A
+/// group given in another cell is named on the axes it has there, which need not be those
+/// of its tabulated setting.
+int32_t Point_Group_Class(int32_t pg) {
+  switch (pg) {
+    case 8:
+    case 9: return 7;
+    case 17: return 16;
+    case 24: return 21;
+    case 25: return 22;
+    case 26: return 23;
+    case 33: return 32;
+    default: return pg;
+  }
 }
 
 /// The first settings-table row of a space-group number: its standard setting.
@@ -376,7 +417,10 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) {
         const double departure = std::fabs(image[i][j] - g[i][j]) / largest;
-        if (departure > Metric_Tolerance) return move;
+        if (departure > Metric_Tolerance) {
+          move.Cell_Keeps_Operators = false;
+          return move;
+        }
         move.Metric_Departure = std::max(move.Metric_Departure, departure);
         mean[i][j] += image[i][j] / static_cast<double>(given.size());
       }
@@ -402,31 +446,33 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
       for (int j = 0; j < 3; ++j) r[i][j] = std::llround(o.r[i][j]);
     if (std::find(rotations.begin(), rotations.end(), r) == rotations.end()) rotations.push_back(r);
   }
+  // The determinant u . (v x w) of each triple, from the cross products of the pairs; a
+  // cell is a candidate when its rotations are whole and could be those of a tabulated
+  // setting (entries -1..1).
+  std::vector<std::array<int64_t, 3>> cross(columns.size() * columns.size());
+  for (std::size_t b = 0; b < columns.size(); ++b)
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const auto& v = columns[b];
+      const auto& w = columns[c];
+      cross[b * columns.size() + c] = {v[1] * w[2] - v[2] * w[1], v[2] * w[0] - v[0] * w[2], v[0] * w[1] - v[1] * w[0]};
+    }
   std::vector<Candidate> candidates;
   for (const auto& u : columns)
-    for (const auto& v : columns)
-      for (const auto& w : columns) {
-        const Integers q = {{{u[0], v[0], w[0]}, {u[1], v[1], w[1]}, {u[2], v[2], w[2]}}};
-        const int64_t det = Determinant(q);
+    for (std::size_t b = 0; b < columns.size(); ++b)
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const auto& x = cross[b * columns.size() + c];
+        const int64_t det = u[0] * x[0] + u[1] * x[1] + u[2] * x[2];
         if (det < 1 || det > Largest_Volume) continue;
-        // adj(Q) R Q = 0 modulo det for every rotation R.
-        const Integers adj = Transposed(Cofactors(q));
-        bool integral = true;
-        for (const Integers& r : rotations) {
-          for (int i = 0; i < 3 && integral; ++i)
-            for (int j = 0; j < 3 && integral; ++j) {
-              int64_t x = 0;
-              for (int k = 0; k < 3; ++k)
-                for (int l = 0; l < 3; ++l) x += adj[i][k] * r[k][l] * q[l][j];
-              integral = x % det == 0;
-            }
-          if (!integral) break;
-        }
-        if (!integral) continue;
+        const auto& v = columns[b];
+        const auto& w = columns[c];
+        const Integers q = {{{u[0], v[0], w[0]}, {u[1], v[1], w[1]}, {u[2], v[2], w[2]}}};
+        if (!Rotations_In_Cell(rotations, q, det, true, nullptr)) continue;
         Matrix real{};
         for (int i = 0; i < 3; ++i)
           for (int j = 0; j < 3; ++j) real[i][j] = static_cast<double>(q[i][j]);
-        candidates.push_back(Make_Candidate(real, det, g, basis));
+        Candidate candidate = Make_Candidate(real, det, g, basis);
+        candidate.columns = q;
+        candidates.push_back(candidate);
       }
   Order_Candidates(candidates);
 
@@ -443,7 +489,7 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
   if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();
   std::vector<int32_t> rows_of_point_group;
   for (int32_t row = 1; row <= Spgr_Info_Count; ++row)
-    if (Spgr_Info_Row(row).PG_Index == point_group) rows_of_point_group.push_back(row);
+    if (Point_Group_Class(Spgr_Info_Row(row).PG_Index) == Point_Group_Class(point_group)) rows_of_point_group.push_back(row);
 
   std::size_t built = 0;
   int32_t best_row = -1;
@@ -452,18 +498,8 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
   // True when the cell of the candidate gives the standard setting of the group (the
   // search ends); the best setting found so far is kept in the move.
   const auto evaluate = [&](const Candidate& c) {
-    const Matrix q_inverse = Inverse(c.q);
     std::vector<Integers> conventional;
-    for (const Integers& r : rotations) {
-      Matrix real{};
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) real[i][j] = static_cast<double>(r[i][j]);
-      const Matrix w = Product(q_inverse, Product(real, c.q));
-      Integers wi{};
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) wi[i][j] = std::llround(w[i][j]);
-      conventional.push_back(wi);
-    }
+    if (!Rotations_In_Cell(rotations, c.columns, c.volume, true, &conventional)) return false;
     conventional = Rotation_Set(conventional);
     const bool tabulated = std::any_of(rows_of_point_group.begin(), rows_of_point_group.end(), [&](int32_t row) {
       const Row_Rotations& r = Rotations_Of_Row(row);
@@ -524,7 +560,11 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
           code /= 3;
         }
       if (std::llround(Determinant(u)) != 1) continue;
-      others.push_back(Make_Candidate(Product(found, u), volume, g, basis));
+      Candidate other = Make_Candidate(Product(found, u), volume, g, basis);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) other.columns[i][j] = std::llround(other.q[i][j]);
+      if (!Rotations_In_Cell(rotations, other.columns, volume, true, nullptr)) continue;
+      others.push_back(other);
     }
     Order_Candidates(others);
     for (const Candidate& c : others) {
@@ -608,6 +648,12 @@ std::string Metric_Departure_Text(const Setting_Move_Type& move) {
          Trim_Text(Fortran_Write("(f6.3)", 100.0 * move.Metric_Departure)) + " % of its largest squared length)";
 }
 
+std::string Another_Cell_Text(const Space_Group_Type& group, const Setting_Move_Type& move) {
+  return " => The symmetry operators are those of " + Trim_Text(group.HM_Symbol) +
+         " in another cell: the cell, the atoms and their displacement parameters are moved to its tabulated"
+         " setting by " + Setting_Move_Text(move) + Metric_Departure_Text(move);
+}
+
 std::string Translations_Text(const std::vector<Real_Vector_3>& translations, std::size_t shown) {
   std::string text;
   for (std::size_t k = 0; k < translations.size() && k < shown; ++k) {
@@ -630,9 +676,7 @@ std::string Move_To_Tabulated_Setting(Cell_Type& cell, Space_Group_Type& group, 
       formats_internal::Find_Tabulated_Setting(std::span<const Sym_Op_Type>(group.Sym_Ops.data(), n), cell.GD);
   if (move.Row <= 0) return {};
   formats_internal::Move_Structure(move, cell, group, atoms);
-  return " => The symmetry operators are those of " + Trim_Text(group.HM_Symbol) +
-         " in another cell: the cell, the atoms and their displacement parameters are moved to its tabulated"
-         " setting by " + formats_internal::Setting_Move_Text(move) + formats_internal::Metric_Departure_Text(move);
+  return formats_internal::Another_Cell_Text(group, move);
 }
 
 }  // namespace orvl

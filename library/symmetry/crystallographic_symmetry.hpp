@@ -483,6 +483,10 @@ void Check_HM_Symbol(const HM_Symbol_Matrix& s);
 /// "I 2/b 2/a 2/m"), subscripts as digits ("P 4_2/m n m"), the glide e ("C m c e"), any
 /// case, with a setting suffix (":1", ":2", ":R", ":H"); -1 when it spells none.
 int32_t HM_Setting_Row(std::string_view symbol);
+/// The settings other than HM_Setting_Row's that a symbol with the double glide e names
+/// and that hold other operators (another origin): "B b e b" names B b c b, which is taken,
+/// and B b a b; empty for every other symbol.
+std::vector<int32_t> Other_Double_Glide_Rows(std::string_view symbol);
 /// Reduced operator list of a Hermann-Mauguin symbol.
 void Get_SO_from_HMS(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index, int32_t& num_ops,
                      std::vector<Int_Matrix_3x3>& rotations, std::vector<Real_Vector_3>& translations,

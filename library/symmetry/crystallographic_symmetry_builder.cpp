@@ -171,6 +171,65 @@ void Table_Fill(Space_Group_Type& group, int32_t row) {
 
 std::string Hall_Of_Row(int32_t row) { return Trim_Text(Pad_Text(Spgr_Info_Row(row).Hall_Symbol, 16)); }
 
+/// A symbol followed by a change of basis in brackets, "P 42/n m c :2 (c+1/2,a,b-5/12)":
+/// the symbol before the brackets and the text inside them; false when it carries none (no
+/// bracket holding a comma).
+bool Split_Basis_Change(const std::string& whole, std::string& base, std::string& change) {
+  const std::size_t open = whole.find('(');
+  if (open == std::string::npos || whole.find(',', open) == std::string::npos) return false;
+  base = Trim_Text(whole.substr(0, open));
+  const std::size_t close = whole.find(')', open);
+  change = Trim_Text(whole.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+  return true;
+}
+
+/// The change of basis of a bracket as a Hall symbol writes it, the new coordinates of a
+/// point x' = M x + v: "c+1/2,a,b-5/12" (the new axes and origin in the old ones, the
+/// columns of P and p: M = P^-1, v = -P^-1 p) is "z+5/12,x-1/2,y", and "x,z,x-y" is itself.
+/// Empty, with the reason in `refusal`, when it cannot be read, or when M is not of whole
+/// numbers (new axes of whole numbers of determinant other than 1 or -1: a larger cell).
+std::string Hall_Form_Of_Change(const std::string& change, std::string& refusal) {
+  std::string text = Lower_Case(change);
+  const bool axes = text.find_first_of("abc") != std::string::npos;
+  refusal = "cannot be read";
+  if (axes && text.find_first_of("xyz") != std::string::npos) return {};
+  if (axes)
+    for (char& c : text)
+      if (c >= 'a' && c <= 'c') c = static_cast<char>('x' + (c - 'a'));
+  Int_Matrix_3x3 m{};
+  Real_Vector_3 v{};
+  Read_Sym_Op_Text(text, 1, m, v, false);
+  const int32_t det = Determinant(m);
+  const bool read = !Symmetry_Error && det != 0;
+  Clear_Symmetry_Error();
+  if (!read) return {};
+  if (axes && det != 1 && det != -1) {
+    refusal = "takes a cell of a larger volume, which is not read";
+    return {};
+  }
+  if (axes) {
+    // Row i of the matrix read holds the new axis i in the old ones: P is its transpose,
+    // and P^-1 = (A^-1)^T = adj(A)^T det(A).
+    Int_Matrix_3x3 inverse{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const int a = (i + 1) % 3, b = (i + 2) % 3, c = (j + 1) % 3, d = (j + 2) % 3;
+        inverse[i][j] = (m[a][c] * m[b][d] - m[a][d] * m[b][c]) * det;  // cofactor (i, j) of A, times det
+      }
+    Real_Vector_3 shift{};
+    for (int i = 0; i < 3; ++i) {
+      double x = 0.0;
+      for (int j = 0; j < 3; ++j) x -= inverse[i][j] * static_cast<double>(v[j]);
+      shift[i] = static_cast<float>(x - std::floor(x + 1.0e-6));
+    }
+    m = inverse;
+    v = shift;
+  }
+  std::string out;
+  Sym_Op_To_Text(m, v, out);
+  return Trim_Text(out);
+}
+
 bool Read_Operator_Texts(std::span<const std::string> texts, Interpretation& in) {
   if (in.rot.size() < texts.size()) {
     in.rot.resize(texts.size());
@@ -509,7 +568,28 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
       whole_hall();
     }
   } else {
-    // 3. Recognising the symbol.
+    // 3. Recognising the symbol. A tabulated Hermann-Mauguin symbol that carries a change
+    // of basis in brackets is the group of its Hall symbol seen on the new axes.
+    std::string base, change;
+    const std::string whole = Trim_Text(Upper_Case(Adjust_Left(Symbol)));
+    if (!Gen_List && Split_Basis_Change(whole, base, change)) {
+      const int32_t base_row = HM_Setting_Row(base);
+      if (base_row > 0 && Row_Of_Hall(base) <= 0) {
+        std::string refusal;
+        const std::string hall_change = Hall_Form_Of_Change(change, refusal);
+        const std::string named =
+            " The change of basis (" + Lower_Case(change) + ") of " + Lower_After_First(Trim_Text(HM_Key(base_row))) + " ";
+        if (hall_change.empty()) {
+          Set_Error(named + refusal);
+          return;
+        }
+        Set_SpaceGroup(Hall_Of_Row(base_row) + " (" + hall_change + ")", Group, std::nullopt, std::nullopt, "HAL");
+        // The Hall symbol refuses only a change whose new axes are not those of a cell of
+        // the group's lattice: the symbol given is the one named.
+        if (Symmetry_Error) Set_Error(named + "is not one of a cell of its lattice");
+        return;
+      }
+    }
     const bool colon = work.find(':') != std::string::npos;
     const int32_t suffix_row = Row_Of_Setting_Suffix(work);
     int32_t choice = 0;

@@ -243,22 +243,29 @@ void Set_Centre(const std::array<int32_t, 3>& t, int32_t& centre_code, Real_Vect
 }
 
 
-/// Integer inverse of a matrix of determinant 1 or -1.
-Int_Matrix_3x3 Unimodular_Inverse(const Int_Matrix_3x3& m, int32_t det) {
-  Int_Matrix_3x3 inv{};
+/// The adjugate of a matrix: adj(m) m = m adj(m) = det(m) I.
+Int_Matrix_3x3 Adjugate(const Int_Matrix_3x3& m) {
+  Int_Matrix_3x3 adj{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
-      inv[i][j] = (m[a][c] * m[b][d] - m[a][d] * m[b][c]) * det;
+      adj[i][j] = m[a][c] * m[b][d] - m[a][d] * m[b][c];
     }
-  return inv;
+  return adj;
 }
 
-/// The operator (R, t) seen on the axes of the change of basis (M, v): M R M^-1 and
-/// M t + v - M R M^-1 v, the translation reduced to [0,1).
-void Change_Basis(const Int_Matrix_3x3& m, const Int_Matrix_3x3& m_inv, const Real_Vector_3& v,
+/// The operator (R, t) seen on the axes of the change of basis (M, v): M R M^-1, with
+/// M^-1 = adj(M) / det, and M t + v - M R M^-1 v, the translation reduced to [0,1). False
+/// when M R M^-1 is not whole: the new axes are not those of a cell of the group.
+bool Change_Basis(const Int_Matrix_3x3& m, const Int_Matrix_3x3& adj, int32_t det, const Real_Vector_3& v,
                   Int_Matrix_3x3& r, Real_Vector_3& t) {
-  const Int_Matrix_3x3 rn = Multiply(Multiply(m, r), m_inv);
+  const Int_Matrix_3x3 scaled = Multiply(Multiply(m, r), adj);
+  Int_Matrix_3x3 rn{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      if (scaled[i][j] % det != 0) return false;
+      rn[i][j] = scaled[i][j] / det;
+    }
   Real_Vector_3 tn{};
   for (int i = 0; i < 3; ++i) {
     double x = v[i];
@@ -268,12 +275,36 @@ void Change_Basis(const Int_Matrix_3x3& m, const Int_Matrix_3x3& m_inv, const Re
   }
   r = rn;
   t = tn;
+  return true;
+}
+
+/// True when every new axis, a column of M^-1 = adj(M) / det in the old cell, is a
+/// translation of the lattice of the current centring vectors: the new cell is a cell of
+/// the group's lattice (of a smaller volume when |det| > 1, a primitive cell of a centred
+/// lattice).
+bool Axes_Are_Lattice_Translations(const Int_Matrix_3x3& adj, int32_t det) {
+  for (int j = 0; j < 3; ++j) {
+    bool found = false;
+    for (int32_t k = 1; k <= std::max(Current_Num_Lattice, 1) && !found; ++k) {
+      const Real_Vector_3 c = k == 1 ? Real_Vector_3{} : Current_Centring_Vectors[Slot(k)];
+      bool same = true;
+      for (int i = 0; i < 3; ++i) {
+        const double x = static_cast<double>(adj[i][j]) / det - c[i];
+        same = same && std::fabs(x - std::round(x)) < 1.0e-4;
+      }
+      found = same;
+    }
+    if (!found) return false;
+  }
+  return true;
 }
 
 /// A Hall symbol followed by a change of basis in brackets ("-P 2ybc (x-z,y,z)"): the
-/// group of the symbol before the brackets, seen on the new axes. Changes of basis that
-/// keep the cell volume (an integer matrix of determinant 1 or -1) are built; others are
-/// refused. False when the symbol has no such change of basis.
+/// group of the symbol before the brackets, seen on the new axes. A change of whole
+/// numbers is built when its new axes are translations of the group (a change of
+/// determinant 1 or -1, or of a larger one to a smaller cell of a centred lattice, as the
+/// primitive cell of an F lattice, "-F 4 2 3 (-x+y+z,x-y+z,x+y-z)"); others are refused.
+/// False when the symbol has no such change of basis.
 bool Hall_With_Change_Of_Basis(int32_t& crystal_system, int32_t& centre_code, int32_t& lattice_index,
                                int32_t& num_ops, std::vector<Int_Matrix_3x3>& rotations,
                                std::vector<Real_Vector_3>& translations, std::string& lattice_symbol,
@@ -288,13 +319,19 @@ bool Hall_With_Change_Of_Basis(int32_t& crystal_system, int32_t& centre_code, in
   Real_Vector_3 v{};
   Read_Sym_Op_Text(Lower_Case(change), 1, m, v, false);
   const int32_t det = Determinant(m);
-  if (Symmetry_Error || close == std::string::npos || Trim_Text(text.substr(close + 1)) != "" || std::abs(det) != 1) {
-    Set_Error(" The change of basis of the Hall symbol " + text + " is not one of the same cell volume");
+  const std::string refused = " The change of basis of the Hall symbol " + text + " is not one of a cell of its lattice";
+  if (Symmetry_Error || close == std::string::npos || Trim_Text(text.substr(close + 1)) != "" || det == 0) {
+    Set_Error(refused);
     return true;
   }
   Operators_From_Hall_Symbol(crystal_system, centre_code, lattice_index, num_ops, rotations, translations,
                              lattice_symbol, centre, num_generators, Trim_Text(text.substr(0, open)));
   if (Symmetry_Error) return true;
+  const Int_Matrix_3x3 adj = Adjugate(m);
+  if (!Axes_Are_Lattice_Translations(adj, det)) {
+    Set_Error(refused);
+    return true;
+  }
 
   // Generators on the old axes: the reduced operators, the inversion and the centring.
   std::vector<Int_Matrix_3x3> r(rotations.begin(), rotations.begin() + num_ops);
@@ -307,8 +344,11 @@ bool Hall_With_Change_Of_Basis(int32_t& crystal_system, int32_t& centre_code, in
     r.push_back(Identity_3x3());
     t.push_back(Current_Centring_Vectors[Slot(k)]);
   }
-  const Int_Matrix_3x3 m_inv = Unimodular_Inverse(m, det);
-  for (std::size_t k = 0; k < r.size(); ++k) Change_Basis(m, m_inv, v, r[k], t[k]);
+  for (std::size_t k = 0; k < r.size(); ++k)
+    if (!Change_Basis(m, adj, det, v, r[k], t[k])) {
+      Set_Error(refused);
+      return true;
+    }
   const int32_t generators = num_generators;
   num_ops = static_cast<int32_t>(r.size());
   if (rotations.size() < r.size()) rotations.resize(r.size());

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/symmetry/crystallographic_symmetry_internal.hpp"
 #include "library/tables/spacegroup_tables.hpp"
@@ -98,21 +100,31 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 1> Table_Spe
 
 }  // namespace
 
-int32_t HM_Setting_Row(std::string_view symbol) {
-  // The table's contents never change once it is filled.
-  if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();
-  std::string text(symbol);
+namespace {
+
+/// The spellings of a symbol that the settings table may hold, the suffix code apart, and
+/// whether each writes a double glide e as one of its glides.
+struct Symbol_Spellings {
   std::string code;
+  std::vector<std::string> spellings;
+  std::vector<bool> of_double_glide;
+};
+
+Symbol_Spellings Spellings_Of(std::string_view symbol) {
+  Symbol_Spellings out;
+  std::string text(symbol);
   const std::size_t colon = text.find(':');
   if (colon != std::string::npos) {
-    code = Upper_Case(Trim_Text(Remove_Blanks(text.substr(colon + 1))));
+    out.code = Upper_Case(Trim_Text(Remove_Blanks(text.substr(colon + 1))));
     text = text.substr(0, colon);
   }
   const std::vector<std::string> words = Symbol_Words(text);
-  if (words.empty() || words[0].empty()) return -1;
+  if (words.empty() || words[0].empty()) return out;
   std::string packed;
   for (const auto& w : words) packed += w;
-  std::vector<std::string> spellings = {packed, Short_Of_Full(words)};
+  std::vector<std::string>& spellings = out.spellings;
+  spellings = {packed, Short_Of_Full(words)};
+  out.of_double_glide.assign(spellings.size(), false);
   // The double glide e of the newer symbols ("C m c e") is written a, b or c in the table;
   // it stands only in groups of base-centred lattices.
   const bool base_centred = std::string_view("ABC").find(packed[0]) != std::string_view::npos;
@@ -123,21 +135,73 @@ int32_t HM_Setting_Row(std::string_view symbol) {
       for (std::size_t i = 1; i < s.size(); ++i)
         if (s[i] == 'E') s[i] = glide;
       spellings.push_back(s);
+      out.of_double_glide.push_back(true);
     }
   }
   for (std::size_t k = 0, n = spellings.size(); k < n; ++k)
     for (const auto& [symbol_spelling, table_spelling] : Table_Spellings)
-      if (spellings[k] == Trim_Text(Remove_Blanks(symbol_spelling)))
+      if (spellings[k] == Trim_Text(Remove_Blanks(symbol_spelling))) {
         spellings.emplace_back(Trim_Text(Remove_Blanks(table_spelling)));
-  for (const std::string& s : spellings) {
-    const int32_t row = Row_Of_Packed(code.empty() ? s : s + ":" + code);
-    if (row > 0) return row;
+        out.of_double_glide.push_back(out.of_double_glide[k]);
+      }
+  return out;
+}
+
+/// The rows the spellings find with the code (or without it, `plain`): the first one
+/// that writes no double glide, else every one that writes one, in the table's order.
+std::vector<int32_t> Rows_Of_Spellings(const Symbol_Spellings& s, bool plain) {
+  std::vector<int32_t> rows;
+  for (std::size_t k = 0; k < s.spellings.size(); ++k) {
+    const int32_t row = Row_Of_Packed(plain || s.code.empty() ? s.spellings[k] : s.spellings[k] + ":" + s.code);
+    if (row <= 0) continue;
+    if (!s.of_double_glide[k]) return {row};
+    if (std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
   }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+/// The rows a symbol names (several for a double glide e that names more than one
+/// setting, the first of them in the table's order first); none when it names none.
+std::vector<int32_t> Rows_Of_Symbol(std::string_view symbol) {
+  if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();
+  const Symbol_Spellings s = Spellings_Of(symbol);
+  if (s.spellings.empty()) return {};
+  std::vector<int32_t> rows = Rows_Of_Spellings(s, false);
   // The second origin choice and hexagonal axes are the settings without a suffix.
-  if (code == "2" || code == "H")
-    for (const std::string& s : spellings)
-      if (const int32_t row = Row_Of_Packed(s); row > 0) return row;
-  return -1;
+  if (rows.empty() && (s.code == "2" || s.code == "H")) rows = Rows_Of_Spellings(s, true);
+  return rows;
+}
+
+}  // namespace
+
+int32_t HM_Setting_Row(std::string_view symbol) {
+  // The table's contents never change once it is filled. A double glide e that names
+  // two settings (B b e b: B b c b and B b a b) names the first of the International
+  // Tables' order of settings, as cctbx reads it.
+  const std::vector<int32_t> rows = Rows_Of_Symbol(symbol);
+  return rows.empty() ? -1 : rows.front();
+}
+
+std::vector<int32_t> Other_Double_Glide_Rows(std::string_view symbol) {
+  const std::vector<int32_t> rows = Rows_Of_Symbol(symbol);
+  std::vector<int32_t> others;
+  if (rows.size() < 2) return others;
+  // A setting of the same operators (B b c b and B b a b in origin choice 1) is the same
+  // group: only those of other operators are another reading of the symbol.
+  const auto operators = [](int32_t row) {
+    Space_Group_Type g;
+    Set_SpaceGroup(Trim_Text(Spgr_Info_Row(row).Hall_Symbol), g, std::nullopt, std::nullopt, "HAL");
+    std::vector<std::string> texts(g.Op_Texts.begin(), g.Op_Texts.begin() + std::min<std::ptrdiff_t>(g.Multiplicity, static_cast<std::ptrdiff_t>(g.Op_Texts.size())));
+    for (std::string& t : texts) t = Trim_Text(t);
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  const Error_Kept_In_Scope kept(Symmetry_Error_State);
+  const std::vector<std::string> taken = operators(rows.front());
+  for (std::size_t k = 1; k < rows.size(); ++k)
+    if (operators(rows[k]) != taken) others.push_back(rows[k]);
+  return others;
 }
 
 std::string symmetry_detail::Symbol_Of_Tables(const std::string& table_symbol) {

@@ -65,6 +65,19 @@ struct Field_Reader {
       if (numerator > static_cast<float>(Max_Translation_Term)) too_long = true;
     }
   }
+  /// True when the number read so far is a small whole number and `rest` (the text after a
+  /// "*") goes on with a coordinate letter: the number becomes the coefficient of that
+  /// letter instead of a translation.
+  bool Whole_Number_Before_Letter(std::string_view rest) {
+    const std::size_t next = rest.find_first_not_of(' ');
+    if (next == std::string_view::npos || !Is_Letter_xyz(rest[next])) return false;
+    if (!has_number || slash || decimal_point || too_long || numerator > 9.0f) return false;
+    coefficient = static_cast<int>(numerator);
+    has_number = false;
+    numerator = 0.0f;
+    number_sign = 1;
+    return true;
+  }
   float Translation() const {
     if (!has_number) return 0.0f;
     float t = static_cast<float>(number_sign) * numerator;
@@ -99,6 +112,9 @@ void Read_Sym_Op_Common(std::string_view text, int32_t start, Int_Matrix_3x3& ro
     for (; p <= length; ++p) {
       const char c = text[static_cast<std::size_t>(p - 1)];
       if (c == ' ') continue;
+      // "2*y": a whole number times a coordinate is its coefficient (cctbx writes the
+      // operators of a group in a skewed cell so).
+      if (c == '*' && f.Whole_Number_Before_Letter(text.substr(static_cast<std::size_t>(p)))) continue;
       if (c == ',' || c == '*') {
         separator = true;
         ++p;
@@ -336,7 +352,7 @@ void Matrix_To_Xyz_Text(const Real_Matrix_3x3& matrix, const Real_Vector_3& tran
     bool written = false;
     for (std::size_t j = 0; j < 3; ++j) {
       const float m = matrix[i][j];
-      if (m == 0.0f) continue;
+      if (std::fabs(m) < 1.0e-5f) continue;  // a rounding residue is no coefficient
       std::string t = Fraction_Text(m);
       const bool unit = std::fabs(std::fabs(m) - 1.0f) <= Symmetry_Tolerance;
       if (!unit && !written) {

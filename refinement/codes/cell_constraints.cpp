@@ -645,26 +645,40 @@ void Report_Forced_Cell(const Model_Type& model, const Messages_Type& messages, 
 
 }  // namespace
 
-bool Operators_Keep_Metric(const orvl::Space_Group_Type& group, const std::array<float, 3>& len,
-                           const std::array<float, 3>& ang) {
+namespace {
+
+using Metric_3 = std::array<std::array<double, 3>, 3>;
+
+/// The direct metric G of the cell.
+Metric_3 Metric_Of(const std::array<float, 3>& len, const std::array<float, 3>& ang) {
   const double radian = std::acos(-1.0) / 180.0;
-  double g[3][3];
-  for (int i = 0; i < 3; ++i) g[i][i] = static_cast<double>(len[i]) * len[i];
+  Metric_3 g{};
+  for (std::size_t i = 0; i < 3; ++i) g[i][i] = static_cast<double>(len[i]) * len[i];
   g[1][2] = g[2][1] = static_cast<double>(len[1]) * len[2] * std::cos(ang[0] * radian);
   g[0][2] = g[2][0] = static_cast<double>(len[0]) * len[2] * std::cos(ang[1] * radian);
   g[0][1] = g[1][0] = static_cast<double>(len[0]) * len[1] * std::cos(ang[2] * radian);
-  // Within the precision of a symmetry search (a few parts in a hundred of the largest
-  // squared length), as a cell that a program symmetrised with a loose tolerance gives it.
-  const double tolerance = 0.03 * std::max({g[0][0], g[1][1], g[2][2]});
+  return g;
+}
+
+/// Within the precision of a symmetry search (a few parts in a hundred of the largest
+/// squared length), as a cell that a program symmetrised with a loose tolerance gives it.
+double Metric_Tolerance(const Metric_3& g) { return 0.03 * std::max({g[0][0], g[1][1], g[2][2]}); }
+
+}  // namespace
+
+bool Operators_Keep_Metric(const orvl::Space_Group_Type& group, const std::array<float, 3>& len,
+                           const std::array<float, 3>& ang) {
+  const Metric_3 g = Metric_Of(len, ang);
+  const double tolerance = Metric_Tolerance(g);
   const auto n = static_cast<std::size_t>(std::clamp<std::int32_t>(group.Multiplicity, 0, static_cast<std::int32_t>(group.Sym_Ops.size())));
   if (n == 0) return false;
   for (std::size_t k = 0; k < n; ++k) {
     const auto& r = group.Sym_Ops[k].Rotation;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) {
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) {
         double v = 0.0;
-        for (int a = 0; a < 3; ++a)
-          for (int b = 0; b < 3; ++b) v += r[a][i] * g[a][b] * r[b][j];
+        for (std::size_t a = 0; a < 3; ++a)
+          for (std::size_t b = 0; b < 3; ++b) v += r[a][i] * g[a][b] * r[b][j];
         if (std::fabs(v - g[i][j]) > tolerance) return false;
       }
   }
@@ -673,18 +687,26 @@ bool Operators_Keep_Metric(const orvl::Space_Group_Type& group, const std::array
 
 bool Cell_Kept_By_Operators(const Phase_Data_Type& ph, const std::array<float, 3>& length,
                             const std::array<float, 3>& angle) {
-  // A cell a little off the shape of its class that the operators keep within the
-  // tolerance (a conventional cell of rounded angles) takes the shape as ever: only a cell
-  // whose operators do not keep the shape of the class is another cell of the structure.
+  // A cell a little off the shape of its class (a conventional cell of rounded angles, or
+  // one a loose symmetry search left) takes the shape as ever: only a cell that its
+  // operators keep and that lies further from the shape of the class than that is another
+  // cell of the structure. Whether the operators also keep the shaped cell does not count:
+  // a tetragonal group listed with its fourfold axis along b keeps a = b = c as well.
   std::array<float, 3> shaped_length = length, shaped_angle = angle;
-  return Laue_Rules_Change(ph, shaped_length, shaped_angle) && Operators_Keep_Metric(ph.Space_Group, length, angle) &&
-         !Operators_Keep_Metric(ph.Space_Group, shaped_length, shaped_angle);
+  if (!Laue_Rules_Change(ph, shaped_length, shaped_angle) || !Operators_Keep_Metric(ph.Space_Group, length, angle))
+    return false;
+  const Metric_3 read = Metric_Of(length, angle), shaped = Metric_Of(shaped_length, shaped_angle);
+  const double tolerance = Metric_Tolerance(read);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j)
+      if (std::fabs(read[i][j] - shaped[i][j]) > tolerance) return true;
+  return false;
 }
 
 std::string Kept_Cell_Refinement_Text(std::int32_t phase) {
+  // One line of the listing's messages (132 characters).
   return " The cell of phase" + orvl::Fortran_Write("(i3)", phase) +
-         " is not the conventional cell of its group: its operators keep it, the rules of its Laue class do not"
-         " hold in it, and its parameters cannot be refined; write the phase in the conventional cell of its group";
+         " cannot be refined: it is not the conventional cell of its group, whose Laue class does not constrain it";
 }
 
 void SET_CELL_CODES(Model_Type& model, const Messages_Type& messages, Codes_State_Type& codes, std::int32_t phase, std::int32_t pattern) {

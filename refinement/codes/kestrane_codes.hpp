@@ -52,12 +52,13 @@ std::int32_t GET_CODE_MAX(Model_Type& model);
 /// parts in 100 of the largest squared length.
 bool Operators_Keep_Metric(const orvl::Space_Group_Type& group, const std::array<float, 3>& len,
                            const std::array<float, 3>& ang);
-/// True when the rules of the phase's Laue class would change the cell, its operators keep
-/// it (R^T G R = G) and not the cell of the class's shape: a cell in which the operators are
-/// given, not the conventional one.
+/// True when the rules of the phase's Laue class would change the cell by more than the
+/// precision of Operators_Keep_Metric and its operators keep it (R^T G R = G): a cell in
+/// which the operators are given, not the conventional one.
 bool Cell_Kept_By_Operators(const Phase_Data_Type& ph, const std::array<float, 3>& length,
                             const std::array<float, 3>& angle);
-/// Why the cell of such a phase cannot be refined.
+/// Why the cell of such a phase cannot be refined: one message line, whole within its 132
+/// characters for every phase number.
 std::string Kept_Cell_Refinement_Text(std::int32_t phase);
 
 /// Constrains Working_Cell and the codes of slots 6-11 of PHASE_PARAMS(phase, ., pattern)

@@ -70,15 +70,20 @@ def shells(path, dispersion):
     m = list(ms.multiplicities().data())
     # |F| grows with the cell's content: the shells are given per volume, as F/V.
     volume = xs.unit_cell().volume()
-    rows = sorted(zip(d, m, [x / volume for x in f]), key=lambda r: -r[0])
+    return [s for s in merged_shells(zip(d, m, [x / volume for x in f])) if s[0] >= D_MIN]
+
+
+def merged_shells(rows):
+    """Reflections (d, multiplicity, |F/V|) merged into shells of d within MERGE of each
+    other: [d, reflections, sum m |F/V|^2] by descending d."""
     out = []
-    for di, mi, fi in rows:
+    for di, mi, fi in sorted(rows, key=lambda r: -r[0]):
         if out and abs(out[-1][0] - di) <= MERGE * di:
             out[-1][1] += mi
             out[-1][2] += mi * fi * fi
         else:
             out.append([di, mi, mi * fi * fi])
-    return [s for s in out if s[0] >= D_MIN]
+    return out
 
 
 def dispersion_of(path, bindir, work):

@@ -55,6 +55,11 @@ TEST(CIFItems, SymbolsWithTheirSuffixes) {
       {"'R -3 m :H'", "R -3 m"},         {"'R -3 m :R'", "R -3 m :R"},
       {"\"P 21/c\"", "P 21/c"},          {"?", ""},
       {"'P 1'", "P 1"},                  {"'I 41/a m d Z'", "I 41/a m d"},
+      // ICSD's S: origin choice 1 of a group with two, the one origin of others.
+      {"'F d -3 m S'", "F d -3 m :1"},   {"'P n n n S'", "P n n n :1"},
+      {"'P 42/m m c S'", "P 42/m m c"},  {"'C c c a S'", "C c c a :1"},
+      // A change of basis in brackets keeps the symbol whole past its 20 characters.
+      {"'P 42/n m c :2 (c+1/2,a,b-5/12)'", "P 42/n m c :2 (c+1/2,a,b-5/12)"},
   };
   for (const auto& [value, expected] : cases) {
     std::string symbol;
@@ -64,6 +69,14 @@ TEST(CIFItems, SymbolsWithTheirSuffixes) {
   }
   std::string symbol;
   int32_t start = 1;
+  // The parent group of a magnetic file is not that of the structure in its own cell.
+  Get_CIF_HM_Symbol(Lines{"_parent_space_group.name_H-M_alt 'F m -3 m'"}, start, 1, symbol, 20);
+  EXPECT_EQ(symbol, "");
+  start = 1;
+  Get_CIF_HM_Symbol(Lines{"_parent_space_group.name_H-M_alt 'F m -3 m'", "_space_group.name_H-M_alt 'P n m a'"}, start,
+                    2, symbol, 20);
+  EXPECT_EQ(symbol, "P n m a");
+  start = 1;
   Get_CIF_HM_Symbol(Lines{"_space_group_name_H-M_alt", "'R -3 c H'"}, start, 2, symbol, 20);
   EXPECT_EQ(symbol, "R -3 c");
   start = 1;

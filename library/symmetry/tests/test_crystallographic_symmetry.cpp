@@ -1306,21 +1306,95 @@ TEST_F(Symmetry, CubicFGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
   EXPECT_EQ(named, 50);
 }
 
-/// The Hall symbols with a change of origin of
-/// tools/symmetry_reference/make_hall_origin_reference.py and sgtbx's operators of each.
-std::vector<std::pair<std::string, std::vector<std::string>>> Read_Hall_Origin_Shifts() {
+/// The symbols of a reference file of tools/symmetry_reference (each on a line that begins
+/// with `head`) and sgtbx's operators of each.
+std::vector<std::pair<std::string, std::vector<std::string>>> Read_Symbol_Blocks(const std::string& file,
+                                                                                 const std::string& head) {
   std::vector<std::pair<std::string, std::vector<std::string>>> cases;
-  std::ifstream f(std::string(ORVL_TEST_DATA) + "/hall_origin_shifts.txt");
+  std::ifstream f(std::string(ORVL_TEST_DATA) + "/" + file);
   std::string line;
   while (std::getline(f, line)) {
-    if (line.rfind("hall ", 0) == 0) {
-      cases.emplace_back().first = line.substr(5);
+    if (line.rfind(head, 0) == 0) {
+      cases.emplace_back().first = line.substr(head.size());
     } else if (line.rfind("operators ", 0) == 0 && !cases.empty()) {
       cases.back().second.resize(static_cast<std::size_t>(std::stoi(line.substr(10))));
       for (auto& t : cases.back().second) std::getline(f, t);
     }
   }
   return cases;
+}
+
+/// The Hall symbols with a change of origin of
+/// tools/symmetry_reference/make_hall_origin_reference.py and sgtbx's operators of each.
+std::vector<std::pair<std::string, std::vector<std::string>>> Read_Hall_Origin_Shifts() {
+  return Read_Symbol_Blocks("hall_origin_shifts.txt", "hall ");
+}
+
+TEST_F(Symmetry, SettingSymbolsAsSgtbxWritesThemGiveItsOperators) {
+  // A tabulated symbol followed by the change of basis of another setting, the new axes
+  // and origin in the old ones ("P 42/n m c :2 (c+1/2,a,b-5/12)") or the new coordinates
+  // of a point ("P b a n :2 (x,z,x-y)"), and the symbols with the double glide e that name
+  // two settings (B b e b: B b c b and B b a b, of other origins in origin choice 2), read
+  // as sgtbx reads them.
+  const auto cases = Read_Symbol_Blocks("setting_symbols.txt", "symbol ");
+  ASSERT_EQ(cases.size(), 120u);
+  int32_t changed = 0;
+  for (const auto& [symbol, operators] : cases) {
+    SCOPED_TRACE(symbol);
+    Clear_Symmetry_Error();
+    const Space_Group_Type g = Build(symbol);
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    EXPECT_EQ(g.Multiplicity, static_cast<int32_t>(operators.size()));
+    EXPECT_EQ(Keys_Of(g), Keys_Of(operators));
+    changed += symbol.find('(') != std::string::npos;
+  }
+  EXPECT_EQ(changed, 94);
+}
+
+TEST_F(Symmetry, ASettingSymbolWithAChangeOfBasisThatCannotBeAppliedIsRefusedNamingIt) {
+  // A change to a larger cell (sgtbx builds a C-centred P 4/m m m from the first), one whose
+  // new axes are not translations of the group (half a primitive cell, which sgtbx takes
+  // for one), one of fractions, and one that is no change of basis: each named whole,
+  // within the error text.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"P 4/m m m (a-b,a+b,c)", " The change of basis (a-b,a+b,c) of P 4/m m m takes a cell of a larger volume, which is not read"},
+      {"P 4/m m m (x+y,-x+y,z)", " The change of basis (x+y,-x+y,z) of P 4/m m m is not one of a cell of its lattice"},
+      {"F m -3 m (1/2*b+1/2*c,1/2*a+1/2*c,1/2*a+1/2*b)",
+       " The change of basis (1/2*b+1/2*c,1/2*a+1/2*c,1/2*a+1/2*b) of F m -3 m cannot be read"},
+      {"P n m a (a,b)", " The change of basis (a,b) of P n m a cannot be read"},
+  };
+  for (const auto& [symbol, message] : cases) {
+    SCOPED_TRACE(symbol);
+    Clear_Symmetry_Error();
+    const Space_Group_Type g = Build(symbol);
+    EXPECT_TRUE(Symmetry_Error);
+    EXPECT_EQ(Trim_Text(Symmetry_Error_Text), Trim_Text(message));
+    EXPECT_EQ(g.Multiplicity, 0);
+  }
+}
+
+TEST_F(Symmetry, OperatorTextsWithCoefficientsOfAnyWholeNumberAreRead) {
+  // cctbx writes the operators of a group in a skewed cell with products "2*y"; "2y" and
+  // a "*" that stands for a separator read as before.
+  const std::vector<std::pair<std::string, Int_Matrix_3x3>> cases = {
+      {"2*y-z+1/6,y+1/2,x", {{{0, 2, -1}, {0, 1, 0}, {1, 0, 0}}}},
+      {"x-4*y+2*z+11/12,-y+2/3,-2*x-2*y-z+1/2", {{{1, -4, 2}, {0, -1, 0}, {-2, -2, -1}}}},
+      {"-3*x+z, 2 * y ,x", {{{-3, 0, 1}, {0, 2, 0}, {1, 0, 0}}}},
+      {"2y,x,z", {{{0, 2, 0}, {1, 0, 0}, {0, 0, 1}}}},
+  };
+  for (const auto& [text, matrix] : cases) {
+    SCOPED_TRACE(text);
+    Int_Matrix_3x3 r{};
+    Real_Vector_3 t{};
+    Read_Sym_Op_Text(text, 1, r, t, false);
+    EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    EXPECT_EQ(r, matrix);
+  }
+  Int_Matrix_3x3 r{};
+  Real_Vector_3 t{};
+  Read_Sym_Op_Text("2*y-z+1/6,y+1/2,x", 1, r, t, false);
+  EXPECT_FLOAT_EQ(t[0], 1.0f / 6.0f);
+  EXPECT_FLOAT_EQ(t[1], 0.5f);
 }
 
 TEST_F(Symmetry, HallSymbolsWithAChangeOfOriginGiveTheOperatorsOfSgtbx) {
@@ -3906,6 +3980,9 @@ TEST(HallChangeOfBasis, BuildsTheGroupOnTheNewAxes) {
         "-x,-y,-z", "-y+1/3,x-y+2/3,z+2/3", "-y+2/3,x-y+1/3,z+1/3", "-y,x-y,z", "x+1/3,y+2/3,z+2/3",
         "x+2/3,y+1/3,z+1/3", "x,y,z", "x-y+1/3,x+2/3,-z+2/3", "x-y+2/3,x+1/3,-z+1/3", "x-y,x,-z",
         "y+1/3,-x+y+2/3,-z+2/3", "y+2/3,-x+y+1/3,-z+1/3", "y,-x+y,-z"}},
+      // Changes to a primitive cell of a centred lattice, of a smaller volume.
+      {"C 2y (x+y,-x+y,z)", {"x,y,z", "y,x,-z"}},
+      {"R 3 (y-z,-x+y+z,x+z)", {"-y,z,-x", "-z,-x,y", "x,y,z"}},
   };
   auto key = [](const Int_Matrix_3x3& r, const Real_Vector_3& t) {
     std::array<int32_t, 12> k{};
@@ -3931,12 +4008,13 @@ TEST(HallChangeOfBasis, BuildsTheGroupOnTheNewAxes) {
     EXPECT_EQ(group.Multiplicity, static_cast<int32_t>(ops.size())) << symbol;
     EXPECT_EQ(ours, theirs) << symbol;
   }
-  // A change of basis that changes the cell volume is refused by name, never an empty group.
+  // A change of basis whose new axes are not translations of the group (half a cell of a
+  // primitive lattice, which sgtbx takes for one) is refused by name, never an empty group.
   Space_Group_Type group;
-  Set_SpaceGroup("C 2y (x+y,-x+y,z)", group);
+  Set_SpaceGroup("P 2y (x+y,-x+y,z)", group);
   EXPECT_TRUE(Symmetry_Error);
   EXPECT_EQ(Symmetry_Error_Text,
-            " The change of basis of the Hall symbol C 2Y (X+Y,-X+Y,Z) is not one of the same cell volume");
+            " The change of basis of the Hall symbol P 2Y (X+Y,-X+Y,Z) is not one of a cell of its lattice");
   EXPECT_EQ(group.Multiplicity, 0);
 }
 

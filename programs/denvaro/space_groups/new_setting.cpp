@@ -19,14 +19,15 @@ using namespace orvl;
 namespace {
 
 // The line of one operator of the new setting: its text from column 14 and its symbol
-// from column 62, over the end of the text field.
+// from column 62; a text that reaches column 61 is written whole, two blanks before its
+// symbol.
 std::string Operator_Line(int32_t i, const std::string& text) {
   bool valid = false;
   std::string symbol;
   Generator_Element_Symbol(text, valid, symbol);
   if (valid) Symmetry_Symbol_From_Text(text, symbol);
-  const std::string line = Fortran_Write("(a,i4,a)", "SymmOp", i, ":") + "  " + Pad_Text(text, 50);
-  return line.substr(0, 61) + "Symbol: " + Trim_Text(symbol);
+  const std::string line = Fortran_Write("(a,i4,a)", "SymmOp", i, ":") + "  " + Trim_Text(text);
+  return (line.size() < 61 ? Pad_Text(line, 61) : line + "  ") + "Symbol: " + Trim_Text(symbol);
 }
 
 // The first three numbers of a line (missing ones 0), as the matrix and origin lines give them.

@@ -315,6 +315,11 @@ const std::vector<Dialogue>& Dialogues() {
        {"                Generation of Non-standard Space Groups     ", " =>    General multiplicity:   4",
         " => Setting: a'=a+c, b'=b, c'=-a", "SymmOp   4:  x,-y+1/2,z"},
        {"Lattice centring vector"}},
+      // An operator text that reaches the column of its symbol is written whole, apart from it.
+      {"Long_Operator_Of_A_New_Setting_Is_Written_Whole_Before_Its_Symbol",
+       "1\n9\n-y,x,z+1/4\n\n5a+b+c,4a+b+c,a+2b+3c;5/12,1/12,7/12\n\n0\n0\n",
+       {"SymmOp   2:  -49x-38y+8z+7/12,62x+48y-11z+11/12,-4x-3y+2z+11/12  Symbol: "},
+       {}},
       {"Centred_New_Setting_Lists_Its_Centring", "1\n9\n-x,-y,-z\n\na-b,a+b,c;0,0,0\n",
        {" => Setting: a'=a-b, b'=a+b, c'=c", "   Lattice centring vector #   1   (1/2,1/2,0)",
         "SymmOp   3:  x+1/2,y+1/2,z"},

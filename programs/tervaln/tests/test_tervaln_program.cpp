@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -68,7 +69,9 @@ TEST_F(Tervaln, Bundled_Cif_Gives_A_Control_File_That_Ks2k_Reads) {
 
 /// A control file of the builder made an X-ray simulation (Job 2) that writes the real and
 /// imaginary parts of F of its reflections (Hkl 3).
-void Make_Simulation(const fs::path& pcr) {
+/// The control file made a calculation of the pattern (Job 2, X-rays, or `job`) that writes
+/// the structure factors of its reflections (Hkl 3).
+void Make_Simulation(const fs::path& pcr, const std::string& job_code = "2") {
   std::istringstream in(File_Text(pcr));
   std::string text, line;
   bool job = false, output = false;
@@ -77,7 +80,7 @@ void Make_Simulation(const fs::path& pcr) {
       std::istringstream words(line);
       std::vector<std::string> w;
       for (std::string x; words >> x;) w.push_back(x);
-      if (job) w[0] = "2";
+      if (job) w[0] = job_code;
       if (output) w[13] = "3";
       line.clear();
       for (const auto& x : w) line += std::string(x.size() < 4 ? 4 - x.size() : 0, ' ') + x;
@@ -303,6 +306,47 @@ std::vector<Other_Cell_Structure> Other_Cell_Reference(const fs::path& table) {
   return list;
 }
 
+/// How ks2k's reflections of a .hkl file agree with the powder shells of a structure, over
+/// the d-spacings d_min..d_max: reflections at d-spacings of no shell, shells of another count
+/// of reflections (the first of them named), and sum |difference| / sum of sum m |F/V|^2.
+struct Shell_Agreement {
+  int unmatched = 0;
+  int wrong_counts = 0;
+  std::string first_wrong;
+  double r = 0;
+  bool Agrees(double r_largest) const { return unmatched == 0 && wrong_counts == 0 && r <= r_largest; }
+};
+
+Shell_Agreement Agreement(const Hkl_File& hkl, const std::vector<Shell>& shells, double d_min, double d_max) {
+  constexpr double Merge = 2.0e-4;
+  Shell_Agreement a;
+  std::vector<Shell> ours(shells.size());
+  for (const auto& r : hkl.reflections) {
+    double volume = 0;
+    const double d = D_Spacing(hkl.cell, r.h, volume);
+    if (d < d_min * (1 - Merge) || d > d_max * (1 + Merge)) continue;
+    std::size_t k = 0;
+    while (k < shells.size() && std::fabs(shells[k].d - d) > Merge * d) ++k;
+    if (k == shells.size()) {
+      ++a.unmatched;
+      continue;
+    }
+    ours[k].reflections += r.m;
+    ours[k].intensity += r.m * (r.f / volume) * (r.f / volume);
+  }
+  double difference = 0, sum = 0;
+  for (std::size_t k = 0; k < ours.size(); ++k) {
+    const Shell& s = shells[k];
+    if (ours[k].reflections != s.reflections && a.wrong_counts++ == 0)
+      a.first_wrong = "d = " + std::to_string(s.d) + ": " + std::to_string(ours[k].reflections) + " reflections, cctbx " +
+                      std::to_string(s.reflections);
+    difference += std::fabs(ours[k].intensity - s.intensity);
+    sum += s.intensity;
+  }
+  a.r = sum > 0 ? difference / sum : 0;
+  return a;
+}
+
 // Structures written in another cell than their group's conventional one, as pymatgen's
 // writer gives them after a DFT run (NaCl in its primitive 60 degree cell, V3Te4 of C 2/m
 // and an I 4/mcm structure in their primitive cells, bcc Fe as a 2x2x2 supercell), and the
@@ -315,7 +359,7 @@ TEST_F(Tervaln, Structures_In_Other_Cells_Give_The_Powder_Shells_Of_Cctbx) {
   const fs::path data = fs::path(ORVL_TEST_DATA) / "other_cells";
   const auto reference = Other_Cell_Reference(data / "other_cells_reference.txt");
   ASSERT_EQ(reference.size(), 4u);
-  constexpr double Merge = 2.0e-4, D_Min = 0.9;
+  constexpr double D_Min = 0.9;
   for (const Other_Cell_Structure& structure : reference)
     for (const std::string& name : structure.files) {
       fs::copy_file(data / name, dir / name, fs::copy_options::overwrite_existing);
@@ -341,34 +385,10 @@ TEST_F(Tervaln, Structures_In_Other_Cells_Give_The_Powder_Shells_Of_Cctbx) {
       EXPECT_EQ(listing.find("contradicts the Laue class"), std::string::npos) << name;
       const Hkl_File hkl = Read_Hkl(dir / (root + ".hkl"));
       ASSERT_FALSE(hkl.reflections.empty()) << name << ": " << File_Text(dir / "ks2k.screen");
-      std::vector<Shell> ours(structure.shells.size());
-      int unmatched = 0;
-      for (const auto& r : hkl.reflections) {
-        double volume = 0;
-        const double d = D_Spacing(hkl.cell, r.h, volume);
-        if (d < D_Min * (1 - Merge)) continue;
-        std::size_t k = 0;
-        while (k < structure.shells.size() && std::fabs(structure.shells[k].d - d) > Merge * d) ++k;
-        if (k == structure.shells.size()) {
-          ++unmatched;
-          continue;
-        }
-        ours[k].reflections += r.m;
-        ours[k].intensity += r.m * (r.f / volume) * (r.f / volume);
-      }
-      EXPECT_EQ(unmatched, 0) << name << ": reflections at d-spacings that the structure has none";
-      double difference = 0, sum = 0;
-      int wrong_counts = 0;
-      for (std::size_t k = 0; k < ours.size(); ++k) {
-        const Shell& s = structure.shells[k];
-        if (ours[k].reflections != s.reflections && ++wrong_counts <= 3)
-          ADD_FAILURE() << name << ": d = " << s.d << ": " << ours[k].reflections << " reflections, cctbx "
-                        << s.reflections;
-        difference += std::fabs(ours[k].intensity - s.intensity);
-        sum += s.intensity;
-      }
-      EXPECT_EQ(wrong_counts, 0) << name;
-      EXPECT_LE(difference / sum, 2.0e-3) << name;
+      const Shell_Agreement a = Agreement(hkl, structure.shells, D_Min, 1.0e9);
+      EXPECT_EQ(a.unmatched, 0) << name << ": reflections at d-spacings that the structure has none";
+      EXPECT_EQ(a.wrong_counts, 0) << name << ": " << a.first_wrong;
+      EXPECT_LE(a.r, 2.0e-3) << name;
     }
 }
 
@@ -390,6 +410,179 @@ TEST_F(Tervaln, A_Supercell_Of_No_Tabulated_Group_Is_Refused_With_Its_Translatio
   EXPECT_FALSE(fs::exists(dir / "stretched.pcr"));
 }
 
+/// One case of tools/other_cells/other_settings.py: its kind and name, the lines of its file
+/// (a CIF file; the control file of a listed case) and cctbx's powder shells.
+struct Written_Case {
+  std::string kind, name;
+  std::string text;
+  std::vector<Shell> shells;
+};
+
+std::vector<Written_Case> Written_Cases(const fs::path& table, const std::string& kind) {
+  std::vector<Written_Case> cases;
+  std::istringstream in(File_Text(table));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("case ", 0) != 0) continue;
+    Written_Case c;
+    std::istringstream head(line.substr(5));
+    head >> c.kind;
+    std::getline(head >> std::ws, c.name);
+    std::string word;
+    std::size_t n = 0;
+    std::getline(in, line);
+    std::istringstream(line) >> word >> n;
+    for (std::size_t k = 0; k < n && std::getline(in, line); ++k) c.text += line + "\n";
+    std::getline(in, line);
+    std::istringstream(line) >> word >> n;
+    for (std::size_t k = 0; k < n && std::getline(in, line); ++k) {
+      Shell s;
+      std::istringstream(line) >> s.d >> s.reflections >> s.intensity;
+      c.shells.push_back(s);
+    }
+    if (c.kind == kind) cases.push_back(c);
+  }
+  return cases;
+}
+
+/// What the builder said of a case (its status and screen) and the listing and the
+/// reflections of ks2k on the control file.
+struct Written_Result {
+  int status = 0;
+  std::string screen, listing;
+  Hkl_File hkl;
+};
+
+/// The d-spacings of the shells of other_settings.py.
+constexpr double Written_D_Min = 1.4, Written_D_Max = 7.5;
+
+class Written_Settings : public Tervaln {
+ protected:
+  /// The case through the builder (a CIF file) and ks2k (a neutron calculation).
+  Written_Result Run_Case(const Written_Case& c) {
+    Written_Result r;
+    fs::remove(dir / "phase.pcr");
+    fs::remove(dir / "phase.hkl");
+    if (c.kind == "listed") {
+      std::ofstream(dir / "phase.pcr") << c.text;
+    } else {
+      std::ofstream(dir / "phase.cif") << c.text;
+      r.status = Run(TERVALN_EXE, "phase.cif", "tervaln.screen");
+      r.screen = File_Text(dir / "tervaln.screen");
+      if (r.status != 0) return r;
+    }
+    Make_Simulation(dir / "phase.pcr", "3");
+    Run(KS2K_EXE, "phase", "ks2k.screen");
+    r.listing = File_Text(dir / "phase.out");
+    r.hkl = Read_Hkl(dir / "phase.hkl");
+    return r;
+  }
+
+  /// Every case of the kind (`count` of them) gives cctbx's shells; `check` looks at what
+  /// the builder said of each.
+  void Expect_Cases(const std::string& kind, std::size_t count,
+                    const std::function<void(const Written_Case&, const Written_Result&)>& check = {}) {
+    const auto cases = Written_Cases(fs::path(ORVL_TEST_DATA) / "other_cells" / "other_settings_reference.txt", kind);
+    ASSERT_EQ(cases.size(), count) << kind;
+    std::size_t agree = 0;
+    for (const Written_Case& c : cases) {
+      const Written_Result r = Run_Case(c);
+      ASSERT_EQ(r.status, 0) << c.name << ": " << r.screen;
+      EXPECT_EQ(r.screen.find("No tabulated symbol names the group"), std::string::npos) << c.name << ": " << r.screen;
+      EXPECT_EQ(r.listing.find("contradicts the Laue class"), std::string::npos) << c.name;
+      const Shell_Agreement a = Agreement(r.hkl, c.shells, Written_D_Min, Written_D_Max);
+      if (a.Agrees(2.0e-3)) ++agree;
+      else
+        ADD_FAILURE() << c.name << ": " << a.unmatched << " reflections at d-spacings of no shell, " << a.wrong_counts
+                      << " shells of other counts (" << a.first_wrong << "), R " << a.r << "\n" << r.screen;
+      if (check) check(c, r);
+    }
+    EXPECT_EQ(agree, cases.size()) << kind;
+  }
+};
+
+// The origin choice as ICSD writes it, a last word of the symbol: "F d -3 m S" is origin
+// choice 1 (Si at 0,0,0 of the diamond structure), "F d -3 m Z" origin choice 2, for the 33
+// settings with two origins. Each file gives cctbx's powder shells.
+TEST_F(Written_Settings, Icsd_Origin_Choices_Give_The_Powder_Shells_Of_Cctbx) { Expect_Cases("icsd", 66); }
+
+// A symbol that carries a change of basis in brackets, as cctbx writes a setting of a
+// tabulated group ('P 42/n m c :2 (c+1/2,a,b-5/12)', 'P b a n :2 (x,z,x-y)', 'F m -3 m
+// (a-1/12,b-1/12,c-1/4)', a centred group in a primitive cell 'F m -3 m (-x+y+z,x-y+z,
+// x+y-z)'): the builder applies the change, and the structure is written in the tabulated
+// setting of the group.
+TEST_F(Written_Settings, Symbols_With_A_Change_Of_Basis_Give_The_Powder_Shells_Of_Cctbx) {
+  Expect_Cases("bracket", 110, [](const Written_Case& c, const Written_Result& r) {
+    EXPECT_NE(r.screen.find("those of"), std::string::npos) << c.name << ": " << r.screen;
+  });
+}
+
+// The operators of I -4 m 2, I -4 c 2, P -6 2 m and P -6 2 c listed in each permutation of
+// their axes, the origin moved: the builder names the group, which it finds on the axes
+// the operators give it (-4m2 in a cell where they read -42m).
+TEST_F(Written_Settings, Operators_In_Permuted_Cells_Give_The_Powder_Shells_Of_Cctbx) { Expect_Cases("permuted", 24); }
+
+// The operators of groups in a skewed cell of the same volume, with coefficients 2 and more
+// as cctbx writes them ("2*y-z+1/6,y+1/2,x"): the structure is moved to the tabulated
+// setting of its group; a centring that reads as pure translations of no tabulated lattice
+// in that cell is not called a supercell.
+TEST_F(Written_Settings, Operators_In_Skewed_Cells_Give_The_Powder_Shells_Of_Cctbx) {
+  Expect_Cases("skewed", 50, [](const Written_Case& c, const Written_Result& r) {
+    EXPECT_EQ(r.screen.find("supercell"), std::string::npos) << c.name << ": " << r.screen;
+  });
+}
+
+TEST_F(Written_Settings, Operators_Of_Supercells_Give_The_Powder_Shells_Of_Cctbx) {
+  Expect_Cases("supercell", 8, [](const Written_Case& c, const Written_Result& r) {
+    EXPECT_NE(r.screen.find(": the file gives a supercell; the structure is read in the tabulated setting of "),
+              std::string::npos) << c.name << ": " << r.screen;
+  });
+}
+
+// Rhombohedral groups in the reverse setting of hexagonal axes: the centring is that of
+// the R lattice on other axes, not a supercell, and the change of axes reads as written.
+TEST_F(Written_Settings, Reverse_Rhombohedral_Settings_Give_The_Powder_Shells_Of_Cctbx) {
+  Expect_Cases("reverse", 7, [](const Written_Case& c, const Written_Result& r) {
+    const std::size_t by = r.screen.find(" in another cell: the cell, the atoms and their displacement parameters are "
+                                         "moved to its tabulated setting by a'=");
+    ASSERT_NE(by, std::string::npos) << c.name << ": " << r.screen;
+    EXPECT_EQ(r.screen.find("supercell"), std::string::npos) << c.name;
+    // Each new axis is a sum of old ones, without a coefficient 0 ("b'=a+b0c").
+    const std::string change = r.screen.substr(by, r.screen.find("-> Origin", by) - by);
+    for (const char* zero : {"0a", "0b", "0c"}) EXPECT_EQ(change.find(zero), std::string::npos) << change;
+  });
+}
+
+// Symbols with the double glide e: one that names two settings of other operators in
+// origin choice 2 (B b e b: B b c b and B b a b) is read as cctbx reads it, in the first
+// setting of the International Tables, and the builder says which it took.
+TEST_F(Written_Settings, Double_Glide_Symbols_Give_The_Powder_Shells_Of_Cctbx) {
+  Expect_Cases("glide", 26, [](const Written_Case& c, const Written_Result& r) {
+    if (c.name == "B b e b") {
+      EXPECT_NE(r.screen.find(" => The double glide e of 'B b e b' names B b c b and B b a b, of other origins: B b c b "
+                              "is taken (phase.cif)"),
+                std::string::npos) << r.screen;
+    }
+  });
+}
+
+// pymatgen's magnetic CIF of NiO, in the magnetic cell 2a,2b,2c of the parent F m -3 m:
+// the structure's symmetry is that of its magnetic operators without time reversal, in its
+// own cell, never the parent's symbol (given as name_H-M or name_H-M_alt) in that cell.
+TEST_F(Written_Settings, A_Magnetic_Cif_Gives_The_Powder_Shells_Of_Its_Structure) {
+  Expect_Cases("magnetic", 2, [](const Written_Case& c, const Written_Result& r) {
+    EXPECT_NE(r.screen.find("the file gives a supercell"), std::string::npos) << c.name << ": " << r.screen;
+  });
+}
+
+// Control files whose operators are listed in a cell with the fourfold axis along b or a
+// (I -4 m 2, I -4 c 2: 5.6 9.5 5.6, as the builder wrote them before it found the group
+// there): ks2k keeps the cell that the operators keep, though they keep a = b = c too.
+TEST_F(Written_Settings, Listed_Operators_Keep_Their_Cell_With_The_Fourfold_Axis_Along_Any_Axis) {
+  Expect_Cases("listed", 3, [](const Written_Case& c, const Written_Result& r) {
+    EXPECT_GT(std::fabs(r.hkl.cell[0] - r.hkl.cell[1]) + std::fabs(r.hkl.cell[1] - r.hkl.cell[2]), 1.0) << c.name;
+  });
+}
+
 /// The text with `from` replaced by `to` once.
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   const auto at = text.find(from);
@@ -397,6 +590,95 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
 }
+
+// Symbols whose change of basis cannot be applied (a larger cell; new axes that are not
+// translations of the group, as a Hermann-Mauguin or a Hall symbol) are refused naming the
+// change, the message whole to the file's name.
+TEST_F(Tervaln, Changes_Of_Basis_That_Cannot_Be_Applied_Are_Refused_In_Whole_Messages) {
+  const std::string head = "data_s\n_cell_length_a 5.1\n_cell_length_b 5.1\n_cell_length_c 7.3\n"
+                           "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
+  const std::string atoms = "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                            "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 Fe 0.11 0.27 0.19\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"_symmetry_space_group_name_H-M 'P 4/m m m (a-b,a+b,c)'",
+       " => ERROR:  => No space group: The change of basis (a-b,a+b,c) of P 4/m m m takes a cell of a larger volume, "
+       "which is not read for phase # 1 (changed.cif)\n"},
+      {"_symmetry_space_group_name_H-M 'P 4/m m m (x+y,-x+y,z)'",
+       " => ERROR:  => No space group: The change of basis (x+y,-x+y,z) of P 4/m m m is not one of a cell of its lattice "
+       "for phase # 1 (changed.cif)\n"},
+      {"_symmetry_space_group_name_Hall '-P 4 2 (x+y,-x+y,z)'",
+       " => ERROR:  => No space group: The change of basis of the Hall symbol -P 4 2 (X+Y,-X+Y,Z) is not one of a cell of "
+       "its lattice for phase # 1 (changed.cif)\n"},
+  };
+  for (const auto& [symbol, message] : cases) {
+    std::ofstream(dir / "changed.cif") << head << symbol << "\n" << atoms;
+    EXPECT_NE(Run(TERVALN_EXE, "changed.cif", "tervaln.screen"), 0) << symbol;
+    EXPECT_NE(File_Text(dir / "tervaln.screen").find(message), std::string::npos) << File_Text(dir / "tervaln.screen");
+  }
+}
+
+// Operators of a skewed cell (coefficients 2) that close, in a cell that does not keep them
+// (one length 10 % off): refused with that reason, not as an operator that is wrong.
+TEST_F(Tervaln, Closed_Operators_That_Their_Cell_Does_Not_Keep_Are_Refused_Saying_So) {
+  const auto cases = Written_Cases(fs::path(ORVL_TEST_DATA) / "other_cells" / "other_settings_reference.txt", "skewed");
+  const auto tetragonal = std::find_if(cases.begin(), cases.end(), [](const Written_Case& c) {
+    return c.name.rfind("I -4 m 2 (", 0) == 0;
+  });
+  ASSERT_NE(tetragonal, cases.end());
+  std::string cif = tetragonal->text;
+  const std::size_t a = cif.find("_cell_length_a ");
+  ASSERT_NE(a, std::string::npos);
+  const std::size_t end = cif.find('\n', a);
+  double length = 0;
+  std::istringstream(cif.substr(a + 15, end - a - 15)) >> length;
+  std::ostringstream stretched;
+  stretched << "_cell_length_a " << 1.1 * length;
+  cif.replace(a, end - a, stretched.str());
+  ASSERT_NE(cif.find("2*"), std::string::npos);
+  std::ofstream(dir / "stretched.cif") << cif;
+  EXPECT_NE(Run(TERVALN_EXE, "stretched.cif", "tervaln.screen"), 0);
+  EXPECT_NE(File_Text(dir / "tervaln.screen")
+                .find(" => ERROR:  => The cell of the file does not keep its symmetry operators (R^T G R is not G): they "
+                      "are no group of its structure for phase # 1 (stretched.cif)"),
+            std::string::npos)
+      << File_Text(dir / "tervaln.screen");
+}
+
+// A magnetic CIF file that gives its parent's symbol but no operators of its own: the
+// parent's group is not that of the magnetic cell, and the block is refused.
+TEST_F(Tervaln, A_Magnetic_Cif_Without_Its_Operators_Is_Refused) {
+  const auto cases = Written_Cases(fs::path(ORVL_TEST_DATA) / "other_cells" / "other_settings_reference.txt", "magnetic");
+  ASSERT_EQ(cases.size(), 2u);
+  std::string text = cases[1].text;
+  const std::size_t loops = text.find("loop_\n_space_group_symop.magn_id");
+  const std::size_t atoms = text.find("loop_\n_atom_site_label");
+  ASSERT_NE(loops, std::string::npos);
+  ASSERT_NE(atoms, std::string::npos);
+  text.erase(loops, atoms - loops);
+  ASSERT_NE(text.find("_parent_space_group.name_H-M_alt 'F m -3 m'"), std::string::npos);
+  std::ofstream(dir / "parent.mcif.cif") << text;
+  EXPECT_NE(Run(TERVALN_EXE, "parent.mcif.cif", "tervaln.screen"), 0);
+  EXPECT_NE(File_Text(dir / "tervaln.screen").find(" => No Space Group/No Symmetry information in this file"),
+            std::string::npos)
+      << File_Text(dir / "tervaln.screen");
+  EXPECT_FALSE(fs::exists(dir / "parent.mcif.pcr"));
+}
+
+// ks2k refuses to refine the cell of a phase whose listed operators keep a cell that is not
+// the conventional one (NaCl's 60 degree cell), in one whole line of its messages.
+TEST_F(Tervaln, The_Refusal_To_Refine_A_Kept_Cell_Is_One_Whole_Line) {
+  const std::string cell = "   4.025418   4.025418   4.025418  60.000000  60.000000  60.000000   \n";
+  std::ofstream(dir / "kept.pcr") << Replaced(File_Text(fs::path(ORVL_TEST_DATA) / "other_cells" / "nacl_given.pcr"),
+                                              cell + "    0.00000    0.00000",
+                                              cell + "   11.00000    0.00000");
+  EXPECT_NE(Run(KS2K_EXE, "kept", "ks2k.screen"), 0);
+  EXPECT_NE(File_Text(dir / "kept.out")
+                .find(" The cell of phase  1 cannot be refined: it is not the conventional cell of its group, whose Laue "
+                      "class does not constrain it\n"),
+            std::string::npos)
+      << File_Text(dir / "kept.out");
+}
+
 
 // A cell that keeps its operators only within the precision of the symmetry search that
 // wrote them (NaCl's primitive cell with b and alpha a little off, as a loose tolerance of

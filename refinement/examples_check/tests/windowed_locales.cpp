@@ -89,6 +89,8 @@ struct Windowed_Run_Type {
   std::vector<std::string> Shown = {};
   /// Changes the copied example before the run (a folder "work" holding the folders).
   std::function<void(const fs::path&)> Prepare = nullptr;
+  /// Lines played before the script: the answer to a box the program shows at its start.
+  std::vector<std::string> First_Lines = {};
 };
 
 using Arguments_Type = std::vector<std::string>;
@@ -207,9 +209,12 @@ const std::vector<Windowed_Run_Type>& Windowed_Runs() {
        Mirandel, {"Z:  0.0000", "drawn in window 0: 0.2\n", "drawn in window 0: 1.0\n"}},
       {"gtessivar_pnma", {"tessivar", "gtessivar"}, "tessivar", {"gtessivar", "pnma_4c_k0.smb"}, "gtessivar/run.script", {},
        Gtessivar},
-      {"vantorel_turn", {"vantorel"}, "vantorel", {"vantorel", "spinel_bonds.vtl"}, "vantorel/turn.script", {}, Vantorel},
+      // Qt's offscreen platform gives no OpenGL context: the viewer says once that its 3-D view
+      // cannot be shown, and goes on.
+      {"vantorel_turn", {"vantorel"}, "vantorel", {"vantorel", "spinel_bonds.vtl"}, "vantorel/turn.script", {}, Vantorel,
+       {}, nullptr, {"answer ok"}},
       {"vantorel_moments", {"vantorel"}, "vantorel", {"vantorel", "mno_moments.vtl"}, "vantorel/moments.script", {},
-       Vantorel},
+       Vantorel, {}, nullptr, {"answer ok"}},
       {"quillon_pnma", {"quillon"}, "quillon", {"quillon"}, "quillon/pnma_magnetic.script", {}, Quillon},
       {"halvero_p42mnm", {"halvero"}, "halvero", {"halvero"}, "halvero/p42mnm.script", {}, Halvero},
       {"rivelo_h0l", {"rivelo"}, "rivelo", {"rivelo"}, "rivelo/h0l.script", {}, Rivelo},
@@ -233,7 +238,7 @@ const Windowed_Run_Type* Find_Run(const std::string& name) {
 // ---------------------------------------------------------------------------------------
 
 std::vector<std::string> Script_Lines(const Windowed_Run_Type& run) {
-  std::vector<std::string> lines;
+  std::vector<std::string> lines = run.First_Lines;
   if (!run.Script.empty()) {
     std::ifstream in(fs::path(ORVL_SOURCE_DIR) / "examples" / run.Script);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
