@@ -268,7 +268,9 @@ Point_Background_Type Point_Background_Terms(Model_Type& model, const Patterns_T
   return r;
 }
 
-float POINT_BACKGROUND(Model_Type& model, const Patterns_Type& patterns, std::int32_t i, std::int32_t pat) { return Point_Background_Terms(model, patterns, i, pat).Value; }
+float POINT_BACKGROUND(Model_Type& model, const Patterns_Type& patterns, std::int32_t i, std::int32_t pat) {
+  return Point_Background_Terms(model, patterns, i, pat).Value;
+}
 
 void FOURIER_FILTER_BACKGROUND(const Model_Type& model, Patterns_Type& patterns, std::int32_t pat, std::int32_t m) {
   const Pattern_Data_Type& d = model.Pattern_Data_Set(pat);

@@ -41,7 +41,9 @@ Point_Background_Type Point_Background_Terms(Model_Type& model, const Patterns_T
 /// profile read from a file (Nba = 1 given positive) the profile read at the shifted and
 /// stretched abscissa, scaled and offset by the first four background coefficients.
 float POINT_BACKGROUND(Model_Type& model, const Patterns_Type& patterns, std::int32_t i, std::int32_t pat);
-inline float BACKGROUND_AT_POINT(Model_Type& model, const Patterns_Type& patterns, std::int32_t i, std::int32_t pat) { return POINT_BACKGROUND(model, patterns, i, pat); }
+inline float BACKGROUND_AT_POINT(Model_Type& model, const Patterns_Type& patterns, std::int32_t i, std::int32_t pat) {
+  return POINT_BACKGROUND(model, patterns, i, pat);
+}
 
 /// Adds twice the residual smoothed by FOURIER_FILTER Y - YC - BK (excluded regions blanked) to
 /// BK(., pat); `m` is the length of the work array, 4 (NPTS + nint(window)).

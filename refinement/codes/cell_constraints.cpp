@@ -623,7 +623,8 @@ constexpr int Listing_Unit = 7;
 
 /// Says, on the screen and in the listing, that a cell which contradicts the Laue class of its
 /// group (a P -3 cell with gamma 90) was given the shape of the class.
-void Report_Forced_Cell(const Model_Type& model, const Messages_Type& messages, const Codes_State_Type& codes, std::int32_t phase, std::int32_t pattern, const std::array<float, 3>& length,
+void Report_Forced_Cell(const Model_Type& model, const Messages_Type& messages, const Codes_State_Type& codes,
+                        std::int32_t phase, std::int32_t pattern, const std::array<float, 3>& length,
                         const std::array<float, 3>& angle) {
   const auto& now = codes.Working_Cell;
   bool changed = false;

@@ -226,7 +226,10 @@ Profile_Base_Type Profile_Base(const Model_Type& model, std::int32_t p, std::int
   const Phase_Pattern_Items_Type& pp = model.Phase_Pattern_Data(p, q).Items;
   const X_Unit uni = model.Pattern_Data_Set(q).Items.Uni;
   if (s <= 40) {
-    Profile_Column col = pp.Irf == Reflection_List::Integrated ? (ph.N_Domains == 0 ? Int0 : IntD) : uni == X_Unit::Time_Of_Flight ? Tof : uni == X_Unit::Two_Theta ? Cw : Oth;
+    Profile_Column col = pp.Irf == Reflection_List::Integrated ? (ph.N_Domains == 0 ? Int0 : IntD)
+                         : uni == X_Unit::Time_Of_Flight       ? Tof
+                         : uni == X_Unit::Two_Theta            ? Cw
+                                                               : Oth;
     if (s == 35 && uni == X_Unit::Time_Of_Flight) col = Tof;
     const std::string t = Profile_Table[static_cast<std::size_t>(s - 1)][col];
     if (t != "-") return {t};

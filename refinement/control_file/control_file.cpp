@@ -138,7 +138,8 @@ void Single_Layout_Data_File(Model_Type& model, Messages_Type& messages, const R
 }
 
 /// Step 5: the store, the default values and the weights.
-void Prepare_Store(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages) {
+void Prepare_Store(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                   Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages) {
   DEALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
   READ_DIM_FILE(limits, messages);
   ALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
@@ -165,7 +166,8 @@ bool Job_Within_Range(Read_State_Type& read, const Pattern_Items_Type& p) {
 }
 
 /// Step 6: the job lines.
-bool Read_Job_Lines(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Read_State_Type& read) {
+bool Read_Job_Lines(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                    Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Read_State_Type& read) {
   std::int32_t nph = 0, opt = 0, aut = 0;
   Run_Items_Type& r = model.RUN_ITEMS;
   if (r.SINGLE_PATTERN_LAYOUT) {
@@ -267,7 +269,9 @@ bool Read_Data_Files(Model_Type& model, const Messages_Type& messages, Read_Stat
 }
 
 /// Steps 9 to 12: counts, mode adjustments, resolution files and background limits.
-bool Adjust_Modes_And_Resolution(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state) {
+bool Adjust_Modes_And_Resolution(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work,
+                                 const Messages_Type& messages, Read_State_Type& read_state,
+                                 Main_State_Type& main_state) {
   Run_Items_Type& r = model.RUN_ITEMS;
   // Every pattern slot, at the cost of the slots in use.
   model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) { d.Items.N_Scattering = std::abs(d.Items.Nsc); });

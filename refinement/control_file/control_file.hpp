@@ -48,7 +48,8 @@ bool Refined_Count_As_Read(Model_Type& model);
 
 /// The head of phase `phase`: name, commands, control lines, per-pattern lines, distance
 /// lines and space group. Returns the phase's atom count in `nat`.
-void READ_PHASE_HEADER(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t& nat);
+void READ_PHASE_HEADER(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                       Read_State_Type& read_state, std::int32_t phase, std::int32_t& nat);
 
 /// The symmetry block of a phase whose group is known only by its operators, as the reader
 /// takes it back: the operators of one centring block written out (Isy -1, one "SYMM" line
@@ -57,16 +58,19 @@ void READ_PHASE_HEADER(const Limits_Type& limits, Model_Type& model, const Messa
 void Set_Listed_Operators(Phase_Data_Type& d, const orvl::Space_Group_Type& group);
 
 /// The symmetry operators of a phase: taken from its space group, or read from the file.
-void READ_MAGNETIC_SYMMETRY(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::string_view symbol, std::int32_t max_matrices);
+void READ_MAGNETIC_SYMMETRY(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                            std::int32_t phase, std::string_view symbol, std::int32_t max_matrices);
 
 /// Settles the axes of a phase whose group was built from its symbol once its cell (a, b,
 /// c, alpha, beta, gamma) is read: a Hermann-Mauguin R symbol without ":R" or ":H" takes
 /// rhombohedral axes from a rhombohedral cell (the symbol then carries ":R"); a group whose
 /// axes the cell contradicts is a content error naming the phase and the cell line (false).
-bool Settle_Rhombohedral_Axes(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, const std::array<float, 6>& cell);
+bool Settle_Rhombohedral_Axes(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                              std::int32_t phase, const std::array<float, 6>& cell);
 
 /// The atom block of phase `phase` with `nat` atoms.
-void READ_PHASE_ATOMS(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
+void READ_PHASE_ATOMS(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                      Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
 
 /// The scale, profile and cell lines of the phase for every pattern it contributes to.
 void READ_PHASE_PATTERN_LINES(Run_Type& run, std::int32_t phase);
@@ -121,14 +125,17 @@ void BUILD_SUPERSPACE_SYMBOLS(const SUPERSPACEGROUP_TYPE& ssg, orvl::Magnetic_Sp
 /// The `nat` atoms of a rigid-body phase (|Jbt| = 4): group-first atoms with the group's
 /// orientation and coordinate kind, group members with their internal coordinates, free
 /// atoms; internal coordinates converted between kinds on request, angles stored in radians.
-void READ_ATOMS_RIGID_BODY(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
+void READ_ATOMS_RIGID_BODY(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                           Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
 /// The `nat` atoms of a modulated phase (|Jbt| = 7): position, homogeneous moment, moment
 /// and displacement harmonics, betas.
-void READ_ATOMS_MODULATED(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
+void READ_ATOMS_MODULATED(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                          Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
 /// The `nat` atoms of a nuclear-plus-magnetic phase (|Jbt| = 10) or of a magnetic
 /// symmetry-mode phase (Jbt = -6): position, moment, betas, form-factor groups with their
 /// shape or multipole-frame lines.
-void READ_ATOMS_NUCLEAR_MAGNETIC(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
+void READ_ATOMS_NUCLEAR_MAGNETIC(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                                 Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
 void READ_PROPAGATION_VECTORS(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase);
 void READ_SPR_FILE(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t pattern);
 

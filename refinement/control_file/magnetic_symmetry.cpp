@@ -450,7 +450,8 @@ void Group_Of_Listed_Operators(const Block_Type& b, std::span<const orvl::Real_V
 
 }  // namespace
 
-void READ_MAGNETIC_SYMMETRY(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::string_view symbol, std::int32_t) {
+void READ_MAGNETIC_SYMMETRY(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                            std::int32_t phase, std::string_view symbol, std::int32_t) {
   Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
   Block_Type b;

@@ -278,7 +278,9 @@ bool Read_Background_Coefficients(const Limits_Type& limits, Model_Type& model_r
     polynomial = true;
   } else if (model == Background_Model::Debye_Polynomial) {
     // Coefficients 1-6, then the additional coefficients 13-24.
-    if (!Read_Pair(limits, model_record, read_state, k, first, 6) || !Read_Pair(limits, model_record, read_state, k, first + 12, 6) || !Read_Slots(limits, model_record, read_state, k, first + 18, 6, false))
+    if (!Read_Pair(limits, model_record, read_state, k, first, 6) ||
+        !Read_Pair(limits, model_record, read_state, k, first + 12, 6) ||
+        !Read_Slots(limits, model_record, read_state, k, first + 18, 6, false))
       return false;
     for (std::int32_t s = first + 18; s <= first + 23; ++s)
       if (G(model_record, s, k).Value < 1.0e-5f) G(model_record, s, k).Value = 1.0f;

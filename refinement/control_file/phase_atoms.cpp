@@ -135,7 +135,8 @@ bool Read_Shape(Model_Type& model, Read_State_Type& read, std::int32_t row) {
   return true;
 }
 
-bool Read_Crystal_Atom(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t row) {
+bool Read_Crystal_Atom(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                       Read_State_Type& read_state, std::int32_t phase, std::int32_t row) {
   Atom_Items_Type& it = model.Atom_Data_Set(row).Items;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return model.ATOM_PARAMS(row, s).Value; };
@@ -161,7 +162,8 @@ bool Read_Crystal_Atom(const Limits_Type& limits, Model_Type& model, const Messa
   return true;
 }
 
-bool Read_Magnetic_Atom(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t row) {
+bool Read_Magnetic_Atom(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                        Read_State_Type& read_state, std::int32_t phase, std::int32_t row) {
   Atom_Items_Type& it = model.Atom_Data_Set(row).Items;
   const Phase_Items_Type& ph = model.Phase_Data_Set(phase).Items;
   it.N_t = 1;
@@ -242,7 +244,8 @@ bool Read_Multipole_Frame(Model_Type& model, Read_State_Type& read, std::int32_t
   return true;
 }
 
-bool Read_Nuclear_Magnetic_Atom(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t row) {
+bool Read_Nuclear_Magnetic_Atom(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                                Read_State_Type& read_state, std::int32_t phase, std::int32_t row) {
   Atom_Data_Type& a = model.Atom_Data_Set(row);
   Atom_Items_Type& it = a.Items;
   std::string label, typ;
@@ -278,7 +281,8 @@ bool Read_Nuclear_Magnetic_Atom(const Limits_Type& limits, Model_Type& model, co
   return true;
 }
 
-bool Read_Modulated_Atom(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t row) {
+bool Read_Modulated_Atom(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                         Read_State_Type& read_state, std::int32_t phase, std::int32_t row) {
   Atom_Items_Type& it = model.Atom_Data_Set(row).Items;
   std::string label, typ;
   auto v = [&](std::int32_t s) -> float& { return model.ATOM_PARAMS(row, s).Value; };
@@ -353,7 +357,8 @@ void Normalise_Conn(std::string& text) {
 
 }  // namespace
 
-void READ_PHASE_ATOMS(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat) {
+void READ_PHASE_ATOMS(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                      Read_State_Type& read_state, std::int32_t phase, std::int32_t nat) {
   Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const Phase_Kind kind = d.Items.Jbt;
   const std::int32_t base = Row_Offset(model, phase);
@@ -367,7 +372,9 @@ void READ_PHASE_ATOMS(const Limits_Type& limits, Model_Type& model, const Messag
     const bool crystal = kind == Phase_Kind::Crystal || Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed ||
                          kind == Phase_Kind::Symmetry_Modes;
     for (std::int32_t i = 1; i <= nat; ++i)
-      if (!(crystal ? Read_Crystal_Atom(limits, model, messages, read_state, phase, base + i) : Read_Magnetic_Atom(limits, model, messages, read_state, phase, base + i))) return;
+      if (!(crystal ? Read_Crystal_Atom(limits, model, messages, read_state, phase, base + i)
+                    : Read_Magnetic_Atom(limits, model, messages, read_state, phase, base + i)))
+        return;
   }
   if (read_state.LINE_READ_STATUS != 0) return;
   if (Model_Of(kind) == Phase_Kind::Symmetry_Modes) READ_SYMMETRY_MODES(limits, model, read_state, phase);
@@ -382,13 +389,15 @@ void READ_PHASE_ATOMS(const Limits_Type& limits, Model_Type& model, const Messag
   for (std::int32_t i = 1; i <= nat; ++i) Normalise_Conn(model.Atom_Data_Set(base + i).Remark);
 }
 
-void READ_ATOMS_MODULATED(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat) {
+void READ_ATOMS_MODULATED(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                          Read_State_Type& read_state, std::int32_t phase, std::int32_t nat) {
   const std::int32_t base = Row_Offset(model, phase);
   for (std::int32_t i = 1; i <= nat; ++i)
     if (!Read_Modulated_Atom(limits, model, messages, read_state, phase, base + i)) return;
 }
 
-void READ_ATOMS_NUCLEAR_MAGNETIC(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat) {
+void READ_ATOMS_NUCLEAR_MAGNETIC(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                                 Read_State_Type& read_state, std::int32_t phase, std::int32_t nat) {
   const std::int32_t base = Row_Offset(model, phase);
   for (std::int32_t i = 1; i <= nat; ++i)
     if (!Read_Nuclear_Magnetic_Atom(limits, model, messages, read_state, phase, base + i)) return;
@@ -414,8 +423,8 @@ Rigid_Atom Rigid_Atom_Of(const std::string& line) {
 }
 
 /// A line of `n` reals of which the first slots.size() go to `slots` (values or codes).
-bool Read_Rigid_Slots(const Limits_Type& limits, Model_Type& model, Read_State_Type& read, std::int32_t row, std::size_t n, std::span<const std::int32_t> slots,
-                      bool codes) {
+bool Read_Rigid_Slots(const Limits_Type& limits, Model_Type& model, Read_State_Type& read, std::int32_t row,
+                      std::size_t n, std::span<const std::int32_t> slots, bool codes) {
   std::vector<float> v(n, 0.0f);
   if (!Read_Fields(read, std::string(n, 'f'), v)) return false;
   v.resize(slots.size());
@@ -501,7 +510,8 @@ bool Read_Free_Rigid_Atom(const Limits_Type& limits, Model_Type& model, const Me
 
 /// The lines of one atom of a rigid-body phase; `group_first` is the row of the latest
 /// group-first atom of the phase (0 before the first).
-bool Read_Rigid_Atom(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t row, std::int32_t& group_first) {
+bool Read_Rigid_Atom(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                     Read_State_Type& read_state, std::int32_t phase, std::int32_t row, std::int32_t& group_first) {
   Atom_Data_Type& a = model.Atom_Data_Set(row);
   Atom_Items_Type& it = a.Items;
   it.N_t = 0;
@@ -521,7 +531,8 @@ bool Read_Rigid_Atom(const Limits_Type& limits, Model_Type& model, const Message
     it.Vek = model.Atom_Data_Set(group_first).Items.Vek;
     it.Mag = model.Atom_Data_Set(group_first).Items.Mag;
     if (!Read_Rigid_Slots(limits, model, read_state, row, 8, Atom_Slot::Position_Line, true) ||
-        !Read_Rigid_Slots(limits, model, read_state, row, 8, Internal_Slots, false) || !Read_Rigid_Slots(limits, model, read_state, row, 7, Internal_Slots, true))
+        !Read_Rigid_Slots(limits, model, read_state, row, 8, Internal_Slots, false) ||
+        !Read_Rigid_Slots(limits, model, read_state, row, 7, Internal_Slots, true))
       return false;
   } else {
     std::array<float, 8> q{};
@@ -539,7 +550,8 @@ bool Read_Rigid_Atom(const Limits_Type& limits, Model_Type& model, const Message
 
 }  // namespace
 
-void READ_ATOMS_RIGID_BODY(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t nat) {
+void READ_ATOMS_RIGID_BODY(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                           Read_State_Type& read_state, std::int32_t phase, std::int32_t nat) {
   const std::int32_t base = Row_Offset(model, phase);
   std::int32_t group_first = 0;
   for (std::int32_t i = 1; i <= nat; ++i)

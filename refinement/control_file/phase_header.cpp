@@ -98,7 +98,8 @@ bool Read_Magdom(const Limits_Type& limits, Model_Type& model, Read_State_Type& 
 }
 
 /// The keywords of one command line.
-bool Command_Keywords(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase, const std::string& line, std::int32_t& magdom_set) {
+bool Command_Keywords(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase,
+                      const std::string& line, std::int32_t& magdom_set) {
   Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
   if (Contains(line, "CONTENT")) {
     const auto at = line.find("CONTENT");
@@ -356,7 +357,9 @@ bool Derive_Codes(Model_Type& model_record, const Messages_Type& messages, Read_
     Pattern_Items_Type& pat = model_record.Pattern_Data_Set(k).Items;
     if (model_record.INTEGRATED_DATA(k)) pp.Irf = Reflection_List::Integrated;
     if (model == Phase_Kind::Magnetic && pp.Irf == Reflection_List::Integrated_Partial) pp.Irf = Reflection_List::Integrated;
-    if (!Is_Integrated_List(pp.Irf) && model_record.RUN_ITEMS.Cry != Run_Job::Profile && model_record.RUN_ITEMS.Cry != Run_Job::Single_Crystal) pp.Irf = Reflection_List::Integrated;
+    if (!Is_Integrated_List(pp.Irf) && model_record.RUN_ITEMS.Cry != Run_Job::Profile &&
+        model_record.RUN_ITEMS.Cry != Run_Job::Single_Crystal)
+      pp.Irf = Reflection_List::Integrated;
     if (Is_Integrated_List(pp.Irf) || model_record.RUN_ITEMS.Cry == Run_Job::Single_Crystal) {
       model_record.RUN_ITEMS.Single_Crystal_Data = true;
       it.Sol = 0;
@@ -522,15 +525,18 @@ bool Read_Space_Group(Model_Type& model_record, const Messages_Type& messages, R
 
 }  // namespace
 
-void READ_PHASE_HEADER(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t& nat) {
+void READ_PHASE_HEADER(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
+                       Read_State_Type& read_state, std::int32_t phase, std::int32_t& nat) {
   nat = 0;
-  if (!Read_Name_And_Commands(limits, model, read_state, phase) || !Read_Control_Lines(model, read_state, phase) || !Check_Phase_Counts(model, read_state, phase) ||
-      !Derive_Codes(model, messages, read_state, phase) || !Read_Distance_Lines(model, read_state, phase) || !Read_Space_Group(model, messages, read_state, phase))
+  if (!Read_Name_And_Commands(limits, model, read_state, phase) || !Read_Control_Lines(model, read_state, phase) ||
+      !Check_Phase_Counts(model, read_state, phase) || !Derive_Codes(model, messages, read_state, phase) ||
+      !Read_Distance_Lines(model, read_state, phase) || !Read_Space_Group(model, messages, read_state, phase))
     return;
   nat = model.NATM(phase);
 }
 
-bool Settle_Rhombohedral_Axes(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, const std::array<float, 6>& cell) {
+bool Settle_Rhombohedral_Axes(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                              std::int32_t phase, const std::array<float, 6>& cell) {
   Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = d.Items;
   if (it.Isy != Symmetry_Input::Symbol || it.Magnetic_Group != 0) return true;

@@ -278,7 +278,8 @@ bool Read_Further(const Limits_Type& limits, Model_Type& model, Read_State_Type&
 }
 
 /// Pairs of lines whose slots follow one another from `first`: group g has counts[g] slots.
-bool Consecutive_Pairs(const Limits_Type& limits, Read_State_Type& read_state, const Block& b, std::int32_t first, std::initializer_list<std::int32_t> counts) {
+bool Consecutive_Pairs(const Limits_Type& limits, Read_State_Type& read_state, const Block& b, std::int32_t first,
+                       std::initializer_list<std::int32_t> counts) {
   for (std::int32_t n : counts) {
     std::vector<std::int32_t> slots(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) slots[static_cast<std::size_t>(i)] = first + i;
@@ -288,7 +289,9 @@ bool Consecutive_Pairs(const Limits_Type& limits, Read_State_Type& read_state, c
   return true;
 }
 
-bool Quadratic_Size_Pair(const Limits_Type& limits, Read_State_Type& read_state, const Block& b) { return Consecutive_Pairs(limits, read_state, b, Phase_Slot::LorSiz, {6}); }
+bool Quadratic_Size_Pair(const Limits_Type& limits, Read_State_Type& read_state, const Block& b) {
+  return Consecutive_Pairs(limits, read_state, b, Phase_Slot::LorSiz, {6});
+}
 
 /// Group A of the size and strain lines: axis, selective conditions or size coefficients.
 bool Read_Size_Lines(const Limits_Type& limits, Model_Type& model_record, Read_State_Type& read_state, const Block& b) {
@@ -370,7 +373,10 @@ bool Read_Strain_Lines(const Limits_Type& limits, Read_State_Type& read_state, c
       if (!Read_Laue_Strain(limits, read_state, b, ph.Strain_Laue, str == Size_Strain::Harmonic_Strain)) return false;
     }
   }
-  if (str == Size_Strain::Quadratic_Size_Cell_Strain && !(Quadratic_Size_Pair(limits, read_state, b) && Consecutive_Pairs(limits, read_state, b, Phase_Slot::Str4, {6, 6}))) return false;
+  if (str == Size_Strain::Quadratic_Size_Cell_Strain &&
+      !(Quadratic_Size_Pair(limits, read_state, b) &&
+        Consecutive_Pairs(limits, read_state, b, Phase_Slot::Str4, {6, 6})))
+    return false;
   if (Has_Strain_Model(ph) && Has_Strain_Mixing_Line(b.PP().Items.Npr)) {
     Param_Slot_Type& s = b.S(Phase_Slot::Strain_Lorentzian);
     if (!Read_Fields(read_state, "ff", s.Value, s.Code) || !Codes_Within_Limit(limits, read_state, {s.Code})) return false;
@@ -443,7 +449,9 @@ bool Read_Shift_Lines(const Limits_Type& limits, Model_Type& model, Read_State_T
 }
 
 /// Creates the special-reflection table on the first special reflection of the run.
-void Allocate_Special_Reflections(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, std::int32_t first_count) {
+void Allocate_Special_Reflections(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                                  Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq,
+                                  std::int32_t first_count) {
   // Five profile slots a reflection after the fixed ones: no phase holds more, whatever
   // count its line gives; the first reflection beyond them finds its row and is refused
   // for its slots as it is read.
@@ -474,7 +482,9 @@ bool Special_Reflection_Fits(const Reflections_Type& reflections, Read_State_Typ
 }
 
 /// Step 18: the special reflections of the phase in the pattern.
-bool Read_Special_Reflections(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Read_State_Type& read_state, const Block& b) {
+bool Read_Special_Reflections(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                              Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq,
+                              Read_State_Type& read_state, const Block& b) {
   const std::int32_t n = b.PP().Items.Nsp_Ref;
   if (n <= 0) return true;
   if (!reflections.Special_Refl.Allocated()) Allocate_Special_Reflections(limits, model, patterns, reflections, profile_work, lsq, n);

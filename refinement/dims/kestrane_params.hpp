@@ -129,10 +129,12 @@ void For_Each_Work_Array(Li& limits, Mo& model, Pa& patterns, Re& reflections, P
 /// which those operations treat them.
 template <class Pa, class Re, class Pw>
 auto Pattern_Arrays(Pa& patterns, Re& reflections, Pw& profile_work) {
-  return std::tie(reflections.SPEC_REF, reflections.IREFS, reflections.extraSXinfo, reflections.MLT, reflections.ICOD, reflections.IHKL, reflections.FF,
-                  reflections.FHASEN, profile_work.HALFL, profile_work.HALFG, profile_work.GAM, profile_work.GGI, profile_work.CCI, profile_work.ALFI, profile_work.BETI,
-                  profile_work.SL_I, profile_work.DL_I, reflections.ASFA, reflections.BSFA, reflections.FOBS, reflections.SIGM, reflections.CORR, reflections.REFS,
-                  patterns.TXV, patterns.Y, patterns.VAR, patterns.YC, patterns.BK, profile_work.KR, patterns.IWW);
+  return std::tie(reflections.SPEC_REF, reflections.IREFS, reflections.extraSXinfo, reflections.MLT, reflections.ICOD,
+                  reflections.IHKL, reflections.FF, reflections.FHASEN, profile_work.HALFL, profile_work.HALFG,
+                  profile_work.GAM, profile_work.GGI, profile_work.CCI, profile_work.ALFI, profile_work.BETI,
+                  profile_work.SL_I, profile_work.DL_I, reflections.ASFA, reflections.BSFA, reflections.FOBS,
+                  reflections.SIGM, reflections.CORR, reflections.REFS, patterns.TXV, patterns.Y, patterns.VAR,
+                  patterns.YC, patterns.BK, profile_work.KR, patterns.IWW);
 }
 
 /// Calls f(array) for each of the thirty per-pattern work arrays.
@@ -142,7 +144,9 @@ void For_Each_Pattern_Array(Pa& patterns, Re& reflections, Pw& profile_work, F&&
 }
 
 /// True bytes of the work arrays that are allocated now.
-std::int64_t Work_Storage_Bytes(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq);
+std::int64_t Work_Storage_Bytes(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns,
+                                const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                                const Lsq_Work_Type& lsq);
 
 // ----------------------------------------------------------------------------
 // Operations
@@ -172,34 +176,45 @@ std::string Dim_Limit_Note(Dim_Limit limit, std::int32_t value);
 
 /// Creates the 54 work arrays from the current limits and NPATTERNS, releasing any that
 /// exist. An allocation failure ends the run (ALLOCATION_FAILURE).
-void ALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
+void ALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                          Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
 
 /// Releases every work array that exists.
-void DEALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
+void DEALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                            Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
 
 /// Reports that the work array `name` could not be created, with the bytes already
 /// allocated: releases all work arrays and throws Fatal_Error (messages.hpp) with those
 /// message lines and a non-zero status, not yet written (the run driver writes them and
 /// closes every unit).
-[[noreturn]] void ALLOCATION_FAILURE(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, std::string_view name, std::int64_t bytes);
+[[noreturn]] void ALLOCATION_FAILURE(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                                     Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq,
+                                     std::string_view name, std::int64_t bytes);
 
 /// Replaces Y by an array of shape (MaxPOINT, 2) for the simulated-annealing job.
-void ALLOC_Y_SIMANNEAL(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
+void ALLOC_Y_SIMANNEAL(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                       Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
 
 /// Removes slot p (1..NPATTERNS) from the thirty per-pattern work arrays; the slots
 /// behind it move down. NPATTERNS is left to the caller. Returns false, with a
 /// message and nothing changed, when it refuses or storage cannot be obtained.
-bool DECREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t p);
+bool DECREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
+                       Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq,
+                       const Messages_Type& messages, std::int32_t p);
 
 /// Appends one slot behind slot NPATTERNS to the thirty per-pattern work arrays.
 /// NPATTERNS is left to the caller. Returns false, with a message and nothing
 /// changed, when it refuses or storage cannot be obtained.
-bool INCREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages);
+bool INCREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
+                       Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq,
+                       const Messages_Type& messages);
 
 /// Copies pattern s (1..NPATTERNS) into the new slot NPATTERNS + 1 of the fixed tables
 /// and of the per-pattern work arrays. NPATTERNS is left to the caller. Returns false,
 /// with a message, when the copy was refused or is incomplete.
-bool COPY_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t s);
+bool COPY_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                  Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                  std::int32_t s);
 
 /// Copies phase n (1..NPHASE) into the new slot NPHASE + 1, its atoms after the last
 /// atom of the model. NPHASE is left to the caller. Returns false, with a message and

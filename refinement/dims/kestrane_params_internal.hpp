@@ -19,6 +19,8 @@ constexpr std::int64_t Non_Negative(std::int64_t v) { return v > 0 ? v : 0; }
 std::int64_t Storage_Limit(const Limits_Type& limits);
 
 /// True when `bytes` more fit beside the work arrays allocated now.
-bool Storage_Available(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, std::int64_t bytes);
+bool Storage_Available(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns,
+                       const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                       const Lsq_Work_Type& lsq, std::int64_t bytes);
 
 }  // namespace ks

@@ -59,7 +59,9 @@ void Copy_Slot(const A& from, std::int64_t k_from, A& to, std::int64_t k_to) {
 /// Returns false, with its message and the arrays unchanged, when they are not all
 /// allocated or the new storage cannot be obtained.
 template <class Source>
-bool Resize_Pattern_Arrays(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int64_t slots, std::int64_t kept, Source source) {
+bool Resize_Pattern_Arrays(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
+                           Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq,
+                           const Messages_Type& messages, std::int64_t slots, std::int64_t kept, Source source) {
   auto arrays = Pattern_Arrays(patterns, reflections, profile_work);
   bool all_allocated = true;
   std::int64_t needed = 0;
@@ -102,14 +104,19 @@ bool Resize_Pattern_Arrays(const Limits_Type& limits, const Model_Type& model, P
 /// Returns the number of slots added, or -1, `a` unchanged, when the storage cannot be
 /// obtained.
 template <class A>
-std::int64_t Grow_With_Copy(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, A& a, std::int64_t slots, std::int64_t s) {
+std::int64_t Grow_With_Copy(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns,
+                            const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                            const Lsq_Work_Type& lsq, A& a, std::int64_t slots, std::int64_t s) {
   const std::int64_t old_slots = a.Slot_Count();
   if (!a.Allocated() || old_slots >= slots) return 0;
   auto shape = a.Extents();
   shape[A::Array_Rank - 1] = slots;
   const auto bytes = A::Bytes_For(shape);
   A grown;
-  if (!bytes || !Storage_Available(limits, model, patterns, reflections, profile_work, lsq, static_cast<std::int64_t>(*bytes)) || !grown.Allocate(shape)) return -1;
+  if (!bytes ||
+      !Storage_Available(limits, model, patterns, reflections, profile_work, lsq, static_cast<std::int64_t>(*bytes)) ||
+      !grown.Allocate(shape))
+    return -1;
   for (std::int64_t j = 1; j <= old_slots; ++j) Copy_Slot(a, j, grown, j);
   if (s >= 1 && s <= old_slots)
     for (std::int64_t j = old_slots + 1; j <= slots; ++j) Copy_Slot(a, s, grown, j);
@@ -139,7 +146,9 @@ void Copy_Fixed_Pattern_Slot(Model_Type& model, const Messages_Type& messages, s
 
 }  // namespace
 
-bool DECREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t p) {
+bool DECREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
+                       Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq,
+                       const Messages_Type& messages, std::int32_t p) {
   const std::int32_t n = model.NPATTERNS;
   if (n <= 1) {
     WRITE_MESSAGE(messages, " => Error decreasing the number of Patterns. You have 0 Patterns to delete!");
@@ -159,7 +168,9 @@ bool DECREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Ty
   return true;
 }
 
-bool INCREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages) {
+bool INCREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
+                       Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq,
+                       const Messages_Type& messages) {
   const std::int32_t n = model.NPATTERNS;
   if (n > NPATT - 1) {
     WRITE_MESSAGE(messages, " => Error increasing the number of Patterns. You have the maximum possible!");
@@ -172,7 +183,9 @@ bool INCREASE_PATTERNS(Limits_Type& limits, const Model_Type& model, Patterns_Ty
   return true;
 }
 
-bool COPY_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t s) {
+bool COPY_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                  Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                  std::int32_t s) {
   if (model.NPATTERNS >= NPATT) {
     WRITE_MESSAGE(messages, " => Error copying the Pattern. You already have the maximum number of patterns allowed!");
     return false;

@@ -41,8 +41,10 @@ struct Storage_Count {
 /// Creates `array` with `extents` and `lower` bounds and counts `counted` bytes, or stops
 /// the program when the storage cannot be obtained.
 template <class A>
-void Allocate_Work_Array(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Storage_Count& storage, std::string_view name, A& array,
-                         const typename A::Shape& extents, std::int64_t counted, const typename A::Shape& lower) {
+void Allocate_Work_Array(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                         Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Storage_Count& storage,
+                         std::string_view name, A& array, const typename A::Shape& extents, std::int64_t counted,
+                         const typename A::Shape& lower) {
   storage.held -= static_cast<std::int64_t>(array.Bytes());
   array.Release();
   const auto bytes = A::Bytes_For(extents);
@@ -68,34 +70,44 @@ std::int64_t Storage_Limit(const Limits_Type& limits) {
   return std::numeric_limits<std::int64_t>::max();
 }
 
-bool Storage_Available(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq, std::int64_t bytes) {
+bool Storage_Available(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns,
+                       const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                       const Lsq_Work_Type& lsq, std::int64_t bytes) {
   return bytes >= 0 && bytes <= Storage_Limit(limits) - Work_Storage_Bytes(limits, model, patterns, reflections, profile_work, lsq);
 }
 
-std::int64_t Work_Storage_Bytes(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Lsq_Work_Type& lsq) {
+std::int64_t Work_Storage_Bytes(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns,
+                                const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                                const Lsq_Work_Type& lsq) {
   std::int64_t total = 0;
-  For_Each_Work_Array(limits, model, patterns, reflections, profile_work, lsq, [&](std::string_view, const auto& a) { total += static_cast<std::int64_t>(a.Bytes()); });
+  For_Each_Work_Array(limits, model, patterns, reflections, profile_work, lsq,
+                      [&](std::string_view, const auto& a) { total += static_cast<std::int64_t>(a.Bytes()); });
   return total;
 }
 
-void ALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
+void ALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                          Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
   // Every weighting record of WGHT starts with its default values; no other array is
   // given values here.
   Storage_Count storage{Work_Storage_Bytes(limits, model, patterns, reflections, profile_work, lsq), Storage_Limit(limits)};
   For_Each_Work_Array_Layout(
-      limits, model, patterns, reflections, profile_work, lsq, [&](std::string_view name, auto& a, const auto& extents, std::int64_t counted, std::int64_t first_lower) {
+      limits, model, patterns, reflections, profile_work, lsq,
+      [&](std::string_view name, auto& a, const auto& extents, std::int64_t counted, std::int64_t first_lower) {
         auto lower = std::remove_cvref_t<decltype(a)>::Ones();
         lower[0] = first_lower;
         Allocate_Work_Array(limits, model, patterns, reflections, profile_work, lsq, storage, name, a, extents, counted, lower);
       });
 }
 
-void DEALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
+void DEALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                            Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
   // Releasing storage cannot fail here, so there is nothing to report.
   For_Each_Work_Array(limits, model, patterns, reflections, profile_work, lsq, [](std::string_view, auto& a) { a.Release(); });
 }
 
-void ALLOCATION_FAILURE(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, std::string_view name, std::int64_t bytes) {
+void ALLOCATION_FAILURE(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                        Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, std::string_view name,
+                        std::int64_t bytes) {
   const std::string texts[] = {orvl::Pad_Text(" => Error allocating " + orvl::Trim_Text(name), 80),
                                orvl::Fortran_Write("(a,i10,a)", "    Already allocated memory: ", bytes, " bytes"),
                                "    Deallocation of memory and stop proceeds"};
@@ -107,7 +119,8 @@ void ALLOCATION_FAILURE(Limits_Type& limits, Model_Type& model, Patterns_Type& p
   throw Fatal_Error(std::move(lines), EXIT_FAILURE, false);
 }
 
-void ALLOC_Y_SIMANNEAL(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
+void ALLOC_Y_SIMANNEAL(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                       Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
   const std::int64_t M = Non_Negative(limits.MaxPOINT);
   if (patterns.Y.Allocated()) {
     patterns.Y.Release();

@@ -240,8 +240,8 @@ void Write_Image(Model_Type& model, const Phase_View& v, std::int32_t a, const V
 
 /// The images of one atom under the operators, written as they are listed; false when a
 /// moment needs the magnetic matrices of the phase.
-bool Write_Atom(Model_Type& model, const Messages_Type& messages, Export_State_Type& export_state, const Phase_View& v, std::int32_t a, const Atom_Start& s, std::vector<Vector_3>& list,
-                Atm_Output& out) {
+bool Write_Atom(Model_Type& model, const Messages_Type& messages, Export_State_Type& export_state, const Phase_View& v,
+                std::int32_t a, const Atom_Start& s, std::vector<Vector_3>& list, Atm_Output& out) {
   const Atom_Data_Type& d = model.Atom_Data_Set(a);
   const Phase_Data_Type& pd = model.Phase_Data_Set(v.P);
   const std::int32_t set = d.Items.Mag;

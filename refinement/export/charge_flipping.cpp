@@ -101,7 +101,9 @@ void Cell_And_Symmetry(const Model_Type& model, Export_Lines_Type& out) {
 
 /// Writes the lines on the file of option `option` of the run-file opener. A failing open
 /// leaves the opener's message in its error state, which ends the run.
-void Write_By_Option(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t option, const Export_Lines_Type& out) {
+void Write_By_Option(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t option,
+                     const Export_Lines_Type& out) {
   OPEN_FILE_BY_CODE(model, read_state, main_state, option, 0, 1);
   if (read_state.PCR_Error) return;
   const int unit = main_state.CURRENT_UNIT;
@@ -128,7 +130,9 @@ void REPLACE_TEXT(std::string& text, std::string_view search, std::string_view r
   }
 }
 
-void WRITE_SUPERFLIP_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat) {
+void WRITE_SUPERFLIP_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                           const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
+                           Main_State_Type& main_state, std::int32_t pat) {
   if (!Valid(model, pat)) return;
   Export_Lines_Type out;
   out.Text("# Superflip input file from Kestrane");
@@ -166,7 +170,9 @@ void WRITE_SUPERFLIP_INPUT(Model_Type& model, Messages_Type& messages, Read_Stat
   Write_By_Option(model, messages, read_state, export_state, main_state, 25, out);
 }
 
-void WRITE_EDMA_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat) {
+void WRITE_EDMA_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                      const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
+                      Main_State_Type& main_state, std::int32_t pat) {
   if (!Valid(model, pat)) return;
   Export_Lines_Type out;
   out.Text("# EDMA input file from Kestrane");

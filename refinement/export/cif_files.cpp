@@ -304,7 +304,8 @@ std::array<std::pair<float, float>, 6> Anisotropic_U(const Model_Type& model, co
   return r;
 }
 
-void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern) {
+void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq,
+                             Cif_File_Type& f, std::int32_t phase, std::int32_t pattern) {
   const auto& ph = model.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = ph.Space_Group;
   f.Item("_symmetry_cell_setting                ", orvl::Trim_Text(g.Crystal_System));

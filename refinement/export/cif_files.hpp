@@ -104,7 +104,8 @@ std::array<std::pair<float, float>, 6> Anisotropic_U(const Model_Type& model, co
 
 /// The symmetry and cell items of phase `phase` for `pattern`, up to the cell's special
 /// details (without the "# 9." heading).
-void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, Cif_File_Type& file, std::int32_t phase, std::int32_t pattern);
+void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq,
+                             Cif_File_Type& file, std::int32_t phase, std::int32_t pattern);
 
 /// How the atom loops read the displacement and the coordinates of a phase.
 struct Atom_Loop_Options_Type {

@@ -87,7 +87,8 @@ Export_Lines_Type Domain_File(Model_Type& model, const Results_State_Type& resul
 
 }  // namespace
 
-void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_State_Type& results, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
+void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_State_Type& results,
+                      Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) {
     Export_Failure(messages, export_state, orvl::Fortran_Write("(a,i0)", " => No viewer files of magnetic domains for phase number ", phase));
     return;

@@ -14,7 +14,8 @@ std::string Structure_File_Title(Model_Type& model) {
   return orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
 }
 
-bool Write_Export_File(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, int option, int pattern, int phase, const std::vector<std::string>& lines) {
+bool Write_Export_File(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, int option,
+                       int pattern, int phase, const std::vector<std::string>& lines) {
   OPEN_FILE_BY_CODE(model, read_state, main_state, option, pattern, phase);
   if (read_state.PCR_Error) return false;
   const int unit = main_state.CURRENT_UNIT;

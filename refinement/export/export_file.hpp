@@ -18,6 +18,7 @@ std::string Structure_File_Title(Model_Type& model);
 /// Opens the file of option `option` (pattern `pattern`, phase `phase`) through the
 /// run-file opener, writes `lines` and closes it. False when the open or a write fails:
 /// the opener's error state (PCR_Error) is then set with the message naming the file.
-bool Write_Export_File(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, int option, int pattern, int phase, const std::vector<std::string>& lines);
+bool Write_Export_File(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, int option,
+                       int pattern, int phase, const std::vector<std::string>& lines);
 
 }  // namespace ks

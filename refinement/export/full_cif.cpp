@@ -194,7 +194,8 @@ void Atom_Types(Model_Type& model, Structure_Factors_State_Type& sf, Cif_File_Ty
   }
 }
 
-void Chemical_Section(Model_Type& model, Structure_Factors_State_Type& structure_factors, Cif_File_Type& f, std::int32_t i, std::int32_t p, Type_Marks& marks) {
+void Chemical_Section(Model_Type& model, Structure_Factors_State_Type& structure_factors, Cif_File_Type& f,
+                      std::int32_t i, std::int32_t p, Type_Marks& marks) {
   f.Lines({"# 5. CHEMICAL DATA", " "});
   f.Text_Field("_chemical_name_systematic");
   for (std::string_view n : {"_chemical_name_common", "_chemical_formula_moiety", "_chemical_formula_structural",
@@ -236,7 +237,8 @@ void Powder_Specimen(Cif_File_Type& f) {
   for (std::string_view n : {"_pd_prep_cool_rate", "_pd_prep_pressure", "_pd_prep_temperature"}) f.Q35(n);
 }
 
-void Crystal_Section(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
+void Crystal_Section(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq,
+                     Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
   f.Line(powder ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA");
   f.Blank();
   Write_Symmetry_And_Cell(model, cycle_setup, lsq, f, i, p);
@@ -401,7 +403,8 @@ void Single_Crystal_Refinement(Cif_File_Type& f) {
     f.Q38(n);
 }
 
-void Experimental_Section(Model_Type& model, Reflections_Type& reflections, Cycle_State_Type& cycle, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
+void Experimental_Section(Model_Type& model, Reflections_Type& reflections, Cycle_State_Type& cycle, Cif_File_Type& f,
+                          std::int32_t i, std::int32_t p, bool powder) {
   f.Lines({"# 7. EXPERIMENTAL DATA", " "});
   f.Text_Field("_exptl_special_details");
   if (powder) {
@@ -487,7 +490,9 @@ void Geometry_Section(Cif_File_Type& f) {
 }
 
 /// Sections 5 to 10 of phase i.
-void Phase_Cif_Block(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder, Type_Marks& marks) {
+void Phase_Cif_Block(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                     const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors,
+                     Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder, Type_Marks& marks) {
   // Only the first phase follows the global block directly; a repeated "data_global"
   // would give the file two blocks of one name, which CIF forbids.
   f.Blank();
@@ -518,7 +523,9 @@ void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases,
   Submission_Details(f);
   Extra_Items(f);
   Title_And_Text(run.Model, f);
-  for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i) Phase_Cif_Block(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Structure_Factors, f, i, p, powder, marks);
+  for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i)
+    Phase_Cif_Block(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Structure_Factors, f, i, p,
+                    powder, marks);
   f.Blank();
   Write_Character_Set_Lines(f);
   Close_Cif_File(run.Messages, run.Export, f);

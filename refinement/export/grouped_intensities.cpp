@@ -126,7 +126,9 @@ bool Write_Lines(const Messages_Type& messages, Export_State_Type& export_state,
 }
 
 /// The integrated-intensity file of the groups (|Jvi| = 11).
-void Write_Cltr_File(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
+void Write_Cltr_File(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                     Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state,
+                     Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
   const auto& phd = model.Phase_Data_Set(ph);
   const auto& it = model.Pattern_Data_Set(pat).Items;
   const std::int32_t jvi = phd.Items.Jvi;
@@ -187,7 +189,9 @@ std::int32_t Cdr_Lattice_Code(const orvl::Space_Group_Type& g) {
 }
 
 /// The .cdr template and the .pow reflections of the groups (|Jvi| = 12).
-void Write_Pow_Files(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat, const Groups_Type& g) {
+void Write_Pow_Files(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                     const Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state,
+                     std::int32_t n, std::int32_t ph, std::int32_t pat, const Groups_Type& g) {
   const auto& phd = model.Phase_Data_Set(ph);
   const std::string code = orvl::Trim_Text(CODEFIL(model, main_state, 0));
   Export_Lines_Type cdr;
@@ -237,7 +241,9 @@ void Write_Pow_Files(const Limits_Type& limits, Model_Type& model, const Reflect
 
 }  // namespace
 
-void WRITE_GROUPED_INTENS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
+void WRITE_GROUPED_INTENS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                          Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state,
+                          Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
   const std::int32_t jvi = model.Phase_Data_Set(ph).Items.Jvi;
   if (std::abs(jvi) != 11 && std::abs(jvi) != 12) return;

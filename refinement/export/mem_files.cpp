@@ -139,7 +139,10 @@ std::int32_t Grid_Divisions(float edge) {
 
 }  // namespace
 
-void WRITE_MEM_INPUT(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, Messages_Type& messages, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t ph, std::int32_t pat, std::int32_t& unit) {
+void WRITE_MEM_INPUT(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                     Messages_Type& messages, const Structure_Factors_State_Type& structure_factors,
+                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t ph, std::int32_t pat,
+                     std::int32_t& unit) {
   unit = -1;
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
   const std::string name = Mem_Base(model, main_state, ph) + ".mem";
@@ -177,7 +180,8 @@ void WRITE_MEM_INPUT(const Limits_Type& limits, Model_Type& model, const Reflect
   if (!out.Write(messages, export_state, unit, name)) unit = -1;
 }
 
-void WRITE_MEM_PREFS(Model_Type& model, Messages_Type& messages, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t ph, std::int32_t pat) {
+void WRITE_MEM_PREFS(Model_Type& model, Messages_Type& messages, const Structure_Factors_State_Type& structure_factors,
+                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
   const std::string base = Mem_Base(model, main_state, ph);
   const std::string blank = " ";

@@ -61,8 +61,9 @@ void Combined_Width(float hg, float hl, float floor, float& h, float& eta) {
 
 float Pseudo_Voigt_Breadth(float h, float eta) { return 0.5f * h / (eta / Pi + (1.0f - eta) / Sqrt_Pi_Ln2); }
 
-void SIZE_STRAIN_ANALYSIS(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t ipatt, std::int32_t iref, float icalc, float iobs,
-                          float& sum_size, float& sum_strain, float& sum_size2, float& sum_strain2,
+void SIZE_STRAIN_ANALYSIS(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                          const Profile_Work_Type& profile_work, std::int32_t ipatt, std::int32_t iref, float icalc,
+                          float iobs, float& sum_size, float& sum_strain, float& sum_size2, float& sum_strain2,
                           std::int32_t& size_limited, std::int32_t& strain_limited) {
   size_limited = strain_limited = 0;
   const std::int32_t p = ipatt, k = iref;

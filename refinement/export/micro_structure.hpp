@@ -25,8 +25,9 @@ inline constexpr int Micro_File_Unit = 29;
 /// size_limited (strain_limited) to 1 when it gives no size (no strain), else 0. A
 /// reflection whose broadening is below the resolution sets both to 1. Only
 /// constant-wavelength patterns get the full analysis; the others the resolution test.
-void SIZE_STRAIN_ANALYSIS(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t ipatt, std::int32_t iref, float icalc, float iobs,
-                          float& sum_size, float& sum_strain, float& sum_size2, float& sum_strain2,
+void SIZE_STRAIN_ANALYSIS(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                          const Profile_Work_Type& profile_work, std::int32_t ipatt, std::int32_t iref, float icalc,
+                          float iobs, float& sum_size, float& sum_strain, float& sum_size2, float& sum_strain2,
                           std::int32_t& size_limited, std::int32_t& strain_limited);
 
 /// The header of the .mic file of phase iph in pattern ipatt on the open unit: the full
@@ -46,7 +47,8 @@ float Pseudo_Voigt_Breadth(float h, float eta);
 /// The diagram of a direction table: a 61^3 grid over [-1, 1]^3 holding 20 inside the
 /// surface r = table(theta, phi) and 0 outside, as a binary map (base + ".bin"), a VTK
 /// structured grid (base + ".vts") and a grid map (base + ".ggrid"); kind "size" or "strain".
-void WRITE_DIAGRAM_MAPS(const Model_Type& model, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, const Direction_Table_Type& table, const std::string& base,
+void WRITE_DIAGRAM_MAPS(const Model_Type& model, const Messages_Type& messages, Export_State_Type& export_state,
+                        std::int32_t phase, const Direction_Table_Type& table, const std::string& base,
                         const std::string& kind);
 
 }  // namespace ks

@@ -317,8 +317,9 @@ void Representations(Context& c, std::int32_t s1) {
     }
     orvl::Write_Record(Out_Unit, "");
     if (!Write_File(c.run.Messages, c.run.Export, c.code + "_" + std::to_string(c.ph) + "_Irrep_" + label + ".vtl", vtl)) return;
-    WRITE_MODES_VESTA(c.run.Model, c.run.Messages, c.run.Export, c.run.Main, c.code + "_Irrep_" + label, vectors, styles, static_cast<std::int32_t>(vectors.size()),
-                      s1 == 2 ? p.scale : 1.0f, c.ph > 1 ? std::optional<std::int32_t>(c.ph) : std::nullopt);
+    WRITE_MODES_VESTA(c.run.Model, c.run.Messages, c.run.Export, c.run.Main, c.code + "_Irrep_" + label, vectors,
+                      styles, static_cast<std::int32_t>(vectors.size()), s1 == 2 ? p.scale : 1.0f,
+                      c.ph > 1 ? std::optional<std::int32_t>(c.ph) : std::nullopt);
     if (c.run.Export.Export_Error) return;
   }
   orvl::Write_Record(Out_Unit, " ");

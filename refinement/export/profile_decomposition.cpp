@@ -102,7 +102,8 @@ std::int32_t Nearest_Point(Patterns_Type& patterns, const Spr_Pattern_Type& s, f
 
 /// Pass 1: running numbers of the reflections of every Jbt = 2 phase and the points nearest
 /// their peaks. Sets the decomposed phase (the last such phase).
-std::vector<std::int32_t> Select_Points(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, Spr_Pattern_Type& s, std::vector<std::int32_t>& number) {
+std::vector<std::int32_t> Select_Points(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections,
+                                        Spr_Pattern_Type& s, std::vector<std::int32_t>& number) {
   std::vector<std::int32_t> points;
   for (std::int32_t ph = 1; ph <= std::clamp(model.NPHASE, 0, NPHT); ++ph) {
     if (model.Phase_Data_Set(ph).Items.Jbt != Phase_Kind::Profile_Matching_Fixed) continue;
@@ -130,7 +131,8 @@ std::vector<std::int32_t> Select_Points(Model_Type& model, Patterns_Type& patter
 }
 
 /// jLPC x Omega of reflection k at point p, constant wavelength.
-float Contribution_CW(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p,
+float Contribution_CW(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections,
+                      const Profile_Work_Type& profile_work, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p,
                       Profile_Context_Type& ctx) {
   const std::int32_t n = s.N, ph = s.Phase;
   const auto& it = s.D->Items;
@@ -169,7 +171,9 @@ float Contribution_CW(Model_Type& model, const Patterns_Type& patterns, const Re
 /// jLPC x Omega of reflection k at point p, time of flight. The value comes from the shape's
 /// row; a shape without a decomposition value there (all but the back-to-back exponentials)
 /// contributes 0.
-float Contribution_TOF(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Spr_Pattern_Type& s, std::int32_t k, std::int32_t p) {
+float Contribution_TOF(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections,
+                       const Profile_Work_Type& profile_work, const Spr_Pattern_Type& s, std::int32_t k,
+                       std::int32_t p) {
   const Shape_Profile_Row* row = Find_Shape_Profile(s.Npr);
   if (row == nullptr || row->Decomposition == nullptr) return 0.0f;
   const std::int32_t n = s.N, ph = s.Phase;
@@ -217,7 +221,9 @@ std::string Spr_File_Name(Model_Type& model, std::int32_t n) {
 
 }  // namespace
 
-void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points) {
+void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+               const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages,
+               Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points) {
   if (pattern < 1 || pattern > model.NPATTERNS) return;
   Spr_Pattern_Type s;
   s.N = pattern;
@@ -285,7 +291,9 @@ void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patt
       const Reflection_Code_Type c = Decode_Reflection(reflections.IREFS(kk, pattern));
       if (c.Phase != s.Phase || (uni == X_Unit::Two_Theta && c.Code != 1)) continue;
       if (contributions.empty()) nref1 = number[static_cast<std::size_t>(kk)];
-      const float v = uni == X_Unit::Two_Theta ? Contribution_CW(model, patterns, reflections, profile_work, s, kk, p, ctx) : Contribution_TOF(model, patterns, reflections, profile_work, s, kk, p);
+      const float v = uni == X_Unit::Two_Theta
+                          ? Contribution_CW(model, patterns, reflections, profile_work, s, kk, p, ctx)
+                          : Contribution_TOF(model, patterns, reflections, profile_work, s, kk, p);
       contributions.push_back(v);
       sum += scale * v * reflections.FF(kk, pattern);
     }

@@ -98,7 +98,8 @@ std::string Atom_Line(Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t 
 }
 
 /// Step 3: the QKD structure file of the phase.
-bool Write_Structure_File(Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, const std::string& name, bool bvs) {
+bool Write_Structure_File(Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                          Export_State_Type& export_state, std::int32_t phase, const std::string& name, bool bvs) {
   const auto& d = model.Phase_Data_Set(phase);
   const auto& it = d.Items;
   std::vector<std::string> l;
@@ -190,7 +191,8 @@ std::string Beside_Job(Model_Type& model, Main_State_Type& main_state, const std
   return folder.empty() ? file : (folder / file).string();
 }
 
-void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
+void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
+                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
   const auto& d = model.Phase_Data_Set(phase);
   const auto& it = d.Items;
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
@@ -289,7 +291,8 @@ std::string Bond_Valence_Species(const Model_Type& model, std::int32_t phase, st
   return type;
 }
 
-void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
+void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
+                         Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
   if (phase < 1 || phase > std::min(model.NPHASE, NPHT)) return;
   orvl::Set_Tolerance_sp(0.001f);
   Write_Distances(model, lsq, messages, export_state, main_state, phase);

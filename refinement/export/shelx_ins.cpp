@@ -58,7 +58,9 @@ std::string Symm_Line(const orvl::Int_Matrix_3x3& rotation, const orvl::Real_Vec
 
 }  // namespace
 
-void WRITE_SHELX_INS(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n) {
+void WRITE_SHELX_INS(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                     Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
+                     Main_State_Type& main_state, std::int32_t n) {
   if (model.NPHASE < 1 || n < 1 || n > NPATT) return;
   const Phase_Data_Type& d = model.Phase_Data_Set(1);
   const Phase_Items_Type& it = d.Items;
@@ -162,7 +164,8 @@ void WRITE_SHELX_INS(Model_Type& model, Messages_Type& messages, Read_State_Type
   }
   for (std::int32_t i = 1; i <= nat; ++i) {
     const Atom_Data_Type& a = model.Atom_Data_Set(i);
-    const auto p = [&model, &messages, &read_state, &structure_factors, &export_state, &main_state, i](std::int32_t slot) { return model.ATOM_PARAMS(i, slot).Value; };
+    const auto p = [&model, &messages, &read_state, &structure_factors, &export_state, &main_state,
+                    i](std::int32_t slot) { return model.ATOM_PARAMS(i, slot).Value; };
     const float sof = 10.0f + p(Atom_Slot::Occ) * factor;
     const std::string label = orvl::Pad_Text(a.Label, 6);
     const std::int32_t s = sfac_of_atom[static_cast<std::size_t>(i - 1)];

@@ -127,8 +127,8 @@ void Isotropic_Line(const char* text, float value, float sigma) {
 }
 
 /// The anisotropic parameters of slots first.. (count of them); their deviations returned.
-std::vector<float> Anisotropic_Lines(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t ph, std::int32_t p, std::int32_t first,
-                                     std::int32_t count) {
+std::vector<float> Anisotropic_Lines(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq,
+                                     std::int32_t ph, std::int32_t p, std::int32_t first, std::int32_t count) {
   std::vector<float> sigma;
   for (std::int32_t i = 1; i <= count; ++i) {
     const Quantity q = Quantity_Of(limits, model, lsq, ph, first + i - 1, p);
@@ -172,7 +172,8 @@ Combined Combine(float hg, float hl, float s_hg, float s_hl) {
 
 /// The table scaled so that its largest value becomes 1/1.05 (when it is positive), then
 /// its diagrams.
-void Scale_And_Draw(const Model_Type& model, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t ph, Direction_Table_Type& t, float largest, const std::string& base,
+void Scale_And_Draw(const Model_Type& model, const Messages_Type& messages, Export_State_Type& export_state,
+                    std::int32_t ph, Direction_Table_Type& t, float largest, const std::string& base,
                     const std::string& kind) {
   if (largest > 0.0f) {
     const float s = 1.05f * largest;
@@ -186,7 +187,9 @@ std::size_t Table_Index(int theta, int phi) { return static_cast<std::size_t>(th
 
 }  // namespace
 
-void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern, float size_limit) {
+void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+               const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state,
+               std::int32_t phase, std::int32_t pattern, float size_limit) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
   const std::string base = Base_Name(model, ph, "_size_");
@@ -243,7 +246,8 @@ void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_T
   Scale_And_Draw(model, messages, export_state, ph, t, largest, base, "size");
 }
 
-void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern) {
+void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                 Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
   const std::string base = Base_Name(model, ph, "_strain_");
@@ -319,7 +323,8 @@ void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Ty
   Scale_And_Draw(model, messages, export_state, ph, t, largest, base, "strain");
 }
 
-void WRITE_DIAGRAM_MAPS(const Model_Type& model, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, const Direction_Table_Type& table, const std::string& base,
+void WRITE_DIAGRAM_MAPS(const Model_Type& model, const Messages_Type& messages, Export_State_Type& export_state,
+                        std::int32_t phase, const Direction_Table_Type& table, const std::string& base,
                         const std::string& kind) {
   orvl::Cell_Type cell;
   orvl::Set_Cell_Metrics({5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, cell, "A");

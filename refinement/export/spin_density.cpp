@@ -70,7 +70,10 @@ std::size_t Grid_Offset(const std::array<std::int32_t, 3>& n, std::int32_t h, st
 
 }  // namespace
 
-void SPIN_DENSITY_COEFF(Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
+void SPIN_DENSITY_COEFF(Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                        const Cycle_State_Type& cycle, Messages_Type& messages,
+                        Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
+                        std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
                         std::int32_t atoms_before, std::int32_t cen, float h, float k, float l, float s2,
                         float& modulus, float& phase_rad, float& a, float& b) {
   modulus = phase_rad = a = b = 0.0f;
@@ -105,7 +108,8 @@ std::int32_t Density_Grid_Size(float edge, float spacing, std::int32_t m) {
   return std::min(n, 128);
 }
 
-void DO_FFT(const Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) {
+void DO_FFT(const Model_Type& model, Messages_Type& messages, Export_State_Type& export_state,
+            const Density_Request_Type& rq, orvl::Grid_3D_Type<float>& density) {
   const auto n = rq.N;
   // A grid that cannot be allocated gives no map: the error state keeps the .pgrid unwritten.
   try {
@@ -180,7 +184,10 @@ void DO_FFT(const Model_Type& model, Messages_Type& messages, Export_State_Type&
       }
 }
 
-void GEN_FOURIER_DENSITY(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph, std::int32_t atoms_before,
+void GEN_FOURIER_DENSITY(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                         const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, Messages_Type& messages,
+                         Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
+                         Main_State_Type& main_state, std::int32_t pat, std::int32_t ph, std::int32_t atoms_before,
                          std::int32_t nat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
   const auto& phd = model.Phase_Data_Set(ph);
@@ -200,7 +207,8 @@ void GEN_FOURIER_DENSITY(const Limits_Type& limits, Model_Type& model, const Ref
       Spin_Coefficient_Type c;
       c.H = r.H[0], c.K = r.H[1], c.L = r.H[2], c.S = r.S;
       float phase = 0.0f;
-      SPIN_DENSITY_COEFF(model, reflections, cycle_setup, cycle, messages, structure_factors, export_state, pat, ph, phd.Items.Nsym, nat, atoms_before, phd.Items.Cen, static_cast<float>(c.H),
+      SPIN_DENSITY_COEFF(model, reflections, cycle_setup, cycle, messages, structure_factors, export_state, pat, ph,
+                         phd.Items.Nsym, nat, atoms_before, phd.Items.Cen, static_cast<float>(c.H),
                          static_cast<float>(c.K), static_cast<float>(c.L), c.S * c.S, c.Modulus, phase, c.A, c.B);
       if (export_state.Export_Error) return;
       c.Phase = phase * Deg;

@@ -37,7 +37,8 @@ struct Density_Request_Type {
 /// the cell volume, into the density grid (sizes of the request), and writes the expanded
 /// coefficients and the grid before the transform to "do_fft_Kestrane.inf". The grid is
 /// left all zeros when the information file cannot be written (error state set).
-void DO_FFT(const Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, const Density_Request_Type& request, orvl::Grid_3D_Type<float>& density);
+void DO_FFT(const Model_Type& model, Messages_Type& messages, Export_State_Type& export_state,
+            const Density_Request_Type& request, orvl::Grid_3D_Type<float>& density);
 
 /// The grid size along an axis of edge `edge` with spacing `spacing` and largest absolute
 /// index `m`: at least 2m + 1 cells, raised to a power of two from 64, and at most 128.
@@ -49,7 +50,10 @@ std::int32_t Density_Grid_Size(float edge, float spacing, std::int32_t m);
 /// magnetic structure factor in Bohr magnetons, summed over the magnetic atoms and the
 /// `nsym` operators (the reduced set of the space group when the phase gives none). A
 /// phase whose model cannot be evaluated sets the writers' error state (result_files.hpp).
-void SPIN_DENSITY_COEFF(Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
+void SPIN_DENSITY_COEFF(Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                        const Cycle_State_Type& cycle, Messages_Type& messages,
+                        Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
+                        std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
                         std::int32_t atoms_before, std::int32_t cen, float h, float k, float l, float s2,
                         float& modulus, float& phase_rad, float& a, float& b);
 

@@ -31,10 +31,16 @@
 
 namespace ks {
 
-void WRITE_SHELX_INS(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern);
+void WRITE_SHELX_INS(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                     Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
+                     Main_State_Type& main_state, std::int32_t pattern);
 void WRITE_FOURIER_TEMPLATE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern);
-void WRITE_SUPERFLIP_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern);
-void WRITE_EDMA_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern);
+void WRITE_SUPERFLIP_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                           const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
+                           Main_State_Type& main_state, std::int32_t pattern);
+void WRITE_EDMA_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                      const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
+                      Main_State_Type& main_state, std::int32_t pattern);
 /// The name of the CIF file of the refined model that the final output writes for pattern
 /// `pattern`: the job code (or, with Rpa -4 or -5, the pattern's data-file code), with
 /// "_" and the pattern number when the run has several patterns (not for Cry /= 0).
@@ -43,24 +49,33 @@ std::string FINAL_CIF_NAME(Model_Type& model, Main_State_Type& main_state, std::
 /// `pattern` and its density grid; with a mode text and a phase, <code><phase>.vesta of a
 /// magnetic phase, importing its magnetic CIF file. Bonds, polyhedra and the box come from
 /// phase 1. A failing open or write sets Export_Error naming the file.
-void WRITE_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern, std::optional<std::string_view> mode = std::nullopt,
+void WRITE_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state,
+                 Main_State_Type& main_state, std::int32_t pattern, std::optional<std::string_view> mode = std::nullopt,
                  std::optional<std::int32_t> phase = std::nullopt);
 /// The VESTA file <name>[<phase>].vesta of one irreducible-representation structure of a
 /// symmetry-mode phase: it imports <code>_parent.cif and draws the first `count` vector
 /// records (I3,3F10.5,2I3: number, components, flag, atom) with their style records
 /// (I3,F7.3,3I4,I3: number, radius, colour, flag) at arrow scale `scale`.
-void WRITE_MODES_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::string_view name, std::span<const std::string> vectors,
+void WRITE_MODES_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state,
+                       Main_State_Type& main_state, std::string_view name, std::span<const std::string> vectors,
                        std::span<const std::string> styles, std::int32_t count, float scale,
                        std::optional<std::int32_t> phase = std::nullopt);
 void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases, std::int32_t pattern);
 void WRITE_PROFILE_CIF(Run_Type& run, std::string_view name, std::int32_t pattern);
 void WRITE_SIMPLE_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases, std::int32_t mode);
 /// Opens the phase's maximum-entropy data file on a free unit, returned in `unit`.
-void WRITE_MEM_INPUT(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, Messages_Type& messages, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase, std::int32_t pattern, std::int32_t& unit);
-void WRITE_MEM_PREFS(Model_Type& model, Messages_Type& messages, const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase, std::int32_t pattern);
+void WRITE_MEM_INPUT(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                     Messages_Type& messages, const Structure_Factors_State_Type& structure_factors,
+                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase,
+                     std::int32_t pattern, std::int32_t& unit);
+void WRITE_MEM_PREFS(Model_Type& model, Messages_Type& messages, const Structure_Factors_State_Type& structure_factors,
+                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase,
+                     std::int32_t pattern);
 /// Groups the first `n` entries of FOBS, SIGM and FHASEN of the pattern (intensity,
 /// deviation, reflection number) and writes them by Jvi of the phase.
-void WRITE_GROUPED_INTENS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t n, std::int32_t phase, std::int32_t pattern);
+void WRITE_GROUPED_INTENS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                          Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state,
+                          Main_State_Type& main_state, std::int32_t n, std::int32_t phase, std::int32_t pattern);
 void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms_before);
 void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::int32_t mode);
 /// The structures of symmetry-mode phase `phase` (`n_atoms` atoms) after the refinement: the
@@ -70,15 +85,25 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t phase, std::int32_t n_at
 /// The moment operator of an operator symbol in the viewer files of the modes: "-x+1/2,y,-z"
 /// gives "-u,v,-w".
 std::string Mode_Moment_Operator(std::string_view symbol);
-void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_State_Type& results, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase);
-void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points);
-void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern, float size_limit);
-void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern);
-void GEN_FOURIER_DENSITY(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase, std::int32_t atoms_before,
-                         std::int32_t n_atoms);
+void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_State_Type& results,
+                      Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase);
+void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+               const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages,
+               Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points);
+void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+               const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state,
+               std::int32_t phase, std::int32_t pattern, float size_limit);
+void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                 Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern);
+void GEN_FOURIER_DENSITY(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                         const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, Messages_Type& messages,
+                         Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
+                         Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase,
+                         std::int32_t atoms_before, std::int32_t n_atoms);
 void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_before,
                       std::optional<std::array<std::int32_t, 3>> multipliers = std::nullopt);
-void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase);
+void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
+                         Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase);
 
 /// The species written for atom g of the phase: its chemical type, or with `bvs` (the
 /// phase's bond-valence option "BVS") the name of its ion in the phase's lists of cations

@@ -45,7 +45,9 @@ std::vector<Superspace_P1_Site_Type> Superspace_P1_Sites(Model_Type& model, Supe
   if (D < 1 || D > 3) return sites;
   std::vector<std::array<double, 3>> k(static_cast<std::size_t>(D));
   for (std::int32_t j = 0; j < D && static_cast<std::size_t>(j) < pd.Kvect_Info.Kv.size(); ++j)
-    for (int c = 0; c < 3; ++c) k[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] = pd.Kvect_Info.Kv[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)];
+    for (int c = 0; c < 3; ++c)
+      k[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)] =
+          pd.Kvect_Info.Kv[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)];
   for (std::size_t j = 0; j < ph.Atoms.size() && j < ph.Table.Rows.size(); ++j) {
     const Sf_Atom_Type& at = ph.Atoms[j];
     if (at.N_t != 1 && at.N_t != 3) continue;

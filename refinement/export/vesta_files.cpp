@@ -152,7 +152,8 @@ std::string FINAL_CIF_NAME(Model_Type& model, Main_State_Type& main_state, std::
   return base + "_" + std::to_string(pattern) + ".cif";
 }
 
-void WRITE_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern, std::optional<std::string_view> mode,
+void WRITE_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state,
+                 Main_State_Type& main_state, std::int32_t pattern, std::optional<std::string_view> mode,
                  std::optional<std::int32_t> phase) {
   const std::string code = Code(model, main_state);
   const std::string ph = phase ? std::to_string(*phase) : std::string();
@@ -183,7 +184,8 @@ void WRITE_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& 
   Write_File(messages, export_state, code + ph + ".vesta", f);
 }
 
-void WRITE_MODES_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, Main_State_Type& main_state, std::string_view name, std::span<const std::string> vectors,
+void WRITE_MODES_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state,
+                       Main_State_Type& main_state, std::string_view name, std::span<const std::string> vectors,
                        std::span<const std::string> styles, std::int32_t count, float scale,
                        std::optional<std::int32_t> phase) {
   const std::string base = orvl::Trim_Text(name);

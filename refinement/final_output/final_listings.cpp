@@ -169,7 +169,9 @@ void Phase_Section_Header(Model_Type& model, std::int32_t pat, std::int32_t ph) 
   Out("(1X,110A1)", dashes);
 }
 
-void FINAL_PHASE_RFACTORS(const Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph, Reflection_Sums_Type s) {
+void FINAL_PHASE_RFACTORS(const Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages,
+                          Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph,
+                          Reflection_Sums_Type s) {
   if (model.Pattern_Data_Set(pat).Items.Hkl == Reflection_File::Intensities && orvl::Unit_Is_Connected(Hkl_Unit))
     (void)orvl::Write_Record(Hkl_Unit, "        ");
   if (std::fabs(s.Sum_Iobs) < 1.0e-6f) {
@@ -183,7 +185,8 @@ void FINAL_PHASE_RFACTORS(const Model_Type& model, Cycle_State_Type& cycle, cons
   cycle.RBRAGG_CURRENT(ph, pat) = final_output.FINAL_RBRAGG(ph, pat);
 }
 
-void LIST_BRAGG_BLOCK(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Final_Output_State_Type& final_output, std::int32_t pat, const Weight_Fractions_Type& w) {
+void LIST_BRAGG_BLOCK(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle,
+                      const Final_Output_State_Type& final_output, std::int32_t pat, const Weight_Fractions_Type& w) {
   const std::string dashes = "     -----------------------------------------------------";
   Out_And_Sum("(/,A)", dashes);
   Out_And_Sum("(A,I3)", "     BRAGG R-Factors and weight fractions for Pattern #", pat);

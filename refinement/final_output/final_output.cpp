@@ -182,7 +182,8 @@ class Files_Observed_Type {
 
 /// Step 10: the background joins the calculated pattern; plotting limits. The files of a
 /// pattern calculation show the calculated pattern as the observed one.
-void Add_Pattern_Background(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Final_Output_State_Type& final_output, std::int32_t p, Files_Observed_Type& observed) {
+void Add_Pattern_Background(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                            Final_Output_State_Type& final_output, std::int32_t p, Files_Observed_Type& observed) {
   const auto& it = model.Pattern_Data_Set(p).Items;
   final_output.PLOT_YMAX(p) = 0.0f;
   final_output.PLOT_YMIN(p) = 1.0e20f;
@@ -205,7 +206,9 @@ void Phase_Exports(Run_Type& run, std::int32_t p) {
 }
 
 /// Step 12e: the reflection files of the pattern.
-void Open_Reflection_Files(Model_Type& model, Read_State_Type& read_state, Results_State_Type& results, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t p) {
+void Open_Reflection_Files(Model_Type& model, Read_State_Type& read_state, Results_State_Type& results,
+                           Intensities_State_Type& intensities, Export_State_Type& export_state,
+                           Main_State_Type& main_state, std::int32_t p) {
   const auto& it = model.Pattern_Data_Set(p).Items;
   if (Writes_Fourier_File(it.Fou)) OPEN_FILE_BY_CODE(model, read_state, main_state, 7, p, 0, false);
   if (Failed(read_state, results, intensities, export_state)) return;
@@ -215,12 +218,16 @@ void Open_Reflection_Files(Model_Type& model, Read_State_Type& read_state, Resul
 }
 
 /// Step 12f: structure-solution and map inputs chosen by Fou.
-void Solution_Inputs(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, Results_State_Type& results, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t p) {
+void Solution_Inputs(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                     Structure_Factors_State_Type& structure_factors, Results_State_Type& results,
+                     Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state,
+                     std::int32_t p) {
   switch (Form_Of(model.Pattern_Data_Set(p).Items.Fou)) {
     case Fourier_Form::Shelx: WRITE_SHELX_INS(model, messages, read_state, structure_factors, export_state, main_state, p); break;
     case Fourier_Form::Charge_Flipping:
       WRITE_SUPERFLIP_INPUT(model, messages, read_state, structure_factors, export_state, main_state, p);
-      if (!Failed(read_state, results, intensities, export_state)) WRITE_EDMA_INPUT(model, messages, read_state, structure_factors, export_state, main_state, p);
+      if (!Failed(read_state, results, intensities, export_state))
+        WRITE_EDMA_INPUT(model, messages, read_state, structure_factors, export_state, main_state, p);
       break;
     case Fourier_Form::Components:
     case Fourier_Form::Density:
@@ -267,7 +274,8 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     const bool integrated =
         Is_Integrated_List(run.Model.Phase_Pattern_Data(ph, p).Items.Irf) || run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
     // The R-factor routine of an integrated phase writes its own preferences file.
-    if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && !integrated) WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, run.Main, ph, p);
+    if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && !integrated)
+      WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, run.Main, ph, p);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     const bool pm = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
     if (pm) {
@@ -280,7 +288,9 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
       if (it.Uni == X_Unit::Laue)
         RFACT_LAUE_INTENS(run, p, ph, 1, 1);
       else
-        RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, p, ph, 1, 1);
+        RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup,
+                         run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export,
+                         run.Main, p, ph, 1, 1);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       continue;
     }
@@ -299,13 +309,17 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     const Reflection_Sums_Type sums = REFLECTION_PASS(run, p, ph, g);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
-    if (Has_Resolution_File(it.Res)) CLOSE_MICRO_STRUCTURE_FILE(run.Limits, run.Model, run.Reflections, run.Lsq, run.Messages, run.Export, run.Final_Output, p, ph);
+    if (Has_Resolution_File(it.Res))
+      CLOSE_MICRO_STRUCTURE_FILE(run.Limits, run.Model, run.Reflections, run.Lsq, run.Messages, run.Export,
+                                 run.Final_Output, p, ph);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     if (mem_unit > 0) Close_Output_Unit(run.Messages, mem_unit);
     FINAL_PHASE_RFACTORS(run.Model, run.Cycle, run.Messages, run.Final_Output, p, ph, sums);
     if (pm) {
       Close_Output_Unit(run.Messages, Pm_Unit);
-      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12) WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main, sums.Grouped, ph, p);
+      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12)
+        WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main,
+                             sums.Grouped, ph, p);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     }
   }
@@ -329,7 +343,8 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   }
   Phase_Pass(run, p);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
-  if (run.Model.RUN_ITEMS.Cry == Run_Job::Profile && !Integrated(run.Model, p)) LIST_BRAGG_BLOCK(run.Model, run.Cycle_Setup, run.Cycle, run.Final_Output, p, w);
+  if (run.Model.RUN_ITEMS.Cry == Run_Job::Profile && !Integrated(run.Model, p))
+    LIST_BRAGG_BLOCK(run.Model, run.Cycle_Setup, run.Cycle, run.Final_Output, p, w);
   if (Writes_Saved_Reflections(run.Model.RUN_ITEMS.Rpa)) {
     (void)orvl::Unit_Write(Sav_Unit, "(I4)", -100);
     Close_Output_Unit(run.Messages, Sav_Unit);
@@ -337,14 +352,17 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   observed.Keep(p);  // the simulated counts are the observed pattern of the files only
   WRITE_SIMULATED_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Main, p);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
-  if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0) WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, run.Final_Output.PLOT_YMAX(p));
+  if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0)
+    WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, run.Final_Output.PLOT_YMAX(p));
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   if (p == 1)
     for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
       const Fourier_Form fou = Form_Of(it.Fou);
       if (run.Model.RUN_ITEMS.itypd == 2 && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
         WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
-        GEN_FOURIER_DENSITY(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Export, run.Main, 1, ph, Atoms_Before(run.Model, ph), run.Model.NATM(ph));
+        GEN_FOURIER_DENSITY(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages,
+                            run.Structure_Factors, run.Export, run.Main, 1, ph, Atoms_Before(run.Model, ph),
+                            run.Model.NATM(ph));
         if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
       }
       if (run.Model.Phase_Data_Set(ph).Items.Jdi != 0) {
@@ -353,7 +371,8 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
       }
     }
   if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile) return false;
-  if (Writes_Profile_File(it.Prf) && !Integrated(run.Model, p) && it.Ins == Data_Format::Variable_Time_Normalised) Rescale_By_Normalisation(run.Limits, run.Model, run.Patterns, run.Read, run.Main, p);
+  if (Writes_Profile_File(it.Prf) && !Integrated(run.Model, p) && it.Ins == Data_Format::Variable_Time_Normalised)
+    Rescale_By_Normalisation(run.Limits, run.Model, run.Patterns, run.Read, run.Main, p);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   std::int32_t nref = 0, nkv = 0;
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
@@ -375,14 +394,18 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
 }
 
 /// Step 14: the analysis of the refinement of each pattern.
-void Refinement_Analyses(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, Read_State_Type& read_state, Results_State_Type& results, Intensities_State_Type& intensities, Export_State_Type& export_state, Final_Output_State_Type& final_output, const Main_State_Type& main_state) {
+void Refinement_Analyses(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                         Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                         const Cycle_Setup_Type& cycle_setup, Read_State_Type& read_state, Results_State_Type& results,
+                         Intensities_State_Type& intensities, Export_State_Type& export_state,
+                         Final_Output_State_Type& final_output, const Main_State_Type& main_state) {
   if (model.RUN_ITEMS.Cry != Run_Job::Profile || model.NPAR_REFINED == 0) return;
   for (std::int32_t p = 1; p <= Patterns(model); ++p) {
     const auto& it = model.Pattern_Data_Set(p).Items;
     if (Integrated(model, p) || !Is_Measured(it.Job) || it.Ana == Refinement_Analysis::None) continue;
-    REFINEMENT_ANALYSIS(limits, model, patterns, reflections, profile_work, cycle_setup, main_state, p, model.NPHASE, model.NPAR_REFINED, final_output.FINAL_CHI2_INTENS.Slot(p),
-                        final_output.FINAL_RBRAGG.Slot(p), final_output.FINAL_RF.Slot(p),
-                        final_output.FINAL_SUM_IOBS.Slot(p));
+    REFINEMENT_ANALYSIS(limits, model, patterns, reflections, profile_work, cycle_setup, main_state, p, model.NPHASE,
+                        model.NPAR_REFINED, final_output.FINAL_CHI2_INTENS.Slot(p), final_output.FINAL_RBRAGG.Slot(p),
+                        final_output.FINAL_RF.Slot(p), final_output.FINAL_SUM_IOBS.Slot(p));
     if (Failed(read_state, results, intensities, export_state)) return;
   }
 }
@@ -400,7 +423,8 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
   }
   if (Patterns(run.Model) == 1) {
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, 1), run.Model.NPHASE, 1);
-    if (!Failed(run.Read, run.Results, run.Intensities, run.Export) && !Integrated(run.Model, 1)) WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, 1)) + "_prof.cif", 1);
+    if (!Failed(run.Read, run.Results, run.Intensities, run.Export) && !Integrated(run.Model, 1))
+      WRITE_PROFILE_CIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, 1)) + "_prof.cif", 1);
     return;
   }
   for (std::int32_t n = 1; n <= Patterns(run.Model); ++n) {
@@ -469,7 +493,8 @@ void EXPUT(Run_Type& run, std::int32_t) {
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   Close_Output_Unit(run.Messages, Fourier_Unit);
   Close_Output_Unit(run.Messages, Hkl_Unit);
-  Refinement_Analyses(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Read, run.Results, run.Intensities, run.Export, run.Final_Output, run.Main);
+  Refinement_Analyses(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Read,
+                      run.Results, run.Intensities, run.Export, run.Final_Output, run.Main);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   // The mass of the cell content of each phase, carried by ATZ.
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
@@ -487,7 +512,9 @@ void EXPUT(Run_Type& run, std::int32_t) {
   WRITE_DIMENSIONS(run.Limits, Out_Unit);
   Final_Structure_Files(run, current);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
-  if (Writes_Sequential_Summary(run.Model.RUN_ITEMS.Rpa)) WRITE_SEQUENTIAL_SUMMARY(run.Model, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Codes, run.Final_Output, run.Main);
+  if (Writes_Sequential_Summary(run.Model.RUN_ITEMS.Rpa))
+    WRITE_SEQUENTIAL_SUMMARY(run.Model, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Codes,
+                             run.Final_Output, run.Main);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   if (Writes_Record_File(run.Model.RUN_ITEMS.Rpa) && orvl::Unit_Is_Connected(Rpa_Unit))
     (void)orvl::Unit_Write(Rpa_Unit, "(80A1)", std::vector<std::string>(80, "-"));
@@ -499,7 +526,9 @@ void EXPUT(Run_Type& run, std::int32_t) {
     for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
       if (!Contributes(run.Model, ph, p)) continue;
       const auto& phi = run.Model.Phase_Data_Set(ph).Items;
-      WRITE_PHASE_CONTRIBUTION(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, p, ph, Model_Of(phi.Jbt) == Phase_Kind::Crystal_Magnetic && phi.Isy == Symmetry_Input::Magnetic_Group ? -1 : 0);
+      WRITE_PHASE_CONTRIBUTION(
+          run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, p,
+          ph, Model_Of(phi.Jbt) == Phase_Kind::Crystal_Magnetic && phi.Isy == Symmetry_Input::Magnetic_Group ? -1 : 0);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     }
   }

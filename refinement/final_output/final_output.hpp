@@ -68,7 +68,9 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
 
 /// The final R-factors of phase `ph` in pattern `pat` from its sums, into the final tables
 /// and the Bragg R-factor table of the store.
-void FINAL_PHASE_RFACTORS(const Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph, Reflection_Sums_Type sums);
+void FINAL_PHASE_RFACTORS(const Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages,
+                          Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph,
+                          Reflection_Sums_Type sums);
 
 /// The inverse of the normal matrix (Mat = 3) and the correlations above 50 % in the .out
 /// listing; nothing with fewer than two refined parameters or Mat = 0.
@@ -76,18 +78,23 @@ void LIST_CORRELATIONS(const Limits_Type& limits, const Model_Type& model, const
 
 /// The "BRAGG R-Factors and weight fractions" block of pattern `pat` in .out and .sum, and
 /// the BRAG records of the record file when Rpa > 0.
-void LIST_BRAGG_BLOCK(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Final_Output_State_Type& final_output, std::int32_t pat, const Weight_Fractions_Type& w);
+void LIST_BRAGG_BLOCK(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle,
+                      const Final_Output_State_Type& final_output, std::int32_t pat, const Weight_Fractions_Type& w);
 
 /// The list of the refined parameters with their final values and standard deviations.
 void LIST_FINAL_PARAMETERS(const Limits_Type& limits, const Model_Type& model, const Lsq_Work_Type& lsq, Codes_State_Type& codes);
 
 /// The background, difference or zero-corrected difference file of pattern `pat` chosen by
 /// its Ppl (2, 3, 4); nothing for other values.
-void WRITE_BACKGROUND_FILE(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat);
+void WRITE_BACKGROUND_FILE(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns,
+                           const Profile_Work_Type& profile_work, const Messages_Type& messages,
+                           Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat);
 
 /// The simulated pattern with Poisson counting noise of pattern `pat` (.sim): the observed
 /// values are replaced by Poisson deviates of themselves.
-void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat);
+void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                             const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
+                             std::int32_t pat);
 
 // Result files of the final output that come with their own work. While its switch is off
 // each does nothing; when it is on, the entry refuses: it sets the reader's error flag
@@ -97,19 +104,31 @@ void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patte
 /// a resolution file: its title (`stage` 0, which opens it when a pattern qualifies), the
 /// bank block of pattern `pat` (1), the lines that close the block (2), and the closing of
 /// the file (any other stage).
-void WRITE_TOF_IRF_FILE(const Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t stage, std::int32_t pat);
+void WRITE_TOF_IRF_FILE(const Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                        Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t stage,
+                        std::int32_t pat);
 /// The micro-structural analysis file of phase `ph` in pattern `pat` (Res not 0): opens it
 /// (the opener's error state on failure), writes its header and clears the phase's sums.
-void MICRO_STRUCTURE_FILE(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph);
+void MICRO_STRUCTURE_FILE(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                          Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t pat,
+                          std::int32_t ph);
 /// The analysis line of reflection i of the open micro-structural file, with its calculated
 /// and observed intensities, added to the phase's sums; nothing when no file is open.
-void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t i, float icalc, float iobs);
+void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                                const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output,
+                                std::int32_t pat, std::int32_t i, float icalc, float iobs);
 /// Closes the open micro-structural file of phase `ph` in pattern `pat`, with the averages
 /// of size and strain when the phase's profile is 7; then, when Jvi is 5 or -5, the size
 /// and strain files of the phase for the values that were averaged.
-void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph);
+void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                                const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                                Export_State_Type& export_state, Final_Output_State_Type& final_output,
+                                std::int32_t pat, std::int32_t ph);
 /// The phase-contribution file of phase `ph` in pattern `pat` (Ipr above 1).
-void WRITE_PHASE_CONTRIBUTION(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph, std::int32_t flag);
+void WRITE_PHASE_CONTRIBUTION(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                              Reflections_Type& reflections, Profile_Work_Type& profile_work,
+                              const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
+                              std::int32_t pat, std::int32_t ph, std::int32_t flag);
 /// The structure-plot file of phase `ph` (Jvi 1 or 2).
 void WRITE_STRUCTURE_PLOT_FILE(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t ph);
 /// The magnetic exports, the structure-plot or structure-viewer file and the structure file
@@ -117,6 +136,9 @@ void WRITE_STRUCTURE_PLOT_FILE(Model_Type& model, const Messages_Type& messages,
 /// files stay open on units 130 + phase for the caller to close after the phase loop.
 void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pat, std::int32_t ph);
 /// The sequential summary file .seq (Rpa below -1).
-void WRITE_SEQUENTIAL_SUMMARY(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Codes_State_Type& codes, const Final_Output_State_Type& final_output, Main_State_Type& main_state);
+void WRITE_SEQUENTIAL_SUMMARY(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq,
+                              const Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state,
+                              Codes_State_Type& codes, const Final_Output_State_Type& final_output,
+                              Main_State_Type& main_state);
 
 }  // namespace ks

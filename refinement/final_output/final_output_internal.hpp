@@ -74,14 +74,17 @@ class Reflection_Listing_Type {
 /// The line of reflection i of phase ph in the TOF resolution look-up file, for a reflection
 /// of the reflection listing of a time-of-flight pattern whose bank block is being written
 /// (none within 0.001 angstrom of the d-spacing of the line before).
-void Tof_Irf_Table_Line(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph, std::int32_t i);
+void Tof_Irf_Table_Line(const Model_Type& model, const Reflections_Type& reflections,
+                        const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output, std::int32_t pat,
+                        std::int32_t ph, std::int32_t i);
 
 /// The header of the section of phase `ph` of pattern `pat` in the .out listing.
 void Phase_Section_Header(Model_Type& model, std::int32_t pat, std::int32_t ph);
 
 /// Ins = -11: the observed pattern and the normalisation counts re-read from the data file
 /// {data}.dat, and the calculated pattern rescaled by the normalisation of each point.
-void Rescale_By_Normalisation(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat);
+void Rescale_By_Normalisation(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                              Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat);
 
 /// The reflections of all phases of pattern `pat` (at most MaxREFLX).
 std::int32_t Pattern_Reflections(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat);

@@ -47,7 +47,9 @@ std::string Title_Text(const Model_Type& model, bool trimmed_from_fifth) {
 
 }  // namespace
 
-void WRITE_BACKGROUND_FILE(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
+void WRITE_BACKGROUND_FILE(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns,
+                           const Profile_Work_Type& profile_work, const Messages_Type& messages,
+                           Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
   const auto& it = model.Pattern_Data_Set(pat).Items;
   if (!Writes_Background_File(it.Ppl)) return;
   OPEN_FILE_BY_CODE(model, read_state, main_state, -12, pat, 0);
@@ -105,7 +107,9 @@ void WRITE_BACKGROUND_FILE(const Limits_Type& limits, Model_Type& model, const P
   Close_Output_Unit(messages, Bac_Unit);
 }
 
-void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
+void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                             const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
+                             std::int32_t pat) {
   const auto& it = model.Pattern_Data_Set(pat).Items;
   if (Is_Measured(it.Job) || !Randomises_Calculated_Patterns(model.RUN_ITEMS.Dum)) return;
   OPEN_FILE_BY_CODE(model, read_state, main_state, 14, pat, 0);
@@ -126,7 +130,8 @@ void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patte
   Close_Output_Unit(messages, Sim_Unit);
 }
 
-void Rescale_By_Normalisation(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
+void Rescale_By_Normalisation(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                              Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
   const std::string name = orvl::Trim_Text(CODEFIL(model, main_state, pat)) + ".dat";
   const auto found = Existing_File_Name(name);
   if (!found ||

@@ -67,7 +67,9 @@ void Write_Averages(const Micro_File_State& s) {
 
 }  // namespace
 
-void MICRO_STRUCTURE_FILE(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph) {
+void MICRO_STRUCTURE_FILE(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                          Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t pat,
+                          std::int32_t ph) {
   Micro_File_State& s = final_output.Micro_File;
   s = Micro_File_State{};
   OPEN_FILE_BY_CODE(model, read_state, main_state, 24, pat, ph);
@@ -76,7 +78,9 @@ void MICRO_STRUCTURE_FILE(Model_Type& model, Messages_Type& messages, Read_State
   WRITE_MIC_HEADER(model, messages, ph, pat);
 }
 
-void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t i, float icalc, float iobs) {
+void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                                const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output,
+                                std::int32_t pat, std::int32_t i, float icalc, float iobs) {
   Micro_File_State& s = final_output.Micro_File;
   if (!s.Open) return;
   const float before = s.Size;
@@ -89,7 +93,10 @@ void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, co
   if (no_strain != 1) ++s.N_Strain;
 }
 
-void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph) {
+void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                                const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                                Export_State_Type& export_state, Final_Output_State_Type& final_output,
+                                std::int32_t pat, std::int32_t ph) {
   Micro_File_State& s = final_output.Micro_File;
   if (!s.Open) return;
   const Peak_Shape npr =

@@ -55,7 +55,8 @@ struct Contribution_Type {
 
 /// The peak position of reflection i by the unit of the pattern; `asym` is cleared for time
 /// of flight.
-float Position(Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Contribution_Type& c, std::int32_t i, float t0, bool& asym) {
+float Position(Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work,
+               const Contribution_Type& c, std::int32_t i, float t0, bool& asym) {
   const std::int32_t p = c.P;
   const auto& it = *c.It;
   switch (it.Uni) {
@@ -85,7 +86,9 @@ float Position(Model_Type& model, Reflections_Type& reflections, Profile_Work_Ty
 }
 
 /// The intensity of reflection i at abscissa x; 0 beyond the peak range.
-float Reflection_At(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Contribution_Type& c, std::int32_t i, float x) {
+float Reflection_At(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns,
+                    Reflections_Type& reflections, Profile_Work_Type& profile_work, Contribution_Type& c,
+                    std::int32_t i, float x) {
   const std::int32_t p = c.P;
   const float t0 = reflections.REFS(i, Refl_Col::Position, p), h = reflections.REFS(i, Refl_Col::Fwhm, p);
   bool asym = t0 <= c.It->AsyLim;
@@ -128,7 +131,9 @@ float Reflection_At(const Limits_Type& limits, Model_Type& model, const Patterns
 }
 
 /// The phase's peak intensity at point j.
-float Point_Sum(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Contribution_Type& c, std::int32_t j, std::int32_t n_reflections) {
+float Point_Sum(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns,
+                Reflections_Type& reflections, Profile_Work_Type& profile_work, Contribution_Type& c, std::int32_t j,
+                std::int32_t n_reflections) {
   const std::int64_t kr = profile_work.KR(j, c.P);
   if (kr == limits.MaxREFLX || limits.MaxREFLX <= 0) return 0.0f;
   const std::int64_t first = kr % limits.MaxREFLX, last = (kr / limits.MaxREFLX) % limits.MaxREFLX;
@@ -145,7 +150,10 @@ float Point_Sum(const Limits_Type& limits, Model_Type& model, const Patterns_Typ
 
 }  // namespace
 
-void WRITE_PHASE_CONTRIBUTION(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t ph, std::int32_t flag) {
+void WRITE_PHASE_CONTRIBUTION(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                              Reflections_Type& reflections, Profile_Work_Type& profile_work,
+                              const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
+                              std::int32_t pat, std::int32_t ph, std::int32_t flag) {
   OPEN_FILE_BY_CODE(model, read_state, main_state, 19, pat, ph);
   if (read_state.PCR_Error) return;
   const auto& it = model.Pattern_Data_Set(pat).Items;

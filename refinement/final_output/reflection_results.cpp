@@ -168,7 +168,8 @@ struct Pass_Type {
 };
 
 /// Places the reflection: indices, position, asymmetry, shape values. False when skipped.
-bool Place(Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work, Superspace_State_Type& superspace, Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
+bool Place(Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work,
+           Superspace_State_Type& superspace, Pass_Type& ps, std::int32_t i, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph;
   const auto& it = ps.D->Items;
   const auto& phi = model.Phase_Data_Set(ph).Items;
@@ -243,7 +244,8 @@ bool Place(Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& 
 }
 
 /// The Rietveld partition of the observed profile over the reflection's range.
-void Partition_Observed(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Profile_Work_Type& profile_work, Pass_Type& ps, Reflection_Result_Type& r) {
+void Partition_Observed(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                        const Profile_Work_Type& profile_work, Pass_Type& ps, Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
   const float wdt = it.Wdt;
@@ -313,7 +315,9 @@ void Partition_Observed(const Limits_Type& limits, Model_Type& model, Patterns_T
   r.V = v;
 }
 
-void Reflection_Intensities(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Pass_Type& ps, Reflection_Result_Type& r) {
+void Reflection_Intensities(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                            const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Pass_Type& ps,
+                            Reflection_Result_Type& r) {
   const std::int32_t pat = ps.Pat, ph = ps.Ph, i = r.I;
   const auto& it = ps.D->Items;
   const float lp = reflections.REFS(i, Refl_Col::Geometric_Factor, pat),
@@ -528,13 +532,18 @@ Reflection_Sums_Type REFLECTION_PASS(Run_Type& run, std::int32_t pat, std::int32
     if (phi.Isy != Symmetry_Input::Symbol) {
       const Reflection_List irf = run.Model.Phase_Pattern_Data(ph, pat).Items.Irf;
       const float d = r.LP * Phase_Value(run.Model, ph, Phase_Slot::Scale, pat) * r.Corr;
-      if ((irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial)) && d != 0.0f) run.Reflections.BSFA(i, pat) = r.Iobs / d;
+      if ((irf == Reflection_List::Generated ||
+           (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial)) &&
+          d != 0.0f)
+        run.Reflections.BSFA(i, pat) = r.Iobs / d;
     }
     if (r.Code == 2 && !Lists_Second_Wavelength(it.Ioc)) continue;
     ++ps.Sums.Count;
     if (it.Ioc == Reflection_Output::None) continue;
     listing.Row(ps.Sums.Count, r);
-    if (Has_Resolution_File(it.Res)) MICRO_STRUCTURE_REFLECTION(run.Limits, run.Model, run.Reflections, run.Profile_Work, run.Final_Output, pat, i, r.Icalc, r.Iobs);
+    if (Has_Resolution_File(it.Res))
+      MICRO_STRUCTURE_REFLECTION(run.Limits, run.Model, run.Reflections, run.Profile_Work, run.Final_Output, pat, i,
+                                 r.Icalc, r.Iobs);
     if (it.Uni == X_Unit::Time_Of_Flight) Tof_Irf_Table_Line(run.Model, run.Reflections, run.Profile_Work, run.Final_Output, pat, ph, i);
     if (Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed)
       run.Reflections.FOBS(i, pat) = run.Reflections.FF(i, pat) / r.Ratio;

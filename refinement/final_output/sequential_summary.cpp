@@ -58,7 +58,10 @@ void Parameter_Values(const Model_Type& model, const Messages_Type& messages, st
 
 }  // namespace
 
-void WRITE_SEQUENTIAL_SUMMARY(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Codes_State_Type& codes, const Final_Output_State_Type& final_output, Main_State_Type& main_state) {
+void WRITE_SEQUENTIAL_SUMMARY(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq,
+                              const Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state,
+                              Codes_State_Type& codes, const Final_Output_State_Type& final_output,
+                              Main_State_Type& main_state) {
   const std::string name = orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".seq";
   const bool fresh = Starts_Summary_Afresh(model.RUN_ITEMS.Rpa);
   const int status = fresh ? orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,

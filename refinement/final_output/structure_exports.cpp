@@ -47,7 +47,9 @@ bool Viewer_Writer_Missing(const Export_State_Type& export_state) {
 }
 
 /// Name of the viewer file of phase ph: the job code, the phase number and ".vtl".
-std::string Viewer_Name(Model_Type& model, Main_State_Type& main_state, std::int32_t ph) { return orvl::Trim_Text(CODEFIL(model, main_state, 0)) + std::to_string(ph) + ".vtl"; }
+std::string Viewer_Name(Model_Type& model, Main_State_Type& main_state, std::int32_t ph) {
+  return orvl::Trim_Text(CODEFIL(model, main_state, 0)) + std::to_string(ph) + ".vtl";
+}
 
 /// The structure-viewer file of phase ph: its own file on unit 130 + ph, or, for a magnetic
 /// phase whose key "magph" + number is held by the name of a lower phase k, the open file of

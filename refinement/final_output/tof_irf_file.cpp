@@ -77,7 +77,9 @@ void Close_Block(const Final_Output_State_Type& final_output) {
 
 }  // namespace
 
-void WRITE_TOF_IRF_FILE(const Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t stage, std::int32_t pat) {
+void WRITE_TOF_IRF_FILE(const Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                        Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t stage,
+                        std::int32_t pat) {
   const bool flagged = pat >= 1 && pat <= NPATT && final_output.Tof_Table.Flag[static_cast<std::size_t>(pat)];
   switch (stage) {
     case 0: Tof_Table_Title(model, read_state, final_output, main_state); break;
@@ -91,7 +93,9 @@ void WRITE_TOF_IRF_FILE(const Model_Type& model, const Messages_Type& messages, 
   }
 }
 
-void Tof_Irf_Table_Line(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output, std::int32_t pat, std::int32_t ph, std::int32_t i) {
+void Tof_Irf_Table_Line(const Model_Type& model, const Reflections_Type& reflections,
+                        const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output, std::int32_t pat,
+                        std::int32_t ph, std::int32_t i) {
   Tof_Table_State& s = final_output.Tof_Table;
   if (pat < 1 || pat > NPATT || !s.Flag[static_cast<std::size_t>(pat)]) return;
   const float d = reflections.REFS(i, Refl_Col::D_Spacing, pat);

@@ -120,13 +120,18 @@ float Phase_Sf_Norm(const std::vector<Flipr_Atom_Type>& atoms, const orvl::Space
 /// The flipping-ratio record of `phase` in `pattern` from the run's store; false, with
 /// Structure_Factor_Error set, when it cannot be built (an atom of a model form factor
 /// whose local frame the run does not hold, a shaped object, a species outside the slots).
-bool Flipr_Phase_Of_Run(Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t nsym,
-                        std::int32_t nat, std::int32_t offset, std::int32_t cen, Flipr_Phase_Type& out);
+bool Flipr_Phase_Of_Run(Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                        const Cycle_State_Type& cycle, const Messages_Type& messages,
+                        Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase,
+                        std::int32_t nsym, std::int32_t nat, std::int32_t offset, std::int32_t cen,
+                        Flipr_Phase_Type& out);
 
 /// Calculated flipping ratio of reflection c of the run: stores GGI, CCI, ASFA, BSFA, the
 /// magnetic part in BK, the extinction factors in HALFL, HALFG, CORR and (Fou not 0) FHASEN,
 /// ALFI, BETI and Aux_Arr, and adds the derivatives to DERIV.
-void FLIPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+void FLIPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+           Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq,
+           Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
            const Sf_Reflection_Call_Type& c, float& result);
 
 }  // namespace ks

@@ -54,8 +54,9 @@ bool Species_Ok(const Species_Slots_Type& s, std::int32_t k) { return k >= 1 && 
 /// The shape amplitudes of the phase's shaped objects, computed as the crystal structure
 /// factor computes them (harmonic objects by their own routine), without derivatives.
 std::function<std::complex<float>(std::size_t, float, const std::array<float, 3>&)> Shape_Factors_Of_Run(
-    Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset,
-    std::int32_t cen) {
+    Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle,
+    const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pattern,
+    std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset, std::int32_t cen) {
   struct Objects {
     std::vector<Sf_Atom_Type> Atoms;
     Crystal_Phase_Type Phase;
@@ -77,8 +78,11 @@ std::function<std::complex<float>(std::size_t, float, const std::array<float, 3>
 
 }  // namespace
 
-bool Flipr_Phase_Of_Run(Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t nsym, std::int32_t nat,
-                        std::int32_t offset, std::int32_t cen, Flipr_Phase_Type& out) {
+bool Flipr_Phase_Of_Run(Model_Type& model, const Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                        const Cycle_State_Type& cycle, const Messages_Type& messages,
+                        Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase,
+                        std::int32_t nsym, std::int32_t nat, std::int32_t offset, std::int32_t cen,
+                        Flipr_Phase_Type& out) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT || nat < 0 || offset < 0 || offset + nat > NATS)
     return Refuse(structure_factors, " Flipping ratios: pattern, phase or atom range outside the tables");
   const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
@@ -153,7 +157,10 @@ bool Flipr_Phase_Of_Run(Model_Type& model, const Reflections_Type& reflections, 
   return true;
 }
 
-void FLIPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, float& result) {
+void FLIPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+           Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq,
+           Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+           const Sf_Reflection_Call_Type& c, float& result) {
   result = 1.0f;
   Flipr_Phase_Type ph;
   if (!Flipr_Phase_Of_Run(model, reflections, cycle_setup, cycle, messages, structure_factors, c.Pattern, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, ph)) {

@@ -34,8 +34,9 @@ inline constexpr int SA_LOG_UNIT = 99;
 /// annealing entries: each entry's atom items, else its profile slots of pattern `pattern`,
 /// else its magnetic-domain populations. A phase whose slots do not fit the tables stops
 /// the run with a message naming the phase.
-void Build_SA_Slot_Tables(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
-                          std::int32_t nat);
+void Build_SA_Slot_Tables(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages,
+                          Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t phase,
+                          std::int32_t offset, std::int32_t nat);
 
 /// Moves the slots of annealing entry `entry` of phase `phase` by `delta` times their
 /// multipliers; `position` is the running position of the further slots (advanced past the
@@ -64,8 +65,10 @@ std::vector<float> Random_SA_Configuration(Model_Type& model, Lsq_Work_Type& lsq
 /// Fills VAR with the scattering factors of the atoms of the phase at its reflections
 /// highest .. lowest (column 1, magnetic form factors in column 2) and CORR with their
 /// extinction corrections.
-void Fill_SA_Scattering_Table(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Lsq_Work_Type& lsq, const Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
-                              std::int32_t highest, std::int32_t lowest);
+void Fill_SA_Scattering_Table(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                              Lsq_Work_Type& lsq, const Structure_Factors_State_Type& structure_factors,
+                              Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase,
+                              std::int32_t offset, std::int32_t highest, std::int32_t lowest);
 
 /// The listing lines of the annealing entries in blocks of eight: per block the names, the
 /// parameter numbers, then one line per row of `rows` (values per entry, 8F9.4).

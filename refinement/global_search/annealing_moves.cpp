@@ -113,8 +113,9 @@ std::int32_t At(std::span<const std::int32_t> t, std::int32_t pos) {
 
 }  // namespace
 
-void Build_SA_Slot_Tables(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
-                          std::int32_t nat) {
+void Build_SA_Slot_Tables(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages,
+                          Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t phase,
+                          std::int32_t offset, std::int32_t nat) {
   Annealing_State_Type& a = rigid_bodies.Annealing;
   a.SA_ATOM_SLOTS.fill(0);
   a.SA_PHASE_SLOTS.fill(0);

@@ -35,9 +35,10 @@ std::int64_t Var_Row(const Patterns_Type& patterns, std::int32_t first, std::int
 
 }  // namespace
 
-void STFAC_ATOM_CONTRIB(const Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections_record, const Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t first, std::int32_t refl,
-                        std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset, std::int32_t cen,
-                        const std::array<float, 3>& h, float s2, float& intensity) {
+void STFAC_ATOM_CONTRIB(const Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections_record,
+                        const Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t first,
+                        std::int32_t refl, std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset,
+                        std::int32_t cen, const std::array<float, 3>& h, float s2, float& intensity) {
   intensity = 0.0f;
   if (!Arguments_In_Range(patterns, pattern, phase, nat, offset)) return;
   Reflections_Type& reflections = reflections_record;

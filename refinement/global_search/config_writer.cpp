@@ -228,13 +228,25 @@ void Writer_Atoms(const Model_Type& model, const Messages_Type& messages, std::i
   Add(out, lines.Lines);
 }
 
-void Atom_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
+void Atom_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages,
+                Writer_State_Type& writer, std::int32_t ph, std::int32_t offset, std::vector<std::string>& out) {
   const Phase_Kind jbt = model.Phase_Data_Set(ph).Items.Jbt;
   if (jbt == Phase_Kind::Crystal) Crystal_Atoms(model, ph, offset, out);
-  else if (Model_Of(jbt) == Phase_Kind::Rigid_Body) Writer_Atoms(model, messages, ph, offset, out, [&limits, &model, &lsq, &messages, &writer](Phase_Writing_Context_Type& c) { WRITE_ATOMS_RIGID(limits, model, lsq, writer, c); });
-  else if (Model_Of(jbt) == Phase_Kind::Crystal_Magnetic) Writer_Atoms(model, messages, ph, offset, out, [&limits, &model, &lsq, &messages, &writer](Phase_Writing_Context_Type& c) { WRITE_ATOMS_MAGFF(model, writer, c); });
+  else if (Model_Of(jbt) == Phase_Kind::Rigid_Body)
+    Writer_Atoms(model, messages, ph, offset, out,
+                 [&limits, &model, &lsq, &messages, &writer](Phase_Writing_Context_Type& c) {
+                   WRITE_ATOMS_RIGID(limits, model, lsq, writer, c);
+                 });
+  else if (Model_Of(jbt) == Phase_Kind::Crystal_Magnetic)
+    Writer_Atoms(model, messages, ph, offset, out,
+                 [&limits, &model, &lsq, &messages, &writer](Phase_Writing_Context_Type& c) {
+                   WRITE_ATOMS_MAGFF(model, writer, c);
+                 });
 
-  else Writer_Atoms(model, messages, ph, offset, out, [&limits, &model, &lsq, &messages, &writer](Phase_Writing_Context_Type& c) { WRITE_ATOMS_MAG(model, c); });
+  else
+    Writer_Atoms(
+        model, messages, ph, offset, out,
+        [&limits, &model, &lsq, &messages, &writer](Phase_Writing_Context_Type& c) { WRITE_ATOMS_MAG(model, c); });
 }
 
 /// Puts rank k into the atoms of the phase (only atom parameters; profile and domain values
@@ -246,7 +258,10 @@ void Put_Rank_Into_Atoms(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t pat
 
 }  // namespace
 
-std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, const Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank) {
+std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq,
+                                      Messages_Type& messages, Writer_State_Type& writer,
+                                      const Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern,
+                                      std::int32_t rank) {
   std::vector<std::string> out;
   if (pattern < 1 || pattern > NPATT || rank < 1 || rank > NSOL || !lsq.SOLUC.Allocated()) return out;
   const float rf2 = rigid_bodies.Search.RF2[static_cast<std::size_t>(rank - 1)];
@@ -268,7 +283,9 @@ std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Ls
   return out;
 }
 
-void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern) {
+void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages,
+                   Writer_State_Type& writer, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies,
+                   std::int32_t pattern) {
   const std::int32_t last = std::min(Kept_Ranks(model, messages, rigid_bodies, true), Most_Config_Files);
   if (last < 1) return;
   // Every file is checked before the first is written: none is left half done.

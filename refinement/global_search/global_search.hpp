@@ -46,9 +46,10 @@ namespace ks {
 /// derivatives. The real scattering factor of atom i comes from VAR((first - refl) * nat + i, 1),
 /// the imaginary one from the pattern's species table. Leaves the structure factor in ASFA,
 /// BSFA (or adds the stored parts for Irf 3 and -4) and returns INTENS_FACTOR * |F|^2.
-void STFAC_ATOM_CONTRIB(const Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t first, std::int32_t refl,
-                        std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset, std::int32_t cen,
-                        const std::array<float, 3>& h, float s2, float& intensity);
+void STFAC_ATOM_CONTRIB(const Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections,
+                        const Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t first,
+                        std::int32_t refl, std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset,
+                        std::int32_t cen, const std::array<float, 3>& h, float s2, float& intensity);
 
 /// What the cost of a configuration met that has no value of its own (the first one met is
 /// left in run.Rigid_Bodies.Search.Cost_Note): a zero variance leaves that observation out
@@ -87,8 +88,10 @@ void Reset_Kept_List(const Model_Type& model, const Lsq_Work_Type& lsq, const Me
 /// Inserts the current configuration of the phase at rank `rank` with figure of merit
 /// `value`, moving the ranks below it down (the last one falls off); with `listing` not 0
 /// writes its parameter listing. A rank outside 1 .. Kept_Ranks is refused: nothing changes.
-void STORE_BEST_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank, std::int32_t config_number,
-                       std::int32_t phase, std::int32_t offset, std::int32_t nat, float value, std::int32_t listing);
+void STORE_BEST_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages,
+                       Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank,
+                       std::int32_t config_number, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+                       float value, std::int32_t listing);
 
 /// Puts rank 1 of the kept list into the atoms, the phase-profile items and the magnetic
 /// domains of the phase (every later occurrence of a parameter number follows the first).
@@ -112,11 +115,16 @@ std::vector<std::string> Kept_Parameter_Lines(const Model_Type& model, const Lsq
 /// rank 1. A multiplier whose code word would not read back (|m| >= 10), or a phase whose
 /// atom layout this build cannot write, stops the run with a message before any file is
 /// written.
-void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern);
+void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages,
+                   Writer_State_Type& writer, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies,
+                   std::int32_t pattern);
 
 /// The text of the phase blocks of rank `rank`, as WRITE_CONFIGS writes them to its file
 /// (puts rank `rank` into the atoms).
-std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Writer_State_Type& writer, const Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank);
+std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq,
+                                      Messages_Type& messages, Writer_State_Type& writer,
+                                      const Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern,
+                                      std::int32_t rank);
 
 /// True once a signal was caught (CATCH_INTERRUPTS): a search then stops at the end of its
 /// current step, `step` ("configuration 12 of 300", ...), saying so on the screen and in both

@@ -108,8 +108,10 @@ std::vector<std::string> Kept_Parameter_Lines(const Model_Type& model, const Lsq
   return lines;
 }
 
-void STORE_BEST_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank, std::int32_t config_number,
-                       std::int32_t phase, std::int32_t offset, std::int32_t nat, float value, std::int32_t listing) {
+void STORE_BEST_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages,
+                       Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t rank,
+                       std::int32_t config_number, std::int32_t phase, std::int32_t offset, std::int32_t nat,
+                       float value, std::int32_t listing) {
   Global_Search_State_Type& g = rigid_bodies.Search;
   const std::int32_t n = Kept_Ranks(model, messages, rigid_bodies, true);
   // A rank outside the list would write beyond the ten columns: refused, the list stays.

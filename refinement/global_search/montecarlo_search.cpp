@@ -60,7 +60,8 @@ void Score_Reflection(Run_Type& run, const Search_Phase_Type& w, std::int32_t r)
   if (e.Magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, K, r, e.Im);
   run.Reflections.FF(r, K) = e.I;
   const Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(w.Phase, K).Items;
-  EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, K, r, w.Phase, x.H, x.S2, pp.Jtyp == Data_Job::Neutrons_Tof ? run.Reflections.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
+  EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, K, r, w.Phase, x.H, x.S2,
+                  pp.Jtyp == Data_Job::Neutrons_Tof ? run.Reflections.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
 }
 
 /// RF2 of the current configuration over the reflections Top down to `low`, with P the
@@ -102,7 +103,8 @@ void Both_Files(const std::vector<std::string>& records) {
 }
 
 /// The listing of the kept configurations of phase W between the passes.
-void List_Kept(const Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages, const Rigid_Bodies_State_Type& rigid_bodies, std::int32_t W, std::int32_t n_kept) {
+void List_Kept(const Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
+               const Rigid_Bodies_State_Type& rigid_bodies, std::int32_t W, std::int32_t n_kept) {
   Message(messages, "");
   const std::string head = "     => BEST STARTING CONFIGURATIONS FOR PHASE:";
   WRITE_MESSAGE_NUM(messages, head, W, 0.0f, 1);

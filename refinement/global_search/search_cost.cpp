@@ -50,7 +50,8 @@ float Trial_Intensity(const Sf_Records_Type& records, const Sf_Reflection_Call_T
   magnetic = false;
   auto atoms = [&] {
     float e = 0.0f;
-    STFAC_ATOM_CONTRIB(records.Model, records.Patterns, records.Reflections, records.Structure_Factors, K, first, c.Reflection, ph, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, e);
+    STFAC_ATOM_CONTRIB(records.Model, records.Patterns, records.Reflections, records.Structure_Factors, K, first,
+                       c.Reflection, ph, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, e);
     return e;
   };
   switch (it.Jbt) {
@@ -118,8 +119,9 @@ float Trial_Intensity(const Sf_Records_Type& records, const Sf_Reflection_Call_T
 }
 
 /// sigma^2 and the factor f of an observation u with calculated t by the pattern's weighting.
-std::pair<float, float> Cost_Variance(const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, std::int32_t K, std::int32_t r, std::int32_t ph, float u,
-                                      float t) {
+std::pair<float, float> Cost_Variance(const Model_Type& model, const Patterns_Type& patterns,
+                                      const Reflections_Type& reflections, std::int32_t K, std::int32_t r,
+                                      std::int32_t ph, float u, float t) {
   const float sigma = reflections.SIGM(r, K);
   switch (model.Pattern_Data_Set(K).Items.Iwg) {
     case Weight_Scheme::Calculated: return {reflections.INT_FILE_DATA(ph, K).Mean_Variance, 1.0f};
@@ -160,7 +162,8 @@ bool Range_Ok(const Reflections_Type& reflections, std::int32_t K, std::int32_t 
 
 /// sigma^2 of a group with observed u and calculated t by the pattern's weighting (no
 /// sin(theta)/lambda term and no factor f: a group has no single reflection).
-float Group_Variance(const Model_Type& model, const Patterns_Type& patterns, const Read_State_Type& read, std::int32_t K, const Profile_Point_Type& g, float u, float t) {
+float Group_Variance(const Model_Type& model, const Patterns_Type& patterns, const Read_State_Type& read,
+                     std::int32_t K, const Profile_Point_Type& g, float u, float t) {
   switch (model.Pattern_Data_Set(K).Items.Iwg) {
     case Weight_Scheme::Calculated: return read.PROFILE_INTENSITIES.Mean_Sigma2;
     case Weight_Scheme::Unit: {
@@ -182,8 +185,8 @@ float Group_Variance(const Model_Type& model, const Patterns_Type& patterns, con
 /// of the costed range and downwards, so reflection n sits at slot first - n + 1; the k-th
 /// weight belongs to reflection NRef1 + k - 1. A group that reaches outside the range
 /// [last, first] stops the run: its intensities were not computed.
-float Group_Raw_Sum(const Reflections_Type& reflections, const Messages_Type& messages, std::int32_t K, std::int32_t first, std::int32_t last, std::size_t index,
-                    const Profile_Point_Type& g) {
+float Group_Raw_Sum(const Reflections_Type& reflections, const Messages_Type& messages, std::int32_t K,
+                    std::int32_t first, std::int32_t last, std::size_t index, const Profile_Point_Type& g) {
   const std::int64_t n = static_cast<std::int64_t>(g.Contribution.size());
   if (n == 0) return 0.0f;
   const std::int64_t top = std::int64_t{first} - g.NRef1 + 1, bottom = top - n + 1;
@@ -203,7 +206,10 @@ float Group_Raw_Sum(const Reflections_Type& reflections, const Messages_Type& me
 /// The cost against groups of overlapping reflections: each group's calculated intensity is
 /// the scale (slot 1) times its weighted sum of FF, stored in the group; with Nscalef the
 /// scale is first renormalised to the groups' observed sum.
-float Rigid_Group_Cost(Model_Type& model, Patterns_Type& patterns_record, const Reflections_Type& reflections, const Messages_Type& messages, Read_State_Type& read_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t K, std::int32_t ph, std::int32_t first, std::int32_t last, bool plot) {
+float Rigid_Group_Cost(Model_Type& model, Patterns_Type& patterns_record, const Reflections_Type& reflections,
+                       const Messages_Type& messages, Read_State_Type& read_state,
+                       Rigid_Bodies_State_Type& rigid_bodies, std::int32_t K, std::int32_t ph, std::int32_t first,
+                       std::int32_t last, bool plot) {
   Patterns_Type& patterns = patterns_record;
   std::vector<Profile_Point_Type>& groups = read_state.PROFILE_INTENSITIES.Points;
   const float sum_obs = static_cast<float>(read_state.PROFILE_INTENSITIES.Total_Yobs);

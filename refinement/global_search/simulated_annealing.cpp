@@ -251,9 +251,10 @@ void Write_Start_Report(const Model_Type& model, const Lsq_Work_Type& lsq, Messa
   for (const std::string& l : SA_Block_Lines(model, lsq, {r.X})) Report(messages, l);
 }
 
-void Write_Temperature_Report(const Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages, const Rigid_Bodies_State_Type& rigid_bodies, const Phase_Run_Type& r, std::int32_t nt, float acc, float step,
-                              float mean_c, float mean_dc, float cp, const std::vector<float>& mean,
-                              const std::vector<float>& sigma) {
+void Write_Temperature_Report(const Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
+                              const Rigid_Bodies_State_Type& rigid_bodies, const Phase_Run_Type& r, std::int32_t nt,
+                              float acc, float step, float mean_c, float mean_dc, float cp,
+                              const std::vector<float>& mean, const std::vector<float>& sigma) {
   const std::string& label = rigid_bodies.Annealing.Cost_Label;
   const std::string line = orvl::Fortran_Write("(a,i4,4(a,f8.4))", " => NT:", nt, " Temp:", r.T, " (%Acc):", acc,
                                                "  <Step>:", step, "  " + label + ":", mean_c);
@@ -280,7 +281,8 @@ void Write_Cycle_Line(const Phase_Run_Type& r, std::int32_t nt) {
   (void)orvl::Unit_Write(SA_CONFIG_UNIT, "(i4,51f10.4)", nt, v);
 }
 
-void Write_Best_Configurations(Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, const Phase_Run_Type& r) {
+void Write_Best_Configurations(Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages,
+                               Rigid_Bodies_State_Type& rigid_bodies, const Phase_Run_Type& r) {
   const std::string head = "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:";
   WRITE_MESSAGE(messages, " ");
   WRITE_MESSAGE_NUM(messages, head, r.Phase, 0.0f, 1);
@@ -312,7 +314,10 @@ void Write_Best_Configurations(Model_Type& model, Lsq_Work_Type& lsq, Messages_T
 // ---------------------------------------------------------------------------------------
 
 /// Steps 1-8 of a phase: range, scattering factors and the observed sum.
-void Prepare_Phase(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Lsq_Work_Type& lsq, const Messages_Type& messages, const Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Phase_Run_Type& r) {
+void Prepare_Phase(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                   Lsq_Work_Type& lsq, const Messages_Type& messages,
+                   const Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state,
+                   Phase_Run_Type& r) {
   const intensity_detail::Phase_Range_Type range = intensity_detail::Phase_Range(limits, reflections, r.Pattern, r.Phase);
   const std::int32_t n = std::max(range.Last - range.First + 1, 0);
   if (static_cast<std::int64_t>(r.Nat) * n > limits.MaxPOINT) {
@@ -584,8 +589,10 @@ std::vector<std::string> SA_Block_Lines(const Model_Type& model, const Lsq_Work_
   return lines;
 }
 
-void Fill_SA_Scattering_Table(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Lsq_Work_Type& lsq, const Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase, std::int32_t offset,
-                              std::int32_t highest, std::int32_t lowest) {
+void Fill_SA_Scattering_Table(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                              Lsq_Work_Type& lsq, const Structure_Factors_State_Type& structure_factors,
+                              Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase,
+                              std::int32_t offset, std::int32_t highest, std::int32_t lowest) {
   const std::int32_t K = pattern, nat = std::clamp(model.NATM(phase), 0, NATS - std::clamp(offset, 0, NATS));
   const Phase_Pattern_Items_Type& pp = model.Phase_Pattern_Data(phase, K).Items;
   const Species_Slots_Type& sl = structure_factors.SPECIES_SLOTS(K);

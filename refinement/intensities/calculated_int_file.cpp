@@ -18,7 +18,9 @@
 
 namespace ks {
 
-void WRITE_CALCULATED_INT_FILE(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Messages_Type& messages, Intensities_State_Type& intensities, std::int32_t pattern, std::int32_t phase) {
+void WRITE_CALCULATED_INT_FILE(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                               const Profile_Work_Type& profile_work, const Messages_Type& messages,
+                               Intensities_State_Type& intensities, std::int32_t pattern, std::int32_t phase) {
   Close_Output_Unit(messages, Int_File_Unit);
   const std::string name = orvl::Trim_Text(model.JOB_CODE) + ".int";
   if (orvl::Open_Unit(Int_File_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,

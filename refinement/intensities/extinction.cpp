@@ -77,8 +77,9 @@ Extinction_Factor_Type SHELX_EXTINCTION(Model_Type& model_record, Main_State_Typ
   return Anisotropic(model_record, K, ph, H, s2, lambda, ff, sin2t);
 }
 
-void EXTINCTION_CORR(Model_Type& model_record, Reflections_Type& reflections, Lsq_Work_Type& lsq, Main_State_Type& main_state, std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H,
-                     float s2, float lambda) {
+void EXTINCTION_CORR(Model_Type& model_record, Reflections_Type& reflections, Lsq_Work_Type& lsq,
+                     Main_State_Type& main_state, std::int32_t K, std::int32_t r, std::int32_t ph,
+                     const std::array<float, 3>& H, float s2, float lambda) {
   const float d = Multiplier(model_record, reflections, K, r, ph);
   reflections.CORR(r, K) = d;
   if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) <= 1.0e-5f) return;

@@ -21,8 +21,9 @@ namespace ks {
 /// lambda the wavelength of the reflection; FF(r, K) must hold its squared structure factor.
 /// A reflection beyond the limiting sphere keeps the multiplier alone and leaves a warning
 /// in EXTINCTION_WARNING_TEXT.
-void EXTINCTION_CORR(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Main_State_Type& main_state, std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H,
-                     float s2, float lambda);
+void EXTINCTION_CORR(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Main_State_Type& main_state,
+                     std::int32_t K, std::int32_t r, std::int32_t ph, const std::array<float, 3>& H, float s2,
+                     float lambda);
 
 /// The extinction factor y of the isotropic (model 1) and anisotropic (model 4) models of
 /// phase ph in pattern K for a reflection of squared structure factor ff at the scattering

@@ -54,8 +54,8 @@ void Flipping_Heading(Model_Type& model, Read_State_Type& read_state, Main_State
      "      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)    Mag(Obs)  Sig(Mag)");
 }
 
-void Flipping_Lines(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Call_Type& call, const Group_End_Type& g, float d_flip,
-                    const Flip_Amplitude_Type& a) {
+void Flipping_Lines(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                    const Call_Type& call, const Group_End_Type& g, float d_flip, const Flip_Amplitude_Type& a) {
   const std::int32_t p = call.Pattern, i = g.Slot;
   const std::array<float, 10> reals{g.Fobs,
                                     reflections.FF(i, p),
@@ -79,7 +79,8 @@ void Flipping_Lines(const Model_Type& model, const Reflections_Type& reflections
        a.Sig_Mag);
 }
 
-void Flipping_Block(const Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, const Call_Type& call, const Flip_Sums_Type& s) {
+void Flipping_Block(const Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages,
+                    const Call_Type& call, const Flip_Sums_Type& s) {
   if (call.Mode == 2) return;
   const auto& d = reflections.INT_FILE_DATA(call.Phase, call.Pattern);
   const float rflip = Percent(s.Sum_Abs_D, std::max(1.0, static_cast<double>(d.SumF2)));

@@ -46,7 +46,12 @@ void SIM_SC_INTENSITIES(Run_Type& run, std::int32_t pattern);
 void SIM_FLIPPING_RATIOS(Run_Type& run, std::int32_t pattern, Fixed_Table<float, NPHT>& ratio);
 /// R-factors and listings of a phase given as integrated intensities (Laue: Uni 10), leaving
 /// INT_PHASE_CHI2(pattern, phase).
-void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);
+void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                      Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                      Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages,
+                      Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors,
+                      Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state,
+                      std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);
 void RFACT_LAUE_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q);
 
 }  // namespace ks

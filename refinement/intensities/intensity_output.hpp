@@ -49,7 +49,8 @@ struct Int_Range_Type {
   std::int32_t Last = 0;
   std::int32_t All = 0;
 };
-Int_Range_Type Int_Reflection_Range(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pattern, std::int32_t phase);
+Int_Range_Type Int_Reflection_Range(const Limits_Type& limits, const Model_Type& model,
+                                    const Reflections_Type& reflections, std::int32_t pattern, std::int32_t phase);
 
 /// The base name of the per-phase files of a phase in a pattern: the job code, "_", the
 /// phase number, "_" and the pattern number (numbers of two digits from 10 on).
@@ -68,12 +69,16 @@ void MERGE_FOU_EQUIVALENTS(Model_Type& model, const Messages_Type& messages, Int
 /// "<base>.mrg" and the merged intensity file "<base>_merged.int" (left open on unit 15 until
 /// the next call); `rf` receives the RF-factor in % between the averaged and the calculated
 /// intensities.
-void MERGE_MAG_EQUIVALENTS(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, Intensities_State_Type& intensities, std::int32_t pattern, std::int32_t phase, float& rf);
+void MERGE_MAG_EQUIVALENTS(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                           const Messages_Type& messages, Intensities_State_Type& intensities, std::int32_t pattern,
+                           std::int32_t phase, float& rf);
 
 /// The calculated intensity file "<job code>.int" of `phase` in `pattern` (simulation runs):
 /// the header of the intensity files and one record per reflection slot of the phase; the file
 /// is left open on unit 15.
-void WRITE_CALCULATED_INT_FILE(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Messages_Type& messages, Intensities_State_Type& intensities, std::int32_t pattern, std::int32_t phase);
+void WRITE_CALCULATED_INT_FILE(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                               const Profile_Work_Type& profile_work, const Messages_Type& messages,
+                               Intensities_State_Type& intensities, std::int32_t pattern, std::int32_t phase);
 
 /// The header lines of an intensity file written by the program (title, record format,
 /// wavelength line, orientation matrix, propagation vectors) for `phase` in `pattern`, on

@@ -85,8 +85,8 @@ struct Magnetic_Vectors {
   std::array<float, 6> Ms{}, Miv{};
 };
 
-Magnetic_Vectors Magnetic_Of(const Model_Type& model, const Reflections_Type& reflections, const Call_Type& call, std::int32_t i, const std::array<float, 3>& hr,
-                             float stl) {
+Magnetic_Vectors Magnetic_Of(const Model_Type& model, const Reflections_Type& reflections, const Call_Type& call,
+                             std::int32_t i, const std::array<float, 3>& hr, float stl) {
   Magnetic_Vectors v;
   const auto& cell = model.Phase_Data_Set(call.Phase).Cell;
   const std::array<double, 3> u{stl * hr[0], stl * hr[1], stl * hr[2]};
@@ -155,7 +155,9 @@ struct Half_Lambda {
   std::int32_t J = 0;
 };
 
-Slot_Values Calculate_Slot(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Intensities_State_Type& intensities, const Call_Type& call, std::int32_t i, Half_Lambda& half) {
+Slot_Values Calculate_Slot(const Limits_Type& limits, const Model_Type& model, const Patterns_Type& patterns,
+                           Reflections_Type& reflections, const Intensities_State_Type& intensities,
+                           const Call_Type& call, std::int32_t i, Half_Lambda& half) {
   Slot_Values v;
   const std::int32_t code = reflections.ICOD(i, call.Pattern);
   float sc = rfact::Scale_Of_Code(model, intensities, call, code);
@@ -270,7 +272,8 @@ void Satellite_Lines(const Factors_Type& f, W write) {
   write("(A,G10.3)", " =>    RF2w- satellite   reflections: ", f.Sat[2]);
 }
 
-void R_Factor_Output(Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, const Call_Type& call, const Factors_Type& f, const Sums_Type& s) {
+void R_Factor_Output(Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages,
+                     const Call_Type& call, const Factors_Type& f, const Sums_Type& s) {
   if (call.Mode == 2) return;
   const auto out = [](std::string_view fmt, const auto&... v) { Out(fmt, v...); };
   const auto sum = [](std::string_view fmt, const auto&... v) { Sum(fmt, v...); };
@@ -333,7 +336,12 @@ float Scale_Of_Code(const Model_Type& model, const Intensities_State_Type& inten
 
 float LARGEST_INT_D_SIGMA(const Intensities_State_Type& intensities) { return intensities.Largest_D_Sigma; }
 
-void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
+void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                      Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                      Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages,
+                      Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors,
+                      Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state,
+                      std::int32_t pattern, std::int32_t phase, std::int32_t mode, std::int32_t q) {
   Clear_Intensities_Error(intensities);
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Call_Type call;
@@ -353,7 +361,9 @@ void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Typ
   const bool final_mode = mode == 1;
   const bool bad_file = final_mode && model.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
   if (final_mode) {
-    if (!rfact::Reflection_Files_Open(limits, model, reflections, messages, read_state, structure_factors, intensities, export_state, main_state, call)) return;
+    if (!rfact::Reflection_Files_Open(limits, model, reflections, messages, read_state, structure_factors, intensities,
+                                      export_state, main_state, call))
+      return;
     Listing_Heading(model, read_state, main_state, call);
     if (bad_file) Open_Bad_Reflections(model);
   }
@@ -447,7 +457,8 @@ void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Typ
   intensities.INT_PHASE_CHI2(pattern, phase) = f.Chi2;
   cycle.RBRAGG_CURRENT(phase, pattern) = f.RF2;
   R_Factor_Output(model, reflections, messages, call, f, s);
-  if (model.RUN_ITEMS.Cry == Run_Job::Single_Crystal) WRITE_CALCULATED_INT_FILE(limits, model, reflections, profile_work, messages, intensities, pattern, phase);
+  if (model.RUN_ITEMS.Cry == Run_Job::Single_Crystal)
+    WRITE_CALCULATED_INT_FILE(limits, model, reflections, profile_work, messages, intensities, pattern, phase);
 }
 
 }  // namespace ks

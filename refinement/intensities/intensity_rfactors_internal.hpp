@@ -67,18 +67,25 @@ float Scale_Of_Code(const Model_Type& model, const Intensities_State_Type& inten
 
 // Reflection files of the final mode
 /// Headings of the profile, Fourier and maximum-entropy files; false on an error state.
-bool Reflection_Files_Open(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, Call_Type& call);
+bool Reflection_Files_Open(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                           Messages_Type& messages, Read_State_Type& read_state,
+                           const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities,
+                           Export_State_Type& export_state, Main_State_Type& main_state, Call_Type& call);
 /// Records of one group end in the Fourier and maximum-entropy files and its profile entry.
-Flip_Amplitude_Type Reflection_Files_Group(Model_Type& model, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Intensities_State_Type& intensities, Call_Type& call, const Group_End_Type& g);
+Flip_Amplitude_Type Reflection_Files_Group(Model_Type& model, Reflections_Type& reflections,
+                                           const Profile_Work_Type& profile_work,
+                                           const Intensities_State_Type& intensities, Call_Type& call,
+                                           const Group_End_Type& g);
 /// The sorted profile listing, the closing of the files and the merges after the last phase.
-void Reflection_Files_Close(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, Intensities_State_Type& intensities, Call_Type& call);
+void Reflection_Files_Close(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                            const Messages_Type& messages, Intensities_State_Type& intensities, Call_Type& call);
 
 // Flipping ratios
 /// The listing heading of a flipping-ratio phase (and of the .hkl file when Hkl is 2).
 void Flipping_Heading(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, const Call_Type& call);
 /// The listing lines of the reflection of a flipping-ratio group.
-void Flipping_Lines(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Call_Type& call, const Group_End_Type& g, float d_flip,
-                    const Flip_Amplitude_Type& a);
+void Flipping_Lines(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                    const Call_Type& call, const Group_End_Type& g, float d_flip, const Flip_Amplitude_Type& a);
 /// The sums the flipping-ratio factors need beyond the common ones.
 struct Flip_Sums_Type {
   double Sum_Abs_D = 0.0, Sum_wD2 = 0.0, Sum_w1R2 = 0.0;
@@ -87,6 +94,7 @@ struct Flip_Sums_Type {
   double R_Mag_Num = 0.0, R_Mag_Den = 0.0;
 };
 /// The agreement block of a flipping-ratio phase for modes 0 and 1.
-void Flipping_Block(const Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, const Call_Type& call, const Flip_Sums_Type& s);
+void Flipping_Block(const Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages,
+                    const Call_Type& call, const Flip_Sums_Type& s);
 
 }  // namespace ks::rfact

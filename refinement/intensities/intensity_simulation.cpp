@@ -117,8 +117,9 @@ bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) 
   std::vector<float> domains;
   // A symmetry-mode phase takes the scattering factors of its atoms from a table of the block.
   if (Model_Of(run.Model.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Symmetry_Modes) {
-    SET_ATOM_REFL_TABLE(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, K, ph, Reflection_Call(run.Model, K, range.First, ph, {}, {}, 0.0f).Offset, range.Last,
-                        range.First, {{{g[0], g[5], g[4]}, {g[5], g[1], g[3]}, {g[4], g[3], g[2]}}});
+    SET_ATOM_REFL_TABLE(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, K, ph,
+                        Reflection_Call(run.Model, K, range.First, ph, {}, {}, 0.0f).Offset, range.Last, range.First,
+                        {{{g[0], g[5], g[4]}, {g[5], g[1], g[3]}, {g[4], g[3], g[2]}}});
     if (Take_Structure_Factor_Refusal(run.Structure_Factors, run.Intensities)) return false;
   }
   for (std::int32_t r = range.Last; r >= range.First; --r) {
@@ -126,7 +127,8 @@ bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) 
     float Im = 0.0f;
     if (!Simulate_Reflection(run, K, r, ph, x, rt, mode, domains, Im)) return false;
     if (!flipping)
-      EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, K, r, ph, x.H, x.S2, pp.Jtyp == Data_Job::Neutrons_Tof ? run.Reflections.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
+      EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, K, r, ph, x.H, x.S2,
+                      pp.Jtyp == Data_Job::Neutrons_Tof ? run.Reflections.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
     Write_Domain_Line(run.Model, run.Cycle, K, ph, x.H, Im, domains);
   }
   return true;
@@ -168,7 +170,9 @@ bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode,
         if (calculation) run.Reflections.FOBS(r, K) = run.Reflections.FF(r, K);
       } else {
         s = scale_of(run.Reflections.ICOD(r, K));
-        EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, K, r, ph, x.H, x.S2, pp.Jtyp == Data_Job::Neutrons_Tof ? run.Reflections.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
+        EXTINCTION_CORR(
+            run.Model, run.Reflections, run.Lsq, run.Main, K, r, ph, x.H, x.S2,
+            pp.Jtyp == Data_Job::Neutrons_Tof ? run.Reflections.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
         corr = run.Reflections.CORR(r, K);
       }
     }

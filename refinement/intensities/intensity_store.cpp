@@ -38,7 +38,8 @@ std::int32_t Scale_Factor_Slot(std::int32_t code) {
   return Phase_Slot::Scale_Factors[static_cast<std::size_t>(c - 1)];
 }
 
-Int_Range_Type Int_Reflection_Range(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pattern, std::int32_t phase) {
+Int_Range_Type Int_Reflection_Range(const Limits_Type& limits, const Model_Type& model,
+                                    const Reflections_Type& reflections, std::int32_t pattern, std::int32_t phase) {
   Int_Range_Type r;
   std::int64_t before = 0, all = 0;
   for (std::int32_t k = 1; k <= std::clamp(model.NPHASE, 0, NPHT); ++k) {

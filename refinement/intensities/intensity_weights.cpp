@@ -11,8 +11,9 @@
 
 namespace ks::intensity_detail {
 
-Weight_Type Observation_Weight(const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic,
-                               float sigma) {
+Weight_Type Observation_Weight(const Model_Type& model, const Patterns_Type& patterns,
+                               const Reflections_Type& reflections, std::int32_t K, std::int32_t r, std::int32_t ph,
+                               float fo, float ic, float sigma) {
   Weight_Type w;
   // The variance of the observation, unless the scheme says otherwise (a code no scheme
   // names weighs so too).
@@ -42,8 +43,10 @@ Weight_Type Observation_Weight(const Model_Type& model, const Patterns_Type& pat
   return w;
 }
 
-std::pair<double, double> Agreement_Variance(const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Intensities_State_Type& intensities, std::int32_t K, std::int32_t ph, double fo, double gsum,
-                                             double sigma, double stl) {
+std::pair<double, double> Agreement_Variance(const Model_Type& model, const Patterns_Type& patterns,
+                                             const Reflections_Type& reflections,
+                                             const Intensities_State_Type& intensities, std::int32_t K, std::int32_t ph,
+                                             double fo, double gsum, double sigma, double stl) {
   const auto& it = model.Pattern_Data_Set(K).Items;
   double q = 1.0, v = sigma * sigma;
   if (it.Iwg == Weight_Scheme::Calculated) {

@@ -22,13 +22,16 @@ struct Weight_Type {
 /// The weight of observation r of phase ph in pattern K in the normal equations: fo the
 /// observed and ic the calculated intensity, sigma the observed sigma; a phase with Rmuc
 /// above 0.9 has its variance multiplied by its variance factor.
-Weight_Type Observation_Weight(const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, std::int32_t K, std::int32_t r, std::int32_t ph, float fo, float ic,
-                               float sigma);
+Weight_Type Observation_Weight(const Model_Type& model, const Patterns_Type& patterns,
+                               const Reflections_Type& reflections, std::int32_t K, std::int32_t r, std::int32_t ph,
+                               float fo, float ic, float sigma);
 
 /// Variance and factor q of an observed group of phase ph in pattern K in the agreement
 /// factors (fo observed, gsum calculated, stl its sin(theta)/lambda); with Rmuc above 0.9 the
 /// variance is multiplied by the phase's last Chi2 when that exceeds 0.1.
-std::pair<double, double> Agreement_Variance(const Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Intensities_State_Type& intensities, std::int32_t K, std::int32_t ph, double fo, double gsum,
-                                             double sigma, double stl);
+std::pair<double, double> Agreement_Variance(const Model_Type& model, const Patterns_Type& patterns,
+                                             const Reflections_Type& reflections,
+                                             const Intensities_State_Type& intensities, std::int32_t K, std::int32_t ph,
+                                             double fo, double gsum, double sigma, double stl);
 
 }  // namespace ks::intensity_detail

@@ -45,8 +45,8 @@ float Normalised(float lambda, float lmin, float lmax) {
 
 /// Extinction factor y of models 1 and 4 with its relative derivatives (dy/dq)/y set in DERIV;
 /// 1 for the other models and, with the warning left for the pass, beyond the limiting sphere.
-float Laue_Extinction(Model_Type& model, Lsq_Work_Type& lsq, Main_State_Type& main_state, std::int32_t p, std::int32_t ph, const std::array<float, 3>& H, float s,
-                      float lambda, float F2, bool& computed) {
+float Laue_Extinction(Model_Type& model, Lsq_Work_Type& lsq, Main_State_Type& main_state, std::int32_t p,
+                      std::int32_t ph, const std::array<float, 3>& H, float s, float lambda, float F2, bool& computed) {
   const Extinction_Factor_Type f = SHELX_EXTINCTION(model, main_state, p, ph, H, s * s, lambda, F2);
   computed = f.Used != 0;
   for (std::int32_t i = 0; i < f.Used; ++i)
@@ -129,8 +129,10 @@ void Incident_Spectrum_Interpolate(const Model_Type& model, std::int32_t p, floa
   }
 }
 
-void LAUE_CORRECTIONS(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Laue_Lists_Type& laue, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Main_State_Type& main_state, std::int32_t p, std::int32_t w, std::int32_t ph, const std::array<float, 3>& H,
-                      float s, float lambda, float F2, std::int32_t k) {
+void LAUE_CORRECTIONS(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Laue_Lists_Type& laue,
+                      const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Main_State_Type& main_state,
+                      std::int32_t p, std::int32_t w, std::int32_t ph, const std::array<float, 3>& H, float s,
+                      float lambda, float F2, std::int32_t k) {
   const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   const Phase_Items_Type& pi = model.Phase_Data_Set(ph).Items;
   const bool mono = it.Inc_Spect == 0 && it.Abs_Model == 0 && it.Det_Eff == 0;

@@ -22,8 +22,10 @@ namespace ks {
 /// scattering vector H, s = sin(theta)/lambda, its own wavelength lambda and squared structure
 /// factor F2; sets DERIV at each refined correction parameter to (1/Corr) dCorr/dq, and
 /// writes entry k of the Laue correction list (hkl, flux, efficiency, extinction).
-void LAUE_CORRECTIONS(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Laue_Lists_Type& laue, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Main_State_Type& main_state, std::int32_t p, std::int32_t w, std::int32_t ph, const std::array<float, 3>& H,
-                      float s, float lambda, float F2, std::int32_t k);
+void LAUE_CORRECTIONS(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Laue_Lists_Type& laue,
+                      const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Main_State_Type& main_state,
+                      std::int32_t p, std::int32_t w, std::int32_t ph, const std::array<float, 3>& H, float s,
+                      float lambda, float F2, std::int32_t k);
 
 /// Flux of the histogram spectrum of pattern p at lambda, linear between the two points
 /// around it, with the parameter numbers of those two fluxes (0 when not refined) and their

@@ -292,7 +292,9 @@ void MERGE_FOU_EQUIVALENTS(Model_Type& model, const Messages_Type& messages, Int
   Close_Output_Unit(messages, Merge_Listing_Unit);
 }
 
-void MERGE_MAG_EQUIVALENTS(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, Intensities_State_Type& intensities, std::int32_t pattern, std::int32_t phase, float& rf) {
+void MERGE_MAG_EQUIVALENTS(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                           const Messages_Type& messages, Intensities_State_Type& intensities, std::int32_t pattern,
+                           std::int32_t phase, float& rf) {
   Clear_Intensities_Error(intensities);
   if (orvl::Unit_Is_Connected(Int_File_Unit)) {
     Flush_Output_Unit(messages, Int_File_Unit);

@@ -87,7 +87,8 @@ void Write_Record(Model_Type& model, const Call_Type& call, const Record_Type& r
 
 /// Records of a group of F^2 or intensity data: every member with a code, scaled to the
 /// observation of the group.
-void Group_Records(Model_Type& model, Reflections_Type& reflections, const Intensities_State_Type& intensities, const Call_Type& call, const Group_End_Type& g) {
+void Group_Records(Model_Type& model, Reflections_Type& reflections, const Intensities_State_Type& intensities,
+                   const Call_Type& call, const Group_End_Type& g) {
   const std::int32_t p = call.Pattern;
   const double t = g.Gsum > 0.0f ? std::sqrt(std::max(0.0, static_cast<double>(g.Fobs) / g.Gsum)) : 1.0;
   for (std::int32_t m = g.First; m >= g.Slot; --m) {
@@ -109,7 +110,10 @@ void Group_Records(Model_Type& model, Reflections_Type& reflections, const Inten
 
 }  // namespace
 
-bool Reflection_Files_Open(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities, Export_State_Type& export_state, Main_State_Type& main_state, Call_Type& call) {
+bool Reflection_Files_Open(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                           Messages_Type& messages, Read_State_Type& read_state,
+                           const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities,
+                           Export_State_Type& export_state, Main_State_Type& main_state, Call_Type& call) {
   const auto& it = model.Pattern_Data_Set(call.Pattern).Items;
   if (Writes_Profile_File(it.Prf)) {
     OPEN_FILE_BY_CODE(model, read_state, main_state, 11, call.Pattern, -call.Phase);
@@ -141,7 +145,10 @@ bool Reflection_Files_Open(const Limits_Type& limits, Model_Type& model, const R
   return true;
 }
 
-Flip_Amplitude_Type Reflection_Files_Group(Model_Type& model, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Intensities_State_Type& intensities, Call_Type& call, const Group_End_Type& g) {
+Flip_Amplitude_Type Reflection_Files_Group(Model_Type& model, Reflections_Type& reflections,
+                                           const Profile_Work_Type& profile_work,
+                                           const Intensities_State_Type& intensities, Call_Type& call,
+                                           const Group_End_Type& g) {
   const std::int32_t p = call.Pattern, i = g.Slot;
   Flip_Amplitude_Type amp;
   const Fourier_Output fou = Fou(model, call);
@@ -178,7 +185,8 @@ Flip_Amplitude_Type Reflection_Files_Group(Model_Type& model, Reflections_Type& 
   return amp;
 }
 
-void Reflection_Files_Close(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, Intensities_State_Type& intensities, Call_Type& call) {
+void Reflection_Files_Close(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
+                            const Messages_Type& messages, Intensities_State_Type& intensities, Call_Type& call) {
   const auto& it = model.Pattern_Data_Set(call.Pattern).Items;
   if (call.Prf_Open && !call.Prf.empty()) {
     std::vector<float> keys;

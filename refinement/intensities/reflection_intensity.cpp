@@ -383,8 +383,8 @@ float Crystal_And_Magnetic(const Sf_Records_Type& records, const Sf_Reflection_C
 
 }  // namespace
 
-Reflection_Intensity_Type Reflection_Intensity(const Sf_Records_Type& records, Intensities_State_Type& intensities, const Sf_Reflection_Call_Type& c, bool laue,
-                                               std::int32_t kv) {
+Reflection_Intensity_Type Reflection_Intensity(const Sf_Records_Type& records, Intensities_State_Type& intensities,
+                                               const Sf_Reflection_Call_Type& c, bool laue, std::int32_t kv) {
   Reflection_Intensity_Type x;
   if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT) return x;
   const Intensity_Routines_Type& rt = Intensity_Routines(intensities);

@@ -519,7 +519,9 @@ void Take_Out_Of_Equations(float* m, std::int64_t ld, float* v, std::int32_t n, 
   }
 }
 
-Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, const Codes_State_Type& codes, Main_State_Type& main_state, std::int32_t n, float s, std::span<float> prev_shift) {
+Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                                      const Codes_State_Type& codes, Main_State_Type& main_state, std::int32_t n,
+                                      float s, std::span<float> prev_shift) {
   Clear_LSQ_Error(main_state);
   std::vector<std::int32_t>& held = cycle.HELD_PARAMETERS;
   held.clear();

@@ -143,6 +143,8 @@ enum class Solution_Status {
 /// that the other parameters take the shifts they have with those held where they are. A
 /// held parameter gets no shift, no covariance with the others, and the variance of the
 /// solution with all parameters in. HELD_PARAMETERS names them.
-Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, const Codes_State_Type& codes, Main_State_Type& main_state, std::int32_t n, float s, std::span<float> prev_shift);
+Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                                      const Codes_State_Type& codes, Main_State_Type& main_state, std::int32_t n,
+                                      float s, std::span<float> prev_shift);
 
 }  // namespace ks

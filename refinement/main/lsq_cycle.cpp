@@ -59,7 +59,8 @@ void Refuse(Read_State_Type& read_state, std::string_view text) {
 }
 
 /// A stage that refused (its own error state set) ends the cycles with its text.
-bool Stage_Refused(Read_State_Type& read_state, const Results_State_Type& results, const Intensities_State_Type& intensities, const Export_State_Type& export_state) {
+bool Stage_Refused(Read_State_Type& read_state, const Results_State_Type& results,
+                   const Intensities_State_Type& intensities, const Export_State_Type& export_state) {
   if (read_state.PCR_Error) return true;
   if (intensities.Intensities_Error) Refuse(read_state, " =>" + intensities.Intensities_Error_Text);
   else if (export_state.Export_Error) Refuse(read_state, " =>" + export_state.Export_Error_Text);
@@ -110,7 +111,9 @@ float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_
       if (Items(run.Model, p).Uni == X_Unit::Laue)
         RFACT_LAUE_INTENS(run, p, ph, 2, c);
       else
-        RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, p, ph, 2, c);
+        RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup,
+                         run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export,
+                         run.Main, p, ph, 2, c);
     }
     if (Is_Integrated_List(pp.Irf)) s += Items(run.Model, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
   }
@@ -329,7 +332,9 @@ bool Interrupt_Requested(const Cycle_State_Type& cycle, const Messages_Type& mes
 
 bool Strong_Divergence(std::int32_t c, float first_chi2, float s) { return c > 1 && s > 5000.0f * first_chi2; }
 
-Cycle_End Convergence_Test(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, const Codes_State_Type& codes, float& prev_chi2, float s, std::int32_t n, bool by_shifts, Convergence_Rule rule, float eps) {
+Cycle_End Convergence_Test(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                           const Codes_State_Type& codes, float& prev_chi2, float s, std::int32_t n, bool by_shifts,
+                           Convergence_Rule rule, float eps) {
   if (!by_shifts) {
     if (std::fabs(prev_chi2 - s) > 0.001f) {
       prev_chi2 = s;

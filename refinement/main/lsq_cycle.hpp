@@ -65,7 +65,9 @@ enum class Cycle_End { Next, Converged, Diverged };
 /// largest |shift / (eps sigma)| at most 1; under a rule that stops on divergence (Dum = 2) a
 /// chi-square that does not decrease is a divergence). `prev_chi2` is the remembered chi-square (1e38 at the start). The
 /// message of a shift above its limit is written here.
-Cycle_End Convergence_Test(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, const Codes_State_Type& codes, float& prev_chi2, float s, std::int32_t n, bool by_shifts, Convergence_Rule rule, float eps);
+Cycle_End Convergence_Test(const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                           const Codes_State_Type& codes, float& prev_chi2, float s, std::int32_t n, bool by_shifts,
+                           Convergence_Rule rule, float eps);
 
 /// The listing print `what` of the normal matrix at cycle c (Prints_Each_Cycle tells which
 /// prints the run's Mat asks for).

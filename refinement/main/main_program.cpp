@@ -156,7 +156,8 @@ int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
     WRITE_MESSAGE(run.Messages, " ");
     WRITE_MESSAGE(run.Messages, " => Data Files : ");
     for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i)
-      WRITE_MESSAGE(run.Messages, "            - " + orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)) + orvl::Trim_Text(DATA_FILE_EXT(run.Model, run.Main, i)));
+      WRITE_MESSAGE(run.Messages, "            - " + orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)) +
+                                      orvl::Trim_Text(DATA_FILE_EXT(run.Model, run.Main, i)));
     WRITE_MESSAGE(run.Messages, " => PCR  File  : " + orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)));
     if (from_command_line) {
       run.Main.ANSWER = "q";

@@ -285,8 +285,9 @@ inline constexpr std::int32_t Reflection_Lots_Per_Thread = 8;
 /// error ends the pass with the error of the lowest reflection, after the lines of those up
 /// to it, as on one thread.
 template <class Reflection, class Base>
-void Compute_Reflections(const Messages_Type& messages, const Main_State_Type& main_state, std::int32_t first, std::int32_t last, std::int32_t slots, int threads,
-                         double reflection_ns, Reflection&& reflection, Base&& base) {
+void Compute_Reflections(const Messages_Type& messages, const Main_State_Type& main_state, std::int32_t first,
+                         std::int32_t last, std::int32_t slots, int threads, double reflection_ns,
+                         Reflection&& reflection, Base&& base) {
   const std::int32_t run_length = std::max(slots, 1);
   for (std::int32_t a = first; a <= last; a += run_length) {
     const std::int32_t b = std::min(last, a + run_length - 1);
@@ -341,9 +342,11 @@ void Compute_Reflections(const Messages_Type& messages, const Main_State_Type& m
 /// it must not throw). A point-reflection pair takes `pair_ns`, which sizes the team of a
 /// block.
 template <class Context_Type, class Reflections, class Points, class Chunk_Done>
-void Walk_Point_Blocks(const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, const Main_State_Type& main_state, std::int32_t pat, const Point_Ranges_Type& ranges, std::int32_t slots, double pair_ns,
-                       int chunk_count, std::vector<Thread_Work_Type<Context_Type>>& work, Reflections&& reflections,
-                       Points&& points, Chunk_Done&& chunk_done) {
+void Walk_Point_Blocks(const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages,
+                       const Main_State_Type& main_state, std::int32_t pat, const Point_Ranges_Type& ranges,
+                       std::int32_t slots, double pair_ns, int chunk_count,
+                       std::vector<Thread_Work_Type<Context_Type>>& work, Reflections&& reflections, Points&& points,
+                       Chunk_Done&& chunk_done) {
   const std::int32_t npts = static_cast<std::int32_t>(ranges.size());
   if (npts <= 0) return;
   const auto& txv = patterns.TXV;

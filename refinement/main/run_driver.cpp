@@ -51,7 +51,8 @@ void Stop_On_Run_Error(const Messages_Type& messages, const Read_State_Type& rea
   WRITE_MESSAGE_STOP(messages, read.PCR_Error_Text, 1);
 }
 
-void Stop_With_Read_Messages(Model_Type& model, const Messages_Type& messages, const Read_State_Type& read_state, Main_State_Type& main_state, std::string_view heading) {
+void Stop_With_Read_Messages(Model_Type& model, const Messages_Type& messages, const Read_State_Type& read_state,
+                             Main_State_Type& main_state, std::string_view heading) {
   // The heading names the control file; the messages name its line.
   const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
   const std::string head = std::string(heading) + " " + file;
@@ -209,7 +210,9 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   run.Main.RUN_STEP = "the set-up of the run (the data, the reflection lists and their listing)";
   WRITE_OUT(run);
   Stop_On_Run_Error(run.Messages, run.Read);
-  if (run.Read.LINE_READ_STATUS > 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error during treating the content of the PCR file:");
+  if (run.Read.LINE_READ_STATUS > 0)
+    Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main,
+                            " Error during treating the content of the PCR file:");
 
   RUN_JOB(run, run.Model.RUN_ITEMS.Cry, run.Model.RUN_ITEMS.Nre, run.Model.NPAR_REFINED);
   if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);

@@ -301,7 +301,10 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
       std::string enter;
       READ_LINE(run.Messages, enter);
     }
-    WRITE_MESSAGE_STOP(run.Messages, " => No data file of the series " + run.Main.DATA_CODE + orvl::Trim_Text(DATA_FILE_EXT(run.Model, run.Main, 1)) + " was found", 1);
+    WRITE_MESSAGE_STOP(run.Messages,
+                       " => No data file of the series " + run.Main.DATA_CODE +
+                           orvl::Trim_Text(DATA_FILE_EXT(run.Model, run.Main, 1)) + " was found",
+                       1);
   }
   Screen("");
   Screen(Dashes);

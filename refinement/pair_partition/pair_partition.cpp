@@ -146,8 +146,8 @@ void Begin_Partition(const Limits_Type& limits, const Model_Type& model, const R
   ps.Open = true;
 }
 
-void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, std::int32_t pat, Chunk_Partition_Type& chunk, const Pair_Values_Type& pairs,
-                     std::span<const Point_Job_Type> jobs) {
+void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, std::int32_t pat,
+                     Chunk_Partition_Type& chunk, const Pair_Values_Type& pairs, std::span<const Point_Job_Type> jobs) {
   const auto& all = cycle.PARTITION_SUMS;
   if (pat < 1 || static_cast<std::size_t>(pat) >= all.size()) return;
   const Partition_Sums_Type& ps = all[static_cast<std::size_t>(pat)];
@@ -241,7 +241,8 @@ void Drop_Partition(Cycle_State_Type& cycle, std::int32_t pat) {
   ps->Open = ps->Complete = false;
 }
 
-const Partition_Sums_Type* Gathered_Partition(const Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, std::int32_t pat, std::int32_t nref) {
+const Partition_Sums_Type* Gathered_Partition(const Model_Type& model, const Patterns_Type& patterns,
+                                              const Cycle_State_Type& cycle, std::int32_t pat, std::int32_t nref) {
   const auto& all = cycle.PARTITION_SUMS;
   if (pat < 1 || static_cast<std::size_t>(pat) >= all.size()) return nullptr;
   const Partition_Sums_Type& ps = all[static_cast<std::size_t>(pat)];

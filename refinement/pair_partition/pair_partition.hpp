@@ -106,8 +106,8 @@ void Begin_Partition(const Limits_Type& limits, const Model_Type& model, const R
 /// extended to those of the block. The blocks of a chunk come in point order; different
 /// chunks may run at the same time on different threads. Does nothing when no gathering
 /// was begun for the pattern.
-void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, std::int32_t pat, Chunk_Partition_Type& chunk, const Pair_Values_Type& pairs,
-                     std::span<const Point_Job_Type> jobs);
+void Partition_Chunk(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, std::int32_t pat,
+                     Chunk_Partition_Type& chunk, const Pair_Values_Type& pairs, std::span<const Point_Job_Type> jobs);
 
 /// Adds the sums of the chunks of a region of points into those of pattern `pat`, in chunk
 /// order, each over its own reflections, and clears the chunks. Called after the region, on
@@ -123,6 +123,7 @@ void Drop_Partition(Cycle_State_Type& cycle, std::int32_t pat);
 
 /// The sums of pattern `pat` when its last pass gathered them to its end and the pattern
 /// still holds the calculated counts of that pass with `nref` reflections; otherwise none.
-const Partition_Sums_Type* Gathered_Partition(const Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, std::int32_t pat, std::int32_t nref);
+const Partition_Sums_Type* Gathered_Partition(const Model_Type& model, const Patterns_Type& patterns,
+                                              const Cycle_State_Type& cycle, std::int32_t pat, std::int32_t nref);
 
 }  // namespace ks

@@ -45,7 +45,8 @@ void On_Grid(Model_Type& model, Patterns_Type& patterns, std::int32_t p, std::in
 
 }  // namespace
 
-void Read_Synchrotron(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_Synchrotron(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                      const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = Items(model, p);
   std::string line;
   do Line_Or_Stop(messages, line);
@@ -80,7 +81,8 @@ void Read_Synchrotron(const Limits_Type& limits, Model_Type& model, Patterns_Typ
   Write_DATT(model, p, pattern_input.DATT_INDEX);
 }
 
-void Read_Synchrotron_Blocks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_Synchrotron_Blocks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                             Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = Items(model, p);
   std::string date, title;
   Must_Read(messages, Read_Fmt("(a5,a56)", orvl::Fixed(date, 5), orvl::Fixed(title, 56)));
@@ -135,7 +137,8 @@ void Read_Synchrotron_Blocks(const Limits_Type& limits, Model_Type& model, Patte
   Write_DATT(model, p, pattern_input.DATT_INDEX);
 }
 
-void Read_Two_Axis(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_Two_Axis(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                   const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = Items(model, p);
   Listing(" -> Heading of input data:");
   Listing("");
@@ -216,7 +219,9 @@ std::int64_t Read_Block(Messages_Type& messages, Work_Array<float, 2>& a, std::i
 
 }  // namespace
 
-void Read_Intensity_Sigma_Blocks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_Intensity_Sigma_Blocks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                                 Messages_Type& messages, const Pattern_Input_State_Type& pattern_input,
+                                 std::int32_t p) {
   auto& it = Items(model, p);
   Listing(" -> Heading of input data:");
   Listing("");

@@ -102,7 +102,8 @@ std::vector<std::pair<long, std::int32_t>> Value_Places(const std::string& path,
 
 }  // namespace
 
-void Read_Free_Format(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_Free_Format(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                      Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   Read_Free_Heading(limits, model, messages, pattern_input, p);
   auto& it = Items(model, p);
   const long heading = Line_Number();
@@ -238,7 +239,8 @@ void Regrid(const Limits_Type& limits, Model_Type& model, Patterns_Type& pattern
 
 }  // namespace
 
-void Read_XY_Sigma(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_XY_Sigma(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                   Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = Items(model, p);
   pattern_input.XFAC = 1.0f;
   pattern_input.YFAC = 1.0f;

@@ -63,7 +63,8 @@ void Read_Item(Messages_Type& messages, const std::string& item, T& value) {
     Stop_In_File(messages, " => Error in the input GSAS-file: unreadable item in the BANK line: " + item);
 }
 
-void Standard_Data(Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p, float div) {
+void Standard_Data(Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                   const Pattern_Input_State_Type& pattern_input, std::int32_t p, float div) {
   auto& it = model.Pattern_Data_Set(p).Items;
   it.CONST_STEP = 1;
   if (pattern_input.gsas.BINTYP != "CONST   ") Stop_In_File(messages, " => Only BINTYP=CONST is allowed for standard data");
@@ -110,7 +111,8 @@ void Esd_Data(Model_Type& model, Patterns_Type& patterns, Messages_Type& message
   it.VAR_RATIO = Mean_Ratio(it.NPTS, sum);
 }
 
-void Alt_Data(Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int32_t nchan) {
+void Alt_Data(Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+              const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int32_t nchan) {
   auto& it = model.Pattern_Data_Set(p).Items;
   const bool ralf = pattern_input.gsas.BINTYP == "RALF    ";
   if (!ralf && pattern_input.gsas.BINTYP != "CONST   ")
@@ -184,7 +186,8 @@ void Cut_Range(Model_Type& model, Patterns_Type& patterns, std::int32_t p) {
 
 }  // namespace
 
-void READ_GSAS_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void READ_GSAS_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                    Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = model.Pattern_Data_Set(p).Items;
   Find_Bank_Line(patterns, messages, pattern_input);
   const std::vector<std::string> items = Bank_Items(pattern_input.gsas.Bank_Line);

@@ -94,8 +94,9 @@ void Store_Point(const Limits_Type& limits, Patterns_Type& patterns, Messages_Ty
   patterns.VAR(n, p) = var;
 }
 
-bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor,
-                    double& sum_var) {
+bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                    const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int64_t& n, float x, float y,
+                    float s, float x_factor, double& sum_var) {
   const auto& range = Items(model, p).TOFRG;
   if ((range[0] > 1.0f && x < range[0]) || (range[1] > 1.0f && x > range[1])) return false;
   if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) return false;
@@ -141,7 +142,8 @@ namespace {
 
 /// Ends the run for a point whose abscissa does not follow the one before, or is not a
 /// time of flight; `where` names the place first.
-void Check_Abscissa(Model_Type& model, const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int64_t n, const std::function<void()>& where) {
+void Check_Abscissa(Model_Type& model, const Patterns_Type& patterns, Messages_Type& messages, std::int32_t p,
+                    std::int64_t n, const std::function<void()>& where) {
   const float x = patterns.TXV(n, p);
   if (n >= 2 && !(x > patterns.TXV(n - 1, p))) {
     where();
@@ -453,7 +455,8 @@ void Report_Range_Change(Model_Type& model, const Messages_Type& messages, std::
 
 }  // namespace
 
-void READ_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void READ_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                       Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = Items(model, p);
   const float given_min = it.Thmin, given_max = it.Thmax;
   for (auto& w : patterns.IWW.Slot(p)) w = 1;

@@ -30,10 +30,12 @@ inline constexpr int KEYWORD_UNIT = 2;
 // State of the reader kept from one pattern to the next for the whole run: members of the
 // run record (Pattern_Input_State_Type, pattern_input_state.hpp).
 /// Reads the measured profile of pattern p (1 to NPATTERNS) from its data file.
-void READ_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);
+void READ_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                       Pattern_Input_State_Type& pattern_input, std::int32_t p);
 
 /// Readers of outside formats; each reads the data unit at its current position.
-void READ_GSAS_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);
+void READ_GSAS_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                    Pattern_Input_State_Type& pattern_input, std::int32_t p);
 void READ_UXD_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
 void READ_XRDML_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
 void READ_UDF_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);

@@ -69,8 +69,9 @@ void Store_Point(const Limits_Type& limits, Patterns_Type& patterns, Messages_Ty
 /// 1.0e-5 with variance 1.0, a small variance 1.0; one beyond what the sums of the fit can
 /// hold, on either sign, ends the run at its line). The squared sigma is added to
 /// `sum_var`. Returns true when the point was kept (n then counts it).
-bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int64_t& n, float x, float y, float s, float x_factor,
-                    double& sum_var);
+bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                    const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int64_t& n, float x, float y,
+                    float s, float x_factor, double& sum_var);
 /// Number of points of a range: int((thmax - thmin)/step + add), refused (instr error)
 /// when the step is not above 0, the end lies below the start or the result is not a
 /// count, the cause said first; refused above MaxPOINT.
@@ -163,19 +164,33 @@ void Counts_On_Grid(Model_Type& model, Patterns_Type& patterns, std::int32_t p);
 
 namespace ks::pattern_detail {
 // Layouts read by the pattern-data reader itself, by INSTR.
-void Read_Free_Format(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);             // 0
-void Read_XY_Sigma(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);                // 10
-void Read_Synchrotron(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);             // 4
-void Read_Synchrotron_Blocks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);      // -4
-void Read_Two_Axis(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);                // 5
-void Read_Intensity_Sigma_Blocks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 8
+void Read_Free_Format(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                      Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 0
+void Read_XY_Sigma(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                   Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 10
+void Read_Synchrotron(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                      const Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 4
+void Read_Synchrotron_Blocks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                             Messages_Type& messages, const Pattern_Input_State_Type& pattern_input,
+                             std::int32_t p);  // -4
+void Read_Two_Axis(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                   const Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 5
+void Read_Intensity_Sigma_Blocks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                                 Messages_Type& messages, const Pattern_Input_State_Type& pattern_input,
+                                 std::int32_t p);  // 8
 void Read_Variable_Time(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);           // 11, -11
-void Read_Numor_Abrel(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);             // 1
-void Read_Numor_Belsk(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);             // 2
-void Read_Numor_Multidetector(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);     // 3
-void Read_Numor_Summed(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);            // 6
-void Read_Numor_Triplets(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p);          // 7
-void Read_ISIS_Banks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);              // 14, -14
+void Read_Numor_Abrel(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                      const Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 1
+void Read_Numor_Belsk(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                      Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 2
+void Read_Numor_Multidetector(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                              Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 3
+void Read_Numor_Summed(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                       const Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 6
+void Read_Numor_Triplets(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                         const Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 7
+void Read_ISIS_Banks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                     Pattern_Input_State_Type& pattern_input, std::int32_t p);  // 14, -14
 void Read_PANalytical(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);             // 13
 /// The csv and JCP layouts of the PANalytical family (also the stand-alone readers).
 void Read_CSV_Layout(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);

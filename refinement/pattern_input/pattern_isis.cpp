@@ -16,7 +16,8 @@
 
 namespace ks::pattern_detail {
 
-void Read_ISIS_Banks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_ISIS_Banks(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                     Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = Items(model, p);
   std::string line;
   if (!patterns.KEEP_OPEN) {

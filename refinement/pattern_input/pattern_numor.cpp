@@ -36,7 +36,8 @@ void Counter_Points(Model_Type& model, Patterns_Type& patterns, Messages_Type& m
 
 }  // namespace
 
-void Read_Numor_Abrel(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_Numor_Abrel(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                      const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = Items(model, p);
   float a = 0.0f, b = 0.0f, c = 0.0f;
   auto range = orvl::Fortran_Targets(a, b, c);
@@ -50,7 +51,8 @@ void Read_Numor_Abrel(const Limits_Type& limits, Model_Type& model, Patterns_Typ
   Write_DATT(model, p, pattern_input.DATT_INDEX);
 }
 
-void Read_Numor_Belsk(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_Numor_Belsk(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                      Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = Items(model, p);
   Listing("  -> Parameters from *.dat file:");
   std::string date, title, rec4, rec5;
@@ -89,7 +91,8 @@ void Read_Numor_Belsk(const Limits_Type& limits, Model_Type& model, Patterns_Typ
   }
 }
 
-void Read_Numor_Multidetector(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_Numor_Multidetector(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                              Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = Items(model, p);
   Listing("  -> Parameters from *.dat file:");
   std::int32_t nset = 0;
@@ -129,7 +132,8 @@ void Read_Numor_Multidetector(const Limits_Type& limits, Model_Type& model, Patt
   Counter_Points(model, patterns, messages, p, 1.0f);
 }
 
-void Read_Numor_Summed(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_Numor_Summed(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                       const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = Items(model, p);
   Listing(" -> Heading of input data:");
   Listing("");
@@ -171,7 +175,8 @@ void Read_Numor_Summed(const Limits_Type& limits, Model_Type& model, Patterns_Ty
   Write_DATT(model, p, pattern_input.DATT_INDEX);
 }
 
-void Read_Numor_Triplets(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Read_Numor_Triplets(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                         const Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   auto& it = Items(model, p);
   std::int32_t n = 0;
   std::string title;

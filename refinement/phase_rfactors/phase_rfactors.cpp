@@ -68,7 +68,9 @@ bool Magnetic_Only(const Phase_Items_Type& ph) { return Is_Magnetic_Only(ph.Jbt)
 
 /// 0 nuclear, 1 magnetic, 2 both; a reflection of a superspace phase by the satellite indices
 /// of its record: a satellite is magnetic, a main reflection nuclear.
-std::int32_t Nuclear_Magnetic_Code(const Model_Type& model, const Reflections_Type& reflections, const Superspace_State_Type& superspace, std::int32_t phase, std::int32_t k, std::int32_t pat) {
+std::int32_t Nuclear_Magnetic_Code(const Model_Type& model, const Reflections_Type& reflections,
+                                   const Superspace_State_Type& superspace, std::int32_t phase, std::int32_t k,
+                                   std::int32_t pat) {
   if (model.Phase_Data_Set(phase).Items.Superspace == 1) {
     const SREFLECT_TYPE* rec = superspace.Record(phase, pat, reflections.IHKL(k, pat));
     if (!rec) return 0;
@@ -186,7 +188,9 @@ bool Partitioned(const Model_Type& model, const Reflections_Type& reflections, c
 
 /// The profile sums of every reflection of phase nph, each pair's profile formed again from
 /// the stored reflections: for a pattern whose point pass gathered no sums.
-void Form_Partition(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Messages_Type& messages, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
+void Form_Partition(const Limits_Type& limits, Model_Type& model, const Patterns_Type& patterns,
+                    const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                    const Messages_Type& messages, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
                     std::vector<Partition_Type>& parts) {
   const std::int32_t pat = pp.Cw.Pat;
   const auto& txv = patterns.TXV;
@@ -244,8 +248,10 @@ void Form_Partition(const Limits_Type& limits, Model_Type& model, const Patterns
 
 /// The sums of phase nph in one pattern from the profile sums of its reflections: those the
 /// point pass gathered (`gathered`), or else formed again here.
-void Phase_Pass(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages, Superspace_State_Type& superspace, Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref,
-                const Partition_Sums_Type* gathered, Phase_Sums_Type& s) {
+void Phase_Pass(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                Profile_Work_Type& profile_work, const Messages_Type& messages, Superspace_State_Type& superspace,
+                Pattern_Profiles_Type& pp, std::int32_t nph, std::int32_t nref, const Partition_Sums_Type* gathered,
+                Phase_Sums_Type& s) {
   const std::int32_t pat = pp.Cw.Pat;
   const auto& irefs = reflections.IREFS;
   const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
@@ -409,7 +415,9 @@ void PHASE_RFACTORS(Run_Type& run, std::int32_t flags, std::int32_t q) {
         if (run.Model.Pattern_Data_Set(pat).Items.Uni == X_Unit::Laue)
           RFACT_LAUE_INTENS(run, pat, ph, 0, q);
         else
-          RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup, run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export, run.Main, pat, ph, 0, q);
+          RFACT_INT_INTENS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Cycle_Setup,
+                           run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export,
+                           run.Main, pat, ph, 0, q);
         continue;
       }
       // A phase marked idle contributes to no refined pattern.

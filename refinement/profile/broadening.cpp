@@ -588,8 +588,9 @@ Phase_Settings_Type Phase_With_Metric(const Model_Type& model, std::int32_t ph, 
 
 }  // namespace
 
-void STRAIN(const Limits_Type& limits, const Model_Type& model, std::int32_t pat, std::int32_t i, float h, float k, float l, std::int32_t ph, float& e, float q,
-            const std::array<std::array<float, 3>, 3>& g, Model_Derivs_Type* d) {
+void STRAIN(const Limits_Type& limits, const Model_Type& model, std::int32_t pat, std::int32_t i, float h, float k,
+            float l, std::int32_t ph, float& e, float q, const std::array<std::array<float, 3>, 3>& g,
+            Model_Derivs_Type* d) {
   if (i > limits.MaxREFLX) Profile_Stop("  Too many reflections passed to STRAIN!");
   const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
   const Broadening_Reflection_Type r{h, k, l, q, 0, 0.0f};
@@ -597,7 +598,8 @@ void STRAIN(const Limits_Type& limits, const Model_Type& model, std::int32_t pat
                    Strain_Factor(it.Uni, it.Dtt1_Total), r, d);
 }
 
-void SIZE_BROADENING(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph,
+void SIZE_BROADENING(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections,
+                     std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph,
                      float& size, float q, const std::array<std::array<float, 3>, 3>& g, Model_Derivs_Type* d) {
   const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
   const std::int32_t ihkl = i >= 1 && i <= limits.MaxREFLX && reflections.IHKL.Allocated() ? reflections.IHKL(i, pat) : 0;
@@ -607,7 +609,8 @@ void SIZE_BROADENING(const Limits_Type& limits, const Model_Type& model, const R
   size = Size_Value(Phase_With_Metric(model, ph, pat, g), Slots<9>(model, ph, Phase_Slot::LorSiz, pat), p, r, d);
 }
 
-void PEAK_SHIFT(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph, float x,
+void PEAK_SHIFT(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections,
+                std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph, float x,
                 float& s, float q, const std::array<std::array<float, 3>, 3>& g, Model_Derivs_Type* d) {
   const Pattern_Items_Type& it = model.Pattern_Data_Set(pat).Items;
   const float phasen = i >= 1 && i <= limits.MaxREFLX && reflections.FHASEN.Allocated() ? reflections.FHASEN(i, pat) : 0.0f;

@@ -46,12 +46,13 @@ float Shift_Value(const Phase_Settings_Type& ph, float shift1, const std::array<
 /// quadratic form of the reciprocal metric; x is tan(theta), d or 1/d by the data type.
 void STRAIN(const Limits_Type& limits, const Model_Type& model, std::int32_t pat, std::int32_t i, float h, float k, float l, std::int32_t ph, float& e,
             float q, const std::array<std::array<float, 3>, 3>& g, Model_Derivs_Type* d = nullptr);
-void SIZE_BROADENING(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l,
-                     std::int32_t ph, float& size, float q, const std::array<std::array<float, 3>, 3>& g,
+void SIZE_BROADENING(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections,
+                     std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph,
+                     float& size, float q, const std::array<std::array<float, 3>, 3>& g,
                      Model_Derivs_Type* d = nullptr);
-void PEAK_SHIFT(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l,
-                std::int32_t ph, float x, float& s, float q, const std::array<std::array<float, 3>, 3>& g,
-                Model_Derivs_Type* d = nullptr);
+void PEAK_SHIFT(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections,
+                std::int32_t pat, std::int32_t i, std::int32_t w, float h, float k, float l, std::int32_t ph, float x,
+                float& s, float q, const std::array<std::array<float, 3>, 3>& g, Model_Derivs_Type* d = nullptr);
 
 /// Scalar product of two reciprocal vectors in the quadratic form G (upper triangle).
 float Reciprocal_Dot(const std::array<std::array<float, 3>, 3>& g, const std::array<float, 3>& a,

@@ -58,8 +58,10 @@ float Point(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_t i, floa
       pc.Shape.SHAPE1 = ph.V[Phase_Slot::X] * sd.Tthk + ph.V[Phase_Slot::Shape1] + ph.V[Phase_Slot::Strain_Lorentzian] * h;
       omega = Pseudo_Voigt_Shape(pc.Shape.SHAPE1, z * z, a.DLogDx, deta) / h;
     } else {
-      const float eta = shape == Peak_Shape::TCH_Pseudo_Voigt ? sd.Eta
-                                                              : ph.V[Phase_Slot::X] * sd.Tthk + ph.V[Phase_Slot::Shape1] + ph.V[Phase_Slot::Strain_Lorentzian] * h;
+      const float eta =
+          shape == Peak_Shape::TCH_Pseudo_Voigt
+              ? sd.Eta
+              : ph.V[Phase_Slot::X] * sd.Tthk + ph.V[Phase_Slot::Shape1] + ph.V[Phase_Slot::Strain_Lorentzian] * h;
       pc.Shape.SHAPE1 = eta;
       a.SL = sd.SL;
       a.DL = sd.DL;

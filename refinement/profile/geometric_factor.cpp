@@ -158,8 +158,9 @@ float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, f
   return g * File_Correction(s, p);
 }
 
-void REFL_GEOM_FACTOR(const Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work, std::int32_t phase, std::int32_t pat, float d, float s, float c, float p,
-                      float& g, std::int32_t k) {
+void REFL_GEOM_FACTOR(const Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work,
+                      std::int32_t phase, std::int32_t pat, float d, float s, float c, float p, float& g,
+                      std::int32_t k) {
   const Pattern_Settings_Type ps = Load_Pattern_Settings(model, patterns, profile_work, pat);
   std::vector<float> rmua;
   for (std::int32_t ph = 1; ph <= std::clamp(phase, 1, NPHT); ++ph) {

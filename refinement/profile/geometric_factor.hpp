@@ -26,7 +26,8 @@ float Geom_Factor(const Pattern_Settings_Type& s, std::span<const float> rmua, f
                   float p, std::int32_t k);
 
 /// The same on the store: phase (layer), pattern; result in g.
-void REFL_GEOM_FACTOR(const Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work, std::int32_t phase, std::int32_t pat, float d, float s, float c, float p,
-                      float& g, std::int32_t k);
+void REFL_GEOM_FACTOR(const Model_Type& model, const Patterns_Type& patterns, const Profile_Work_Type& profile_work,
+                      std::int32_t phase, std::int32_t pat, float d, float s, float c, float p, float& g,
+                      std::int32_t k);
 
 }  // namespace ks

@@ -279,9 +279,11 @@ float Intensity_Correction(Data_Kind kind, const Pattern_Settings_Type& ps, cons
 
 namespace {
 
-void Store_Correction(Model_Type& model_record, const Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq_record, const Profile_State_Type& profile, Data_Kind kind, std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q,
-                      float s2, const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2,
-                      float& f2, std::int32_t derivatives) {
+void Store_Correction(Model_Type& model_record, const Patterns_Type& patterns, Reflections_Type& reflections,
+                      const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq_record,
+                      const Profile_State_Type& profile, Data_Kind kind, std::int32_t pat, std::int32_t k,
+                      std::int32_t i, std::int32_t ph, float q, float s2, const std::array<float, 3>& h,
+                      const std::array<std::array<float, 3>, 3>& g, float sin2, float& f2, std::int32_t derivatives) {
   Model_Type& model = model_record;
   Lsq_Work_Type& lsq = lsq_record;
   Phase_Settings_Type ps = Load_Phase_Settings(model_record, ph, pat);
@@ -297,26 +299,35 @@ void Store_Correction(Model_Type& model_record, const Patterns_Type& patterns, R
     row.assign(deriv.size() + 1, 0.0f);
     std::copy(deriv.begin(), deriv.end(), row.begin() + 1);
   }
-  const float c = Intensity_Correction(kind, Load_Pattern_Settings(model_record, patterns, profile_work, pat), ps, Load_Correction_Params(model_record, profile, ph, pat),
-                                       r, f2, std::span<float>(row));
+  const float c =
+      Intensity_Correction(kind, Load_Pattern_Settings(model_record, patterns, profile_work, pat), ps,
+                           Load_Correction_Params(model_record, profile, ph, pat), r, f2, std::span<float>(row));
   if (!deriv.empty()) std::copy(row.begin() + 1, row.end(), deriv.begin());
   reflections.CORR(i, pat) = c;
 }
 
 }  // namespace
 
-void PREF_ORIENT_CW(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile, std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q, float s2,
+void PREF_ORIENT_CW(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections,
+                    const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile,
+                    std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q, float s2,
                     const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2, float& f2,
                     std::int32_t derivatives) {
-  Store_Correction(model, patterns, reflections, profile_work, lsq, profile, Data_Kind::Constant_Wavelength, pat, k, i, ph, q, s2, h, g, sin2, f2, derivatives);
+  Store_Correction(model, patterns, reflections, profile_work, lsq, profile, Data_Kind::Constant_Wavelength, pat, k, i,
+                   ph, q, s2, h, g, sin2, f2, derivatives);
 }
 
-void PREF_ORIENT_TOF(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2, const std::array<float, 3>& h,
-                     const std::array<std::array<float, 3>, 3>& g, float& f2, std::int32_t derivatives) {
+void PREF_ORIENT_TOF(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections,
+                     const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile,
+                     std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
+                     const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
+                     std::int32_t derivatives) {
   Store_Correction(model, patterns, reflections, profile_work, lsq, profile, Data_Kind::Time_Of_Flight, pat, 1, i, ph, q, s2, h, g, 0.0f, f2, derivatives);
 }
 
-void PREF_ORIENT_ENERGY(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
+void PREF_ORIENT_ENERGY(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections,
+                        const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile,
+                        std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
                         const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
                         std::int32_t derivatives) {
   Store_Correction(model, patterns, reflections, profile_work, lsq, profile, Data_Kind::Energy, pat, 1, i, ph, q, s2, h, g, 0.0f, f2, derivatives);

@@ -66,13 +66,19 @@ Texture_Type Texture_Factor(Data_Kind kind, Orientation_Model nor, const Phase_S
 
 /// The entries on the store: CORR(i, pat) is written, f2 corrected, and with derivatives
 /// DERIV is updated.
-void PREF_ORIENT_CW(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile, std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q,
-                    float s2, const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2,
-                    float& f2, std::int32_t derivatives);
-void PREF_ORIENT_TOF(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
+void PREF_ORIENT_CW(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections,
+                    const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile,
+                    std::int32_t pat, std::int32_t k, std::int32_t i, std::int32_t ph, float q, float s2,
+                    const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float sin2, float& f2,
+                    std::int32_t derivatives);
+void PREF_ORIENT_TOF(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections,
+                     const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile,
+                     std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
                      const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
                      std::int32_t derivatives);
-void PREF_ORIENT_ENERGY(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile, std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
+void PREF_ORIENT_ENERGY(Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections,
+                        const Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Profile_State_Type& profile,
+                        std::int32_t pat, std::int32_t i, std::int32_t ph, float q, float s2,
                         const std::array<float, 3>& h, const std::array<std::array<float, 3>, 3>& g, float& f2,
                         std::int32_t derivatives);
 

@@ -450,7 +450,8 @@ float Shape_Value(const Shape_Profile_Row& row, const Model_Type& model, Profile
   return row.Value(model, ctx, pat, x, abscissa);
 }
 
-Shape_Reflection_Type Stored_Shape_Reflection(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t ph, std::int32_t pat,
+Shape_Reflection_Type Stored_Shape_Reflection(const Model_Type& model, const Reflections_Type& reflections,
+                                              const Profile_Work_Type& profile_work, std::int32_t ph, std::int32_t pat,
                                               std::int32_t r) {
   Shape_Reflection_Type s;
   s.Unit = model.Pattern_Data_Set(pat).Items.Uni;

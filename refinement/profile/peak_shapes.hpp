@@ -104,7 +104,8 @@ struct Shape_Reflection_Type {
 };
 
 /// The reflection r of pattern pat and phase ph as the store holds it.
-Shape_Reflection_Type Stored_Shape_Reflection(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t ph, std::int32_t pat,
+Shape_Reflection_Type Stored_Shape_Reflection(const Model_Type& model, const Reflections_Type& reflections,
+                                              const Profile_Work_Type& profile_work, std::int32_t ph, std::int32_t pat,
                                               std::int32_t r);
 
 /// The shape-values function of a shape: writes into `ctx` the shape values (SHAPE1, SHAPE2,

@@ -52,7 +52,8 @@ Pattern_Settings_Type Load_Pattern_Settings(const Model_Type& model, const Patte
     const std::size_t n = static_cast<std::size_t>(std::clamp(NCOR(model, pat), 0, NPRC));
     if (it.Cor == Correction_File::Model) s.Cor_Model = COR_MODE(model, pat);
     if (it.Cor == Correction_File::Table) s.Cor_X.assign(COR_X(model, pat).begin(), COR_X(model, pat).begin() + n);
-    if (it.Cor == Correction_File::Table || (it.Cor == Correction_File::Model && COR_MODE(model, pat) == 1)) s.Cor_Y.assign(COR_Y(model, pat).begin(), COR_Y(model, pat).begin() + n);
+    if (it.Cor == Correction_File::Table || (it.Cor == Correction_File::Model && COR_MODE(model, pat) == 1))
+      s.Cor_Y.assign(COR_Y(model, pat).begin(), COR_Y(model, pat).begin() + n);
   }
   s.Iabscor = it.Iabscor;
   s.More = it.MORE;

@@ -75,7 +75,9 @@ std::int32_t Point_Index(const Patterns_Type& patterns, const Pattern_Settings_T
 
 void Message_Num(const Messages_Type& messages, const std::string& text, std::int32_t n) { WRITE_MESSAGE(messages, text + orvl::Fortran_Write("(i6)", n)); }
 
-void List_Reflections(const Messages_Type& messages, const Superspace_State_Type& superspace_record, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat, std::int32_t nref) {
+void List_Reflections(const Messages_Type& messages, const Superspace_State_Type& superspace_record,
+                      const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat,
+                      std::int32_t nref) {
   for (std::int32_t i = 1; i <= nref; ++i) {
     const std::int32_t code = reflections.IREFS(i, pat);
     const std::int32_t ph = Refl_Phase(code);
@@ -131,7 +133,8 @@ void List_Points(const Messages_Type& messages, const Patterns_Type& patterns, c
   if (orvl::Unit_Is_Connected(LISTING_UNIT)) Flush_Output_Unit(messages, LISTING_UNIT);
 }
 
-[[noreturn]] void Overlap_Stop(const Messages_Type& messages, const Limits_Type& limits, const Pattern_Settings_Type& s, std::int32_t pat, std::int32_t p, std::int32_t n) {
+[[noreturn]] void Overlap_Stop(const Messages_Type& messages, const Limits_Type& limits, const Pattern_Settings_Type& s,
+                               std::int32_t pat, std::int32_t p, std::int32_t n) {
   Write_Listing(orvl::Fortran_Write("(a,i3)", " => Excessive peak overlap for pattern ", pat));
   Write_Listing(orvl::Fortran_Write("(a,i5,a,i5,a)", "    at the ", p, "th step there are ", n, " reflections"));
   Write_Listing(" => Solutions: ");
@@ -219,7 +222,8 @@ Order_Teams_Type Order_Teams(std::int32_t nref, std::int32_t npts, int threads) 
   return t;
 }
 
-void SORT_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
+void SORT_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections,
+                      Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which) {
   std::int32_t offset = 0, count = 0;
   if (which == 1000) {
     count = Reflection_Count(model, reflections, pat);
@@ -253,7 +257,9 @@ void SORT_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflec
   Permute(profile_work.HALFL, offset, idx, pat);
   Permute(profile_work.HALFG, offset, idx, pat);
   Permute(reflections.SPEC_REF, offset, idx, pat);
-  for (auto* a : {&profile_work.GGI, &profile_work.CCI, &profile_work.ALFI, &profile_work.BETI, &profile_work.SL_I, &profile_work.DL_I, &reflections.FF, &reflections.CORR, &reflections.ASFA, &reflections.BSFA, &reflections.FHASEN})
+  for (auto* a : {&profile_work.GGI, &profile_work.CCI, &profile_work.ALFI, &profile_work.BETI, &profile_work.SL_I,
+                  &profile_work.DL_I, &reflections.FF, &reflections.CORR, &reflections.ASFA, &reflections.BSFA,
+                  &reflections.FHASEN})
     Permute(*a, offset, idx, pat);
 }
 

@@ -52,6 +52,7 @@ Order_Teams_Type Order_Teams(std::int32_t nref, std::int32_t npts, int threads);
 
 /// Sorts the block of phase `which` (1000: the whole list) of pattern pat by position,
 /// carrying every per-reflection array along; equal positions keep their order.
-void SORT_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which);
+void SORT_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections,
+                      Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t maxsweeps, std::int32_t which);
 
 }  // namespace ks

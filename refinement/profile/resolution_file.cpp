@@ -381,7 +381,8 @@ void Read_TOF_Grammar(Irf_Lines& in, Pattern_Settings_Type& s, Resolution_Data_T
 
 }  // namespace
 
-void Read_IRF(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
+void Read_IRF(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+              Main_State_Type& main_state, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r) {
   if (pat > NPATT || pat < 1) {
     Set_PCR_Error(read_state, "The external instrumental function can be given only for " + std::to_string(NPATT) +
                   " patterns!");
@@ -414,7 +415,9 @@ void Read_IRF(Model_Type& model, const Messages_Type& messages, Read_State_Type&
   if (Is_Neutron_Job(s.Job)) s.Cthm = 0.0f;
 }
 
-void READ_IRF(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
+void READ_IRF(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work,
+              const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
+              std::int32_t pat) {
   if (pat > NPATT || pat < 1) {
     Set_PCR_Error(read_state, "The external instrumental function can be given only for " + std::to_string(NPATT) +
                   " patterns!");
@@ -491,7 +494,8 @@ Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, Resolution_Kin
   return w;
 }
 
-void INSTR_RESOLUTION(const Model_Type& model, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c) {
+void INSTR_RESOLUTION(const Model_Type& model, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t k,
+                      std::int32_t i, float x, float s, float t, float c) {
   const Resolution_Kind res = model.Pattern_Data_Set(pat).Items.Res;
   if (!Gives_Constant_Wavelength_Widths(res)) return;
   const Instr_Widths_Type w = Instr_Resolution(profile_work.RESOLUTION_DATA(pat), res, k, x, s, t, c);

@@ -21,11 +21,14 @@ inline constexpr int IRF_UNIT = 13;
 
 /// Reads the section of pattern `pat` of the resolution file the pattern names into the
 /// parameter store. Failures set the control-file reader's error flag and text.
-void READ_IRF(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat);
+void READ_IRF(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work,
+              const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
+              std::int32_t pat);
 
 /// The same on explicit records: `s` holds the pattern's control values (the file
 /// overrides some), `r` receives what the file gives.
-void Read_IRF(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r);
+void Read_IRF(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+              Main_State_Type& main_state, std::int32_t pat, Pattern_Settings_Type& s, Resolution_Data_Type& r);
 
 /// Writes what was read to the run listing and clears the instrumental coefficients that a
 /// look-up table replaces.
@@ -42,7 +45,8 @@ Instr_Widths_Type Instr_Resolution(const Resolution_Data_Type& r, Resolution_Kin
                                    float t, float c);
 
 /// Sets GGI, CCI (and SL_I, DL_I) of reflection i of pattern pat.
-void INSTR_RESOLUTION(const Model_Type& model, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t k, std::int32_t i, float x, float s, float t, float c);
+void INSTR_RESOLUTION(const Model_Type& model, Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t k,
+                      std::int32_t i, float x, float s, float t, float c);
 
 /// Sets GGI, CCI, ALFI, BETI, SL_I of time-of-flight reflection i from the look-up tables at d.
 void INSTR_LOOKUP(Profile_Work_Type& profile_work, std::int32_t pat, std::int32_t i, float d);

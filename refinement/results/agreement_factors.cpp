@@ -417,7 +417,8 @@ void Add_Sums(Sums_Type& a, const Sums_Type& b) {
 
 }  // namespace
 
-void SCOR_FACTOR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work, std::int32_t pattern, std::int32_t cycle, std::int32_t convergence) {
+void SCOR_FACTOR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Profile_Work_Type& profile_work,
+                 std::int32_t pattern, std::int32_t cycle, std::int32_t convergence) {
   if (pattern < 1 || pattern > NPATT || !patterns.Y.Allocated()) return;
   Agreement_Type& ag = model.Pattern_Data_Set(pattern).Agreement;
   const std::int32_t npts = std::min<std::int32_t>(model.Pattern_Data_Set(pattern).Items.NPTS,
@@ -485,7 +486,8 @@ void GOF_STATS(Model_Type& model, std::int32_t pattern) {
              a.NsigmaGoF_Bragg, a.DOF_Bragg);
 }
 
-void RFACTORS_ALL_POINTS(Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t pattern, bool listed, bool final, std::int32_t cycle,
+void RFACTORS_ALL_POINTS(Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                         std::int32_t pattern, bool listed, bool final, std::int32_t cycle,
                          const Fit_Labels_Type& labels) {
   if (pattern < 1 || pattern > NPATT) return;
   const std::int32_t p = pattern;

@@ -166,7 +166,8 @@ void RESAMPLE_ON_GRID(std::int32_t m, std::span<const float> x, std::span<float>
   std::copy(out.begin(), out.end(), y.begin());
 }
 
-void WRITE_PGF(Model_Type& model, const Patterns_Type& patterns, Messages_Type& messages, Results_State_Type& results, Main_State_Type& main_state, std::int32_t pattern, std::int32_t reference, std::int32_t points,
+void WRITE_PGF(Model_Type& model, const Patterns_Type& patterns, Messages_Type& messages, Results_State_Type& results,
+               Main_State_Type& main_state, std::int32_t pattern, std::int32_t reference, std::int32_t points,
                std::int32_t reference_points) {
   const std::int32_t p = pattern, r = reference;
   if (p < 1 || p > NPATT || r < 1 || r > NPATT) return;

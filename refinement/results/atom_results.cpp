@@ -57,8 +57,9 @@ void Write_Atom_Headers(std::int32_t phase, bool listed, bool final) {
 
 /// First block of one atom: slots 1 .. nslots take their shifts; the five listed ones are
 /// written to .rpa, .out and .sum.
-void ATOM_FIRST_BLOCK(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n,
-                 bool listed, bool final, Recorded_Flags& recorded) {
+void ATOM_FIRST_BLOCK(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                      std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n, bool listed,
+                      bool final, Recorded_Flags& recorded) {
   std::array<float, 8> shift{}, sigma{};
   for (std::int32_t s = 1; s <= nslots; ++s) {
     const Shift_Carrier_Type slot = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Atom, atom, s});
@@ -105,7 +106,9 @@ bool Needs_Beta_Block(Model_Type& model, std::int32_t phase) {
   return false;
 }
 
-void Beta_Block(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+void Beta_Block(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                Results_State_Type& results, std::int32_t phase, std::int32_t& n, bool listed, bool final,
+                Recorded_Flags& recorded) {
   if (listed)
     orvl::Unit_Write(Out_Unit, "(/,2A,/,2A)", " Atom         B11      DB11      SB11       B22      DB22",
                      "      SB22       B33      DB33      SB33", "              B12      DB12      ",
@@ -179,8 +182,9 @@ bool Any_Pattern_Active(const Model_Type& model) {
   return false;
 }
 
-void ATOM_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
-                  Recorded_Flags& recorded) {
+void ATOM_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                  Results_State_Type& results, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed,
+                  bool final, Recorded_Flags& recorded) {
   if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(model, phase)) return;
   if (Atom_Offset(model, phase) + model.NATM(phase) > NATS) return;
   const auto& ph = model.Phase_Data_Set(phase).Items;

@@ -178,7 +178,8 @@ void Transforming_Coefficients(Model_Type& model, const Rows_Type& r) {
 
 }  // namespace
 
-void Background_Sections(Model_Type& model_record, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t p, Global_Work_Type& w, bool listed, bool final) {
+void Background_Sections(Model_Type& model_record, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t p,
+                         Global_Work_Type& w, bool listed, bool final) {
   const auto& it = model_record.Pattern_Data_Set(p).Items;
   const Background_Model model = it.Bkg_Model;
   if (model == Background_Model::File) Transform_Guards(model_record, cycle, codes, p, w);

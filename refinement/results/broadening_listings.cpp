@@ -119,7 +119,9 @@ void Multi_Axial_Listing(const Model_Type& model, int unit, const Section_Contex
 
 }  // namespace
 
-void Multi_Axial_Results(Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
+void Multi_Axial_Results(Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages,
+                         Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase,
+                         bool write_long, bool final_cycle) {
   const Section_Context x{pattern, phase};
   const std::int32_t naxes = std::clamp(model.Phase_Pattern_Data(phase, pattern).Items.naxes, 0, N_PO_AXES);
   if (naxes == 0) return;
@@ -527,7 +529,8 @@ void Special_Reflections(Model_Type& model, const Reflections_Type& reflections,
 
 }  // namespace
 
-void Broadening_Listings(Model_Type& model, const Reflections_Type& reflections, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
+void Broadening_Listings(Model_Type& model, const Reflections_Type& reflections, Results_State_Type& results,
+                         std::int32_t pattern, std::int32_t phase, bool write_long, bool final_cycle) {
   const Section_Context x{pattern, phase};
   const auto& it = model.Phase_Data_Set(phase).Items;
   if (it.Sol != 0) Additional_Shifts(model, results, x, write_long, final_cycle);

@@ -36,7 +36,8 @@ std::int32_t Grid_Point(float limit, float thmin, float step, std::int32_t n, bo
 
 }  // namespace
 
-void WRITE_CALC_XY(Model_Type& model, const Patterns_Type& patterns, const Messages_Type& messages, Results_State_Type& results, Main_State_Type& main_state, std::int32_t pattern, float ymax) {
+void WRITE_CALC_XY(Model_Type& model, const Patterns_Type& patterns, const Messages_Type& messages,
+                   Results_State_Type& results, Main_State_Type& main_state, std::int32_t pattern, float ymax) {
   if (pattern < 1 || pattern > NPATT || !patterns.YC.Allocated() ||
       pattern > static_cast<std::int32_t>(patterns.YC.Extent(1)))
     return;

@@ -142,8 +142,8 @@ bool First_Pattern_Of_Phase(const Model_Type& model, std::int32_t pattern, std::
   return true;
 }
 
-void PARAM_COVARIANCE(const Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov,
-                      std::array<float, 6>& cell) {
+void PARAM_COVARIANCE(const Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                      std::int32_t pattern, std::int32_t phase, Cell_Covariance& cov, std::array<float, 6>& cell) {
   cov = {};
   std::array<float, 6> coef{};
   std::array<std::int32_t, 6> number{};
@@ -204,7 +204,8 @@ void PARAM_COVARIANCE(const Model_Type& model, const Lsq_Work_Type& lsq, const M
   for (std::size_t i = 0; i < 6; ++i) cov[i][i] = sigma[i];
 }
 
-void Update_Propagation_Vectors(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n,
+void Update_Propagation_Vectors(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                                Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n,
                                 Recorded_Flags& recorded) {
   // The vectors belong to the phase, not to the pattern: they move once per cycle.
   if (!First_Pattern_Of_Phase(model, pattern, phase)) return;
@@ -222,7 +223,8 @@ void Update_Propagation_Vectors(Model_Type& model, Lsq_Work_Type& lsq, Cycle_Sta
     }
 }
 
-void Update_Cell(Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Messages_Type& messages, Results_State_Type& results, std::int32_t pattern, std::int32_t phase) {
+void Update_Cell(Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Messages_Type& messages,
+                 Results_State_Type& results, std::int32_t pattern, std::int32_t phase) {
   Cell_Covariance cov{};
   std::array<float, 6> cell{};
   PARAM_COVARIANCE(model, lsq, messages, pattern, phase, cov, cell);

@@ -86,7 +86,10 @@ void Write_Phase_Header(Model_Type& model, const Reflections_Type& reflections, 
 }
 
 /// Rows 9 to 14 for phase g.
-void Phase_Sections(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t g, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+void Phase_Sections(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup,
+                    Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes,
+                    Results_State_Type& results, std::int32_t g, std::int32_t& n, bool listed, bool final,
+                    Recorded_Flags& recorded) {
   const auto& it = model.Phase_Data_Set(g).Items;
   if (Phase_Has_Atoms(model, g)) {
     if (Model_Of(it.Jbt) == Phase_Kind::Rigid_Body)
@@ -104,7 +107,9 @@ void Phase_Sections(Model_Type& model, const Reflections_Type& reflections, Cycl
       MAG_WRITE(model, lsq, cycle, messages, codes, results, g, n, listed, final, recorded);
   }
   for (std::int32_t p = 1; p <= Patterns(model); ++p)
-    if (Pattern_Active(model, p) && Contributes(model, g, p)) PROFILE_RESULTS(model, reflections, cycle_setup, lsq, cycle, messages, codes, results, p, g, n, listed, final, recorded);
+    if (Pattern_Active(model, p) && Contributes(model, g, p))
+      PROFILE_RESULTS(model, reflections, cycle_setup, lsq, cycle, messages, codes, results, p, g, n, listed, final,
+                      recorded);
 }
 
 }  // namespace

@@ -34,13 +34,15 @@ void CYCLE_RESULTS(Run_Type& run, std::int32_t cycle, std::int32_t status);
 /// Atoms of phase g: new positions, isotropic thermal parameters, occupancies and betas,
 /// listed by the rules of the cycle (`listed`: .out; `final`: .sum and .rpa), with the
 /// U-tensor analysis of anisotropic atoms in the final cycle.
-void ATOM_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
-                  Recorded_Flags& recorded);
+void ATOM_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                  Results_State_Type& results, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed,
+                  bool final, Recorded_Flags& recorded);
 
 /// The first block of atom `atom` of phase g: slots 1 .. nslots take their shifts and x, y,
 /// z, B and occ are listed (.out when `listed`, .sum and .rpa when `final`).
-void ATOM_FIRST_BLOCK(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n,
-                      bool listed, bool final, Recorded_Flags& recorded);
+void ATOM_FIRST_BLOCK(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                      std::int32_t phase, std::int32_t atom, std::int32_t nslots, std::int32_t& n, bool listed,
+                      bool final, Recorded_Flags& recorded);
 
 /// Principal axes of the displacement tensor of one atom of phase g from its six betas
 /// (beta11, beta22, beta33, beta12, beta13, beta23, times 10000), written to .out.
@@ -48,8 +50,10 @@ void U_EIGEN_LIST(const Model_Type& model, Results_State_Type& results, std::int
 
 /// Profile parameters of phase g in pattern p: per-slot update with the range guards, the
 /// phase guards and the listing sections of the phase in the pattern.
-void PROFILE_RESULTS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
-                     bool write_long, bool final_cycle, Recorded_Flags& recorded);
+void PROFILE_RESULTS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup,
+                     Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes,
+                     Results_State_Type& results, std::int32_t pattern, std::int32_t phase,
+                     std::int32_t& n_out_of_limits, bool write_long, bool final_cycle, Recorded_Flags& recorded);
 
 /// Phase-level facts that the cycle listing tests, from the items of the phase.
 /// A phase has atoms unless |Jbt| is 2 or 3; a rigid-body phase has |Jbt| = 4.
@@ -79,8 +83,9 @@ void WRITE_RPA_HEADER(Model_Type& model, Messages_Type& messages);
 // is not built yet refuses: it sets Results_Error with a message naming the section.
 
 /// Moments of a magnetic phase that is not a superspace phase.
-void MAG_WRITE(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
-               Recorded_Flags& recorded);
+void MAG_WRITE(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+               Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n_out_of_limits,
+               bool listed, bool final, Recorded_Flags& recorded);
 /// The positions of the magnetic atoms (types 1 and 3) of a phase from the first earlier
 /// symmetry-mode phase i whose name holds "magph" and i ("magph3 " for phase 3): each atom
 /// takes the displaced position of the first atom of that phase with its label.
@@ -97,35 +102,44 @@ void MODE_MOMENT_HEADERS(bool listed, bool final);
 /// The moment of magnetic atom `atom` (the j-th of its phase, from 0) built from the
 /// magnetic amplitudes, with standard deviations from their variances, into the moments
 /// along the axes of the results, and its listing line with the modulus.
-void MODE_MOMENT_ATOM(const Model_Type& model, const Lsq_Work_Type& lsq, Results_State_Type& results, std::int32_t phase, std::int32_t atom, std::size_t j, bool listed, bool final);
+void MODE_MOMENT_ATOM(const Model_Type& model, const Lsq_Work_Type& lsq, Results_State_Type& results,
+                      std::int32_t phase, std::int32_t atom, std::size_t j, bool listed, bool final);
 /// Rigid-body orientation angles and internal coordinates of phase g.
-void RIGID_BODY_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void RIGID_BODY_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                        std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                         Recorded_Flags& recorded);
 /// Homogeneous and modulated moments of a superspace phase.
 /// The homogeneous and modulated moments of the `nat` atoms after `first` of a superspace
 /// phase: shifts of slots 6-8 and 21-68 of every atom whose N_t is neither 0 nor 2, listed
 /// in .out when `listed` and in .sum when `final`.
-void HOMOGENEOUS_MODULATED_MOMENTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t nat, std::int32_t first, std::int32_t& n_out_of_limits,
-                                   bool listed, bool final, Recorded_Flags& recorded);
-void SUPERSPACE_MOMENT_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed,
-                               bool final, Recorded_Flags& recorded);
+void HOMOGENEOUS_MODULATED_MOMENTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                                   Codes_State_Type& codes, std::int32_t nat, std::int32_t first,
+                                   std::int32_t& n_out_of_limits, bool listed, bool final, Recorded_Flags& recorded);
+void SUPERSPACE_MOMENT_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                               std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+                               Recorded_Flags& recorded);
 /// Form-factor coefficients and the moment of form-factor atoms of phase g.
-void FORM_FACTOR_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
-                         Recorded_Flags& recorded);
+void FORM_FACTOR_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages,
+                         Codes_State_Type& codes, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed,
+                         bool final, Recorded_Flags& recorded);
 /// Distance and angle restraints of phase g.
 void RESTRAINT_RESULTS(const Model_Type& model, const Cycle_State_Type& cycle, std::int32_t phase, bool listed, bool final);
 /// Global parameters, background and the other per-pattern constants of pattern p.
-void GLOBAL_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, std::int32_t pattern, std::int32_t& n_out_of_limits, bool listed, bool final,
-                    Recorded_Flags& recorded);
+void GLOBAL_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                    Codes_State_Type& codes, std::int32_t pattern, std::int32_t& n_out_of_limits, bool listed,
+                    bool final, Recorded_Flags& recorded);
 /// General linear restraints of the run and their sum.
 void LINEAR_RESTRAINT_RESULTS(const Model_Type& model, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, bool listed, bool final);
 /// The global user-weighted Chi2 line of the cycle.
 void GLOBAL_CHI2_RESULTS(const Cycle_State_Type& cycle_record, const Messages_Type& messages, std::int32_t cycle, bool listed, bool final);
 /// TLS parameters or symmetry-mode amplitudes of phase g (in its call for pattern 1).
-void FURTHER_PARAMETER_RESULTS(Model_Type& model, Cycle_State_Type& cycle, const Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
-                               bool write_long, bool final_cycle, Recorded_Flags& recorded);
+void FURTHER_PARAMETER_RESULTS(Model_Type& model, Cycle_State_Type& cycle, const Results_State_Type& results,
+                               std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits, bool write_long,
+                               bool final_cycle, Recorded_Flags& recorded);
 /// Propagation vectors, cell and listing sections of the profile parameters of phase g in pattern p (after the guards).
-void PROFILE_LISTINGS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
-                      bool write_long, bool final_cycle, Recorded_Flags& recorded);
+void PROFILE_LISTINGS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup,
+                      Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                      Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase,
+                      std::int32_t& n_out_of_limits, bool write_long, bool final_cycle, Recorded_Flags& recorded);
 
 }  // namespace ks

@@ -71,7 +71,8 @@ void Warn_Crazy(const Messages_Type& messages) {
 /// Slots 13 .. 68 of one atom. The betas (13 .. 18) took their shift in the betas block of
 /// the atom section, which runs for every phase with form-factor atoms: here they are only
 /// listed, so that a beta is not shifted twice in one cycle.
-void Update_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, std::int32_t atom, Slot_Work_Type& w, bool betas_moved, std::int32_t& n,
+void Update_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages,
+                  Codes_State_Type& codes, std::int32_t atom, Slot_Work_Type& w, bool betas_moved, std::int32_t& n,
                   Recorded_Flags& recorded) {
   for (std::int32_t s = First_Slot; s <= NAT_P; ++s) {
     const Shift_Carrier_Type slot = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Atom, atom, s});
@@ -153,7 +154,8 @@ void List_Atom(Model_Type& model_record, std::int32_t atom, const Slot_Work_Type
 
 }  // namespace
 
-void FORM_FACTOR_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n, bool listed, bool final,
+void FORM_FACTOR_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages,
+                         Codes_State_Type& codes, std::int32_t phase, std::int32_t& n, bool listed, bool final,
                          Recorded_Flags& recorded) {
   Write_Headers(listed, final);
   const bool rigid = model.Phase_Data_Set(phase).Items.Jbt == Phase_Kind::Rigid_Body;

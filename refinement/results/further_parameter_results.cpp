@@ -36,7 +36,8 @@ std::string Amplitude_Remark(float v, float s) {
 
 }  // namespace
 
-void FURTHER_PARAMETER_RESULTS(Model_Type& model_record, Cycle_State_Type& cycle, const Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t&, bool write_long,
+void FURTHER_PARAMETER_RESULTS(Model_Type& model_record, Cycle_State_Type& cycle, const Results_State_Type& results,
+                               std::int32_t pattern, std::int32_t phase, std::int32_t&, bool write_long,
                                bool final_cycle, Recorded_Flags&) {
   if (pattern != 1 || phase < 1 || phase > NPHT) return;
   Phase_Data_Type& d = model_record.Phase_Data_Set(phase);

@@ -26,7 +26,8 @@ namespace {
 
 Param_Slot_Type& G(Model_Type& model, std::int32_t k, std::int32_t p) { return model.GLOBAL_PARAMS(k, p); }
 
-void Shift_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t p, Global_Work_Type& w, std::int32_t& n, Recorded_Flags& recorded) {
+void Shift_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                 std::int32_t p, Global_Work_Type& w, std::int32_t& n, Recorded_Flags& recorded) {
   for (std::int32_t k = 1; k <= NGL; ++k) {
     const Shift_Carrier_Type s = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Global, k, p});
     const Shift_Sigma_Type moved = Shift_Carrier(model, lsq, cycle, codes, s, model.RUN_ITEMS.R_gl, n, recorded);
@@ -59,7 +60,8 @@ void Back_To_Previous(Model_Type& model, Cycle_State_Type& cycle, Codes_State_Ty
                k == Global_Slot::P0 ? 1.0f : Unbounded);
 }
 
-void Microabsorption_Guards(Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, std::int32_t p, const Global_Work_Type& w, bool listed) {
+void Microabsorption_Guards(Model_Type& model, Cycle_State_Type& cycle, const Messages_Type& messages,
+                            Codes_State_Type& codes, std::int32_t p, const Global_Work_Type& w, bool listed) {
   if (G(model, Global_Slot::P0, p).Value > 1.0f) {
     Back_To_Previous(model, cycle, codes, p, Global_Slot::P0, w);
     WRITE_MESSAGE(messages, " Warning! Microabsorption parameter P0 > 1, fixed to previous value !");
@@ -175,7 +177,8 @@ void Calibration_By_Unit(Model_Type& model, std::int32_t p, const Global_Work_Ty
 
 }  // namespace
 
-void GLOBAL_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, std::int32_t pattern, std::int32_t& n, bool listed, bool final,
+void GLOBAL_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                    Codes_State_Type& codes, std::int32_t pattern, std::int32_t& n, bool listed, bool final,
                     Recorded_Flags& recorded) {
   Global_Work_Type w;
   Shift_Slots(model, lsq, cycle, codes, pattern, w, n, recorded);

@@ -21,7 +21,8 @@ struct Global_Work_Type {
 
 /// Background sections of pattern p: the interpolation points, the family of its Nba, the
 /// user-given profiles and the transforming coefficients with their guards.
-void Background_Sections(Model_Type& model, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t pattern, Global_Work_Type& w, bool listed, bool final);
+void Background_Sections(Model_Type& model, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t pattern,
+                         Global_Work_Type& w, bool listed, bool final);
 
 /// Sections of a pattern of single-crystal or Laue intensities (Uni 10).
 void Laue_Sections(Model_Type& model, std::int32_t pattern, const Global_Work_Type& w, bool listed, bool final);

@@ -251,7 +251,9 @@ Grace_Scale_Type Grace_Scale(float ymax, float ymin, X_Unit uni, float xrange) {
   return s;
 }
 
-void WRITE_AGR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Messages_Type& messages, Results_State_Type& results, std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints) {
+void WRITE_AGR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+               Profile_Work_Type& profile_work, Messages_Type& messages, Results_State_Type& results,
+               std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints) {
   if (pattern < 1 || pattern > NPATT || !patterns.Y.Allocated()) return;
   const std::int32_t p = pattern;
   const auto& pd = model.Pattern_Data_Set(p);

@@ -71,7 +71,8 @@ Igor_Levels_Type Igor_Levels(const Model_Type& model, Patterns_Type& patterns, s
   return r;
 }
 
-void WRITE_IGOR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Messages_Type& messages, std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t) {
+void WRITE_IGOR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Messages_Type& messages,
+                std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t) {
   if (pattern < 1 || pattern > NPATT || !patterns.Y.Allocated() || !orvl::Unit_Is_Connected(Igor_Unit)) return;
   const std::int32_t p = pattern;
   const auto& pd = model.Pattern_Data_Set(p);

@@ -101,8 +101,8 @@ struct Column_Step_Type {
 
 /// The shared update of the moment columns 6 .. last of one atom, with the corrections of
 /// its description.
-Column_Step_Type Update_Columns(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, const Mag_Phase_Type& p, std::int32_t atom, std::int32_t& n,
-                                Recorded_Flags& recorded) {
+Column_Step_Type Update_Columns(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                                const Mag_Phase_Type& p, std::int32_t atom, std::int32_t& n, Recorded_Flags& recorded) {
   Column_Step_Type w;
   auto v = [&](std::int32_t c) -> float& { return model.ATOM_PARAMS(atom, c).Value; };
   const std::int32_t last = p.Hel == Helix_Model::Multi_Helix ? 12 : Last_Column(p);
@@ -230,8 +230,8 @@ Spherical_Axes_Type Spherical_To_Axes(const orvl::Cell_Type& cell, float mom, fl
 
 namespace {
 
-void Domain_Populations(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n, bool listed, bool final,
-                        Recorded_Flags& recorded) {
+void Domain_Populations(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                        std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
   const std::int32_t set = model.Phase_Data_Set(phase).Items.Magdom_Set;
   if (set < 1 || set > N_MAGDOM_RECORDS) return;
   Magdom_Record_Type& d = model.MAGDOM_PARAMS(set);
@@ -308,7 +308,8 @@ void Write_Headers(Magnetic_Description d, bool listed, bool final) {
 
 std::string Label_Of(Model_Type& model, std::int32_t atom) { return orvl::Pad_Text(model.Atom_Data_Set(atom).Label, 6); }
 
-void Cartesian_Atom(Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages, Results_State_Type& results, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
+void Cartesian_Atom(Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                    Results_State_Type& results, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
                     std::size_t j, bool listed, bool final) {
   auto v = [&](std::int32_t c) { return model.ATOM_PARAMS(atom, c).Value; };
   const auto i = [](std::int32_t c) { return static_cast<std::size_t>(c); };
@@ -356,8 +357,8 @@ void Cartesian_Atom(Model_Type& model, const Lsq_Work_Type& lsq, const Messages_
   (void)i;
 }
 
-void Spherical_Atom(Model_Type& model, const Lsq_Work_Type& lsq, Results_State_Type& results, const Mag_Phase_Type& p, std::int32_t atom, const Column_Step_Type& w,
-                    std::size_t j, bool listed, bool final) {
+void Spherical_Atom(Model_Type& model, const Lsq_Work_Type& lsq, Results_State_Type& results, const Mag_Phase_Type& p,
+                    std::int32_t atom, const Column_Step_Type& w, std::size_t j, bool listed, bool final) {
   auto v = [&](std::int32_t c) { return model.ATOM_PARAMS(atom, c).Value; };
   const std::string label = Label_Of(model, atom);
   for (std::int32_t part = 0; part < (p.Imaginary ? 2 : 1); ++part) {
@@ -419,7 +420,9 @@ bool Spherical_Flag(Model_Type& model, std::int32_t phase) {
 
 }  // namespace
 
-void MAG_WRITE(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n, bool listed, bool final, Recorded_Flags& recorded) {
+void MAG_WRITE(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+               Codes_State_Type& codes, Results_State_Type& results, std::int32_t phase, std::int32_t& n, bool listed,
+               bool final, Recorded_Flags& recorded) {
   if (phase < 1 || phase > NPHT) return;
   const Mag_Phase_Type p = Phase_Of(model, phase, Spherical_Flag(model, phase));
   if (p.First + p.Nat > NATS) return;

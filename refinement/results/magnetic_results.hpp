@@ -57,8 +57,9 @@ Magnetization_Type Cell_Magnetization(const orvl::Cell_Type& cell, const std::ve
 
 /// The moment restraints of phase g in this cycle and, in the final cycle of a phase given
 /// by a magnetic space group, the magnetization of its cell.
-void MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(const Model_Type& model, Cycle_State_Type& cycle, const Results_State_Type& results, std::int32_t phase, bool listed, bool final,
-                                           Magnetic_Description d);
+void MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(const Model_Type& model, Cycle_State_Type& cycle,
+                                           const Results_State_Type& results, std::int32_t phase, bool listed,
+                                           bool final, Magnetic_Description d);
 
 /// Header of the helical, basis-function and conical descriptions of phase g.
 void Write_Moment_Description_Header(const Model_Type& model, std::int32_t phase, Magnetic_Description d, bool listed,

@@ -65,8 +65,9 @@ std::vector<orvl::Int_Matrix_3x3> Magnetic_Operators(const Phase_Data_Type& pd) 
 
 }  // namespace
 
-void MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(const Model_Type& model, Cycle_State_Type& cycle, const Results_State_Type& results, std::int32_t phase, bool listed, bool final,
-                                           Magnetic_Description d) {
+void MAGNETIC_RESTRAINTS_AND_MAGNETIZATION(const Model_Type& model, Cycle_State_Type& cycle,
+                                           const Results_State_Type& results, std::int32_t phase, bool listed,
+                                           bool final, Magnetic_Description d) {
   const Phase_Data_Type& pd = model.Phase_Data_Set(phase);
   if (pd.Items.Mom != 0) {
     const Restraint_Figures_Type& f = cycle.MOMENT_FIGURES(phase);

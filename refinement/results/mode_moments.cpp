@@ -85,7 +85,8 @@ void MODE_MOMENT_HEADERS(bool listed, bool final) {
   if (final) orvl::Unit_Write(Sum_Unit, "(/,A,/,/,A,/)", title, columns);
 }
 
-void MODE_MOMENT_ATOM(const Model_Type& model, const Lsq_Work_Type& lsq, Results_State_Type& results, std::int32_t phase, std::int32_t atom, std::size_t j, bool listed, bool final) {
+void MODE_MOMENT_ATOM(const Model_Type& model, const Lsq_Work_Type& lsq, Results_State_Type& results,
+                      std::int32_t phase, std::int32_t atom, std::size_t j, bool listed, bool final) {
   const Phase_Data_Type& d = model.Phase_Data_Set(phase);
   const orvl::Cell_Type& cell = d.Cell;
   const std::int32_t first = std::max(d.Items.N_Modes, 0);

@@ -62,8 +62,8 @@ float Slot(Model_Type& model, std::int32_t ph, std::int32_t s, std::int32_t p) {
 
 /// Omega x A of reflection k of a time-of-flight or energy pattern at abscissa x (0 beyond
 /// Wdt widths), with the shape values of the phase's profile function.
-float Other_Unit_Profile(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, Profile_Context_Type& pc, std::int32_t p, std::int32_t ph, std::int32_t k,
-                         float x) {
+float Other_Unit_Profile(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                         Profile_Context_Type& pc, std::int32_t p, std::int32_t ph, std::int32_t k, float x) {
   const auto& it = model.Pattern_Data_Set(p).Items;
   Profile_Args_Type& a = pc.Args;
   const Peak_Shape shape = model.Phase_Pattern_Data(ph, p).Items.Npr;

@@ -69,6 +69,8 @@ Igor_Levels_Type Igor_Levels(const Model_Type& model, Patterns_Type& patterns, s
 
 /// Position at which plots mark reflection j of pattern p, with the zero and displacement
 /// terms of the pattern (and those of `phase` when it is 1 or more).
-float Reflection_Plot_Position(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t j, std::int32_t p, std::int32_t phase);
+float Reflection_Plot_Position(Model_Type& model, const Reflections_Type& reflections,
+                               const Profile_Work_Type& profile_work, std::int32_t j, std::int32_t p,
+                               std::int32_t phase);
 
 }  // namespace ks

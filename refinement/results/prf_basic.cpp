@@ -33,7 +33,9 @@ std::string Profile_Block_Layout(double ymax) {
   return "(8(F7." + std::to_string(Profile_Decimals(ymax)) + ",1X))";
 }
 
-void WRITE_PRF_BASIC(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float zero, float ymax) {
+void WRITE_PRF_BASIC(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections,
+                     const Profile_Work_Type& profile_work, std::int32_t pattern, std::int32_t nkv, std::int32_t nref,
+                     float zero, float ymax) {
   if (pattern < 1 || pattern > NPATT || !patterns.Y.Allocated() ||
       pattern > static_cast<std::int32_t>(patterns.Y.Extent(1)))
     return;

@@ -66,7 +66,8 @@ std::int32_t Vectors_Of(Model_Type& model, std::int32_t k) {
 float Global(Model_Type& model, std::int32_t slot, std::int32_t p) { return model.GLOBAL_PARAMS(slot, p).Value; }
 
 /// Position of reflection j as the plot shows it: with the zero and displacement terms.
-float Reflection_Position(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t j, std::int32_t p, std::int32_t q) {
+float Reflection_Position(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                          std::int32_t j, std::int32_t p, std::int32_t q) {
   const auto& it = model.Pattern_Data_Set(p).Items;
   const float pos = reflections.REFS(j, Refl_Col::Position, p), dsp = reflections.REFS(j, Refl_Col::D_Spacing, p);
   if (it.Uni == X_Unit::Two_Theta) {
@@ -171,7 +172,9 @@ Point_Values Point_Row(Model_Type& model, Patterns_Type& patterns, std::int32_t 
 
 }  // namespace
 
-float Reflection_Plot_Position(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t j, std::int32_t p, std::int32_t phase) {
+float Reflection_Plot_Position(Model_Type& model, const Reflections_Type& reflections,
+                               const Profile_Work_Type& profile_work, std::int32_t j, std::int32_t p,
+                               std::int32_t phase) {
   return Reflection_Position(model, reflections, profile_work, j, p, phase);
 }
 
@@ -187,7 +190,9 @@ void Write_Profile_Title(Model_Type& model, std::int32_t unit) {
   orvl::Write_Record(unit, orvl::Trim_Text(title) + "  " + orvl::Trim_Text(orvl::Pad_Text(cell_text, 200)));
 }
 
-void WRITE_PRF(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Superspace_State_Type& superspace_record, std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {
+void WRITE_PRF(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections,
+               const Profile_Work_Type& profile_work, const Superspace_State_Type& superspace_record,
+               std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax) {
   if (pattern < 1 || pattern > NPATT || !patterns.Y.Allocated()) return;
   const std::int32_t p = pattern;
   auto& it = model.Pattern_Data_Set(p).Items;
@@ -266,11 +271,19 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
       case Profile_File::Format_6: WRITE_PL_FORMAT6(run, p, nref, bmin, ymax); break;
       case Profile_File::Grace: WRITE_AGR(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Results, p, nref, ymax, it.NPTS); break;
       case Profile_File::Basic:
-        prf_file([&] { WRITE_PRF_BASIC(run.Model, run.Patterns, run.Reflections, run.Profile_Work, p, nkv, nref, Global(run.Model, Global_Slot::Zero, p), ymax); });
+        prf_file([&] {
+          WRITE_PRF_BASIC(run.Model, run.Patterns, run.Reflections, run.Profile_Work, p, nkv, nref,
+                          Global(run.Model, Global_Slot::Zero, p), ymax);
+        });
         break;
       case Profile_File::Igor: prf_file([&] { WRITE_IGOR(run.Model, run.Patterns, run.Reflections, run.Messages, p, nref, run.Model.NPHASE, it.NPTS); }); break;
       case Profile_File::Standard:
-      case Profile_File::Standard_Abscissae: prf_file([&] { WRITE_PRF(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Superspace, p, nref, nkv, bmin, ymax); }); break;
+      case Profile_File::Standard_Abscissae:
+        prf_file([&] {
+          WRITE_PRF(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Superspace, p, nref, nkv, bmin,
+                    ymax);
+        });
+        break;
       case Profile_File::None: break;
     }
     if (!Is_Known_Profile_File(it.Prf)) prf_file([] {});

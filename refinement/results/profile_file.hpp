@@ -32,24 +32,33 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
 
 /// Writes the profile file of pattern p on unit 17 (open for writing), separate layout for
 /// Prf = 3, combined layout for Prf = -3 when the reflections fit the rows of the points.
-void WRITE_PRF(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Superspace_State_Type& superspace, std::int32_t pattern, std::int32_t nref, std::int32_t nkv, float bmin, float ymax);
+void WRITE_PRF(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections,
+               const Profile_Work_Type& profile_work, const Superspace_State_Type& superspace, std::int32_t pattern,
+               std::int32_t nref, std::int32_t nkv, float bmin, float ymax);
 
 // Writers of the other layouts, built with their own layouts; until then each refuses
 // (Results_Error with a message naming the file).
-void WRITE_PRF_BASIC(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t pattern, std::int32_t nkv, std::int32_t nref, float zero, float ymax);
-void WRITE_IGOR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Messages_Type& messages, std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t npoints);
+void WRITE_PRF_BASIC(Model_Type& model, const Patterns_Type& patterns, const Reflections_Type& reflections,
+                     const Profile_Work_Type& profile_work, std::int32_t pattern, std::int32_t nkv, std::int32_t nref,
+                     float zero, float ymax);
+void WRITE_IGOR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Messages_Type& messages,
+                std::int32_t pattern, std::int32_t nref, std::int32_t nph, std::int32_t npoints);
 void WRITE_PL_FORMAT4(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
 void WRITE_PL_FORMAT5(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
 void WRITE_PL_FORMAT6(Run_Type& run, std::int32_t pattern, std::int32_t nref, float bmin, float ymax);
-void WRITE_AGR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Messages_Type& messages, Results_State_Type& results, std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints);
-void WRITE_CALC_XY(Model_Type& model, const Patterns_Type& patterns, const Messages_Type& messages, Results_State_Type& results, Main_State_Type& main_state, std::int32_t pattern, float ymax);
+void WRITE_AGR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+               Profile_Work_Type& profile_work, Messages_Type& messages, Results_State_Type& results,
+               std::int32_t pattern, std::int32_t nref, float ymax, std::int32_t npoints);
+void WRITE_CALC_XY(Model_Type& model, const Patterns_Type& patterns, const Messages_Type& messages,
+                   Results_State_Type& results, Main_State_Type& main_state, std::int32_t pattern, float ymax);
 void WRITE_PATTERN_BLOCKS(const Model_Type& model, Patterns_Type& patterns, std::int32_t pattern);
 // Files of the final output of this area, built with their own layouts; until then each
 // refuses like the writers above.
 /// The plot graphics file of the anomalous differences between `pattern` and the measured
 /// reference pattern, both put on one scale and resampled onto a common grid of
 /// max(points, reference_points) abscissae in 2 sin(theta)/lambda.
-void WRITE_PGF(Model_Type& model, const Patterns_Type& patterns, Messages_Type& messages, Results_State_Type& results, Main_State_Type& main_state, std::int32_t pattern, std::int32_t reference, std::int32_t points,
+void WRITE_PGF(Model_Type& model, const Patterns_Type& patterns, Messages_Type& messages, Results_State_Type& results,
+               Main_State_Type& main_state, std::int32_t pattern, std::int32_t reference, std::int32_t points,
                std::int32_t reference_points);
 /// The profile file and the plot graphics file of the simulated anomalous differences of
 /// `pattern`: its observed and calculated patterns against the non-resonant pattern built
@@ -58,9 +67,11 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
 /// The analysis of the refinement of a pattern in .sum (and its records in .rpa), from its
 /// final agreement values (one per phase: Chi2 of the intensities, Bragg R, RF, sum of
 /// Iobs). The sums of Iobs are replaced by the phase fractions.
-void REFINEMENT_ANALYSIS(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, const Main_State_Type& main_state, std::int32_t pattern, std::int32_t n_phases, std::int32_t n_refined,
-                         std::span<const float> chi2, std::span<const float> rbragg, std::span<const float> rf,
-                         std::span<float> sum_iobs);
+void REFINEMENT_ANALYSIS(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                         Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                         const Cycle_Setup_Type& cycle_setup, const Main_State_Type& main_state, std::int32_t pattern,
+                         std::int32_t n_phases, std::int32_t n_refined, std::span<const float> chi2,
+                         std::span<const float> rbragg, std::span<const float> rf, std::span<float> sum_iobs);
 
 // Pieces shared by the writers of the pattern files.
 struct Pattern_Items_Type;

@@ -337,8 +337,10 @@ void Summary_Scales(Model_Type& model, Results_State_Type& results, std::int32_t
 
 }  // namespace
 
-void PROFILE_LISTINGS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
-                      bool write_long, bool final_cycle, Recorded_Flags& recorded) {
+void PROFILE_LISTINGS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup,
+                      Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                      Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase,
+                      std::int32_t& n_out_of_limits, bool write_long, bool final_cycle, Recorded_Flags& recorded) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Update_Propagation_Vectors(model, lsq, cycle, codes, results, pattern, phase, n_out_of_limits, recorded);
   Update_Cell(model, cycle_setup, lsq, messages, results, pattern, phase);
@@ -363,7 +365,8 @@ void PROFILE_LISTINGS(Model_Type& model, const Reflections_Type& reflections, Cy
     }
   }
   Phase_Shift_Listing(model, results, pattern, phase, write_long, final_cycle);
-  if (Is_Multi_Axial(model.Pattern_Data_Set(pattern).Items.Nor)) Multi_Axial_Results(model, cycle, messages, codes, results, pattern, phase, write_long, final_cycle);
+  if (Is_Multi_Axial(model.Pattern_Data_Set(pattern).Items.Nor))
+    Multi_Axial_Results(model, cycle, messages, codes, results, pattern, phase, write_long, final_cycle);
   Broadening_Listings(model, reflections, results, pattern, phase, write_long, final_cycle);
 }
 

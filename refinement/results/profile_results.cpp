@@ -74,8 +74,8 @@ Refined_Slot_Type Phase_Where(std::int32_t phase, std::int32_t s, std::int32_t p
   return {Refined_Slot_Type::Table::Phase, phase, s, pattern};
 }
 
-void Fire(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, const Slot_Guard_Type& g, Param_Slot_Type& slot, const Refined_Slot_Type& where, float shift,
-          float& sigma) {
+void Fire(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes,
+          const Slot_Guard_Type& g, Param_Slot_Type& slot, const Refined_Slot_Type& where, float shift, float& sigma) {
   if (!(slot.Value < 0.0f)) return;
   slot.Value = g.To_Previous ? slot.Value - shift : g.Fixed;
   sigma = g.Sigma;
@@ -85,7 +85,8 @@ void Fire(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& messages, C
 }
 
 /// The slot guards that apply to slot s of the phase in the pattern.
-void Slot_Guards(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, std::int32_t s, Peak_Shape shape, const Pattern_Items_Type& pat, Param_Slot_Type& slot,
+void Slot_Guards(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes,
+                 std::int32_t s, Peak_Shape shape, const Pattern_Items_Type& pat, Param_Slot_Type& slot,
                  const Refined_Slot_Type& where, float shift, float& sigma) {
   if (shape == Peak_Shape::TCH_Pseudo_Voigt || shape == Peak_Shape::Tripled_Pseudo_Voigt)
     for (const auto& g : Shape_Guards)
@@ -98,7 +99,9 @@ void Slot_Guards(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& mess
 }
 
 /// Step 1: every slot takes its shift; slot guards where the limits do not decide.
-void Update_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n, Recorded_Flags& recorded) {
+void Update_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages,
+                  Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase,
+                  std::int32_t& n, Recorded_Flags& recorded) {
   const auto& pat = model.Pattern_Data_Set(pattern).Items;
   const Peak_Shape shape = model.Phase_Pattern_Data(phase, pattern).Items.Npr;
   for (std::int32_t s = 1; s <= MPAR; ++s) {
@@ -121,7 +124,8 @@ void Update_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle
 
 /// A phase guard: below zero (or above one) the value is set and the multiplier halved;
 /// `high` is the upper end of the slot's range.
-bool Below_Zero_Fixed(Model_Type& model, Cycle_State_Type& cycle, Codes_State_Type& codes, const Refined_Slot_Type& where, float fixed, float high = Unbounded) {
+bool Below_Zero_Fixed(Model_Type& model, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                      const Refined_Slot_Type& where, float fixed, float high = Unbounded) {
   Param_Slot_Type& slot = model.PHASE_PARAMS(where.A, where.B, where.C);
   if (!(slot.Value < 0.0f)) return false;
   slot.Value = fixed;
@@ -182,8 +186,10 @@ void Phase_Guards(Model_Type& model, Cycle_State_Type& cycle, Messages_Type& mes
 
 }  // namespace
 
-void PROFILE_RESULTS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase, std::int32_t& n_out_of_limits,
-                     bool write_long, bool final_cycle, Recorded_Flags& recorded) {
+void PROFILE_RESULTS(Model_Type& model, const Reflections_Type& reflections, Cycle_Setup_Type& cycle_setup,
+                     Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Codes_State_Type& codes,
+                     Results_State_Type& results, std::int32_t pattern, std::int32_t phase,
+                     std::int32_t& n_out_of_limits, bool write_long, bool final_cycle, Recorded_Flags& recorded) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Update_Slots(model, lsq, cycle, messages, codes, results, pattern, phase, n_out_of_limits, recorded);
   if (pattern == 1 && model.Phase_Data_Set(phase).Items.Furth > 0)

@@ -43,7 +43,8 @@ float Quotient(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 constexpr float Deg = 57.29578f;
 
 /// Position of reflection j of pattern p corrected for the zero and displacement terms.
-float Corrected_Position(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t j, std::int32_t p, std::int32_t ph) {
+float Corrected_Position(const Model_Type& model, const Reflections_Type& reflections,
+                         const Profile_Work_Type& profile_work, std::int32_t j, std::int32_t p, std::int32_t ph) {
   const auto& it = model.Pattern_Data_Set(p).Items;
   const float t = reflections.REFS(j, Refl_Col::Position, p), d = reflections.REFS(j, Refl_Col::D_Spacing, p);
   const float zero = model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value;
@@ -153,9 +154,11 @@ void Write(const char* layout, const auto&... v) { orvl::Unit_Write(Sum_Unit, la
 
 }  // namespace
 
-void REFINEMENT_ANALYSIS(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, const Main_State_Type& main_state, std::int32_t pattern, std::int32_t n_phases, std::int32_t n_refined,
-                         std::span<const float> chi2_intens, std::span<const float> rbragg, std::span<const float> rf,
-                         std::span<float> sum_iobs) {
+void REFINEMENT_ANALYSIS(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                         Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                         const Cycle_Setup_Type& cycle_setup, const Main_State_Type& main_state, std::int32_t pattern,
+                         std::int32_t n_phases, std::int32_t n_refined, std::span<const float> chi2_intens,
+                         std::span<const float> rbragg, std::span<const float> rf, std::span<float> sum_iobs) {
   if (pattern < 1 || pattern > NPATT) return;
   Analysis an;
   const std::int32_t p = pattern;

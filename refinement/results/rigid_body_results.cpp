@@ -29,8 +29,8 @@ struct Moved_Slot {
   float Value = 0.0f, Shift = 0.0f, Sigma = 0.0f;
 };
 
-Moved_Slot Move_Slot(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t atom, std::int32_t slot, float relax, std::int32_t& n,
-                Recorded_Flags& recorded) {
+Moved_Slot Move_Slot(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                     std::int32_t atom, std::int32_t slot, float relax, std::int32_t& n, Recorded_Flags& recorded) {
   const Shift_Carrier_Type c = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Atom, atom, slot});
   const Shift_Sigma_Type moved = Shift_Carrier(model, lsq, cycle, codes, c, relax, n, recorded);
   return {c.Value, moved.Shift, moved.Sigma};
@@ -50,7 +50,8 @@ void Write_Headers(bool listed, bool final) {
 }
 
 /// Slots 1 to 8 of one atom, with the line of its two orientation angles.
-void First_Block(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t atom, std::int32_t& n, bool listed, bool final,
+void First_Block(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                 std::int32_t phase, std::int32_t atom, std::int32_t& n, bool listed, bool final,
                  Recorded_Flags& recorded) {
   ATOM_FIRST_BLOCK(model, lsq, cycle, codes, phase, atom, 5, n, listed, final, recorded);
   std::array<Moved_Slot, 3> m{};
@@ -86,7 +87,8 @@ void Write_Internal_Headers(bool listed, bool final) {
 }
 
 /// Slots 9 to 15 of one atom: internal coordinates, origin and rotation angle of its group.
-void Internal_Block(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t atom, std::int32_t& n, bool listed, bool final,
+void Internal_Block(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                    std::int32_t phase, std::int32_t atom, std::int32_t& n, bool listed, bool final,
                     Recorded_Flags& recorded) {
   std::array<Moved_Slot, 7> m{};
   for (std::int32_t s = 9; s <= 15; ++s) m[static_cast<std::size_t>(s - 9)] = Move_Slot(model, lsq, cycle, codes, atom, s, model.RUN_ITEMS.R_an, n, recorded);
@@ -132,7 +134,8 @@ void Internal_Block(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cyc
 
 }  // namespace
 
-void RIGID_BODY_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void RIGID_BODY_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                        std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                         Recorded_Flags& recorded) {
   if (phase < 1 || phase > NPHT || !Phase_Has_Atoms(model, phase)) return;
   const std::int32_t o = Atom_Offset(model, phase);

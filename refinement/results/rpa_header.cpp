@@ -55,7 +55,9 @@ void WRITE_RPA_HEADER(Model_Type& model, Messages_Type& messages) {
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF");
   Per_Pattern(model, [&](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,10(I4,TR2))", "OUT1 ", {Code_Number(it.Ipr), Code_Number(it.Ppl), Code_Number(it.Ioc), Code_Number(r.Mat), r.Pcr, it.Ls1, it.Ls2, it.Ls3, r.NLI, Code_Number(it.Prf)});
+    Write("(A,10(I4,TR2))", "OUT1 ",
+          {Code_Number(it.Ipr), Code_Number(it.Ppl), Code_Number(it.Ioc), Code_Number(r.Mat), r.Pcr, it.Ls1, it.Ls2,
+           it.Ls3, r.NLI, Code_Number(it.Prf)});
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " instr  JCIL  JSY  jlkh  jfou ISHOR ianaly");
   Per_Pattern(model, [&](const Pattern_Items_Type& it, std::int32_t) {

@@ -58,7 +58,8 @@ Shift_Sigma_Type Quantity_Shift(const Lsq_Work_Type& lsq, std::int32_t k, float 
   return s;
 }
 
-void Add_Quantity_Shift(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, std::int32_t k, float m, float d, std::int32_t& n) {
+void Add_Quantity_Shift(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                        float& v, std::int32_t k, float m, float d, std::int32_t& n) {
   if (k == 0 || !Parameter_Held(lsq, k)) return;
   if (model.RUN_ITEMS.Nre != 0 && k <= model.NPAR_REFINED)
     APPLY_SHIFT(model, lsq, cycle, codes, v, d, m, k, n);
@@ -66,7 +67,9 @@ void Add_Quantity_Shift(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State
     v += d;
 }
 
-Shift_Sigma_Type Shift_Quantity(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, std::int32_t k, float m, float relax, std::int32_t& n) {
+Shift_Sigma_Type Shift_Quantity(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                                Codes_State_Type& codes, float& v, std::int32_t k, float m, float relax,
+                                std::int32_t& n) {
   const Shift_Sigma_Type s = Quantity_Shift(lsq, k, m, relax);
   Add_Quantity_Shift(model, lsq, cycle, codes, v, k, m, s.Shift, n);
   return s;
@@ -86,14 +89,16 @@ Shift_Carrier_Type Carrier_Of(Model_Type& model, Codes_State_Type& codes, const 
   return {Refined_Value(model, where), codes.REFINED_SET.Number_Of(where), Refined_Multiplier(model, where), where};
 }
 
-Shift_Sigma_Type Shift_Carrier(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
+Shift_Sigma_Type Shift_Carrier(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                               Codes_State_Type& codes, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
                                Recorded_Flags& recorded) {
   const Shift_Sigma_Type moved = Shift_Quantity(model, lsq, cycle, codes, c.Value, c.Number, c.Multiplier, relax, n);
   Record_Parameter(lsq, recorded, c.Number, c.Multiplier, c.Value, moved);
   return moved;
 }
 
-void APPLY_SHIFT(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, float d, float m, std::int32_t k, std::int32_t& n) {
+void APPLY_SHIFT(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                 float& v, float d, float m, std::int32_t k, std::int32_t& n) {
   // The box limits of k come from the set of the refined parameters.
   const Range_Guard_Type* guard = Parameter_Held(lsq, k) ? codes.REFINED_SET.Limits(k) : nullptr;
   if (!guard) {

@@ -46,12 +46,15 @@ struct Shift_Sigma_Type {
 /// sigma = |m sqrt(|RJAC(k,k)|)|, shift = relax m VX(k); the shift is added through
 /// APPLY_SHIFT while box limits are in force and k is a refined parameter, plainly
 /// otherwise. A fixed quantity (k = 0) keeps its value. `n` is the cycle's out-of-limits count.
-Shift_Sigma_Type Shift_Quantity(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, std::int32_t k, float m, float relax, std::int32_t& n);
+Shift_Sigma_Type Shift_Quantity(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                                Codes_State_Type& codes, float& v, std::int32_t k, float m, float relax,
+                                std::int32_t& n);
 
 /// The two halves of Shift_Quantity: the shift and deviation of a quantity, and the addition
 /// of a shift d (through APPLY_SHIFT while box limits are in force).
 Shift_Sigma_Type Quantity_Shift(const Lsq_Work_Type& lsq, std::int32_t k, float m, float relax);
-void Add_Quantity_Shift(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, std::int32_t k, float m, float d, std::int32_t& n);
+void Add_Quantity_Shift(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                        float& v, std::int32_t k, float m, float d, std::int32_t& n);
 
 /// The record of parameter number k: the first carrier with a positive multiplier fills
 /// VALX(k), SVALX(k) and DVX(k) and sets its flag; later carriers leave them.
@@ -60,12 +63,14 @@ void Record_Parameter(Lsq_Work_Type& lsq, Recorded_Flags& recorded, std::int32_t
 
 /// Shift_Quantity and Record_Parameter of one carrier: the slot takes its shift with relaxation
 /// `relax`, and records its parameter when it is the first carrier with a positive multiplier.
-Shift_Sigma_Type Shift_Carrier(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
+Shift_Sigma_Type Shift_Carrier(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                               Codes_State_Type& codes, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
                                Recorded_Flags& recorded);
 
 /// Adds shift `d` to `v` within the limits of parameter k (multiplier `m`), recording a
 /// clamp as entry n + 1 of the out-of-limits list JPOUT (+k upper, -k lower limit).
-void APPLY_SHIFT(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, float& v, float d, float m, std::int32_t k, std::int32_t& n);
+void APPLY_SHIFT(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                 float& v, float d, float m, std::int32_t k, std::int32_t& n);
 
 /// Clears IANA of the refined parameters when box limits are in force (start of a cycle).
 void Reset_Shift_Limits(const Model_Type& model, Lsq_Work_Type& lsq);

@@ -28,7 +28,8 @@ struct Moved_Type {
   std::vector<float> Value, Shift, Sigma;
 };
 
-Moved_Type Shift_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t atom, std::int32_t first, std::int32_t last, std::int32_t& n,
+Moved_Type Shift_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                       std::int32_t atom, std::int32_t first, std::int32_t last, std::int32_t& n,
                        Recorded_Flags& recorded) {
   Moved_Type m;
   for (std::int32_t s = first; s <= last; ++s) {
@@ -54,8 +55,9 @@ std::string Label_Of(Model_Type& model, std::int32_t atom) { return orvl::Pad_Te
 
 }  // namespace
 
-void HOMOGENEOUS_MODULATED_MOMENTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t nat, std::int32_t first, std::int32_t& n_out_of_limits,
-                                   bool listed, bool final, Recorded_Flags& recorded) {
+void HOMOGENEOUS_MODULATED_MOMENTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                                   Codes_State_Type& codes, std::int32_t nat, std::int32_t first,
+                                   std::int32_t& n_out_of_limits, bool listed, bool final, Recorded_Flags& recorded) {
   if (listed) {
     orvl::Unit_Write(Out_Unit, "(/,2(A,/))", " => Homogeneous Magnetic moment parameters, shifts, and standard deviations",
                      " Atom        M0x       dM0x      sM0x       M0y       dM0y      sM0y       M0z       dM0z      sM0z ");
@@ -103,7 +105,8 @@ void HOMOGENEOUS_MODULATED_MOMENTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_
   }
 }
 
-void SUPERSPACE_MOMENT_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
+void SUPERSPACE_MOMENT_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Codes_State_Type& codes,
+                               std::int32_t phase, std::int32_t& n_out_of_limits, bool listed, bool final,
                                Recorded_Flags& recorded) {
   HOMOGENEOUS_MODULATED_MOMENTS(model, lsq, cycle, codes, model.NATM(phase), Atom_Offset(model, phase), n_out_of_limits, listed, final,
                                 recorded);

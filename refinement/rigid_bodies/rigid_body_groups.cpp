@@ -126,7 +126,8 @@ void Register_Molecule(Rigid_Bodies_State_Type& rb, std::int32_t row, std::int32
 }
 
 /// A satellite's reference atoms, origin and axis from its main group.
-void Set_Satellite(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset) {
+void Set_Satellite(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase,
+                   std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset) {
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
   const float v = Xl(model, row, Atom_Slot::Rgb_Indicator);
   grp.Ref_Atom[0] = orvl::Nint(v);
@@ -166,8 +167,9 @@ void Set_Satellite(Model_Type& model, Messages_Type& messages, Rigid_Bodies_Stat
 }
 
 /// Opens group g at its first atom `row`; `frame` receives the frame of an option-3 group.
-void Open_Group(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t pattern, std::int32_t nat,
-                std::int32_t offset, std::int32_t& m, std::int32_t& molecules, orvl::Real_Matrix_3x3& frame) {
+void Open_Group(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase,
+                std::int32_t g, std::int32_t row, std::int32_t pattern, std::int32_t nat, std::int32_t offset,
+                std::int32_t& m, std::int32_t& molecules, orvl::Real_Matrix_3x3& frame) {
   if (g > RBG_MAX_GROUPS)
     Stop(messages, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
   rb.RBG_NGROUP = g;
@@ -232,8 +234,8 @@ bool Member_Of_Molecule(Messages_Type& messages, Rigid_Bodies_State_Type& rb, co
 }
 
 /// Internal coordinates, position and centre of mass of group atom `row` of group g.
-void Place_Group_Atom(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t first_row,
-                      const orvl::Real_Matrix_3x3& frame) {
+void Place_Group_Atom(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase,
+                      std::int32_t g, std::int32_t row, std::int32_t first_row, const orvl::Real_Matrix_3x3& frame) {
   Rigid_Body_Group_Type& grp = Rbg_Group(rb, g);
   if (Member_Of_Molecule(messages, rb, grp, row)) return;
   const std::int32_t option = std::abs(grp.Option);
@@ -282,8 +284,8 @@ void Place_Group_Atom(Model_Type& model, Messages_Type& messages, Rigid_Bodies_S
 /// The quiet opening of group g at its first atom `row` for trial structures: the record's
 /// option, angles, orientation and origin, with the tensors, rotation and its derivatives
 /// left as they were.
-void Refresh_Group(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset,
-                   std::int32_t& molecules) {
+void Refresh_Group(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase,
+                   std::int32_t g, std::int32_t row, std::int32_t nat, std::int32_t offset, std::int32_t& molecules) {
   if (g > RBG_MAX_GROUPS)
     Stop(messages, {}, Fortran_Write("(a,i3)", "  Number of groups greater than maximum: ", RBG_MAX_GROUPS));
   rb.RBG_NGROUP = g;
@@ -339,7 +341,8 @@ void Refresh_Group_Atom(Model_Type& model, Messages_Type& messages, Rigid_Bodies
 /// The label split of every atom of the phase (rows offset + 1 .. offset + nat), with the
 /// group opening and atom placement of each group atom by `open` and `place`.
 template <class Open, class Place>
-void Walk_Group_Atoms(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t nat, std::int32_t offset, Open&& open, Place&& place) {
+void Walk_Group_Atoms(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase,
+                      std::int32_t nat, std::int32_t offset, Open&& open, Place&& place) {
   for (std::int32_t k = 1; k <= nat; ++k) {
     const std::int32_t row = offset + k;
     const std::string& label = model.Atom_Data_Set(row).Label;
@@ -422,7 +425,9 @@ Rigid_Body_Group_Type& Rbg_Group(Rigid_Bodies_State_Type& rb, std::int32_t g) {
   return Row_Entry(rb.RBG_GROUPS, g, "RBG_GROUPS");
 }
 
-void SET_RBG_GROUPS(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t pattern, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
+void SET_RBG_GROUPS(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages,
+                    Rigid_Bodies_State_Type& rb, std::int32_t pattern, std::int32_t phase, std::int32_t nat,
+                    std::int32_t offset) {
   if (!rb.Banner_Done) {
     Banner(messages);
     rb.Banner_Done = true;
@@ -445,11 +450,15 @@ void SET_RBG_GROUPS(Model_Type& model, const Cycle_State_Type& cycle, Messages_T
   List_Groups(model, cycle, messages, rb, phase, nat, offset);
 }
 
-std::int32_t REFRESH_RBG_GROUPS(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
+std::int32_t REFRESH_RBG_GROUPS(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb,
+                                std::int32_t phase, std::int32_t nat, std::int32_t offset) {
   Begin_Group_Numbering(messages, rb, phase, nat, offset);
   std::int32_t molecules = 0;
   Walk_Group_Atoms(
-      model, messages, rb, phase, nat, offset, [&](std::int32_t g, std::int32_t row) { Refresh_Group(model, messages, rb, phase, g, row, nat, offset, molecules); },
+      model, messages, rb, phase, nat, offset,
+      [&](std::int32_t g, std::int32_t row) {
+        Refresh_Group(model, messages, rb, phase, g, row, nat, offset, molecules);
+      },
       [&](std::int32_t g, std::int32_t row) { Refresh_Group_Atom(model, messages, rb, phase, g, row); });
   Row_Entry(rb.RBG_NG_END, phase, "RBG_NG_END") = rb.RBG_NGROUP;
   Row_Entry(rb.RBG_COUNT, phase, "RBG_COUNT") = molecules;

@@ -19,7 +19,9 @@ namespace ks {
 /// Sets up the groups of phase `phase`, whose atoms are rows offset + 1 .. offset + nat,
 /// with the TLS blocks of pattern `pattern`; then lists them and converts the Uij of its free
 /// atoms. Phases are set up in increasing order.
-void SET_RBG_GROUPS(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t phase, std::int32_t nat, std::int32_t offset);
+void SET_RBG_GROUPS(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages,
+                    Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern, std::int32_t phase, std::int32_t nat,
+                    std::int32_t offset);
 
 /// Upper-cases the two characters of `symbol` in place and looks up its atomic mass;
 /// not_found = 1 when the symbol has no mass.

@@ -60,6 +60,7 @@ inline void List(std::string_view text) {
 
 /// The listing pass of a phase after its set-up: headers, mass listing, group heads, TLS
 /// blocks, atom lines, and the free atoms with their Uij conversion.
-void List_Groups(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t phase, std::int32_t nat, std::int32_t offset);
+void List_Groups(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages,
+                 Rigid_Bodies_State_Type& rigid_bodies, std::int32_t phase, std::int32_t nat, std::int32_t offset);
 
 }  // namespace ks::rbg_detail

@@ -54,7 +54,8 @@ Rbg_Vector Centre_Of_Mass(Model_Type& model, std::int32_t phase, const Rigid_Bod
   return {f[0] + g.Origin[0], f[1] + g.Origin[1], f[2] + g.Origin[2]};
 }
 
-void List_TLS_Block(Model_Type& model, const Cycle_State_Type& cycle, const Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t phase, std::int32_t g) {
+void List_TLS_Block(Model_Type& model, const Cycle_State_Type& cycle, const Messages_Type& messages,
+                    Rigid_Bodies_State_Type& rigid_bodies, std::int32_t phase, std::int32_t g) {
   const Rigid_Body_Group_Type& grp = Rbg_Group(rigid_bodies, g);
   const Rbg_Vector q = Centre_Of_Mass(model, phase, grp);
   const auto& T = grp.T_Tensor;
@@ -86,7 +87,8 @@ void List_TLS_Block(Model_Type& model, const Cycle_State_Type& cycle, const Mess
                            cycle.CURRENT_CYCLE, model.RUN_ITEMS.NCY);
 }
 
-void Group_Head(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t phase, std::int32_t g, std::int32_t row) {
+void Group_Head(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages,
+                Rigid_Bodies_State_Type& rigid_bodies, std::int32_t phase, std::int32_t g, std::int32_t row) {
   const Rigid_Body_Group_Type& grp = Rbg_Group(rigid_bodies, g);
   if (grp.Option >= 0) return;
   const std::int32_t option = std::abs(grp.Option);
@@ -115,7 +117,8 @@ std::string Zero_Distance(Model_Type& model, std::int32_t a, std::int32_t b) {
   return " **** The distance (" + Label_Of(model, a) + ")-(" + Label_Of(model, b) + ") is zero ****";
 }
 
-void Satellite_Atom(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, const Rigid_Body_Group_Type& grp, std::int32_t row) {
+void Satellite_Atom(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase,
+                    const Rigid_Body_Group_Type& grp, std::int32_t row) {
   const auto& C = Cr_Orth(model, phase);
   const Rbg_Vector x = Xl3(model, row, Atom_Slot::X);
   const auto diff = [](const Rbg_Vector& a, const Rbg_Vector& b) { return Rbg_Vector{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
@@ -240,7 +243,8 @@ void WRITE_TLS_PRINCIPAL_AXES(const std::string& label, const std::array<float, 
 
 namespace rbg_detail {
 
-void List_Groups(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rb, std::int32_t phase, std::int32_t nat, std::int32_t offset) {
+void List_Groups(Model_Type& model, const Cycle_State_Type& cycle, Messages_Type& messages, Rigid_Bodies_State_Type& rb,
+                 std::int32_t phase, std::int32_t nat, std::int32_t offset) {
   bool listed = false;
   for (std::int32_t g = rb.RBG_NG_BEFORE + 1; g <= rb.RBG_NGROUP; ++g) listed = listed || Rbg_Group(rb, g).Option < 0;
   if (listed) {

@@ -25,7 +25,8 @@ void RBG_GROUP_COORDINATES(Model_Type& model, const Messages_Type& messages, Rig
 /// The quiet set-up of the groups of `phase` for trial structures: group records and the
 /// positions of the atoms of option +-1 and +-2 groups, without listings, TLS tensors,
 /// frames from three points or centres of mass. Returns the number of molecule groups.
-std::int32_t REFRESH_RBG_GROUPS(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t phase, std::int32_t nat, std::int32_t offset);
+std::int32_t REFRESH_RBG_GROUPS(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_Type& rigid_bodies,
+                                std::int32_t phase, std::int32_t nat, std::int32_t offset);
 
 /// d[(j - 1) * 6 + i - 1] = dX_j / dp_i for X = r R(Theta, Phi, Chi) u(theta, phi) and
 /// p = (Theta, Phi, Chi, r, theta, phi); row 4 is the rotated unit vector.

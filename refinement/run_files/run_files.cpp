@@ -176,7 +176,8 @@ void OPEN_ERROR_MSG(Read_State_Type& read_state, const Main_State_Type& main_sta
                                 (!name.empty() && reason.find(name) != std::string::npos ? "\n => " + reason : ""));
 }
 
-void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {
+void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf,
+                       std::int32_t n, std::int32_t k, bool alternative) {
   if (nopf == 1000) {
     main_state.MULTI_PATTERN_NAMING = true;
     return;

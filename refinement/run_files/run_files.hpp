@@ -36,7 +36,8 @@ inline constexpr int Sum_Unit = 8;
 /// selector for code 11); `alternative` selects the alternative file of code 7. On
 /// return CURRENT_UNIT is connected to CURRENT_FILE_NAME, or PCR_Error is set with the
 /// message. Code 1000 opens nothing and switches on the pattern suffix for the process.
-void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative = false);
+void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf,
+                       std::int32_t n, std::int32_t k, bool alternative = false);
 
 /// Sets PCR_Error with " => Error opening file: ", CURRENT_FILE_NAME, " Unit:" and the unit (I2).
 void OPEN_ERROR_MSG(Read_State_Type& read_state, const Main_State_Type& main_state, std::int32_t unit);

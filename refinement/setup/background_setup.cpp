@@ -233,7 +233,9 @@ void Spline_Interpolation(Model_Type& model, Patterns_Type& patterns, std::int32
 
 /// Reads the pattern's background file into `values` (one per point); points that the
 /// file does not reach keep what `values` held.
-void Read_Background_File(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t npts, std::vector<float>& values) {
+void Read_Background_File(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                          Main_State_Type& main_state, std::int32_t pattern, std::int32_t npts,
+                          std::vector<float>& values) {
   const bool earlier_error = read_state.PCR_Error;
   read_state.PCR_Error = false;
   OPEN_FILE_BY_CODE(model, read_state, main_state, Bac_Option_Code, pattern, 0);
@@ -270,12 +272,16 @@ void Read_Background_File(Model_Type& model, const Messages_Type& messages, Read
 
 /// Keeps the file values of a polynomial background with a file part, so that the cycles
 /// can add them to the polynomial they rebuild.
-void Keep_File_Values(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, std::int32_t pattern, const std::vector<float>& values) {
+void Keep_File_Values(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                      Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, std::int32_t pattern,
+                      const std::vector<float>& values) {
   auto& t = patterns.BACKGROUND_FILE_VALUES;
   const std::int64_t points = std::max<std::int64_t>(limits.MaxPOINT, static_cast<std::int64_t>(values.size()));
   const std::int64_t np = std::clamp(model.NPATTERNS, pattern, NPATT);
   if (!t.Allocated() || t.Extent(0) < points || t.Extent(1) < np) {
-    if (!t.Allocate({points, np})) ALLOCATION_FAILURE(limits, model, patterns, reflections, profile_work, lsq, "BACKGROUND_FILE_VALUES", limits.ALLOCATED_BYTES);
+    if (!t.Allocate({points, np}))
+      ALLOCATION_FAILURE(limits, model, patterns, reflections, profile_work, lsq, "BACKGROUND_FILE_VALUES",
+                         limits.ALLOCATED_BYTES);
     limits.ALLOCATED_BYTES += 4 * points * np;
   }
   for (std::int64_t i = 1; i <= t.Extent(0); ++i)
@@ -296,7 +302,8 @@ std::int32_t Additional_Count(Model_Type& model, std::int32_t pattern) {
 }
 
 /// Creates the table of additional profiles when it is absent or too small for this run.
-void Allocate_Additional_Profiles(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
+void Allocate_Additional_Profiles(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                                  Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
   std::int64_t points = 1, profiles = 1;
   const std::int32_t np = std::clamp(model.NPATTERNS, 1, NPATT);
   for (std::int32_t p = 1; p <= np; ++p) {
@@ -311,7 +318,8 @@ void Allocate_Additional_Profiles(Limits_Type& limits, Model_Type& model, Patter
   limits.ALLOCATED_BYTES += bytes;
 }
 
-void Read_One_Profile(Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, std::int32_t pattern, std::int32_t j, std::int32_t npts, const std::string& name) {
+void Read_One_Profile(Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, std::int32_t pattern,
+                      std::int32_t j, std::int32_t npts, const std::string& name) {
   const int u = ADD_BACKGROUND_UNIT;
   if (orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind) !=
       orvl::Iostat_OK) {
@@ -420,7 +428,9 @@ std::string Additional_Background_Name(const Model_Type& model, std::int32_t pat
              : orvl::Strip_Text(d.Data_File) + "_" + std::to_string(j) + ".bac";
 }
 
-void READ_ADDITIONAL_BACKGROUNDS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t pattern) {
+void READ_ADDITIONAL_BACKGROUNDS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                                 Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq,
+                                 const Messages_Type& messages, std::int32_t pattern) {
   if (pattern < 1 || pattern > NPATT || model.INTEGRATED_DATA(pattern) || !Has_Additional_Profiles(model, pattern))
     return;
   Allocate_Additional_Profiles(limits, model, patterns, reflections, profile_work, lsq);
@@ -479,7 +489,10 @@ void Chebychev_Start_Background(Model_Type& model, Patterns_Type& patterns, std:
   }
 }
 
-void SET_START_BACKGROUND(Limits_Type& limits, Model_Type& model_record, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, bool back_from_file) {
+void SET_START_BACKGROUND(Limits_Type& limits, Model_Type& model_record, Patterns_Type& patterns,
+                          Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq,
+                          const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
+                          std::int32_t pattern, bool back_from_file) {
   if (!Powder_Pattern(model_record, patterns, pattern)) return;
   const Background_Model model = Items(model_record, pattern).Bkg_Model;
   const std::int32_t points = std::min(Items(model_record, pattern).Nba, IBACP);

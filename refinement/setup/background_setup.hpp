@@ -45,12 +45,17 @@ std::string Additional_Background_Name(const Model_Type& model, std::int32_t pat
 
 /// Reads the additional background profiles of pattern `pattern` (when its auxiliary
 /// selector MORE is 2 or 3) into ADD_BACKGROUND_PROFILES and lists them.
-void READ_ADDITIONAL_BACKGROUNDS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages, std::int32_t pattern);
+void READ_ADDITIONAL_BACKGROUNDS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                                 Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq,
+                                 const Messages_Type& messages, std::int32_t pattern);
 
 /// Evaluates the background model of pattern `pattern` into BK, reading the pattern's
 /// background file when `back_from_file` is set and the model takes one, then adds the
 /// additional profiles. The polynomial of Nba = -3 is added to the values of its file.
-void SET_START_BACKGROUND(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, bool back_from_file);
+void SET_START_BACKGROUND(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                          Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq,
+                          const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
+                          std::int32_t pattern, bool back_from_file);
 
 /// The Chebychev background (Nba = -5) of pattern `pattern` into BK; `parallel` selects
 /// the parallel loop over the points (the two paths give the same numbers).

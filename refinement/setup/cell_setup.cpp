@@ -125,7 +125,8 @@ void PROFILE_CELL_LISTING(const Model_Type& model, Read_State_Type& read_state, 
   Local_Axes_Lines(model, read_state, phase);
 }
 
-void CELL_LIMITS_TO_METRIC(const Limits_Type& limits, const Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Read_State_Type& read_state, std::int32_t& flag) {
+void CELL_LIMITS_TO_METRIC(const Limits_Type& limits, const Model_Type& model, Cycle_Setup_Type& cycle_setup,
+                           Lsq_Work_Type& lsq, Read_State_Type& read_state, std::int32_t& flag) {
   flag = 0;
   const std::int32_t np = std::min(model.NPATTERNS, NPATT), nph = std::min(model.NPHASE, NPHT);
   // The limits as read, in cell constants: a parameter shared by a phase in several

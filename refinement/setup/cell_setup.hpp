@@ -19,7 +19,8 @@ namespace ks {
 /// the cell-constant form in CELL_LIMITS for the control-file writer. `flag` is 0 on
 /// return when no limit was converted, -1 when at least one was. Limits that admit no
 /// cell set PCR_Error with a message naming the phase.
-void CELL_LIMITS_TO_METRIC(const Limits_Type& limits, const Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Read_State_Type& read_state, std::int32_t& flag);
+void CELL_LIMITS_TO_METRIC(const Limits_Type& limits, const Model_Type& model, Cycle_Setup_Type& cycle_setup,
+                           Lsq_Work_Type& lsq, Read_State_Type& read_state, std::int32_t& flag);
 
 /// Lists the multiple-cell transformation matrix of phase `phase` (for |Jdi| = 2).
 void LIST_MULTIPLE_CELL_MATRIX(const Model_Type& model, std::int32_t phase);

@@ -13,7 +13,9 @@
 
 namespace ks {
 
-void WRITE_MAGNETIC_FORM_TABLE(const Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, std::int32_t phase, std::int32_t pattern) {
+void WRITE_MAGNETIC_FORM_TABLE(const Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                               const Structure_Factors_State_Type& structure_factors, std::int32_t phase,
+                               std::int32_t pattern) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   std::int32_t offset = 0;
   for (std::int32_t q = 1; q < phase; ++q) offset += model.NATM(q);

@@ -15,6 +15,8 @@ namespace ks {
 /// "MULT", "DIPO", "QUAD", "HXAP" or "DISP" in `pattern`, from the species the scattering
 /// factors left. The orbital and multipolar models need their local-frame records, which
 /// this build does not hold: a phase with such an atom sets PCR_Error and lists nothing.
-void WRITE_MAGNETIC_FORM_TABLE(const Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, const Structure_Factors_State_Type& structure_factors, std::int32_t phase, std::int32_t pattern);
+void WRITE_MAGNETIC_FORM_TABLE(const Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
+                               const Structure_Factors_State_Type& structure_factors, std::int32_t phase,
+                               std::int32_t pattern);
 
 }  // namespace ks

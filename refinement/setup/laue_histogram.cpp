@@ -50,7 +50,8 @@ std::vector<orvl::Hkl_Refl_Short_Type> Generated(Model_Type& model, std::int32_t
 
 }  // namespace
 
-void LAUE_WAVELENGTH_HISTOGRAM(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages) {
+void LAUE_WAVELENGTH_HISTOGRAM(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                               Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages) {
   const std::int32_t nph = std::clamp(model.NPHASE, 0, NPHT), npat = std::clamp(model.NPATTERNS, 0, NPATT);
   for (std::int32_t ph = 1; ph <= NPHT; ++ph) laue.LAUE_COLUMN(ph) = laue.NUNIQ(ph) = 0;
   float V = 0.0f;
@@ -99,7 +100,9 @@ void LAUE_WAVELENGTH_HISTOGRAM(const Limits_Type& limits, Model_Type& model, Ref
   for (std::int32_t p = 1; p <= npat; ++p) ASSIGN_LAUE_REFLECTIONS(limits, model, reflections, laue, profile_work, messages, p);
 }
 
-void ASSIGN_LAUE_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections_record, Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages, std::int32_t p) {
+void ASSIGN_LAUE_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections_record,
+                             Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages,
+                             std::int32_t p) {
   const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   const float step = (it.Lambda_max - it.Lambda_min) / 99.0f;
   std::array<float, N_Bins> bin_lambda{};

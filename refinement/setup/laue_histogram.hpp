@@ -15,11 +15,14 @@
 
 namespace ks {
 
-void LAUE_WAVELENGTH_HISTOGRAM(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages);
+void LAUE_WAVELENGTH_HISTOGRAM(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                               Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages);
 
 /// Resets the Laue correction list, assigns the fundamental observations of pattern p to the
 /// rows of the unique lists (KR), lists the assigned, unassigned and non-measured counts and
 /// writes exp_wavelength_histogram.dat with the 100-bin histogram of the wavelengths.
-void ASSIGN_LAUE_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages, std::int32_t p);
+void ASSIGN_LAUE_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections,
+                             Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages,
+                             std::int32_t p);
 
 }  // namespace ks

@@ -11,6 +11,7 @@
 
 namespace ks {
 
-void LIST_LAUE_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t pattern);  ///< Uni = 10: files, range, spectrum
+void LIST_LAUE_PATTERN(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                       std::int32_t pattern); ///< Uni = 10: files, range, spectrum
 
 }  // namespace ks

@@ -10,7 +10,8 @@
 
 namespace ks {
 
-bool LOCAL_AXES_OF_ATOM(const Model_Type& model, Read_State_Type& read_state, std::int32_t phase, std::int32_t atom, std::array<std::array<float, 3>, 3>& matrix) {
+bool LOCAL_AXES_OF_ATOM(const Model_Type& model, Read_State_Type& read_state, std::int32_t phase, std::int32_t atom,
+                        std::array<std::array<float, 3>, 3>& matrix) {
   std::vector<std::string> warning;
   const bool named = Local_Axes_Of_Atom(model, phase, atom, matrix, warning);
   for (const std::string& line : warning) Setup_List_Line(line);

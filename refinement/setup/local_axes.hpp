@@ -21,6 +21,7 @@ namespace ks {
 /// the atom table) of phase `phase`, from the multipole-frame record the atom names
 /// (LOCAL_FRAME_MATRIX; its warning lines go to the set-up listing), and returns true. An
 /// atom that names no record sets PCR_Error with a message naming it and returns false.
-bool LOCAL_AXES_OF_ATOM(const Model_Type& model, Read_State_Type& read_state, std::int32_t phase, std::int32_t atom, std::array<std::array<float, 3>, 3>& matrix);
+bool LOCAL_AXES_OF_ATOM(const Model_Type& model, Read_State_Type& read_state, std::int32_t phase, std::int32_t atom,
+                        std::array<std::array<float, 3>, 3>& matrix);
 
 }  // namespace ks

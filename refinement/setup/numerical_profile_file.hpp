@@ -10,6 +10,8 @@
 
 namespace ks {
 
-void READ_NUMERICAL_PROFILE(Model_Type& model, Profile_Work_Type& profile_work, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state);  ///< Npr = 8: the table of the .shp file, once per run
+void READ_NUMERICAL_PROFILE(Model_Type& model, Profile_Work_Type& profile_work, Messages_Type& messages,
+                            Read_State_Type& read_state,
+                            Main_State_Type& main_state); ///< Npr = 8: the table of the .shp file, once per run
 
 }  // namespace ks

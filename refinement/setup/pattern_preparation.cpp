@@ -232,14 +232,17 @@ bool Observed_Job(Data_Job job) {
   return job == Data_Job::X_Rays || job == Data_Job::Neutrons || job == Data_Job::Neutrons_Tof || job == Data_Job::Electrons;
 }
 
-void Observed_Points(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void Observed_Points(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                     const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   Pattern_Items_Type& it = d.Items;
   std::string name = orvl::Trim_Text(d.Data_File);
   if (!orvl::Trim_Text(d.Data_File_Ext).empty()) name += orvl::Trim_Text(d.Data_File_Ext);
   WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,i2)", " => Reading intensity file of pattern ", p) + "  " + name);
   READ_PATTERN_DATA(limits, model, patterns, messages, pattern_input, p);
-  if (it.Cor == Correction_File::Model && COR_MODE(model, p) == 2 && (COR_TYPE(model, p) == 1 || COR_TYPE(model, p) == 2)) CORR_PROF(limits, model, patterns, messages, p);
+  if (it.Cor == Correction_File::Model && COR_MODE(model, p) == 2 &&
+      (COR_TYPE(model, p) == 1 || COR_TYPE(model, p) == 2))
+    CORR_PROF(limits, model, patterns, messages, p);
   if (it.CONST_STEP == 0 && it.Prf == Profile_File::Basic) it.Prf = Profile_File::Standard_Abscissae;
   const std::int32_t npts = std::min(it.NPTS, limits.MaxPOINT);
   if (it.Iwg == Weight_Scheme::Unit)
@@ -267,7 +270,8 @@ void Calculated_Points(const Limits_Type& limits, Model_Type& model, Patterns_Ty
 
 }  // namespace
 
-void READ_PATTERN_POINTS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+void READ_PATTERN_POINTS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                         const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   if (Observed_Job(it.Job))
     Observed_Points(limits, model, patterns, messages, read_state, pattern_input, p);
@@ -279,7 +283,9 @@ void READ_PATTERN_POINTS(Limits_Type& limits, Model_Type& model, Patterns_Type& 
   patterns.EQUAL_STEP(p) = it.CONST_STEP;
 }
 
-void PREPARE_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, const Main_State_Type& main_state, std::int32_t p) {
+void PREPARE_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                          const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input,
+                          const Main_State_Type& main_state, std::int32_t p) {
   Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   Line(Listing, "");
   Line(Listing, " =>--------------------------->");

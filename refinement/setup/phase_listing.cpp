@@ -416,7 +416,8 @@ void LIST_PHASE_DATA(Model_Type& model_record, const Messages_Type& messages, co
 // The entries of the set-up sequence.
 void WRITE_PHASE_BANNER(const Model_Type& model, std::int32_t phase) { LIST_PHASE_BANNER(model, phase); }
 
-void WRITE_PHASE_IN_PATTERN(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t pattern) {
+void WRITE_PHASE_IN_PATTERN(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages,
+                            Read_State_Type& read_state, std::int32_t phase, std::int32_t pattern) {
   LIST_PHASE_PATTERN_HEADER(model, read_state, phase, pattern);
   if (!model.INTEGRATED_DATA(pattern)) {
     WRITE_PHASE_JOB_RULES(model, cycle_setup, messages, phase, pattern);
@@ -425,7 +426,10 @@ void WRITE_PHASE_IN_PATTERN(Model_Type& model, Cycle_Setup_Type& cycle_setup, co
   LIST_PHASE_PROFILE_CHOICE(model, phase, pattern);
 }
 
-void WRITE_PHASE_DATA(Model_Type& model, const Messages_Type& messages, const Read_State_Type& read_state, Setup_State_Type& setup, std::int32_t phase) { LIST_PHASE_DATA(model, messages, read_state, setup, phase); }
+void WRITE_PHASE_DATA(Model_Type& model, const Messages_Type& messages, const Read_State_Type& read_state,
+                      Setup_State_Type& setup, std::int32_t phase) {
+  LIST_PHASE_DATA(model, messages, read_state, setup, phase);
+}
 
 void WRITE_PHASE_SYMMETRY(Model_Type& model, const Messages_Type& messages, std::int32_t phase, std::int32_t unit) {
   LIST_PHASE_SYMMETRY(model, messages, phase, unit);

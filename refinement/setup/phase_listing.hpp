@@ -23,8 +23,10 @@ inline constexpr int SETUP_SYMMETRY_UNIT = 3;
 // The steps of the phase listing (phase_listing.cpp, constraints_listing.cpp).
 void WRITE_PHASE_BANNER(const Model_Type& model, std::int32_t phase);
 /// Model texts, domains, job rules.
-void WRITE_PHASE_IN_PATTERN(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Read_State_Type& read_state, std::int32_t phase, std::int32_t pattern);
-void WRITE_PHASE_DATA(Model_Type& model, const Messages_Type& messages, const Read_State_Type& read_state, Setup_State_Type& setup, std::int32_t phase);  ///< counts, symmetry, atoms, occupations, content
+void WRITE_PHASE_IN_PATTERN(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages,
+                            Read_State_Type& read_state, std::int32_t phase, std::int32_t pattern);
+void WRITE_PHASE_DATA(Model_Type& model, const Messages_Type& messages, const Read_State_Type& read_state,
+                      Setup_State_Type& setup, std::int32_t phase); ///< counts, symmetry, atoms, occupations, content
 void WRITE_PHASE_SYMMETRY(Model_Type& model, const Messages_Type& messages, std::int32_t phase, std::int32_t unit);
 /// Soft constraints (the propagation vectors are not listed yet).
 void WRITE_PHASE_CONSTRAINTS(Model_Type& model, std::int32_t phase);

@@ -292,7 +292,9 @@ void Copy_Work_Matrices(const Model_Type& model, Cycle_Setup_Type& cycle_setup, 
     for (std::size_t j = 0; j < 3; ++j) w.Orth_Cr_T[i][j] = c.Orth_Cr_cel[j][i];
 }
 
-void Phase_Pattern_Block(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Read_State_Type& read_state, Profile_State_Type& profile, std::int32_t phase, std::int32_t pattern, bool first) {
+void Phase_Pattern_Block(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages,
+                         Read_State_Type& read_state, Profile_State_Type& profile, std::int32_t phase,
+                         std::int32_t pattern, bool first) {
   const Pattern_Items_Type& it = model.Pattern_Data_Set(pattern).Items;
   const Phase_Items_Type& ph = model.Phase_Data_Set(phase).Items;
   Heading(model, phase, pattern);
@@ -552,7 +554,8 @@ void LIST_PROFILE_CODES(Model_Type& model, std::int32_t phase, std::int32_t patt
 
 float Cell_Volume_Of(const std::array<float, 6>& cell) { return Cell_Volume(cell); }
 
-void PROFILE_BLOCK(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Read_State_Type& read_state, Profile_State_Type& profile, std::int32_t phase) {
+void PROFILE_BLOCK(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages,
+                   Read_State_Type& read_state, Profile_State_Type& profile, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return;
   bool first = true;
   const std::int32_t np = std::min(model.NPATTERNS, NPATT);

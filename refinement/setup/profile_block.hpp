@@ -18,7 +18,8 @@ namespace ks {
 
 /// Writes the profile block of phase `phase` (1..NPHASE) for every pattern to which it
 /// contributes, with its fix-ups, and stores CELL_VOL and the phase's work matrices.
-void PROFILE_BLOCK(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Read_State_Type& read_state, Profile_State_Type& profile, std::int32_t phase);
+void PROFILE_BLOCK(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages,
+                   Read_State_Type& read_state, Profile_State_Type& profile, std::int32_t phase);
 
 /// Volume of the cell a, b, c, alpha, beta, gamma (degrees), in single precision; 0 for
 /// angles that admit no cell.

@@ -231,7 +231,9 @@ class File_Reader {
       std::vector<orvl::Fortran_Target> t = orvl::Fortran_Targets(r.H);
       if (nvk_ > 0) orvl::fortran_detail::Add(t, r.Ivk);
       orvl::fortran_detail::Add(t, r.Mult);
-      if ((irf_ == Reflection_List::File_Multiplicities && ph_.Sol == 1) || irf_ == Reflection_List::File_Intensities || irf_ == Reflection_List::File_Structure_Factors) orvl::fortran_detail::Add(t, r.Value_1);
+      if ((irf_ == Reflection_List::File_Multiplicities && ph_.Sol == 1) || irf_ == Reflection_List::File_Intensities ||
+          irf_ == Reflection_List::File_Structure_Factors)
+        orvl::fortran_detail::Add(t, r.Value_1);
       if (irf_ == Reflection_List::File_Structure_Factors) orvl::fortran_detail::Add(t, r.Value_2);
       if (orvl::List_Read_Targets(line, t) != orvl::Iostat_OK) {
         const std::string where = " => Reading of reflections ended at line " + std::to_string(file_.Line_Number) +

@@ -502,7 +502,8 @@ class Generator {
           run.Reflections.FF(n_, p_) = Ratio_Of(value * ratio, below * run.Reflections.CORR(n_, p_));
         else if (kind == Phase_Kind::Profile_Matching_Fixed && irf == Reflection_List::File_Intensities)
           run.Reflections.FF(n_, p_) = Ratio_Of(value * ratio, below * scale);
-        else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == Reflection_List::File_Multiplicities && Observed_Points(run.Limits, run.Patterns))
+        else if (Model_Of(kind) == Phase_Kind::Profile_Matching_Fixed && irf == Reflection_List::File_Multiplicities &&
+                 Observed_Points(run.Limits, run.Patterns))
           run.Reflections.FF(n_, p_) =
               Ratio_Of(Observed_Estimate(Cell_Angle_Term(), e.Sin, e.Cos, e.D) * ratio, below * scale);
       } else if (irf == Reflection_List::File_Intensities) {
@@ -794,9 +795,15 @@ class Generator {
     const float q = 4.0f * s * s;
     float f2 = 1.0f;
     const auto i32 = static_cast<std::int32_t>(n_);
-    if (pi_.Uni == X_Unit::Two_Theta) PREF_ORIENT_CW(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Profile, p_, 1, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, sn * sn, f2, 0);
-    if (pi_.Uni == X_Unit::Time_Of_Flight) PREF_ORIENT_TOF(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Profile, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
-    if (pi_.Uni == X_Unit::Energy) PREF_ORIENT_ENERGY(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Profile, p_, i32, k_, q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
+    if (pi_.Uni == X_Unit::Two_Theta)
+      PREF_ORIENT_CW(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Profile, p_, 1, i32, k_,
+                     q, s * s, h, run.Setup.WORK_METRIC, sn * sn, f2, 0);
+    if (pi_.Uni == X_Unit::Time_Of_Flight)
+      PREF_ORIENT_TOF(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Profile, p_, i32, k_, q,
+                      s * s, h, run.Setup.WORK_METRIC, f2, 0);
+    if (pi_.Uni == X_Unit::Energy)
+      PREF_ORIENT_ENERGY(run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Profile, p_, i32, k_,
+                         q, s * s, h, run.Setup.WORK_METRIC, f2, 0);
   }
 
   /// The observed counts above the background at the point nearest to the entry just

@@ -119,8 +119,11 @@ void Set_Scattering(Model_Type& model_record, const Messages_Type& messages, Str
 /// Starting intensities of a profile-matching phase with atoms: |F|^2 of its structure over
 /// the phase's scale. They are formed once the scattering factors of the phase are set for the
 /// pattern, so that the structure factors see the pattern's form factors.
-void Starting_Structure_Intensities(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t k, std::int32_t p, std::int32_t first,
-                                    std::int32_t last) {
+void Starting_Structure_Intensities(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                                    const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq,
+                                    const Cycle_State_Type& cycle, const Messages_Type& messages,
+                                    Structure_Factors_State_Type& structure_factors, std::int32_t k, std::int32_t p,
+                                    std::int32_t first, std::int32_t last) {
   const Phase_Data_Type& pd = model.Phase_Data_Set(k);
   const orvl::Space_Group_Type& g = pd.Space_Group;
   const std::int32_t reduced = g.Centric_Code == 0 ? 2 * g.Num_Ops : g.Num_Ops;
@@ -199,7 +202,9 @@ std::int32_t Phase_Radiation_Index(const Model_Type& model, std::int32_t k, std:
   return std::min(r, 5);
 }
 
-void WRITE_REFLECTION_TABLE(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last) {
+void WRITE_REFLECTION_TABLE(const Model_Type& model, const Reflections_Type& reflections,
+                            const Profile_Work_Type& profile_work, std::int32_t k, std::int32_t p, std::int32_t first,
+                            std::int32_t last) {
   const bool tch = model.Phase_Pattern_Data(k, p).Items.Npr == Peak_Shape::TCH_Pseudo_Voigt;
   const bool vectors = model.Phase_Data_Set(k).Items.Nvk >= 1;
   const Table_Layout_Type layout = Table_Layout(tch, vectors);
@@ -261,8 +266,10 @@ void BUILD_PATTERN_REFLECTIONS(Run_Type& run, std::int32_t k, std::int32_t p) {
     last = std::min(last, run.Limits.MaxREFLX);
     const Reflection_List irf = run.Model.Phase_Pattern_Data(k, p).Items.Irf;
     if (Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed &&
-        run.Model.NATM(k) > 0 && (irf == Reflection_List::Generated || irf == Reflection_List::Generated_Satellites) && run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal)
-      Starting_Structure_Intensities(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Structure_Factors, k, p, first, last);
+        run.Model.NATM(k) > 0 && (irf == Reflection_List::Generated || irf == Reflection_List::Generated_Satellites) &&
+        run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal)
+      Starting_Structure_Intensities(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle,
+                                     run.Messages, run.Structure_Factors, k, p, first, last);
     WRITE_MAGNETIC_FORM_TABLE(run.Model, run.Messages, run.Read, run.Structure_Factors, k, p);
     if (run.Read.PCR_Error) return;
     if (run.Model.Pattern_Data_Set(p).Items.Ls1 == 1) WRITE_REFLECTION_TABLE(run.Model, run.Reflections, run.Profile_Work, k, p, first, last);

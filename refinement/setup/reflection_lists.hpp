@@ -35,6 +35,8 @@ void CLAMP_PLOT_RANGE(Model_Type& model, std::int32_t p);
 std::int32_t Phase_Radiation_Index(const Model_Type& model, std::int32_t k, std::int32_t p);
 
 /// Writes the reflection-list table of phase k in pattern p, entries first..last.
-void WRITE_REFLECTION_TABLE(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t k, std::int32_t p, std::int32_t first, std::int32_t last);
+void WRITE_REFLECTION_TABLE(const Model_Type& model, const Reflections_Type& reflections,
+                            const Profile_Work_Type& profile_work, std::int32_t k, std::int32_t p, std::int32_t first,
+                            std::int32_t last);
 
 }  // namespace ks

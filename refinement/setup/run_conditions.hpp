@@ -20,7 +20,8 @@ namespace ks {
 void WRITE_DATA_FILE_LINES(const Model_Type& model);  ///< the data-file line of each pattern
 void WRITE_RUN_TITLE(Model_Type& model);        ///< the title on the summary
 void WRITE_RUN_CONDITIONS(Model_Type& model, const Patterns_Type& patterns, Cycle_Setup_Type& cycle_setup, Messages_Type& messages, std::int32_t pattern);
-void WRITE_SEARCH_COUNTS(Limits_Type& limits, const Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& messages);    ///< Monte-Carlo count, linear restraints, annealing count
+void WRITE_SEARCH_COUNTS(Limits_Type& limits, const Model_Type& model, Lsq_Work_Type& lsq,
+                         const Messages_Type& messages); ///< Monte-Carlo count, linear restraints, annealing count
 
 /// The title of the run as every listing writes it: without a leading "COMM", trimmed.
 std::string Run_Title(Model_Type& model);

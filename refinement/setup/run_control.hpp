@@ -12,6 +12,8 @@
 namespace ks {
 
 void WRITE_KEYWORD_RECORDS(Model_Type& model, Messages_Type& messages);  ///< the keyword records of the .rpa file
-void WRITE_RUN_CONTROL(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors);      ///< output options, cycles, background points, scattering data
+void WRITE_RUN_CONTROL(
+    Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Messages_Type& messages,
+    Structure_Factors_State_Type& structure_factors); ///< output options, cycles, background points, scattering data
 
 }  // namespace ks

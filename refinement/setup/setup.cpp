@@ -81,7 +81,9 @@ void Release_Tables() {
 }
 
 /// Step 3: title, numerical profile, corrections files, run conditions of each pattern.
-void Run_Conditions(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, Cycle_Setup_Type& cycle_setup, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::array<bool, NPATT + 1>& back_from_file) {
+void Run_Conditions(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work,
+                    Cycle_Setup_Type& cycle_setup, Messages_Type& messages, Read_State_Type& read_state,
+                    Main_State_Type& main_state, std::array<bool, NPATT + 1>& back_from_file) {
   WRITE_RUN_TITLE(model);
   bool profile_read = false;
   for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
@@ -112,7 +114,9 @@ bool Pattern_Calculation(Data_Job job) { return Job_Magnitude(job) == 2 || Job_M
 
 
 /// Step 6: run control, resolution listings, number of varied parameters.
-void Run_Control(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work, const Cycle_Setup_Type& cycle_setup, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors) {
+void Run_Control(Model_Type& model, const Patterns_Type& patterns, Profile_Work_Type& profile_work,
+                 const Cycle_Setup_Type& cycle_setup, const Messages_Type& messages,
+                 Structure_Factors_State_Type& structure_factors) {
   // Pattern calculations and searches make one pass only.
   if (Setup_Ends_Early(model) || Is_Montecarlo(model.RUN_ITEMS.Cry) || Is_Annealing(model.RUN_ITEMS.Cry))
     model.RUN_ITEMS.NCY = 1;
@@ -124,7 +128,10 @@ void Run_Control(Model_Type& model, const Patterns_Type& patterns, Profile_Work_
 }
 
 /// Steps 7 to 9: points, additional profiles, starting background, radiation indices.
-void Pattern_Data(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Messages_Type& messages, Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, Main_State_Type& main_state, const std::array<bool, NPATT + 1>& back_from_file) {
+void Pattern_Data(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                  Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Messages_Type& messages,
+                  Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, Main_State_Type& main_state,
+                  const std::array<bool, NPATT + 1>& back_from_file) {
   for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
     if (!Powder(model, p) && model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue) continue;
     PREPARE_PATTERN_DATA(limits, model, patterns, messages, read_state, pattern_input, main_state, p);
@@ -137,7 +144,8 @@ void Pattern_Data(Limits_Type& limits, Model_Type& model, Patterns_Type& pattern
   }
   for (std::int32_t p = 1; p <= model.NPATTERNS; ++p) {
     if (Powder(model, p) && model.Pattern_Data_Set(p).Items.Uni != X_Unit::Laue)
-      SET_START_BACKGROUND(limits, model, patterns, reflections, profile_work, lsq, messages, read_state, main_state, p, back_from_file[static_cast<std::size_t>(p)]);
+      SET_START_BACKGROUND(limits, model, patterns, reflections, profile_work, lsq, messages, read_state, main_state, p,
+                           back_from_file[static_cast<std::size_t>(p)]);
     if (Failed(read_state)) return;
   }
   SET_RADIATION_INDICES(model);
@@ -192,7 +200,8 @@ void WRITE_OUT(Run_Type& run) {
   Options(run.Model, run.Messages, run.Read, run.Main);
   if (Failed(run.Read)) return;
   Run_Control(run.Model, run.Patterns, run.Profile_Work, run.Cycle_Setup, run.Messages, run.Structure_Factors);
-  Pattern_Data(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Pattern_Input, run.Main, back_from_file);
+  Pattern_Data(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read,
+               run.Pattern_Input, run.Main, back_from_file);
   if (Failed(run.Read)) return;
   for (std::int32_t k = 1; k <= run.Model.NPHASE; ++k) {
     Phase(run, k);

@@ -336,7 +336,9 @@ void Pattern_Checks(Run_Type& run, std::int32_t n) {
     if (Model_Of(run.Model.Phase_Data_Set(k).Items.Jbt) == Phase_Kind::Profile_Matching_Fixed && pp.Irf != Reflection_List::File_Intensities)
       pp.Irf = Reflection_List::File_Intensities;
     // Only a file of flipping ratios makes a flipping-ratio phase: F^2 data have nothing to simulate.
-    if (pp.Irf == Reflection_List::Integrated && run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal && run.Reflections.INT_FILE_DATA(k, n).Itypdata == 2) flipping = true;
+    if (pp.Irf == Reflection_List::Integrated && run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal &&
+        run.Reflections.INT_FILE_DATA(k, n).Itypdata == 2)
+      flipping = true;
     reflections += std::int64_t{run.Reflections.NREF(k, n)} + run.Reflections.NREF_INT(k, n);
   }
   if (std::int64_t{run.Model.Pattern_Data_Set(n).Items.NPTS} >= std::int64_t{run.Limits.MaxPOINT} - reflections)
@@ -407,7 +409,8 @@ void Rigid_Body_Limits_To_Radians(const Limits_Type& limits, Model_Type& model, 
   }
 }
 
-void WRITE_PARAMETER_SETUP(const Limits_Type& limits, Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Messages_Type& messages, Read_State_Type& read_state) {
+void WRITE_PARAMETER_SETUP(const Limits_Type& limits, Model_Type& model, Cycle_Setup_Type& cycle_setup,
+                           Lsq_Work_Type& lsq, const Messages_Type& messages, Read_State_Type& read_state) {
   CHECK_FIXED_PHASES(model);
   List_Limits(limits, model, lsq);
   Internal_Cell_Limits(limits, model, cycle_setup, lsq, read_state);

@@ -16,7 +16,9 @@
 
 namespace ks {
 
-void WRITE_PARAMETER_SETUP(const Limits_Type& limits, Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Messages_Type& messages, Read_State_Type& read_state);  ///< limits, search set-up, varied parameters
+void WRITE_PARAMETER_SETUP(const Limits_Type& limits, Model_Type& model, Cycle_Setup_Type& cycle_setup,
+                           Lsq_Work_Type& lsq, const Messages_Type& messages,
+                           Read_State_Type& read_state); ///< limits, search set-up, varied parameters
 void FINAL_SETUP_CHECKS(Run_Type& run);
 
 /// The profile-matching notes of phase `phase` in pattern `pattern` and the test of its job

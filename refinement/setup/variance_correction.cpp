@@ -91,7 +91,8 @@ float Interpolate(const Weight_Table_Type& t, float h, std::size_t& j) {
 
 }  // namespace
 
-void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, std::int32_t p, std::int32_t npts) {
+void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
+                       const Messages_Type& messages, std::int32_t p, std::int32_t npts) {
   if (p < 1 || p > model.NPATTERNS) return;
   npts = std::min(npts, limits.MaxPOINT);
   std::error_code ec;

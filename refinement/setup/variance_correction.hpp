@@ -10,6 +10,8 @@
 
 namespace ks {
 
-void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, std::int32_t pattern, std::int32_t npts);  ///< Iwg = 3: the .wgt correction
+void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
+                       const Messages_Type& messages, std::int32_t pattern,
+                       std::int32_t npts); ///< Iwg = 3: the .wgt correction
 
 }  // namespace ks

@@ -82,7 +82,9 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
       const orvl::Space_Group_Type& g = pd.Space_Group;
       const std::int32_t nsym = std::clamp<std::int32_t>(g.Centric_Code == 0 ? 2 * g.Num_Ops : g.Num_Ops, 0,
                                                          static_cast<std::int32_t>(g.Sym_Ops.size()));
-      Load_Rigid_Body_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Main, run.Rigid_Bodies, pat, ph, nsym, std::max(1, g.Centric_Code), n, offset, true, false, rec.Rigid_Body);
+      Load_Rigid_Body_Phase(run.Model, run.Cycle_Setup, run.Cycle, run.Messages, run.Structure_Factors, run.Main,
+                            run.Rigid_Bodies, pat, ph, nsym, std::max(1, g.Centric_Code), n, offset, true, false,
+                            rec.Rigid_Body);
       for (const Rbg_Sf_Atom_Type& at : rec.Rigid_Body.Atoms) sf.One_Thread = sf.One_Thread || at.Atom.Species[0] < 0;
     }
     offset += std::max(n, 0);
@@ -173,7 +175,8 @@ float Cycle_Structure_Factor(const Cycle_Structure_Factors_Type& sf, Crystal_Sf_
     return Stored_Reflection_Structure_Factor((*sf.Run).Limits, (*sf.Run).Model, (*sf.Run).Reflections, sf.Pat, r, cp, h, s2, false, d0, work);
   };
   if (Model_Of(rec.Jbt) == Phase_Kind::Modulated) {
-    const Superspace_Intensity_Type i = Superspace_Structure_Factor(sf.Run->Reflections, sf.Run->Structure_Factors, sf.Run->Superspace, sf.Pat, r, ph, h, s2, d0);
+    const Superspace_Intensity_Type i = Superspace_Structure_Factor(sf.Run->Reflections, sf.Run->Structure_Factors,
+                                                                    sf.Run->Superspace, sf.Pat, r, ph, h, s2, d0);
     Keep_Magnetic_Part(limits, patterns, sf.Pat, r, i.Magnetic);
     return i.Nuclear + i.Magnetic;
   }

@@ -84,7 +84,8 @@ std::int32_t Last_Reflection(const Reflections_Type& reflections, std::int32_t p
   return std::clamp<std::int64_t>(nref, 0, reflections.IREFS.Upper(0));
 }
 
-void Write_Mstf(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
+void Write_Mstf(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state,
+                Main_State_Type& main_state, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
   const std::string name = Mstf_File_Name(orvl::Trim_Text(CODEFIL(model, main_state, 0)), phase, pat);
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
@@ -195,7 +196,8 @@ std::vector<Hkl_Line> Hkl_Lines(const Model_Type& model, const Reflections_Type&
   return lines;
 }
 
-void Write_Hkl_List(Model_Type& model, const Reflections_Type& reflections, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
+void Write_Hkl_List(Model_Type& model, const Reflections_Type& reflections, Read_State_Type& read_state,
+                    Main_State_Type& main_state, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
   OPEN_FILE_BY_CODE(model, read_state, main_state, 10, pat, phase);
   if (read_state.PCR_Error) return;
   if (!orvl::Unit_Is_Connected(Hkl_Unit)) {
@@ -249,7 +251,8 @@ std::string Mstf_File_Name(const std::string& code, std::int32_t phase, std::int
   return orvl::Trim_Text(orvl::Remove_Blanks(orvl::Fortran_Write("(a,2(i3,a))", code + "_ph", phase, "_pat", pattern, ".mstf")));
 }
 
-void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t nref, std::int32_t phase) {
+void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state,
+                Main_State_Type& main_state, std::int32_t pattern, std::int32_t nref, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   const Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
   if (it.SAVE_MAG_STRF != 0) Write_Mstf(model, reflections, read_state, main_state, pattern, nref, phase);
@@ -257,7 +260,9 @@ void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, Read_State_Typ
   Write_Hkl_List(model, reflections, read_state, main_state, pattern, nref, phase);
 }
 
-void LIST_MAG_FOURIER_COEFF(Model_Type& model, Lsq_Work_Type& lsq_record, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t offset) {
+void LIST_MAG_FOURIER_COEFF(Model_Type& model, Lsq_Work_Type& lsq_record,
+                            Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase,
+                            std::int32_t offset) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   const Lsq_Work_Type& lsq = lsq_record;
   const Phase_Data_Type& pd = model.Phase_Data_Set(phase);

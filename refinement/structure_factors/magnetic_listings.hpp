@@ -25,12 +25,14 @@ std::string Mstf_File_Name(const std::string& code, std::int32_t phase, std::int
 /// .mstf file when the phase asks for it (SAVE_MAG_STRF) and, unless the phase is described
 /// by a magnetic group, the .hkl list. A list that cannot be opened sets the reader's
 /// failure state with the opener's text.
-void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern, std::int32_t nref, std::int32_t phase);
+void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state,
+                Main_State_Type& main_state, std::int32_t pattern, std::int32_t nref, std::int32_t phase);
 
 /// Lists on unit 7 the components along the cell axes of the Fourier coefficients of the
 /// moments of the phase's atoms (given in spherical form) and keeps the real parts of those
 /// of the magnetic atoms, with their standard deviations, in MOM_CRYST and MOM_CRYST_SIG,
 /// one entry per atom.
-void LIST_MAG_FOURIER_COEFF(Model_Type& model, Lsq_Work_Type& lsq, Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase, std::int32_t offset);
+void LIST_MAG_FOURIER_COEFF(Model_Type& model, Lsq_Work_Type& lsq, Structure_Factors_State_Type& structure_factors,
+                            std::int32_t pattern, std::int32_t phase, std::int32_t offset);
 
 }  // namespace ks

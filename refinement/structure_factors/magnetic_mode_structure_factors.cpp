@@ -172,8 +172,9 @@ void Build_Magnetic_Mode_Geometry(const Model_Type& model, std::int32_t phase, s
   Build_Mode_Moments(model, phase, offset, nat, derivatives, g);
 }
 
-void Set_Magnetic_Mode_Phase(const Model_Type& model, const Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, std::int32_t offset,
-                             std::int32_t nat, const Mode_Geometry_Type& g, bool derivatives, bool full_multipliers,
+void Set_Magnetic_Mode_Phase(const Model_Type& model, const Structure_Factors_State_Type& structure_factors,
+                             std::int32_t pat, std::int32_t ph, std::int32_t offset, std::int32_t nat,
+                             const Mode_Geometry_Type& g, bool derivatives, bool full_multipliers,
                              Magnetic_Mode_Phase_Type& mp) {
   mp = Magnetic_Mode_Phase_Type{};
   const Phase_Data_Type& pd = model.Phase_Data_Set(ph);
@@ -496,8 +497,9 @@ void Keep_Magnetic_Mode_Reflection(Reflections_Type& reflections, std::int32_t p
   if (res.Phase_Done && reflections.FHASEN.Allocated()) reflections.FHASEN(r, pat) = res.Phase;
 }
 
-void Load_Cycle_Magnetic_Mode_Phase(const Model_Type& model, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, std::int32_t offset,
-                                    bool derivatives, Magnetic_Mode_Phase_Type& mp) {
+void Load_Cycle_Magnetic_Mode_Phase(const Model_Type& model, Cycle_State_Type& cycle,
+                                    Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph,
+                                    std::int32_t offset, bool derivatives, Magnetic_Mode_Phase_Type& mp) {
   const std::int32_t nat = std::max(model.NATM(ph), 0);
   Mode_Geometry_Type& g = structure_factors.Modes.Geometry[static_cast<std::size_t>(ph)];
   // Each pass of the cycle reads the amplitudes afresh, as it reads the atoms.
@@ -512,7 +514,9 @@ namespace {
 /// derivative tables (flag MODES_READY), the phase angle and the derivatives in DERIV;
 /// without, the geometry of its own (flag MODES_ND_READY), so that neither routine reads
 /// positions the other built for other amplitudes.
-void Magnetic_Modes_On_Store(Model_Type& model_record, Reflections_Type& reflections, Lsq_Work_Type& lsq_record, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
+void Magnetic_Modes_On_Store(Model_Type& model_record, Reflections_Type& reflections, Lsq_Work_Type& lsq_record,
+                             Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors,
+                             const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
                              bool with_derivatives, float& n, float& m) {
   n = m = 0.0f;
   Model_Type& model = model_record;
@@ -543,13 +547,15 @@ void Magnetic_Modes_On_Store(Model_Type& model_record, Reflections_Type& reflect
 
 }  // namespace
 
-void STFAC_MAG_MODES(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
-                     float& m) {
+void STFAC_MAG_MODES(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                     Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c,
+                     const Magnetic_Domain_Call_Type& d, float& n, float& m) {
   Magnetic_Modes_On_Store(model, reflections, lsq, cycle, structure_factors, c, d, true, n, m);
 }
 
-void STFAC_MAG_MODES_ND(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& n,
-                        float& m) {
+void STFAC_MAG_MODES_ND(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                        Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c,
+                        const Magnetic_Domain_Call_Type& d, float& n, float& m) {
   Magnetic_Modes_On_Store(model, reflections, lsq, cycle, structure_factors, c, d, false, n, m);
 }
 

@@ -93,8 +93,9 @@ struct Magnetic_Mode_Phase_Type {
 /// from the store and the geometry `g` (built by Build_Magnetic_Mode_Geometry). With
 /// `full_multipliers` every derivative takes the whole multiplier of its code; otherwise
 /// the nuclear ones and the amplitudes take only its sign and the magnetic slots the whole.
-void Set_Magnetic_Mode_Phase(const Model_Type& model, const Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, std::int32_t offset,
-                             std::int32_t nat, const Mode_Geometry_Type& g, bool derivatives, bool full_multipliers,
+void Set_Magnetic_Mode_Phase(const Model_Type& model, const Structure_Factors_State_Type& structure_factors,
+                             std::int32_t pat, std::int32_t ph, std::int32_t offset, std::int32_t nat,
+                             const Mode_Geometry_Type& g, bool derivatives, bool full_multipliers,
                              Magnetic_Mode_Phase_Type& mp);
 
 /// What a reflection of a magnetic-mode phase gives besides the derivatives.
@@ -130,7 +131,8 @@ void Keep_Magnetic_Mode_Reflection(Reflections_Type& reflections, std::int32_t p
 /// Gathers the magnetic-mode phase of a pass of the cycle's structure factors: its geometry
 /// built afresh (kept for the routines on the store with the phase's MODES_READY flag set)
 /// and the record of pattern `pat` with the full multipliers.
-void Load_Cycle_Magnetic_Mode_Phase(const Model_Type& model, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, std::int32_t offset,
-                                    bool derivatives, Magnetic_Mode_Phase_Type& mp);
+void Load_Cycle_Magnetic_Mode_Phase(const Model_Type& model, Cycle_State_Type& cycle,
+                                    Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph,
+                                    std::int32_t offset, bool derivatives, Magnetic_Mode_Phase_Type& mp);
 
 }  // namespace ks

@@ -134,7 +134,10 @@ struct Magnetic_Result_Type {
 /// phase (MAG_READY clear) the refined magnetic phases of its atoms are folded into (-1, 1)
 /// in the store and the flag is set. Returns false with the failure state of the reader set
 /// when the phase cannot be computed (its text names the phase).
-bool Load_Magnetic_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, Magnetic_Phase_Type& mp);
+bool Load_Magnetic_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle,
+                         const Messages_Type& messages, Read_State_Type& read_state,
+                         Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph,
+                         Magnetic_Phase_Type& mp);
 
 /// The components along the unit cell vectors of the moments of the phase's atoms (R, I and
 /// their derivatives by the moment slots) from their slots, for the phase's model and cell

@@ -219,7 +219,9 @@ void Load_Operators(const Phase_Data_Type& pd, Magnetic_Phase_Type& mp) {
 
 /// The operators of a phase given by a magnetic space group: the reduced list with the
 /// magnetic operators acting on the moments.
-void Load_Magnetic_Group(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, std::int32_t offset, std::int32_t n,
+void Load_Magnetic_Group(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle,
+                         const Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+                         std::int32_t pat, std::int32_t ph, std::int32_t offset, std::int32_t n,
                          const Phase_Data_Type& pd, Magnetic_Phase_Type& mp) {
   const orvl::Magnetic_Space_Group_Type& g = pd.Magnetic_Group.Group;
   const auto avail = static_cast<std::int32_t>(std::min(g.Sym_Ops.size(), g.MSym_Ops.size()));
@@ -272,7 +274,10 @@ float Full_Slot_Multiplier(const Model_Type& model, const Param_Slot_Type& s) {
   return s.Code < 0.0f ? -a : a;
 }
 
-bool Load_Magnetic_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph, Magnetic_Phase_Type& mp) {
+bool Load_Magnetic_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle,
+                         const Messages_Type& messages, Read_State_Type& read_state,
+                         Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t ph,
+                         Magnetic_Phase_Type& mp) {
   mp = Magnetic_Phase_Type{};
   if (pat < 1 || pat > NPATT || ph < 1 || ph > NPHT) return true;
   const Phase_Data_Type& pd = model.Phase_Data_Set(ph);
@@ -370,8 +375,11 @@ namespace {
 
 /// The magnetic structure factor of a reflection on the store: Mhv of the reflection, A, B
 /// and the phase angle of a nuclear part, and the derivatives in DERIV when `derivatives`.
-Magnetic_Result_Type On_Store(Model_Type& model, Reflections_Type& reflections_record, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq_record, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
-                              std::int32_t kvec, bool derivatives) {
+Magnetic_Result_Type On_Store(Model_Type& model, Reflections_Type& reflections_record,
+                              const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq_record, Cycle_State_Type& cycle,
+                              const Messages_Type& messages, Read_State_Type& read_state,
+                              Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c,
+                              const Magnetic_Domain_Call_Type& d, std::int32_t kvec, bool derivatives) {
   Reflections_Type& reflections = reflections_record;
   Lsq_Work_Type& lsq = lsq_record;
   Magnetic_Phase_Type mp;
@@ -404,30 +412,48 @@ Magnetic_Result_Type On_Store(Model_Type& model, Reflections_Type& reflections_r
 
 }  // namespace
 
-void STFAC_MAG(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
-               std::int32_t kvec) {
+void STFAC_MAG(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+               Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state,
+               Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c,
+               const Magnetic_Domain_Call_Type& d, float& result, std::int32_t kvec) {
   result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, kvec, true).Intensity;
 }
-void STFAC_MAG_BASIS(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
-                     float& result, std::int32_t kvec) {
+void STFAC_MAG_BASIS(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                     Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                     Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                     const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
+                     std::int32_t kvec) {
   result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, kvec, true).Intensity;
 }
-void STFAC_MAG_HELICAL(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
-                       float& result) {
+void STFAC_MAG_HELICAL(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                       Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                       Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                       const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result) {
   result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, d.Kvec, true).Intensity;
 }
-void STFAC_MAG_CONICAL(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, float& result) {
+void STFAC_MAG_CONICAL(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                       Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                       Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                       const Sf_Reflection_Call_Type& c, float& result) {
   result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, Magnetic_Domain_Call_Type{}, 0, true).Intensity;
 }
-void STFAC_MAG_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result) {
+void STFAC_MAG_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                  Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                  Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                  const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result) {
   result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, 0, false).Intensity;
 }
-void STFAC_MAG_BASIS_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
-                        float& result) {
+void STFAC_MAG_BASIS_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                        Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                        Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                        const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result) {
   result = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, 0, false).Intensity;
 }
-void STFAC_CRYST_MAG(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
-                     float& nuclear, float& magnetic) {
+void STFAC_CRYST_MAG(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                     Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                     Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                     const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& nuclear,
+                     float& magnetic) {
   const Magnetic_Result_Type r = On_Store(model, reflections, cycle_setup, lsq, cycle, messages, read_state, structure_factors, c, d, 0, true);
   nuclear = r.Nuclear;
   magnetic = r.Intensity;

@@ -119,9 +119,10 @@ void Set_Mode_Phase(const Model_Type& model, std::int32_t phase, const std::vect
   }
 }
 
-float Mode_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
-                            const Mode_Phase_Type& mp, const Mode_Geometry_Type& g, const std::array<float, 3>& h,
-                            float s2, std::span<float> deriv, Crystal_Sf_Work_Type& work) {
+float Mode_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections,
+                            std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp, const Mode_Phase_Type& mp,
+                            const Mode_Geometry_Type& g, const std::array<float, 3>& h, float s2,
+                            std::span<float> deriv, Crystal_Sf_Work_Type& work) {
   Crystal_Phase_Type ph = cp;
   ph.Atoms = mp.Atoms;
   if (deriv.empty() || mp.Global.empty()) {
@@ -155,7 +156,9 @@ namespace {
 /// The phase's geometry of the routine with derivatives, rebuilt when its flag is cleared.
 /// The derivative table is built whenever parameters are refined, so that any later call
 /// with derivatives finds it.
-const Mode_Geometry_Type& Ready_Geometry(const Model_Type& model, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, std::int32_t phase, std::int32_t offset, std::int32_t nat) {
+const Mode_Geometry_Type& Ready_Geometry(const Model_Type& model, Cycle_State_Type& cycle,
+                                         Structure_Factors_State_Type& structure_factors, std::int32_t phase,
+                                         std::int32_t offset, std::int32_t nat) {
   Mode_Geometry_Type& g = structure_factors.Modes.Geometry[static_cast<std::size_t>(phase)];
   if (cycle.MODES_READY(phase) == 0) {
     Build_Mode_Positions(model, phase, offset, nat, model.NPAR_REFINED != 0, g);
@@ -181,7 +184,8 @@ bool Call_Ok(const Model_Type& model, const Sf_Reflection_Call_Type& c) {
 
 }  // namespace
 
-void Load_Cycle_Mode_Phase(Model_Type& model, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, std::int32_t phase, std::int32_t offset, bool derivatives,
+void Load_Cycle_Mode_Phase(Model_Type& model, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors,
+                           std::int32_t phase, std::int32_t offset, bool derivatives,
                            const std::vector<Sf_Atom_Type>& atoms, Mode_Phase_Type& mp) {
   Record_Amplitude_Numbers(model, phase);
   // Each pass of the cycle reads the amplitudes afresh, as it reads the atoms.
@@ -190,7 +194,10 @@ void Load_Cycle_Mode_Phase(Model_Type& model, Cycle_State_Type& cycle, Structure
   Set_Mode_Phase(model, phase, atoms, mp.Geometry, derivatives, true, mp);
 }
 
-void STFAC_MODES(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, float& result) {
+void STFAC_MODES(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                 const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                 const Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+                 const Sf_Reflection_Call_Type& c, float& result) {
   result = 0.0f;
   if (!Call_Ok(model, c)) return;
   const Phase_Data_Type& pd = model.Phase_Data_Set(c.Phase);
@@ -255,8 +262,10 @@ void Table_Refusal(const Messages_Type& messages, Structure_Factors_State_Type& 
 
 }  // namespace
 
-void SET_ATOM_REFL_TABLE(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t phase, std::int32_t offset, std::int32_t last,
-                         std::int32_t first, const std::array<std::array<float, 3>, 3>& M) {
+void SET_ATOM_REFL_TABLE(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections,
+                         const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p,
+                         std::int32_t phase, std::int32_t offset, std::int32_t last, std::int32_t first,
+                         const std::array<std::array<float, 3>, 3>& M) {
   Atom_Refl_Table_Type& t = structure_factors.Modes.Atom_Refl;
   if (p < 1 || p > NPATT || phase < 1 || phase > NPHT) return;
   const std::int32_t nat = std::max(model.NATM(phase), 0);
@@ -293,7 +302,9 @@ void SET_ATOM_REFL_TABLE(const Limits_Type& limits, const Model_Type& model, con
   }
 }
 
-void STFAC_MODES_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, float& result) {
+void STFAC_MODES_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                    Cycle_State_Type& cycle, const Messages_Type& messages,
+                    Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, float& result) {
   result = 0.0f;
   if (!Call_Ok(model, c)) return;
   // Positions of its own, rebuilt when its own flag is cleared.

@@ -76,16 +76,18 @@ void Set_Mode_Phase(const Model_Type& model, std::int32_t phase, const std::vect
 /// The mode phase of a pass of the cycle's structure factors: the geometry of the phase,
 /// built afresh (and kept for the routines on the store with its MODES_READY flag set), and
 /// `atoms` (with their full multipliers) in `mp`. It also records the parameter numbers of the phase's amplitudes for the listings and files.
-void Load_Cycle_Mode_Phase(Model_Type& model, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, std::int32_t phase, std::int32_t offset, bool derivatives,
+void Load_Cycle_Mode_Phase(Model_Type& model, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors,
+                           std::int32_t phase, std::int32_t offset, bool derivatives,
                            const std::vector<Sf_Atom_Type>& atoms, Mode_Phase_Type& mp);
 
 /// The intensity value of reflection r (pattern p) of the mode phase at indices h, as
 /// Stored_Reflection_Structure_Factor gives it for the atoms at their mode positions (cp
 /// without its atoms: they are mp's, g its geometry); with a non-empty `deriv` (0-based, parameter n at
 /// deriv[n - 1]) the derivatives by every refined atom slot and structural amplitude are added.
-float Mode_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
-                            const Mode_Phase_Type& mp, const Mode_Geometry_Type& g, const std::array<float, 3>& h,
-                            float s2, std::span<float> deriv, Crystal_Sf_Work_Type& work);
+float Mode_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections,
+                            std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp, const Mode_Phase_Type& mp,
+                            const Mode_Geometry_Type& g, const std::array<float, 3>& h, float s2,
+                            std::span<float> deriv, Crystal_Sf_Work_Type& work);
 
 /// The atom-reflection table of the single-crystal simulation: the scattering factor f + f'
 /// of every atom of the phase at every reflection first..last of pattern p (and the magnetic
@@ -93,7 +95,9 @@ float Mode_Structure_Factor(const Limits_Type& limits, const Model_Type& model, 
 /// the quadratic form M of the reciprocal cell (M(i,i) the coefficient of v_i^2, M(i,j) with
 /// i < j that of v_i v_j). A table larger than MaxPOINT entries is refused with
 /// Structure_Factor_Error.
-void SET_ATOM_REFL_TABLE(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t phase, std::int32_t offset, std::int32_t last,
-                         std::int32_t first, const std::array<std::array<float, 3>, 3>& M);
+void SET_ATOM_REFL_TABLE(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections,
+                         const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p,
+                         std::int32_t phase, std::int32_t offset, std::int32_t last, std::int32_t first,
+                         const std::array<std::array<float, 3>, 3>& M);
 
 }  // namespace ks

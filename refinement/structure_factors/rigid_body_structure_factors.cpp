@@ -68,7 +68,9 @@ void Open_Ort_File(Model_Type& model, Main_State_Type& main_state, std::int32_t 
 
 /// The group set-up of the cycle: once per phase and cycle; the .ort file is opened for the
 /// first phase set up in the run.
-void Set_Up_Groups(Model_Type& model, const Cycle_State_Type& cycle_record, Messages_Type& messages, Main_State_Type& main_state, Rigid_Bodies_State_Type& rb, std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t offset, bool trial) {
+void Set_Up_Groups(Model_Type& model, const Cycle_State_Type& cycle_record, Messages_Type& messages,
+                   Main_State_Type& main_state, Rigid_Bodies_State_Type& rb, std::int32_t pat, std::int32_t phase,
+                   std::int32_t nat, std::int32_t offset, bool trial) {
   if (phase < 1 || phase > NPHT) return;
   const std::int32_t cycle = cycle_record.CURRENT_CYCLE;
   if (cycle != rb.RBG_LAST_CYCLE) {
@@ -609,9 +611,11 @@ void Add_Derivatives(const Rigid_Body_Phase_Type& rec, const Rigid_Body_Sf_Work_
 
 }  // namespace
 
-void Load_Rigid_Body_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pat, std::int32_t phase, std::int32_t nsym, std::int32_t cen,
-                           std::int32_t nat, std::int32_t offset, bool full_multipliers, bool trial,
-                           Rigid_Body_Phase_Type& rec) {
+void Load_Rigid_Body_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle,
+                           Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+                           Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pat,
+                           std::int32_t phase, std::int32_t nsym, std::int32_t cen, std::int32_t nat,
+                           std::int32_t offset, bool full_multipliers, bool trial, Rigid_Body_Phase_Type& rec) {
   rec = Rigid_Body_Phase_Type{};
   if (pat < 1 || pat > NPATT || phase < 1 || phase > NPHT || nat < 0 || offset < 0 || offset + nat > NATS) return;
   Set_Up_Groups(model, cycle, messages, main_state, rigid_bodies, pat, phase, nat, offset, trial);
@@ -677,9 +681,10 @@ float Rigid_Body_Intensity(const Rigid_Body_Phase_Type& rec, const std::array<fl
   return Intensity_Of(rec, work.Rigid_Body, refl, t, weights);
 }
 
-float Stored_Rigid_Body_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, std::int32_t pat, std::int32_t r, const Rigid_Body_Phase_Type& rec,
-                                         const std::array<float, 3>& h, float s2, std::span<float> deriv,
-                                         Crystal_Sf_Work_Type& work, bool trial) {
+float Stored_Rigid_Body_Structure_Factor(const Limits_Type& limits, const Model_Type& model,
+                                         Reflections_Type& reflections, std::int32_t pat, std::int32_t r,
+                                         const Rigid_Body_Phase_Type& rec, const std::array<float, 3>& h, float s2,
+                                         std::span<float> deriv, Crystal_Sf_Work_Type& work, bool trial) {
   const bool stored = reflections.ASFA.Allocated() && reflections.BSFA.Allocated() && reflections.FHASEN.Allocated() && r >= 1 &&
                       r <= limits.MaxREFLX && pat >= 1 && pat <= model.NPATTERNS;
   Sf_Reflection_Type refl;
@@ -697,9 +702,14 @@ namespace {
 
 /// The intensity of reflection c.Reflection of a rigid-body phase on the store, the phase
 /// gathered for the call.
-float Stored_Rigid_Body(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, const Sf_Reflection_Call_Type& c, bool trial) {
+float Stored_Rigid_Body(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                        const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                        Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+                        Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies,
+                        const Sf_Reflection_Call_Type& c, bool trial) {
   Rigid_Body_Phase_Type rec;
-  Load_Rigid_Body_Phase(model, cycle_setup, cycle, messages, structure_factors, main_state, rigid_bodies, c.Pattern, c.Phase, c.Nsym, c.Cen, c.Nat, c.Offset, false, trial, rec);
+  Load_Rigid_Body_Phase(model, cycle_setup, cycle, messages, structure_factors, main_state, rigid_bodies, c.Pattern,
+                        c.Phase, c.Nsym, c.Cen, c.Nat, c.Offset, false, trial, rec);
   const std::span<float> deriv = lsq.DERIV.Allocated() && !trial ? lsq.DERIV.Elements() : std::span<float>();
   return Stored_Rigid_Body_Structure_Factor(limits, model, reflections, c.Pattern, c.Reflection, rec, c.H, c.S2, deriv,
                                             structure_factors.Store_Work, trial);
@@ -707,11 +717,18 @@ float Stored_Rigid_Body(const Limits_Type& limits, Model_Type& model, Reflection
 
 }  // namespace
 
-void STFAC_RBG(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, const Sf_Reflection_Call_Type& c, float& result) {
+void STFAC_RBG(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+               const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+               Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state,
+               Rigid_Bodies_State_Type& rigid_bodies, const Sf_Reflection_Call_Type& c, float& result) {
   result = Stored_Rigid_Body(limits, model, reflections, cycle_setup, lsq, cycle, messages, structure_factors, main_state, rigid_bodies, c, false);
 }
 
-void UPDATE_RBG_ATOMS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, const Sf_Reflection_Call_Type& c, float& result) {
+void UPDATE_RBG_ATOMS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                      const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                      Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+                      Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies,
+                      const Sf_Reflection_Call_Type& c, float& result) {
   result = Stored_Rigid_Body(limits, model, reflections, cycle_setup, lsq, cycle, messages, structure_factors, main_state, rigid_bodies, c, true);
 }
 

@@ -71,9 +71,11 @@ struct Rigid_Body_Phase_Type {
 /// written at the first one of the run), then gathers the phase for pattern `pat`;
 /// `full_multipliers` takes the codes' multipliers as they are, not only their signs. With
 /// `trial` the quiet set-up places the groups and nothing is gathered for derivatives.
-void Load_Rigid_Body_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pat, std::int32_t phase, std::int32_t nsym, std::int32_t cen,
-                           std::int32_t nat, std::int32_t offset, bool full_multipliers, bool trial,
-                           Rigid_Body_Phase_Type& rec);
+void Load_Rigid_Body_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle,
+                           Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+                           Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pat,
+                           std::int32_t phase, std::int32_t nsym, std::int32_t cen, std::int32_t nat,
+                           std::int32_t offset, bool full_multipliers, bool trial, Rigid_Body_Phase_Type& rec);
 
 /// The intensity of reflection h of the phase (SF_FAC2 times the Friedel mean of |F|^2, or
 /// |F(h)|^2 for single-crystal data), with A, B and the phase angle in `refl`; with a
@@ -90,9 +92,10 @@ float Rigid_Body_Intensity(const Rigid_Body_Phase_Type& rec, const std::array<fl
 /// Rigid_Body_Structure_Factor (Rigid_Body_Intensity with `trial`) of reflection r of pattern
 /// `pat`, with the reflection's A, B and phase angle read from and written back to its
 /// tables (none when they are not there or r is outside them).
-float Stored_Rigid_Body_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, std::int32_t pat, std::int32_t r, const Rigid_Body_Phase_Type& rec,
-                                         const std::array<float, 3>& h, float s2, std::span<float> deriv,
-                                         Crystal_Sf_Work_Type& work, bool trial = false);
+float Stored_Rigid_Body_Structure_Factor(const Limits_Type& limits, const Model_Type& model,
+                                         Reflections_Type& reflections, std::int32_t pat, std::int32_t r,
+                                         const Rigid_Body_Phase_Type& rec, const std::array<float, 3>& h, float s2,
+                                         std::span<float> deriv, Crystal_Sf_Work_Type& work, bool trial = false);
 
 /// The lines of the `.ort` file of the phase: for each free atom with betas and each atom of
 /// a TLS group, its position and its betas.

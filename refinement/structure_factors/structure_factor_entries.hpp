@@ -59,36 +59,67 @@ struct Sf_Reflection_Call_Type {
 
 /// Squared magnetic interaction vector: plain, by basis functions, helical; `kvec` (not 0)
 /// replaces the propagation-vector index of the reflection.
-void STFAC_MAG(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
-               std::int32_t kvec = 0);
-void STFAC_MAG_BASIS(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
+void STFAC_MAG(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+               Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state,
+               Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c,
+               const Magnetic_Domain_Call_Type& d, float& result, std::int32_t kvec = 0);
+void STFAC_MAG_BASIS(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                     Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                     Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                     const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result,
                      std::int32_t kvec = 0);
-void STFAC_MAG_HELICAL(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
-void STFAC_MAG_CONICAL(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, float& result);
+void STFAC_MAG_HELICAL(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                       Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                       Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                       const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
+void STFAC_MAG_CONICAL(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                       Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                       Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                       const Sf_Reflection_Call_Type& c, float& result);
 /// The same without derivatives (simulations).
-void STFAC_MAG_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
-void STFAC_MAG_BASIS_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
+void STFAC_MAG_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                  Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                  Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                  const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
+void STFAC_MAG_BASIS_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                        Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                        Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                        const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& result);
 /// Nuclear and magnetic parts of a magnetic-mode phase, of a phase whose atom list holds both,
 /// and of a superspace phase.
-void STFAC_MAG_MODES(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
-                     float& nuclear, float& magnetic);
+void STFAC_MAG_MODES(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                     Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c,
+                     const Magnetic_Domain_Call_Type& d, float& nuclear, float& magnetic);
 /// The magnetic-mode intensities without derivatives or phase angle (the searches' cost),
 /// from positions, occupancies and moments of their own (flag MODES_ND_READY of the phase).
-void STFAC_MAG_MODES_ND(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d,
-                        float& nuclear, float& magnetic);
-void STFAC_CRYST_MAG(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& nuclear,
+void STFAC_MAG_MODES_ND(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                        Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c,
+                        const Magnetic_Domain_Call_Type& d, float& nuclear, float& magnetic);
+void STFAC_CRYST_MAG(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                     Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
+                     Read_State_Type& read_state, Structure_Factors_State_Type& structure_factors,
+                     const Sf_Reflection_Call_Type& c, const Magnetic_Domain_Call_Type& d, float& nuclear,
                      float& magnetic);
-void STFAC_SUPERSPACE(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Structure_Factors_State_Type& structure_factors, Superspace_State_Type& superspace, const Sf_Reflection_Call_Type& c,
-                      float& nuclear, float& magnetic);
+void STFAC_SUPERSPACE(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq,
+                      Structure_Factors_State_Type& structure_factors, Superspace_State_Type& superspace,
+                      const Sf_Reflection_Call_Type& c, float& nuclear, float& magnetic);
 /// Squared structure factor of a symmetry-mode phase, with and without derivatives.
-void STFAC_MODES(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+void STFAC_MODES(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                 const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                 const Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
                  const Sf_Reflection_Call_Type& c, float& result);
-void STFAC_MODES_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c,
-                    float& result);
+void STFAC_MODES_ND(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
+                    Cycle_State_Type& cycle, const Messages_Type& messages,
+                    Structure_Factors_State_Type& structure_factors, const Sf_Reflection_Call_Type& c, float& result);
 /// Rigid-body phase (Jbt 4): with derivatives, and the intensity alone.
-void STFAC_RBG(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies,
-               const Sf_Reflection_Call_Type& c, float& result);
-void UPDATE_RBG_ATOMS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies,
+void STFAC_RBG(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+               const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+               Messages_Type& messages, Structure_Factors_State_Type& structure_factors, Main_State_Type& main_state,
+               Rigid_Bodies_State_Type& rigid_bodies, const Sf_Reflection_Call_Type& c, float& result);
+void UPDATE_RBG_ATOMS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                      const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, Cycle_State_Type& cycle,
+                      Messages_Type& messages, Structure_Factors_State_Type& structure_factors,
+                      Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies,
                       const Sf_Reflection_Call_Type& c, float& result);
 
 }  // namespace ks

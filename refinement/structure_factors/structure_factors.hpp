@@ -186,8 +186,9 @@ void Store_Atoms(const Model_Type& model, std::int32_t p, std::int32_t offset, s
 
 /// Set_Scatt_Factors for the `nat` atoms of phase `phase` in pattern `pat`, on the store:
 /// the species slots of the pattern and the species columns of the atoms.
-void SET_SCATT_FACTORS(Model_Type& model, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
-                       std::int32_t column, std::int32_t jtyp_abs);
+void SET_SCATT_FACTORS(Model_Type& model, const Messages_Type& messages,
+                       Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t phase,
+                       std::int32_t nat, std::int32_t nsc_abs, std::int32_t column, std::int32_t jtyp_abs);
 
 /// Find_Scatt_Coeff for slot k of pattern `pat`.
 void FIND_SCATT_COEFF(const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t k, std::int32_t pat);
@@ -210,18 +211,24 @@ Crystal_Phase_Type Store_Crystal_Phase(const Model_Type& model, const Cycle_Setu
 /// Crystal_Structure_Factor of reflection r of pattern p with the reflection's A, B and phase
 /// angle read from and written back to ASFA, BSFA and FHASEN (none when the tables are not
 /// there or r is outside them); `deriv` is 0-based as there.
-float Stored_Reflection_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
-                                         const std::array<float, 3>& h, float s2, bool no_anomalous,
-                                         std::span<float> deriv, Crystal_Sf_Work_Type& work);
+float Stored_Reflection_Structure_Factor(const Limits_Type& limits, const Model_Type& model,
+                                         Reflections_Type& reflections, std::int32_t p, std::int32_t r,
+                                         const Crystal_Phase_Type& cp, const std::array<float, 3>& h, float s2,
+                                         bool no_anomalous, std::span<float> deriv, Crystal_Sf_Work_Type& work);
 
-void STFAC_CRYST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
-                 std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
-                 bool no_anomalous = false);
+void STFAC_CRYST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                 const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle,
+                 const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p,
+                 std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n, std::int32_t offset,
+                 std::int32_t c, const std::array<float, 3>& h, float s2, float& result, bool no_anomalous = false);
 
 /// The crystal structure factor of the optimised calculation modes, for phases whose atoms
 /// are point scatterers with analytic species slots: the arguments and the results of
 /// STFAC_CRYST, always over all NSYM operators, with f'' and without the optional argument.
-void STFAC_CRYST_FAST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
-                      std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result);
+void STFAC_CRYST_FAST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                      const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle,
+                      const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p,
+                      std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n, std::int32_t offset,
+                      std::int32_t c, const std::array<float, 3>& h, float s2, float& result);
 
 }  // namespace ks

@@ -301,7 +301,9 @@ void List_Object(const Sf_Atom_Type& at, const std::string& kind) {
 }
 
 /// The entry of an oriented object for this cycle, filled (and listed) at its first use.
-const Shape_Entry& Object_Entry(const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, const Sf_Atom_Type& at, const std::string& kind) {
+const Shape_Entry& Object_Entry(const Cycle_State_Type& cycle, const Messages_Type& messages,
+                                Structure_Factors_State_Type& structure_factors, const Sf_Atom_Type& at,
+                                const std::string& kind) {
   Shape_Cache_Type& cache = structure_factors.SHAPE_CACHE;
   if (cycle.CURRENT_CYCLE != cache.Cleared_Cycle) {
     for (auto& e : cache.Entry) e.Set = false;

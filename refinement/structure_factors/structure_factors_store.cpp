@@ -66,15 +66,17 @@ void Store_Atoms(const Model_Type& model, std::int32_t p, std::int32_t offset, s
   }
 }
 
-void SET_SCATT_FACTORS(Model_Type& model, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t phase, std::int32_t nat, std::int32_t nsc_abs,
-                       std::int32_t column, std::int32_t jtyp_abs) {
+void SET_SCATT_FACTORS(Model_Type& model, const Messages_Type& messages,
+                       Structure_Factors_State_Type& structure_factors, std::int32_t pat, std::int32_t phase,
+                       std::int32_t nat, std::int32_t nsc_abs, std::int32_t column, std::int32_t jtyp_abs) {
   if (!Pattern_Ok(pat) || !Phase_Ok(phase)) return;
   std::int32_t offset = 0;
   for (std::int32_t i = 1; i < phase; ++i) offset += model.NATM(i);
   if (!Atoms_Ok(offset, nat)) return;
   Store_Atoms(model, pat, offset, nat, structure_factors.Store_Atom_View);
   const auto& items = model.Phase_Data_Set(phase).Items;
-  Set_Scatt_Factors(messages, structure_factors.SPECIES_SLOTS(pat), structure_factors.Store_Atom_View, items.Jbt, Phase_Mag_Atoms(items), nsc_abs, column, jtyp_abs);
+  Set_Scatt_Factors(messages, structure_factors.SPECIES_SLOTS(pat), structure_factors.Store_Atom_View, items.Jbt,
+                    Phase_Mag_Atoms(items), nsc_abs, column, jtyp_abs);
   for (std::int32_t m = 1; m <= nat; ++m) {
     const auto& v = structure_factors.Store_Atom_View[static_cast<std::size_t>(m - 1)];
     model.Atom_Pattern_Items(offset + m, 1, pat).I = v.Species[0];
@@ -129,13 +131,15 @@ namespace {
 /// The reflection's stored A, B and phase angle: none when the tables are not there or r is
 /// outside them.
 bool Reflection_Stored(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t p, std::int32_t r) {
-  return reflections.ASFA.Allocated() && reflections.BSFA.Allocated() && reflections.FHASEN.Allocated() && r >= 1 && r <= limits.MaxREFLX && p <= model.NPATTERNS;
+  return reflections.ASFA.Allocated() && reflections.BSFA.Allocated() && reflections.FHASEN.Allocated() && r >= 1 &&
+         r <= limits.MaxREFLX && p <= model.NPATTERNS;
 }
 
 /// Runs `compute` on the reflection's A, B and phase angle read from the tables and writes
 /// them back.
 template <class Compute>
-float With_Stored_Reflection(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, std::int32_t p, std::int32_t r, Compute compute) {
+float With_Stored_Reflection(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections,
+                             std::int32_t p, std::int32_t r, Compute compute) {
   const bool stored = Reflection_Stored(limits, model, reflections, p, r);
   Sf_Reflection_Type refl;
   if (stored) refl = {reflections.ASFA(r, p), reflections.BSFA(r, p), reflections.FHASEN(r, p)};
@@ -150,17 +154,20 @@ float With_Stored_Reflection(const Limits_Type& limits, const Model_Type& model,
 
 }  // namespace
 
-float Stored_Reflection_Structure_Factor(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, std::int32_t p, std::int32_t r, const Crystal_Phase_Type& cp,
-                                         const std::array<float, 3>& h, float s2, bool no_anomalous,
-                                         std::span<float> deriv, Crystal_Sf_Work_Type& work) {
+float Stored_Reflection_Structure_Factor(const Limits_Type& limits, const Model_Type& model,
+                                         Reflections_Type& reflections, std::int32_t p, std::int32_t r,
+                                         const Crystal_Phase_Type& cp, const std::array<float, 3>& h, float s2,
+                                         bool no_anomalous, std::span<float> deriv, Crystal_Sf_Work_Type& work) {
   return With_Stored_Reflection(limits, model, reflections, p, r, [&](Sf_Reflection_Type& refl) {
     return Crystal_Structure_Factor(cp, h, s2, no_anomalous, refl, deriv, work);
   });
 }
 
-void STFAC_CRYST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
-                 std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result,
-                 bool no_anomalous) {
+void STFAC_CRYST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                 const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle,
+                 const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p,
+                 std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n, std::int32_t offset,
+                 std::int32_t c, const std::array<float, 3>& h, float s2, float& result, bool no_anomalous) {
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
   const auto& ph = model.Phase_Data_Set(phase);
@@ -172,8 +179,11 @@ void STFAC_CRYST(const Limits_Type& limits, Model_Type& model, Reflections_Type&
   result = Stored_Reflection_Structure_Factor(limits, model, reflections, p, r, cp, h, s2, no_anomalous, deriv, structure_factors.Store_Work);
 }
 
-void STFAC_CRYST_FAST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle, const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p, std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n,
-                      std::int32_t offset, std::int32_t c, const std::array<float, 3>& h, float s2, float& result) {
+void STFAC_CRYST_FAST(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+                      const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Cycle_State_Type& cycle,
+                      const Messages_Type& messages, Structure_Factors_State_Type& structure_factors, std::int32_t p,
+                      std::int32_t r, std::int32_t phase, std::int32_t nsym, std::int32_t n, std::int32_t offset,
+                      std::int32_t c, const std::array<float, 3>& h, float s2, float& result) {
   result = 0.0f;
   if (!Pattern_Ok(p) || !Phase_Ok(phase) || !Atoms_Ok(offset, n)) return;
   const bool derivatives = model.NPAR_REFINED != 0 && !Is_Montecarlo(model.RUN_ITEMS.Cry) && n >= 1;

@@ -210,9 +210,11 @@ void Load_Superspace_Phase(Model_Type& model, Superspace_State_Type& superspace,
   t.Cell = cell;
 }
 
-Superspace_Intensity_Type Superspace_Structure_Factor(Reflections_Type& reflections, Structure_Factors_State_Type& structure_factors, Superspace_State_Type& superspace, std::int32_t pat, std::int32_t r,
-                                                      std::int32_t phase, const std::array<float, 3>& hkl, float s2,
-                                                      std::span<float> d0) {
+Superspace_Intensity_Type Superspace_Structure_Factor(Reflections_Type& reflections,
+                                                      Structure_Factors_State_Type& structure_factors,
+                                                      Superspace_State_Type& superspace, std::int32_t pat,
+                                                      std::int32_t r, std::int32_t phase,
+                                                      const std::array<float, 3>& hkl, float s2, std::span<float> d0) {
   Superspace_Intensity_Type out;
   if (phase < 1 || phase > NPHT) return out;
   const Superspace_Sf_Phase_Type& ph = superspace.Phases[static_cast<std::size_t>(phase - 1)];
@@ -513,7 +515,9 @@ Superspace_Intensity_Type Superspace_Structure_Factor(Reflections_Type& reflecti
   return out;
 }
 
-void STFAC_SUPERSPACE(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq, Structure_Factors_State_Type& structure_factors, Superspace_State_Type& superspace, const Sf_Reflection_Call_Type& c, float& nuclear, float& magnetic) {
+void STFAC_SUPERSPACE(Model_Type& model, Reflections_Type& reflections, Lsq_Work_Type& lsq,
+                      Structure_Factors_State_Type& structure_factors, Superspace_State_Type& superspace,
+                      const Sf_Reflection_Call_Type& c, float& nuclear, float& magnetic) {
   nuclear = magnetic = 0.0f;
   if (c.Phase < 1 || c.Phase > NPHT || c.Pattern < 1 || c.Pattern > NPATT) return;
   Superspace_Sf_Phase_Type& ph = superspace.Phases[static_cast<std::size_t>(c.Phase - 1)];

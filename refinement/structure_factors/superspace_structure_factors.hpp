@@ -33,8 +33,10 @@ struct Superspace_Intensity_Type {
 /// the phase angle of a main reflection and Mhv of the reflection; with a non-empty `d0`
 /// (parameter n at d0[n - 1]) adds the derivatives of both intensities times the
 /// multipliers of the slots.
-Superspace_Intensity_Type Superspace_Structure_Factor(Reflections_Type& reflections, Structure_Factors_State_Type& structure_factors, Superspace_State_Type& superspace, std::int32_t pat, std::int32_t r,
-                                                      std::int32_t phase, const std::array<float, 3>& hkl, float s2,
-                                                      std::span<float> d0);
+Superspace_Intensity_Type Superspace_Structure_Factor(Reflections_Type& reflections,
+                                                      Structure_Factors_State_Type& structure_factors,
+                                                      Superspace_State_Type& superspace, std::int32_t pat,
+                                                      std::int32_t r, std::int32_t phase,
+                                                      const std::array<float, 3>& hkl, float s2, std::span<float> d0);
 
 }  // namespace ks

@@ -39,7 +39,9 @@ Front_Type The_Front;
 
 void Hook_Cycle(std::int32_t n) {
   Front_Type& f = The_Front;
-  if (f.Run) CYCLE_HOOK(f.Run->Model, f.Run->Patterns, f.Run->Reflections, f.Run->Profile_Work, f.Run->Cycle, f.Run->Intensities, f.Run->Main, f.Plot, f.Hooks, n);
+  if (f.Run)
+    CYCLE_HOOK(f.Run->Model, f.Run->Patterns, f.Run->Reflections, f.Run->Profile_Work, f.Run->Cycle, f.Run->Intensities,
+               f.Run->Main, f.Plot, f.Hooks, n);
 }
 
 void Hook_Error_Report(std::string_view text) {

@@ -118,7 +118,8 @@ kit::pg::Data_Set_Type Set_Of(std::int32_t colour, bool markers) {
 
 /// Ticks of the reflections of pattern p shown in `w`, in their phase rows below the
 /// intensity minimum of the pattern's window `band`.
-void Draw_Ticks(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, std::int32_t p, const Data_Window_Type& w, const Data_Window_Type& band) {
+void Draw_Ticks(Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
+                std::int32_t p, const Data_Window_Type& w, const Data_Window_Type& band) {
   const std::int32_t phases = std::clamp(model.NPHASE, 0, NPHT);
   const float u = band.Margin / static_cast<float>(std::max(phases + 1, 4));
   std::int32_t total = 0;
@@ -208,7 +209,9 @@ void SET_PLOT_AREA(const Live_Plot_Type& plot) {
   kit::Set_Units(w.X_Min, w.Y_Min - 3.0f * w.Margin, w.X_Max, w.Y_Max + w.Margin);
 }
 
-std::string Plot_Title_Line(Model_Type& model, const Cycle_State_Type& cycle_record, const Intensities_State_Type& intensities, Main_State_Type& main_state, std::int32_t p, std::int32_t cycle) {
+std::string Plot_Title_Line(Model_Type& model, const Cycle_State_Type& cycle_record,
+                            const Intensities_State_Type& intensities, Main_State_Type& main_state, std::int32_t p,
+                            std::int32_t cycle) {
   const Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   const std::string file = orvl::Trim_Text(CODEFIL(model, main_state, p)) + orvl::Trim_Text(DATA_FILE_EXT(model, main_state, p));
   const float chi2 = Integrated_Representation(model, p) ? Intensities_Chi2(model, cycle_record, intensities, p) : d.Agreement.Chi2_All;
@@ -223,7 +226,10 @@ std::string Plot_Title_Line(Model_Type& model, const Cycle_State_Type& cycle_rec
   return orvl::Trim_Text(line);
 }
 
-void DRAW_RUN_PLOT(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_State_Type& cycle, const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot, bool with_background) {
+void DRAW_RUN_PLOT(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections,
+                   const Profile_Work_Type& profile_work, const Cycle_State_Type& cycle,
+                   const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot,
+                   bool with_background) {
   if (!kit::Window_Exists(plot.Pane)) return;
   kit::Select_Window(plot.Pane);
   if (plot.Bitmap > 0) kit::Destroy_Bitmap(plot.Bitmap);

@@ -70,12 +70,17 @@ void SET_PLOT_AREA(const Live_Plot_Type& plot);
 /// `with_background` (the calls between cycles) draws the calculated profile as the
 /// calculated intensity plus the background of each point; the calls of the window's
 /// events draw the calculated intensity as it stands.
-void DRAW_RUN_PLOT(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_State_Type& cycle, const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot, bool with_background);
+void DRAW_RUN_PLOT(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections,
+                   const Profile_Work_Type& profile_work, const Cycle_State_Type& cycle,
+                   const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot,
+                   bool with_background);
 
 /// The plot's title line for pattern `p` at cycle `cycle` (its file text after the cycle
 /// and Chi2, or the temperature first, or the function evaluations of simulated
 /// annealing). The Chi2 of integrated intensities is that of the intensities.
-std::string Plot_Title_Line(Model_Type& model, const Cycle_State_Type& cycle_record, const Intensities_State_Type& intensities, Main_State_Type& main_state, std::int32_t p, std::int32_t cycle);
+std::string Plot_Title_Line(Model_Type& model, const Cycle_State_Type& cycle_record,
+                            const Intensities_State_Type& intensities, Main_State_Type& main_state, std::int32_t p,
+                            std::int32_t cycle);
 
 /// Colours of the plot's elements (r + 256 g + 65536 b).
 inline constexpr std::int32_t Observed_Colour = 0x0000FF;    // red

@@ -22,7 +22,10 @@ std::string Run_Control_Path() {
   return home + "/" + "kestrane.tmp";
 }
 
-void CYCLE_HOOK(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_State_Type& cycle, const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot, Hook_State_Type& hooks, std::int32_t step) {
+void CYCLE_HOOK(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections,
+                const Profile_Work_Type& profile_work, const Cycle_State_Type& cycle,
+                const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot,
+                Hook_State_Type& hooks, std::int32_t step) {
   if (!hooks.Plot_Ready || hooks.New_Run_Pending) {
     Reset_Plot_Window(model, patterns, plot);
     SET_PLOT_AREA(plot);

@@ -40,7 +40,10 @@ std::string Run_Control_Path();
 
 /// After a cycle: sets the plot up on the first call and after each run, and draws it
 /// (with the background under the calculated profile) when `step` is 1 or more.
-void CYCLE_HOOK(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections, const Profile_Work_Type& profile_work, const Cycle_State_Type& cycle, const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot, Hook_State_Type& hooks, std::int32_t step);
+void CYCLE_HOOK(Model_Type& model, Patterns_Type& patterns, const Reflections_Type& reflections,
+                const Profile_Work_Type& profile_work, const Cycle_State_Type& cycle,
+                const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot,
+                Hook_State_Type& hooks, std::int32_t step);
 
 /// After each cycle: takes the requests given from the menu and, when pattern 1 asks for it
 /// (Ls2 = -4), reads the run-control file. A finish request makes `cycle` the last one (NCY + 1); a stop request shows

@@ -156,7 +156,8 @@ void ERROR_REPORT(const Messages_Type& messages, std::string_view text) {
     Write_Screen_Line(messages, " " + line);
 }
 
-void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative) {
+void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf,
+                       std::int32_t n, std::int32_t k, bool alternative) {
   if ((nopf == 1 || nopf == -1) && Starting_Code(model)) {
     // A fresh control file for a starting code: made only when it is missing, so that the
     // file a user wrote is read as it is and never emptied before the run reads it.

@@ -71,6 +71,7 @@ using ks::SET_RANDOM_SEED;
 /// Opens the run file of option code `nopf` as the console opener does. A job code that
 /// begins with "starting" may name a control file (codes 1 and -1) that does not exist
 /// yet: it is then created; an existing one is opened as it is and never emptied.
-void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf, std::int32_t n, std::int32_t k, bool alternative = false);
+void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf,
+                       std::int32_t n, std::int32_t k, bool alternative = false);
 
 }  // namespace ks::window

@@ -70,7 +70,9 @@ bool Pcr_Goes_To_New_File(const Model_Type& model, const Messages_Type& messages
   if (!Is_Least_Squares(r.Cry) || r.Pcr == 2 || messages.SEQ_MODE == 1) return false;
   for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
     const Pattern_Items_Type& p = model.Pattern_Data_Set(k).Items;
-    if (p.PATTERN_REFINED == 1 && p.Job != Data_Job::Neutrons_Tof && p.Job != Data_Job::X_Rays && p.Job != Data_Job::Neutrons && p.Job != Data_Job::Electrons) return false;
+    if (p.PATTERN_REFINED == 1 && p.Job != Data_Job::Neutrons_Tof && p.Job != Data_Job::X_Rays &&
+        p.Job != Data_Job::Neutrons && p.Job != Data_Job::Electrons)
+      return false;
   }
   return !(1.2f * r.PREVIOUS_CHI2 > final_chi2);
 }
@@ -204,7 +206,8 @@ std::string Data_File_Line(Model_Type& model, const Messages_Type& messages, std
 
 }  // namespace
 
-void Write_Title_And_Job_Lines(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, const Messages_Type& messages, Pcr_Lines_Type& out) {
+void Write_Title_And_Job_Lines(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle,
+                               const Messages_Type& messages, Pcr_Lines_Type& out) {
   Run_Items_Type& r = model.RUN_ITEMS;
   const bool single = r.SINGLE_PATTERN_LAYOUT;
   out.Trimmed(r.Title.substr(0, 150));

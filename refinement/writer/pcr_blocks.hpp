@@ -88,7 +88,8 @@ struct Phase_Writing_Context_Type {
 };
 
 // Global and pattern sections, in file order.
-void Write_Title_And_Job_Lines(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle, const Messages_Type& messages, Pcr_Lines_Type& out);
+void Write_Title_And_Job_Lines(Model_Type& model, const Patterns_Type& patterns, const Cycle_State_Type& cycle,
+                               const Messages_Type& messages, Pcr_Lines_Type& out);
 void Write_Output_And_Instrument_Lines(Model_Type& model, Pcr_Lines_Type& out);
 void Write_Pattern_Instrument_Blocks(Model_Type& model, Pcr_Lines_Type& out);
 void Write_Refinement_Control_Lines(Model_Type& model, Pcr_Lines_Type& out);

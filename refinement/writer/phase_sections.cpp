@@ -261,7 +261,8 @@ void Write_Symmetry_Block(const Model_Type& model_record, Pcr_Lines_Type& out, s
 
 namespace {
 
-void Write_Atom_List(const Limits_Type& limits, Model_Type& model_record, Lsq_Work_Type& lsq, Writer_State_Type& writer, Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) {
+void Write_Atom_List(const Limits_Type& limits, Model_Type& model_record, Lsq_Work_Type& lsq, Writer_State_Type& writer,
+                     Pcr_Lines_Type& out, std::int32_t ph, std::int32_t offset) {
   const Phase_Data_Type& d = model_record.Phase_Data_Set(ph);
   const Phase_Kind model = Model_Of(d.Items.Jbt);
   // The reader takes no atom lines for a phase whose intensities come from a file.

@@ -46,7 +46,8 @@ struct Block {
 /// another meaning.
 void Strain_Triple(const Block& b, std::vector<float>& v, std::vector<float>& c) {
   const Phase_Items_Type& it = b.Ph().Items;
-  const bool kept = it.Str == Size_Strain::Models || it.Str == Size_Strain::Quadratic_Size_Cell_Strain || (it.Str == Size_Strain::Laue_Strain && it.Strain_Laue == Laue_Class::None);
+  const bool kept = it.Str == Size_Strain::Models || it.Str == Size_Strain::Quadratic_Size_Cell_Strain ||
+                    (it.Str == Size_Strain::Laue_Strain && it.Strain_Laue == Laue_Class::None);
   for (std::int32_t s = Phase_Slot::Str1; s <= Phase_Slot::Str3; ++s) {
     v.push_back(kept ? b.V(s) : 0.0f);
     c.push_back(kept ? b.C(s) : 0.0f);
