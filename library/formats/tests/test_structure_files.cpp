@@ -5,6 +5,7 @@ namespace orvl {
 namespace {
 
 using namespace formats_test;
+using namespace std::string_literals;
 
 
 TEST(FormatsError, ResetBlanksTheMessage) {
@@ -43,7 +44,7 @@ TEST(LoadFileLines, KeepsLinesCutAt256AndRefusesWhatTheCutWouldLose) {
   ASSERT_EQ(f.Line_Count, 2);
   EXPECT_EQ(f.Text_Lines[0], "first");
   EXPECT_EQ(f.Text_Lines[1].size(), 256u);
-  for (const std::string& line : {std::string(300, 'x'), std::string("DFIX 1.0\0 0.2 S O", 18)}) {
+  for (const std::string& line : {std::string(300, 'x'), "DFIX 1.0\0 0.2 S O"s}) {
     Temp_File bad("bad.qkd", "first\n" + line + "\nlast\n");
     Reset_Formats_Error();
     Load_File_Lines(bad.Name(), f);

@@ -5,6 +5,7 @@ namespace orvl {
 namespace {
 
 using namespace formats_test;
+using namespace std::string_literals;
 
 // ============================================================================
 // QKD keyword lines
@@ -430,7 +431,7 @@ TEST_F(ReadnSetCrystalStructure, RefusesALineNoReaderTakesAtItsLine) {
   } cases[] = {
       {"CELL 5,417 5.417 5.417 90 90 90",
        " => Line 2: the number 5,417 at column 6 is written with a decimal comma: numbers take a decimal point (file "},
-      {std::string("CELL 5.4\0 5.4 5.4 90 90 90", 27), " => Line 2: it holds a NUL byte at column 9, which no text holds (file "},
+      {"CELL 5.4\0 5.4 5.4 90 90 90"s, " => Line 2: it holds a NUL byte at column 9, which no text holds (file "},
       {"CELL 5.4 5.4 5.4 90 90 90" + std::string(120, ' ') + "1.5", " => Line 2: it holds 148 characters, more than the 132 a line of this file may hold (file "},
       {"CELL 5.4 5.4 5.4 90 90 90" + std::string(120, ' ') + "! 1,5", ""},
   };

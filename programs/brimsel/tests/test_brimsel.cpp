@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace text_file_test;
 using namespace brimsel;
+using namespace std::string_literals;
 using orvl::Molecule_Type;
 
 class Brimsel : public ::testing::Test {
@@ -307,7 +308,7 @@ TEST_F(Brimsel, UnreadableInputIsNamed) {
     } cases[] = {
         {"C2 C 0.1 0.2x5 0.3", "Error reading the atom C2 of the molecule good: a value of it is no number\n  (file "},
         {"C2 C 0.1 0.25", "Error reading the atom C2 of the molecule good: its three coordinates are not there\n  (file "},
-        {std::string("C2 C 0.1 0.2\0005 0.3", 20), "The line cannot be read (file "},
+        {"C2 C 0.1 0.2\0005 0.3"s, "The line cannot be read (file "},
         {"C2 C 0.1 0,25 0.3", "The line cannot be read (file "},
         {"C2 C 0.1 0.25" + std::string(200, ' ') + "0.3", "The line cannot be read (file "},
     };

@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace text_file_test;
+using namespace std::string_literals;
 using V3 = std::array<double, 3>;
 using M3 = std::array<V3, 3>;
 constexpr double Rad = M_PI / 180.0;
@@ -275,7 +276,7 @@ TEST_F(Brimsel_Program, FailedAndRefusedRunsKeepTheEarlierOutput) {
        "  Error in read_molecule: Error reading the atom O1 of the molecule so4: a value of it is no number\n"
        "  (file so4.qkd, line 7)",
        true},
-      {"a NUL byte in an atom line", replaced("-0.08580   0.25000", std::string("-0.08580   0.2\0005000", 20)), false, 1,
+      {"a NUL byte in an atom line", replaced("-0.08580   0.25000", "-0.08580   0.2\0005000"s), false, 1,
        " => The line cannot be read (file so4.qkd, line 7): it holds a NUL byte at column 25", true},
       {"a full device", "", true, 1, " => Error writing file: so4.tpcr (No space left on device)", false},
       {"no cell", "MOLE 3 zm Z\nC1 C 0 0 0\nC2 C 1.5 0 0 1 0 0\nC3 C 1.5 109.5 0 2 1 0\n", false, 1,

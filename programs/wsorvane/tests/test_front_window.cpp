@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ws = wsorvane;
+using namespace std::string_literals;
 
 std::string Read_All(const fs::path& p) {
   std::ifstream in(p);
@@ -455,7 +456,7 @@ TEST_F(Front_Window, FilesThatAreNoInstructionsAreRefusedAndTheFormStays) {
     const char* said;
   };
   const std::vector<Case> cases = {
-      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\n", 17),
+      {"binary", "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\n"s,
        "Line 1 of bad.red cannot be read: it holds a NUL byte at column 8, which no text holds"},
       {"empty", "", "The file bad.red is not an instruction file of sorvane: it holds 0 lines"},
       {"CIF", "data_nacl\n_cell_length_a 5.6402\n_symmetry_space_group_name_H-M 'F m -3 m'\n",
