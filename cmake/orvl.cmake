@@ -1,5 +1,15 @@
 # Shared CMake helpers: warnings, sanitizers, library areas, programs and tests.
 
+# The command that runs a test of the windows on an X server of its own (empty without Xvfb):
+# cmake/xvfb_run.sh, which takes xvfb-run's -a and -s and lets the server choose a free
+# display, so that the tests run in parallel never share one.
+find_program(ORVL_XVFB Xvfb)
+if(ORVL_XVFB)
+  set(ORVL_XVFB_COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/xvfb_run.sh)
+else()
+  set(ORVL_XVFB_COMMAND "")
+endif()
+
 # orvl_add_area_directories(<root> [BINARY_DIR <dir>] [EXCLUDE_FROM_ALL])
 # Adds every direct sub-directory of `root` that has a CMakeLists.txt, built in <dir>/<name>
 # (by default where add_subdirectory puts it).
@@ -133,9 +143,9 @@ endfunction()
 #                             [DEFINITIONS <definition>...] [SCREEN <width>x<height>]
 #                             [SMALL_SCREENS <width>x<height>...])
 # A test program of a windowed program on the Qt backend, which saves its screenshots in
-# <build>/screenshots (SCREENSHOTS_DIR): run under an X server of its own when xvfb-run is
-# there (a screen of 1280x1024 unless SCREEN says otherwise), on Qt's offscreen platform
-# otherwise; nothing is built without Qt 6. Under xvfb-run, its suites named
+# <build>/screenshots (SCREENSHOTS_DIR): run under an X server of its own when Xvfb is
+# there (ORVL_XVFB_COMMAND; a screen of 1280x1024 unless SCREEN says otherwise), on Qt's
+# offscreen platform otherwise; nothing is built without Qt 6. Under Xvfb, its suites named
 # <Name>_Small_Screen run once more on each of the SMALL_SCREENS (tests <test name>.<size>).
 function(orvl_window_screenshot_test target test)
   if(NOT ORVL_BUILD_TESTS)
@@ -156,13 +166,12 @@ function(orvl_window_screenshot_test target test)
   orvl_target_options(${target})
   target_compile_definitions(${target} PRIVATE ORVL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                SCREENSHOTS_DIR="${CMAKE_BINARY_DIR}/screenshots" ${A_DEFINITIONS})
-  find_program(ORVL_XVFB_RUN xvfb-run)
-  if(ORVL_XVFB_RUN)
-    add_test(NAME ${test} COMMAND ${ORVL_XVFB_RUN} -a -s "-screen 0 ${A_SCREEN}x24" $<TARGET_FILE:${target}>)
+  if(ORVL_XVFB_COMMAND)
+    add_test(NAME ${test} COMMAND ${ORVL_XVFB_COMMAND} -a -s "-screen 0 ${A_SCREEN}x24" $<TARGET_FILE:${target}>)
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 120)
     # The tests of a suite named <Name>_Small_Screen again on each of the smaller screens.
     foreach(size ${A_SMALL_SCREENS})
-      add_test(NAME ${test}.${size} COMMAND ${ORVL_XVFB_RUN} -a -s "-screen 0 ${size}x24" $<TARGET_FILE:${target}>
+      add_test(NAME ${test}.${size} COMMAND ${ORVL_XVFB_COMMAND} -a -s "-screen 0 ${size}x24" $<TARGET_FILE:${target}>
                                             --gtest_filter=*_Small_Screen.*)
       set_tests_properties(${test}.${size} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 120)
     endforeach()
