@@ -36,6 +36,20 @@ struct Values_Std {
   int32_t n = 0;
 };
 
+/// The refusal of a cell that is not six numbers, at the CELL line of lines first..last when
+/// there is one (a word that is no number, such as "nan", or a count other than six).
+void Refuse_Cell_Numbers(const std::vector<std::string>& lines, int32_t first, int32_t last) {
+  for (int32_t i = first; i <= last; ++i) {
+    if (Lower_Head(Strip_Text(Line_Of(lines, i)), 4) == "cell") {
+      Set_Formats_Error(" Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma," +
+                        Line_Reference(i));
+      return;
+    }
+  }
+  Set_Formats_Error(" Bad Cell Parameters...: there is no CELL line" +
+                    (Source_File_Name.empty() ? std::string() : " in " + Source_File_Name));
+}
+
 /// The charge written in a species word such as Fe3+, O2-, K+1 or Fe+3.
 float Charge_From_Species(std::string_view species) {
   const std::string w = Pad_Text(species, 5);
@@ -144,7 +158,7 @@ void Read_QKD_Cell(const std::vector<std::string>& lines, int32_t first, int32_t
   int32_t start = first;
   Read_Keyword_Values(lines, start, last, "cell", r.v, r.i, r.n);
   if (r.n != 6) {
-    Set_Formats_Error(" Bad Cell Parameters...");
+    Refuse_Cell_Numbers(lines, first, last);
     return;
   }
   std::copy_n(r.v.begin(), 6, cell.begin());
@@ -157,7 +171,7 @@ void Read_QKD_Cell_With_Sigmas(const std::vector<std::string>& lines, int32_t fi
   int32_t start = first;
   Read_Keyword_Values_Std(lines, start, last, "cell", r.v, r.s, r.n);
   if (r.n != 6) {
-    Set_Formats_Error(" Bad Cell Parameters...");
+    Refuse_Cell_Numbers(lines, first, last);
     return;
   }
   const Cell_Vector lengths{r.v[0], r.v[1], r.v[2]}, angles{r.v[3], r.v[4], r.v[5]};

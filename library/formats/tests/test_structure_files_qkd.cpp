@@ -98,10 +98,10 @@ TEST(ReadQKDKeywords, CellVariants) {
 
   const Lines five = {"Title", "Cell 1 2 3 90 90"};
   Read_QKD_Cell(five, 1, 2, c);
-  EXPECT_EQ(Message(), " Bad Cell Parameters...");
+  EXPECT_EQ(Message(), " Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma, at line 2");
   const Lines seven = {"Cell 1 2 3 90 90 90 90"};
   Read_QKD_Cell(seven, 1, 1, c);
-  EXPECT_EQ(Message(), " Bad Cell Parameters...");
+  EXPECT_EQ(Message(), " Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma, at line 1");
 
   const Lines sigmas = {"! cell is here", "  CELL 5.4321(3) 5.4321(3) 7.1 90 90 120.0(1)"};
   Cell_Type cell;
@@ -269,7 +269,7 @@ TEST_F(ReadQKDPhase, PhaseRangesAndAtoms) {
   EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 1.0f / 48.0f);  // Im-3m: 96 operators, site 2
 
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms, std::nullopt, 3);
-  EXPECT_EQ(Message(), " Bad Cell Parameters...");
+  EXPECT_TRUE(Message().starts_with(" Bad Cell Parameters...")) << Message();
   EXPECT_EQ(atoms.Atom_Count, 0);
 }
 
@@ -434,6 +434,9 @@ TEST_F(ReadnSetCrystalStructure, RefusesALineNoReaderTakesAtItsLine) {
       {"CELL 5.4\0 5.4 5.4 90 90 90"s, " => Line 2: it holds a NUL byte at column 9, which no text holds (file "},
       {"CELL 5.4 5.4 5.4 90 90 90" + std::string(120, ' ') + "1.5", " => Line 2: it holds 148 characters, more than the 132 a line of this file may hold (file "},
       {"CELL 5.4 5.4 5.4 90 90 90" + std::string(120, ' ') + "! 1,5", ""},
+      {"CELL nan 5.4 5.4 90 90 90", " Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma, at line 2 of "},
+      {"CELL 5.4 5.4 5.4 90 90", " Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma, at line 2 of "},
+      {"! the cell is not given", " Bad Cell Parameters...: there is no CELL line in "},
   };
   for (const auto& c : cases) {
     Temp_File file("bad.qkd", Join({"TITLE iron at 1,5 K", c.line, "SPGR P 1", atom}));
