@@ -10,6 +10,24 @@ else()
   set(ORVL_XVFB_COMMAND "")
 endif()
 
+# The LAPACK of the suite's small linear algebra (eigenvectors of a few moments, the LU solve
+# of a few layer types): Debian's reference LAPACK and BLAS (liblapack3, libblas3), linked
+# from their own folders, so that no program loads OpenBLAS, whose pool of threads starts
+# with every program, spins on all its cores and, under a limit of the address space
+# (ulimit -v) too small for a thread per core, ends the program with SIGINT before main;
+# without them, the LAPACK that CMake finds. ORVL_LAPACK holds what a target links.
+find_library(ORVL_REFERENCE_LAPACK NAMES liblapack.so.3 PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/lapack
+             NO_DEFAULT_PATH)
+find_library(ORVL_REFERENCE_BLAS NAMES libblas.so.3 PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/blas NO_DEFAULT_PATH)
+if(ORVL_REFERENCE_LAPACK AND ORVL_REFERENCE_BLAS)
+  # The reference BLAS is linked to the program itself, so that LAPACK finds it loaded and
+  # does not take the system's BLAS (OpenBLAS) in its place.
+  set(ORVL_LAPACK ${ORVL_REFERENCE_LAPACK} -Wl,--no-as-needed ${ORVL_REFERENCE_BLAS} -Wl,--as-needed)
+else()
+  find_package(LAPACK REQUIRED)
+  set(ORVL_LAPACK LAPACK::LAPACK)
+endif()
+
 # orvl_add_area_directories(<root> [BINARY_DIR <dir>] [EXCLUDE_FROM_ALL])
 # Adds every direct sub-directory of `root` that has a CMakeLists.txt, built in <dir>/<name>
 # (by default where add_subdirectory puts it).

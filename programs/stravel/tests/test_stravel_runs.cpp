@@ -53,11 +53,11 @@ struct Scratch {
   }
 };
 
-/// Runs the executable in `dir` with the arguments, standard input empty; returns the exit
-/// status and the console text.
-int Run_Program(const fs::path& dir, const std::string& args, std::string& console) {
-  const std::string command = "cd '" + dir.string() + "' && KESTRANE='" + std::string(ORVL_SOURCE_DIR) + "' '" +
-                              STRAVEL_EXE + "' " + args + " < /dev/null > console.txt 2>&1";
+/// Runs the executable in `dir` with the arguments, standard input empty, after the shell
+/// command `before` (a limit, say); returns the exit status and the console text.
+int Run_Program(const fs::path& dir, const std::string& args, std::string& console, const std::string& before = "") {
+  const std::string command = "cd '" + dir.string() + "' && " + before + " KESTRANE='" + std::string(ORVL_SOURCE_DIR) +
+                              "' '" + STRAVEL_EXE + "' " + args + " < /dev/null > console.txt 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(dir / "console.txt");
   std::stringstream s;
@@ -136,6 +136,21 @@ TEST(StravelRuns, TheFaultFreeCrystalGivesTheBraggPeaksOfFccCopper) {
     EXPECT_NEAR(area[k] / largest, ref[1], 0.015) << "peak at " << ref[0];
     ++k;
   }
+}
+
+// Under a limit of the address space (ulimit -v) that holds the run, the program runs whole
+// on a machine of any number of processors: a linear-algebra library that starts a thread per
+// processor as it is loaded ended it with SIGINT before its first line.
+TEST(StravelRuns, RunsUnderALimitOfTheAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit";
+#endif
+  Scratch s;
+  s.Copy("fcc_ideal.svl");
+  std::string console;
+  ASSERT_EQ(Run_Program(s.dir, "fcc_ideal.svl", console, "ulimit -v 300000 &&"), 0) << console;
+  EXPECT_NE(console.find(" => STRAVEL ended normally...."), std::string::npos) << console;
+  EXPECT_EQ(Read_Dat(s.Text("fcc_ideal.dat")).y.size(), 3501u);
 }
 
 TEST(StravelRuns, TheFaultedStreakFollowsTheIndependentShiftFormula) {
