@@ -3,6 +3,7 @@
 // (memory_limit.hpp).
 #include "library/math/memory_limit.hpp"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 
 namespace orvl {
@@ -59,9 +59,16 @@ std::optional<std::uint64_t> Address_Space_Limit() {
 }
 
 std::uint64_t Address_Space_In_Use() {
-  std::ifstream in("/proc/self/statm");
+  // Read without a stream: this runs among the first constructors of a program, before the
+  // library's streams are set up.
+  char text[64] = {};
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
   std::uint64_t pages = 0;
-  if (!(in >> pages)) return 0;
+  const auto [end, ec] = std::from_chars(text, text + (n > 0 ? n : 0), pages);
+  if (ec != std::errc() || end == text) return 0;
   const long page = ::sysconf(_SC_PAGESIZE);
   return pages * static_cast<std::uint64_t>(page > 0 ? page : 4096);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "library/math/memory_limit.hpp"
+#include "library/math/thread_wait.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/fixed_text.hpp"
@@ -120,7 +121,9 @@ void Fit_Threads_To_Memory_Limit(Main_State_Type& main_state) {
   const auto limit = orvl::Address_Space_Limit();
   if (!limit) return;
   (void)::mallopt(M_ARENA_MAX, 1);
-  const int offered = omp_get_max_threads();
+  // The start-up may have lowered the run time's threads to fit the limit already: the note
+  // counts them against the processors it found.
+  const int offered = orvl::Threads_Offered_At_Start() > 0 ? orvl::Threads_Offered_At_Start() : omp_get_max_threads();
   const int threads = orvl::Threads_Within_Limit(*limit, orvl::Address_Space_In_Use(), orvl::Thread_Stack_Size(), offered);
   if (threads >= offered) return;
   omp_set_num_threads(threads);
