@@ -15,6 +15,7 @@
 #include "kit/core/kit_state.hpp"
 #include "kit/resources.hpp"
 #include "library/text/c_numbers.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace kit {
 
@@ -227,7 +228,7 @@ std::string Format_Real(double value, const std::string& format) {
   // the padding is trimmed. Written with a point whatever the locale.
   const std::string f = Trim(format);
   if (f.empty()) return orvl::C_Real_Text(value, 'g', 10);
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(f[0])));
+  const char letter = orvl::Upper_Char(f[0]);
   const auto point = f.find('.');
   const int decimals = point == std::string::npos ? 0 : std::atoi(f.c_str() + point + 1);
   if (letter == 'G' && std::isfinite(value)) {

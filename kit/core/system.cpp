@@ -15,6 +15,7 @@
 
 #include "kit/core/kit_state.hpp"
 #include "library/text/rewritten_file.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace fs = std::filesystem;
 
@@ -64,7 +65,7 @@ Kit_Type& Kit() {
 Kit_Type* Kit_Or_Null() { return Running_Kit.get(); }
 
 std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : text) c = orvl::Lower_Char(c);
   return text;
 }
 

@@ -15,6 +15,7 @@
 #include "kit/gfx/gfx_state.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace kit::gfx {
 
@@ -465,7 +466,7 @@ bool Set_Colour(const std::string& name) {
       {"gray", Rgb(128, 128, 128)}};
   std::string key;
   for (char c : name) {
-    if (c != ' ') key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != ' ') key += orvl::Lower_Char(c);
   }
   auto it = names.find(key);
   if (it == names.end()) {

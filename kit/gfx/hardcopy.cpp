@@ -14,6 +14,7 @@
 #include "kit/processes.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace kit {
 
@@ -91,7 +92,7 @@ bool Format_From_Name(const std::string& path, Export_Format& format) {
       {".dxf", Export_Format::DXF},       {".cgm", Export_Format::CGM}, {".emf", Export_Format::EMF},
       {".wmf", Export_Format::WMF}};
   std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : ext) c = orvl::Lower_Char(c);
   auto it = extensions.find(ext);
   if (it == extensions.end()) return false;
   format = it->second;

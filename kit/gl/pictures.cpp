@@ -6,6 +6,7 @@
 
 #include "kit/gl/gl_state.hpp"
 #include "kit/system.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace kit {
 
@@ -13,7 +14,7 @@ bool Save_GL_Picture(const std::string& path, const GL_Picture_Options& options)
   Clear_Kit_Error();
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                 [](char c) { return orvl::Lower_Char(c); });
   Export_Format format = Export_Format::PNG;
   if (extension == ".bmp") format = Export_Format::BMP;
   else if (extension == ".jpg" || extension == ".jpeg") format = Export_Format::JPEG;

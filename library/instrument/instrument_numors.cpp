@@ -51,7 +51,7 @@ void Counts_Of_Frame(int32_t frame, const SXTAL_Numor_Type& numor, std::string_v
                      std::vector<std::vector<T>>& image) {
   for (auto& row : image) std::fill(row.begin(), row.end(), T(0));
   std::string name = Trim_Text(instrument);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(name.begin(), name.end(), name.begin(), [](char c) { return orvl::Lower_Char(c); });
   const bool k6 = name == "k6" || name == "k23";
   const bool column = name == "k28_hb" || name == "k28" || name == "kv72" || name == "k27" || name == "1";
   if (name == "k28_vb") {

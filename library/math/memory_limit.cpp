@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include "library/text/text_utilities.hpp"
 
 namespace orvl {
 
@@ -36,7 +37,7 @@ std::optional<std::uint64_t> Stack_Setting(const char* name) {
   while (!unit.empty() && blank(unit.front())) unit.remove_prefix(1);
   std::uint64_t scale = 1024;
   if (unit.size() == 1) {
-    switch (std::toupper(static_cast<unsigned char>(unit[0]))) {
+    switch (orvl::Upper_Char(unit[0])) {
       case 'B': scale = 1; break;
       case 'K': scale = 1024; break;
       case 'M': scale = 1024 * 1024; break;

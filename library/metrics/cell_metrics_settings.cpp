@@ -9,6 +9,7 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/metrics/cell_metrics_internal.hpp"
 #include "library/numerics/geometry_3d.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace orvl {
 
@@ -63,7 +64,7 @@ void Change_Setting_Cell(const Cell_Type& cell, const Cell_Matrix& m, Cell_Type&
 }
 
 void Get_Primitive_Cell(std::string_view lattice, const Cell_Type& cell, Cell_Type& primitive, Cell_Matrix& m) {
-  const char letter = lattice.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(lattice[0])));
+  const char letter = lattice.empty() ? ' ' : orvl::Upper_Char(lattice[0]);
   if (!Primitive_Matrix(letter, m)) {
     primitive = cell;
     return;

@@ -12,6 +12,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace orvl {
 
@@ -40,7 +41,7 @@ bool Equal_Within(const Real_Vector_3& a, const Real_Vector_3& b) {
 /// vector, however long, overflows an integer sum.
 bool Reciprocal_Lattice_Vector(double h, double k, double l, char letter) {
   const auto even = [](double x) { return std::fmod(x, 2.0) == 0.0; };
-  switch (std::toupper(static_cast<unsigned char>(letter))) {
+  switch (orvl::Upper_Char(letter)) {
     case 'P': return true;
     case 'A': return even(k + l);
     case 'B': return even(h + l);

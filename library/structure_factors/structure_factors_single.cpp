@@ -8,6 +8,7 @@
 #include "library/structure_factors/structure_factors.hpp"
 #include "library/structure_factors/structure_factors_internal.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace orvl {
 
@@ -52,7 +53,7 @@ void Single_Reflection(char Mode, const Reflection_Operators_Type& ops, bool cen
                        std::complex<float>* Fc) {
   const int32_t na = SF_Atom_Total(Atm);
   const int32_t nops = static_cast<int32_t>(ops.HR.size());
-  const bool powder = static_cast<char>(std::toupper(static_cast<unsigned char>(Mode))) == 'P';
+  const bool powder = orvl::Upper_Char(Mode) == 'P';
   std::vector<SF_Atom_Sums_Type> sums(static_cast<std::size_t>(na));
   double sum_a1 = 0, sum_b1 = 0, sum_a2 = 0, sum_b2 = 0;
   for (int32_t j = 0; j < na; ++j) {

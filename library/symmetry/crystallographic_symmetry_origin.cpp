@@ -13,6 +13,7 @@
 #include "library/symmetry/crystallographic_symmetry_internal.hpp"
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace orvl {
 
@@ -89,7 +90,7 @@ bool Shift_Maps(const Translations_By_Rotation& from, const Translations_By_Rota
 char Row_Lattice_Letter(int32_t row) {
   const std::string hall = Trim_Text(Spgr_Info_Row(row).Hall_Symbol);
   const std::size_t k = hall.find_first_not_of("- ");
-  return k == std::string::npos ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(hall[k])));
+  return k == std::string::npos ? ' ' : orvl::Upper_Char(hall[k]);
 }
 
 /// The shift that takes `group` to the tabulated group of `row`, when there is one.
@@ -116,7 +117,7 @@ Origin_Shift_Type Tabulated_Origin_Shift(const Space_Group_Type& group) {
   Origin_Shift_Type result;
   if (group.Multiplicity < 1 || group.Lattice_Letter.empty()) return result;
   if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(group.Lattice_Letter[0])));
+  const char letter = orvl::Upper_Char(group.Lattice_Letter[0]);
   const std::string point_group = Trim_Text(group.Point_Group);
   const Translations_By_Rotation given = By_Rotation(group);
   // The rows without a suffix first: the second origin and the hexagonal axes, as a symbol

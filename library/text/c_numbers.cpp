@@ -10,6 +10,7 @@
 #include <limits>
 #include <system_error>
 #include <vector>
+#include "library/text/text_utilities.hpp"
 
 namespace orvl {
 namespace {
@@ -46,7 +47,7 @@ bool Read_C_Real(std::string_view word, double& value) { return Read(word, value
 bool Read_C_Real(std::string_view word, float& value) { return Read(word, value); }
 
 std::string C_Real_Text(double value, char conversion, int precision) {
-  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(conversion)));
+  const char lower = orvl::Lower_Char(conversion);
   const std::chars_format format = lower == 'f'   ? std::chars_format::fixed
                                    : lower == 'e' ? std::chars_format::scientific
                                                   : std::chars_format::general;
@@ -56,7 +57,7 @@ std::string C_Real_Text(double value, char conversion, int precision) {
   const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, format, precision);
   std::string out(text.data(), error == std::errc() ? end : text.data());
   if (conversion == 'E' || conversion == 'G')
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return orvl::Upper_Char(c); });
   return out;
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include "library/text/text_utilities.hpp"
 
 namespace orvl {
 
@@ -104,7 +105,7 @@ class Format_Parser {
   }
   int Peek() {
     Skip_Blanks();
-    return pos_ < s_.size() ? static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(s_[pos_]))) : 0;
+    return pos_ < s_.size() ? static_cast<unsigned char>(orvl::Upper_Char(s_[pos_])) : 0;
   }
   bool Number(int& v) {
     Skip_Blanks();
@@ -1034,7 +1035,7 @@ bool Parse_Int(const std::string& s, std::int64_t& v) {
 bool Ci_Equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (orvl::Upper_Char(a[i]) != orvl::Upper_Char(b[i])) return false;
   return true;
 }
 
@@ -1081,7 +1082,7 @@ bool Real_Text(std::string s, int implied, int scale, bool list_directed, std::s
   bool has_exp = false;
   long long ex = 0;
   if (i < s.size()) {
-    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    char c = orvl::Upper_Char(s[i]);
     if (c == 'E' || c == 'D' || c == 'Q') {
       ++i;
     } else if (c != '+' && c != '-') {
@@ -1162,7 +1163,7 @@ bool Parse_Logical(std::string_view f, bool& v) {
   while (i < f.size() && Is_Blank(f[i])) ++i;
   if (i < f.size() && f[i] == '.') ++i;
   if (i >= f.size()) return false;
-  char c = static_cast<char>(std::toupper(static_cast<unsigned char>(f[i])));
+  char c = orvl::Upper_Char(f[i]);
   if (c == 'T') {
     v = true;
     return true;

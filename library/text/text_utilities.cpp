@@ -61,13 +61,11 @@ void Init_Text_Error() {
 // Case and blanks
 // ----------------------------------------------------------------------------
 void Upper_Case_In_Place(std::string& text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : text) c = Upper_Char(c);
 }
 
 void Lower_Case_In_Place(std::string& text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : text) c = Lower_Char(c);
 }
 
 std::string Upper_Case(std::string_view text) {

@@ -35,6 +35,11 @@ void Init_Text_Error();
 // ----------------------------------------------------------------------------
 // Case and blanks
 // ----------------------------------------------------------------------------
+/// `c` turned into A-Z when it is a-z, any other character as it is: the same in every
+/// locale, where the C library's toupper follows the user's (under Turkish it leaves i as i).
+constexpr char Upper_Char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+/// `c` turned into a-z when it is A-Z, any other character as it is, in every locale.
+constexpr char Lower_Char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 /// `text` with a-z turned into A-Z (other characters unchanged).
 std::string Upper_Case(std::string_view text);
 /// `text` with A-Z turned into a-z (other characters unchanged).

@@ -66,7 +66,7 @@ std::string Number_Error(std::string_view keyword, std::size_t line, std::string
 std::optional<Crystal_System_Rows_Type> Rows_Of_System(std::string_view letter) {
   const std::string l = orvl::Strip_Text(letter);
   if (l.size() != 1) return std::nullopt;
-  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(l[0])));
+  const char c = orvl::Upper_Char(l[0]);
   for (const Crystal_System_Rows_Type& s : Crystal_System_Rows)
     if (s.Letter == c) return s;
   return std::nullopt;

@@ -597,7 +597,7 @@ bool Read_Dialog(Mirandel_Type& m) {
 }  // namespace
 
 Page_Action Page_Action_Of(const std::string& word) {
-  const char c = word.empty() ? 'i' : static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+  const char c = word.empty() ? 'i' : orvl::Lower_Char(word[0]);
   switch (c) {
     case 'w': return Page_Action::Write;
     case 'r': return Page_Action::Read;

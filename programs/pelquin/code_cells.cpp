@@ -63,7 +63,7 @@ std::int32_t Carriers(const ks::Run_Type& run, std::int32_t n) {
 std::string Kit_Format(const std::string& format) {
   std::string f;
   for (char c : format)
-    if (c != '(' && c != ')' && c != ' ') f += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c != '(' && c != ')' && c != ' ') f += orvl::Upper_Char(c);
   return f;
 }
 

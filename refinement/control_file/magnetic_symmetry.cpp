@@ -38,7 +38,7 @@ bool Displacement_Kind(Phase_Kind jbt) { return Model_Of(jbt) == Phase_Kind::Mod
 /// The centring translations of the lattice letter that starts `symbol` (the origin first).
 std::span<const orvl::Real_Vector_3> Centring_Of(std::string_view symbol) {
   const std::string s = orvl::Adjust_Left(symbol);
-  switch (s.empty() ? 'P' : static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])))) {
+  switch (s.empty() ? 'P' : orvl::Upper_Char(s[0])) {
     case 'A': return orvl::Centring_Table_A;
     case 'B': return orvl::Centring_Table_B;
     case 'C': return orvl::Centring_Table_C;

@@ -127,13 +127,13 @@ std::string I4(std::int32_t n) { return orvl::Fortran_Write("(i4)", n); }
 
 std::string Lower(std::string_view s) {
   std::string r(s);
-  for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : r) c = orvl::Lower_Char(c);
   return r;
 }
 
 std::string Upper(std::string_view s) {
   std::string r(s);
-  for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (auto& c : r) c = orvl::Upper_Char(c);
   return r;
 }
 

@@ -319,8 +319,8 @@ void Normalise_Conn(std::string& text) {
   if (at == std::string::npos) return;
   std::size_t i = at + 4;
   const std::size_t end = orvl::Len_Trim(text);
-  auto up = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
-  auto low = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto up = [](char c) { return orvl::Upper_Char(c); };
+  auto low = [](char c) { return orvl::Lower_Char(c); };
   auto at_or_blank = [&](std::size_t k) { return k < text.size() ? text[k] : ' '; };
   auto blank = [&](std::size_t k) {
     if (k < text.size()) text[k] = ' ';

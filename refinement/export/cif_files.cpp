@@ -234,8 +234,8 @@ std::string Type_Symbol(const Model_Type& model, std::int32_t phase, std::int32_
     if (std::isdigit(static_cast<unsigned char>(symbol[1]))) symbol[1] = ' ';
   }
   symbol = orvl::Pad_Text(symbol, 6);
-  symbol[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(symbol[0])));
-  symbol[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(symbol[1])));
+  symbol[0] = orvl::Upper_Char(symbol[0]);
+  symbol[1] = orvl::Lower_Char(symbol[1]);
   return symbol;
 }
 

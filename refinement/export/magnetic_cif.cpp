@@ -78,8 +78,8 @@ std::string Mcif_Type_Symbol(const Atom_Data_Type& a) {
   }
   s = orvl::Trim_Text(s);
   if (s.empty()) return s;
-  s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-  if (s.size() > 1) s[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+  s[0] = orvl::Upper_Char(s[0]);
+  if (s.size() > 1) s[1] = orvl::Lower_Char(s[1]);
   return s;
 }
 
@@ -231,8 +231,8 @@ std::string P1_Species_Symbol(const std::string& species) {
     s.pop_back();
     s.erase(0, 1);
   }
-  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-  if (s.size() > 1) s[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+  if (!s.empty()) s[0] = orvl::Upper_Char(s[0]);
+  if (s.size() > 1) s[1] = orvl::Lower_Char(s[1]);
   return s;
 }
 

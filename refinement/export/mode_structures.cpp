@@ -79,8 +79,8 @@ std::string Species_Text(const Atom_Data_Type& a) {
   std::string t = orvl::Pad_Text(a.Typ, 4);
   if (a.Items.N_t != 1 && a.Items.N_t != 3) return t;
   std::string s = orvl::Pad_Text(t.substr(1), 4);
-  s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-  s[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+  s[0] = orvl::Upper_Char(s[0]);
+  s[1] = orvl::Lower_Char(s[1]);
   if (std::isdigit(static_cast<unsigned char>(s[1]))) s = s.substr(0, 1) + "   ";
   return s;
 }

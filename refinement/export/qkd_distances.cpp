@@ -54,7 +54,7 @@ std::string Value_Text(const Lsq_Work_Type& lsq, float value, std::int32_t numbe
 }
 
 std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (auto& c : s) c = orvl::Upper_Char(c);
   return s;
 }
 

@@ -226,8 +226,8 @@ std::string Viewer_Atom_Symbol(const std::string& species, bool magnetic) {
     sym[0] = s[0];
     sym[1] = (s[1] >= '0' && s[1] <= '9') ? ' ' : s[1];
   }
-  sym[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sym[0])));
-  sym[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(sym[1])));
+  sym[0] = orvl::Upper_Char(sym[0]);
+  sym[1] = orvl::Lower_Char(sym[1]);
   return sym;
 }
 

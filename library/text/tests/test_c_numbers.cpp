@@ -3,6 +3,7 @@
 // a German numeric locale, which writes 1,5 with printf.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "library/text/c_numbers.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace {
 
@@ -94,6 +96,25 @@ TEST(C_Numbers, TheFormatterAndTheReaderKeepThePointUnderADecimalCommaLocale) {
   float z = 0.0f;
   ASSERT_EQ(orvl::Fortran_Read("   7.0400", "(f9.4)", z), orvl::Iostat_OK);
   EXPECT_EQ(z, 7.04f);
+}
+
+// Under Turkish the C library's toupper leaves i as it is and tolower leaves I: the formatter
+// still reads its descriptors ("(i6)" is I6) and the case helpers turn letters as in C.
+TEST(C_Numbers, TheFormatterAndTheCaseHelpersKeepTheirLettersUnderATurkishLocale) {
+  const std::string f = orvl::Fortran_Write("(a,i6,f8.3,e12.4)", "n", 42, 1.5, 2.5e-3);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "tr_TR.UTF-8"), nullptr)
+      << "the locale tr_TR.UTF-8 is not installed on this machine (.ci/install-deps makes it)";
+  const int upper_i = std::toupper('i');
+  ASSERT_EQ(upper_i, int{'i'}) << "toupper follows the Turkish locale";
+  EXPECT_EQ(orvl::Fortran_Write("(a,i6,f8.3,e12.4)", "n", 42, 1.5, 2.5e-3), f);
+  int32_t n = 0;
+  EXPECT_EQ(orvl::Fortran_Read("    42", "(i6)", n), orvl::Iostat_OK);
+  EXPECT_EQ(n, 42);
+  EXPECT_EQ(orvl::Upper_Case("title, limits"), "TITLE, LIMITS");
+  EXPECT_EQ(orvl::Lower_Case("TITLE, LIMITS"), "title, limits");
+  EXPECT_EQ(orvl::Upper_Char('i'), 'I');
+  EXPECT_EQ(orvl::Lower_Char('I'), 'i');
+  std::setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

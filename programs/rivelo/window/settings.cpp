@@ -9,6 +9,7 @@
 #include "kit/system.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace rivelo {
 namespace {
@@ -39,7 +40,7 @@ std::optional<std::string> Read_Settings_Text(std::istream& in) {
     line = line.substr(b);
     if (line[0] == '!') continue;
     std::string key = line.substr(0, 5);
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : key) c = orvl::Lower_Char(c);
     if (key != "lastd") continue;
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t Line_Width = 132;
 
 std::string Lower(std::string t) {
-  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : t) c = orvl::Lower_Char(c);
   return t;
 }
 

@@ -20,6 +20,7 @@
 #include "programs/zorvek/engine/printing.hpp"
 #include "programs/zorvek/shell/preferences_dialog.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace zv {
 
@@ -186,7 +187,7 @@ kit::Dialog_Resource Generic_Plots_Dialog() {
 
 std::string Generic_Extension(const std::string& name) {
   std::string ext = orvl::Path_Extension(orvl::Trim_Text(name));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : ext) c = orvl::Lower_Char(c);
   return ext;
 }
 

@@ -20,6 +20,7 @@
 #include "programs/zorvek/files/text_lines.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace zv {
 
@@ -35,7 +36,7 @@ bool File_Exists(const std::string& path) {
 }
 
 std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : s) c = orvl::Upper_Char(c);
   return s;
 }
 

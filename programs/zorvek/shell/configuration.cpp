@@ -10,6 +10,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/zorvek/files/text_lines.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace zv {
 
@@ -141,7 +142,7 @@ void Settings_And_LastDir(Config_Type& c) {
       line = orvl::Strip_Text(line.substr(0, 132));
       if (line.empty() || line[0] == '!') continue;
       std::string key = line.substr(0, 5);
-      for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      for (char& ch : key) ch = orvl::Upper_Char(ch);
       if (key != "LASTD") continue;
       c.LastDir = Value_After_Equals(line).substr(0, 512);
       break;

@@ -13,6 +13,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
+#include "library/text/text_utilities.hpp"
 
 namespace zv {
 
@@ -23,7 +24,7 @@ constexpr std::size_t Atoms_Text_Length = 8000;
 constexpr char CR = '\r';
 
 std::string Upper(std::string text) {
-  for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (char& ch : text) ch = orvl::Upper_Char(ch);
   return text;
 }
 

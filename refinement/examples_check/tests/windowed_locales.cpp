@@ -1,9 +1,10 @@
-// Every windowed program under a decimal-comma locale: each program on its bundled example
-// with the Qt backend offscreen, the example's script played as a user's clicks and keys,
-// under LANG=C, LANG=de_DE.UTF-8 and LANG=fr_FR.UTF-8. Under each locale the run must write
-// the same files and show the same texts as under C: the fields, lists and tables of its
-// dialogs, its boxes, status bars and text windows, and the texts it draws (axis labels,
-// keys) at each moment the program waits for the user's next action.
+// Every windowed program under a user's locale: each program on its bundled example with the
+// Qt backend offscreen, the example's script played as a user's clicks and keys, under LANG=C,
+// LANG=de_DE.UTF-8 and LANG=fr_FR.UTF-8 (a decimal comma) and LANG=tr_TR.UTF-8 (the upper case
+// of i is not I). Under each locale the run must write the same files and show the same texts
+// as under C: the fields, lists and tables of its dialogs, its boxes, status bars and text
+// windows, and the texts it draws (axis labels, keys) at each moment the program waits for the
+// user's next action.
 //
 // Each run is a process of its own (the locale is taken from the environment when Qt's
 // application object is made): this program started again with "--play <run> <report>".
@@ -475,9 +476,10 @@ class Windowed_Locales : public testing::TestWithParam<std::string> {
   void TearDown() override { fs::remove_all(root_); }
 };
 
-/// The locales of a decimal comma; a machine without them fails the test (.ci/install-deps
-/// makes them), so that a run in the C locale never passes for one in German or French.
-const std::vector<std::string> Comma_Locales = {"de_DE.UTF-8", "fr_FR.UTF-8"};
+/// The locales of a decimal comma, and Turkish, whose upper case of i is not I (nor the lower
+/// case of I i); a machine without them fails the test (.ci/install-deps makes them), so that a
+/// run in the C locale never passes for one in German, French or Turkish.
+const std::vector<std::string> User_Locales = {"de_DE.UTF-8", "fr_FR.UTF-8", "tr_TR.UTF-8"};
 
 /// Expects the run under `locale` to have shown and written what the run `c` did under C.
 void Expect_As_Under_C(const Outcome_Type& c, const Outcome_Type& o, const std::string& locale) {
@@ -499,7 +501,7 @@ void Expect_As_Under_C(const Outcome_Type& c, const Outcome_Type& o, const std::
 
 /// The run under C, which must end well and show the texts its row names.
 Outcome_Type Run_Under_C(const Windowed_Run_Type& run, const fs::path& root) {
-  for (const std::string& locale : Comma_Locales) {
+  for (const std::string& locale : User_Locales) {
     EXPECT_NE(std::setlocale(LC_ALL, locale.c_str()), nullptr)
         << "the locale " << locale << " is not installed on this machine (.ci/install-deps makes it)";
     std::setlocale(LC_ALL, "C");
@@ -511,12 +513,12 @@ Outcome_Type Run_Under_C(const Windowed_Run_Type& run, const fs::path& root) {
   return c;
 }
 
-TEST_P(Windowed_Locales, WritesAndShowsUnderADecimalCommaLocaleWhatItDoesUnderC) {
+TEST_P(Windowed_Locales, WritesAndShowsUnderAUsersLocaleWhatItDoesUnderC) {
   const Windowed_Run_Type* run = Find_Run(GetParam());
   ASSERT_NE(run, nullptr);
   const Outcome_Type c = Run_Under_C(*run, root_);
   if (HasFailure()) return;
-  for (const std::string& locale : Comma_Locales) {
+  for (const std::string& locale : User_Locales) {
     SCOPED_TRACE(locale);
     Expect_As_Under_C(c, Run_Under(*run, locale, root_), locale);
   }
