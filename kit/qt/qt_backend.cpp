@@ -2085,12 +2085,14 @@ int Application_Argc = 1;
 char Application_Name[] = "kit";
 char* Application_Argv[] = {Application_Name, nullptr};
 
-// Numbers are read and written with a point whatever the user's locale. Qt's application
-// object sets the C library's locale from the environment (LANG, LC_ALL) when it is made;
-// strtod and printf would then take and write a decimal comma under German or French, and
-// Qt's widgets show one. The numeric part of the locale goes back to "C", and Qt's widgets
-// show and take numbers as the C locale does; the rest of the user's locale (the
-// characters of texts, the language of system messages) stays.
+// Numbers are shown and typed with a point whatever the user's locale. The suite's own
+// readers and writers never go through the C library's locale (library/text/c_numbers.hpp);
+// Qt's widgets follow Qt's default locale, which becomes the C one. Qt's application object
+// also sets the C library's locale from the environment (LANG, LC_ALL) when it is made: its
+// numeric part goes back to "C" for the code in the process that is not the suite's (Qt's
+// plugins, the OpenGL driver, libxml2), which may print or parse numbers with the C library
+// and would otherwise meet a decimal comma under German or French. The rest of the user's
+// locale (the characters of texts, the language of system messages) stays.
 void Keep_Numbers_Unlocalised() {
   std::setlocale(LC_NUMERIC, "C");
   QLocale::setDefault(QLocale::c());

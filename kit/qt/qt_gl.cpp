@@ -38,20 +38,6 @@ QSurfaceFormat View_Format() {
   return format;
 }
 
-/// Whether Qt makes OpenGL contexts of the views' format here; tried once a process, since
-/// the platform does not change. Without, `why` says so, naming the platform.
-bool Contexts_Available(std::string& why) {
-  static std::optional<bool> available;
-  if (!available) {
-    QOpenGLContext probe;
-    probe.setFormat(View_Format());
-    available = probe.create();
-  }
-  if (!*available)
-    why = "OpenGL cannot start on this display: Qt's platform \"" + QGuiApplication::platformName().toStdString() +
-          "\" gives no OpenGL context";
-  return *available;
-}
 
 class GL_View : public QOpenGLWidget {
  public:
@@ -109,6 +95,27 @@ QWidget* Host(int32_t window, int32_t dialog, int32_t field) {
 
 using Views = std::map<int32_t, QPointer<GL_View>>;
 
+/// What the hooks share: the open views, and whether Qt makes OpenGL contexts of the views'
+/// format here (tried at the first view, since the platform does not change).
+struct GL_State {
+  Views Open_Views;
+  std::optional<bool> Contexts;
+};
+
+/// Whether Qt makes OpenGL contexts of the views' format here. Without, `why` says so,
+/// naming the platform.
+bool Contexts_Available(GL_State& state, std::string& why) {
+  if (!state.Contexts) {
+    QOpenGLContext probe;
+    probe.setFormat(View_Format());
+    state.Contexts = probe.create();
+  }
+  if (!*state.Contexts)
+    why = "OpenGL cannot start on this display: Qt's platform \"" + QGuiApplication::platformName().toStdString() +
+          "\" gives no OpenGL context";
+  return *state.Contexts;
+}
+
 // A view is drawn into only once Qt made its context, when it was first shown.
 GL_View* Ready(Views& views, int32_t view) {
   const auto it = views.find(view);
@@ -127,10 +134,10 @@ GL_View* Ready(Views& views, int32_t view) {
 }  // namespace
 
 GL_Hooks_Type GL_Hooks() {
-  auto views = std::make_shared<Views>();
+  auto state = std::make_shared<GL_State>();
   GL_Hooks_Type h;
-  h.Open = [views](int32_t view, int32_t window, int32_t dialog, int32_t field) {
-    if (std::string why; !Contexts_Available(why)) {
+  h.Open = [state](int32_t view, int32_t window, int32_t dialog, int32_t field) {
+    if (std::string why; !Contexts_Available(*state, why)) {
       Set_Kit_Error(why);
       return false;
     }
@@ -147,35 +154,35 @@ GL_Hooks_Type GL_Hooks() {
     }
     layout->addWidget(w);
     w->show();
-    (*views)[view] = w;
+    state->Open_Views[view] = w;
     return true;
   };
-  h.Make_Current = [views](int32_t view) {
-    GL_View* w = Ready(*views, view);
+  h.Make_Current = [state](int32_t view) {
+    GL_View* w = Ready(state->Open_Views, view);
     if (!w) return false;
     w->makeCurrent();
     return true;
   };
-  h.Size = [views](int32_t view, int32_t& width, int32_t& height) {
-    const auto it = views->find(view);
-    if (it == views->end() || !it->second) return;
+  h.Size = [state](int32_t view, int32_t& width, int32_t& height) {
+    const auto it = state->Open_Views.find(view);
+    if (it == state->Open_Views.end() || !it->second) return;
     const double ratio = it->second->devicePixelRatioF();
     width = static_cast<int32_t>(it->second->width() * ratio + 0.5);
     height = static_cast<int32_t>(it->second->height() * ratio + 0.5);
   };
-  h.Swap = [views](int32_t view) {
-    const auto it = views->find(view);
-    if (it != views->end() && it->second) it->second->update();
+  h.Swap = [state](int32_t view) {
+    const auto it = state->Open_Views.find(view);
+    if (it != state->Open_Views.end() && it->second) it->second->update();
   };
-  h.Release = [views](int32_t view) {
-    const auto it = views->find(view);
-    if (it == views->end()) return;
+  h.Release = [state](int32_t view) {
+    const auto it = state->Open_Views.find(view);
+    if (it == state->Open_Views.end()) return;
     if (it->second) {
       it->second->doneCurrent();
       it->second->hide();
       it->second->deleteLater();
     }
-    views->erase(it);
+    state->Open_Views.erase(it);
   };
   return h;
 }
