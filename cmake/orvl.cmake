@@ -157,7 +157,7 @@ function(orvl_tests name)
                        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# orvl_window_screenshot_test(<target> <test name> SOURCES <src>... LINKS <target>...
+# orvl_window_screenshot_test(<target> <test name> [OFFSCREEN] SOURCES <src>... LINKS <target>...
 #                             [DEFINITIONS <definition>...] [SCREEN <width>x<height>]
 #                             [SMALL_SCREENS <width>x<height>...])
 # A test program of a windowed program on the Qt backend, which saves its screenshots in
@@ -165,11 +165,12 @@ endfunction()
 # there (ORVL_XVFB_COMMAND; a screen of 1280x1024 unless SCREEN says otherwise), on Qt's
 # offscreen platform otherwise; nothing is built without Qt 6. Under Xvfb, its suites named
 # <Name>_Small_Screen run once more on each of the SMALL_SCREENS (tests <test name>.<size>).
+# OFFSCREEN runs it on the offscreen platform in any case (a platform without OpenGL).
 function(orvl_window_screenshot_test target test)
   if(NOT ORVL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "SCREEN" "SOURCES;LINKS;DEFINITIONS;SMALL_SCREENS" ${ARGN})
+  cmake_parse_arguments(A "OFFSCREEN" "SCREEN" "SOURCES;LINKS;DEFINITIONS;SMALL_SCREENS" ${ARGN})
   if(NOT A_SCREEN)
     set(A_SCREEN 1280x1024)
   endif()
@@ -184,7 +185,7 @@ function(orvl_window_screenshot_test target test)
   orvl_target_options(${target})
   target_compile_definitions(${target} PRIVATE ORVL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                SCREENSHOTS_DIR="${CMAKE_BINARY_DIR}/screenshots" ${A_DEFINITIONS})
-  if(ORVL_XVFB_COMMAND)
+  if(ORVL_XVFB_COMMAND AND NOT A_OFFSCREEN)
     add_test(NAME ${test} COMMAND ${ORVL_XVFB_COMMAND} -a -s "-screen 0 ${A_SCREEN}x24" $<TARGET_FILE:${target}>)
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 120)
     # The tests of a suite named <Name>_Small_Screen again on each of the smaller screens.

@@ -33,15 +33,16 @@ int Processors_Of_The_Process() {
   return online > 0 ? static_cast<int>(online) : 1;
 }
 
-/// Under a limit of the address space (ulimit -v) the threads whose stacks fit it, unless the
-/// environment names a count: the run time takes each thread's whole stack of address space at
-/// once and ends the process when a thread of a team cannot start, and glibc gives each thread
-/// that allocates a heap of its own (64 MB of address space), which the threads then share.
+/// Under a limit of the address space (ulimit -v) one heap for all threads, where glibc gives
+/// each thread that allocates a heap of its own (64 MB of address space each), and the threads
+/// whose stacks fit the limit, unless the environment names a count: the run time takes each
+/// thread's whole stack of address space at once and ends the process when a thread of a team
+/// cannot start.
 void Fit_Threads_To_Address_Space() {
-  if (Has_Value("OMP_NUM_THREADS")) return;
   const auto limit = Address_Space_Limit();
   if (!limit) return;
   (void)::mallopt(M_ARENA_MAX, 1);
+  if (Has_Value("OMP_NUM_THREADS")) return;
   const int offered = Processors_Of_The_Process();
   const int threads = Threads_Within_Limit(*limit, Address_Space_In_Use(), Thread_Stack_Size(), offered);
   if (threads >= offered) return;

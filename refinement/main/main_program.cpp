@@ -2,7 +2,6 @@
 // The main program of ks2k.
 #include "refinement/main/main_program.hpp"
 
-#include <malloc.h>
 #include <omp.h>
 
 #include <memory>
@@ -114,13 +113,12 @@ std::optional<int> Ask_For_Code(Run_Type& run) {
 
 /// Under a limit of the address space (ulimit -v) the threads that fit it, before the first
 /// parallel region: the OpenMP run time ends the process when it cannot start a thread of a
-/// team. glibc gives each thread that allocates a heap of its own, 64 MB of address space
-/// each, which under a limit the data of the run need more: the threads share one.
+/// team. The start-up has given the threads one heap, and lowered their count unless the
+/// environment named one; a count the environment names is lowered here.
 void Fit_Threads_To_Memory_Limit(Main_State_Type& main_state) {
   main_state.THREAD_LIMIT_NOTE.clear();
   const auto limit = orvl::Address_Space_Limit();
   if (!limit) return;
-  (void)::mallopt(M_ARENA_MAX, 1);
   // The start-up may have lowered the run time's threads to fit the limit already: the note
   // counts them against the processors it found.
   const int offered = orvl::Threads_Offered_At_Start() > 0 ? orvl::Threads_Offered_At_Start() : omp_get_max_threads();

@@ -213,7 +213,23 @@ TEST_F(Imports, SavingAnImportOverAnExistingControlFileAsksFirst) {
   EXPECT_FALSE(Recorded("exists already")) << Record_Text();
 }
 
-class Runs : public Editor_Test {};
+class Runs : public Editor_Test {
+ protected:
+  /// The example opened in the editor and refined by a stand-in for the refinement program,
+  /// the shell script `script`, set as the editor's Kestrane.
+  void Refine_Example_With(const std::string& script) {
+    fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.pcr", "pbso4.pcr");
+    fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.dat", "pbso4.dat");
+    Write_All("fake_ks2k", script);
+    fs::permissions("fake_ks2k", fs::perms::owner_all);
+    Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
+    Start_Kit({"pelquin"}, {"answer ok", "answer no"});
+    Read_Settings_File(*e_);
+    e_->State.Code = (scratch_ / "pbso4").string();
+    Open_Pcr_File(*e_);
+    Run_Refinement(*e_);
+  }
+};
 
 TEST_F(Runs, RunStartsKs2kAndYesReadsTheRefinedFileBack) {
   Copy_Example("pbso4_xray");
@@ -310,16 +326,7 @@ TEST_F(Runs, ARunThatFailsIsSaidWithItsReason) {
 // A run whose fit got worse ends with its own status: the editor says where the model went
 // instead of reporting a failure.
 TEST_F(Runs, ARunWhoseModelWentToTheNewFileSaysSoAndIsNoFailure) {
-  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.pcr", "pbso4.pcr");
-  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.dat", "pbso4.dat");
-  Write_All("fake_ks2k", "#!/bin/sh\nexit " + std::to_string(ks::Model_Not_Saved_Status) + "\n");
-  fs::permissions("fake_ks2k", fs::perms::owner_all);
-  Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
-  Start_Kit({"pelquin"}, {"answer ok", "answer no"});
-  Read_Settings_File(*e_);
-  e_->State.Code = (scratch_ / "pbso4").string();
-  Open_Pcr_File(*e_);
-  Run_Refinement(*e_);
+  Refine_Example_With("#!/bin/sh\nexit " + std::to_string(ks::Model_Not_Saved_Status) + "\n");
   EXPECT_TRUE(Recorded("pbso4.pcr was not changed; the refined model is in")) << Record_Text();
   EXPECT_TRUE(Recorded("pbso4.new")) << Record_Text();
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
@@ -328,18 +335,9 @@ TEST_F(Runs, ARunWhoseModelWentToTheNewFileSaysSoAndIsNoFailure) {
 // A model that went to the .new file for another reason than a worse fit (the control file was
 // saved during the run) is said with the run's own reason.
 TEST_F(Runs, ARunWhoseModelWentToTheNewFileSaysTheRunsOwnReason) {
-  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.pcr", "pbso4.pcr");
-  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.dat", "pbso4.dat");
-  Write_All("fake_ks2k", "#!/bin/sh\necho ' END : the control file pbso4.pcr was changed during the run and was not "
-                         "replaced; the refined model is in pbso4.new'\nexit " +
-                             std::to_string(ks::Model_Not_Saved_Status) + "\n");
-  fs::permissions("fake_ks2k", fs::perms::owner_all);
-  Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
-  Start_Kit({"pelquin"}, {"answer ok", "answer no"});
-  Read_Settings_File(*e_);
-  e_->State.Code = (scratch_ / "pbso4").string();
-  Open_Pcr_File(*e_);
-  Run_Refinement(*e_);
+  Refine_Example_With("#!/bin/sh\necho ' END : the control file pbso4.pcr was changed during the run and was not "
+                      "replaced; the refined model is in pbso4.new'\nexit " +
+                      std::to_string(ks::Model_Not_Saved_Status) + "\n");
   EXPECT_TRUE(Recorded("The control file pbso4.pcr was changed during the run and was not replaced; the refined model is in "
                        "pbso4.new"))
       << Record_Text();
