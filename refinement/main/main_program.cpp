@@ -8,8 +8,8 @@
 #include <new>
 #include <optional>
 
-#include "library/math/memory_limit.hpp"
-#include "library/math/thread_wait.hpp"
+#include "library/text/memory_limit.hpp"
+#include "library/text/thread_wait.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/fixed_text.hpp"

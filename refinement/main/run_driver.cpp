@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "library/math/memory_limit.hpp"
+#include "library/text/memory_limit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"

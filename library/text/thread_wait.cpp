@@ -1,7 +1,7 @@
 // thread_wait.cpp
 // The start-up defaults of the OpenMP run time: its wait policy and, under a limit of the
 // address space, its count of threads (thread_wait.hpp).
-#include "library/math/thread_wait.hpp"
+#include "library/text/thread_wait.hpp"
 
 #include <malloc.h>
 #include <sched.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "library/math/memory_limit.hpp"
+#include "library/text/memory_limit.hpp"
 
 namespace orvl {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "library/math/memory_limit.hpp"
+#include "library/text/memory_limit.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // memory_limit.cpp
 // The address-space limit of the process and the threads it leaves room for
 // (memory_limit.hpp).
-#include "library/math/memory_limit.hpp"
+#include "library/text/memory_limit.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>
