@@ -46,6 +46,22 @@ std::string Pattern_Suffix_Of(const Main_State_Type& main_state, std::int32_t n)
   return n >= 1 ? "_" + std::to_string(n) : "_";
 }
 
+}  // namespace
+
+std::string Profile_File_Name(const Model_Type& model, const Main_State_Type& main_state, std::int32_t p) {
+  return orvl::Trim_Text(model.JOB_CODE) + Pattern_Suffix_Of(main_state, p) + ".prf";
+}
+
+std::string Grace_File_Name(const Model_Type& model, std::int32_t p) {
+  return orvl::Trim_Text(model.JOB_CODE) + (model.NPATTERNS < 2 ? "" : "_" + std::to_string(p)) + ".agr";
+}
+
+std::string Viewer_File_Name(const Model_Type& model, std::int32_t ph) {
+  return orvl::Trim_Text(model.JOB_CODE) + std::to_string(ph) + ".vtl";
+}
+
+namespace {
+
 std::string Unit_I2(std::int32_t unit) { return orvl::Fortran_Write("(i2)", unit); }
 
 bool Exists(const std::string& name) { return Existing_File_Name(name).has_value(); }
