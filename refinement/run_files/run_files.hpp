@@ -29,8 +29,9 @@ std::string& RESOLUTION_FILE(Model_Type& model, Main_State_Type& main_state, std
 /// The names of the result files named after the job, built here alone: by their writers and
 /// by the run driver, which checks them before the run replaces anything.
 /// The profile file (.prf) of pattern p, with the pattern's suffix where the run names
-/// its files by pattern.
-std::string Profile_File_Name(const Model_Type& model, const Main_State_Type& main_state, std::int32_t p);
+/// its files by pattern; with `phase` (from 1) the file of that phase alone.
+std::string Profile_File_Name(const Model_Type& model, const Main_State_Type& main_state, std::int32_t p,
+                              std::int32_t phase = 0);
 /// The Grace project file (.agr) of pattern p: with "_p" when the run has several patterns.
 std::string Grace_File_Name(const Model_Type& model, std::int32_t p);
 /// The structure-viewer file (.vtl) of phase ph.
