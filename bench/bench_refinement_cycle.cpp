@@ -529,7 +529,7 @@ double Process_Seconds() {
 /// units on the calling thread alone, as the serial parts of a pass follow its regions.
 /// Counter cpu_ms: the processor time of the process per iteration, that of the units
 /// themselves in the one-thread case. The suite's programs start with waiting threads asleep
-/// (library/math/thread_wait.hpp); with a spin count (GOMP_SPINCOUNT=300000 is the run
+/// (library/text/thread_wait.hpp); with a spin count (GOMP_SPINCOUNT=300000 is the run
 /// time's own default) each waiting thread spins for milliseconds after the region, and on a
 /// loaded machine the spinning threads take processors from the serial part.
 void Region_Then_Serial(benchmark::State& state) {
@@ -873,7 +873,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // How the run time's threads wait between regions in this run: what the environment set,
-    // or the suite's start-up default (library/math/thread_wait.hpp).
+    // or the suite's start-up default (library/text/thread_wait.hpp).
     for (const char* name : {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT"}) {
       const char* value = std::getenv(name);
       benchmark::AddCustomContext(name, value != nullptr ? value : "(not set)");

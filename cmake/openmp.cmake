@@ -1,12 +1,12 @@
 # The OpenMP run time of every program, test and benchmark, with the suite's start-up default
-# of how its threads wait between regions (library/math/thread_wait.hpp).
+# of how its threads wait between regions (library/text/thread_wait.hpp).
 #
 # GCC's libgomp reads its wait policy once, in a constructor of its own. As a shared library
 # it has done so before any code of the program runs, so nothing the program sets takes
 # effect. Linked statically, its constructor is one of the program's own (default priority),
 # and runs after Set_Default_Thread_Wait (priority 101). Every target that links
 # OpenMP::OpenMP_CXX therefore gets libgomp's archive in place of the shared library, and the
-# object of the default (target orvl_thread_wait of library/math), which nothing calls and an undefined-symbol option keeps in the link.
+# object of the default (target orvl_thread_wait of library/text), which nothing calls and an undefined-symbol option keeps in the link.
 find_package(OpenMP REQUIRED)
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

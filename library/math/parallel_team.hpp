@@ -2,7 +2,7 @@
 // How many threads a parallel region takes: as many as its work pays for. A thread that
 // joins a region costs more than it seems: it has to be woken and scheduled, and once its
 // share is done it waits in the region's barrier and for the next region (asleep, as the
-// suite starts the run time: thread_wait.hpp; where the environment sets a spin count, it
+// suite starts the run time: library/text/thread_wait.hpp; where the environment sets a spin count, it
 // spins for milliseconds and on a loaded machine takes the processors the working ones
 // need). A region therefore goes on one more thread only for every
 // Thread_Share_Ns of its work, and short work stays on the calling thread, where no
@@ -29,7 +29,7 @@ constexpr int Team_For_Work(double work_ns, int threads, double share_ns = Threa
 /// enough to go on several threads at all. What a region loses on a loaded machine is
 /// mostly the wait for its threads to be scheduled, which a region pays once whatever its
 /// team: once its work is two shares, the threads of the region are woken anyway, and with
-/// them asleep between regions (thread_wait.hpp) a region of 15 threads was faster than one
+/// them asleep between regions (library/text/thread_wait.hpp) a region of 15 threads was faster than one
 /// of fewer threads from some 0.4 ms of work a thread on even on a machine loaded four
 /// times over (the control loop of bench_refinement_cycle, Region/work/15/threads).
 inline constexpr double Added_Thread_Ns = 0.5e6;

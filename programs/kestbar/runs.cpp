@@ -9,6 +9,7 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/toolbar.hpp"
+#include "refinement/dims/model_kinds.hpp"
 #include "kit/program_messages.hpp"
 
 namespace kb {
@@ -19,9 +20,9 @@ constexpr const char* Data_Extensions[] = {".dat", ".xys", ".uxd", ".udf", ".csv
 
 std::string Code(const Kestbar_Type& kb) { return orvl::Trim_Text(kb.Current_File.code); }
 
-/// A job code of a control file whose patterns need no data file: the simulations, whose
-/// codes have an absolute value of 2 and more.
-bool Job_Without_Data_File(int32_t job) { return job >= 2 || job <= -2; }
+/// A job code of a control file whose patterns need no data file: the patterns that are not
+/// measured.
+bool Job_Without_Data_File(int32_t job) { return ks::Is_Calculated_Pattern(static_cast<ks::Data_Job>(job)); }
 
 bool Windowed_Build(const std::string& program) {
   const std::string p = orvl::Strip_Text(program);

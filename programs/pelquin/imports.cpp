@@ -19,7 +19,6 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "kit/program_messages.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"

@@ -39,8 +39,13 @@ constexpr const char* Value_Format = "(f14.5)";
 constexpr const char* Click_Format = "(f12.5)";
 constexpr const char* Mark_Format = "(f10.5)";
 
+using SS = ks::Size_Strain;
+constexpr std::int32_t Code(SS s) { return ks::Code_Number(s); }
+
 /// The mode of each item of the mode list, and back.
-constexpr std::array<std::int32_t, 5> Mode_Of_Item = {0, 1, 2, -1, 3};
+constexpr std::array<std::int32_t, 5> Mode_Of_Item = {Code(SS::Models), Code(SS::Laue_Strain), Code(SS::Quadratic_Size),
+                                                      Code(SS::Laue_Strain_Quadratic_Size),
+                                                      Code(SS::Quadratic_Size_Cell_Strain)};
 std::int32_t Item_Of_Mode(std::int32_t str) {
   const auto it = std::find(Mode_Of_Item.begin(), Mode_Of_Item.end(), str);
   return it == Mode_Of_Item.end() ? 0 : static_cast<std::int32_t>(it - Mode_Of_Item.begin()) + 1;
@@ -99,7 +104,17 @@ void Size_Tabs_Only(std::int32_t tab, bool general) {
   kit::Put_Tab(Id_Size_Tabs, tab == 0 ? Platelet_Tab : tab);
 }
 
-bool General_Size_Mode(std::int32_t str) { return str == -1 || str == 2 || str == 3; }
+bool General_Size_Mode(std::int32_t str) {
+  return str == Code(SS::Laue_Strain_Quadratic_Size) || str == Code(SS::Quadratic_Size) ||
+         str == Code(SS::Quadratic_Size_Cell_Strain);
+}
+
+/// The Str codes whose strain lines hold Str1 to Str3: the special models, the quadratic size
+/// with the cell's strain, and the Laue strain without a Laue class.
+bool Has_Strain_Values(std::int32_t str, std::int32_t model) {
+  return str == Code(SS::Models) || str == Code(SS::Quadratic_Size_Cell_Strain) ||
+         (str == Code(SS::Laue_Strain) && model == 0);
+}
 
 void Fill_Strain(Pelquin_Type& e, const Micro_Run& r) {
   const ks::Phase_Data_Type& d = e.Run->Model.Phase_Data_Set(r.Phase);
@@ -107,25 +122,27 @@ void Fill_Strain(Pelquin_Type& e, const Micro_Run& r) {
   const ks::Peak_Shape npr = ks::Phase_Npr(e.Run->Model.Phase_Pattern_Data(r.Phase, r.Pattern).Items.Npr,
                                            e.Run->Model.Pattern_Data_Set(r.Pattern).Items.Npr);
   kit::Select_Dialog(Page_Strain);
-  if (str == 0 || str == 3 || (str == 1 && model == 0)) {
+  if (Has_Strain_Values(str, model)) {
     for (std::int32_t k = 0; k < 3; ++k) Put_Slot(e, Id_Strain, 2 * k + 1, 1, Slot(e, r, PS::Str1 + k), "(f10.5)");
   } else {
     for (std::int32_t k = 0; k < 3; ++k) Grid_Put_Refinable(Id_Strain, 2 * k + 1, 1, 0.0f, Status_Fixed, "(f10.5)");
   }
-  const bool mixing = (model != 0 || str == 1 || str == 3) && ks::Code_Number(npr) >= 7;
+  const bool mixing = (model != 0 || str == Code(SS::Laue_Strain) || str == Code(SS::Quadratic_Size_Cell_Strain)) &&
+                      ks::Has_Strain_Mixing_Line(npr);
   if (mixing) Put_Slot(e, Id_Mixing, 1, 1, Slot(e, r, PS::Strain_Lorentzian), Value_Format);
   else Set_Enabled(Id_Mixing, false);
   Strain_Tabs_Only(0);
   kit::Set_Page_State(Id_Strain_Tabs, Axial_Tab, kit::Field_State::Disabled);
   kit::Put_Option(Id_Strain_Model, 1);
+  // A code given negative shows as its magnitude.
   const std::int32_t mode = std::abs(str);
-  if (mode == 0) {
-    if (model == 7) {
+  if (mode == Code(SS::Models)) {
+    if (model == ks::Code_Number(ks::Special_Strain::Uniaxial)) {
       kit::Put_Option(Id_Strain_Model, 2);
       Strain_Tabs_Only(Axial_Tab);
       kit::Select_Dialog(Page_Axial);
       for (std::int32_t c = 0; c < 3; ++c) kit::Put_Cell_Real(Id_Axial, c + 1, 1, d.Items.Strain_Axis[static_cast<std::size_t>(c)], "(f8.4)");
-    } else if (model >= 9) {
+    } else if (model >= ks::Code_Number(ks::Special_Strain::LaNi5)) {
       kit::Put_Option(Id_Strain_Model, 3);
       Strain_Tabs_Only(More_Tab);
       Lay_Out_More(true);
@@ -134,19 +151,19 @@ void Fill_Strain(Pelquin_Type& e, const Micro_Run& r) {
       kit::Select_Dialog(Page_Axial);
       Set_Enabled(Id_Axial, false);
     }
-  } else if (mode == 1 && model == 0) {
+  } else if (mode == Code(SS::Laue_Strain) && model == 0) {
     kit::Put_Option(Id_Strain_Model, 3);
     Strain_Tabs_Only(More_Tab);
     Lay_Out_More(false);
     Put_Slots(e, r, Id_More, PS::Str4, 12);
-  } else if (mode == 1) {
+  } else if (mode == Code(SS::Laue_Strain)) {
     kit::Put_Option(Id_Strain_Model, 4);
     Strain_Tabs_Only(Quartic_Tab);
     kit::Select_Dialog(Page_Quartic);
     Set_Strain_Labels(model);
     if (const Laue_Labels_Type* row = Strain_Labels_Of(model))
       Put_Slots(e, r, Id_Strain_Quartic, PS::Str1, static_cast<std::int32_t>(row->Names.size()));
-  } else if (mode == 3) {
+  } else if (mode == Code(SS::Quadratic_Size_Cell_Strain)) {
     kit::Put_Option(Id_Strain_Model, 3);
     Strain_Tabs_Only(More_Tab);
     kit::Set_Page_State(Id_Strain_Tabs, More_Tab, kit::Field_State::Disabled);
@@ -168,16 +185,17 @@ void Fill_Size(Pelquin_Type& e, const Micro_Run& r) {
     Put_Slots(e, r, Id_General_Size, PS::LorSiz, 6);
   }
   kit::Select_Dialog(Page_Size);
-  if (model == 1 || model == -1) {
+  const ks::Size_Model_Form form = ks::Form_Of(d.Items.Size_Model);
+  if (form == ks::Size_Model_Form::Axis) {
     kit::Put_Option(Id_Size_Model, 2);
     Size_Tabs_Only(Platelet_Tab, general);
     kit::Select_Dialog(Page_Platelet);
     for (std::int32_t c = 0; c < 3; ++c) kit::Put_Cell_Real(Id_Platelet, c + 1, 1, d.Items.Size_Axis[static_cast<std::size_t>(c)], Value_Format);
-  } else if (model <= -2 && model >= -Max_Size_Rules) {
+  } else if (form == ks::Size_Model_Form::Conditions) {
     kit::Put_Option(Id_Size_Model, 3);
     Size_Tabs_Only(Rules_Tab, general);
     kit::Select_Dialog(Page_Size_Rules);
-    for (std::int32_t row = 1; row <= -model; ++row) {
+    for (std::int32_t row = 1; row <= ks::Size_Condition_Count(d.Items.Size_Model); ++row) {
       const ks::Size_Condition_Type& c = d.Size_Cond[static_cast<std::size_t>(row - 1)];
       for (std::int32_t k = 0; k < 5; ++k)
         kit::Put_Cell_Integer(Id_Rules, k + 1, row, static_cast<std::int64_t>(std::lround(c.N[static_cast<std::size_t>(k)])));
@@ -318,13 +336,14 @@ bool Store_Strain(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
   const std::int32_t item = kit::Get_Option(Id_Strain_Model);
   if (item == 2) {
     if (!Read_Vector(Page_Axial, Id_Axial, it.Strain_Axis)) return Fail("Axial vector is undefined");
-    model = 7;
+    model = ks::Code_Number(ks::Special_Strain::Uniaxial);
   } else if (item == 3) {
     // A special model of nine or more keeps its number.
-    if (str == 0) model = model >= 9 ? model : 9;
+    const std::int32_t first_more = ks::Code_Number(ks::Special_Strain::LaNi5);
+    if (str == Code(SS::Models)) model = model >= first_more ? model : first_more;
     else model = 0;
     kit::Select_Dialog(Page_More_Strain);
-    if (!Read_Slots(e, r, Id_More, PS::Str4, str == 0 ? 5 : 12)) return Fail("Additional Strain Parameters are undefined");
+    if (!Read_Slots(e, r, Id_More, PS::Str4, str == Code(SS::Models) ? 5 : 12)) return Fail("Additional Strain Parameters are undefined");
   } else if (item == 4) {
     kit::Select_Dialog(Page_Quartic);
     const std::int32_t code = Strain_Code_Of_Item(kit::Get_Option(Id_Strain_Class));
@@ -333,11 +352,11 @@ bool Store_Strain(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
     model = code;
     if (!Read_Slots(e, r, Id_Strain_Quartic, PS::Str1, static_cast<std::int32_t>(row->Names.size())))
       return Fail("Broadening model was not completly fill");
-  } else if (r.Strain_List_Changed || str != 0 || r.Opened_Str != 0) {
+  } else if (r.Strain_List_Changed || str != Code(SS::Models) || r.Opened_Str != Code(SS::Models)) {
     model = 0;
   }
   ks::Set_Strain_Model(it, model);
-  if (str == 0 || str == 3 || (str == 1 && model == 0))
+  if (Has_Strain_Values(str, model))
     for (std::int32_t k = 0; k < 3; ++k) Slot(e, r, PS::Str1 + k) = scratch[static_cast<std::size_t>(k)];
   return true;
 }
@@ -351,7 +370,8 @@ bool Store_Size(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
   if (item == 2) {
     if (!Read_Vector(Page_Platelet, Id_Platelet, it.Size_Axis)) return Fail("Platelets vector is undefined");
     // A needle (-1) stays a needle; another model becomes a platelet.
-    model = model == -1 ? -1 : 1;
+    const std::int32_t needle = ks::Code_Number(ks::Size_Broadening::Needle);
+    model = model == needle ? needle : ks::Code_Number(ks::Size_Broadening::Platelet);
   } else if (item == 3) {
     kit::Select_Dialog(Page_Size_Rules);
     std::int32_t complete = 0;

@@ -673,25 +673,35 @@ constexpr std::int32_t Background_Radios[] = {Id_Polynomial, Id_Polynomial_12, I
                                               Id_File,       Id_Linear,        Id_Splines, Id_Chebychev};
 
 std::int32_t Background_Radio(std::int32_t nba) {
-  if (nba >= 2) return Id_Linear;
-  if (nba <= -6) return Id_Splines;
-  constexpr Choice table[] = {{Id_Polynomial, 0}, {Id_Polynomial_12, -3}, {Id_Debye, -1}, {Id_Cosine, -4},
-                              {Id_Fourier, -2},   {Id_File, 1},           {Id_Chebychev, -5}};
-  return Control_Of(table, nba);
+  using B = ks::Background_Model;
+  switch (ks::Background_Model_Of(nba)) {
+    case B::Polynomial: return Id_Polynomial;
+    case B::File: return Id_File;
+    case B::Linear_Points: return Id_Linear;
+    case B::Debye_Polynomial: return Id_Debye;
+    case B::Fourier_Filtering: return Id_Fourier;
+    case B::Polynomial_12: return Id_Polynomial_12;
+    case B::Cosine_Series: return Id_Cosine;
+    case B::Chebychev: return Id_Chebychev;
+    case B::Spline_Points: return Id_Splines;
+  }
+  return 0;
 }
 
 /// The signed background code the selected button gives, from the current one `nba`.
 std::int32_t Background_Choice(std::int32_t radio, std::int32_t nba) {
+  using B = ks::Background_Model;
+  const B model = ks::Background_Model_Of(nba);
   switch (radio) {
-    case Id_Polynomial: return 0;
-    case Id_Polynomial_12: return -3;
-    case Id_Debye: return -1;
-    case Id_Cosine: return -4;
-    case Id_Fourier: return -2;
-    case Id_File: return 1;
-    case Id_Chebychev: return -5;
-    case Id_Linear: return nba >= 2 ? nba : 10;   // an existing count of points stays
-    case Id_Splines: return nba <= -6 ? nba : -10;
+    case Id_Polynomial: return ks::Code_Number(B::Polynomial);
+    case Id_Polynomial_12: return ks::Code_Number(B::Polynomial_12);
+    case Id_Debye: return ks::Code_Number(B::Debye_Polynomial);
+    case Id_Cosine: return ks::Code_Number(B::Cosine_Series);
+    case Id_Fourier: return ks::Code_Number(B::Fourier_Filtering);
+    case Id_File: return ks::Code_Number(B::File);
+    case Id_Chebychev: return ks::Code_Number(B::Chebychev);
+    case Id_Linear: return model == B::Linear_Points ? nba : 10;   // an existing count of points stays
+    case Id_Splines: return model == B::Spline_Points ? nba : -10;
     default: return nba;
   }
 }
@@ -735,10 +745,10 @@ void Dialog_PatBackground(Pelquin_Type& e, std::int32_t& i) {
   kit::Put_Real(Id_Bkpos, it.Bkpos, "F10.3");
   const std::int32_t nba = ks::Background_Code(it);
   if (const std::int32_t radio = Background_Radio(nba)) kit::Put_Radio(radio);
-  if (nba == 1) {
+  if (ks::Background_Model_Of(nba) == ks::Background_Model::File) {
     Set_Enabled(Id_Background_File, true);
     Set_Enabled(Id_File_Browse, true);
-  } else if (nba == -2) {
+  } else if (ks::Background_Model_Of(nba) == ks::Background_Model::Fourier_Filtering) {
     Set_Enabled(Id_Window, true);
     kit::Put_Real(Id_Window, it.Fourier_Window, "F10.2");
   }

@@ -22,7 +22,6 @@
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
-#include "refinement/dims/kestrane_params.hpp"
 #include "kit/program_messages.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/read_state.hpp"

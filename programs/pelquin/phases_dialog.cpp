@@ -253,8 +253,9 @@ void PhaPatContrib_Put_Page(Pelquin_Type& e, std::int32_t p, std::int32_t k) {
       Set_Enabled(Id_Global, true);
     }
   }
-  const std::int32_t irf = ks::Code_Number(it.Irf);
-  if (const std::int32_t item = irf == -4 ? Integrated_Item : Index_Of(List_Codes, irf)) kit::Put_Option(Id_List, item);
+  const std::int32_t item =
+      it.Irf == ks::Reflection_List::Integrated_Partial ? Integrated_Item : Index_Of(List_Codes, ks::Code_Number(it.Irf));
+  if (item != 0) kit::Put_Option(Id_List, item);
   if (ph.More == 0) {
     kit::Put_Check(Id_More, false);
     for (std::int32_t f : {Id_Brindley, Id_Rmua, Id_Rmub, Id_Rmuc}) Set_Enabled(f, false);

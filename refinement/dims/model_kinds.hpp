@@ -58,9 +58,11 @@ constexpr decltype(auto) Code_Number(const T& v) {
 /// The peak-shape function of a profile code, one enumerator per line of KS_PEAK_SHAPES and then
 /// Count, which is not a shape but the number of codes (one past the last). Codes outside 0 to
 /// Last_Peak_Shape keep their value and match no shape (the profile refuses them as an illegal
-/// request).
+/// request). The enumerators are those of KS_PEAK_SHAPE_ENUMERATORS, which the checks below read
+/// as they read the list: an enumerator typed in beside the list's stops the build.
+#define KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE) KS_PEAK_SHAPES(KS_PEAK_SHAPE) Count
 #define KS_PEAK_SHAPE_ENUMERATOR(name) name,
-enum class Peak_Shape : std::int32_t { KS_PEAK_SHAPES(KS_PEAK_SHAPE_ENUMERATOR) Count };
+enum class Peak_Shape : std::int32_t { KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE_ENUMERATOR) };
 #undef KS_PEAK_SHAPE_ENUMERATOR
 
 /// Whether `text`, the lines of KS_PEAK_SHAPES as KS_PEAK_SHAPE_TEXT writes them, is "[Name]"
@@ -78,15 +80,30 @@ constexpr bool Is_Peak_Shape_List(std::string_view text) {
   }
   return true;
 }
+
+/// Whether `text`, the enumerators of Peak_Shape as KS_PEAK_SHAPE_TEXT writes them, is the list's
+/// "[Name]" groups followed by Count alone: an enumerator typed in beside them leaves something else.
+constexpr bool Is_Peak_Shape_Enumerators(std::string_view text) {
+  constexpr std::string_view last = "Count";
+  if (text.size() < last.size() || text.substr(text.size() - last.size()) != last) return false;
+  const std::string_view list = text.substr(0, text.size() - last.size());
+  return (list.empty() || list.back() == ' ') && Is_Peak_Shape_List(list);
+}
 #define KS_PEAK_SHAPE_TEXT(name) [name]
 #define KS_PEAK_SHAPE_STRING(...) KS_PEAK_SHAPE_STRING_OF(__VA_ARGS__)
 #define KS_PEAK_SHAPE_STRING_OF(...) #__VA_ARGS__
 static_assert(Is_Peak_Shape_List(KS_PEAK_SHAPE_STRING(KS_PEAK_SHAPES(KS_PEAK_SHAPE_TEXT))),
               "each line of KS_PEAK_SHAPES is KS_PEAK_SHAPE(Name) and nothing else: the order of the lines gives the "
               "codes, none is given by hand");
+static_assert(Is_Peak_Shape_Enumerators(KS_PEAK_SHAPE_STRING(KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE_TEXT))),
+              "the enumerators of Peak_Shape are the lines of KS_PEAK_SHAPES and then Count: none is typed in by hand");
 #undef KS_PEAK_SHAPE_STRING_OF
 #undef KS_PEAK_SHAPE_STRING
 #undef KS_PEAK_SHAPE_TEXT
+#define KS_PEAK_SHAPE_ONE(name) +1
+static_assert(static_cast<std::int32_t>(Peak_Shape::Count) == 0 KS_PEAK_SHAPES(KS_PEAK_SHAPE_ONE),
+              "Peak_Shape has one enumerator per line of KS_PEAK_SHAPES and then Count");
+#undef KS_PEAK_SHAPE_ONE
 
 /// The number of rows of each shape table.
 inline constexpr std::size_t Peak_Shape_Count = static_cast<std::size_t>(Peak_Shape::Count);

@@ -46,11 +46,6 @@ bool Viewer_Writer_Missing(const Export_State_Type& export_state) {
          export_state.Export_Error_Text.find("not available in this build") != std::string::npos;
 }
 
-/// Name of the viewer file of phase ph: the job code, the phase number and ".vtl".
-std::string Viewer_Name(Model_Type& model, Main_State_Type& main_state, std::int32_t ph) {
-  return orvl::Trim_Text(CODEFIL(model, main_state, 0)) + std::to_string(ph) + ".vtl";
-}
-
 /// The structure-viewer file of phase ph: its own file on unit 130 + ph, or, for a magnetic
 /// phase whose key "magph" + number is held by the name of a lower phase k, the open file of
 /// phase k.
@@ -71,7 +66,7 @@ void Viewer_File(Run_Type& run, std::int32_t ph) {
   } else if (Model_Of(kind) == Phase_Kind::Crystal_Magnetic || kind == Phase_Kind::Magnetic_Symmetry_Modes) {
     mode = -10;
   }
-  const std::string name = Viewer_Name(run.Model, run.Main, ph);
+  const std::string name = Viewer_File_Name(run.Model, ph);
   const int unit = Viewer_Unit_Base + ph;
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Export.Export_Error = true;

@@ -149,7 +149,7 @@ void Report_Strong_Divergence(const Messages_Type& messages, Read_State_Type& re
 void Write_Viewer_Files(Run_Type& run) {
   std::int32_t before = 0;
   for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
-    const Viewer_File_Type f = Viewer_File_Of(run.Model, run.Main, ph);
+    const Viewer_File_Type f = Viewer_File_Of(run.Model, ph);
     const std::int32_t unit = 130 + f.Host;
     bool ok = true;
     if (f.Host == ph)
@@ -392,7 +392,7 @@ void Print_Normal_Matrix(const Lsq_Work_Type& lsq, const Messages_Type& messages
   }
 }
 
-Viewer_File_Type Viewer_File_Of(Model_Type& model_record, Main_State_Type& main_state, std::int32_t ph) {
+Viewer_File_Type Viewer_File_Of(Model_Type& model_record, std::int32_t ph) {
   Viewer_File_Type f;
   f.Host = ph;
   const Phase_Kind model = Model_Of(model_record.Phase_Data_Set(ph).Items.Jbt);
@@ -409,7 +409,7 @@ Viewer_File_Type Viewer_File_Of(Model_Type& model_record, Main_State_Type& main_
   } else if (model == Phase_Kind::Crystal_Magnetic) {
     f.Mode = -10;
   }
-  f.Name = orvl::Trim_Text(CODEFIL(model_record, main_state, 0)) + std::to_string(f.Host) + ".vtl";
+  f.Name = Viewer_File_Name(model_record, f.Host);
   return f;
 }
 

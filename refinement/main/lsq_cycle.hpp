@@ -80,7 +80,7 @@ struct Viewer_File_Type {
   std::int32_t Mode = 0;
   std::int32_t Host = 0;
 };
-Viewer_File_Type Viewer_File_Of(Model_Type& model, Main_State_Type& main_state, std::int32_t ph);
+Viewer_File_Type Viewer_File_Of(Model_Type& model, std::int32_t ph);
 
 /// Distance, angle or moment restraints are given in some phase of the run.
 bool RESTRAINTS_PRESENT(const Model_Type& model);

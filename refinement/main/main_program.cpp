@@ -8,8 +8,8 @@
 #include <new>
 #include <optional>
 
-#include "library/math/memory_limit.hpp"
-#include "library/math/thread_wait.hpp"
+#include "library/text/memory_limit.hpp"
+#include "library/text/thread_wait.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/fixed_text.hpp"
@@ -113,8 +113,9 @@ std::optional<int> Ask_For_Code(Run_Type& run) {
 
 /// Under a limit of the address space (ulimit -v) the threads that fit it, before the first
 /// parallel region: the OpenMP run time ends the process when it cannot start a thread of a
-/// team. The start-up has given the threads one heap, and lowered their count unless the
-/// environment named one; a count the environment names is lowered here.
+/// team. The start-up has given the threads one heap and lowered their count, or the count the
+/// environment named, to the threads that fit; this fits them again to what the process holds
+/// once the program has started, and to a count the environment gave as a list.
 void Fit_Threads_To_Memory_Limit(Main_State_Type& main_state) {
   main_state.THREAD_LIMIT_NOTE.clear();
   const auto limit = orvl::Address_Space_Limit();

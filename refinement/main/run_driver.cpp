@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "library/math/memory_limit.hpp"
+#include "library/text/memory_limit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
@@ -84,16 +84,16 @@ std::size_t Name_Limit(const std::string& path) {
 /// profile file of each pattern, the viewer file of each phase that has one, the structure
 /// files; the control file, the .new file and the listings have names of its length.
 std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& main_state) {
-  const std::string job = orvl::Trim_Text(CODEFIL(model, main_state, 0));
   std::vector<std::string> names;
   const std::int32_t patterns = std::clamp(model.NPATTERNS, 0, NPATT);
-  for (std::int32_t p = 1; p <= patterns; ++p)
-    if (Writes_Profile_File(model.Pattern_Data_Set(p).Items.Prf))
-      names.push_back(job + (main_state.MULTI_PATTERN_NAMING ? "_" + std::to_string(p) : std::string()) + ".prf");
+  for (std::int32_t p = 1; p <= patterns; ++p) {
+    const Profile_File prf = model.Pattern_Data_Set(p).Items.Prf;
+    if (Writes_Profile_File(prf))
+      names.push_back(prf == Profile_File::Grace ? Grace_File_Name(model, p) : Profile_File_Name(model, main_state, p));
+  }
   for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph) {
     const auto& it = model.Phase_Data_Set(ph).Items;
-    if (it.Jvi != 1 && it.Jvi != 2 && !Is_Profile_Matching(Model_Of(it.Jbt)))
-      names.push_back(job + std::to_string(ph) + ".vtl");
+    if (it.Jvi != 1 && it.Jvi != 2 && !Is_Profile_Matching(Model_Of(it.Jbt))) names.push_back(Viewer_File_Name(model, ph));
   }
   if (Writes_Structure_Files(model.RUN_ITEMS.Rpa))
     for (std::int32_t p = 1; p <= std::max(patterns, 1); ++p) names.push_back(FINAL_CIF_NAME(model, main_state, p));

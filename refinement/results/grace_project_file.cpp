@@ -23,6 +23,7 @@
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/pattern_plot.hpp"
 #include "refinement/results/profile_file.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -280,8 +281,7 @@ void WRITE_AGR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& ref
   const std::string row = "(" + xform + ",f12." + std::to_string(scale.Decimals) + ")";
   const std::string tick_row = "(" + xform + ",i10)";
 
-  const std::string name =
-      orvl::Trim_Text(model.JOB_CODE) + (model.NPATTERNS < 2 ? "" : "_" + std::to_string(p)) + ".agr";
+  const std::string name = Grace_File_Name(model, p);
   if (orvl::Open_Unit(Agr_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     results.Results_Error = true;
     results.Results_Error_Text = " Cannot open the Grace project file " + name + " for writing";

@@ -46,6 +46,24 @@ std::string Pattern_Suffix_Of(const Main_State_Type& main_state, std::int32_t n)
   return n >= 1 ? "_" + std::to_string(n) : "_";
 }
 
+}  // namespace
+
+std::string Profile_File_Name(const Model_Type& model, const Main_State_Type& main_state, std::int32_t p,
+                              std::int32_t phase) {
+  return orvl::Trim_Text(model.JOB_CODE) + Pattern_Suffix_Of(main_state, p) + (phase >= 1 ? std::to_string(phase) : "") +
+         ".prf";
+}
+
+std::string Grace_File_Name(const Model_Type& model, std::int32_t p) {
+  return orvl::Trim_Text(model.JOB_CODE) + (model.NPATTERNS < 2 ? "" : "_" + std::to_string(p)) + ".agr";
+}
+
+std::string Viewer_File_Name(const Model_Type& model, std::int32_t ph) {
+  return orvl::Trim_Text(model.JOB_CODE) + std::to_string(ph) + ".vtl";
+}
+
+namespace {
+
 std::string Unit_I2(std::int32_t unit) { return orvl::Fortran_Write("(i2)", unit); }
 
 bool Exists(const std::string& name) { return Existing_File_Name(name).has_value(); }
@@ -221,8 +239,8 @@ void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_Stat
     case 10:
       return Open_First(read_state, main_state, 16, {(main_state.HKL_OUT_NAMING ? std::string("hkl_out") : c) + p.ph + p.sfx + ".hkl"}, NEW, W);
     case 11: {
-      const std::string j = (k <= -2 && k >= -16) ? std::to_string(-k) : std::string();
-      return Open_First(read_state, main_state, 17, {c + p.sfx + j + ".prf"}, NEW, W);
+      const std::int32_t phase = (k <= -2 && k >= -16) ? -k : 0;
+      return Open_First(read_state, main_state, 17, {Profile_File_Name(model, main_state, n, phase)}, NEW, W);
     }
     case 12: return Open_Background_File(read_state, main_state, p);
     case 13:

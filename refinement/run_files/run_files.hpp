@@ -26,6 +26,17 @@ std::string& DATA_FILE_EXT(Model_Type& model, Main_State_Type& main_state, std::
 /// Full name of the instrumental resolution file of pattern n (1 to NPATT).
 std::string& RESOLUTION_FILE(Model_Type& model, Main_State_Type& main_state, std::int32_t n);
 
+/// The names of the result files named after the job, built here alone: by their writers and
+/// by the run driver, which checks them before the run replaces anything.
+/// The profile file (.prf) of pattern p, with the pattern's suffix where the run names
+/// its files by pattern; with `phase` (from 1) the file of that phase alone.
+std::string Profile_File_Name(const Model_Type& model, const Main_State_Type& main_state, std::int32_t p,
+                              std::int32_t phase = 0);
+/// The Grace project file (.agr) of pattern p: with "_p" when the run has several patterns.
+std::string Grace_File_Name(const Model_Type& model, std::int32_t p);
+/// The structure-viewer file (.vtl) of phase ph.
+std::string Viewer_File_Name(const Model_Type& model, std::int32_t ph);
+
 /// Units of the run files that most writers use: the keyword file (.rpa), the listing
 /// (.out) and the summary (.sum).
 inline constexpr int Rpa_Unit = 2;

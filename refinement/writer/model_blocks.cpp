@@ -311,21 +311,32 @@ void WRITE_PEAK_SHIFTS(const Model_Type& model_record, Pcr_Lines_Type& out, std:
   };
   out.Write("(3F10.5,i8/3F10.2)", s(Phase_Slot::Shift1).Value, s(Phase_Slot::Shift2).Value, s(Phase_Slot::Shift3).Value,
             mods, s(Phase_Slot::Shift1).Code, s(Phase_Slot::Shift2).Code, s(Phase_Slot::Shift3).Code);
-  if (mods == 1 || mods == -1) {
-    const auto& axis = d.Items.Shift_Axis;
-    out.Write("(3F8.4,12X,A)", axis[0], axis[1], axis[2], " Shift-cos(1) or Shift-sin(-1) axis");
-  } else if (mods < -1 && mods != -102) {
-    if (mods < -N_SHIFT_CONDITIONS) {
-      out.Refuse("Writing more than ten selective shift conditions");
+  switch (Form_Of(model)) {
+    case Shift_Model_Form::Axis: {
+      const auto& axis = d.Items.Shift_Axis;
+      out.Write("(3F8.4,12X,A)", axis[0], axis[1], axis[2], " Shift-cos(1) or Shift-sin(-1) axis");
       return;
     }
-    out.Text("! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ");
-    for (std::int32_t i = 1; i <= -mods; ++i)
-      out.Write("(13X,5I7,F12.5,F10.3)", d.Shift_Cond[static_cast<std::size_t>(i - 1)],
-                s(Phase_Slot::Shift_Coefficients - 1 + i).Value, s(Phase_Slot::Shift_Coefficients - 1 + i).Code);
-  } else {
-    Group_Lines(model_record, out, phase, pattern, Laue_Shift_Groups(Shift_Laue_Class(model)));
+    case Shift_Model_Form::Conditions: {
+      out.Text("! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ");
+      const std::int32_t conditions = Shift_Condition_Count(model);
+      for (std::int32_t i = 1; i <= conditions; ++i)
+        out.Write("(13X,5I7,F12.5,F10.3)", d.Shift_Cond[static_cast<std::size_t>(i - 1)],
+                  s(Phase_Slot::Shift_Coefficients - 1 + i).Value, s(Phase_Slot::Shift_Coefficients - 1 + i).Code);
+      return;
+    }
+    case Shift_Model_Form::Unknown:
+      // A negative code beyond the conditions asks for more of them than a phase holds.
+      if (mods < -N_SHIFT_CONDITIONS) {
+        out.Refuse("Writing more than ten selective shift conditions");
+        return;
+      }
+      break;
+    case Shift_Model_Form::None:
+    case Shift_Model_Form::File:
+    case Shift_Model_Form::General: break;
   }
+  Group_Lines(model_record, out, phase, pattern, Laue_Shift_Groups(Shift_Laue_Class(model)));
 }
 
 void WRITE_SIZE_STRAIN(const Model_Type& model, Pcr_Lines_Type& out, std::int32_t phase, std::int32_t pattern) {

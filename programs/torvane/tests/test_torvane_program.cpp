@@ -106,19 +106,24 @@ TEST_F(Torvane_Program, QkdFileGivesTheChargesOfPymatgen) {
 // OpenMP run time offers (here 256 MB each, for a machine of any number of processors), the
 // program takes the threads that fit and gives the same charges: the run time ended it with
 // "Thread creation failed" at its first parallel region, without a word of the program's.
+// A count of threads the environment names is lowered to those that fit as well.
 TEST_F(Torvane_Program, RunsUnderALimitOfTheAddressSpace) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit";
 #endif
-  const std::string cmd = "cd '" + dir.string() + "' && ulimit -v 200000 && env -u OMP_NUM_THREADS OMP_STACKSIZE=256M '"
-                          TORVANE_EXE "' pbso4 < /dev/null > screen.txt 2>&1";
-  const int status = std::system(cmd.c_str());
-  const std::string screen = Read_File(dir / "screen.txt");
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
-  EXPECT_FALSE(Has(screen, "Thread creation failed")) << screen;
-  const auto q = Fch_Charges(dir / "pbso4.fch");
-  EXPECT_EQ(q.at("Pb"), 2.0f);
-  EXPECT_EQ(q.at("S"), 6.0f);
+  for (const char* threads : {"-u OMP_NUM_THREADS", "OMP_NUM_THREADS=64"}) {
+    SCOPED_TRACE(threads);
+    fs::remove(dir / "pbso4.fch");
+    const std::string cmd = "cd '" + dir.string() + "' && ulimit -v 200000 && env " + threads + " OMP_STACKSIZE=256M '"
+                            TORVANE_EXE "' pbso4 < /dev/null > screen.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    const std::string screen = Read_File(dir / "screen.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+    EXPECT_FALSE(Has(screen, "Thread creation failed")) << screen;
+    const auto q = Fch_Charges(dir / "pbso4.fch");
+    EXPECT_EQ(q.at("Pb"), 2.0f);
+    EXPECT_EQ(q.at("S"), 6.0f);
+  }
 }
 
 // Beryl's CIF file gives the operators of P 6/m c c with its origin moved by c/4: the

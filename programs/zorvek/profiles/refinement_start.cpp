@@ -11,6 +11,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/zorvek/files/text_lines.hpp"
+#include "refinement/dims/model_kinds.hpp"
 
 namespace zv {
 
@@ -95,7 +96,7 @@ bool Read_Refinement_Start(const std::string& pcr, Refinement_Start_Type& start,
   int32_t job = 0, npr = 0, irf = 0;
   if (!r.Values_After(r.Heading({"Irf", "Npr"}, phase), irf, npr)) r.Values_After(r.Heading({"Job", "Npr"}), job, npr);
   float scale = 0.0f, shape1 = 0.0f;
-  if (start.has_widths && npr == 5 && r.Values_After(r.Heading({"Scale", "Shape1"}, phase), scale, shape1)) {
+  if (start.has_widths && ks::Shape_Of(npr) == ks::Peak_Shape::Pseudo_Voigt && r.Values_After(r.Heading({"Scale", "Shape1"}, phase), scale, shape1)) {
     start.has_eta = true;
     start.eta0 = shape1;
     start.eta_slope = x;

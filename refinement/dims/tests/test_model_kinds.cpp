@@ -172,6 +172,17 @@ TEST(Model_Kinds, TheShapeListHoldsNamesAlone) {
     EXPECT_FALSE(Is_Peak_Shape_List(bad)) << bad;
 }
 
+// The check of the enumerators takes the list's [Name] groups and then Count alone: an
+// enumerator typed into the enumeration beside the list, with a code or without, is refused.
+TEST(Model_Kinds, ThePeakShapeEnumeratorsAreTheListsAndCount) {
+  for (const char* good : {"Count", "[Gaussian] Count", "[Gaussian] [Lorentzian]  Count"})
+    EXPECT_TRUE(Is_Peak_Shape_Enumerators(good)) << good;
+  for (const char* bad : {"[Gaussian] [Back_To_Back_Moderator] Planted_Shape = 13, Count", "[Gaussian] Planted_Shape, Count",
+                          "[Gaussian] Count Planted_Shape", "[Gaussian] Count = 14", "[Gaussian]", "[Gaussian]Count",
+                          "[Gaussian] Counts", "[Gaussian] MyCount", "", "[Gaussian] [Count]"})
+    EXPECT_FALSE(Is_Peak_Shape_Enumerators(bad)) << bad;
+}
+
 // The job line's Dum and the output line's Mat: each code, known or not, keeps its value, and
 // asks what the cycles and the final output have always read it for: Dum 2 stops on a
 // divergence, every Dum but 0 randomises calculated patterns, Dum 3 counts the peak range;

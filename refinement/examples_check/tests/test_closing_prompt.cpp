@@ -4,6 +4,7 @@
 // (SIGINT) while it waits; it ends at once with status 0 and says that the results are all
 // written.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -59,6 +60,19 @@ TEST(Closing_Prompt, AnInterruptWhileAProgramWaitsAtItsEndFailsNothing) {
         << r.Screen;
     for (const std::string& out : p->Outputs) EXPECT_TRUE(fs::exists(root / out)) << out << " is written";
   }
+  fs::remove_all(root);
+}
+
+// Before a run has begun there is nothing to finish: an interrupt at the refinement program's
+// prompt for the code of the files ends it by the signal, with status 130 in a shell.
+TEST(Closing_Prompt, AnInterruptAtTheRefinementProgramsFirstPromptEndsItByTheSignal) {
+  const fs::path root = fs::temp_directory_path() / ("ks_first_prompt_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const oft::Signalled_Run_Type r = oft::Run_Then_Signal(root, KS2K_EXE, {}, "Give the code of the files", SIGINT, 120);
+  EXPECT_TRUE(r.Sent) << "never asked for the code:\n" << r.Screen;
+  ASSERT_TRUE(WIFSIGNALED(r.Status)) << r.Screen;
+  EXPECT_EQ(WTERMSIG(r.Status), SIGINT) << r.Screen;
   fs::remove_all(root);
 }
 

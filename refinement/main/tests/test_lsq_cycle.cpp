@@ -352,14 +352,14 @@ TEST_F(Cycle, StructureViewerFiles) {
   } cases[] = {{1, 0, 1, "job1.vtl"},   {3, 1, 1, "job1.vtl"},     {4, -1, 4, "job4.vtl"},
                {5, -10, 5, "job5.vtl"}, {12, 1, 1, "job1.vtl"},    {2, 0, 2, "job2.vtl"}};
   for (const Case& c : cases) {
-    const ks::Viewer_File_Type f = ks::Viewer_File_Of(run.Model, run.Main, c.ph);
+    const ks::Viewer_File_Type f = ks::Viewer_File_Of(run.Model, c.ph);
     EXPECT_EQ(f.Mode, c.mode) << c.ph;
     EXPECT_EQ(f.Host, c.host) << c.ph;
     EXPECT_EQ(f.Name, c.name) << c.ph;
   }
   run.Model.Phase_Data_Set(1).Name = "x";
   run.Model.Phase_Data_Set(11).Items.Jbt = ks::Kind_Of(1);
-  EXPECT_EQ(ks::Viewer_File_Of(run.Model, run.Main, 11).Name, "job11.vtl");
+  EXPECT_EQ(ks::Viewer_File_Of(run.Model, 11).Name, "job11.vtl");
   for (int ph = 1; ph <= 12; ++ph) run.Model.Phase_Data_Set(ph) = {};
 }
 

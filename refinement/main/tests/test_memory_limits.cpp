@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +34,9 @@ struct Limited_Run {
 };
 
 /// Runs ks2k on `job` in `dir` with its address space limited to `kilobytes`, as
-/// `ulimit -v` does, nothing to read and its screen in a file.
-Limited_Run Run_Limited(const fs::path& dir, const std::string& job, rlim_t kilobytes) {
+/// `ulimit -v` does, nothing to read and its screen in a file; `threads`, when given, is the
+/// OMP_NUM_THREADS of its environment.
+Limited_Run Run_Limited(const fs::path& dir, const std::string& job, rlim_t kilobytes, const char* threads = nullptr) {
   Limited_Run r;
   const fs::path screen = dir / "screen.txt";
   const pid_t pid = ::fork();
@@ -46,6 +48,7 @@ Limited_Run Run_Limited(const fs::path& dir, const std::string& job, rlim_t kilo
     ::dup2(null, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);
+    if (threads != nullptr) ::setenv("OMP_NUM_THREADS", threads, 1);
     ::execl(KS2K_EXE, "ks2k", job.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -126,6 +129,23 @@ TEST_F(MemoryLimit, ARunTakesTheThreadsThatFitTheLimit) {
               std::string::npos)
         << r.Screen;
   }
+}
+
+// A count of threads the environment names is an upper bound: under a limit the threads that
+// fit it are fewer, and the run takes those, as it does without the count.
+TEST_F(MemoryLimit, TheLimitDecidesTheThreadsAndOmpNumThreadsCapsThem) {
+  const Limited_Run r = Run_Limited(dir_, "pbso4", 300000, "15");
+  ASSERT_TRUE(WIFEXITED(r.Status)) << r.Screen;
+  EXPECT_EQ(WEXITSTATUS(r.Status), 0) << r.Screen;
+  const std::string lead = " => The run takes ";
+  const std::size_t at = r.Screen.find(lead);
+  ASSERT_NE(at, std::string::npos) << r.Screen;
+  const int threads = std::stoi(r.Screen.substr(at + lead.size()));
+  EXPECT_GE(threads, 1);
+  EXPECT_LT(threads, 15);
+  EXPECT_NE(r.Screen.find(" of the 15 threads offered: the address space of the process is limited to 300000 kB", at),
+            std::string::npos)
+      << r.Screen;
 }
 
 // From a limit below what the program needs to start up to one it runs in: every run ends

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "library/math/thread_wait.hpp"
+#include "library/text/thread_wait.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // memory_limit.cpp
 // The address-space limit of the process and the threads it leaves room for
 // (memory_limit.hpp).
-#include "library/math/memory_limit.hpp"
+#include "library/text/memory_limit.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -89,7 +89,9 @@ std::uint64_t Thread_Stack_Size() {
 int Threads_Within_Limit(std::uint64_t limit, std::uint64_t in_use, std::uint64_t stack, int offered) {
   if (offered <= 1) return 1;
   if (in_use >= limit) return 1;
-  const double room = Thread_Stack_Share * static_cast<double>(limit - in_use);
+  const double left = static_cast<double>(limit - in_use);
+  const double room = std::min(Thread_Stack_Share * left, left - static_cast<double>(Run_Data_Reserve));
+  if (room <= 0.0) return 1;
   const double others = room / static_cast<double>(stack + Guard_Bytes);
   return others >= static_cast<double>(offered - 1) ? offered : 1 + static_cast<int>(others);
 }

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "library/math/memory_limit.hpp"
+#include "library/text/memory_limit.hpp"
 
 namespace {
 
 constexpr std::uint64_t MB = 1024 * 1024;
 
-TEST(MemoryLimit, ThreadsWhoseStacksTakeAQuarterOfWhatIsLeft) {
+TEST(MemoryLimit, ThreadsWhoseStacksTakeAQuarterOfWhatIsLeftAndLeaveTheRunItsData) {
   struct Case {
     std::uint64_t Limit, In_Use, Stack;
     int Offered, Threads;
@@ -28,6 +28,11 @@ TEST(MemoryLimit, ThreadsWhoseStacksTakeAQuarterOfWhatIsLeft) {
       {250 * MB, 92 * MB, 64 * MB, 15, 1},   // stacks larger than the share
       {250 * MB, 92 * MB, 2 * MB, 15, 15},
       {250 * MB, 92 * MB, 8 * MB, 1, 1},
+      // 33 MB left: a quarter holds a second stack, but the run would not have its data beside it
+      {152 * MB, 119 * MB, 8 * MB, 15, 1},
+      {160 * MB, 119 * MB, 8 * MB, 15, 2},   // 41 MB: the reserve and one stack
+      {140 * MB, 100 * MB, 2 * MB, 15, 4},   // 40 MB: the reserve leaves room for 3 stacks of 2 MB, not 4
+      {130 * MB, 100 * MB, 2 * MB, 15, 1},   // less left than the reserve
   };
   for (const Case& c : cases)
     EXPECT_EQ(orvl::Threads_Within_Limit(c.Limit, c.In_Use, c.Stack, c.Offered), c.Threads)

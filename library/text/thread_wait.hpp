@@ -18,13 +18,14 @@ inline constexpr const char* Default_Wait_Policy = "passive";
 
 /// Under a limit of the address space (ulimit -v) too small for the stacks of a thread per
 /// processor, the count of threads the run time would have offered (the processors of the
-/// process) when the start-up lowered it to the threads that fit; 0 when it did not.
+/// process, or the count OMP_NUM_THREADS names) when the start-up lowered it to the threads
+/// that fit; 0 when it did not.
 int Threads_Offered_At_Start();
 
 // Set_Default_Thread_Wait (thread_wait.cpp) sets Default_Wait_Policy in the environment
 // unless OMP_WAIT_POLICY or GOMP_SPINCOUNT has a value there and, under a limit of the address
-// space and unless OMP_NUM_THREADS has a value, sets OMP_NUM_THREADS to the threads whose
-// stacks fit it (Threads_Within_Limit), so that no program ends in the run time's "Thread
+// space, sets OMP_NUM_THREADS to the threads whose stacks fit it (Threads_Within_Limit), at
+// most the count OMP_NUM_THREADS names (a list of counts it leaves as it is), so that no program ends in the run time's "Thread
 // creation failed" at its first parallel region. It runs by itself as one of the
 // first constructors of every program linked with OpenMP (cmake/openmp.cmake), before the run
 // time reads its environment, and is declared nowhere else: GCC drops the priority of a

@@ -1,16 +1,19 @@
 // thread_wait.cpp
 // The start-up defaults of the OpenMP run time: its wait policy and, under a limit of the
 // address space, its count of threads (thread_wait.hpp).
-#include "library/math/thread_wait.hpp"
+#include "library/text/thread_wait.hpp"
 
 #include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "library/math/memory_limit.hpp"
+#include "library/text/memory_limit.hpp"
 
 namespace orvl {
 
@@ -24,6 +27,17 @@ bool Has_Value(const char* name) {
 
 /// The threads the run time would offer when the start-up lowered them, else 0.
 int Offered_At_Start = 0;
+
+/// The count of OMP_NUM_THREADS when it is one positive number (blanks around it allowed).
+std::optional<int> Named_Thread_Count(const char* value) {
+  std::string_view t(value);
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  int n = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+  if (ec != std::errc() || end != t.data() + t.size() || n < 1) return std::nullopt;
+  return n;
+}
 
 /// The processors the run time offers a thread each by default: those the process may run on.
 int Processors_Of_The_Process() {
@@ -42,8 +56,14 @@ void Fit_Threads_To_Address_Space() {
   const auto limit = Address_Space_Limit();
   if (!limit) return;
   (void)::mallopt(M_ARENA_MAX, 1);
-  if (Has_Value("OMP_NUM_THREADS")) return;
-  const int offered = Processors_Of_The_Process();
+  // A count the environment names is an upper bound that the limit may lower; a list of
+  // counts (nested teams) is the user's own to fit.
+  int offered = Processors_Of_The_Process();
+  if (Has_Value("OMP_NUM_THREADS")) {
+    const std::optional<int> named = Named_Thread_Count(std::getenv("OMP_NUM_THREADS"));
+    if (!named) return;
+    offered = *named;
+  }
   const int threads = Threads_Within_Limit(*limit, Address_Space_In_Use(), Thread_Stack_Size(), offered);
   if (threads >= offered) return;
   setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);

@@ -27,9 +27,14 @@ std::uint64_t Thread_Stack_Size();
 /// the rest is for the data of the run, which grows once the threads run.
 inline constexpr double Thread_Stack_Share = 0.25;
 
+/// Address space that the stacks of the threads leave free under a limit for the data the run
+/// allocates once it runs, beyond what it holds at start: a second thread is taken only when
+/// the run, which on one thread fits where this much is left, still fits beside its stack.
+inline constexpr std::uint64_t Run_Data_Reserve = 32u * 1024 * 1024;
+
 /// The threads, at most `offered` and at least 1, whose stacks of `stack` bytes (and a guard
 /// page each) beside the calling thread take at most Thread_Stack_Share of what `in_use` leaves
-/// of `limit`.
+/// of `limit`, and leave Run_Data_Reserve of it free.
 int Threads_Within_Limit(std::uint64_t limit, std::uint64_t in_use, std::uint64_t stack, int offered);
 
 /// "the address space of the process is limited to <n> kB (ulimit -v)", or nothing when it
