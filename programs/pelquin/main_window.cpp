@@ -61,6 +61,9 @@ void After_Conversion(Pelquin_Type& e) {
 /// the editor's file and commands as they were (the folder last browsed stays).
 void Template_Command(Pelquin_Type& e, void (*import)(Pelquin_Type&)) {
   Editor_State_Type state = e.State;
+  // An import's selector makes the chosen file's folder the current one: Cancel goes back to
+  // the folder of the model given back, whose code may name its file relative to it.
+  const std::string folder = kit::Current_Folder();
   const bool file_commands = !kit::Item_Greyed(Cmd_Save);
   Select_Main_Dialog();
   const bool section_buttons =
@@ -77,6 +80,7 @@ void Template_Command(Pelquin_Type& e, void (*import)(Pelquin_Type&)) {
   if (kept) e.Run = std::move(kept);
   state.Settings.LastDirectory = e.State.Settings.LastDirectory;
   e.State = std::move(state);
+  kit::Change_Folder(folder);
   Select_Main_Dialog();
   Enable_File_Commands(file_commands);
   Enable_Section_Buttons(section_buttons);

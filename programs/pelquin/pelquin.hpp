@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/program_messages.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace pelquin {
@@ -107,6 +108,13 @@ struct Editor_State_Type {
   bool PCR_OF_MODEL = false;
   /// Size in bytes, then year, month, day, hour, minute, second of the last write.
   std::array<std::int32_t, 7> PCR_DISK_STAMP{};
+  /// The control file as the model was read from it or last written to it: every write of
+  /// the model asks before it replaces a file changed since (PCR_DISK_STAMP follows the
+  /// changes already asked about).
+  kit::Model_File_Stamp PCR_READ_STAMP;
+  /// The control file as the last run of the refinement program left it: a file still so was
+  /// refined by that run.
+  kit::Model_File_Stamp PCR_RUN_STAMP;
   Settings_Type Settings;
   /// The lines of the control file that the model gave when it was last read, saved, made
   /// new or emptied: while it gives others, it holds edits that are not saved.
@@ -187,6 +195,19 @@ void Reload_If_Asked(Pelquin_Type& e, const std::string& question);
 /// The folder the editor's file selectors open in: the open control file's, else the
 /// current folder (that of the file chosen last, or where the editor started).
 std::string Selector_Folder(const Pelquin_Type& e);
+/// Where the model stands before a selector chooses a file to open or import in its place:
+/// its code, whether the file of that code is its own, the current folder (which the
+/// selector changes) and the lines it would write.
+struct Model_Place_Type {
+  std::string Code;
+  bool PCR_OF_MODEL = false;
+  std::string Folder;
+  std::vector<std::string> Lines;
+};
+Model_Place_Type Model_Place(Pelquin_Type& e);
+/// After the file chosen gave no model: the model, still the one of `place`, goes back to its
+/// code and folder, so that a later Save writes it to its own file and nowhere else.
+void Back_To_Place(Pelquin_Type& e, const Model_Place_Type& place);
 /// The model's lines taken as those of its file: it holds no edits that are not saved.
 void Note_Model_Saved(Pelquin_Type& e);
 /// Whether the model holds edits that are not saved: it would write other lines than those
