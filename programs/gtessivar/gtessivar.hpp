@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/program_messages.hpp"
 #include "programs/gtessivar/pir_tables.hpp"
 #include "programs/tessivar/smb_input/smb_input.hpp"
 
@@ -68,6 +69,9 @@ struct Gui_State_Type {
   std::vector<std::string> Saved_Contents;
   /// The .smb files refused when they were read: they are never written over.
   std::vector<std::string> Refused_Files;
+  /// The .smb file as it was read or last written: a write over it asks first when another
+  /// program changed it since.
+  kit::Model_File_Stamp Smb_Stamp;
 };
 
 /// A message of the front; the window shows it in an "Error Message" box.
