@@ -181,7 +181,8 @@ void Open_Main_Window(Pelquin_Type& e) {
   layout.Menu = Menu_Main;
   layout.X = 15;
   layout.Y = 15;
-  layout.Width = 1180;
+  // Within a screen 1024 pixels wide, frame included.
+  layout.Width = 1000;
   layout.Height = 520;
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   kit::Open_Main_Window(layout);
@@ -250,9 +251,16 @@ void EDITOR_MAIN(Pelquin_Type& e) {
   Enable_Section_Buttons(false);
   Open_Pcr_File(e);
   Select_Main_Dialog();
+  kit::Start_Timer(Clock_Timer, 1000);
   kit::Message_Type m;
   for (;;) {
     kit::Wait_Message(m);
+    // The clock goes on while the user does nothing; its tick is no action of the user after
+    // which the control file is looked at.
+    if (m.Kind == kit::Message_Kind::Timer && m.Value == Clock_Timer) {
+      Show_Status_Bar(e);
+      continue;
+    }
     bool go_on = true;
     switch (m.Kind) {
       case kit::Message_Kind::Command:
@@ -274,6 +282,7 @@ void EDITOR_MAIN(Pelquin_Type& e) {
     if (!go_on) break;
     Check_Pcr_Changed(e);
   }
+  kit::Stop_Timer(Clock_Timer);
   Write_Settings_File(e);
   kit::Close_Window(kit::Main_Window);
 }

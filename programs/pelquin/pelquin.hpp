@@ -38,6 +38,8 @@ inline constexpr std::int32_t Dialog_Template = 213;
 inline constexpr std::int32_t Page_Cell = 252;
 inline constexpr std::int32_t Page_Atoms = 259;
 inline constexpr std::int32_t Id_Help = 9;
+/// The timer that keeps the clock of the status bar going, once a second.
+inline constexpr std::int32_t Clock_Timer = 1;
 
 // Menu commands.
 inline constexpr std::int32_t Cmd_Exit = 40005, Cmd_New = 40006, Cmd_Open = 40007, Cmd_Save = 40008,

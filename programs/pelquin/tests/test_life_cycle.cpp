@@ -8,6 +8,7 @@
 #include "kit/backend.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
+#include "kit/messages.hpp"
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -92,6 +93,20 @@ TEST_F(Life_Cycle, StartWithoutAFileLeavesAnEmptyEditor) {
   kit::Select_Dialog(Dialog_Main);
   EXPECT_EQ(kit::Get_Field_State(Id_Phases), kit::Field_State::Disabled);
   EXPECT_EQ(kit::Get_Picture(Id_Picture), Default_Picture);
+}
+
+// The clock of the status bar goes on by a timer of its own, whether or not the user does
+// anything: each tick shows the time again.
+TEST_F(Life_Cycle, TheClockGoesOnByItsTimer) {
+  EXPECT_FALSE(Run({"pelquin"}, {"timer " + std::to_string(Clock_Timer), "timer " + std::to_string(Clock_Timer)}))
+      << failure_;
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_TRUE(kit::Timer_Running(Clock_Timer));
+  const auto& record = kit::Headless_Record();
+  EXPECT_GE(std::count_if(record.begin(), record.end(),
+                          [](const std::string& l) { return l.starts_with("status 0 5 "); }),
+            3)
+      << Record_Text();
 }
 
 TEST_F(Life_Cycle, TheFileOfTheCommandLineWithItsPictureAndViewCommands) {

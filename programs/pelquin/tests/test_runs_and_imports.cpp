@@ -357,14 +357,19 @@ TEST_F(Runs, TheDataFileSelectorOffersTheModelsDataFileAndCancelRunsNothing) {
     fs::permissions("fake_ks2k", fs::perms::owner_all);
     Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
     std::vector<std::string> script = {"menu 40009", "file pbnew.pcr", "menu 40013"};
-    if (cancel) script.push_back("cancel");
-    else for (const char* line : {"file pbso4.dat", "answer no"}) script.push_back(line);
+    if (cancel) {
+      script.push_back("cancel");
+    } else {
+      for (const char* line : {"file pbso4.dat", "answer no"}) script.push_back(line);
+    }
     EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, script)) << failure_;
     EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
     EXPECT_TRUE(Recorded("selector Kestrane Files (DAT, INT, etc) offers " + (scratch_ / "pbso4.dat").string()))
         << Record_Text();
     EXPECT_EQ(fs::exists("where.txt"), !cancel);
-    if (!cancel) EXPECT_EQ(Read_All("where.txt"), "pbnew|pbso4|");
+    if (!cancel) {
+      EXPECT_EQ(Read_All("where.txt"), "pbnew|pbso4|");
+    }
     kit::Close_Kit();
   }
 }

@@ -29,6 +29,25 @@ TEST(Pelquin_Dialogs, EveryDialogStandsWithinTheScreenWithItsButtonsInView) {
   QApplication::processEvents();
 }
 
+// The main window on pbso4.pcr stands within the screen of 1024 x 768 with its Information
+// column whole: nothing of it scrolls.
+TEST(Pelquin_Dialogs, TheMainWindowShowsItsWholeInformationColumn) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const pelquin_qt_test::Example_Folder scratch("pelquin_main_window", "pbso4_xray", {"pbso4.pcr", "pbso4.dat"});
+  kit::Start_Kit(kit::Qt_Backend(), {"pelquin", "pbso4.pcr"});
+  pelquin::Use_Pelquin_Resources();
+  auto editor = pelquin::New_Pelquin();
+  pelquin::Read_Command_Line(*editor);
+  pelquin::Open_Main_Window(*editor);
+  pelquin::Open_Pcr_File(*editor);
+  QApplication::processEvents();
+  const kit_qt_test::Dialog_Shot shot = kit_qt_test::Expect_Window_In_View(kit::Main_Window, SCREENSHOTS_DIR, "pelquin_main");
+  EXPECT_FALSE(shot.Scrolls);
+  EXPECT_EQ(shot.Buttons.size(), 7u);
+  kit::Close_Kit();
+  QApplication::processEvents();
+}
+
 // The template of a simple calculation on the structure of a CIF (anglesite, P n m a), as
 // the user opens it: the cell page, then the atoms page, each whole, then Cancel.
 TEST(Pelquin_Dialogs, TheSimpleCalculationTemplateFilledFromACifShowsItsValuesWhole) {
