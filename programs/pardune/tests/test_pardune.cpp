@@ -358,8 +358,8 @@ TEST_F(Pardune, AFileRefusedInAnotherFolderLeavesTheInputItsOwnFile) {
       << failure_;
   EXPECT_EQ(kit::Headless_Lines_Left(), 0);
   EXPECT_EQ(fs::current_path(), scratch_);
-  EXPECT_FALSE(fs::exists("bad/pbso4.qkd"));
-  EXPECT_FALSE(fs::exists("bad/broken.qkd.qkd"));
+  EXPECT_FALSE(fs::exists(scratch_ / "bad" / "pbso4.qkd"));
+  EXPECT_FALSE(fs::exists(scratch_ / "bad" / "bad"));
   const std::vector<std::string> lines = Lines_Of(scratch_ / "pbso4.qkd");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Title  Edited title"), lines.end()) << lines.front();
 }

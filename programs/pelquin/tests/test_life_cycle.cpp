@@ -303,7 +303,8 @@ TEST_F(Life_Cycle, AFileRefusedInAnotherFolderLeavesTheModelItsOwnFile) {
     EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
     EXPECT_TRUE(Recorded("Error Message|")) << Record_Text();
     EXPECT_EQ(fs::current_path(), scratch_);
-    EXPECT_FALSE(fs::exists("bad/pbso4.pcr"));
+    fs::current_path(scratch_);
+    EXPECT_FALSE(fs::exists(scratch_ / "bad" / "pbso4.pcr"));
     EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), "pbso4");
     std::string m;
     EXPECT_EQ(orvl::Trim_Text(Read_As_Ks2k("pbso4", m)->Model.RUN_ITEMS.Title), "COMM Edited title") << m;
