@@ -230,7 +230,8 @@ bool May_Write_Over(const Pelquin_Type& e, const std::string& path) {
 }
 
 /// Whether Save has nothing to write: the model holds no edits and its control file is as
-/// it read or wrote it (a file changed since, by another program, is written over).
+/// it read or wrote it (a file changed since, by another program, is written over once the
+/// user agrees).
 bool Nothing_To_Save(Pelquin_Type& e, const std::string& path) {
   return e.State.PCR_OF_MODEL && e.State.PCR_DISK_STAMP[0] > 0 && Disk_Stamp(path) == e.State.PCR_DISK_STAMP &&
          !Unsaved_Edits(e);

@@ -219,7 +219,9 @@ bool Unsaved_Edits(Pelquin_Type& e);
 /// them (false when that did not happen), No drops them.
 bool May_Close_Editor(Pelquin_Type& e);
 /// Writes the whole model to `path` (Pcr 1, the sign and vector conventions of the writer
-/// restored around it); false, with the message shown, when the file cannot be written.
+/// restored around it); false, with the message shown, when the file cannot be written, or
+/// when `path` is the model's control file, changed on disk since it was read or written, and
+/// the user keeps it.
 bool Write_Model(Pelquin_Type& e, const std::string& path);
 /// The code of a chosen path: cut at its last "." (a dot in a folder name does not count).
 std::string Code_Of_Path(const std::string& path);
