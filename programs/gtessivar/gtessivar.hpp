@@ -132,8 +132,11 @@ Smb_Reading Read_Smb_File(Gui_State_Type& state);
 /// The Open command: a file chosen and read; when none is taken the state stays as it was.
 void Open_Smb_File(Gui_State_Type& state);
 /// Writes the .smb file of the code; false, with the message shown, when it is not written
-/// (a file refused when it was read is not written over).
+/// (a file refused when it was read is not written over, nor one changed on disk since it
+/// was read or written unless the user agrees).
 bool Write_Smb_File(Gui_State_Type& state);
+/// Writes the .smb file under a name chosen in the save selector, which becomes the code the
+/// dialog shows and the next Save and Run take.
 void Write_Smb_File_As(Gui_State_Type& state);
 /// What the dialog shows taken as saved.
 void Note_Dialog_Saved(Gui_State_Type& state);
