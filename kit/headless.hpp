@@ -36,7 +36,8 @@ void Start_Headless_From_Environment(std::vector<std::string> arguments);
 
 /// Lines recorded by the headless backend that runs, in order:
 ///   "title W TEXT", "menu C greyed|enabled|checked|unchecked", "menu C text TEXT",
-///   "status W P TEXT", "box ICON|TITLE|TEXT -> ANSWER", "file TITLE -> NAMES",
+///   "status W P TEXT", "box ICON|TITLE|TEXT -> ANSWER", "selector TITLE offers NAME" (the name or folder a file selector
+///   opens on, when one is given), "file TITLE -> NAMES",
 ///   "dialog D shown|hidden", "document NAME", "cursor arrow|cross|busy", "dropped ...",
 ///   "gl W F frame|released" (an OpenGL view on window W, or on field F of dialog W)
 const std::vector<std::string>& Headless_Record();

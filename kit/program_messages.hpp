@@ -44,6 +44,27 @@ inline constexpr const char* Save_Modifications_Question = "Do you want to save 
 /// save that failed or was cancelled keep the window open, so that the edits are not lost.
 bool May_Close_Over_Edits(bool modified, const std::function<bool()>& save);
 
+/// What a window noted of the file its model was read from or last written to: its absolute
+/// path, its size and the time of its last change, to the file system's resolution. A file
+/// that was not there gives Exists false.
+struct Model_File_Stamp {
+  bool Exists = false;
+  std::string Path;
+  int64_t Size = 0;
+  int64_t Changed = 0;  ///< nanoseconds of the file system's clock
+  bool operator==(const Model_File_Stamp&) const = default;
+};
+Model_File_Stamp Stamp_Of_Model_File(const std::string& path);
+
+/// Whether a window may write its model over `path`, given `seen`, the stamp of the file the
+/// model was read from or last written to: at once when `path` is another file, when the file
+/// is still as seen or is gone, or when none was seen (`seen.Exists` false). A file changed
+/// since is newer
+/// than the model shown: the question names it and says who changed it (`changed_by`, "the
+/// run of the Fourier Program rewrote it"; blank: another program), No preselected. After No
+/// a box says that nothing was written and that the edits stay unsaved.
+bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp& seen, std::string_view changed_by = {});
+
 /// Appends the trimmed text as a line of the "Info Window", opened at the first call with
 /// half the screen's height: kind 1 an editable pane, any other kind a read-only one. Later
 /// calls only append; their kind is not looked at.

@@ -18,7 +18,7 @@ struct File_Request {
   std::string Title;
   std::string Filter;          ///< "Control files|*.pcr|All files|*|"
   std::string Name;            ///< proposed name (or folder to start in)
-  bool Change_Folder = false;  ///< make the chosen file's folder the current folder
+  bool Change_Folder = false;  ///< make the chosen file's folder the current folder (the names come back absolute)
   bool Ask_Replace = true;     ///< saving: ask before a chosen file that exists is replaced
 };
 

@@ -65,6 +65,13 @@ std::vector<std::string> Ask_File(const File_Request& request) {
     if (answer != Box_Answer::Yes) names.clear();
   }
   if (!names.empty() && request.Change_Folder) {
+    // The names given back are absolute: a name relative to the folder left would name
+    // another file once the chosen file's folder is current.
+    for (std::string& name : names) {
+      std::error_code ec;
+      const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+      if (!ec) name = absolute.lexically_normal().string();
+    }
     const std::filesystem::path folder = std::filesystem::path(names.front()).parent_path();
     if (!folder.empty()) Change_Folder(folder.string());
   }

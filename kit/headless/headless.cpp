@@ -263,6 +263,7 @@ Box_Answer Show_Box(Headless_State& s, const Box_Request& box) {
 }
 
 File_Answer Ask_File(Headless_State& s, const File_Request& request) {
+  if (!request.Name.empty()) s.Record.push_back("selector " + request.Title + " offers " + request.Name);
   const std::vector<std::string> w = Answer_Line(s, "file selector \"" + request.Title + "\"", {"file", "cancel"});
   File_Answer names(w.begin() + 1, w.end());
   if (w[0] == "cancel") names.clear();

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "kit/dialogs.hpp"
@@ -252,6 +254,34 @@ bool May_Close_Over_Edits(bool modified, const std::function<bool()>& save) {
     case kit::Box_Answer::Yes: return save();
     case kit::Box_Answer::Cancel: break;
   }
+  return false;
+}
+
+Model_File_Stamp Stamp_Of_Model_File(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::absolute(path, ec).lexically_normal();
+  if (ec || !fs::is_regular_file(file, ec)) return {};
+  const auto size = fs::file_size(file, ec);
+  if (ec) return {};
+  const auto changed = fs::last_write_time(file, ec);
+  if (ec) return {};
+  return {true, file.string(), static_cast<int64_t>(size),
+          static_cast<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(changed.time_since_epoch()).count())};
+}
+
+bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp& seen, std::string_view changed_by) {
+  if (!seen.Exists) return true;
+  const Model_File_Stamp now = Stamp_Of_Model_File(path);
+  if (!now.Exists || now.Path != seen.Path || now == seen) return true;
+  const std::string who = changed_by.empty() ? std::string("another program changed it") : std::string(changed_by);
+  const std::string question = path + " was changed on disk since the model shown was read or saved: " + who +
+                               ".\r\nThe model shown does not hold that change: writing it replaces the newer file."
+                               "\r\nWrite the model shown over it?";
+  if (Show_Message_Box({kit::Box_Buttons::Yes_No, kit::Box_Icon::Exclamation, question, "Save", 2}) ==
+      kit::Box_Answer::Yes)
+    return true;
+  Info_Message("Nothing was written: " + path + " is left as it is on disk, and the edits shown stay unsaved.");
   return false;
 }
 

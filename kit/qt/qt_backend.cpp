@@ -1968,6 +1968,7 @@ QString Qt_Filter(const std::string& filter) {
 
 File_Answer Ask_File(Qt_State& s, const File_Request& request) {
   Sync(s);
+  if (!request.Name.empty()) s.Record.push_back("selector " + request.Title + " offers " + request.Name);
   namespace fs = std::filesystem;
   QFileDialog dialog(Parent_For_Boxes(), Q(request.Title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -76,6 +76,7 @@ void Open_Main_Window(Gui_State_Type& s) {
 void Clear_Input_Data(Gui_State_Type& s) {
   s.Input_Error = false;
   s.File_Code_Path.clear();
+  s.Smb_Stamp = {};
   s.File_Code.clear();
   s.Working_Dir.clear();
   Gui_Input_Type& in = s.Input;
@@ -203,6 +204,7 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
     s.Refused_Files.push_back(fs::absolute(name, ec).lexically_normal().string());
     return Smb_Reading::Refused;
   }
+  s.Smb_Stamp = kit::Stamp_Of_Model_File(name);
   Fill_Dialog(s);
   // What the dialog shows of the file, read back as a later validation reads it: the values
   // the user leaves as they are keep their lines of the file.
@@ -232,6 +234,7 @@ bool Write_Smb_File(Gui_State_Type& s) {
     kit::Error_Message("The file " + name + " was refused when it was read: it is not written over");
     return false;
   }
+  if (!kit::May_Write_Over_Newer(name, s.Smb_Stamp)) return false;
   std::vector<std::string> screen;
   const std::vector<std::string> lines = Smb_Lines(s, screen);
   for (const std::string& l : screen) std::printf("%s\n", l.c_str());
@@ -239,6 +242,7 @@ bool Write_Smb_File(Gui_State_Type& s) {
     kit::Error_Message("The file " + name + " cannot be written");
     return false;
   }
+  s.Smb_Stamp = kit::Stamp_Of_Model_File(name);
   Note_Dialog_Saved(s);
   return true;
 }
@@ -252,6 +256,10 @@ void Write_Smb_File_As(Gui_State_Type& s) {
   std::string code;
   if (!chosen.empty()) Code_From_Chosen_Name(chosen[0], s.Path_Separator, s.File_Code_Path, code);
   if (!orvl::Strip_Text(s.File_Code_Path).empty()) s.File_Code = s.File_Code_Path;
+  // The dialog's code is that of the file written: the next Save and Run take it, not the
+  // code the dialog showed before.
+  kit::Select_Dialog(Dialog_Input);
+  kit::Put_Text(Id_Code, orvl::Trim_Text(s.File_Code));
   Write_Smb_File(s);
 }
 

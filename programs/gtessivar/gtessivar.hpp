@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/program_messages.hpp"
 #include "programs/gtessivar/pir_tables.hpp"
 #include "programs/tessivar/smb_input/smb_input.hpp"
 
@@ -68,6 +69,9 @@ struct Gui_State_Type {
   std::vector<std::string> Saved_Contents;
   /// The .smb files refused when they were read: they are never written over.
   std::vector<std::string> Refused_Files;
+  /// The .smb file as it was read or last written: a write over it asks first when another
+  /// program changed it since.
+  kit::Model_File_Stamp Smb_Stamp;
 };
 
 /// A message of the front; the window shows it in an "Error Message" box.
@@ -128,8 +132,11 @@ Smb_Reading Read_Smb_File(Gui_State_Type& state);
 /// The Open command: a file chosen and read; when none is taken the state stays as it was.
 void Open_Smb_File(Gui_State_Type& state);
 /// Writes the .smb file of the code; false, with the message shown, when it is not written
-/// (a file refused when it was read is not written over).
+/// (a file refused when it was read is not written over, nor one changed on disk since it
+/// was read or written unless the user agrees).
 bool Write_Smb_File(Gui_State_Type& state);
+/// Writes the .smb file under a name chosen in the save selector, which becomes the code the
+/// dialog shows and the next Save and Run take.
 void Write_Smb_File_As(Gui_State_Type& state);
 /// What the dialog shows taken as saved.
 void Note_Dialog_Saved(Gui_State_Type& state);

@@ -165,6 +165,8 @@ bool Show_Dimension_Dialog(const Toolbar_Settings_Type& s, const Dimension_Value
 
 void Dimension_File_Dialog(Kestbar_Type& kb) {
   const std::string file = orvl::Trim_Text(kb.Toolbar_Settings.dim_file);
+  // The file as the dialog read it: OK asks before it writes over a file changed since.
+  const kit::Model_File_Stamp seen = kit::Stamp_Of_Model_File(file);
   std::vector<std::string> lines = Read_Dimension_File(file);
   const Dimension_Values_Type v = Read_Dimension_Lines(lines);
   if (!Show_Dimension_Dialog(kb.Toolbar_Settings, v)) return;
@@ -188,6 +190,7 @@ void Dimension_File_Dialog(Kestbar_Type& kb) {
       kit::Error_Message(below);
       return false;
     }
+    if (!kit::May_Write_Over_Newer(file, seen)) return false;
     std::string error;
     if (!orvl::Replace_File(file, Write_Dimension_Lines(lines, chosen), error)) {
       kit::Error_Message(error);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/program_messages.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/maps/maps_calculations.hpp"
 #include "library/metrics/cell_metrics.hpp"
@@ -155,6 +156,9 @@ struct Front_State {
   std::string failure;
   /// The listing of the last run of fourier exists, so Output Fourier can show it.
   bool listing_ready = false;
+  /// The instruction file as the job was read from it or last saved to it: a save over it
+  /// asks first when another program (another mirandel) changed it since.
+  kit::Model_File_Stamp job_stamp;
 };
 
 /// The map as the front holds it.

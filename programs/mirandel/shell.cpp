@@ -199,6 +199,7 @@ std::string Where_Reading_Stopped(const Input_Data& d) {
 /// that stops the reading is shown with its file and line.
 void Read_Job_File(Mirandel_Type& m) {
   Input_Data& d = m.input;
+  m.front.job_stamp = kit::Stamp_Of_Model_File(d.input_file);
   std::ifstream in(d.input_file);
   Read_Input_Data(m, in);
   Show_Failure(m);
@@ -234,12 +235,19 @@ void Open_Map_View(Mirandel_Type& m) {
   m.front.failure.clear();
 }
 
-void Quit(Mirandel_Type& m) {
-  // The job ends also when its save did not happen (cancelled or refused).
-  kit::May_Close_Over_Edits(m.front.modified, [&m] {
+/// Whether the job shown may be dropped (Quit, New, Open): after the question of a job with
+/// edits not saved, Yes saves them (false when the save did not happen), No drops them,
+/// Cancel keeps them.
+bool May_Drop_Job(Mirandel_Type& m) {
+  return kit::May_Close_Over_Edits(m.front.modified, [&m] {
     Save_Input_Data(m);
-    return true;
+    return !m.front.modified;
   });
+}
+
+/// Ends the program unless the job's edits are to be kept (false then: the window stays).
+bool Quit(Mirandel_Type& m) {
+  if (!May_Drop_Job(m)) return false;
   if (m.front.settings_changed) {
     kit::Question_Message("Do you want to save the present settings?");
     if (kit::Dialog_Result() == 1 && !Write_Settings(m, "MIRANDEL")) Show_Failure(m);
@@ -247,6 +255,7 @@ void Quit(Mirandel_Type& m) {
   Last_Directory(m, "w");
   m.front.failure.clear();
   kit::Close_Window(kit::Main_Window);
+  return true;
 }
 
 /// fourier reads the instruction file: edits not saved in it are saved first (Yes), left out
@@ -417,6 +426,11 @@ void Open_Named_File(Mirandel_Type& m) {
 void Open_Input_File(Mirandel_Type& m) {
   Input_Data& d = m.input;
   Front_State& f = m.front;
+  f.cancelled = false;
+  if (!May_Drop_Job(m)) {
+    f.cancelled = true;
+    return;
+  }
   const std::string dir = orvl::Trim_Text(d.work_dir);
   // The selector opens in the folder of the open job, else where the last file was chosen.
   const std::vector<std::string> names =
@@ -476,6 +490,11 @@ void Open_Input_File(Mirandel_Type& m) {
 
 void New_Job(Mirandel_Type& m) {
   Input_Data& d = m.input;
+  m.front.cancelled = false;
+  if (!May_Drop_Job(m)) {
+    m.front.cancelled = true;
+    return;
+  }
   Input_Data_Dialog(m);
   Draw_Start_Screen(m);
   m.front.failure.clear();
@@ -536,6 +555,10 @@ void Save_Input_Data(Mirandel_Type& m) {
     d.refl_file = refl.front();
     if (orvl::Path_Extension(orvl::Split_Path(d.refl_file).name).empty()) d.refl_file += ".fou";
   }
+  if (!kit::May_Write_Over_Newer(file, f.job_stamp)) {
+    f.cancelled = true;
+    return;
+  }
   d.input_file = file;
   std::string failure;
   if (!Write_Instruction_File(d, file, failure)) {
@@ -543,6 +566,7 @@ void Save_Input_Data(Mirandel_Type& m) {
     f.error_flag = true;
     return;
   }
+  f.job_stamp = kit::Stamp_Of_Model_File(file);
   f.modified = false;
 }
 
@@ -596,12 +620,14 @@ bool Mirandel_Command(Mirandel_Type& m, int32_t command) {
     case Cmd_New: New_Job(m); break;
     case Cmd_Open:
       Open_Input_File(m);
-      if (!f.error_flag && f.file_kind > Instruction_File) Open_Map_View(m);
+      if (!f.error_flag && !f.cancelled && f.file_kind > Instruction_File) Open_Map_View(m);
       break;
     case Cmd_Save: Save_Job(m); break;
     case Cmd_Print_File: Print_Files(m); break;
     case Cmd_Exit:
-    case Cmd_Quit: Quit(m); return false;
+    case Cmd_Quit:
+      if (Quit(m)) return false;
+      break;
     case Cmd_Title: Edit_Command(m, Title_Page); break;
     case Cmd_Data_Files: Edit_Command(m, Page_Files_Id); break;
     case Cmd_Cell: Edit_Command(m, Page_Cell_Id); break;
@@ -652,8 +678,8 @@ void Run_Mirandel(Mirandel_Type& m) {
         break;
       case kit::Message_Kind::Close_Request:
         if (msg.Window == kit::Main_Window) {
-          Quit(m);
-          return;
+          if (Quit(m)) return;
+          break;
         }
         if (msg.Window == m.front.viewer_window) {
           kit::Close_Window(msg.Window);

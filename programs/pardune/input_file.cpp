@@ -164,19 +164,35 @@ void Read_Input_File(Pardune_Type& p) {
     Scan_Keywords(p, lines.Text_Lines);
   }
   p.Sintl_Max = Sintl_Of(p.Conditions.Thmax, p.Conditions.Lambda);
+  p.Input_Stamp = kit::Stamp_Of_Model_File(name);
 }
 
-void Write_Input_File(Pardune_Type& p) {
+namespace {
+
+/// Writes `lines` as the input file, asking first when the file changed on disk since it was
+/// read or written; false (Status failed) when nothing was written.
+bool Write_Input_Lines(Pardune_Type& p, const std::vector<std::string>& lines) {
+  if (!kit::May_Write_Over_Newer(p.Input_File, p.Input_Stamp) || !Write_Text_File(p.Input_File, lines)) {
+    p.Status = Status_Failed;
+    return false;
+  }
+  p.Input_Stamp = kit::Stamp_Of_Model_File(p.Input_File);
+  return true;
+}
+
+}  // namespace
+
+bool Write_Input_File(Pardune_Type& p) {
   if (!orvl::Trim_Text(p.Base_Name).empty()) {
     p.Input_File = orvl::Trim_Text(p.Base_Name) + ".qkd";
   } else {
     const std::vector<std::string> chosen =
         kit::Ask_File({kit::File_Mode::Save, "Powder Pattern Calculation", Input_Filter, "", false});
-    if (chosen.empty()) return;
+    if (chosen.empty()) return false;
     p.Input_File = chosen.front();
     p.Base_Name = Base_Of(p.Input_File);
   }
-  if (!Write_Text_File(p.Input_File, Input_File_Lines(p))) p.Status = Status_Failed;
+  return Write_Input_Lines(p, Input_File_Lines(p));
 }
 
 void Write_Template_File(Pardune_Type& p) {
@@ -187,7 +203,7 @@ void Write_Template_File(Pardune_Type& p) {
   p.Input_File = chosen.front();
   p.Base_Name = Base_Of(p.Input_File);
   p.Pattern_File = orvl::Split_Path(p.Base_Name).name + "_parvox.xy";
-  if (!Write_Text_File(p.Input_File, Template_Lines(p))) p.Status = Status_Failed;
+  Write_Input_Lines(p, Template_Lines(p));
 }
 
 }  // namespace pd

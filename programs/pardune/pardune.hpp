@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/program_messages.hpp"
 #include "kit/resources.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
@@ -83,6 +84,12 @@ struct Pardune_Type {
   std::optional<uint32_t> Seed;
   /// The plotting program's path; blank: "zorvek" beside our executable, else on the path.
   std::string Plotter;
+  /// What the input dialog showed when its file was last read or written, or the dialog made
+  /// new: while it shows something else, it holds edits that are not saved.
+  std::vector<std::string> Saved_Contents;
+  /// The input file as it was read or last written: a write over it asks first when another
+  /// program changed it since.
+  kit::Model_File_Stamp Input_Stamp;
 };
 
 // --- State ---------------------------------------------------------------------------
@@ -139,7 +146,8 @@ void Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines);
 std::vector<std::string> Input_File_Lines(const Pardune_Type& p);
 std::vector<std::string> Template_Lines(const Pardune_Type& p);
 void Read_Input_File(Pardune_Type& p);
-void Write_Input_File(Pardune_Type& p);
+/// Writes the input file (asking a name when there is none); true when it was written.
+bool Write_Input_File(Pardune_Type& p);
 void Write_Template_File(Pardune_Type& p);
 /// Writes the lines to `path` (replacing it); false with an error box naming the file.
 bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines);
@@ -168,6 +176,10 @@ kit::Resources_Type Pardune_Resources();
 void Read_Input_Dialog(Pardune_Type& p);
 void Fill_Input_Dialog(Pardune_Type& p);
 void New_Input(Pardune_Type& p);
+/// The dialog as it stands taken as saved.
+void Note_Input_Saved(Pardune_Type& p);
+/// Whether the dialog holds edits not saved in the input file.
+bool Unsaved_Edits(const Pardune_Type& p);
 void Dialog_Field_Changed(Pardune_Type& p, int32_t left, int32_t entered);
 /// The five commands and the input fields enabled (true) or disabled, as at start.
 void Set_Input_State(bool enabled);

@@ -127,7 +127,26 @@ void Put_Row_State(int32_t row, kit::Field_State state) {
   for (int32_t col = 1; col <= Atom_Columns; ++col) kit::Set_Cell_State(Id_Atom_Grid, col, row, state);
 }
 
+/// Save: the dialog read and written to its input file; true when it was written.
+bool Save_Command(Pardune_Type& p) {
+  Read_Input_Dialog(p);
+  if (p.Status != Status_Ready || !Write_Input_File(p)) return false;
+  Note_Input_Saved(p);
+  return true;
+}
+
+/// Whether the dialog may be dropped (Exit, the window's close, New, Open, Template): after
+/// the question of a dialog with edits not saved, Yes saves them (false when that did not
+/// happen), No drops them, Cancel keeps them.
+bool May_Drop_Input(Pardune_Type& p) {
+  const bool drop = kit::May_Close_Over_Edits(Unsaved_Edits(p), [&p] { return Save_Command(p); });
+  // A save refused by a check of the dialog leaves its status: the window goes on.
+  p.Status = Status_Ready;
+  return drop;
+}
+
 void Open_Command(Pardune_Type& p) {
+  if (!May_Drop_Input(p)) return;
   // The selector starts in the current folder; its filter shows the .qkd and .cif files.
   const std::string start = kit::Current_Folder();
   const std::vector<std::string> chosen =
@@ -135,21 +154,34 @@ void Open_Command(Pardune_Type& p) {
                      start, false});
   // A cancelled selection leaves the window as it was.
   if (chosen.empty()) return;
-  p.Input_File = chosen.front();
+  // A file refused leaves the window with the input it showed, its names and its folder, so
+  // that no later Save writes that input beside the refused file.
+  const Pardune_Type before = p;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(chosen.front(), ec);
+  p.Input_File = ec ? chosen.front() : absolute.lexically_normal().string();
   const orvl::Path_Parts parts = orvl::Split_Path(p.Input_File);
-  // The file's folder becomes the working folder, where the pattern and the listing go.
-  if (!parts.folder.empty()) kit::Change_Folder(parts.folder);
   p.Base_Name = Base_Of(p.Input_File);
   Read_Input_File(p);
+  if (p.Status != Status_Ready) {
+    p = before;
+    p.Status = Status_Failed;
+    return;
+  }
+  // The file's folder becomes the working folder, where the pattern and the listing go.
+  if (!parts.folder.empty()) kit::Change_Folder(parts.folder);
   Fill_Input_Dialog(p);
+  Note_Input_Saved(p);
 }
 
 void Template_Command(Pardune_Type& p) {
+  if (!May_Drop_Input(p)) return;
   const std::string before = p.Input_File;
   Write_Template_File(p);
   if (p.Status != Status_Ready || p.Input_File == before) return;
   Read_Input_File(p);
   Fill_Input_Dialog(p);
+  Note_Input_Saved(p);
 }
 
 void Save_As_Command(Pardune_Type& p) {
@@ -157,18 +189,16 @@ void Save_As_Command(Pardune_Type& p) {
   if (p.Status != Status_Ready) return;
   const std::string base = p.Base_Name;
   p.Base_Name.clear();
-  Write_Input_File(p);
+  if (Write_Input_File(p)) Note_Input_Saved(p);
   // Cancelled: the names stay as they were.
   if (p.Base_Name.empty()) p.Base_Name = base;
 }
 
 void Close_Command(Pardune_Type& p) {
-  Read_Input_Dialog(p);
-  if (p.Status != Status_Ready) return;
-  Write_Input_File(p);
-  if (p.Status != Status_Ready) return;
+  if (!Save_Command(p)) return;
   New_Input(p);
   Set_Input_State(false);
+  Note_Input_Saved(p);
 }
 
 void Calculate_Command(Pardune_Type& p) {
@@ -264,6 +294,12 @@ void Fill_Input_Dialog(Pardune_Type& p) {
   kit::Put_Check(Id_Save_Reflections, p.Save_Reflections);
 }
 
+void Note_Input_Saved(Pardune_Type& p) { p.Saved_Contents = kit::Dialog_Contents(Dialog_Input, {Id_Work_Dir}); }
+
+bool Unsaved_Edits(const Pardune_Type& p) {
+  return kit::Dialog_Loaded(Dialog_Input) && kit::Dialog_Contents(Dialog_Input, {Id_Work_Dir}) != p.Saved_Contents;
+}
+
 void New_Input(Pardune_Type& p) {
   p.Input_File.clear();
   p.Base_Name.clear();
@@ -348,16 +384,19 @@ void View_Results(Pardune_Type& p) {
 
 void Menu_Command(Pardune_Type& p, int32_t command) {
   switch (command) {
-    case Cmd_New: New_Input(p); break;
+    case Cmd_New:
+      if (!May_Drop_Input(p)) break;
+      New_Input(p);
+      Note_Input_Saved(p);
+      break;
     case Cmd_Template: Template_Command(p); break;
     case Cmd_Open: Open_Command(p); break;
     case Cmd_Close: Close_Command(p); break;
-    case Cmd_Save:
-      Read_Input_Dialog(p);
-      if (p.Status == Status_Ready) Write_Input_File(p);
-      break;
+    case Cmd_Save: Save_Command(p); break;
     case Cmd_Save_As: Save_As_Command(p); break;
-    case Cmd_Exit: p.Status = Status_Quit; break;
+    case Cmd_Exit:
+      if (May_Drop_Input(p)) p.Status = Status_Quit;
+      break;
     case Cmd_Calculate: Calculate_Command(p); break;
     case Cmd_View_Results: View_Results(p); break;
     default: break;
@@ -388,11 +427,15 @@ void Pardune_Loop(Pardune_Type& p) {
   kit::Select_Dialog(Dialog_Input);
   kit::Put_Radio(Id_Xrays);
   Set_Input_State(false);
+  Note_Input_Saved(p);
   kit::Set_Report(kit::Report_Kind::Field_Change, true);
   for (;;) {
     kit::Message_Type m;
     kit::Wait_Message(m);
-    if (m.Kind == kit::Message_Kind::Close_Request && m.Window == kit::Main_Window) break;
+    if (m.Kind == kit::Message_Kind::Close_Request && m.Window == kit::Main_Window) {
+      if (May_Drop_Input(p)) break;
+      continue;
+    }
     if (m.Kind == kit::Message_Kind::Command) {
       if (kit::Item_Exists(m.Value) && kit::Item_Greyed(m.Value)) continue;
       Menu_Command(p, m.Value);

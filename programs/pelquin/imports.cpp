@@ -287,21 +287,24 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
 }
 
 void IMPORT_CIF_FILE(Pelquin_Type& e) {
+  const Model_Place_Type place = Model_Place(e);
   if (Choose_Import(e, Selector_Folder(e), "Crystallographic Input File|*.cif|").empty()) return;
-  READ_CIF_FILE(e);
+  if (!READ_CIF_FILE(e)) Back_To_Place(e, place);
   Show_Status_Bar(e);
 }
 
 void IMPORT_SHELX_FILE(Pelquin_Type& e) {
+  const Model_Place_Type place = Model_Place(e);
   if (Choose_Import(e, Selector_Folder(e), "SHELX Input File|*.ins;*.res|").empty()) return;
-  READ_SHELX_FILE(e);
+  if (!READ_SHELX_FILE(e)) Back_To_Place(e, place);
   Show_Status_Bar(e);
 }
 
 void IMPORT_ASCII_FILE(Pelquin_Type& e) {
+  const Model_Place_Type place = Model_Place(e);
   const std::string chosen = Choose_Import(e, Selector_Folder(e), "Ascii Input File|*.*|");
   if (chosen.empty()) return;
-  READ_ASCII_FILE(e, chosen);
+  if (!READ_ASCII_FILE(e, chosen)) Back_To_Place(e, place);
   Show_Status_Bar(e);
 }
 

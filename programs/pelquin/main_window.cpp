@@ -61,6 +61,9 @@ void After_Conversion(Pelquin_Type& e) {
 /// the editor's file and commands as they were (the folder last browsed stays).
 void Template_Command(Pelquin_Type& e, void (*import)(Pelquin_Type&)) {
   Editor_State_Type state = e.State;
+  // An import's selector makes the chosen file's folder the current one: Cancel goes back to
+  // the folder of the model given back, whose code may name its file relative to it.
+  const std::string folder = kit::Current_Folder();
   const bool file_commands = !kit::Item_Greyed(Cmd_Save);
   Select_Main_Dialog();
   const bool section_buttons =
@@ -77,6 +80,7 @@ void Template_Command(Pelquin_Type& e, void (*import)(Pelquin_Type&)) {
   if (kept) e.Run = std::move(kept);
   state.Settings.LastDirectory = e.State.Settings.LastDirectory;
   e.State = std::move(state);
+  kit::Change_Folder(folder);
   Select_Main_Dialog();
   Enable_File_Commands(file_commands);
   Enable_Section_Buttons(section_buttons);
@@ -177,7 +181,8 @@ void Open_Main_Window(Pelquin_Type& e) {
   layout.Menu = Menu_Main;
   layout.X = 15;
   layout.Y = 15;
-  layout.Width = 1180;
+  // Within a screen 1024 pixels wide, frame included.
+  layout.Width = 1000;
   layout.Height = 520;
   layout.Style = kit::Style_Sizeable | kit::Style_Min_Max | kit::Style_Status_Bar;
   kit::Open_Main_Window(layout);
@@ -246,9 +251,16 @@ void EDITOR_MAIN(Pelquin_Type& e) {
   Enable_Section_Buttons(false);
   Open_Pcr_File(e);
   Select_Main_Dialog();
+  kit::Start_Timer(Clock_Timer, 1000);
   kit::Message_Type m;
   for (;;) {
     kit::Wait_Message(m);
+    // The clock goes on while the user does nothing; its tick is no action of the user after
+    // which the control file is looked at.
+    if (m.Kind == kit::Message_Kind::Timer && m.Value == Clock_Timer) {
+      Show_Status_Bar(e);
+      continue;
+    }
     bool go_on = true;
     switch (m.Kind) {
       case kit::Message_Kind::Command:
@@ -270,6 +282,7 @@ void EDITOR_MAIN(Pelquin_Type& e) {
     if (!go_on) break;
     Check_Pcr_Changed(e);
   }
+  kit::Stop_Timer(Clock_Timer);
   Write_Settings_File(e);
   kit::Close_Window(kit::Main_Window);
 }

@@ -211,10 +211,26 @@ bool Replace_Allowed(const Pelquin_Type& e, const std::string& path) {
                           "Save PCR File", 2) == kit::Box_Answer::Yes;
 }
 
-void Take_Stamp(Pelquin_Type& e) { e.State.PCR_DISK_STAMP = Disk_Stamp(orvl::Trim_Text(e.State.Code) + ".pcr"); }
+void Take_Stamp(Pelquin_Type& e) {
+  const std::string file = orvl::Trim_Text(e.State.Code) + ".pcr";
+  e.State.PCR_DISK_STAMP = Disk_Stamp(file);
+  e.State.PCR_READ_STAMP = kit::Stamp_Of_Model_File(file);
+}
+
+/// Whether the model may be written to `path`: a control file changed on disk since the
+/// model was read from it or written to it (by a run, by another program) is replaced only
+/// when the user agrees.
+bool May_Write_Over(const Pelquin_Type& e, const std::string& path) {
+  const bool refined = e.State.PCR_RUN_STAMP.Exists && kit::Stamp_Of_Model_File(path) == e.State.PCR_RUN_STAMP;
+  return kit::May_Write_Over_Newer(path, e.State.PCR_READ_STAMP,
+                                   refined ? "the run of Kestrane refined it, and the model shown holds the values "
+                                             "before that run"
+                                           : "");
+}
 
 /// Whether Save has nothing to write: the model holds no edits and its control file is as
-/// it read or wrote it (a file changed since, by another program, is written over).
+/// it read or wrote it (a file changed since, by another program, is written over once the
+/// user agrees).
 bool Nothing_To_Save(Pelquin_Type& e, const std::string& path) {
   return e.State.PCR_OF_MODEL && e.State.PCR_DISK_STAMP[0] > 0 && Disk_Stamp(path) == e.State.PCR_DISK_STAMP &&
          !Unsaved_Edits(e);
@@ -303,6 +319,7 @@ bool Number_Model(Pelquin_Type& e, std::string& failure) {
 }
 
 bool Write_Model(Pelquin_Type& e, const std::string& path) {
+  if (!May_Write_Over(e, path)) return false;
   ks::Run_Type& run = *e.Run;
   const std::string saved_code = run.Model.JOB_CODE;
   std::string failure;
@@ -323,6 +340,8 @@ bool Write_Model(Pelquin_Type& e, const std::string& path) {
   }
   COMPOSE_CODES(e);
   run.Model.JOB_CODE = saved_code;
+  // The model's own file, written, is the one the next write checks against.
+  if (failure.empty() && Absolute_Code(Code_Of_Path(path)) == Absolute_Code(e.State.Code)) Take_Stamp(e);
   if (failure.empty()) return true;
   kit::Error_Message(failure);
   return false;
@@ -335,6 +354,7 @@ void New_Pcr_File(Pelquin_Type& e) {
   e.State.PCR_IS_NEW = true;
   e.State.PCR_OF_MODEL = false;
   e.State.PCR_DISK_STAMP = {};
+  e.State.PCR_READ_STAMP = {};
   e.State.Code.clear();
   Allocate_Model(run);
   Empty_Model(e);
@@ -355,6 +375,7 @@ bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
     return false;
   }
   const std::array<std::int32_t, 7> stamp = Disk_Stamp(file);
+  const kit::Model_File_Stamp seen = kit::Stamp_Of_Model_File(file);
   std::string failure;
   std::unique_ptr<ks::Run_Type> read = Read_Model(code, failure);
   if (!read) {
@@ -367,6 +388,7 @@ bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
   e.State.PCR_IS_NEW = false;
   e.State.PCR_OF_MODEL = true;
   e.State.PCR_DISK_STAMP = stamp;
+  e.State.PCR_READ_STAMP = seen;
   Note_Model_Saved(e);
   Enable_Section_Buttons(true);
   Enable_File_Commands(true);
@@ -394,10 +416,11 @@ void Select_And_Open_Pcr(Pelquin_Type& e) {
   request.Filter = Pcr_Filter;
   request.Name = Selector_Folder(e);
   request.Change_Folder = true;
+  const Model_Place_Type place = Model_Place(e);
   const std::vector<std::string> chosen = kit::Ask_File(request);
   if (chosen.empty()) return;
   e.State.Settings.LastDirectory = Folder_Of_Path(chosen.front(), e.State.Settings.Separator);
-  Open_Pcr_File(e, Code_Of_Path(chosen.front()));
+  if (!Open_Pcr_File(e, Code_Of_Path(chosen.front()))) Back_To_Place(e, place);
 }
 
 void Reload_Pcr_File(Pelquin_Type& e) {
@@ -411,6 +434,7 @@ void Close_Pcr_File(Pelquin_Type& e) {
   e.State.PCR_SAVED = false;
   e.State.PCR_OF_MODEL = false;
   e.State.PCR_DISK_STAMP = {};
+  e.State.PCR_READ_STAMP = {};
   e.State.Code.clear();
   Empty_Model(e);
   Note_Model_Saved(e);
@@ -499,6 +523,18 @@ std::vector<std::string> Model_Lines(Pelquin_Type& e) {
 }  // namespace
 
 void Note_Model_Saved(Pelquin_Type& e) { e.State.Saved_Lines = Model_Lines(e); }
+
+Model_Place_Type Model_Place(Pelquin_Type& e) {
+  return {e.State.Code, e.State.PCR_OF_MODEL, kit::Current_Folder(), Model_Lines(e)};
+}
+
+void Back_To_Place(Pelquin_Type& e, const Model_Place_Type& place) {
+  if (Model_Lines(e) != place.Lines) return;
+  e.State.Code = place.Code;
+  e.State.PCR_OF_MODEL = place.PCR_OF_MODEL;
+  kit::Change_Folder(place.Folder);
+  Show_Status_Bar(e);
+}
 
 bool Unsaved_Edits(Pelquin_Type& e) { return Model_Lines(e) != e.State.Saved_Lines; }
 

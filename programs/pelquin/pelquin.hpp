@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/program_messages.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace pelquin {
@@ -37,6 +38,8 @@ inline constexpr std::int32_t Dialog_Template = 213;
 inline constexpr std::int32_t Page_Cell = 252;
 inline constexpr std::int32_t Page_Atoms = 259;
 inline constexpr std::int32_t Id_Help = 9;
+/// The timer that keeps the clock of the status bar going, once a second.
+inline constexpr std::int32_t Clock_Timer = 1;
 
 // Menu commands.
 inline constexpr std::int32_t Cmd_Exit = 40005, Cmd_New = 40006, Cmd_Open = 40007, Cmd_Save = 40008,
@@ -107,6 +110,13 @@ struct Editor_State_Type {
   bool PCR_OF_MODEL = false;
   /// Size in bytes, then year, month, day, hour, minute, second of the last write.
   std::array<std::int32_t, 7> PCR_DISK_STAMP{};
+  /// The control file as the model was read from it or last written to it: every write of
+  /// the model asks before it replaces a file changed since (PCR_DISK_STAMP follows the
+  /// changes already asked about).
+  kit::Model_File_Stamp PCR_READ_STAMP;
+  /// The control file as the last run of the refinement program left it: a file still so was
+  /// refined by that run.
+  kit::Model_File_Stamp PCR_RUN_STAMP;
   Settings_Type Settings;
   /// The lines of the control file that the model gave when it was last read, saved, made
   /// new or emptied: while it gives others, it holds edits that are not saved.
@@ -187,6 +197,19 @@ void Reload_If_Asked(Pelquin_Type& e, const std::string& question);
 /// The folder the editor's file selectors open in: the open control file's, else the
 /// current folder (that of the file chosen last, or where the editor started).
 std::string Selector_Folder(const Pelquin_Type& e);
+/// Where the model stands before a selector chooses a file to open or import in its place:
+/// its code, whether the file of that code is its own, the current folder (which the
+/// selector changes) and the lines it would write.
+struct Model_Place_Type {
+  std::string Code;
+  bool PCR_OF_MODEL = false;
+  std::string Folder;
+  std::vector<std::string> Lines;
+};
+Model_Place_Type Model_Place(Pelquin_Type& e);
+/// After the file chosen gave no model: the model, still the one of `place`, goes back to its
+/// code and folder, so that a later Save writes it to its own file and nowhere else.
+void Back_To_Place(Pelquin_Type& e, const Model_Place_Type& place);
 /// The model's lines taken as those of its file: it holds no edits that are not saved.
 void Note_Model_Saved(Pelquin_Type& e);
 /// Whether the model holds edits that are not saved: it would write other lines than those
@@ -196,7 +219,9 @@ bool Unsaved_Edits(Pelquin_Type& e);
 /// them (false when that did not happen), No drops them.
 bool May_Close_Editor(Pelquin_Type& e);
 /// Writes the whole model to `path` (Pcr 1, the sign and vector conventions of the writer
-/// restored around it); false, with the message shown, when the file cannot be written.
+/// restored around it); false, with the message shown, when the file cannot be written, or
+/// when `path` is the model's control file, changed on disk since it was read or written, and
+/// the user keeps it.
 bool Write_Model(Pelquin_Type& e, const std::string& path);
 /// The code of a chosen path: cut at its last "." (a dot in a folder name does not count).
 std::string Code_Of_Path(const std::string& path);

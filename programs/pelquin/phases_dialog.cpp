@@ -64,6 +64,22 @@ void Show_Phase(const ks::Model_Type& model, std::int32_t p, bool added = false)
   }
 }
 
+/// Phase `p` just added. It contributes to every pattern (its contribution dialog can take it
+/// out), as the layout of one pattern writes it, so that its atoms' ticks stay; in each
+/// pattern it is calculated for the kind of data the pattern holds, as the reader takes a
+/// file of that layout; a cell not given yet has right angles, which a run can use.
+void Start_Added_Phase(ks::Model_Type& model, std::int32_t p) {
+  for (std::int32_t k = 1; k <= std::max(model.NPATTERNS, 1); ++k) {
+    ks::Phase_Pattern_Type& pp = model.Phase_Pattern_Data(p, k);
+    if (k <= model.NPATTERNS) {
+      pp.Items.Contribution = 1;
+      pp.Items.Jtyp = model.Pattern_Data_Set(k).Items.Job;
+    }
+    for (std::size_t angle = 3; angle < 6; ++angle)
+      if (pp.Pattern_Cell[angle] == 0.0f) pp.Pattern_Cell[angle] = 90.0f;
+  }
+}
+
 void Store_Phase(ks::Model_Type& model, std::int32_t p) {
   if (p < 1) return;
   ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
@@ -134,16 +150,19 @@ void Dialog_Phases(Pelquin_Type& e) {
         Show_Phase(model, current);
         Navigation_Buttons(true, true, true, false, false);
         break;
-      case Id_List_Add:
+      case Id_List_Add: {
+        const bool added = count < Editor_Phases;
         count = std::min(count + 1, Editor_Phases);
         current = count;
-        // A new phase contributes to every pattern (its contribution dialog can take it
-        // out), as the layout of one pattern writes it: its atoms' ticks then stay.
-        for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) model.Phase_Pattern_Data(current, k).Items.Contribution = 1;
+        if (added) {
+          Start_Added_Phase(model, current);
+          if (std::fabs(model.Phase_Data_Set(current).Items.ATZ) <= 0.001f) kit::Put_Radio(Id_Automatic);
+        }
         Show_Phase(model, current, true);
         Navigation_Buttons(current != 1, current != 1, true, false, false);
         if (count == 1) Phase_Group_Enabled(true);
         break;
+      }
       case Id_List_Delete:
         // The deletion also sets back what the phase leaves behind, so that a phase added
         // later in that slot starts from the defaults.

@@ -92,11 +92,15 @@ std::vector<uint8_t> Button_Picture(std::int32_t ground, int mark) {
   });
 }
 
+/// The size of the picture field of the main dialog, in pixels: small enough that the
+/// Information column beside it fits a screen 1024 pixels wide.
+constexpr int Picture_Width = 240, Picture_Height = 174;
+
 /// The default picture of a control file: a calculated powder pattern over its ticks, drawn
 /// at half the size of the field (icons are shown twice their size).
 std::vector<uint8_t> Default_Pattern_Picture() {
-  constexpr int w = 360, h = 260;
-  return kit::Drawn_Png(w / 2, h / 2, [] {
+  constexpr int w = 360, h = 260;  // the drawing's units
+  return kit::Drawn_Png(Picture_Width / 2, Picture_Height / 2, [] {
     kit::Set_Units(0, 0, w, h);
     kit::Set_Fill(kit::Fill_Kind::Solid);
     kit::Set_Colour(kit::Rgb(255, 255, 255));
@@ -133,8 +137,8 @@ kit::Dialog_Resource Main_Dialog() {
     return Placed(Inside(1015, Field(id, Field_Kind::Label, text)), row, 1);
   };
   kit::Field_Resource picture = Placed(Field(Id_Picture, Field_Kind::Picture), 1, 1, 7, 1);
-  picture.Width = 360;
-  picture.Height = 260;
+  picture.Width = Picture_Width;
+  picture.Height = Picture_Height;
   d.Fields = {picture,
               button(Id_General, "General", 1),
               button(Id_Patterns, "Patterns", 2),

@@ -55,6 +55,16 @@ bool Saved_For_Run(Pelquin_Type& e) {
   return false;
 }
 
+/// The data file the model names, in the folder of its control file, offered by the run's
+/// data-file selector; that folder when the model names none.
+std::string Model_Data_File(const Pelquin_Type& e) {
+  const ks::Pattern_Data_Type& pattern = e.Run->Model.Pattern_Data_Set(1);
+  const std::string name = orvl::Trim_Text(pattern.Data_File);
+  if (name.empty()) return Selector_Folder(e);
+  const std::string ext = orvl::Trim_Text(pattern.Data_File_Ext);
+  return (fs::path(Selector_Folder(e)) / (name + (ext.empty() ? ".dat" : ext))).string();
+}
+
 /// What a run whose model went to the .new file says of it on its END line ("END : the fit got
 /// worse, ..."), from its first word on and begun with a capital; "" when it wrote no such line.
 std::string Model_Not_Saved_Line(const std::string& output) {
@@ -150,9 +160,11 @@ void Run_Refinement(Pelquin_Type& e) {
       request.Mode = kit::File_Mode::Open;
       request.Title = "Kestrane Files (DAT, INT, etc)";
       request.Filter = "Kestrane Data File|*.dat;*.int;*.csv|";
-      request.Name = Selector_Folder(e);
+      request.Name = Model_Data_File(e);
       const std::vector<std::string> chosen = kit::Ask_File(request);
-      if (!chosen.empty()) data_name = Code_Of_Path(chosen.front());
+      // Without a data file the run cannot start: Cancel runs nothing.
+      if (chosen.empty()) return;
+      data_name = Code_Of_Path(chosen.front());
     }
   }
   std::error_code ec;
@@ -179,6 +191,8 @@ void Run_Refinement(Pelquin_Type& e) {
     const std::string said = kit::Console_Message_Text(kit::Last_Lines(r.Output, Said_Lines));
     kit::Error_Message(r.Message + (said.empty() ? "" : ":\n" + said));
   }
+  // A save after a reload declined says that the file it would replace is the refined one.
+  e.State.PCR_RUN_STAMP = kit::Stamp_Of_Model_File(run_code + ".pcr");
   Reload_If_Asked(e, "Re-load PCR File?");
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/messages.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/resources.hpp"
 #include "kit/system.hpp"
 #include "programs/vantorel/vantorel.hpp"
@@ -115,6 +116,9 @@ struct Shell_Type {
   int32_t Splash_Milliseconds = 2000;
   int32_t Poll_Milliseconds = 200;  ///< continuous reading: how often the file is looked at
   File_Look_Type Last_Read, Last_Seen;
+  /// The structure file as it was last read or written: Save asks first before it writes
+  /// over a file that another program changed since.
+  kit::Model_File_Stamp Read_Stamp;
   /// The structure file whose last reading was refused: Save does not write over it from
   /// the empty scene left.
   std::string Refused_File;

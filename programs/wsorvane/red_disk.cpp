@@ -40,15 +40,24 @@ void Read_Red_File(Front_State_Type& state) {
   if (!message.empty() || !Read_Red_Lines(lines, name, state.Red_Instructions, message)) {
     kit::Error_Message(message);
     state.Front_Status = Status_End;
+    return;
   }
+  state.Red_Stamp = kit::Stamp_Of_Model_File(path);
 }
 
 void Write_Red_File(Front_State_Type& state) {
+  const std::string path = Instruction_Path(state);
+  if (!kit::May_Write_Over_Newer(path, state.Red_Stamp)) {
+    state.Front_Status = Status_Input_Error;
+    return;
+  }
   std::string why;
-  if (!orvl::Replace_File(Instruction_Path(state), Red_Lines(state.Red_Instructions, state.Code), why)) {
+  if (!orvl::Replace_File(path, Red_Lines(state.Red_Instructions, state.Code), why)) {
     kit::Error_Message("Save procedure was impossible for the Input Sorvane File!\n" + why);
     state.Front_Status = Status_Input_Error;
+    return;
   }
+  state.Red_Stamp = kit::Stamp_Of_Model_File(path);
 }
 
 }  // namespace wsorvane

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/program_messages.hpp"
+
 namespace wsorvane {
 
 /// A 3 by 3 matrix, row by row: elements 11, 12, 13, 21, ...
@@ -92,6 +94,9 @@ struct Front_State_Type {
   /// What the form showed when its file was last read or written, or the form made new:
   /// while it shows something else, it holds edits that are not saved.
   std::vector<std::string> Saved_Contents;
+  /// The instruction file as it was read or last written: a write over it asks first when
+  /// another program changed it since.
+  kit::Model_File_Stamp Red_Stamp;
 };
 
 // ---- the .red file (red_file.cpp) ----

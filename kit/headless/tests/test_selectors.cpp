@@ -65,6 +65,27 @@ TEST_F(Kit_Selectors, SaveAsksBeforeReplacingAndChangesFolderWhenAsked) {
   fs::remove_all(folder);
 }
 
+// A name chosen relative to the current folder comes back absolute when the selector makes
+// its folder the current one: relative to the new folder it would name another file. The
+// name offered is recorded.
+TEST_F(Kit_Selectors, ANameChosenRelativeComesBackAbsoluteWhenTheFolderChanges) {
+  namespace fs = std::filesystem;
+  const fs::path saved = fs::current_path();
+  const fs::path folder = fs::temp_directory_path() / ("kit_relative_" + std::to_string(::getpid()));
+  fs::create_directories(folder / "sub");
+  fs::current_path(folder);
+  Start({"file sub/a.pcr", "file sub/b.pcr"});
+  kit::File_Request r{kit::File_Mode::Open, "Load a control file", "Control files|*.pcr|", "start.pcr", false};
+  EXPECT_EQ(kit::Ask_File(r), (std::vector<std::string>{"sub/a.pcr"}));  // the folder stays: as given
+  EXPECT_EQ(fs::current_path(), folder);
+  r.Change_Folder = true;
+  EXPECT_EQ(kit::Ask_File(r), (std::vector<std::string>{(folder / "sub" / "b.pcr").string()}));
+  EXPECT_EQ(fs::current_path(), folder / "sub");
+  EXPECT_TRUE(Recorded("selector Load a control file offers start.pcr"));
+  fs::current_path(saved);
+  fs::remove_all(folder);
+}
+
 TEST_F(Kit_Selectors, FolderAndColour) {
   Start({"folder /work/runs", "cancel", "colour 255 128 0", "cancel"});
   EXPECT_EQ(kit::Ask_Folder("Working folder"), "/work/runs");

@@ -140,6 +140,52 @@ TEST_F(WindowMessages, TheQuestionOverEditsHasACancelThatKeepsTheWindow) {
   EXPECT_TRUE(May_Close_Over_Edits(false, [] { return false; }));
 }
 
+// A write over the model's own file asks only when the file changed since it was seen: a
+// model never read, another file, a file as seen or gone are written at once; a changed one
+// is asked about with who changed it, and No says that nothing was written.
+TEST_F(WindowMessages, AWriteOverAFileChangedSinceItWasSeenAsksFirst) {
+  const fs::path file = dir_ / "model.txt", other = dir_ / "other.txt";
+  std::ofstream(file) << "as read\n";
+  std::ofstream(other) << "another file\n";
+  const Model_File_Stamp seen = Stamp_Of_Model_File(file.string());
+  ASSERT_TRUE(seen.Exists);
+  EXPECT_EQ(seen.Path, file.lexically_normal().string());
+  EXPECT_FALSE(Stamp_Of_Model_File((dir_ / "none.txt").string()).Exists);
+  EXPECT_FALSE(Stamp_Of_Model_File(dir_.string()).Exists);  // a folder is no model file
+  Start({});
+  EXPECT_TRUE(May_Write_Over_Newer(file.string(), {}));
+  EXPECT_TRUE(May_Write_Over_Newer(file.string(), seen));
+  EXPECT_TRUE(May_Write_Over_Newer(other.string(), seen));
+  std::ofstream(file) << "as another program wrote it\n";
+  kit::Close_Kit();
+  struct Case {
+    const char* Answer;
+    bool Writes;
+    std::string Who;
+  };
+  for (const Case& c : {Case{"yes", true, "another program changed it"}, Case{"no", false, "the run refined it"},
+                        Case{"escape", false, "the run refined it"}}) {
+    SCOPED_TRACE(c.Answer);
+    std::vector<std::string> script = {std::string("answer ") + c.Answer};
+    if (!c.Writes) script.push_back("answer ok");
+    Start(script);
+    EXPECT_EQ(May_Write_Over_Newer(file.string(), seen, c.Who == "the run refined it" ? c.Who : ""), c.Writes);
+    ASSERT_EQ(Boxes().size(), c.Writes ? 1u : 2u);
+    EXPECT_NE(Boxes()[0].find(file.string() + " was changed on disk since the model shown was read or saved: " + c.Who),
+              std::string::npos)
+        << Boxes()[0];
+    if (!c.Writes) {
+      EXPECT_NE(Boxes()[1].find("Nothing was written: " + file.string() + " is left as it is on disk"), std::string::npos)
+          << Boxes()[1];
+    }
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+    kit::Close_Kit();
+  }
+  fs::remove(file);
+  Start({});
+  EXPECT_TRUE(May_Write_Over_Newer(file.string(), seen));
+}
+
 TEST_F(WindowMessages, ButtonSetsRefuseAnswersTheyDoNotHave) {
   // An OK box has no Yes; a Yes/No box has no OK.
   Start({"answer yes"});

@@ -146,6 +146,41 @@ TEST_F(Front_Window, CommandLineFileLoadsAndSavesBackUnchanged) {
   EXPECT_EQ(kit::Get_Radio(gtessivar::Id_Polar), gtessivar::Id_Polar);
 }
 
+// Save As makes the name chosen the dialog's code: the next Save writes the edit there, and the
+// file saved from stays as it was.
+TEST_F(Front_Window, SaveAsTakesTheNameSavedAsForTheNextSave) {
+  const std::string text = "TITLE t\nSPGR  P n m a\nKVEC 0.5 0.0 0.0 X\nBASIR AXIAL\nATOM Fe1  Fe  0.2000 0.2500 0.4000\n";
+  std::ofstream("in.smb") << text;
+  ASSERT_TRUE(Run({"gtessivar", "in.smb"}, {"menu 40009", "file copy.smb", "field 1004 Edited", "menu 40008",
+                                             "menu 40004"}))
+      << Record_Text() << failure_;
+  EXPECT_EQ(Read_All("in.smb"), text);
+  EXPECT_NE(Read_All("copy.smb").find("TITLE Edited"), std::string::npos) << Read_All("copy.smb");
+  EXPECT_EQ(s_.File_Code, "copy");
+}
+
+// A save over the .smb file, changed on disk by another program since it was read, asks
+// first: No writes nothing and says so, Yes writes.
+TEST_F(Front_Window, ASaveOverAFileChangedOnDiskAsksFirst) {
+  const std::string text = "TITLE t\nSPGR  P n m a\nKVEC 0.5 0.0 0.0 X\nBASIR AXIAL\nATOM Fe1  Fe  0.2000 0.2500 0.4000\n";
+  std::ofstream("in.smb") << text;
+  const std::string newer = text + "! a line of another program\n";
+  EXPECT_FALSE(Run({"gtessivar", "in.smb"}, {"field 1004 Edited"})) << failure_;
+  std::ofstream("in.smb") << newer;
+  kit::Close_Kit();
+  kit::Start_Kit(kit::Headless_Backend({"answer no", "answer ok", "answer yes"}, "gtessivar.script"), {"gtessivar"});
+  gtessivar::Use_Gtessivar_Resources();
+  kit::Load_Dialog(gtessivar::Dialog_Input);
+  gtessivar::Fill_Dialog(s_);
+  EXPECT_FALSE(gtessivar::Write_Smb_File(s_));
+  EXPECT_TRUE(Recorded("in.smb was changed on disk since the model shown was read or saved")) << Record_Text();
+  EXPECT_TRUE(Recorded("Nothing was written")) << Record_Text();
+  EXPECT_EQ(Read_All("in.smb"), newer);
+  EXPECT_TRUE(gtessivar::Write_Smb_File(s_)) << Record_Text();
+  EXPECT_NE(Read_All("in.smb"), newer);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
+
 // An ATOM line read from a file is saved as it was read; a row moved in the grid is written
 // with the species its line gave; a row renamed has no species of its own and takes its
 // label, as a typed row does.

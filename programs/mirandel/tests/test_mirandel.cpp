@@ -640,6 +640,49 @@ TEST(Mirandel_New, ANewJobKeepsNothingOfTheFileOpenedBefore) {
       << File_Text(dir / "newjob.inp");
 }
 
+// A job with an edit not saved: the window's close, Exit, Quit, New and Open ask first, and
+// Cancel keeps the window and the job; No at the end lets it go.
+TEST(Mirandel_Close, EveryCommandThatDropsAnEditAsksAndCancelKeepsTheWindow) {
+  const fs::path dir = Pyrite_Folder("close_cancel");
+  mv::Mirandel_Type m;
+  Headless_Kit kit({"menu 40026", "file pyrite.inp", "menu 40010", "field 1147 Edited title", "button 1", "close",
+                    "answer cancel", "menu 40007", "answer cancel", "menu 40024", "answer escape", "menu 40025",
+                    "answer cancel", "menu 40026", "answer cancel", "menu 40024", "answer no"});
+  Run_Front(m, dir);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+  EXPECT_EQ(Recorded("Do you want to save the last modifications?").size(), 6u) << Record_Text();
+  EXPECT_EQ(orvl::Trim_Text(m.input.title), "Edited title");
+  EXPECT_EQ(File_Text(dir / "pyrite.inp"), File_Text(fs::path(MV_EXAMPLES_DIR) / "fourier" / "pyrite.inp"));
+}
+
+// Two mirandels on one file: the save of the second, over the file the first saved since it
+// was read, asks first; No writes nothing, says so and keeps the edit unsaved; Yes writes.
+TEST(Mirandel_Save, ASaveOverAFileChangedSinceItWasReadAsksFirst) {
+  const fs::path dir = Pyrite_Folder("changed_on_disk");
+  mv::Mirandel_Type m;
+  fs::current_path(dir);
+  With_Window({"file pyrite.inp"}, [&] { mv::Open_Input_File(m); });
+  ASSERT_FALSE(m.front.error_flag) << Record_Text();
+  const std::string newer = File_Text(dir / "pyrite.inp") + "! saved by the other mirandel\n";
+  Write_Text(dir / "pyrite.inp", newer);
+  m.front.modified = true;
+  fs::current_path(dir);
+  With_Window({"file pyrite.inp", "answer yes", "answer no", "answer ok"}, [&] { mv::Save_Input_Data(m); });
+  EXPECT_TRUE(Was_Recorded("pyrite.inp was changed on disk since the model shown was read or saved: another program "
+                           "changed it"))
+      << Record_Text();
+  EXPECT_TRUE(Was_Recorded("Nothing was written")) << Record_Text();
+  EXPECT_EQ(File_Text(dir / "pyrite.inp"), newer);
+  EXPECT_TRUE(m.front.modified);
+  fs::current_path(dir);
+  With_Window({"file pyrite.inp", "answer yes", "answer yes"}, [&] { mv::Save_Input_Data(m); });
+  EXPECT_FALSE(m.front.modified);
+  EXPECT_EQ(File_Text(dir / "pyrite.inp").find("saved by the other mirandel"), std::string::npos);
+  // Written by this window: the next save asks only whether to replace the file.
+  fs::current_path(dir);
+  With_Window({"file pyrite.inp", "answer yes"}, [&] { mv::Save_Input_Data(m); });
+}
+
 // The reflection-file selector of Save cancelled: nothing is written and the job keeps its
 // names; the next Save names the file.
 TEST(Mirandel_Save, CancelledReflectionSelectorWritesNothing) {

@@ -124,6 +124,8 @@ class Pardune : public ::testing::Test {
       return false;
     }
   }
+  /// The question of Exit over edits not saved, answered No.
+  static constexpr const char* Drop_Question = "box question||Do you want to save the last modifications? -> no";
   std::vector<std::string> Boxes() const {
     std::vector<std::string> b;
     for (const std::string& l : kit::Headless_Record())
@@ -329,11 +331,63 @@ TEST_F(Pardune, CalculateIsGreyedAtStartAndACancelledOpenLeavesTheWindow) {
   EXPECT_TRUE(p_->Input_File.empty());
 }
 
+// An edit not saved: the window's close, Exit, New, Open and Template ask first, and Cancel
+// keeps the window and the edit; No at the end lets the program go.
+TEST_F(Pardune, EveryCommandThatDropsAnEditAsksAndCancelKeepsTheWindow) {
+  ASSERT_TRUE(Run({"menu 40002", "file pbso4.qkd", "field 1002 Edited title", "close", "answer cancel", "menu 40008",
+                   "answer cancel", "menu 40004", "answer escape", "menu 40002", "answer cancel", "menu 40014",
+                   "answer cancel", "menu 40008", "answer no"}))
+      << failure_;
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  const std::vector<std::string> b = Boxes();
+  EXPECT_EQ(std::count_if(b.begin(), b.end(),
+                          [](const std::string& l) { return l.find("Do you want to save the last modifications?") != std::string::npos; }),
+            6);
+  EXPECT_EQ(kit::Get_Text(pd::Id_Title), "Edited title");
+  EXPECT_EQ(Lines_Of(scratch_ / "pbso4.qkd"), Lines_Of(Examples / "pbso4.qkd"));
+}
+
+// A file refused by Open, chosen in another folder by a name relative to the current one,
+// leaves the window with its input, its names and its folder: Save writes the edit to the
+// input's own file, nothing beside the refused one.
+TEST_F(Pardune, AFileRefusedInAnotherFolderLeavesTheInputItsOwnFile) {
+  fs::create_directories("bad");
+  std::ofstream("bad/broken.qkd") << "Title  x\nCell 4.0 4.0\nSpgr P m -3 m\n";
+  ASSERT_TRUE(Run({"menu 40002", "file pbso4.qkd", "field 1002 Edited title", "menu 40002", "answer no",
+                   "file bad/broken.qkd", "answer ok", "menu 40003", "menu 40008"}))
+      << failure_;
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_EQ(fs::current_path(), scratch_);
+  EXPECT_FALSE(fs::exists(scratch_ / "bad" / "pbso4.qkd"));
+  EXPECT_FALSE(fs::exists(scratch_ / "bad" / "bad"));
+  const std::vector<std::string> lines = Lines_Of(scratch_ / "pbso4.qkd");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Title  Edited title"), lines.end()) << lines.front();
+}
+
+// A save over the input file, changed on disk by another program since it was read, asks
+// first: No writes nothing and says so, Yes writes.
+TEST_F(Pardune, ASaveOverAFileChangedOnDiskAsksFirst) {
+  EXPECT_FALSE(Run({"menu 40002", "file pbso4.qkd"}));
+  std::vector<std::string> newer = Lines_Of(scratch_ / "pbso4.qkd");
+  newer.push_back("! a line of another program");
+  ASSERT_TRUE(pd::Write_Text_File("pbso4.qkd", newer));
+  kit::Close_Kit();
+  kit::Start_Kit(kit::Headless_Backend({"answer no", "answer ok", "answer yes"}, "pardune.script"), {"pardune"});
+  EXPECT_FALSE(pd::Write_Input_File(*p_));
+  EXPECT_TRUE(Box_Says("pbso4.qkd was changed on disk since the model shown was read or saved"));
+  EXPECT_TRUE(Box_Says("Nothing was written"));
+  EXPECT_EQ(Lines_Of(scratch_ / "pbso4.qkd"), newer);
+  p_->Status = pd::Status_Ready;
+  EXPECT_TRUE(pd::Write_Input_File(*p_));
+  EXPECT_NE(Lines_Of(scratch_ / "pbso4.qkd"), newer);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
+
 TEST_F(Pardune, NaclCalculationWritesBothFilesAndHandsThePatternToThePlotter) {
   ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "nacl.cif").string(), "field 1017 1.54056", "radio 1014",
-                   "cell 1019 3 1 120", "menu 40009", "menu 40008"}))
+                   "cell 1019 3 1 120", "menu 40009", "menu 40008", "answer no"}))
       << failure_;
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{Drop_Question});
   EXPECT_EQ(Plotted(), "nacl_parvox.xy");
   EXPECT_TRUE(fs::exists(scratch_ / "nacl.powder"));
   const std::vector<std::string> listing = Lines_Of(scratch_ / "nacl.powder");
@@ -359,15 +413,17 @@ TEST_F(Pardune, ViewResultsShowsTheListingInItsOwnWindowUntilItIsClosed) {
 
 TEST_F(Pardune, EmptyAtomsAndAZeroStepAreRefusedBeforeAnythingIsWritten) {
   ASSERT_TRUE(Run({"menu 40004", "field 1013 F m -3 m", "cell 1004 1 1 5.64", "cell 1004 2 1 5.64", "cell 1004 3 1 5.64",
-                   "cell 1004 4 1 90", "cell 1004 5 1 90", "cell 1004 6 1 90", "menu 40009", "answer ok", "menu 40002", "file " + (scratch_ / "nacl.cif").string(),
+                   "cell 1004 4 1 90", "cell 1004 5 1 90", "cell 1004 6 1 90", "menu 40009", "answer ok", "menu 40002", "answer no", "file " + (scratch_ / "nacl.cif").string(),
                    "cell 1019 2 1 0", "menu 40009", "answer ok", "field 1013 Q 9 z", "menu 40009", "answer ok",
-                   "menu 40008"}))
+                   "menu 40008", "answer no"}))
       << failure_;
   const std::vector<std::string> b = Boxes();
-  ASSERT_EQ(b.size(), 3u);
+  ASSERT_EQ(b.size(), 5u);
   EXPECT_NE(b[0].find("No atoms was defined!"), std::string::npos);
-  EXPECT_NE(b[1].find("step"), std::string::npos);
-  EXPECT_NE(b[2].find("Q 9 z"), std::string::npos);
+  EXPECT_EQ(b[1], Drop_Question);
+  EXPECT_NE(b[2].find("step"), std::string::npos);
+  EXPECT_NE(b[3].find("Q 9 z"), std::string::npos);
+  EXPECT_EQ(b[4], Drop_Question);
   EXPECT_FALSE(fs::exists(scratch_ / "nacl_parvox.xy"));
 }
 
@@ -394,7 +450,7 @@ TEST_F(Pardune, TemplateWritesTheSrTiO3FileAndCancelChangesNothing) {
 
 TEST_F(Pardune, UnwritableOutputIsAnErrorBoxAndNoPlotter) {
   ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "nacl.cif").string(), "field 1045 nofolder/p.xy",
-                   "menu 40009", "answer ok", "menu 40008"}))
+                   "menu 40009", "answer ok", "menu 40008", "answer no"}))
       << failure_;
   EXPECT_TRUE(Box_Says("cannot be written"));
   EXPECT_FALSE(fs::exists(scratch_ / "plotted.txt"));
@@ -467,7 +523,7 @@ TEST_F(Pardune, UndisplacedSupercellGivesThePatternOfTheCell) {
 TEST_F(Pardune, SupercellBeyondTheAtomLimitIsRefused) {
   ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "pbso4.qkd").string(), "check 1037 on", "field 1031 0.1",
                    "cell 1028 1 1 200", "cell 1028 2 1 200", "cell 1028 3 1 200", "menu 40009", "answer ok",
-                   "menu 40008"}))
+                   "menu 40008", "answer no"}))
       << failure_;
   EXPECT_TRUE(Box_Says("more than the 200000"));
   EXPECT_FALSE(fs::exists(scratch_ / "pbso4_parvox.xy"));
@@ -491,8 +547,9 @@ TEST_P(Pardune_Oracle, PatternMatchesTheNumpyProfileAndPymatgenPeaks) {
   std::vector<std::string> script = {"menu 40002", "file " + (scratch_ / c.file).string()};
   script.insert(script.end(), c.edits.begin(), c.edits.end());
   script.insert(script.end(), {"menu 40009", "menu 40008"});
+  if (!c.edits.empty()) script.push_back("answer no");  // the edits are not saved
   ASSERT_TRUE(Run(script)) << failure_;
-  ASSERT_TRUE(Boxes().empty());
+  ASSERT_EQ(Boxes(), c.edits.empty() ? std::vector<std::string>{} : std::vector<std::string>{Drop_Question});
   const Reference_Case ref = Reference().at(c.name);
 
   // Reflections against cctbx: same indices' forms, multiplicities and |F|.
@@ -556,7 +613,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, Pardune_Oracle, ::testing::Values(0, 1));
 
 TEST_F(Pardune, RealZorvekOpensTheNaclPatternWithoutAnErrorBox) {
   ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "nacl.cif").string(), "field 1017 1.54056", "radio 1014",
-                   "menu 40009", "menu 40008"}))
+                   "menu 40009", "menu 40008", "answer no"}))
       << failure_;
   ASSERT_TRUE(fs::exists(scratch_ / "nacl_parvox.xy"));
   // The preferences warning of a fresh home is answered; the script then only leaves.

@@ -8,6 +8,7 @@
 #include "kit/backend.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
+#include "kit/messages.hpp"
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -92,6 +93,20 @@ TEST_F(Life_Cycle, StartWithoutAFileLeavesAnEmptyEditor) {
   kit::Select_Dialog(Dialog_Main);
   EXPECT_EQ(kit::Get_Field_State(Id_Phases), kit::Field_State::Disabled);
   EXPECT_EQ(kit::Get_Picture(Id_Picture), Default_Picture);
+}
+
+// The clock of the status bar goes on by a timer of its own, whether or not the user does
+// anything: each tick shows the time again.
+TEST_F(Life_Cycle, TheClockGoesOnByItsTimer) {
+  EXPECT_FALSE(Run({"pelquin"}, {"timer " + std::to_string(Clock_Timer), "timer " + std::to_string(Clock_Timer)}))
+      << failure_;
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_TRUE(kit::Timer_Running(Clock_Timer));
+  const auto& record = kit::Headless_Record();
+  EXPECT_GE(std::count_if(record.begin(), record.end(),
+                          [](const std::string& l) { return l.starts_with("status 0 5 "); }),
+            3)
+      << Record_Text();
 }
 
 TEST_F(Life_Cycle, TheFileOfTheCommandLineWithItsPictureAndViewCommands) {
@@ -252,6 +267,82 @@ TEST_F(Life_Cycle, AFileRefusedByOpenKeepsTheModel) {
     EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
     kit::Close_Kit();
   }
+}
+
+// A file refused by Open or by an import, chosen in another folder (which the selector makes
+// the current one) by a name relative to the folder left, leaves the model with its own file:
+// Save writes the edit there, nothing beside the refused file.
+TEST_F(Life_Cycle, AFileRefusedInAnotherFolderLeavesTheModelItsOwnFile) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string text;
+    std::vector<std::string> choose;  // the command, the selector's answer and the refusal's OK
+  };
+  const std::vector<Case> cases = {
+      {"a CIF named .pcr", "bad/cif_as.pcr", "data_nacl\n_cell_length_a 5.6402\n",
+       {"menu 40007", "answer no", "file bad/cif_as.pcr", "answer ok"}},
+      {"an empty file", "bad/empty.pcr", "", {"menu 40007", "answer no", "file bad/empty.pcr", "answer ok"}},
+      {"a binary file", "bad/binary.pcr", "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0"s,
+       {"menu 40007", "answer no", "file bad/binary.pcr", "answer ok"}},
+      // The template that follows an import is cancelled.
+      {"a CIF without atoms", "bad/broken.cif", "data_x\n_cell_length_a 4\n",
+       {"menu 40015", "file bad/broken.cif", "answer ok", "button 2"}},
+      {"an empty keyword file", "bad/empty.cfl", "",
+       {"menu 40018", "button 1456", "file bad/empty.cfl", "answer ok", "button 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Copy_Example("pbso4_xray");
+    fs::create_directories("bad");
+    Write_All(c.file, c.text);
+    std::vector<std::string> script = {"button 1002", "field 1023 Edited title", "button 1"};
+    script.insert(script.end(), c.choose.begin(), c.choose.end());
+    script.push_back("menu 40008");
+    EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, script)) << failure_;
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_TRUE(Recorded("Error Message|")) << Record_Text();
+    EXPECT_EQ(fs::current_path(), scratch_);
+    fs::current_path(scratch_);
+    EXPECT_FALSE(fs::exists(scratch_ / "bad" / "pbso4.pcr"));
+    EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), "pbso4");
+    std::string m;
+    EXPECT_EQ(orvl::Trim_Text(Read_As_Ks2k("pbso4", m)->Model.RUN_ITEMS.Title), "COMM Edited title") << m;
+    EXPECT_FALSE(Unsaved_Edits(*e_));
+    kit::Close_Kit();
+    fs::remove_all("bad");
+  }
+}
+
+// Every write of the model over its own file asks first when the file changed on disk since
+// it was read: No writes nothing, says so and keeps the edit unsaved, so that Close and Exit
+// keep the window; Yes writes it.
+TEST_F(Life_Cycle, AWriteOverAFileChangedOnDiskAsksAndNoKeepsTheEdit) {
+  Copy_Example("pbso4_xray");
+  Start_Kit({"pelquin"}, {"answer no", "answer ok", "answer yes", "answer no", "answer ok", "answer yes"});
+  e_->State.Code = "pbso4";
+  Open_Pcr_File(*e_);
+  e_->Run->Model.RUN_ITEMS.Title = "COMM Edited title";
+  const std::string newer = Read_All("pbso4.pcr") + "! a line of another program\n";
+  Write_All("pbso4.pcr", newer);
+  Save_Pcr_File(*e_);
+  EXPECT_TRUE(Recorded("pbso4.pcr was changed on disk since the model shown was read or saved: another program "
+                       "changed it"))
+      << Record_Text();
+  EXPECT_TRUE(Recorded("Nothing was written: " + (scratch_ / "pbso4.pcr").string() + " is left as it is on disk"))
+      << Record_Text();
+  EXPECT_EQ(Read_All("pbso4.pcr"), newer);
+  EXPECT_TRUE(Unsaved_Edits(*e_));
+  // Close: Yes to saving, No to writing over the newer file: the window keeps the model.
+  Close_Pcr_File(*e_);
+  EXPECT_EQ(Read_All("pbso4.pcr"), newer);
+  EXPECT_EQ(fs::path(e_->State.Code).filename(), "pbso4");
+  EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Edited title");
+  Save_Pcr_File(*e_);
+  std::string m;
+  EXPECT_EQ(orvl::Trim_Text(Read_As_Ks2k("pbso4", m)->Model.RUN_ITEMS.Title), "COMM Edited title") << m;
+  EXPECT_FALSE(Unsaved_Edits(*e_));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
 }
 
 TEST_F(Life_Cycle, SaveAsCancelledWritesUnderTheOldCode) {

@@ -26,6 +26,27 @@ TEST_F(Section_Dialogs, PhaseFieldsAreStoredForThePhaseShownAtOk) {
   EXPECT_FLOAT_EQ(saved->Model.Phase_Data_Set(2).Items.ATZ, 0.0f);
 }
 
+// A phase added to a new model starts with a cell a run can use (angles of 90 degrees), its
+// weight coefficient calculated automatically, and in each pattern the kind of data that the
+// pattern holds: the contribution page of an X-ray pattern shows X-Ray.
+TEST_F(Section_Dialogs, APhaseAddedStartsWithRightAnglesAnAutomaticWeightAndThePatternsData) {
+  ASSERT_FALSE(Run({"pelquin"}, {"menu 40006", "button 1004", "button 1138", "button 1022", "tab 1441 2", "radio 1153",
+                                 "button 1", "button 1", "button 1005", "button 1138", "button 1283"}));
+  const ks::Model_Type& model = e_->Run->Model;
+  ASSERT_EQ(model.NPHASE, 1);
+  EXPECT_EQ(model.Pattern_Data_Set(1).Items.Job, ks::Data_Job::X_Rays);
+  const auto& cell = model.Phase_Pattern_Data(1, 1).Pattern_Cell;
+  EXPECT_EQ(cell[3], 90.0f);
+  EXPECT_EQ(cell[4], 90.0f);
+  EXPECT_EQ(cell[5], 90.0f);
+  EXPECT_EQ(model.Phase_Pattern_Data(1, 1).Items.Jtyp, ks::Data_Job::X_Rays);
+  kit::Select_Dialog(Dialog_Phases_Info);
+  EXPECT_EQ(kit::Get_Radio(1205), 1205);  // "Calculated automatically"
+  EXPECT_EQ(kit::Get_Field_State(1268), kit::Field_State::Disabled);
+  kit::Select_Dialog(216);
+  EXPECT_EQ(kit::Get_Radio(1301), 1301);  // "X-Ray"
+}
+
 TEST_F(Section_Dialogs, PhaseAddedAfterADeletionStartsFromTheDefaults) {
   Example("corundum_silicon_neutron", "al2o3_si");
   // Delete corundum (silicon moves to 1), then add a phase in the slot silicon left.

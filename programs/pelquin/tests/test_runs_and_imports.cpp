@@ -309,6 +309,71 @@ TEST_F(Runs, ARunAsksToSaveTheEditsTheFileDoesNotHold) {
   }
 }
 
+// A reload declined after a run leaves the model shown with the values before the run: a save
+// before the next run asks before it writes them over the refined file, saying that the run
+// refined it. No writes nothing, says so and runs nothing; Yes writes the model and runs.
+TEST_F(Runs, ASaveAfterADeclinedReloadAsksBeforeItWritesOverTheRefinedFile) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace);
+    Copy_Example("pbso4_xray");
+    fs::remove("runs.txt");
+    Write_All("fake_ks2k", "#!/bin/sh\necho run >> runs.txt\necho '! refined' >> pbso4.pcr\n");
+    fs::permissions("fake_ks2k", fs::perms::owner_all);
+    Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
+    std::vector<std::string> script = {"menu 40013", "answer no", "button 1002", "field 1023 After the run",
+                                       "button 1", "menu 40013", "answer yes"};
+    for (const char* line : replace ? std::vector<const char*>{"answer yes", "answer no"}
+                                    : std::vector<const char*>{"answer no", "answer ok"})
+      script.push_back(line);
+    EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, script)) << failure_;
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_TRUE(Recorded("pbso4.pcr was changed on disk since the model shown was read or saved: the run of Kestrane "
+                         "refined it, and the model shown holds the values before that run"))
+        << Record_Text();
+    const std::string file = Read_All("pbso4.pcr");
+    const std::string original = Read_All(fs::path(PELQUIN_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.pcr");
+    if (replace) {
+      EXPECT_EQ(Read_All("runs.txt"), "run\nrun\n");
+      EXPECT_NE(file.find("COMM After the run"), std::string::npos) << file;
+    } else {
+      EXPECT_TRUE(Recorded("Nothing was written")) << Record_Text();
+      EXPECT_EQ(Read_All("runs.txt"), "run\n");
+      EXPECT_EQ(file, original + "! refined\n");
+      EXPECT_TRUE(Unsaved_Edits(*e_));
+    }
+    kit::Close_Kit();
+  }
+}
+
+// The run's data-file selector, for a model whose control file has no data file beside it,
+// offers the data file the model names; Cancel runs nothing.
+TEST_F(Runs, TheDataFileSelectorOffersTheModelsDataFileAndCancelRunsNothing) {
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel);
+    Copy_Example("pbso4_xray");
+    fs::remove("pbnew.pcr");
+    fs::remove("where.txt");
+    Write_All("fake_ks2k", "#!/bin/sh\nprintf '%s|' \"$@\" > where.txt\n");
+    fs::permissions("fake_ks2k", fs::perms::owner_all);
+    Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
+    std::vector<std::string> script = {"menu 40009", "file pbnew.pcr", "menu 40013"};
+    if (cancel) {
+      script.push_back("cancel");
+    } else {
+      for (const char* line : {"file pbso4.dat", "answer no"}) script.push_back(line);
+    }
+    EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, script)) << failure_;
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_TRUE(Recorded("selector Kestrane Files (DAT, INT, etc) offers " + (scratch_ / "pbso4.dat").string()))
+        << Record_Text();
+    EXPECT_EQ(fs::exists("where.txt"), !cancel);
+    if (!cancel) {
+      EXPECT_EQ(Read_All("where.txt"), "pbnew|pbso4|");
+    }
+    kit::Close_Kit();
+  }
+}
+
 // A run that fails is said with the reason it ended on, not its exit status alone.
 TEST_F(Runs, ARunThatFailsIsSaidWithItsReason) {
   Copy_Example("pbso4_xray");

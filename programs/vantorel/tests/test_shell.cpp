@@ -234,6 +234,45 @@ TEST_F(Spinel, ContinuousReadingFollowsARewrittenFileOnceItStandsStill) {
   kit::Close_Kit();
 }
 
+// A save over the structure file, changed on disk by another program since it was read, asks
+// first: No writes nothing and says so, Yes writes.
+TEST_F(Spinel, ASaveOverAFileChangedOnDiskAsksFirst) {
+  const fs::path file = dir_ / "changed.vtl";
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  auto s = Viewer_On(file, {"expose", "answer no", "answer ok", "answer yes"});
+  ASSERT_TRUE(s);
+  std::string newer;
+  {
+    std::ifstream in(file);
+    newer.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  newer += "ATOM O2 O 0.1 0.2 0.3\n";
+  std::ofstream(file, std::ios::trunc) << newer;
+  const auto said = [](const std::string& text) {
+    for (const std::string& l : kit::Headless_Record())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  };
+  vt::Command(*s, vt::Cmd_Save_File);
+  EXPECT_TRUE(said("changed.vtl was changed on disk since the model shown was read or saved"));
+  EXPECT_TRUE(said("Nothing was written"));
+  std::string now;
+  {
+    std::ifstream in(file);
+    now.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(now, newer);
+  vt::Command(*s, vt::Cmd_Save_File);
+  {
+    std::ifstream in(file);
+    now.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(now, newer);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  vt::End_Viewer(*s);
+  kit::Close_Kit();
+}
+
 // A file the viewer cannot show is refused in an error box naming the file and the line;
 // the scene stays empty and Save does not write over the file.
 TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {

@@ -297,6 +297,27 @@ TEST_F(Front_Window, TwinFileLoadsAndSavesBackUnchanged) {
   EXPECT_EQ(Read_All("again.red"), expected);
 }
 
+// A save over the instruction file, changed on disk by another program since it was read,
+// asks first: No writes nothing and says so, Yes writes.
+TEST_F(Front_Window, ASaveOverAFileChangedOnDiskAsksFirst) {
+  EXPECT_FALSE(Run({"wsorvane", "pyrite.red"}, {}));
+  const std::string newer = Read_All("pyrite.red") + "! a line of another program\n";
+  std::ofstream("pyrite.red") << newer;
+  kit::Close_Kit();
+  kit::Start_Kit(kit::Headless_Backend({"answer no", "answer ok", "answer yes"}, "wsorvane.script"), {"wsorvane"});
+  s_.Front_Status = ws::Status_Ready;
+  ws::Write_Red_File(s_);
+  EXPECT_NE(s_.Front_Status, ws::Status_Ready);
+  EXPECT_TRUE(Recorded("pyrite.red was changed on disk since the model shown was read or saved")) << Record_Text();
+  EXPECT_TRUE(Recorded("Nothing was written")) << Record_Text();
+  EXPECT_EQ(Read_All("pyrite.red"), newer);
+  s_.Front_Status = ws::Status_Ready;
+  ws::Write_Red_File(s_);
+  EXPECT_EQ(s_.Front_Status, ws::Status_Ready) << Record_Text();
+  EXPECT_NE(Read_All("pyrite.red"), newer);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
+
 // New, Open (cancelled: the form and its file stay; and chosen), Run greyed without a code,
 // the views of missing files, the toolbar button of the final output, About and the manual.
 TEST_F(Front_Window, CommandsAndTheirMessages) {

@@ -137,6 +137,24 @@ TEST_F(Gtessivar_Small_Screen, TheGridsShowEveryColumn) {
   EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
 }
 
+// On a screen of 1024x768: Save As to another name, then an edit and Save: the dialog's code
+// is the name saved as, the edit goes there, and the example stays as it was (pictured after
+// the Save As).
+TEST_F(Gtessivar_Small_Screen, SaveAsMakesTheNameSavedAsTheCodeOfTheNextSave) {
+  std::string code;
+  const auto look = [&] {
+    kit::Select_Dialog(gtessivar::Dialog_Input);
+    code = kit::Get_Text(gtessivar::Id_Code);
+  };
+  EXPECT_EQ(Play({"menu 40009", "file " + (scratch_ / "copy.smb").string()},
+                 std::string(GTESSIVAR_SCREENSHOTS) + "/gtessivar_saved_as.png", look,
+                 {"field 1004 Edited after Save As", "menu 40008", "menu 40004"}),
+            "");
+  EXPECT_EQ(code, (scratch_ / "copy").string());
+  EXPECT_EQ(Text_Of("pnma_4c_k0.smb"), Text_Of(Example));
+  EXPECT_NE(Text_Of("copy.smb").find("TITLE Edited after Save As"), std::string::npos) << Text_Of("copy.smb");
+}
+
 // The user's way: the title edited, then Exit; a box over the dialog asks about the edit,
 // and No ends the front with the example as it was. An empty file given on the command line
 // is refused in a box that names it.

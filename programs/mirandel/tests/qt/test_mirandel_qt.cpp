@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/system.hpp"
+#include "library/text/fixed_text.hpp"
 #include "programs/mirandel/input_data.hpp"
 #include "programs/mirandel/instruction_files.hpp"
 #include "programs/mirandel/levels.hpp"
@@ -119,6 +121,42 @@ TEST(Mirandel_Small_Screen, TheInputDataDialogShowsEveryTab) {
   EXPECT_TRUE(m.front.cancelled);
   kit::Close_Kit();
   QApplication::processEvents();
+}
+
+// On a screen of 1024x768: the pyrite job opened and its title edited, then the window's
+// close: the question over the window, and Cancel keeps the window and the job (pictured);
+// Quit and No end the program with the file as it was.
+TEST(Mirandel_Small_Screen, CancelOfTheCloseQuestionKeepsTheWindow) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  Scratch_Home home;
+  const std::filesystem::path job = home.dir / "pyrite.inp";
+  std::filesystem::copy_file(std::string(ORVL_SOURCE_DIR) + "/examples/fourier/pyrite.inp", job,
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::filesystem::path start = std::filesystem::current_path();
+  std::filesystem::current_path(home.dir);
+  kit::Start_Kit(kit::Qt_Backend(), {"mirandel"});
+  kit::Use_Resources(mv::Mirandel_Resources());
+  mv::Mirandel_Type m;
+  std::filesystem::create_directories(SCREENSHOTS_DIR);
+  const std::string question = std::string(SCREENSHOTS_DIR) + "/mirandel_close_question.png";
+  const std::string kept = std::string(SCREENSHOTS_DIR) + "/mirandel_close_cancelled.png";
+  kit_qt_test::Replay user({"menu 40026", "file " + job.string(), "menu 40010", "field 1147 Edited title", "button 1",
+                            "close", "answer cancel", "menu 40024", "answer no"});
+  std::string fault;
+  user.Before_Line = [&](int line) {
+    if (line != 7 && line != 8) return;
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(line == 7 ? question : kept)))
+      fault += "no picture before line " + std::to_string(line) + "; ";
+  };
+  EXPECT_EQ(mv::Mirandel_Main(m), 0);
+  EXPECT_TRUE(user.Done());
+  for (const std::string& f : user.Failures) fault += f + "; ";
+  EXPECT_EQ(fault, "");
+  EXPECT_EQ(orvl::Trim_Text(m.input.title), "Edited title");
+  kit::Close_Kit();
+  QApplication::processEvents();
+  std::filesystem::current_path(start);
 }
 
 TEST(Mirandel_Qt, LevelColoursDialogShowsItsSets) {

@@ -64,7 +64,7 @@ TEST(Pardune_Qt, CalculatesTheNaclPatternFromTheMenu) {
     }
     QApplication::processEvents();
     pictured = kit::Save_Screenshot(kit::Main_Window, png);
-    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"menu 40008"});
+    leave = std::make_unique<kit_qt_test::Replay>(std::vector<std::string>{"menu 40008", "answer no"});
   });
   watch.start();
   pd::Pardune_Loop(p);
