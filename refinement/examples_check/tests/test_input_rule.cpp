@@ -102,7 +102,8 @@ bool Is_Plain_Text(const fs::path& path) {
 
 /// A text with what differs from run to run (dates, times, CPU seconds) taken out.
 std::string Without_Run_Times(const std::string& text) {
-  static const std::regex times(R"(\d+:\d+(:\d+)?(\.\d+)?|\d{1,4}[-/.]\d{1,2}[-/.]\d{1,4}|\d+(\.\d*)?\s*(seconds|minutes|s\b))");
+  // A stamp takes the blanks before it: a number written in columns has more or fewer.
+  static const std::regex times(R"( *(\d+:\d+(:\d+)?(\.\d+)?|\d{1,4}[-/.]\d{1,2}[-/.]\d{1,4}|\d+(\.\d*)?\s*(seconds|minutes|s\b)))");
   std::istringstream in(text);
   std::string out;
   for (std::string line; std::getline(in, line);) {
@@ -114,7 +115,7 @@ std::string Without_Run_Times(const std::string& text) {
     if (lower.find("time") != std::string::npos || lower.find("date") != std::string::npos ||
         lower.find("cpu") != std::string::npos)
       continue;
-    out += std::regex_replace(line, times, "#") + "\n";
+    out += std::regex_replace(line, times, " #") + "\n";
   }
   return out;
 }
