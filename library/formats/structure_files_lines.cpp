@@ -28,6 +28,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/line_faults.hpp"
 #include "library/text/line_range.hpp"
+#include "library/text/text_lines.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -354,17 +355,11 @@ bool Read_File_Text(const std::string& file_name, std::string& text) {
 }
 
 /// Each line of `text`, cut to `length`, handed to `add`: the records as a unit reads
-/// them, split at each LF with a CR before it dropped, a byte-order mark at the start too.
+/// them, whatever their ends, a byte-order mark at the start dropped.
 template <class Add>
 void Split_Lines(std::string_view text, std::size_t length, Add add) {
   std::string_view rest = Without_Byte_Order_Mark(text);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    add(line.substr(0, length));
-  }
+  while (!rest.empty()) add(Cut_Text_Line(rest).substr(0, length));
 }
 
 /// The lines of a file read whole, each cut to `length`. False when it cannot be opened.

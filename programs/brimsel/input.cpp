@@ -21,6 +21,8 @@
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/brimsel/brimsel.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace brimsel {
 
@@ -41,7 +43,7 @@ constexpr std::string_view Not_Found_Text = "Molecule not found in file! ";
 std::string Ask(const char* prompt, std::ostream& screen, std::istream& keyboard) {
   screen << prompt << std::flush;
   std::string line;
-  if (!std::getline(keyboard, line)) line.clear();
+  if (!orvl::Get_Text_Line(keyboard, line)) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return Trim_Text(line);
 }

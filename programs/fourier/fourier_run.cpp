@@ -16,6 +16,8 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/fourier/fourier_instructions.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace fr {
 namespace {
@@ -45,7 +47,7 @@ double Cpu_Seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC
 bool Prompt(std::istream& in, const char* text, std::string& answer) {
   orvl::Write_Partial(Console, text);
   std::cout.flush();
-  if (!std::getline(in, answer)) return false;
+  if (!orvl::Get_Text_Line(in, answer)) return false;
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   answer = orvl::Trim_Text(answer);
   const auto p = answer.find_first_not_of(' ');

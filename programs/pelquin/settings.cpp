@@ -13,6 +13,7 @@
 #include "programs/pelquin/pelquin.hpp"
 #include "kit/program_messages.hpp"
 
+#include "library/text/text_lines.hpp"
 namespace pelquin {
 
 namespace {
@@ -98,7 +99,7 @@ void Read_Settings_File(Pelquin_Type& e) {
     std::ifstream in(path);
     std::vector<std::string> lines;
     std::string line;
-    while (in && std::getline(in, line)) lines.push_back(line);
+    while (in && orvl::Get_Text_Line(in, line)) lines.push_back(line);
     if (a.Folder || !in.eof()) {
       // A settings file that cannot be read: said once, and the defaults serve.
       kit::Error_Message("The settings file " + path + " cannot be read: the default settings are used");

@@ -13,6 +13,8 @@
 #include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/tessivar/tessivar.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace tessivar {
 
@@ -48,7 +50,7 @@ bool Find_Input(Tessivar_Run_Type& run, const std::vector<std::string>& args) {
     code = args[0];
   } else {
     std::cout << " => Code of the input file (.smb or .qkd): " << std::flush;
-    if (!std::getline(std::cin, code)) code.clear();
+    if (!orvl::Get_Text_Line(std::cin, code)) code.clear();
   }
   if (const std::size_t bang = code.find('!'); bang != std::string::npos) code.erase(bang);
   code = orvl::Strip_Text(code);
