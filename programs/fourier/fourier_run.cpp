@@ -110,8 +110,13 @@ void Get_Command_Line(Fourier_Job& job, const std::vector<std::string>& args, st
       return;
     }
   } else if (args.size() <= 2) {
-    input = orvl::Trim_Text(args[0]);
-    if (args.size() == 2) output = orvl::Trim_Text(args[1]);
+    if (const std::string refusal = orvl::Input_Output_Names_Refusal(args, "fourier"); !refusal.empty()) {
+      orvl::Error_Message_Stop(refusal, Console);
+      job.ierr = -1;
+      return;
+    }
+    input = args[0];
+    if (args.size() == 2) output = args[1];
   } else {
     orvl::Error_Message_Stop("Wrong arguments in command line", Console);
     job.ierr = -1;

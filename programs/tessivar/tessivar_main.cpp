@@ -48,6 +48,10 @@ bool Find_Input(Tessivar_Run_Type& run, const std::vector<std::string>& args) {
   std::string code;
   if (!args.empty() && !orvl::Trim_Text(args[0]).empty()) {
     code = args[0];
+    if (const std::string refusal = orvl::Given_Name_Refusal(code, "The job name", "tessivar", 1); !refusal.empty()) {
+      Screen("  => " + refusal);
+      return false;
+    }
   } else {
     std::cout << " => Code of the input file (.smb or .qkd): " << std::flush;
     if (!orvl::Get_Text_Line(std::cin, code)) code.clear();
