@@ -111,6 +111,7 @@ bool Read_Multi_Layout(Model_Type& model, Read_State_Type& read, const std::stri
   }
   std::vector<float> weights(static_cast<std::size_t>(n), 1.0f);
   if (!Read_List(Columns(orvl::Adjust_Left(wline), 6), weights)) std::fill(weights.begin(), weights.end(), 1.0f);
+  if (!Finite_Fields(read, orvl::Fortran_Targets(weights))) return false;
   for (std::int32_t k = 1; k <= n; ++k) {
     Pat(model, k).PATTERN_REFINED = flags[static_cast<std::size_t>(k - 1)];
     Pat(model, k).W_PAT = weights[static_cast<std::size_t>(k - 1)];

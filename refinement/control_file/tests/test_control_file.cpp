@@ -526,6 +526,13 @@ TEST_F(Reader_Test, ValuesOutsideTheirRangeAreRefusedNamingTheLine) {
       {Edit(single, widths, "  -0.050000   0.000000   0.500000   0.000000   0.000000   0.000000   0.000000    0"), "", 0},
       {Edit(tof, "  -5.000   0.0  7000.0", "  -5.000   0.0  0.0  11.0  -1.500    0.0  150.00  21.0   0"),
        " => Dtt1 = 0 must be above 0", 13},
+      // Values that are not finite numbers: beyond single precision, or an infinity.
+      {Edit(single, "Pb     PB      0.18750", "Pb     PB      1e999    0.25000  0.16710  1.3000   0.50000   0   0   0    0"),
+       " Field 3 of the line is not a finite number", 41},
+      {Edit(single, "  1.5000       0.0000   0.00000", "  1.5000       0.0000   0.00000  -4e38     0.00000   0.00000       0"),
+       " Field 4 of the line is not a finite number", 49},
+      {Edit(single, " 1.540560 1.544390", " 1.540560 1.544390  0.50000   1e39   10.0000  0.7998  0.0000   50.00    0.0000  0.0000"),
+       " Field 4 of the line is not a finite number", 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
