@@ -127,10 +127,11 @@ std::string Atom_Label_Of(const std::string& line) {
   return word;
 }
 
-/// The first word of the ATOM line `i` (after its keyword and label) or of the anisotropic
-/// line after it that is a number but not a finite one; empty when there is none.
+/// The first word of the ATOM line `i` (after its keyword and label, before the text of the
+/// atom from a "#") or of the anisotropic line after it that is a number but not a finite
+/// one; empty when there is none.
 std::string Atom_Non_Finite_Word(const std::vector<std::string>& lines, int32_t i) {
-  std::string work = Line_Of(lines, i), word;
+  std::string work = Line_Of(lines, i).substr(0, Line_Of(lines, i).find('#')), word;
   int32_t remaining = 0;
   Cut_First_Word(work, remaining, word);
   Cut_First_Word(work, remaining, word);

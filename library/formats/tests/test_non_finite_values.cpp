@@ -69,6 +69,14 @@ TEST(Structure_Readers, RefuseValuesThatAreNotFiniteNumbersAtTheirLineNamingTheF
       EXPECT_NE(said.find(" at line " + std::to_string(c.Line) + " of "), std::string::npos) << said;
     }
   }
+  // The text of an atom after "#" is words, not values.
+  Temp_File file("info.qkd", "Title x\nCell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\nAtom Na1 Na 0 0 0 # inf nan\n");
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "QKD");
+  EXPECT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(atoms.Atom_Count, 1);
 }
 
 }  // namespace
