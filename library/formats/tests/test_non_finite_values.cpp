@@ -1,6 +1,7 @@
 // Every structure reader refuses a value that is not a finite number (NaN, an infinity, a
 // value beyond single precision) at its line, naming the file, rather than reading it as 0,
-// leaving its atom out or carrying it into the structure.
+// leaving its atom out or carrying it into the structure; a line it refuses is named by its
+// number whatever ends the lines.
 #include "library/formats/tests/structure_files_test_support.hpp"
 
 namespace orvl::formats_test {
@@ -69,11 +70,15 @@ TEST(Structure_Readers, RefuseValuesThatAreNotFiniteNumbersAtTheirLineNamingTheF
       EXPECT_NE(said.find(" at line " + std::to_string(c.Line) + " of "), std::string::npos) << said;
     }
   }
-  // The text of an atom after "#" is words, not values.
-  Temp_File file("info.qkd", "Title x\nCell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\nAtom Na1 Na 0 0 0 # inf nan\n");
   Cell_Type cell;
   Space_Group_Type group;
   Atom_Site_List_Type atoms;
+  // A line of a file whose lines end in a CR alone is named by its number too.
+  Temp_File cr("cr.cif", std::string("data_x\r_cell_length_a 5.64\r_cell_length_b 5.") + '\0' + "64\r");
+  Readn_Set_Crystal_Structure(cr.Name(), cell, group, atoms, "CIF");
+  EXPECT_TRUE(Message().starts_with(" => Line 3: it holds a NUL byte at column 18")) << Message();
+  // The text of an atom after "#" is words, not values.
+  Temp_File file("info.qkd", "Title x\nCell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\nAtom Na1 Na 0 0 0 # inf nan\n");
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "QKD");
   EXPECT_FALSE(Formats_Error) << Message();
   EXPECT_EQ(atoms.Atom_Count, 1);
