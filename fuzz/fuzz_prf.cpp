@@ -14,7 +14,7 @@
 #include <string>
 
 #include "programs/zorvek/files/prf_reader.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 #include "fuzz/fuzz_scratch.hpp"
 
 namespace {
@@ -28,7 +28,7 @@ constexpr const char* Second_Lines[4] = {
 int Layout_Of(const uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   std::string line;
-  if (!zv::Read_Text_Line(in, line) || !zv::Read_Text_Line(in, line)) return -1;
+  if (!orvl::Get_Text_Line(in, line) || !orvl::Get_Text_Line(in, line)) return -1;
   for (int layout = 0; layout < 4; ++layout)
     if (line.compare(0, 4, Second_Lines[layout], 4) == 0) return layout;
   return -1;

@@ -15,6 +15,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "library/text/text_utilities.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace kit {
 
@@ -175,7 +176,7 @@ bool Print_Text_File(const std::string& path, const std::string& keep) {
     return false;
   }
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
+  for (std::string line; orvl::Get_Text_Line(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string expanded;  // tabs to the next multiple of eight
     for (char c : line) {

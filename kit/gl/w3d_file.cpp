@@ -22,6 +22,7 @@
 #include "kit/gl/gl_state.hpp"
 #include "kit/system.hpp"
 #include "library/text/c_numbers.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace kit {
 
@@ -39,7 +40,7 @@ struct Reader {
   // The next line of content, split into words; false at the end of the file.
   bool Next() {
     std::string line;
-    while (std::getline(In, line)) {
+    while (orvl::Get_Text_Line(In, line)) {
       ++Line;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const auto first = line.find_first_not_of(" \t");

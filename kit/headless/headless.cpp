@@ -11,6 +11,7 @@
 
 #include "kit/system.hpp"
 #include "library/text/c_numbers.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace kit {
 
@@ -318,7 +319,7 @@ std::vector<std::string> Read_Script(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw Kit_Failure("cannot read the kit script " + path);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
+  for (std::string line; orvl::Get_Text_Line(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }

@@ -230,6 +230,10 @@ bool Holds_Name(const Line_Views& lines, int32_t line, std::string_view name) {
   return Name_Place(Searched_Text(lines[line]), name) != std::string_view::npos;
 }
 
+/// True when the CIF value `word` ("value" or "value(sigma)") is a number that is not
+/// finite in single precision.
+bool Non_Finite_Value_Word(std::string_view word) { return Non_Finite_Number_Word(word.substr(0, word.find_first_of(" (\t"))); }
+
 constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",    "_cell_length_b",
                                                         "_cell_length_c",    "_cell_angle_alpha",
                                                         "_cell_angle_beta",  "_cell_angle_gamma"};
@@ -242,7 +246,7 @@ bool Cell_Values_Finite(const Item_Search& search, int32_t first, int32_t end) {
     int32_t start = first;
     const Item item = Find_Item(search, start, end, name, false);
     if (!item.found) continue;
-    if (!Non_Finite_Number_Word(item.value.substr(0, item.value.find_first_of(" (\t")))) continue;
+    if (!Non_Finite_Value_Word(item.value)) continue;
     Set_Formats_Error(" => Cell parameter " + std::string(name) + " is not a finite number" +
                       Line_Reference(item.line));
     return false;
@@ -731,6 +735,20 @@ Value_Sigma Word_Value(std::string_view word) {
   return {lists.values[0], lists.sigmas[0]};
 }
 
+/// False, with the error state set naming the atom, the item and the line, when a value
+/// of the row from the item `first` on is a number that is not finite: such an atom would
+/// otherwise be read at 0 or left out.
+template <std::size_t N>
+bool Row_Values_Finite(const Loop_Row<N>& r, std::size_t first, const std::array<std::string_view, N>& names) {
+  for (std::size_t k = first; k < N; ++k) {
+    if (!r.Has(k) || !Non_Finite_Value_Word(r.At(k))) continue;
+    Set_Formats_Error(" => Atom " + std::string(r.At(0)) + ": " + std::string(names[k]) + " " + std::string(r.At(k)) +
+                      " is not a finite number" + Line_Reference(r.loop.At(r.row, r.column[k]).line));
+    return false;
+  }
+  return true;
+}
+
 /// The atom of a row, written into `atom`, a fresh record as Init_Atom makes it (made in
 /// its place in the list rather than moved there); `formula` holds the elements of the
 /// block's formula, which decide the element of a label when the row names no species.
@@ -805,7 +823,7 @@ void Single_Site(const CIF_Window& w, Single_Site_Loop& single) {
   single.loop.values = single.values;
 }
 
-enum class Sites_Read { Read, No_Loop, Truncated };
+enum class Sites_Read { Read, No_Loop, Refused };
 
 /// The rows of the atom-site loop.
 Sites_Read Read_Site_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
@@ -818,12 +836,16 @@ Sites_Read Read_Site_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atom
   }
   const auto column = Loop_Columns(*loop, Site_Names);
   if (column[X] < 0 || column[Y] < 0 || column[Z] < 0) return Sites_Read::No_Loop;
-  if (Report_Truncation(w, loop)) return Sites_Read::Truncated;
+  if (Report_Truncation(w, loop)) return Sites_Read::Refused;
   std::vector<std::string> formula;
   for (std::size_t k = 0; k < w.items.size(); ++k)
     if (Same_Name(w.Item_Name(k), "_chemical_formula_sum")) formula = Formula_Elements(w.Item_Value(k).text);
   atoms.reserve(loop->Rows());
-  for (std::size_t row = 0; row < loop->Rows(); ++row) Atom_From_Row({*loop, row, column}, formula, atoms.emplace_back());
+  for (std::size_t row = 0; row < loop->Rows(); ++row) {
+    const Loop_Row<Site_Items> r{*loop, row, column};
+    if (!Row_Values_Finite(r, X, Site_Names)) return Sites_Read::Refused;
+    Atom_From_Row(r, formula, atoms.emplace_back());
+  }
   return Sites_Read::Read;
 }
 
@@ -836,6 +858,7 @@ bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
   if (Report_Truncation(w, loop)) return false;
   for (std::size_t row = 0; row < loop->Rows(); ++row) {
     const Loop_Row<Aniso_Items> r{*loop, row, column};
+    if (!Row_Values_Finite(r, U11, Aniso_Names)) return false;
     const std::string_view label = r.At(A_Label);
     auto atom = std::find_if(atoms.begin(), atoms.end(), [&](const Atom_Site_Type& a) {
       return a.Thermal_Kind != "aniso" && std::string_view(a.Label).substr(0, Len_Trim(a.Label)) == label;
@@ -868,7 +891,7 @@ bool Atom_Sites_Of(const CIF_Window& w, Atom_Site_List_Type& atoms) {
   switch (Read_Site_Loop(w, read)) {
     case Sites_Read::Read: break;
     case Sites_Read::No_Loop: Set_Formats_Error(" Error reading atoms"); return false;
-    case Sites_Read::Truncated: return false;
+    case Sites_Read::Refused: return false;
   }
   if (!Read_Aniso_Loop(w, read)) return false;
   Fully_Occupied_First(read);

@@ -28,6 +28,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/line_faults.hpp"
 #include "library/text/line_range.hpp"
+#include "library/text/text_lines.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -354,17 +355,11 @@ bool Read_File_Text(const std::string& file_name, std::string& text) {
 }
 
 /// Each line of `text`, cut to `length`, handed to `add`: the records as a unit reads
-/// them, split at each LF with a CR before it dropped, a byte-order mark at the start too.
+/// them, whatever their ends, a byte-order mark at the start dropped.
 template <class Add>
 void Split_Lines(std::string_view text, std::size_t length, Add add) {
   std::string_view rest = Without_Byte_Order_Mark(text);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    add(line.substr(0, length));
-  }
+  while (!rest.empty()) add(Cut_Text_Line(rest).substr(0, length));
 }
 
 /// The lines of a file read whole, each cut to `length`. False when it cannot be opened.
@@ -513,11 +508,16 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
     // The text of a CIF may say anything, but no line of it holds a NUL byte.
     const std::string_view all = text.Text();
     if (const std::size_t nul = all.find('\0'); nul != std::string_view::npos) {
-      const std::size_t previous = all.rfind('\n', nul);
-      const std::size_t start = previous == std::string_view::npos ? 0 : previous + 1;
-      const std::string_view line = all.substr(start, all.find('\n', nul) - start);
-      const auto number = static_cast<std::size_t>(std::count(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
-      Set_Line_Problem(number + 1, Text_Line_Problem(Without_Byte_Order_Mark(line), 0, false), name);
+      // The line that holds it, counted as the lines are cut, whatever ends them.
+      std::string_view rest = all, line;
+      std::size_t number = 0;
+      while (!rest.empty()) {
+        const std::size_t start = all.size() - rest.size();
+        line = Cut_Text_Line(rest);
+        ++number;
+        if (nul < start + line.size()) break;
+      }
+      Set_Line_Problem(number, Text_Line_Problem(Without_Byte_Order_Mark(line), 0, false), name);
       return false;
     }
     // A tab separates words like a blank; the text is the readers' own, so it is changed

@@ -10,6 +10,7 @@
 #include "library/formats/structure_files_internal.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/line_range.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -37,12 +38,16 @@ struct Values_Std {
 };
 
 /// The refusal of a cell that is not six numbers, at the CELL line of lines first..last when
-/// there is one (a word that is no number, such as "nan", or a count other than six).
+/// there is one (a word that is no number, a number that is not finite, or a count other
+/// than six).
 void Refuse_Cell_Numbers(const std::vector<std::string>& lines, int32_t first, int32_t last) {
   for (int32_t i = first; i <= last; ++i) {
     if (Lower_Head(Strip_Text(Line_Of(lines, i)), 4) == "cell") {
-      Set_Formats_Error(" Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma," +
-                        Line_Reference(i));
+      if (const std::string word = First_Non_Finite_Word(Line_Of(lines, i)); !word.empty())
+        Set_Formats_Error(" => Cell parameter " + word + " is not a finite number" + Line_Reference(i));
+      else
+        Set_Formats_Error(" Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma," +
+                          Line_Reference(i));
       return;
     }
   }
@@ -111,6 +116,33 @@ bool Atom_Values_Finite(const Atom_Site_Type& atom) {
   return std::all_of(atom.Pos.begin(), atom.Pos.end(), finite) &&
          std::all_of(atom.Aniso.begin(), atom.Aniso.end(), finite) && finite(atom.Biso) && finite(atom.Occ) &&
          finite(atom.Moment) && finite(atom.Charge);
+}
+
+/// The label of an ATOM line: its second word.
+std::string Atom_Label_Of(const std::string& line) {
+  std::string work = line, word;
+  int32_t remaining = 0;
+  Cut_First_Word(work, remaining, word);
+  Cut_First_Word(work, remaining, word);
+  return word;
+}
+
+/// The first word of the ATOM line `i` (after its keyword and label, before the text of the
+/// atom from a "#") or of the anisotropic line after it that is a number but not a finite
+/// one; empty when there is none.
+std::string Atom_Non_Finite_Word(const std::vector<std::string>& lines, int32_t i) {
+  std::string work = Line_Of(lines, i).substr(0, Line_Of(lines, i).find('#')), word;
+  int32_t remaining = 0;
+  Cut_First_Word(work, remaining, word);
+  Cut_First_Word(work, remaining, word);
+  if (std::string w = First_Non_Finite_Word(work); !w.empty()) return w;
+  if (static_cast<std::size_t>(i) >= lines.size()) return {};
+  const std::string& next = Line_Of(lines, i + 1);
+  const std::string head = Upper_Head(next, 4);
+  if (head != "U_IJ" && head != "B_IJ" && head != "BETA") return {};
+  work = next;
+  Cut_First_Word(work, remaining, word);
+  return First_Non_Finite_Word(work);
 }
 
 /// The atom of an ATOM line and of the anisotropic line that may follow it; false
@@ -326,14 +358,17 @@ void Read_QKD_Atom_Block(const std::vector<std::string>& lines, int32_t first, i
   Atom_Site_Type atom;
   for (int32_t i : Line_Range(lines, first, last).Numbers()) {
     if (Upper_Head(Line_Of(lines, i), 4) != "ATOM") continue;
-    if (!Read_Atom_At(lines, i, atom)) continue;
     // A value beyond single precision or NaN would run through every distance, structure
-    // factor and file written from the atom: the block ends at its line.
-    if (!Atom_Values_Finite(atom)) {
-      Set_Formats_Error(" => Atom " + atom.Label + " has a value that is not a finite number at line " +
-                        std::to_string(i));
+    // factor and file written from the atom, and a word the number reader refuses would
+    // leave the atom out: the block ends at its line.
+    const std::string refused = Atom_Non_Finite_Word(lines, i);
+    const bool read = refused.empty() && Read_Atom_At(lines, i, atom);
+    if (!refused.empty() || (read && !Atom_Values_Finite(atom))) {
+      Set_Formats_Error(" => Atom " + Atom_Label_Of(Line_Of(lines, i)) + " has a value that is not a finite number" +
+                        Line_Reference(i));
       break;
     }
+    if (!read) continue;
     ++count;
     // The caller allocates one record per ATOM line; the list grows if it did not.
     if (atoms.Atoms.size() < static_cast<std::size_t>(count)) atoms.Atoms.resize(static_cast<std::size_t>(count));

@@ -12,6 +12,7 @@
 
 #include "library/instrument/instrument.hpp"
 #include "library/instrument/numor_reading_internal.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace orvl {
 namespace {
@@ -22,7 +23,7 @@ bool Frame_Separator(const std::string& line) { return Numor_Block_Kind(line) ==
 
 // The next line of `in` cut to 80 characters (line ends of either kind removed).
 bool Next_Line(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
+  if (!orvl::Get_Text_Line(in, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > Numor_Line_Length) line.resize(Numor_Line_Length);
   return true;

@@ -16,6 +16,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
+#include "library/text/number_words.hpp"
 
 namespace orvl {
 
@@ -88,6 +89,15 @@ bool Finite_Numbers(const Numbers& n, const Molecule_Type& m) {
   return true;
 }
 
+/// False, with the error set as Finite_Numbers sets it, when a word of `text` is a number
+/// that is not finite, which the number readers refuse: said as such, not as a word that
+/// is no number.
+bool Finite_Words(std::string_view text, const Molecule_Type& m) {
+  if (First_Non_Finite_Word(text).empty()) return true;
+  Set_Molecules_Error("A number of the molecule " + Name_Of(m) + " is not finite (NaN or beyond 3.4e38)");
+  return false;
+}
+
 /// Reads `count` numbers of the next data line into `values`; false with the error
 /// set (`message` and the molecule's name, or the ran-out message) otherwise.
 template <std::size_t N>
@@ -97,6 +107,7 @@ bool Read_Exact_Line(Block_Source& source, std::string& buffer, const Molecule_T
     Set_Molecules_Error(Message_Ran_Out);
     return false;
   }
+  if (!Finite_Words(buffer, m)) return false;
   const Numbers n = Read_Numbers(buffer);
   if (n.count != static_cast<int32_t>(N)) {
     Set_Molecules_Error(std::string(message) + Name_Of(m));
@@ -168,6 +179,7 @@ bool Read_Placement(Block_Source& source, std::string& buffer, Molecule_Type& m)
   const std::string position_message = "Error reading the position and angles of the molecule: ";
   int32_t count = 0;
   const std::vector<std::string> words = Words_Of(buffer, count);
+  if (!Finite_Words(buffer, m)) return false;
   if (count != 8 || !Three_Numbers(words, 0, m.Centre) || !Three_Numbers(words, 3, m.Orient_Angles)) {
     Set_Molecules_Error(position_message + Name_Of(m));
     return false;
@@ -252,6 +264,7 @@ bool Read_Atom(Block_Source& source, std::string& buffer, Molecule_Type& m, int3
     }
   }
 
+  if (!Finite_Words(rest, m)) return false;
   const Numbers n = Read_Numbers(rest);
   if (n.count > Max_Atom_Numbers) {
     Set_Molecules_Error("Error reading the atoms in the molecule: " + Name_Of(m));
@@ -292,6 +305,7 @@ bool Read_Atom(Block_Source& source, std::string& buffer, Molecule_Type& m, int3
     Set_Molecules_Error(codes_message + Name_Of(m));
     return false;
   }
+  if (!Finite_Words(buffer, m)) return false;
   const Numbers codes = Read_Numbers(buffer);
   if (codes.count != 3 && codes.count != 5) {
     Set_Molecules_Error(codes_message + Name_Of(m));

@@ -6,6 +6,7 @@
 
 #include "library/text/file_replacement.hpp"
 #include "library/text/byte_order_mark.hpp"
+#include "library/text/text_lines.hpp"
 #include "library/text/unit_write_failure.hpp"
 
 #include <cerrno>
@@ -25,29 +26,8 @@ namespace orvl {
 
 namespace {
 
-/// The storage getline reads a unit's lines into, kept from line to line so that reading
-/// allocates only for a line longer than any before; a copy starts without storage.
-struct Line_Storage {
-  char* data = nullptr;
-  std::size_t capacity = 0;
-  Line_Storage() = default;
-  Line_Storage(const Line_Storage&) {}
-  Line_Storage(Line_Storage&& o) noexcept : data(o.data), capacity(o.capacity) {
-    o.data = nullptr;
-    o.capacity = 0;
-  }
-  Line_Storage& operator=(const Line_Storage&) { return *this; }
-  Line_Storage& operator=(Line_Storage&& o) noexcept {
-    std::swap(data, o.data);
-    std::swap(capacity, o.capacity);
-    return *this;
-  }
-  ~Line_Storage() { std::free(data); }
-};
-
 struct Unit_State {
   std::FILE* fp = nullptr;
-  Line_Storage storage;          // for the lines read
   std::string path;
   Unit_Action action = Unit_Action::Readwrite;
   bool scratch = false;
@@ -192,20 +172,14 @@ std::string Write_Failure(int unit, const Unit_State& s) {
   return "Write error on " + Unit_Name(unit, &s) + ": " + Last_Write_Reason;
 }
 
-// Reads one line of `fp` (without its LF or CR LF, and, for the `first` of a file, without
-// a byte-order mark); false at end of file. `consumed` is the count of bytes taken,
-// terminator and mark included; `storage` is kept by the caller from line to line.
-bool Get_Line(std::FILE* fp, std::string& line, Line_Storage& storage, long& consumed, bool first) {
-  line.clear();
-  consumed = 0;
-  const ssize_t n = getline(&storage.data, &storage.capacity, fp);
-  if (n < 0) return false;
-  consumed = static_cast<long>(n);
-  std::string_view text(storage.data, static_cast<std::size_t>(n));
-  if (first && text == Byte_Order_Mark) return false;  // a file that holds the mark alone is empty
-  if (text.ends_with('\n')) text.remove_suffix(1);
-  if (text.ends_with('\r')) text.remove_suffix(1);
-  line.assign(first ? Without_Byte_Order_Mark(text) : text);
+// Reads one line of `fp` (without its LF, CR LF or CR, and, for the `first` of a file,
+// without a byte-order mark); false at end of file. `consumed` is the count of bytes taken,
+// line end and mark included.
+bool Get_Line(std::FILE* fp, std::string& line, long& consumed, bool first) {
+  if (!Get_Text_Line(fp, line, consumed)) return false;
+  // A file that holds the mark alone is empty.
+  if (first && line == Byte_Order_Mark && consumed == static_cast<long>(Byte_Order_Mark.size())) return false;
+  if (first && line.starts_with(Byte_Order_Mark)) line.erase(0, Byte_Order_Mark.size());
   return true;
 }
 
@@ -525,7 +499,7 @@ int Read_Record(int unit, std::string& line) {
   // The first record of a file starts at its first byte; the standard input is not
   // positioned, its first record is the first read.
   const bool first = at >= 0 ? at == 0 : s->record == 0;
-  if (!Get_Line(s->fp, line, s->storage, consumed, first)) {
+  if (!Get_Line(s->fp, line, consumed, first)) {
     s->read_at = -1;
     if (std::ferror(s->fp)) {
       std::clearerr(s->fp);
@@ -717,9 +691,8 @@ bool Read_Text_File(const std::string& path, std::vector<std::string>& lines) {
     return false;
   }
   std::string line;
-  Line_Storage storage;
   long consumed = 0;
-  while (Get_Line(fp, line, storage, consumed, lines.empty())) lines.push_back(line);
+  while (Get_Line(fp, line, consumed, lines.empty())) lines.push_back(line);
   bool ok = !std::ferror(fp);
   std::fclose(fp);
   if (!ok) Set_Unit_Message("Read error on file \"" + path + "\"");

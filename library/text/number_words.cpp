@@ -39,4 +39,15 @@ std::string First_Non_Finite_Word(std::string_view text) {
   return {};
 }
 
+std::size_t First_Non_Finite_Target(std::span<const Fortran_Target> targets) {
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    const Fortran_Target& t = targets[k];
+    const bool finite = t.kind == Fortran_Target::Kind::Real_Single   ? std::isfinite(*static_cast<const float*>(t.p))
+                        : t.kind == Fortran_Target::Kind::Real_Double ? std::isfinite(*static_cast<const double*>(t.p))
+                                                                      : true;
+    if (!finite) return k + 1;
+  }
+  return 0;
+}
+
 }  // namespace orvl

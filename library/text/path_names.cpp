@@ -59,4 +59,26 @@ std::string Kestrane_Note() {
   return value.empty() ? "KESTRANE is not set" : "KESTRANE is " + value;
 }
 
+std::string Given_Name_Refusal(std::string_view name, std::string_view what, std::string_view program, int argument) {
+  const std::string said(what);
+  if (name.empty()) return said + " on the command line (argument " + std::to_string(argument) + ") is empty";
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool lead = blank(name.front()), trail = blank(name.back());
+  if (!lead && !trail) return {};
+  return said + " \"" + std::string(name) + "\" on the command line " + (lead ? "begins" : "ends") + " with a blank: " +
+         std::string(program) +
+         " takes a name as it is given and cannot tell it from the name without the blank; give the name without it "
+         "(rename the file)";
+}
+
+std::string Input_Output_Names_Refusal(const std::vector<std::string>& names, std::string_view program) {
+  constexpr std::string_view what[] = {"The input file name", "The output file name"};
+  for (std::size_t k = 0; k < names.size() && k < 2; ++k) {
+    if (k > 0 && names[k].empty()) continue;
+    if (std::string refusal = Given_Name_Refusal(names[k], what[k], program, static_cast<int>(k + 1)); !refusal.empty())
+      return refusal;
+  }
+  return {};
+}
+
 }  // namespace orvl

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvl {
 
@@ -32,5 +33,15 @@ std::string Database_Lookup_Note(std::string_view path);
 /// The installation variable for a message that names its path already: "KESTRANE is
 /// /opt/k", or "KESTRANE is not set".
 std::string Kestrane_Note();
+
+/// Why the name `name` given as argument `argument` (from 1) of the command line cannot be
+/// taken as it is given, or nothing: an empty name, or one that begins or ends with a blank
+/// or a tab, which `program` would read as the name without it. `what` says what the name
+/// is ("The job name"): "The job name \"job \" on the command line ends with a blank: ...".
+std::string Given_Name_Refusal(std::string_view name, std::string_view what, std::string_view program, int argument);
+/// The first refusal of the names of an input file and an output file given as the first
+/// arguments of the command line (`names`, one or two), or nothing; an empty output name
+/// stands for the default one.
+std::string Input_Output_Names_Refusal(const std::vector<std::string>& names, std::string_view program);
 
 }  // namespace orvl

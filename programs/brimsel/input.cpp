@@ -21,6 +21,8 @@
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/brimsel/brimsel.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace brimsel {
 
@@ -41,7 +43,7 @@ constexpr std::string_view Not_Found_Text = "Molecule not found in file! ";
 std::string Ask(const char* prompt, std::ostream& screen, std::istream& keyboard) {
   screen << prompt << std::flush;
   std::string line;
-  if (!std::getline(keyboard, line)) line.clear();
+  if (!orvl::Get_Text_Line(keyboard, line)) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return Trim_Text(line);
 }
@@ -209,8 +211,12 @@ void Get_File_Names(Brimsel_Run_Type& run, const std::vector<std::string>& args,
     run.Input_Name = Ask(" =>  Input Data File (.qkd ): ", screen, keyboard);
     run.Output_Name = Ask(" => Output Data File (.tpcr): ", screen, keyboard);
   } else {
-    run.Input_Name = Trim_Text(args[0]);
-    if (args.size() == 2) run.Output_Name = Trim_Text(args[1]);
+    // A blank name is no name (below); one with a blank at an end is refused, naming it.
+    if (const std::string refusal = Input_Output_Names_Refusal(args, "brimsel");
+        !refusal.empty() && !Strip_Text(args[0]).empty())
+      throw Brimsel_Error(" => " + refusal);
+    run.Input_Name = args[0];
+    if (args.size() == 2) run.Output_Name = args[1];
   }
   // The names are taken whole: a name cut short would be another file.
   if (Strip_Text(run.Input_Name).empty()) {

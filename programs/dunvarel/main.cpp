@@ -6,6 +6,7 @@
 
 #include "library/text/program_stop.hpp"
 #include "programs/dunvarel/dunvarel.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace {
 
@@ -13,7 +14,7 @@ namespace {
 std::string Ask(const char* prompt) {
   std::cout << prompt << std::flush;
   std::string line;
-  if (!std::getline(std::cin, line)) line.clear();
+  if (!orvl::Get_Text_Line(std::cin, line)) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
@@ -22,7 +23,7 @@ std::string Ask(const char* prompt) {
 void Finish() {
   std::cout << "\n => Press <enter> to finish " << std::flush;
   std::string line;
-  std::getline(std::cin, line);
+  orvl::Get_Text_Line(std::cin, line);
 }
 
 }  // namespace

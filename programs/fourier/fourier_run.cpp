@@ -16,6 +16,8 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/fourier/fourier_instructions.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace fr {
 namespace {
@@ -45,7 +47,7 @@ double Cpu_Seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC
 bool Prompt(std::istream& in, const char* text, std::string& answer) {
   orvl::Write_Partial(Console, text);
   std::cout.flush();
-  if (!std::getline(in, answer)) return false;
+  if (!orvl::Get_Text_Line(in, answer)) return false;
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   answer = orvl::Trim_Text(answer);
   const auto p = answer.find_first_not_of(' ');
@@ -108,8 +110,13 @@ void Get_Command_Line(Fourier_Job& job, const std::vector<std::string>& args, st
       return;
     }
   } else if (args.size() <= 2) {
-    input = orvl::Trim_Text(args[0]);
-    if (args.size() == 2) output = orvl::Trim_Text(args[1]);
+    if (const std::string refusal = orvl::Input_Output_Names_Refusal(args, "fourier"); !refusal.empty()) {
+      orvl::Error_Message_Stop(refusal, Console);
+      job.ierr = -1;
+      return;
+    }
+    input = args[0];
+    if (args.size() == 2) output = args[1];
   } else {
     orvl::Error_Message_Stop("Wrong arguments in command line", Console);
     job.ierr = -1;

@@ -18,6 +18,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "kit/program_messages.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace gtessivar {
 namespace {
@@ -192,7 +193,7 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
     return Smb_Reading::Missing;
   }
   std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) {
+  for (std::string l; orvl::Get_Text_Line(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(std::move(l));
   }

@@ -13,6 +13,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace gtessivar {
 namespace {
@@ -56,7 +57,7 @@ struct Value_Reader {
     out.clear();
     std::string text;
     while (out.size() < n) {
-      if (!std::getline(In, text)) return false;
+      if (!orvl::Get_Text_Line(In, text)) return false;
       ++Line;
       std::size_t i = 0;
       while (out.size() < n && i < text.size()) {
@@ -153,7 +154,7 @@ bool Pir_Data_Read(PIR_Table_Type& t, const std::string& directory, std::string&
     return false;
   };
   std::string skip;
-  for (int i = 0; i < 3 && std::getline(r.In, skip); ++i) ++r.Line;
+  for (int i = 0; i < 3 && orvl::Get_Text_Line(r.In, skip); ++i) ++r.Line;
   std::vector<std::string> w;
   const auto bytes = [&](std::size_t n, std::vector<int8_t>& store, std::size_t capacity, const char* what) {
     if (store.size() + n > capacity)

@@ -13,6 +13,7 @@
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/resources.hpp"
 #include "kit/program_messages.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace kb {
 
@@ -72,7 +73,7 @@ std::string Limit_Below_Standard(const Dimension_Values_Type& values) {
 std::vector<std::string> Read_Dimension_File(const std::string& file) {
   std::vector<std::string> lines;
   std::ifstream in(file);
-  for (std::string line; in && std::getline(in, line);) {
+  for (std::string line; in && orvl::Get_Text_Line(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }

@@ -11,6 +11,7 @@
 #include "programs/kestbar/toolbar.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "kit/program_messages.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace kb {
 
@@ -54,13 +55,13 @@ std::string First_Existing(const std::vector<std::string>& candidates) {
 bool Control_File_Names_Data(const std::string& pcr) {
   std::ifstream in(pcr);
   std::string line;
-  for (int n = 0; n < 5 && std::getline(in, line); ++n) {
+  for (int n = 0; n < 5 && orvl::Get_Text_Line(in, line); ++n) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string head = line.substr(0, 20);
     if (head.find("NPATT") != std::string::npos) return true;
     if (head.find("!Job") == std::string::npos) continue;
     std::string next;
-    if (!std::getline(in, next)) return false;
+    if (!orvl::Get_Text_Line(in, next)) return false;
     int32_t job = 0;
     if (orvl::List_Read(next, job) == 0 && Job_Without_Data_File(job)) return true;
   }

@@ -15,6 +15,7 @@
 #include "programs/kestbar/resources.hpp"
 #include "programs/kestbar/toolbar.hpp"
 #include "kit/program_messages.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace kb {
 
@@ -170,7 +171,7 @@ void Read_Toolbar_Settings(Kestbar_Type& kb) {
   Set_Default_Settings(kb.Toolbar_Settings, kit::OS_Kind(), kit::Path_Separator(),
                        kit::Environment_Variable("KESTRANE"), kit::Environment_Variable("HOME"));
   std::ifstream in(kb.Toolbar_Settings.settings_file);
-  for (std::string line; in && std::getline(in, line);) {
+  for (std::string line; in && orvl::Get_Text_Line(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     Apply_Settings_Line(kb, line);
   }

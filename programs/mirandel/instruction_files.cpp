@@ -14,6 +14,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/mirandel/input_data.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace mv {
 
@@ -301,7 +302,7 @@ struct Reading {
   /// The next line, as the file gives it but for a CR at its end, in `line`; what fourier
   /// reads of it (its first 80 columns) in `text`.
   bool Next_Line(std::string& line, std::string& text) {
-    if (!std::getline(in, line)) {
+    if (!orvl::Get_Text_Line(in, line)) {
       read_error = in.bad();
       return false;
     }

@@ -19,6 +19,7 @@
 #include "programs/fourier/fourier_binary.hpp"
 #include "programs/mirandel/input_data.hpp"
 #include "programs/mirandel/map_data.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace mv {
 
@@ -106,7 +107,7 @@ struct Number_Reader {
     for (;;) {
       while (at < line.size() && (line[at] == ' ' || line[at] == ',' || line[at] == '\t' || line[at] == '\r')) ++at;
       if (at < line.size()) break;
-      if (!std::getline(in, line)) return false;
+      if (!orvl::Get_Text_Line(in, line)) return false;
       ++line_number;
       at = 0;
     }
@@ -242,7 +243,7 @@ void Import_Map_File(Mirandel_Type& m) {
   const std::string grid_failure = "Opening the Ascii File in MAP format (Grid Dimensions)";
   // Only the first 80 characters of a line are read.
   auto next = [&in](std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!orvl::Get_Text_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 80) line.resize(80);
     return true;

@@ -17,6 +17,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/mirandel/levels.hpp"
 #include "programs/mirandel/mirandel.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace mv {
 
@@ -55,7 +56,7 @@ struct Settings_Reader {
   std::ifstream in;
   explicit Settings_Reader(const std::string& path) : in(path, std::ios::binary) {}
   bool Raw(std::string& line) {
-    if (!std::getline(in, line)) return false;
+    if (!orvl::Get_Text_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
   }

@@ -14,6 +14,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/mirandel/mirandel_ids.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace mv {
 namespace {
@@ -268,7 +269,7 @@ bool Read_Extended_Atoms(Mirandel_Type& m) {
   std::ifstream in(name, std::ios::binary);
   if (!in) return true;
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
+  for (std::string line; orvl::Get_Text_Line(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }

@@ -17,6 +17,7 @@
 #include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/obtaris/obtaris.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace obtaris {
 namespace {
@@ -212,7 +213,7 @@ void Read_Ub_File(Obtaris_Run_Type& run) {
   std::string text;
   int32_t line_number = 0;
   const auto next_line = [&]() {
-    if (!std::getline(in, text)) return false;
+    if (!orvl::Get_Text_Line(in, text)) return false;
     ++line_number;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (line_number == 1 && text.starts_with(orvl::Byte_Order_Mark)) text.erase(0, orvl::Byte_Order_Mark.size());
@@ -423,7 +424,7 @@ bool Check_Settings(Obtaris_Run_Type& run) {
 
 /// The next physical line of the instruction file (without its line end), false at the end.
 bool Next_Instruction_Line(Obtaris_Run_Type& run) {
-  if (!std::getline(run.Instructions, run.Instruction_Line)) return false;
+  if (!orvl::Get_Text_Line(run.Instructions, run.Instruction_Line)) return false;
   ++run.Instruction_File_Line;
   if (!run.Instruction_Line.empty() && run.Instruction_Line.back() == '\r') run.Instruction_Line.pop_back();
   // A byte-order mark that an editor put at the start of the file is no part of its text.

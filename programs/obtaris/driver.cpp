@@ -13,6 +13,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/obtaris/obtaris.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace obtaris {
 namespace {
@@ -172,7 +173,7 @@ void Finish_Program(Obtaris_Run_Type& run, bool failed) {
   screen << '\n' << Finish_Prompt << std::flush;
   std::string answer;
   std::istream& console = run.Console ? *run.Console : std::cin;
-  std::getline(console, answer);
+  orvl::Get_Text_Line(console, answer);
   screen << '\n' << std::flush;
   // The end of the program wherever it is asked for: its prompt is written, nothing more is
   // to be said.

@@ -16,6 +16,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/obtaris/hkl_volume.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace obtaris {
 namespace {
@@ -35,8 +36,8 @@ Answer Ask(Obtaris_Run_Type& run, const std::string& prompt, std::span<const orv
   Screen_Stream(run) << prompt << std::flush;
   std::istream& console = Console_Stream(run);
   std::string line;
-  if (!std::getline(console, line)) return Answer::End;
-  const orvl::Record_Source more = [&console](std::string& next) { return static_cast<bool>(std::getline(console, next)); };
+  if (!orvl::Get_Text_Line(console, line)) return Answer::End;
+  const orvl::Record_Source more = [&console](std::string& next) { return static_cast<bool>(orvl::Get_Text_Line(console, next)); };
   const int ios = orvl::List_Read_Targets(line, targets, more);
   if (ios == orvl::Iostat_OK) return Answer::Read;
   return ios == orvl::Iostat_End ? Answer::End : Answer::Unreadable;

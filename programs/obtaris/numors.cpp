@@ -23,6 +23,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/obtaris/obtaris.hpp"
+#include "library/text/text_lines.hpp"
 
 extern char** environ;
 
@@ -157,7 +158,7 @@ bool Extract_Numor(Obtaris_Run_Type& run, const std::string& path, const std::st
 long Non_Finite_Line(const std::string& path) {
   std::ifstream in(path);
   std::string line;
-  for (long n = 1; std::getline(in, line); ++n) {
+  for (long n = 1; orvl::Get_Text_Line(in, line); ++n) {
     std::istringstream words(line);
     for (std::string w; words >> w;) {
       float x = 0.0f;

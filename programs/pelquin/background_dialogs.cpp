@@ -24,6 +24,7 @@
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace pelquin {
 
@@ -272,7 +273,7 @@ bool Read_Background_File(const std::string& path, std::size_t limit, std::vecto
   std::string line;
   std::vector<float> v;
   std::vector<std::int32_t> iv;
-  for (std::int32_t number = 1; std::getline(in, line); ++number) {
+  for (std::int32_t number = 1; orvl::Get_Text_Line(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '!') continue;

@@ -13,6 +13,7 @@
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/shape_choices.hpp"
 #include "refinement/dims/model_kinds.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace pelquin {
 
@@ -299,7 +300,7 @@ bool Read_Irf_Template_File(const std::string& path, std::int32_t kind, Irf_Temp
   }
   std::vector<std::string> lines;
   std::string line;
-  while (std::getline(in, line)) {
+  while (orvl::Get_Text_Line(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
   }

@@ -27,6 +27,7 @@
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/writer/control_file_writer.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace pelquin {
 
@@ -103,7 +104,7 @@ std::string Shown_Text(const std::string& text) {
 std::string Binary_Line(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   std::int64_t number = 0;
-  for (std::string line; std::getline(in, line);) {
+  for (std::string line; orvl::Get_Text_Line(in, line);) {
     ++number;
     if (const std::string problem = orvl::Text_Line_Problem(line, 0, false); !problem.empty())
       return "its line " + std::to_string(number) + " cannot be read: " + problem;

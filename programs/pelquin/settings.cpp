@@ -4,6 +4,7 @@
 // start and written once at exit; and the "User Defined" submenu of the tools.
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
@@ -12,6 +13,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "kit/program_messages.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace pelquin {
 
@@ -98,7 +100,7 @@ void Read_Settings_File(Pelquin_Type& e) {
     std::ifstream in(path);
     std::vector<std::string> lines;
     std::string line;
-    while (in && std::getline(in, line)) lines.push_back(line);
+    while (in && orvl::Get_Text_Line(in, line)) lines.push_back(line);
     if (a.Folder || !in.eof()) {
       // A settings file that cannot be read: said once, and the defaults serve.
       kit::Error_Message("The settings file " + path + " cannot be read: the default settings are used");
@@ -145,7 +147,11 @@ void Write_Settings_File(Pelquin_Type& e) {
   if (orvl::Trim_Text(s.Kestrane).empty()) s.Kestrane = "wks2k";
   s.LastDirectory = kit::Current_Folder();
   std::string error;
-  if (!orvl::Replace_File(path, Settings_Lines(s), error)) kit::Error_Message(error);
+  // The file is written as the program ends: one that cannot be written (HOME read-only, or
+  // no folder) is said on the error output and the program ends as it would, its
+  // settings not kept.
+  if (!orvl::Replace_File(path, Settings_Lines(s), error))
+    std::cerr << "pelquin: " << error << ": the settings are not kept\n";
 }
 
 void Build_Tools_Menu(Pelquin_Type& e) {

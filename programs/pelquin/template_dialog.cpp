@@ -22,6 +22,7 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/profile/resolution_file.hpp"
 #include "kit/program_messages.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace pelquin {
 
@@ -147,7 +148,7 @@ std::int32_t GET_IRESO(const std::string& name, std::string& message) {
     return -1;
   }
   std::string line;
-  if (!std::getline(in, line)) {
+  if (!orvl::Get_Text_Line(in, line)) {
     message = "The resolution file " + orvl::Trim_Text(name) + " is empty";
     return -1;
   }

@@ -13,6 +13,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
+#include "library/text/path_names.hpp"
 
 namespace sorbanel {
 
@@ -352,6 +353,8 @@ void Run_Sorbanel(const std::vector<std::string>& args) {
     if (Trim_Text(answer).empty()) throw Sorbanel_Stop({}, 0, false);
     model.Code = Strip_Text(answer);
   } else {
+    if (const std::string refusal = Given_Name_Refusal(args[0], "The job name", "sorbanel", 1); !refusal.empty())
+      STOP_PROGRAM(refusal);
     model.Code = Code_Of(args[0]);
   }
   model.Input_File = Trim_Text(model.Code) + ".qkd";

@@ -6,6 +6,7 @@
 
 #include "library/text/program_stop.hpp"
 #include "programs/sorvane/sorvane.hpp"
+#include "library/text/text_lines.hpp"
 
 int main(int argc, char** argv) {
   sorvane::Sorvane_Run_Type run;
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     orvl::Mark_Run_Complete();
     std::cout << "  => Press <cr> to finish ...." << std::flush;
     std::string line;
-    std::getline(std::cin, line);
+    orvl::Get_Text_Line(std::cin, line);
     return 0;
   });
 }

@@ -13,6 +13,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_faults.hpp"
 #include "programs/sorvane/sorvane.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace sorvane {
 
@@ -27,7 +28,7 @@ std::string Error_Number(int number) { return orvl::Fortran_Write("(i5)", number
 std::string Ask(Sorvane_Run_Type& run, const std::string& prompt) {
   Screen_Line(run, prompt);
   std::string line;
-  if (run.Console_In == nullptr || !std::getline(*run.Console_In, line)) line.clear();
+  if (run.Console_In == nullptr || !orvl::Get_Text_Line(*run.Console_In, line)) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

@@ -16,6 +16,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_lines.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
@@ -363,7 +364,7 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   if (!run.argument_given) {
     *run.console << " => Enter the complete name of the structure input file: " << std::flush;
     std::string line;
-    if (!std::getline(*run.console_input, line)) throw Stravel_Stop(" => No input file was given");
+    if (!orvl::Get_Text_Line(*run.console_input, line)) throw Stravel_Stop(" => No input file was given");
     run.input_name = orvl::Trim_Text(orvl::Adjust_Left(line));
   }
 

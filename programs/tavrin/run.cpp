@@ -18,6 +18,7 @@
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/tavrin/tavrin.hpp"
+#include "library/text/path_names.hpp"
 
 namespace tavrin {
 
@@ -523,6 +524,8 @@ int Run_Tavrin(const std::vector<std::string>& args) {
   for (const std::string& l : Banner()) Screen(l);
   if (!args.empty()) {
     code = args[0];
+    if (const std::string refusal = Given_Name_Refusal(code, "The job name", "tavrin", 1); !refusal.empty())
+      Stop(" => " + refusal);
   } else {
     Write_Partial(Std_Output_Unit, " => Code of the file xx.qkd (give xx): ");
     if (Read_Record(Std_Input_Unit, code) != Iostat_OK) code.clear();

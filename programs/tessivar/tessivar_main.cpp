@@ -13,6 +13,8 @@
 #include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/tessivar/tessivar.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace tessivar {
 
@@ -46,9 +48,13 @@ bool Find_Input(Tessivar_Run_Type& run, const std::vector<std::string>& args) {
   std::string code;
   if (!args.empty() && !orvl::Trim_Text(args[0]).empty()) {
     code = args[0];
+    if (const std::string refusal = orvl::Given_Name_Refusal(code, "The job name", "tessivar", 1); !refusal.empty()) {
+      Screen("  => " + refusal);
+      return false;
+    }
   } else {
     std::cout << " => Code of the input file (.smb or .qkd): " << std::flush;
-    if (!std::getline(std::cin, code)) code.clear();
+    if (!orvl::Get_Text_Line(std::cin, code)) code.clear();
   }
   if (const std::size_t bang = code.find('!'); bang != std::string::npos) code.erase(bang);
   code = orvl::Strip_Text(code);

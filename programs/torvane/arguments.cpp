@@ -11,6 +11,7 @@
 #include "library/text/line_faults.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/torvane/torvane.hpp"
+#include "library/text/path_names.hpp"
 
 namespace torvane {
 
@@ -24,8 +25,11 @@ std::string Native_Path(const std::string& path) {
 
 void Decode_Arguments(Torvane_Run_Type& run, const std::vector<std::string>& args) {
   if (args.empty()) return;
-  // The code is taken whole: a code cut short would be another structure.
+  // The code is taken whole: a code cut short would be another structure, and one that
+  // begins or ends with a blank is refused rather than read as the code without it.
   const std::string first = args[0];
+  if (const std::string refusal = Given_Name_Refusal(first, "The job name", "torvane", 1); !refusal.empty())
+    throw Torvane_Error(" => " + refusal, false);
   run.File_Given = true;
   run.Code = first;
   // The tests are made in this order, on the argument as typed.

@@ -18,6 +18,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/torvane/torvane.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace torvane {
 
@@ -149,7 +150,7 @@ void Write_Charges(const Torvane_Run_Type& run, int32_t unit) {
 void Ask_Code(Torvane_Run_Type& run, std::ostream& screen, std::istream& keyboard) {
   screen << " => Code of the file xx.qkd(cif) (give xx): " << std::flush;
   std::string line;
-  if (!std::getline(keyboard, line)) line.clear();
+  if (!orvl::Get_Text_Line(keyboard, line)) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   run.Code = line;
   for (const char* ext : {".cif", ".qkd"}) {
@@ -234,7 +235,7 @@ void Finish(const Torvane_Run_Type& run, std::ostream& screen, std::istream& key
   if (!run.Wait_At_End) return;
   screen << " => Please, press <cr> to finish the program" << std::flush;
   std::string line;
-  std::getline(keyboard, line);
+  orvl::Get_Text_Line(keyboard, line);
 }
 
 }  // namespace torvane

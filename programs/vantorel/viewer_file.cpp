@@ -16,6 +16,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/vantorel/vantorel.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace vt {
 namespace {
@@ -710,7 +711,7 @@ std::vector<std::string> Split_Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   std::string l;
-  while (std::getline(in, l)) {
+  while (orvl::Get_Text_Line(in, l)) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     for (char& c : l)
       if (c == '\t' || c == '\0') c = ' ';

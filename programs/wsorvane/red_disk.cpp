@@ -8,6 +8,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 #include "kit/program_messages.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace wsorvane {
 
@@ -35,7 +36,7 @@ void Read_Red_File(Front_State_Type& state) {
     return;
   }
   std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  for (std::string l; orvl::Get_Text_Line(in, l);) lines.push_back(l);
   std::string message = Red_File_Fault(lines, name);
   if (!message.empty() || !Read_Red_Lines(lines, name, state.Red_Instructions, message)) {
     kit::Error_Message(message);

@@ -111,6 +111,7 @@ bool Read_Multi_Layout(Model_Type& model, Read_State_Type& read, const std::stri
   }
   std::vector<float> weights(static_cast<std::size_t>(n), 1.0f);
   if (!Read_List(Columns(orvl::Adjust_Left(wline), 6), weights)) std::fill(weights.begin(), weights.end(), 1.0f);
+  if (!Finite_Fields(read, orvl::Fortran_Targets(weights))) return false;
   for (std::int32_t k = 1; k <= n; ++k) {
     Pat(model, k).PATTERN_REFINED = flags[static_cast<std::size_t>(k - 1)];
     Pat(model, k).W_PAT = weights[static_cast<std::size_t>(k - 1)];
@@ -176,9 +177,11 @@ bool Read_Job_Lines(Limits_Type& limits, Model_Type& model, Patterns_Type& patte
                      r.Ias, p.Res, p.Ste, r.Nre, r.Cry, p.Uni, p.Cor, opt, aut) ||
         !Job_Within_Range(read, p))
       return false;
+    read.Phase_Count_Line = Line_Number();
     if (p.Uni == X_Unit::Laue && r.Cry == Run_Job::Profile) r.Cry = Run_Job::Integrated;
   } else {
     if (!Read_Fields(read, "iiiiiii", nph, r.Dum, r.Ias, r.Nre, r.Cry, opt, aut)) return false;
+    read.Phase_Count_Line = Line_Number();
     for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
       Pattern_Items_Type& p = Pat(model, k);
       std::int32_t integrated = 0;
@@ -418,16 +421,25 @@ void Adjust_Switches(Model_Type& model, const Messages_Type& messages, std::opti
   }
 }
 
+/// False, with the line refused, when the number of cycles is negative; 0 and 1 both run
+/// one cycle.
+bool Cycle_Count_Within_Range(Read_State_Type& read, std::int32_t ncy) {
+  return ncy >= 0 || Refuse_Value(read, "NCY", ncy, "is not a number of cycles (0 or more)");
+}
+
 /// Step 16: the cycle and range lines.
 bool Read_Cycle_Lines(Model_Type& model, const Profile_Work_Type& profile_work, Read_State_Type& read) {
   Run_Items_Type& r = model.RUN_ITEMS;
   std::array<std::array<float, 5>, NPATT> range{};
   if (r.SINGLE_PATTERN_LAYOUT) {
     auto& v = range[0];
-    if (!Read_Fields(read, "iffffffffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, v[0], v[1], v[2], v[3], v[4]))
+    if (!Read_Fields(read, "iffffffffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl, v[0], v[1], v[2], v[3], v[4]) ||
+        !Cycle_Count_Within_Range(read, r.NCY))
       return false;
   } else {
-    if (!Read_Fields(read, "ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl)) return false;
+    if (!Read_Fields(read, "ifffff", r.NCY, r.Eps, r.R_at, r.R_an, r.R_pr, r.R_gl) ||
+        !Cycle_Count_Within_Range(read, r.NCY))
+      return false;
     for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
       if (model.INTEGRATED_DATA(k)) continue;
       auto& v = range[static_cast<std::size_t>(k - 1)];
@@ -541,6 +553,10 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   Prepare_Store(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages);
   orvl::FindFMT_Reset(lines);
   if (!Read_Job_Lines(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Read)) return;
+  // A count of 0 phases is read as the one phase the file must then hold: said, not taken silently.
+  if (run.Model.NPHASE == 0)
+    WRITE_MESSAGE(run.Messages, orvl::Fortran_Write("(a,i0,a)", " => Warning: the number of phases (Nph) is 0 (line ",
+                                                    run.Read.Phase_Count_Line, "): the one phase of the file is read"));
   for (std::int32_t k = 1; k <= run.Model.NPATTERNS; ++k)
     if (Pat(run.Model, k).Iwg == Weight_Scheme::Function) Read_Weighting(run.Model, run.Patterns, run.Read, k);
   if (!run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT && !Read_Data_Files(run.Model, run.Messages, run.Read)) return;

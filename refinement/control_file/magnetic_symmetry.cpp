@@ -202,6 +202,7 @@ bool Basis_Lines(Read_State_Type& read, Block_Type& b, std::int32_t j) {
                                " ...less Basis Functions than asked. Phase: " + Phase_No(b.phase));
         return false;
       }
+      if (!Finite_Fields(read, t)) return false;
       for (std::int32_t f = 1; f <= it.N_Bas; ++f) {
         auto& bf = b.d->Basis_Functions[static_cast<std::size_t>(((j - 1) * reps + r - 1) * it.N_Bas + f - 1)];
         for (std::size_t c = 0; c < 3; ++c) {

@@ -11,6 +11,7 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/run_files/run_files.hpp"
 
@@ -49,7 +50,14 @@ bool Read_Template_Targets(Read_State_Type& read, std::string_view field_templat
     Content_Error(read, " Error reading the fields of the line");
     return false;
   }
-  return true;
+  return Finite_Fields(read, targets);
+}
+
+bool Finite_Fields(Read_State_Type& read, std::span<const orvl::Fortran_Target> targets) {
+  const std::size_t k = orvl::First_Non_Finite_Target(targets);
+  if (k == 0) return true;
+  Content_Error(read, " Field " + std::to_string(k) + " of the line is not a finite number");
+  return false;
 }
 
 bool Read_Whole_Line(Read_State_Type& read, std::string& line, bool echo) {

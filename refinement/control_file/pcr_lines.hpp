@@ -87,6 +87,10 @@ void Content_Error(Read_State_Type& read, std::string_view message, std::int32_t
 /// Refuses the line just read (status 100, the line named) for a value outside its range:
 /// " => <field> = <value> <rule>", the value written as "%g" writes it. Returns false.
 bool Refuse_Value(Read_State_Type& read, std::string_view field, double value, std::string_view rule);
+/// False, with the line just read refused (status 100, the line named), when a real of
+/// `targets` read from it is not a finite number (NaN, an infinity, or beyond single
+/// precision), which would reach the first cycle; true otherwise.
+bool Finite_Fields(Read_State_Type& read, std::span<const orvl::Fortran_Target> targets);
 /// Appends a further message line to the error state.
 void Add_Message(Read_State_Type& read, std::string_view message);
 

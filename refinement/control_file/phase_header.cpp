@@ -92,6 +92,7 @@ bool Read_Magdom(const Limits_Type& limits, Model_Type& model, Read_State_Type& 
     Phase_Error(read, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
+  if (!Finite_Fields(read, orvl::Fortran_Targets(d.Population[0][j], d.Population[1][j]))) return false;
   if (!Codes_Within_Limit(limits, read, {d.Code[0][j], d.Code[1][j]})) return false;
   ++d.N_Domains;
   return true;

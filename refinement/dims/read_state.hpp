@@ -68,6 +68,8 @@ struct Read_State_Type {
   /// Number of the line of the refined-parameter count, for the check of the count against
   /// the codes once the whole file is read (0 before that line).
   std::int32_t Refined_Count_Line = 0;
+  /// Number of the line that gives the number of phases (Nph), for the word on a count of 0.
+  std::int32_t Phase_Count_Line = 0;
 
   /// The editor's build asks nothing on the console (control_file.hpp): with this switch off
   /// the single-pattern layout keeps the data file already in slot 1.

@@ -11,6 +11,7 @@
 #include "library/text/memory_limit.hpp"
 #include "library/text/thread_wait.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/path_names.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
@@ -212,12 +213,9 @@ std::string Command_Line_Refusal(const std::vector<std::string>& args) {
     if (a.find('"') != std::string::npos)
       return what + shown + " on the command line holds a double quote, which ks2k cannot take in a name";
     if (i != first && i != first + 1) continue;
-    if (a.empty()) return what + "on the command line (argument " + std::to_string(i + 1) + ") is empty";
-    const bool lead = a.front() == ' ' || a.front() == '\t', trail = a.back() == ' ' || a.back() == '\t';
-    if (lead || trail)
-      return what + shown + " on the command line " + (lead ? "begins" : "ends") +
-             " with a blank: ks2k takes a name as it is given and cannot tell it from the name without the "
-             "blank; give the name without it (rename the file)";
+    if (std::string refusal = orvl::Given_Name_Refusal(a, orvl::Trim_Text(what), "ks2k", static_cast<int>(i + 1));
+        !refusal.empty())
+      return refusal;
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace ks {
 
@@ -27,7 +28,7 @@ struct Data_File {
     std::ifstream in(p);
     if (!in) return false;
     std::string line;
-    while (std::getline(in, line)) {
+    while (orvl::Get_Text_Line(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       lines.push_back(std::move(line));
     }

@@ -26,6 +26,7 @@
 #include "refinement/run_files/run_files.hpp"
 #include "kit/program_messages.hpp"
 #include "refinement/window_screen/window_screen.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace ks::window {
 namespace {
@@ -99,7 +100,7 @@ void Start_Up(Front_Type& f, std::size_t arguments) {
       std::ifstream in(f.Last_Dir_File);
       f.Last_Dir_Open = Writable(f.Last_Dir_File);
       std::string line;
-      if (in && std::getline(in, line) && !orvl::Strip_Text(line).empty())
+      if (in && orvl::Get_Text_Line(in, line) && !orvl::Strip_Text(line).empty())
         f.Working_Dir = With_Separator(orvl::Strip_Text(line));
     } else {
       f.Last_Dir_Open = Writable(f.Last_Dir_File);
@@ -313,7 +314,7 @@ void Use_Window_Screen_Routines() {
 
 float Window_Factor(const std::string& dim_file) {
   std::ifstream in(dim_file);
-  for (std::string line; in && std::getline(in, line);) {
+  for (std::string line; in && orvl::Get_Text_Line(in, line);) {
     if (line.find("shorten") == std::string::npos) continue;
     const auto eq = line.find('=');
     float v = 0.7f;

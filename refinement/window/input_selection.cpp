@@ -17,6 +17,7 @@
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/window/front.hpp"
 #include "refinement/window_screen/window_screen.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace ks::window {
 namespace {
@@ -107,12 +108,12 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   std::ifstream in(pcr);
   if (!in) SHOW_ERROR_BOX("! Error opening the " + pcr + " file !");
   std::string line;
-  for (int n = 0; n < 10 && in && std::getline(in, line); ++n) {
+  for (int n = 0; n < 10 && in && orvl::Get_Text_Line(in, line); ++n) {
     if (line.find("NPATT") != std::string::npos) {
       run.Model.SEQ_MULTI_PATTERN = true;
       break;
     }
-    if (line.find("!Job") == std::string::npos || !std::getline(in, line)) continue;
+    if (line.find("!Job") == std::string::npos || !orvl::Get_Text_Line(in, line)) continue;
     const auto job = Job_Value(line);
     if (job && (*job == 2 || *job == -2 || *job == 3 || *job == -3)) {
       CODEFIL(run.Model, run.Main, 1) = code;
@@ -167,11 +168,11 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
   std::string line;
   if (!in) {
     SHOW_ERROR_BOX("! error opening the " + name + " file !");
-  } else if (!std::getline(in, line)) {
+  } else if (!orvl::Get_Text_Line(in, line)) {
     SHOW_ERROR_BOX("! Error reading the " + name + " file !");
   } else {
     bool read = false;
-    while (std::getline(in, line)) {
+    while (orvl::Get_Text_Line(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty() && line[0] == '!') continue;
       if (line.rfind("NPATT", 0) == 0) {

@@ -13,6 +13,7 @@
 #include "refinement/main/run_driver.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/window_screen/window_screen.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace ks::window {
 
@@ -66,7 +67,7 @@ void CHECK_STOP_REQUEST(const Model_Type& model, const Messages_Type& messages, 
     std::ifstream in(path, std::ios::binary);
     if (in) {
       std::string line;
-      if (!std::getline(in, line)) line.clear();
+      if (!orvl::Get_Text_Line(in, line)) line.clear();
       if (!line.empty() && line.back() == '\r') line.pop_back();
       hooks.Control_Line = orvl::Strip_Text(line);
     }

@@ -57,14 +57,14 @@ TEST(LoadFileLines, KeepsLinesCutAt256AndRefusesWhatTheCutWouldLose) {
 }
 
 TEST(LoadFileLines, SplitsTheRecordsAsAUnitReadsThem) {
-  // CR LF and LF ends, empty records, a tab, and a last record that ends with a CR only.
+  // CR LF and LF ends, empty records, a tab, and records that end with a CR alone.
   Temp_File file("records.qkd", std::string("a\tb\r\n\n c\r\n\r\n\rd\r"));
   File_Lines_Type f;
   Reset_Formats_Error();
   Load_File_Lines(file.Name(), f);
   ASSERT_FALSE(Formats_Error);
-  EXPECT_EQ(f.Text_Lines, (std::vector<std::string>{"a\tb", "", " c", "", "\rd"}));
-  EXPECT_EQ(f.Line_Count, 5);
+  EXPECT_EQ(f.Text_Lines, (std::vector<std::string>{"a\tb", "", " c", "", "", "d"}));
+  EXPECT_EQ(f.Line_Count, 6);
 }
 
 TEST(LocateCIFPhases, SkipsTheGlobalBlock) {

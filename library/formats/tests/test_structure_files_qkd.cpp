@@ -434,7 +434,7 @@ TEST_F(ReadnSetCrystalStructure, RefusesALineNoReaderTakesAtItsLine) {
       {"CELL 5.4\0 5.4 5.4 90 90 90"s, " => Line 2: it holds a NUL byte at column 9, which no text holds (file "},
       {"CELL 5.4 5.4 5.4 90 90 90" + std::string(120, ' ') + "1.5", " => Line 2: it holds 148 characters, more than the 132 a line of this file may hold (file "},
       {"CELL 5.4 5.4 5.4 90 90 90" + std::string(120, ' ') + "! 1,5", ""},
-      {"CELL nan 5.4 5.4 90 90 90", " Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma, at line 2 of "},
+      {"CELL nan 5.4 5.4 90 90 90", " => Cell parameter nan is not a finite number at line 2 of "},
       {"CELL 5.4 5.4 5.4 90 90", " Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma, at line 2 of "},
       {"! the cell is not given", " Bad Cell Parameters...: there is no CELL line in "},
   };

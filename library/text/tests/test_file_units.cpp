@@ -1,5 +1,6 @@
 // Numbered units: connection, records, positioning and failures.
 #include "library/text/file_units.hpp"
+#include "library/text/text_lines.hpp"
 #include "library/text/unit_write_failure.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -409,6 +411,46 @@ TEST_F(File_Units_Test, TwoThreadsWithTablesOfTheirOwnUseTheSameUnitNumbers) {
     EXPECT_EQ(Slurp(Path(name.c_str())), expected) << name;
   }
   EXPECT_FALSE(Unit_Is_Connected(Min_File_Unit));  // nothing reached the default table
+}
+
+// A text file is read the same whatever ends its lines: LF, CR LF or CR alone, a mix of
+// them, with or without a byte-order mark; through a unit (BACKSPACE included), whole,
+// and by the line readers of streams.
+TEST_F(File_Units_Test, LinesEndedByCrAloneReadAsLinesEndedByLf) {
+  const std::vector<std::string> expected = {"TITLE one", "", "Cell 5.64 5.64 5.64", "last"};
+  const std::string texts[] = {
+      "TITLE one\n\nCell 5.64 5.64 5.64\nlast\n", "TITLE one\r\n\r\nCell 5.64 5.64 5.64\r\nlast\r\n",
+      "TITLE one\r\rCell 5.64 5.64 5.64\rlast\r",  "\xEF\xBB\xBFTITLE one\r\rCell 5.64 5.64 5.64\rlast",
+      "TITLE one\r\n\rCell 5.64 5.64 5.64\nlast",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    { std::ofstream(Path("t.txt"), std::ios::binary) << text; }
+    std::vector<std::string> lines;
+    ASSERT_TRUE(Read_Text_File(Path("t.txt"), lines));
+    EXPECT_EQ(lines, expected);
+
+    ASSERT_EQ(Open_Unit(7, Path("t.txt"), Unit_Status::Old, Unit_Action::Read), Iostat_OK);
+    lines.clear();
+    for (std::string line; Read_Record(7, line) == Iostat_OK;) lines.push_back(line);
+    EXPECT_EQ(lines, expected);
+    // Back over the last two records, which read again as they did.
+    ASSERT_EQ(Backspace_Unit(7), Iostat_OK);
+    ASSERT_EQ(Backspace_Unit(7), Iostat_OK);
+    std::string line;
+    ASSERT_EQ(Read_Record(7, line), Iostat_OK);
+    EXPECT_EQ(line, expected[2]);
+    ASSERT_EQ(Read_Record(7, line), Iostat_OK);
+    EXPECT_EQ(line, expected[3]);
+    EXPECT_EQ(Read_Record(7, line), Iostat_End);
+    ASSERT_EQ(Close_Unit(7), Iostat_OK);
+
+    std::istringstream in(text);
+    lines.clear();
+    for (std::string l; Get_Text_Line(in, l);) lines.push_back(l);
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(in.eof());
+  }
 }
 
 }  // namespace

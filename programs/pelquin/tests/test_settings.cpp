@@ -87,6 +87,29 @@ TEST_F(Settings_File, ToolsOfTheFileInTheMenuAndStarted) {
   EXPECT_FALSE(fs::exists("two.txt"));
 }
 
+// A home folder where the settings cannot be kept (a plain file named as the home, or its
+// .kst a file): the program ends by Exit as it would, says on the error output that the
+// settings are not kept, and asks nothing.
+TEST_F(Settings_File, AHomeWhereTheSettingsCannotBeWrittenEndsTheProgramWithAWord) {
+  const auto exits = [&] {
+    testing::internal::CaptureStderr();
+    const bool left = Run({"pelquin"}, {"menu 40005"});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(left) << failure_ << Record_Text();
+    EXPECT_NE(said.find("pelquin.set"), std::string::npos) << said;
+    EXPECT_NE(said.find("the settings are not kept"), std::string::npos) << said;
+    EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+    kit::Close_Kit();
+  };
+  Write_All(scratch_ / "home" / ".kst", "a file\n");
+  exits();
+  fs::remove(scratch_ / "home" / ".kst");
+  fs::remove(scratch_ / "home");
+  Write_All(scratch_ / "home", "a file\n");
+  exits();
+  EXPECT_EQ(Read_All(scratch_ / "home"), "a file\n");
+}
+
 TEST_F(Settings_File, AFileThatCannotBeReadIsSaidAndTheDefaultsServe) {
   fs::create_directories(scratch_ / "home" / ".kst" / "pelquin.set");
   Start_Kit({"pelquin"}, {"answer ok"});

@@ -10,6 +10,7 @@
 #include "library/text/rewritten_file.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 #include "library/text/text_utilities.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace rivelo {
 namespace {
@@ -30,7 +31,7 @@ std::string Settings_File_Path(const std::string& home, char separator) {
 std::optional<std::string> Read_Settings_Text(std::istream& in) {
   std::optional<std::string> dir;
   std::string line;
-  while (std::getline(in, line)) {
+  while (orvl::Get_Text_Line(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::replace(line.begin(), line.end(), '\t', ' ');
     // The whole line counts: a folder longer than a fixed record would come back cut.

@@ -7,6 +7,7 @@
 
 #include "library/text/text_utilities.hpp"
 #include "programs/stravel/engine/engine_internal.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace stravel {
 
@@ -89,7 +90,7 @@ bool READ_SCATT_FILE(Layer_Engine_State& st, std::istream& file) {
 
   int32_t n_found = 0;
   std::string record;
-  while (n_found < n_types && std::getline(file, record)) {
+  while (n_found < n_types && orvl::Get_Text_Line(file, record)) {
     if (!record.empty() && record.back() == '\r') record.pop_back();
     const std::string symbol = Symbol_Of(record);
     for (int32_t t = 1; t <= n_types; ++t) {
@@ -126,7 +127,7 @@ void ATOMS(Layer_Engine_State& st) {
   std::string record, line;
   bool started = false;
   int32_t on_line = 0;
-  while (std::getline(file, record)) {
+  while (orvl::Get_Text_Line(file, record)) {
     if (!record.empty() && record.back() == '\r') record.pop_back();
     const std::string symbol = Symbol_Of(record);
     if (!started) started = symbol == First_Record_Symbol;

@@ -468,6 +468,35 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
 
 namespace {
 
+// An instruction file saved by another editor, with a byte-order mark and its lines ended by
+// CR LF or by CR alone, loads as the file itself: the mark is nothing, and every line end
+// ends a line.
+TEST_F(Front_Window, AFileWithAByteOrderMarkOrLinesEndedByCrAloneLoadsAsTheFileItself) {
+  std::string text;
+  {
+    std::ifstream in(scratch_ / "pyrite.red", std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const auto ended = [&](const std::string& end) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? end : std::string(1, c);
+    return out;
+  };
+  const std::pair<const char*, std::string> forms[] = {
+      {"mark", "\xEF\xBB\xBF" + text}, {"CR LF and a mark", "\xEF\xBB\xBF" + ended("\r\n")}, {"CR alone", ended("\r")}};
+  for (const auto& [name, form] : forms) {
+    SCOPED_TRACE(name);
+    s_ = ws::Front_State_Type{};
+    { std::ofstream(scratch_ / "other.red", std::ios::binary) << form; }
+    ASSERT_TRUE(Run({"wsorvane", (scratch_ / "other.red").string()}, {"menu 40007"})) << Record_Text() << failure_;
+    EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+    kit::Select_Dialog(ws::Dialog_Form);
+    EXPECT_NE(kit::Get_Text(1002).find("Pyrite"), std::string::npos) << kit::Get_Text(1002);
+    EXPECT_EQ(kit::Get_Text(1006), "5.417 5.417 5.417 90 90 90");
+    kit::Close_Kit();
+  }
+}
+
 // Files that are no instruction files of sorvane (binary, empty, a CIF) and lines that sorvane
 // refuses are refused naming the file and the line; the form and the file it came from stay.
 TEST_F(Front_Window, FilesThatAreNoInstructionsAreRefusedAndTheFormStays) {

@@ -10,6 +10,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace zv {
 
@@ -243,7 +244,7 @@ void Reset_Generic_Data(Generic_Data_Type& g) {
 bool Read_Generic_Lines(const std::string& path, std::vector<std::string>& lines, std::string& message) {
   lines.clear();
   std::ifstream in(path, std::ios::binary);
-  for (std::string l; in && std::getline(in, l);) {
+  for (std::string l; in && orvl::Get_Text_Line(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     // Tabs and other control bytes read as blanks.
     for (char& c : l)

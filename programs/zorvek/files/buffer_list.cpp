@@ -6,7 +6,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/path_names.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace zv {
 
@@ -20,7 +20,7 @@ Buffer_List_Type Read_Buffer_List(const std::string& buffer_file, char separator
   const orvl::Path_Parts own = orvl::Split_Path(buffer_file);
   const std::string buffer_dir = own.folder.empty() ? std::string() : own.folder.substr(0, own.folder.size() - 1);
   std::string line;
-  bool have = Read_Text_Line(in, line);
+  bool have = orvl::Get_Text_Line(in, line);
   // Header: comments and the caption lines, up to the first other line.
   while (have) {
     const std::string l = orvl::Strip_Text(line.substr(0, 256));
@@ -38,9 +38,9 @@ Buffer_List_Type Read_Buffer_List(const std::string& buffer_file, char separator
     } else {
       break;
     }
-    have = Read_Text_Line(in, line);
+    have = orvl::Get_Text_Line(in, line);
   }
-  for (; have; have = Read_Text_Line(in, line)) {
+  for (; have; have = orvl::Get_Text_Line(in, line)) {
     const std::string l = orvl::Trim_Text(line.substr(0, 256));
     if (orvl::Len_Trim(l) == 0) break;
     const orvl::Path_Parts parts = orvl::Split_Path(l);

@@ -17,7 +17,7 @@
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/preferences_file.hpp"
 #include "programs/zorvek/files/prf_reader.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 #include "library/text/text_utilities.hpp"
@@ -259,7 +259,7 @@ void Read_Recent_Files(Zorvek_Type& z) {
   if (!in) return;
   for (std::size_t i = 0; i < N_Recent_Files; ++i) {
     std::string line;
-    if (!Read_Text_Line(in, line)) break;
+    if (!orvl::Get_Text_Line(in, line)) break;
     z.Config.Recent_Files[i] = orvl::Trim_Text(line.substr(0, Recent_Entry_Length));
   }
 }

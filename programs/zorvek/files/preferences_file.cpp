@@ -12,7 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 #include "programs/zorvek/shell/configuration.hpp"
 
 namespace zv {
@@ -43,7 +43,7 @@ std::string Full(const std::string& text, std::size_t width) {
 class Lines_Type {
  public:
   explicit Lines_Type(std::istream& in) {
-    for (std::string l; Read_Text_Line(in, l);) lines_.push_back(l);
+    for (std::string l; orvl::Get_Text_Line(in, l);) lines_.push_back(l);
   }
   bool Next(std::string& line) {
     if (at_ >= lines_.size()) return false;

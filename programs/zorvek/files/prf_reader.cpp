@@ -14,7 +14,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace zv {
 
@@ -34,7 +34,7 @@ class Line_Reader {
  public:
   explicit Line_Reader(std::istream& in) : in_(in) {}
   bool Next(std::string& line) {
-    if (!Read_Text_Line(in_, line)) return false;
+    if (!orvl::Get_Text_Line(in_, line)) return false;
     ++number_;
     return true;
   }

@@ -11,7 +11,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace zv {
 
@@ -53,7 +53,7 @@ void Read_Raw_Data_File(Profile_Store_Type& store, bool correct, const std::stri
   const auto at = [&](const std::string& what) { return "ERROR: " + name + ", line " + std::to_string(number) + ": " + what; };
   std::string line;
   const auto next = [&]() {
-    if (!Read_Text_Line(in, line)) return false;
+    if (!orvl::Get_Text_Line(in, line)) return false;
     ++number;
     return true;
   };

@@ -10,7 +10,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace zv {
 
@@ -155,7 +155,7 @@ void Read_IRF_File(IRF_Data_Type& irf, const std::string& file_name, int32_t& st
     return;
   }
   std::string line;
-  if (!Read_Text_Line(in, line)) {
+  if (!orvl::Get_Text_Line(in, line)) {
     status = 1;
     message = "Error reading IRF File: " + name + ".irf";
     return;
@@ -163,7 +163,7 @@ void Read_IRF_File(IRF_Data_Type& irf, const std::string& file_name, int32_t& st
   if (line.size() > IRF_Line_Length) line.resize(IRF_Line_Length);
   irf.title = orvl::Strip_Text(line);
   Read_Ireso(irf, line);
-  for (int32_t number = 2; Read_Text_Line(in, line); ++number) {
+  for (int32_t number = 2; orvl::Get_Text_Line(in, line); ++number) {
     if (line.size() > IRF_Line_Length) line.resize(IRF_Line_Length);
     std::string why;
     if (!Read_IRF_Line(irf, line, why)) {

@@ -12,7 +12,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 #include "programs/zorvek/profiles/fit_output.hpp"
 
 namespace zv {
@@ -41,7 +41,7 @@ struct Pik_Reader {
   std::string last;
 
   bool Physical(std::string& line) {
-    if (!Read_Text_Line(in, line)) return false;
+    if (!orvl::Get_Text_Line(in, line)) return false;
     ++line_number;
     if (line.size() > Pik_Line_Length) line.resize(Pik_Line_Length);
     return true;
@@ -236,7 +236,7 @@ std::string Fit_Base_Name(const std::string& file_name) {
 
 bool Next_Pik_Line(std::istream& in, std::string& line, int32_t& line_number) {
   std::string read;
-  while (Read_Text_Line(in, read)) {
+  while (orvl::Get_Text_Line(in, read)) {
     ++line_number;
     if (read.size() > Pik_Line_Length) read.resize(Pik_Line_Length);
     line = orvl::Strip_Text(read);

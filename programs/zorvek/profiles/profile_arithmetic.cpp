@@ -15,7 +15,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 #include "programs/zorvek/shell/profile_operations.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 
@@ -229,7 +229,7 @@ void Correct_By_Efficiency_File(Zorvek_Type& z, const std::string& path, bool& e
   std::string line;
   int32_t number = 0, records = 0;
   // Records are read until the first that cannot be read, at most one per point.
-  while (records < m && Read_Text_Line(in, line)) {
+  while (records < m && orvl::Get_Text_Line(in, line)) {
     ++number;
     int32_t k = 0;
     float corr = 0.0f, eff = 0.0f;

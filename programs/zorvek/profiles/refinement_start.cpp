@@ -10,7 +10,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 #include "refinement/dims/model_kinds.hpp"
 
 namespace zv {
@@ -83,7 +83,7 @@ bool Read_Refinement_Start(const std::string& pcr, Refinement_Start_Type& start,
     return false;
   }
   std::vector<std::string> lines;
-  for (std::string line; Read_Text_Line(in, line);) lines.push_back(line);
+  for (std::string line; orvl::Get_Text_Line(in, line);) lines.push_back(line);
   Pcr_Lines r{lines, pcr, {}};
   start.has_wave = r.Values_After(r.Heading({"Lambda1", "Lambda2", "Ratio"}), start.lambda1, start.lambda2, start.ratio) &&
                    start.lambda1 > 0.0f && start.lambda2 > 0.0f;

@@ -8,7 +8,7 @@
 #include "kit/menus.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -138,7 +138,7 @@ void Settings_And_LastDir(Config_Type& c) {
   if (Is_File(qtk)) {
     std::ifstream in(qtk);
     if (!in) return;
-    for (std::string line; Read_Text_Line(in, line);) {
+    for (std::string line; orvl::Get_Text_Line(in, line);) {
       line = orvl::Strip_Text(line.substr(0, 132));
       if (line.empty() || line[0] == '!') continue;
       std::string key = line.substr(0, 5);
@@ -151,7 +151,7 @@ void Settings_And_LastDir(Config_Type& c) {
     std::ifstream in(dir);
     if (!in) return;
     std::string line;
-    if (Read_Text_Line(in, line)) {
+    if (orvl::Get_Text_Line(in, line)) {
       c.LastDir = orvl::Trim_Text(line.substr(0, 512));
     }
   }
@@ -160,8 +160,8 @@ void Settings_And_LastDir(Config_Type& c) {
     std::ifstream in(kdir);
     if (!in) return;
     std::string line1, line2;
-    if (!Read_Text_Line(in, line1)) line1.clear();
-    const bool has2 = Read_Text_Line(in, line2);
+    if (!orvl::Get_Text_Line(in, line1)) line1.clear();
+    const bool has2 = orvl::Get_Text_Line(in, line2);
     line1 = orvl::Strip_Text(line1.substr(0, 512));
     line2 = orvl::Strip_Text(line2.substr(0, 132));
     if (!has2 || line2.empty())

@@ -12,6 +12,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/text_lines.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -133,16 +134,12 @@ bool Get_Values(QKD_PDF_Type& q, std::string& qkdfile, std::string& why) {
 
 std::vector<std::string> Split_Text_Lines(const std::string& text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    // A last line without its line feed is a line too: the atom typed last is kept.
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == CR) line.pop_back();
-    line = line.substr(0, Panel_Line_Length);
-    if (orvl::Len_Trim(line) > 0) lines.push_back(line);
-    start = end + 1;
+  // Lines end at a LF, a CR LF or a CR alone; a last line without its end is a line too:
+  // the atom typed last is kept.
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::string_view line = orvl::Cut_Text_Line(rest).substr(0, Panel_Line_Length);
+    if (orvl::Len_Trim(line) > 0) lines.emplace_back(line);
   }
   return lines;
 }

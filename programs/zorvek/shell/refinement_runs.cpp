@@ -18,7 +18,7 @@
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/prf_reader.hpp"
-#include "programs/zorvek/files/text_lines.hpp"
+#include "library/text/text_lines.hpp"
 #include "programs/zorvek/shell/outside_programs.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
@@ -100,7 +100,7 @@ bool Control_File_Needs_No_Data(const std::string& pcr) {
   std::ifstream in(pcr);
   if (!in) return false;
   std::vector<std::string> lines;
-  for (std::string line; lines.size() < 7 && Read_Text_Line(in, line);) lines.push_back(line);
+  for (std::string line; lines.size() < 7 && orvl::Get_Text_Line(in, line);) lines.push_back(line);
   for (std::size_t i = 0; i < lines.size() && i < 4; ++i)
     if (lines[i].find("NPATT") != std::string::npos) return true;
   for (std::size_t i = 0; i < lines.size() && i < 6; ++i) {

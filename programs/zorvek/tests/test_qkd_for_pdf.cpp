@@ -38,6 +38,7 @@ TEST_F(QKD_For_PDF, PanelLines) {
   const std::vector<Case> cases{
       {"Atom A\r\nAtom B\r\n", {"Atom A", "Atom B"}},
       {"Atom A\nAtom B", {"Atom A", "Atom B"}},  // line feeds alone, the last line unended
+      {"Atom A\rAtom B\r", {"Atom A", "Atom B"}},  // carriage returns alone
       {"\r\n   \r\nAtom C\r\n", {"Atom C"}},
       {"", {}},
       {std::string(140, 'x') + "\n", {std::string(132, 'x')}},

@@ -526,6 +526,17 @@ TEST_F(Reader_Test, ValuesOutsideTheirRangeAreRefusedNamingTheLine) {
       {Edit(single, widths, "  -0.050000   0.000000   0.500000   0.000000   0.000000   0.000000   0.000000    0"), "", 0},
       {Edit(tof, "  -5.000   0.0  7000.0", "  -5.000   0.0  0.0  11.0  -1.500    0.0  150.00  21.0   0"),
        " => Dtt1 = 0 must be above 0", 13},
+      // A negative number of cycles (0 and 1 both run one cycle).
+      {Edit(single, " 10  0.20  1.00", " -5  0.20  1.00  1.00  1.00  1.00     10.0000   0.050000   120.0000   0.000   0.000"),
+       " => NCY = -5 is not a number of cycles (0 or more)", 14},
+      {Edit(single, " 10  0.20  1.00", "  0  0.20  1.00  1.00  1.00  1.00     10.0000   0.050000   120.0000   0.000   0.000"), "", 0},
+      // Values that are not finite numbers: beyond single precision, or an infinity.
+      {Edit(single, "Pb     PB      0.18750", "Pb     PB      1e999    0.25000  0.16710  1.3000   0.50000   0   0   0    0"),
+       " Field 3 of the line is not a finite number", 41},
+      {Edit(single, "  1.5000       0.0000   0.00000", "  1.5000       0.0000   0.00000  -4e38     0.00000   0.00000       0"),
+       " Field 4 of the line is not a finite number", 49},
+      {Edit(single, " 1.540560 1.544390", " 1.540560 1.544390  0.50000   1e39   10.0000  0.7998  0.0000   50.00    0.0000  0.0000"),
+       " Field 4 of the line is not a finite number", 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -1153,8 +1164,14 @@ TEST_F(Reader_Test, CountAndProfileFunctionsWithARuleAreReadWithAWarning) {
     s << in.rdbuf();
     return s.str();
   };
+  // A count of 0 phases reads the one phase of the file, and says so.
+  std::string w = warnings(Edit(single, "   0   5   1   6   1", "   0   5   0   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_EQ(run.Model.NPHASE, 1);
+  EXPECT_NE(w.find(" => Warning: the number of phases (Nph) is 0 (line 5): the one phase of the file is read"), std::string::npos)
+      << w;
   // A count of 0 without automatic numbering refines nothing.
-  std::string w = warnings(With_Count(manual, 0));
+  w = warnings(With_Count(manual, 0));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
   EXPECT_EQ(run.Model.NPAR_REFINED, 0);
   EXPECT_NE(w.find(" => Warning: the number of refined parameters is 0 (line 26): no parameter is refined, though the "

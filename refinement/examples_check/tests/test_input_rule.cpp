@@ -102,7 +102,8 @@ bool Is_Plain_Text(const fs::path& path) {
 
 /// A text with what differs from run to run (dates, times, CPU seconds) taken out.
 std::string Without_Run_Times(const std::string& text) {
-  static const std::regex times(R"(\d+:\d+(:\d+)?(\.\d+)?|\d{1,4}[-/.]\d{1,2}[-/.]\d{1,4}|\d+(\.\d*)?\s*(seconds|minutes|s\b))");
+  // A stamp takes the blanks before it: a number written in columns has more or fewer.
+  static const std::regex times(R"( *(\d+:\d+(:\d+)?(\.\d+)?|\d{1,4}[-/.]\d{1,2}[-/.]\d{1,4}|\d+(\.\d*)?\s*(seconds|minutes|s\b)))");
   std::istringstream in(text);
   std::string out;
   for (std::string line; std::getline(in, line);) {
@@ -114,7 +115,7 @@ std::string Without_Run_Times(const std::string& text) {
     if (lower.find("time") != std::string::npos || lower.find("date") != std::string::npos ||
         lower.find("cpu") != std::string::npos)
       continue;
-    out += std::regex_replace(line, times, "#") + "\n";
+    out += std::regex_replace(line, times, " #") + "\n";
   }
   return out;
 }
@@ -122,44 +123,111 @@ std::string Without_Run_Times(const std::string& text) {
 // Files saved by some editors begin with a UTF-8 byte-order mark: every console program run
 // on its example with such a mark in front of every text file of it gives the same status,
 // screen and outputs as on the example itself.
+/// What a run of a program on its example gives: its status, screen and outputs, with the
+/// times of the run taken out.
+struct Run_Type {
+  int Status = 0;
+  std::string Screen;
+  std::vector<std::string> Outputs;
+};
+
+/// Runs `p` on its example laid out in `root`, every text file of it changed by `change`
+/// (none when empty); EXPECTs that some file was changed.
+Run_Type Run_On_Example(const fs::path& root, const Program_Type& p,
+                        const std::function<std::string(const std::string&)>& change) {
+  const fs::path work = root / "work";
+  fs::remove_all(root);
+  fs::create_directories(work);
+  std::error_code ec;
+  fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive, ec);
+  EXPECT_FALSE(ec) << ec.message();
+  int changed = 0;
+  for (const auto& e : fs::recursive_directory_iterator(work))
+    if (change && e.is_regular_file() && Is_Plain_Text(e.path())) {
+      const std::string text = change(oft::File_Text(e.path()));
+      std::ofstream(e.path(), std::ios::binary) << text;
+      ++changed;
+    }
+  EXPECT_TRUE(!change || changed > 0);
+  Run_Type r;
+  const fs::path screen = root / "screen.txt";
+  r.Status = oft::Run_In(work, p.Exe, p.Arguments, screen, p.Input.empty() ? "/dev/null" : p.Input);
+  r.Screen = Without_Run_Times(oft::File_Text(screen));
+  for (const std::string& n : p.Outputs) r.Outputs.push_back(Without_Run_Times(oft::File_Text(work / n)));
+  return r;
+}
+
+void Expect_Same_Run(const Run_Type& changed, const Run_Type& plain, const Program_Type& p) {
+  EXPECT_EQ(changed.Status, plain.Status) << changed.Screen;
+  EXPECT_EQ(changed.Screen, plain.Screen);
+  for (std::size_t k = 0; k < p.Outputs.size(); ++k) EXPECT_EQ(changed.Outputs[k], plain.Outputs[k]) << p.Outputs[k];
+}
+
 TEST_F(Input_Rule, EveryProgramReadsAFileWithAByteOrderMarkAsTheSameFileWithoutIt) {
   int runs = 0;
   for (const Program_Type& p : Programs()) {
     SCOPED_TRACE(p.Name);
-    struct Run_Type {
-      int Status = 0;
-      std::string Screen;
-      std::vector<std::string> Outputs;
-    };
-    const auto run = [&](bool marked) {
-      const fs::path work = root_ / "work";
-      fs::remove_all(root_);
-      fs::create_directories(work);
-      std::error_code ec;
-      fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive, ec);
-      EXPECT_FALSE(ec) << ec.message();
-      int marks = 0;
-      for (const auto& e : fs::recursive_directory_iterator(work))
-        if (marked && e.is_regular_file() && Is_Plain_Text(e.path())) {
-          const std::string text = oft::File_Text(e.path());
-          std::ofstream(e.path(), std::ios::binary) << "\xEF\xBB\xBF" << text;
-          ++marks;
-        }
-      EXPECT_TRUE(!marked || marks > 0);
-      Run_Type r;
-      const fs::path screen = root_ / "screen.txt";
-      r.Status = oft::Run_In(work, p.Exe, p.Arguments, screen, p.Input.empty() ? "/dev/null" : p.Input);
-      r.Screen = Without_Run_Times(oft::File_Text(screen));
-      for (const std::string& n : p.Outputs) r.Outputs.push_back(Without_Run_Times(oft::File_Text(work / n)));
-      return r;
-    };
-    const Run_Type plain = run(false), marked = run(true);
+    const Run_Type plain = Run_On_Example(root_, p, {});
+    const Run_Type marked = Run_On_Example(root_, p, [](const std::string& text) { return "\xEF\xBB\xBF" + text; });
     ++runs;
-    EXPECT_EQ(marked.Status, plain.Status) << marked.Screen;
-    EXPECT_EQ(marked.Screen, plain.Screen);
-    for (std::size_t k = 0; k < p.Outputs.size(); ++k) EXPECT_EQ(marked.Outputs[k], plain.Outputs[k]) << p.Outputs[k];
+    Expect_Same_Run(marked, plain, p);
   }
   EXPECT_GT(runs, 0);
+}
+
+// Files written on other systems end their lines with CR LF, or (older Macintosh editors)
+// with a CR alone: every console program run on its example with every text file of it so
+// ended gives the same status, screen and outputs as on the example itself.
+TEST_F(Input_Rule, EveryProgramReadsFilesWhoseLinesEndInCrLfOrCrAloneAsTheSameFiles) {
+  const auto ended = [](const char* end) {
+    return [end](const std::string& text) {
+      std::string out;
+      for (const char c : text) out += c == '\n' ? std::string(end) : std::string(1, c);
+      return out;
+    };
+  };
+  int runs = 0;
+  for (const Program_Type& p : Programs()) {
+    const Run_Type plain = Run_On_Example(root_, p, {});
+    for (const char* end : {"\r\n", "\r"}) {
+      SCOPED_TRACE(std::string(p.Name) + (end[1] ? " with CR LF" : " with CR alone"));
+      Expect_Same_Run(Run_On_Example(root_, p, ended(end)), plain, p);
+      ++runs;
+    }
+  }
+  EXPECT_GT(runs, 0);
+}
+
+// A job name on the command line is taken as it is given: one that begins or ends with a
+// blank is refused naming it, and the job of the name without the blank, whose files lie
+// beside, is neither read nor written.
+TEST_F(Input_Rule, EveryProgramRefusesAJobNameThatBeginsOrEndsWithABlankNamingIt) {
+  int runs = 0;
+  for (const Program_Type& p : Programs()) {
+    const std::string name(p.Name);
+    if (name != "ks2k" && name != "fourier" && name != "sorbanel" && name != "tavrin" && name != "tessivar" &&
+        name != "torvane" && name != "brimsel")
+      continue;
+    const std::string job = p.Arguments.substr(0, p.Arguments.find(' '));
+    const std::string rest = p.Arguments.substr(job.size());
+    for (const std::string& given : {job + " ", " " + job}) {
+      SCOPED_TRACE(name + " with \"" + given + "\"");
+      std::error_code ec;
+      const fs::path work = console_programs::Lay_Out_Example(root_, p, ec);
+      ASSERT_FALSE(ec) << ec.message();
+      const auto earlier = console_programs::Earlier_Outputs(work, p);
+      const fs::path screen = root_ / "screen.txt";
+      const int status = oft::Run_In(work, p.Exe, "'" + given + "'" + rest, screen, "/dev/null");
+      ++runs;
+      const std::string said = oft::File_Text(screen);
+      EXPECT_NE(status, 0) << said;
+      EXPECT_NE(said.find("\"" + given + "\" on the command line " + (given[0] == ' ' ? "begins" : "ends") + " with a blank"),
+                std::string::npos)
+          << said;
+      for (const auto& [file, text] : earlier) EXPECT_EQ(oft::File_Text(work / file), text) << file;
+    }
+  }
+  EXPECT_EQ(runs, 14);
 }
 
 }  // namespace

@@ -375,11 +375,12 @@ std::string File_Text(const fs::path& p) {
 }
 
 /// What differs from run to run made alike: times of day, dates, times taken and the
-/// names of temporary files.
+/// names of temporary files. A stamp takes the blanks before it, which a number written
+/// in columns (" 0:05" after "23:59") has more or fewer of.
 std::string Without_Run_Stamps(const std::string& text) {
   static const std::regex stamp(
-      R"(\d{1,2}:[ \d]\d:[ \d]\d(\.\d+)?|\d{1,2}[/.-] ?\d{1,2}[/.-] ?\d{4}|\d{4}-\d{2}-\d{2}|D:\d{14}|(Cpu|CPU) [Tt]ime[^\d\n]*[\d.]+|\d+\.\d+ (seconds|minutes|secs)|kit_output_\w{6})");
-  return std::regex_replace(text, stamp, "<stamp>");
+      R"( *(\d{1,2}:[ \d]\d:[ \d]\d(\.\d+)?|\d{1,2}[/.-] ?\d{1,2}[/.-] ?\d{4}|\d{4}-\d{2}-\d{2}|D:\d{14}|(Cpu|CPU) [Tt]ime[^\d\n]*[\d.]+|\d+\.\d+ (seconds|minutes|secs)|kit_output_\w{6}))");
+  return std::regex_replace(text, stamp, " <stamp>");
 }
 
 Outcome_Type Run_Under(const Windowed_Run_Type& run, const std::string& locale, const fs::path& root,
@@ -533,6 +534,18 @@ TEST_P(Windowed_Locales, ReadsAndWritesNoNumberByTheCLibrarysNumericLocale) {
   const Outcome_Type c = Run_Under_C(*run, root_);
   if (HasFailure()) return;
   Expect_As_Under_C(c, Run_Under(*run, "de_DE.UTF-8", root_, true), "de_DE.UTF-8");
+}
+
+// A run just before midnight and one just after write their stamps in columns of other
+// blanks (the hour " 0" after "23", the day " 1" after "31"): masked, they are the same.
+TEST(Run_Stamps, AreMaskedAlikeWhateverTheColumnsOfTheirNumbers) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"# created by Zorvek-2006:31/12/2026 at 23:59:59", "# created by Zorvek-2006: 1/ 1/2027 at  0: 0: 0"},
+      {"# created by Zorvek-2006:1/ 1/2027 at  9: 5: 7", "# created by Zorvek-2006:10/ 1/2027 at 10:15:27"},
+      {" Date: 2027-01-02  Time:  0:00:01.25", " Date: 2026-12-31  Time: 23:59:59.75"},
+      {" Cpu time  12.5 seconds", " Cpu time 0.25 seconds"},
+  };
+  for (const auto& [before, after] : cases) EXPECT_EQ(Without_Run_Stamps(before), Without_Run_Stamps(after)) << before;
 }
 
 std::vector<std::string> Run_Names() {

@@ -39,13 +39,15 @@ std::string Read_File(const fs::path& p) {
 
 /// A line with its date, time and CPU time masked, by the rules of compare.sh.
 std::string Masked_Line(std::string line) {
-  static const std::regex date(R"([0-9]{1,2}[-/][A-Za-z0-9]{2,3}[-/][0-9]{2,4})");
-  static const std::regex time(R"([0-9]{1,2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?)");
+  // A date or a time takes the blanks before it: an hour written in two columns has one
+  // more at 0 than at 23.
+  static const std::regex date(R"( *[0-9]{1,2}[-/][A-Za-z0-9]{2,3}[-/][0-9]{2,4})");
+  static const std::regex time(R"( *[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?)");
   static const std::regex cpu(R"((CPU(?:[^0-9]*[^0-9 ])?) *[0-9.]+)", std::regex::icase);
   static const std::regex seconds(R"( *[0-9.]+ (seconds|minutes))");
   static const std::regex stamp(R"((Date|Time)[^a-z]*:.*$)");
-  line = std::regex_replace(line, date, "<date>");
-  line = std::regex_replace(line, time, "<time>");
+  line = std::regex_replace(line, date, " <date>");
+  line = std::regex_replace(line, time, " <time>");
   line = std::regex_replace(line, cpu, "$1 <cpu>");
   line = std::regex_replace(line, seconds, " <cpu> $1");
   return std::regex_replace(line, stamp, "$1: <masked>", std::regex_constants::format_first_only);

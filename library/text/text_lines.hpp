@@ -1,0 +1,26 @@
+// text_lines.hpp
+// The lines of a text file whatever ends them: a LF, a CR LF, or a CR alone (as older
+// Macintosh editors write them). The end is not part of the line. Every reader of the
+// suite's text files takes its lines through these, the records of a unit included.
+#pragma once
+#include <cstdio>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace orvl {
+
+/// The first line of `rest`, which then begins after that line's end; `rest` should not
+/// be empty (a text that ends with a line end has no empty line after it).
+std::string_view Cut_Text_Line(std::string_view& rest);
+
+/// Reads the next line of `in` into `line`, without its end, as std::getline does (false,
+/// with the stream failed, at its end with nothing read) but ending it at a CR alone too;
+/// a byte-order mark at the start of the stream is not part of its first line.
+bool Get_Text_Line(std::istream& in, std::string& line);
+
+/// The same of a C stream: false at its end with nothing read, or on a read error (which
+/// the stream's error flag tells). `consumed` is the count of bytes taken, the end included.
+bool Get_Text_Line(std::FILE* fp, std::string& line, long& consumed);
+
+}  // namespace orvl
