@@ -71,16 +71,16 @@ extern "C" void On_Interrupt_After_Run(int signal) {
 }
 
 // Caught rather than ignored: a program started from this one gets the default action again.
-extern "C" void On_File_Size_Limit(int) {}
+extern "C" void On_Output_Signal(int) {}
 
 }  // namespace
 
-void Ignore_File_Size_Signal() {
+void Ignore_Output_Signals() {
   struct sigaction action {};
-  action.sa_handler = On_File_Size_Limit;
+  action.sa_handler = On_Output_Signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGXFSZ, &action, nullptr);
+  for (const int signal : {SIGXFSZ, SIGPIPE}) ::sigaction(signal, &action, nullptr);
 }
 
 void End_By_Default_Action(int signal) {
@@ -115,7 +115,7 @@ Program_Stop Written_Stop(std::vector<std::string> lines, int status, bool finis
 }
 
 int Program_Main(const std::function<int()>& body, const Program_End_Type& end) {
-  Ignore_File_Size_Signal();
+  Ignore_Output_Signals();
   try {
     const int status = body();
     if (After_Run_Signal.exchange(0) != 0) Say(end, Interrupt_After_Run_Text);

@@ -74,17 +74,20 @@ inline constexpr const char* Interrupt_After_Run_Text =
 
 /// Makes a write past the limit of a file's size (ulimit -f) fail with its reason ("File too
 /// large"), as a full disk does, so that the program says so and removes its temporary files,
-/// instead of being ended by SIGXFSZ without a word: the signal is caught and does nothing
-/// (a program started from here gets its default action back). Program_Main calls it first.
-void Ignore_File_Size_Signal();
+/// instead of being ended by SIGXFSZ without a word; and a write to a console pipe whose
+/// reader has gone (`ks2k job | head -1`, a pager quit early) fail with "Broken pipe", so that
+/// the console output ends and the run goes on to write its files, instead of being ended by
+/// SIGPIPE. Both signals are caught and do nothing (a program started from here gets their
+/// default actions back). Program_Main calls it first.
+void Ignore_Output_Signals();
 
 /// Runs `body`, the work of main, and returns its exit status, or ends the run on the first
 /// error it throws: a Program_Stop with its message and status, a Fatal_Library_Error with
 /// its status (its report is written), any other std::exception with " => <what>" and 1,
 /// anything else with " => The program stopped on an unknown error" and 1 (" => " being
 /// the program's Error_Prefix). A normal end after an interrupt that came once the run was
-/// complete says Interrupt_After_Run_Text first. SIGXFSZ stays ignored after it returns
-/// (Ignore_File_Size_Signal).
+/// complete says Interrupt_After_Run_Text first. SIGXFSZ and SIGPIPE stay ignored after it
+/// returns (Ignore_Output_Signals).
 int Program_Main(const std::function<int()>& body, const Program_End_Type& end = {});
 
 }  // namespace orvl
