@@ -565,6 +565,24 @@ bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   return false;
 }
 
+bool Sync_File_Replacement(File_Replacement_Type& r, std::string& error) {
+  if (r.Descriptor < 0) {
+    error = Writing_Error(r.Path, EBADF);
+    r.Failure = EBADF;
+    return false;
+  }
+  if (r.Temporary.empty() || !r.Sync) return true;
+  if (::fsync(r.Descriptor) == 0) {
+    r.Sync = false;  // done: the finish renames at once
+    return true;
+  }
+  const int failure = errno;
+  error = Writing_Error(r.Path, failure);
+  Abandon_File_Replacement(r);
+  r.Failure = failure;
+  return false;
+}
+
 bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   if (r.Descriptor < 0) {
     error = Writing_Error(r.Path, EBADF);

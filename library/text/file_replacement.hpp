@@ -86,6 +86,13 @@ bool Write_Replacement(File_Replacement_Type& r, const std::vector<std::string>&
 /// have taken part of the text).
 bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error);
 
+/// Brings what was written to the temporary file onto the disk now, so that finishing only
+/// closes and renames it: a caller that must look at something last (whether the file it
+/// replaces was changed meanwhile) looks after this, right before the rename. Does nothing
+/// for a target written in place. False, with `error` naming the file and the replacement
+/// abandoned, when the sync fails.
+bool Sync_File_Replacement(File_Replacement_Type& r, std::string& error);
+
 /// Puts what was written so far in place of the target now, as Finish_File_Replacement
 /// would; the descriptor stays open and what is written after goes to the file in place
 /// (finishing then only closes it). Does nothing when the target is written in place
