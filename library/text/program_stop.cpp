@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <exception>
+#include <new>
 #include <iostream>
 
 #include "library/math/error_state.hpp"
+#include "library/math/memory_limit.hpp"
 #include "library/text/file_replacement.hpp"
 
 namespace orvl {
@@ -70,10 +72,21 @@ extern "C" void On_Interrupt_After_Run(int signal) {
   }
 }
 
+// The step the program is in, for the message of memory that ran out.
+std::string Program_Step;
+
 // Caught rather than ignored: a program started from this one gets the default action again.
 extern "C" void On_Output_Signal(int) {}
 
 }  // namespace
+
+void Set_Program_Step(std::string_view step) { Program_Step.assign(step); }
+
+std::string Out_Of_Memory_Text(std::string_view step) {
+  const std::string limit = Memory_Limit_Text();
+  return "Out of memory in " + std::string(step) + ": the run needs more memory than the process may have" +
+         (limit.empty() ? std::string() : "; " + limit);
+}
 
 void Ignore_Output_Signals() {
   struct sigaction action {};
@@ -130,6 +143,11 @@ int Program_Main(const std::function<int()>& body, const Program_End_Type& end) 
     if (end.Repeat_Library_Errors) Say(end, end.Error_Prefix + e.what());
     Finish(end, true);
     return e.Status;
+  } catch (const std::bad_alloc&) {
+    Abandon_Replacing_Units();
+    Say(end, end.Error_Prefix + Out_Of_Memory_Text(Program_Step.empty() ? "the run" : Program_Step));
+    Finish(end, true);
+    return 1;
   } catch (const std::exception& e) {
     Abandon_Replacing_Units();
     Say(end, end.Error_Prefix + e.what());

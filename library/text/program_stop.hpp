@@ -72,6 +72,14 @@ int Interrupt_After_Run();
 inline constexpr const char* Interrupt_After_Run_Text =
     " => Interrupted after the run was complete: all its results are written";
 
+/// Names the step the program is in ("reading the structure file nacl.cif"), for the message
+/// of a run that memory fails (Program_Main); an empty name stands for the whole run.
+void Set_Program_Step(std::string_view step);
+
+/// "Out of memory in <step>: the run needs more memory than the process may have", with the
+/// limit of its address space where it has one.
+std::string Out_Of_Memory_Text(std::string_view step);
+
 /// Makes a write past the limit of a file's size (ulimit -f) fail with its reason ("File too
 /// large"), as a full disk does, so that the program says so and removes its temporary files,
 /// instead of being ended by SIGXFSZ without a word; and a write to a console pipe whose
@@ -83,7 +91,9 @@ void Ignore_Output_Signals();
 
 /// Runs `body`, the work of main, and returns its exit status, or ends the run on the first
 /// error it throws: a Program_Stop with its message and status, a Fatal_Library_Error with
-/// its status (its report is written), any other std::exception with " => <what>" and 1,
+/// its status (its report is written), memory that ran out (std::bad_alloc) with
+/// " => " and Out_Of_Memory_Text of the step set last (Set_Program_Step) and 1, any other
+/// std::exception with " => <what>" and 1,
 /// anything else with " => The program stopped on an unknown error" and 1 (" => " being
 /// the program's Error_Prefix). A normal end after an interrupt that came once the run was
 /// complete says Interrupt_After_Run_Text first. SIGXFSZ and SIGPIPE stay ignored after it

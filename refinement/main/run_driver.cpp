@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "library/math/memory_limit.hpp"
+#include "library/text/program_stop.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
@@ -232,12 +232,6 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
 
 }  // namespace
 
-std::string Out_Of_Memory_Text(std::string_view step) {
-  const std::string limit = orvl::Memory_Limit_Text();
-  return "Out of memory in " + std::string(step) + ": the run needs more memory than the process may have" +
-         (limit.empty() ? std::string() : "; " + limit);
-}
-
 int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
   Model_Files_Type model;
   const auto failed = [&](Fatal_Error& e) {
@@ -260,7 +254,7 @@ int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t
     // run says in which step, in its listings too, and ends as a stop does.
     std::string step = run.Main.RUN_STEP.empty() ? std::string("the run") : run.Main.RUN_STEP;
     if (step == Cycles_Step) step = "cycle " + std::to_string(run.Cycle.CURRENT_CYCLE) + " of the refinement";
-    const std::string text = Out_Of_Memory_Text(step);
+    const std::string text = orvl::Out_Of_Memory_Text(step);
     Message_To_Listings(text);
     Fatal_Error e({Message_Line(text)}, 1, false);
     return failed(e);
