@@ -22,19 +22,22 @@ struct Program_Type {
   std::vector<std::string> Outputs;
   std::vector<std::string> Appended = {};  // the outputs among them that grow from run to run
   std::string Read = "";                    // the file of the example the run reads first, or ""
+  std::vector<std::string> Followed = {};   // the listings in place as they grow, from their first text on the disk
 };
 
 inline const std::vector<Program_Type>& Programs() {
   static const std::vector<Program_Type> programs{
-      {"ks2k", KS2K_EXE, "pbso4_xray", "pbso4", "", {"pbso4.out", "pbso4.sum", "pbso4.prf", "pbso4.pcr"}, {}, "pbso4.pcr"},
+      {"ks2k", KS2K_EXE, "pbso4_xray", "pbso4", "", {"pbso4.out", "pbso4.sum", "pbso4.prf", "pbso4.pcr"}, {}, "pbso4.pcr",
+       {"pbso4.out", "pbso4.sum"}},
       {"fourier", FOURIER_EXE, "fourier", "pyrite", "", {"pyrite.fout", "pyrite.bin", "pyrite.pks", "pyrite.pgrid"}, {},
        "pyrite.inp"},
       {"sorbanel", SORBANEL_EXE, "sorbanel", "nickel calcp", "", {"nickel_pdf.out", "nickel.prf"}, {}, "nickel.qkd"},
-      {"tavrin", TAVRIN_EXE, "tavrin", "sns", "", {"sns.out", "sns_sol.qkd"}, {}, "sns.qkd"},
+      {"tavrin", TAVRIN_EXE, "tavrin", "sns", "", {"sns.out", "sns_sol.qkd"}, {}, "sns.qkd", {"sns.out"}},
       {"denvaro", DENVARO_EXE, "denvaro", "", "p21c.script", {"Denvaro.log", "p21c_unique.hkl"}, {"Denvaro.log"}},
       {"obtaris", OBTARIS_EXE, "obtaris", "-fil run_belsk", "", {"obtaris.log", "belsk.buf", "belsk_001001.xys"}, {},
        "run_belsk"},
-      {"stravel", STRAVEL_EXE, "stravel", "fcc_ideal.svl", "", {"fcc_ideal.out", "fcc_ideal.dat"}, {}, "fcc_ideal.svl"},
+      {"stravel", STRAVEL_EXE, "stravel", "fcc_ideal.svl", "", {"fcc_ideal.out", "fcc_ideal.dat"}, {}, "fcc_ideal.svl",
+       {"fcc_ideal.out"}},
       {"tessivar", TESSIVAR_EXE, "tessivar", "pnma_4c_x", "", {"pnma_4c_x.ks", "pnma_4c_x.qnr"}, {}, "pnma_4c_x.smb"},
       {"torvane", TORVANE_EXE, "torvane", "pbso4", "", {"pbso4.fch", "pbso4_fch.qkd"}, {}, "pbso4.qkd"},
       {"brimsel", BRIMSEL_EXE, "brimsel", "so4", "", {"so4.tpcr"}, {}, "so4.qkd"},
