@@ -33,4 +33,9 @@ std::string Database_Lookup_Note(std::string_view path);
 /// /opt/k", or "KESTRANE is not set".
 std::string Kestrane_Note();
 
+/// The system's reason ("File name too long") when `path` cannot name a file here: it holds
+/// PATH_MAX characters or more, or one of its parts between separators holds more than
+/// NAME_MAX; "" when its length is no obstacle.
+std::string File_Name_Length_Problem(std::string_view path);
+
 }  // namespace orvl

@@ -15,6 +15,7 @@
 #include "library/math/error_state.hpp"
 #include "library/math/memory_limit.hpp"
 #include "library/text/file_replacement.hpp"
+#include "library/text/path_names.hpp"
 
 namespace orvl {
 
@@ -79,6 +80,13 @@ std::string Program_Step;
 extern "C" void On_Output_Signal(int) {}
 
 }  // namespace
+
+void Refuse_Names_Too_Long(const std::vector<std::string>& words, std::string_view prefix) {
+  for (const std::string& word : words) {
+    const std::string problem = File_Name_Length_Problem(word);
+    if (!problem.empty()) throw Program_Stop(std::string(prefix) + "Error opening file: " + word + " (" + problem + ")");
+  }
+}
 
 void Set_Program_Step(std::string_view step) { Program_Step.assign(step); }
 

@@ -72,6 +72,11 @@ int Interrupt_After_Run();
 inline constexpr const char* Interrupt_After_Run_Text =
     " => Interrupted after the run was complete: all its results are written";
 
+/// Refuses a run whose command line names a file by a name no file can have here (see
+/// File_Name_Length_Problem): a Program_Stop of status 1 with "<prefix>Error opening file:
+/// <the word, whole> (File name too long)".
+void Refuse_Names_Too_Long(const std::vector<std::string>& words, std::string_view prefix = " => ");
+
 /// Names the step the program is in ("reading the structure file nacl.cif"), for the message
 /// of a run that memory fails (Program_Main); an empty name stands for the whole run.
 void Set_Program_Step(std::string_view step);
