@@ -80,9 +80,10 @@ std::size_t Name_Limit(const std::string& path) {
   return most > 0 ? static_cast<std::size_t>(most) : 255;
 }
 
-/// The files named after the job that the run writes once its control file is written: the
-/// profile file of each pattern, the viewer file of each phase that has one, the structure
-/// files; the control file, the .new file and the listings have names of its length.
+/// The files named after the job or its data that the run writes once its control file is
+/// written: the profile file of each pattern, the viewer file of each phase that has one, the
+/// structure files and the profile CIFs; the control file, the .new file and the listings
+/// have names of the job's length.
 std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& main_state) {
   const std::string job = orvl::Trim_Text(CODEFIL(model, main_state, 0));
   std::vector<std::string> names;
@@ -96,7 +97,12 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
       names.push_back(job + std::to_string(ph) + ".vtl");
   }
   if (Writes_Structure_Files(model.RUN_ITEMS.Rpa))
-    for (std::int32_t p = 1; p <= std::max(patterns, 1); ++p) names.push_back(FINAL_CIF_NAME(model, main_state, p));
+    for (std::int32_t p = 1; p <= std::max(patterns, 1); ++p) {
+      names.push_back(FINAL_CIF_NAME(model, main_state, p));
+      // A profile refinement writes the profile CIF of each measured pattern, named after its data file.
+      if (model.RUN_ITEMS.Cry == Run_Job::Profile && p <= patterns && !model.INTEGRATED_DATA(p))
+        names.push_back(orvl::Trim_Text(CODEFIL(model, main_state, p)) + "_prof.cif");
+    }
   return names;
 }
 
