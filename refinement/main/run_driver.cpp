@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "library/text/program_stop.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/program_stop.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
@@ -107,8 +108,9 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
 }
 
 /// Stops the run before it writes anything but its listings when a file it would write
-/// after the control file has a name longer than a file name may be: the control file is
-/// then left as it was, not replaced by a run that cannot end.
+/// after the control file has a name longer than a file name may be, or cannot take an
+/// output (a folder, a FIFO that no program reads): the control file is then left as it was,
+/// not replaced by a run that cannot end.
 void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, Main_State_Type& main_state) {
   for (const std::string& name : Result_File_Names(model, main_state)) {
     const std::size_t length = std::filesystem::path(name).filename().string().size(), most = Name_Limit(name);
@@ -116,6 +118,8 @@ void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, M
       Fatal_Stop(messages, "The name of the file " + name + " that the run would write has " +
                                    std::to_string(length) + " characters, more than the " + std::to_string(most) +
                                    " a file name may have: give the job a shorter name");
+    std::string refused;
+    if (!orvl::Check_Output_File(name, refused)) Fatal_Stop(messages, " => " + refused);
   }
 }
 
