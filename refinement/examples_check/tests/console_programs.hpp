@@ -2,10 +2,15 @@
 // The console programs of the suite as the tests of their outputs and inputs run them: each
 // on its example, how it is started there, the file it reads and the files the run writes.
 #pragma once
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -71,6 +76,47 @@ inline std::map<std::string, std::string> Earlier_Outputs(const std::filesystem:
     earlier[n].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   return earlier;
+}
+
+/// Runs `p` in `work` as a shell starts it (its words from Arguments, its standard input its
+/// Input or /dev/null), its standard output and error stream on `screen` unless `setup`,
+/// which runs in the child just before the program starts, sets them otherwise (a closed
+/// screen, a limit); with `started`, told the child's process once it runs, the caller can
+/// act on the run before it is waited for. The status as waitpid gives it; -1 when the
+/// program could not be started or waited for.
+template <class Setup, class Started>
+int Run_Program(const Program_Type& p, const std::filesystem::path& work, const std::filesystem::path& screen,
+                Setup setup, Started started) {
+  std::vector<std::string> words{p.Exe};
+  std::istringstream in(p.Arguments);
+  for (std::string w; in >> w;) words.push_back(w);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::string input = p.Input.empty() ? "/dev/null" : p.Input;
+    const int fd = ::chdir(work.c_str()) == 0 ? ::open(input.c_str(), O_RDONLY) : -1;
+    const int out = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || out < 0) ::_exit(126);
+    ::dup2(fd, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    setup();
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execv(p.Exe, argv.data());
+    ::_exit(127);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  if (!started(pid, status)) return status;
+  return ::waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
+/// The same, the run waited for at once.
+template <class Setup>
+int Run_Program(const Program_Type& p, const std::filesystem::path& work, const std::filesystem::path& screen,
+                Setup setup) {
+  return Run_Program(p, work, screen, setup, [](pid_t, int&) { return true; });
 }
 
 }  // namespace console_programs

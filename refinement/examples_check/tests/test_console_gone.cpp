@@ -33,22 +33,12 @@ enum class Console { File, Reader_Gone, Full_Device, Closed };
 /// in `errors`; the status as waitpid gives it, -1 when it could not be started.
 int Run_With_Console(const Program_Type& p, const fs::path& work, Console console, const fs::path& screen,
                      const fs::path& errors) {
-  std::vector<std::string> words{p.Exe};
-  std::istringstream in(p.Arguments);
-  for (std::string w; in >> w;) words.push_back(w);
   int pipe_ends[2] = {-1, -1};
   if (console == Console::Reader_Gone) {
     if (::pipe(pipe_ends) != 0) return -1;
     ::close(pipe_ends[0]);  // the reader has gone before the first line is written
   }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const std::string input = p.Input.empty() ? "/dev/null" : p.Input;
-    const int fd = ::chdir(work.c_str()) == 0 ? ::open(input.c_str(), O_RDONLY) : -1;
-    const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || err < 0) ::_exit(126);
-    ::dup2(fd, 0);
-    ::dup2(err, 2);
+  const int status = console_programs::Run_Program(p, work, errors, [&] {
     switch (console) {
       case Console::File: {
         const int out = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -68,15 +58,8 @@ int Run_With_Console(const Program_Type& p, const fs::path& work, Console consol
     for (int d = 3; d < 64; ++d) ::close(d);
     // As a shell starts a program: a closed pipe's signal at its default action.
     ::signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(p.Exe, argv.data());
-    ::_exit(127);
-  }
+  });
   if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
   return status;
 }
 

@@ -29,28 +29,7 @@ using console_programs::Program_Type;
 /// Runs `p` in `work`, its screen and error stream in `screen`; the status as waitpid gives
 /// it. A run that waits is ended by SIGALRM after a bound that a working run never reaches.
 int Run_Bounded(const Program_Type& p, const fs::path& work, const fs::path& screen) {
-  std::vector<std::string> words{p.Exe};
-  std::istringstream in(p.Arguments);
-  for (std::string w; in >> w;) words.push_back(w);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const std::string input = p.Input.empty() ? "/dev/null" : p.Input;
-    const int fd = ::chdir(work.c_str()) == 0 ? ::open(input.c_str(), O_RDONLY) : -1;
-    const int out = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || out < 0) ::_exit(126);
-    ::dup2(fd, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    ::alarm(120);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(p.Exe, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-  return status;
+  return console_programs::Run_Program(p, work, screen, [] { ::alarm(120); });
 }
 
 TEST(Fifo_Outputs, AnOutputThatIsAFifoNobodyReadsIsRefusedNamingIt) {

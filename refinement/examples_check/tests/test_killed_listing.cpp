@@ -51,35 +51,19 @@ TEST(Killed_Listing, AProgramEndedBySigtermLeavesItsListingInPlace) {
     const fs::path work = console_programs::Lay_Out_Example(root, p, ec);
     ASSERT_FALSE(ec) << ec.message();
     const std::string earlier = console_programs::Earlier_Outputs(work, p)[listing];
-    std::vector<std::string> words{p.Exe};
-    std::istringstream in(p.Arguments);
-    for (std::string w; in >> w;) words.push_back(w);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int screen = ::open((root / "screen.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int nothing = ::open("/dev/null", O_RDONLY);
-      if (screen < 0 || nothing < 0 || ::chdir(work.c_str()) != 0) ::_exit(126);
-      ::dup2(nothing, 0);
-      ::dup2(screen, 1);
-      ::dup2(screen, 2);
-      std::vector<char*> argv;
-      for (std::string& w : words) argv.push_back(w.data());
-      argv.push_back(nullptr);
-      ::execv(p.Exe, argv.data());
-      ::_exit(127);
-    }
-    ASSERT_GT(pid, 0);
     // The signal goes once the first of the listing is on the disk (a buffer's worth).
-    int status = 0;
-    bool ended = false;
-    while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid)) {
-      if (Listing_Bytes(work, listing, earlier) >= 4096) break;
-      sched_yield();
-    }
-    if (!ended) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, &status, 0);
-    }
+    const int status = console_programs::Run_Program(
+        p, work, root / "screen.txt", [] {},
+        [&](pid_t pid, int& ended) {
+          while (::waitpid(pid, &ended, WNOHANG) != pid) {
+            if (Listing_Bytes(work, listing, earlier) >= 4096) {
+              ::kill(pid, SIGTERM);
+              return true;
+            }
+            sched_yield();
+          }
+          return false;
+        });
     // A run that ended before the signal came has its listing whole; one that the signal
     // ended leaves what it had written.
     if (WIFSIGNALED(status)) ++killed;

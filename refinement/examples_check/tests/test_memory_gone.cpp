@@ -26,28 +26,10 @@ using console_programs::Program_Type;
 /// Runs `p` in `work` with its address space limited to `kilobytes`; the status as waitpid
 /// gives it, its screen and error stream in `screen`.
 int Run_Limited(const Program_Type& p, const fs::path& work, rlim_t kilobytes, const fs::path& screen) {
-  std::vector<std::string> words{p.Exe};
-  std::istringstream in(p.Arguments);
-  for (std::string w; in >> w;) words.push_back(w);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  return console_programs::Run_Program(p, work, screen, [kilobytes] {
     const rlimit limit{kilobytes * 1024, kilobytes * 1024};
-    const std::string input = p.Input.empty() ? "/dev/null" : p.Input;
-    const int fd = ::chdir(work.c_str()) == 0 ? ::open(input.c_str(), O_RDONLY) : -1;
-    const int out = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || out < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
-    ::dup2(fd, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(p.Exe, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-  return status;
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+  });
 }
 
 TEST(Memory_Gone, EveryProgramOutOfMemorySaysSoAndNamesItsStep) {
