@@ -30,7 +30,12 @@ using byte_stream::Put_Float;
 using byte_stream::Put_Int32;
 using byte_stream::Put_Text;
 
-void Set_Export_Error(const std::string& file) { Export_Error_State.Set("Error opening the file: " + file); }
+/// The writer of `file` could not open it, the output helper saying `why`: that refusal when
+/// the helper refused the name (a FIFO that no program reads, a link of another user), which
+/// names the file and says why, else "Error opening the file: <file>".
+void Set_Export_Error(const std::string& file, const std::string& why) {
+  Export_Error_State.Set(why.starts_with("Refused to write file: ") ? why : "Error opening the file: " + file);
+}
 
 void Put_Values(std::ostream& out, std::span<const float> v) { byte_stream::Put_Floats(out, v); }
 void Put_Values(std::ostream& out, std::span<const double> v) { byte_stream::Put_Doubles(out, v); }
@@ -65,7 +70,7 @@ void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_
   Rewritten_File file(name);
   std::ostream& out = file.Stream();
   if (!file.Is_Open()) {
-    Set_Export_Error(name);
+    Set_Export_Error(name, file.Error());
     return;
   }
   const int32_t nx = Extent(grid.Nx), ny = Extent(grid.Ny), nz = Extent(grid.Nz);
@@ -87,7 +92,7 @@ void Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, floa
   Rewritten_File file(name);
   std::ostream& out = file.Stream();
   if (!file.Is_Open()) {
-    Set_Export_Error(name);
+    Set_Export_Error(name, file.Error());
     return;
   }
   const int32_t nx = Extent(grid.Nx), ny = Extent(grid.Ny), nz = Extent(grid.Nz);
@@ -155,7 +160,7 @@ void Write_PDB_File(const Cell_Type& cell, const Space_Group_Type& group, const 
   const std::string name = Trim_Text(File_Name) + ".pdb";
   const int unit = Find_Free_Unit_Number();
   if (unit < 0 || Open_Unit(unit, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
-    Set_Export_Error(name);
+    Set_Export_Error(name, Fortran_Io_Message());
     return;
   }
   const int32_t m = std::min<int32_t>(group.Multiplicity, static_cast<int32_t>(group.Sym_Ops.size()));

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -324,12 +326,65 @@ void Take_Folder(File_Replacement_Type& r, Plan_Type& plan) {
   r.Folder = plan.Folder.At.Release();
 }
 
-/// A special file opened as it is: never created, never truncated, and refused when it has
-/// become a regular file since it was looked at.
+/// "Refused to write file: <path> (<why>)": an output that no file can be written to.
+std::string Output_Refusal(const std::string& path, const std::string& why) {
+  return "Refused to write file: " + path + " (" + why + ")";
+}
+
+inline constexpr const char* Unread_Fifo = "a FIFO that no program reads: its text would wait for ever";
+
+/// The FIFOs that Check_Output_File found a reader on, each with the descriptor it opened
+/// then: held until the FIFO is written, so that the reader does not see the end of its
+/// text before the text comes.
+struct Held_Fifos_Type {
+  std::mutex Lock;
+  std::map<std::pair<dev_t, ino_t>, int> Descriptors;
+};
+Held_Fifos_Type& Held_Fifos() {
+  static Held_Fifos_Type held;
+  return held;
+}
+
+/// The descriptor held for the FIFO `st`, taken from the holder; -1 when none is held.
+int Take_Held_Fifo(const struct stat& st) {
+  Held_Fifos_Type& h = Held_Fifos();
+  const std::lock_guard<std::mutex> lock(h.Lock);
+  const auto it = h.Descriptors.find({st.st_dev, st.st_ino});
+  if (it == h.Descriptors.end()) return -1;
+  const int fd = it->second;
+  h.Descriptors.erase(it);
+  return fd;
+}
+
+/// Opens the special file `name` of `folder` for writing without waiting: a FIFO that no
+/// program reads fails with ENXIO at once, and a device is not waited on for a line.
+int Open_Special_Now(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int code = errno;
+    ::close(fd);
+    errno = code;
+    return -1;
+  }
+  return fd;
+}
+
+/// A special file opened as it is: never created, never truncated, never waited on, and
+/// refused when it has become a regular file since it was looked at.
 bool Open_In_Place(File_Replacement_Type& r, std::string& error) {
-  const int fd = ::openat(r.Folder, r.Name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat now {};
+  int fd = ::fstatat(r.Folder, r.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISFIFO(now.st_mode)
+               ? Take_Held_Fifo(now)
+               : -1;
+  if (S_ISSOCK(now.st_mode)) {
+    error = Output_Refusal(r.Path, "a socket, not a file");
+    return false;
+  }
+  if (fd < 0) fd = Open_Special_Now(r.Folder, r.Name);
   if (fd < 0) {
-    error = Opening_Error(r.Path, errno);
+    error = errno == ENXIO && S_ISFIFO(now.st_mode) ? Output_Refusal(r.Path, Unread_Fifo) : Opening_Error(r.Path, errno);
     return false;
   }
   struct stat st {};
@@ -512,6 +567,42 @@ bool Begin_File_Replacement(const std::string& path, File_Replacement_Type& r, s
   return Begin_Writing(path, false, r, error);
 }
 
+bool Check_Output_File(const std::string& path, std::string& error) {
+  Last_Open_Failure = 0;
+  Plan_Type plan;
+  std::string planned;
+  if (!Plan_Replacement(path, plan, planned)) {
+    // A folder and a name too long are known now; a link refused, or a folder that cannot be
+    // reached, the write itself reports as it always does.
+    if (Last_Open_Failure != EISDIR && Last_Open_Failure != ENAMETOOLONG) return true;
+    error = planned;
+    return false;
+  }
+  if (!plan.Exists || !plan.In_Place) return true;
+  const struct stat& st = plan.Status;
+  if (S_ISSOCK(st.st_mode)) {
+    error = Output_Refusal(path, "a socket, not a file");
+    return false;
+  }
+  if (!S_ISFIFO(st.st_mode)) return true;  // a device is written into
+  const int fd = Open_Special_Now(plan.Folder.At.Get(), plan.Name);
+  if (fd < 0) {
+    error = errno == ENXIO ? Output_Refusal(path, Unread_Fifo) : Opening_Error(path, errno);
+    return false;
+  }
+  Held_Fifos_Type& h = Held_Fifos();
+  const std::lock_guard<std::mutex> lock(h.Lock);
+  auto [it, added] = h.Descriptors.emplace(std::make_pair(st.st_dev, st.st_ino), fd);
+  if (!added) ::close(fd);  // held already
+  return true;
+}
+
+bool Check_Output_Files(const std::vector<std::string>& paths, std::string& error) {
+  for (const std::string& path : paths)
+    if (!Check_Output_File(path, error)) return false;
+  return true;
+}
+
 bool Begin_File_Append(const std::string& path, File_Replacement_Type& r, std::string& error) {
   return Begin_Writing(path, true, r, error);
 }
@@ -561,6 +652,24 @@ bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   Release_Folder(r);
   if (failure == 0) return true;
   error = Writing_Error(r.Path, failure);
+  r.Failure = failure;
+  return false;
+}
+
+bool Sync_File_Replacement(File_Replacement_Type& r, std::string& error) {
+  if (r.Descriptor < 0) {
+    error = Writing_Error(r.Path, EBADF);
+    r.Failure = EBADF;
+    return false;
+  }
+  if (r.Temporary.empty() || !r.Sync) return true;
+  if (::fsync(r.Descriptor) == 0) {
+    r.Sync = false;  // done: the finish renames at once
+    return true;
+  }
+  const int failure = errno;
+  error = Writing_Error(r.Path, failure);
+  Abandon_File_Replacement(r);
   r.Failure = failure;
   return false;
 }

@@ -16,7 +16,8 @@
 //     anywhere on the way to the file, is refused naming that link and where it leads, and
 //     so is a link to another user's file;
 //   - a device, a FIFO or a socket named directly: it is opened for writing in place and
-//     never created, truncated or renamed over;
+//     never created, truncated or renamed over, and never waited on: a FIFO that no program
+//     reads is refused, saying so, where its open would wait for a reader for ever;
 //   - a folder, or a folder that may not be written, or a full disk: the write fails with a
 //     message naming the file, and the file that was there stays as it was.
 // A file written through a unit opened by Open_Unit is put in place at its first flush
@@ -68,6 +69,17 @@ inline bool Replacement_In_Progress(const File_Replacement_Type& r) { return r.D
 /// of a link naming the link and its target), when that cannot or may not be done.
 bool Begin_File_Replacement(const std::string& path, File_Replacement_Type& r, std::string& error);
 
+/// Looks, before a run writes anything, whether `path` can take an output: false, with
+/// `error` naming it and what it is, for a folder ("Error opening file: <path> (Is a
+/// directory)"), a name too long for the system, a socket, or a FIFO that no program reads
+/// ("Refused to write file: <path> (a FIFO that no program reads: ...)"), at the path or where
+/// the user's links lead. A FIFO that a program reads is held open from here until it is
+/// written, so that its reader waits for the text. Anything else (a link refused, a folder
+/// that may not be written) the write itself reports, when it comes. Nothing is created.
+bool Check_Output_File(const std::string& path, std::string& error);
+/// The same for each of `paths`, in their order; false at the first that cannot take one.
+bool Check_Output_Files(const std::vector<std::string>& paths, std::string& error);
+
 /// Opens `path` to append to it by the rules above: a regular file with one name in place
 /// (created when there is none), a device, FIFO or socket in place, a link followed as for a
 /// replacement (a dangling one is replaced by a new file when finished). False, with nothing
@@ -85,6 +97,13 @@ bool Write_Replacement(File_Replacement_Type& r, const std::vector<std::string>&
 /// temporary removed, when that fails: the target is then as it was before (a device may
 /// have taken part of the text).
 bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error);
+
+/// Brings what was written to the temporary file onto the disk now, so that finishing only
+/// closes and renames it: a caller that must look at something last (whether the file it
+/// replaces was changed meanwhile) looks after this, right before the rename. Does nothing
+/// for a target written in place. False, with `error` naming the file and the replacement
+/// abandoned, when the sync fails.
+bool Sync_File_Replacement(File_Replacement_Type& r, std::string& error);
 
 /// Puts what was written so far in place of the target now, as Finish_File_Replacement
 /// would; the descriptor stays open and what is written after goes to the file in place

@@ -720,11 +720,20 @@ int Close_All_Units() {
   }
   int ios = Iostat_OK;
   std::string first;
-  for (int unit : open)
-    if (Close_Unit(unit) != Iostat_OK && ios == Iostat_OK) {
+  for (int unit : open) {
+    // The console (a pipe whose reader has gone, a full or closed terminal) takes the run's
+    // messages only: what it could not show is no file the run failed to write.
+    bool console = false;
+    if (unit == Std_Input_Unit || unit == Std_Output_Unit) {
+      const Unit_Lock locked(unit);
+      const auto it = Units(unit).find(unit);
+      console = it != Units(unit).end() && !it->second.owns;
+    }
+    if (Close_Unit(unit) != Iostat_OK && !console && ios == Iostat_OK) {
       ios = Iostat_Open;
       first = Fortran_Io_Message();
     }
+  }
   if (ios != Iostat_OK) Set_Unit_Message(first);
   return ios;
 }

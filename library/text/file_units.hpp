@@ -181,7 +181,9 @@ long Unterminated_Last_Line(const std::string& path);
 
 /// Closes every connected file unit (units 5 and 6 stay connected; what they buffer is
 /// written out), e.g. at program end. Returns Iostat_OK, or Iostat_Open with
-/// Fortran_Io_Message naming the first file whose close failed (see Close_Unit).
+/// Fortran_Io_Message naming the first file whose close failed (see Close_Unit); a console
+/// that could not be written (units 5 and 6 on the process's own standard streams) fails
+/// nothing.
 int Close_All_Units();
 
 }  // namespace orvl

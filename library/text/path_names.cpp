@@ -1,7 +1,11 @@
 // path_names.cpp
-// Joining and splitting typed file paths, and the note on where a data base was sought.
+// Joining and splitting typed file paths, whether a path is too long to name a file, and the
+// note on where a data base was sought.
 #include "library/text/path_names.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -79,6 +83,16 @@ std::string Input_Output_Names_Refusal(const std::vector<std::string>& names, st
       return refusal;
   }
   return {};
+}
+
+std::string File_Name_Length_Problem(std::string_view path) {
+  bool too_long = path.size() >= PATH_MAX;
+  for (std::size_t start = 0; !too_long && start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    too_long = end - start > NAME_MAX;
+    start = end + 1;
+  }
+  return too_long ? std::generic_category().message(ENAMETOOLONG) : std::string();
 }
 
 }  // namespace orvl

@@ -43,5 +43,9 @@ std::string Given_Name_Refusal(std::string_view name, std::string_view what, std
 /// arguments of the command line (`names`, one or two), or nothing; an empty output name
 /// stands for the default one.
 std::string Input_Output_Names_Refusal(const std::vector<std::string>& names, std::string_view program);
+/// The system's reason ("File name too long") when `path` cannot name a file here: it holds
+/// PATH_MAX characters or more, or one of its parts between separators holds more than
+/// NAME_MAX; "" when its length is no obstacle.
+std::string File_Name_Length_Problem(std::string_view path);
 
 }  // namespace orvl

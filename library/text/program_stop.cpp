@@ -9,10 +9,13 @@
 
 #include <atomic>
 #include <exception>
+#include <new>
 #include <iostream>
 
 #include "library/math/error_state.hpp"
+#include "library/text/memory_limit.hpp"
 #include "library/text/file_replacement.hpp"
+#include "library/text/path_names.hpp"
 
 namespace orvl {
 
@@ -70,17 +73,35 @@ extern "C" void On_Interrupt_After_Run(int signal) {
   }
 }
 
+// The step the program is in, for the message of memory that ran out.
+std::string Program_Step;
+
 // Caught rather than ignored: a program started from this one gets the default action again.
-extern "C" void On_File_Size_Limit(int) {}
+extern "C" void On_Output_Signal(int) {}
 
 }  // namespace
 
-void Ignore_File_Size_Signal() {
+void Refuse_Names_Too_Long(const std::vector<std::string>& words, std::string_view prefix) {
+  for (const std::string& word : words) {
+    const std::string problem = File_Name_Length_Problem(word);
+    if (!problem.empty()) throw Program_Stop(std::string(prefix) + "Error opening file: " + word + " (" + problem + ")");
+  }
+}
+
+void Set_Program_Step(std::string_view step) { Program_Step.assign(step); }
+
+std::string Out_Of_Memory_Text(std::string_view step) {
+  const std::string limit = Memory_Limit_Text();
+  return "Out of memory in " + std::string(step) + ": the run needs more memory than the process may have" +
+         (limit.empty() ? std::string() : "; " + limit);
+}
+
+void Ignore_Output_Signals() {
   struct sigaction action {};
-  action.sa_handler = On_File_Size_Limit;
+  action.sa_handler = On_Output_Signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGXFSZ, &action, nullptr);
+  for (const int signal : {SIGXFSZ, SIGPIPE}) ::sigaction(signal, &action, nullptr);
 }
 
 void End_By_Default_Action(int signal) {
@@ -115,7 +136,7 @@ Program_Stop Written_Stop(std::vector<std::string> lines, int status, bool finis
 }
 
 int Program_Main(const std::function<int()>& body, const Program_End_Type& end) {
-  Ignore_File_Size_Signal();
+  Ignore_Output_Signals();
   try {
     const int status = body();
     if (After_Run_Signal.exchange(0) != 0) Say(end, Interrupt_After_Run_Text);
@@ -130,6 +151,11 @@ int Program_Main(const std::function<int()>& body, const Program_End_Type& end) 
     if (end.Repeat_Library_Errors) Say(end, end.Error_Prefix + e.what());
     Finish(end, true);
     return e.Status;
+  } catch (const std::bad_alloc&) {
+    Abandon_Replacing_Units();
+    Say(end, end.Error_Prefix + Out_Of_Memory_Text(Program_Step.empty() ? "the run" : Program_Step));
+    Finish(end, true);
+    return 1;
   } catch (const std::exception& e) {
     Abandon_Replacing_Units();
     Say(end, end.Error_Prefix + e.what());

@@ -72,19 +72,37 @@ int Interrupt_After_Run();
 inline constexpr const char* Interrupt_After_Run_Text =
     " => Interrupted after the run was complete: all its results are written";
 
+/// Refuses a run whose command line names a file by a name no file can have here (see
+/// File_Name_Length_Problem): a Program_Stop of status 1 with "<prefix>Error opening file:
+/// <the word, whole> (File name too long)".
+void Refuse_Names_Too_Long(const std::vector<std::string>& words, std::string_view prefix = " => ");
+
+/// Names the step the program is in ("reading the structure file nacl.cif"), for the message
+/// of a run that memory fails (Program_Main); an empty name stands for the whole run.
+void Set_Program_Step(std::string_view step);
+
+/// "Out of memory in <step>: the run needs more memory than the process may have", with the
+/// limit of its address space where it has one.
+std::string Out_Of_Memory_Text(std::string_view step);
+
 /// Makes a write past the limit of a file's size (ulimit -f) fail with its reason ("File too
 /// large"), as a full disk does, so that the program says so and removes its temporary files,
-/// instead of being ended by SIGXFSZ without a word: the signal is caught and does nothing
-/// (a program started from here gets its default action back). Program_Main calls it first.
-void Ignore_File_Size_Signal();
+/// instead of being ended by SIGXFSZ without a word; and a write to a console pipe whose
+/// reader has gone (`ks2k job | head -1`, a pager quit early) fail with "Broken pipe", so that
+/// the console output ends and the run goes on to write its files, instead of being ended by
+/// SIGPIPE. Both signals are caught and do nothing (a program started from here gets their
+/// default actions back). Program_Main calls it first.
+void Ignore_Output_Signals();
 
 /// Runs `body`, the work of main, and returns its exit status, or ends the run on the first
 /// error it throws: a Program_Stop with its message and status, a Fatal_Library_Error with
-/// its status (its report is written), any other std::exception with " => <what>" and 1,
+/// its status (its report is written), memory that ran out (std::bad_alloc) with
+/// " => " and Out_Of_Memory_Text of the step set last (Set_Program_Step) and 1, any other
+/// std::exception with " => <what>" and 1,
 /// anything else with " => The program stopped on an unknown error" and 1 (" => " being
 /// the program's Error_Prefix). A normal end after an interrupt that came once the run was
-/// complete says Interrupt_After_Run_Text first. SIGXFSZ stays ignored after it returns
-/// (Ignore_File_Size_Signal).
+/// complete says Interrupt_After_Run_Text first. SIGXFSZ and SIGPIPE stay ignored after it
+/// returns (Ignore_Output_Signals).
 int Program_Main(const std::function<int()>& body, const Program_End_Type& end = {});
 
 }  // namespace orvl

@@ -12,5 +12,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   brimsel::Brimsel_Run_Type run;
-  return orvl::Program_Main([&] { return brimsel::Run_Brimsel(run, args, std::cout, std::cin); });
+  return orvl::Program_Main([&] {
+    orvl::Refuse_Names_Too_Long(args);
+    return brimsel::Run_Brimsel(run, args, std::cout, std::cin);
+  });
 }

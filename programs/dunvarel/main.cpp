@@ -3,6 +3,7 @@
 // from its observed satellites: banner, file names, the run and the closing prompt.
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "library/text/program_stop.hpp"
 #include "programs/dunvarel/dunvarel.hpp"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
                      "   *            PROGRAM DUNVAREL             *\n"
                      "   *******************************************\n"
                      "   (ORVL suite: k-vector search, 2026)     \n\n";
+        orvl::Refuse_Names_Too_Long(std::vector<std::string>(argv + 1, argv + argc));
         dunvarel::Dunvarel_Run_Type run;
         if (argc > 1) {
           dunvarel::Set_File_Names(argv[1], run.Input_Name, run.Result_Name);

@@ -18,6 +18,7 @@
 #include "programs/fourier/fourier_instructions.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_lines.hpp"
+#include "programs/fourier/fourier_steps.hpp"
 
 namespace fr {
 namespace {
@@ -83,6 +84,7 @@ void Close(int32_t& unit) {
 /// The map's values move to the grid written: the map is released after these files.
 void Write_Library_Files(Fourier_Job& job) {
   if (orvl::Trim_Text(job.code).empty()) return;
+  orvl::Export_Error = false;
   if (job.rho.Size() > 0) {
     orvl::Grid_3D_Type<float> g;
     g.Nx = job.rho.Extent[0];
@@ -96,6 +98,8 @@ void Write_Library_Files(Fourier_Job& job) {
   if (job.has_cell && job.has_spgr && job.atoms.Atom_Count > 0) {
     orvl::Write_PDB_File(job.cell, job.spg, job.atoms, job.code);
   }
+  // A file that could not be written fails the run, saying which.
+  if (orvl::Export_Error) (void)Step_Fail(job, orvl::Trim_Text(orvl::Export_Error_Message));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   end.Repeat_Library_Errors = true;
   const int status = orvl::Program_Main(
       [&] {
+        orvl::Refuse_Names_Too_Long(args);
         sorbanel::Run_Sorbanel(args);
         orvl::Mark_Run_Complete();
         sorbanel::Wait_For_Enter();

@@ -3,6 +3,7 @@
 // named on the command line (or of the console dialogue) and the closing wait.
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "library/text/program_stop.hpp"
 #include "programs/sorvane/sorvane.hpp"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   run.Console_In = &std::cin;
   run.Screen = &std::cout;
   return orvl::Program_Main([&] {
+    orvl::Refuse_Names_Too_Long(std::vector<std::string>(argv + 1, argv + argc));
     sorvane::Run_Sorvane(run, argc > 1 ? argv[1] : "");
     orvl::Mark_Run_Complete();
     std::cout << "  => Press <cr> to finish ...." << std::flush;

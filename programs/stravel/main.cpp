@@ -49,5 +49,10 @@ int main(int argc, char** argv) {
     if (prompt) prompt::FINISH_PROMPT();
   };
   end.Repeat_Library_Errors = true;
-  return orvl::Program_Main([&] { return stravel::Run_Stravel(*run, args); }, end);
+  return orvl::Program_Main(
+      [&] {
+        orvl::Refuse_Names_Too_Long(args);
+        return stravel::Run_Stravel(*run, args);
+      },
+      end);
 }

@@ -399,6 +399,9 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   }
   listing = orvl::Trim_Text(listing);
   Open_Replacing(Listing_Unit, listing);
+  // Followed while the run goes (in place from the first of its text on the disk), so that a
+  // run killed later leaves what it had written; with nothing written yet it cannot fail.
+  (void)orvl::Follow_Unit(Listing_Unit);
   run.listing_name = listing;
   e.front.file_stem = run.output_root;
   {

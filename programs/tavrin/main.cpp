@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   end.Repeat_Library_Errors = true;
   return orvl::Program_Main(
       [&] {
+        orvl::Refuse_Names_Too_Long(args);
         if (tavrin::Run_Tavrin(args) < 0) return 0;
         orvl::Mark_Run_Complete();
         prompt::FINISH_PROMPT();

@@ -537,6 +537,10 @@ int Run_Tavrin(const std::vector<std::string>& args) {
   if (run.Listing < 0) Stop(" => The listing " + run.File_Code + ".out cannot be written");
   if (Open_Unit(run.Listing, run.File_Code + ".out", Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
     Stop(" => The listing " + run.File_Code + ".out cannot be written\n => " + Fortran_Io_Message());
+  // Followed while the run goes, as the refinement's listing is: it is in place from the first
+  // of its text that reaches the disk, and a run killed later leaves what it had written.
+  // Nothing is written yet, so nothing can fail here.
+  (void)Follow_Unit(run.Listing);
   for (const std::string& l : Banner()) Write_Record(run.Listing, l);
   try {
     Run_Steps(run);

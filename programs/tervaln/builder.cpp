@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/program_stop.hpp"
 #include "programs/tervaln/builder_input.hpp"
 #include "programs/tervaln/builder_model.hpp"
 #include "programs/tervaln/command_line.hpp"
@@ -46,17 +47,20 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
   Builder_Error_Type error;
   std::vector<std::string> phase_files;
   if (command.Mode == Builder_Mode::Phase_List) {
+    orvl::Set_Program_Step("reading the phase list " + command.First_Argument);
     READ_PHASE_LIST(command.First_Argument, phase_files, out, error);
     if (error.Flag) return Finished_In_Error(out, error);
   } else if (command.Mode == Builder_Mode::Cif) {
     phase_files = {command.First_Argument};
   }
+  orvl::Set_Program_Step("making the run record");
   auto run = ks::New_Run();
   ks::INIT_VALUES(run->Model, run->Patterns, run->Reflections, run->Profile_Work, run->Lsq);
   std::string code;
   std::string list_name = command.First_Argument;
   if (command.Mode == Builder_Mode::Input_File) {
     Builder_Input_Type input;
+    orvl::Set_Program_Step("reading the input file " + command.Input_Name);
     READ_BUILDER_INPUT(command.Input_Name, input, out, error);
     if (error.Flag) return Finished_In_Error(out, error);
     Set_Input_Patterns(*run, input);
@@ -78,13 +82,16 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
   run->Model.NPHASE = static_cast<std::int32_t>(phase_files.size());
   std::vector<Phase_Cell_Group_Type> phases(phase_files.size());
   for (std::int32_t n = 1; n <= run->Model.NPHASE; ++n) {
+    orvl::Set_Program_Step("reading the structure file " + phase_files[static_cast<std::size_t>(n - 1)]);
     EXTRACT_PHASE(*run, n, phase_files[static_cast<std::size_t>(n - 1)], error, out, phases[static_cast<std::size_t>(n - 1)]);
     if (error.Flag) return Finished_In_Error(out, error);
   }
+  orvl::Set_Program_Step("setting the profiles and the resolution");
   if (!Set_Profiles_And_Resolution(*run, out)) return 1;
   Warn_Range_Beyond_Limits(*run, phases, out);
   run->Cycle.GLOBAL_CHI2 = 999999.0f;
   run->Read.PCR_Error = false;
+  orvl::Set_Program_Step("writing the control file " + code + ".pcr");
   ks::WRITE_PCR(*run);
   if (run->Read.PCR_Error) {
     error.Set(orvl::Trim_Text(run->Read.PCR_Error_Text));

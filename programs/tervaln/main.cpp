@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   end.Finish = [](bool) { tv::FINISH_PROGRAM(std::cout, std::cin); };
   return orvl::Program_Main(
       [&] {
+        orvl::Refuse_Names_Too_Long(args);
         const int status = tv::Run_Builder(args, std::cout);
         if (status == 0) orvl::Mark_Run_Complete();
         tv::FINISH_PROGRAM(std::cout, std::cin);

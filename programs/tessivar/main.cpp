@@ -9,5 +9,8 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return orvl::Program_Main([&] { return tessivar::Tessivar_Main(args); });
+  return orvl::Program_Main([&] {
+    orvl::Refuse_Names_Too_Long(args);
+    return tessivar::Tessivar_Main(args);
+  });
 }

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   end.Finish = [&](bool) { torvane::Finish(run, std::cout, std::cin); };
   const int status = orvl::Program_Main(
       [&] {
+        orvl::Refuse_Names_Too_Long(args);
         torvane::Run_Torvane(run, args, std::cout, std::cin);
         orvl::Mark_Run_Complete();
         torvane::Finish(run, std::cout, std::cin);

@@ -276,7 +276,7 @@ int KS2K_MAIN(Run_Type& run, const std::vector<std::string>& args) {
     return e.Status;
   } catch (const std::bad_alloc&) {
     // Out of a run (which says so itself): the start of the program or a prompt.
-    Fatal_Error e({Message_Line(Out_Of_Memory_Text("the main program (the command line, the log, the prompts)"))}, 1, false);
+    Fatal_Error e({Message_Line(orvl::Out_Of_Memory_Text("the main program (the command line, the log, the prompts)"))}, 1, false);
     Write_Fatal_Error(run.Messages, e);
     return e.Status;
   }
@@ -287,7 +287,7 @@ int KS2K_PROGRAM(const std::vector<std::string>& args) {
   try {
     run = New_Run();
   } catch (const std::bad_alloc&) {
-    (void)orvl::Write_Record(orvl::Std_Output_Unit, Message_Line(Out_Of_Memory_Text("making the run record")));
+    (void)orvl::Write_Record(orvl::Std_Output_Unit, Message_Line(orvl::Out_Of_Memory_Text("making the run record")));
     return 1;
   }
   return KS2K_MAIN(*run, args);

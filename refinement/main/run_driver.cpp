@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "library/text/memory_limit.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/program_stop.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
@@ -80,9 +82,10 @@ std::size_t Name_Limit(const std::string& path) {
   return most > 0 ? static_cast<std::size_t>(most) : 255;
 }
 
-/// The files named after the job that the run writes once its control file is written: the
-/// profile file of each pattern, the viewer file of each phase that has one, the structure
-/// files; the control file, the .new file and the listings have names of its length.
+/// The files named after the job or its data that the run writes once its control file is
+/// written: the profile file of each pattern, the viewer file of each phase that has one, the
+/// structure files and the profile CIFs; the control file, the .new file and the listings
+/// have names of the job's length.
 std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& main_state) {
   std::vector<std::string> names;
   const std::int32_t patterns = std::clamp(model.NPATTERNS, 0, NPATT);
@@ -96,13 +99,19 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
     if (it.Jvi != 1 && it.Jvi != 2 && !Is_Profile_Matching(Model_Of(it.Jbt))) names.push_back(Viewer_File_Name(model, ph));
   }
   if (Writes_Structure_Files(model.RUN_ITEMS.Rpa))
-    for (std::int32_t p = 1; p <= std::max(patterns, 1); ++p) names.push_back(FINAL_CIF_NAME(model, main_state, p));
+    for (std::int32_t p = 1; p <= std::max(patterns, 1); ++p) {
+      names.push_back(FINAL_CIF_NAME(model, main_state, p));
+      // A profile refinement writes the profile CIF of each measured pattern, named after its data file.
+      if (model.RUN_ITEMS.Cry == Run_Job::Profile && p <= patterns && !model.INTEGRATED_DATA(p))
+        names.push_back(Profile_Cif_Name(model, main_state, p));
+    }
   return names;
 }
 
 /// Stops the run before it writes anything but its listings when a file it would write
-/// after the control file has a name longer than a file name may be: the control file is
-/// then left as it was, not replaced by a run that cannot end.
+/// after the control file has a name longer than a file name may be, or cannot take an
+/// output (a folder, a FIFO that no program reads): the control file is then left as it was,
+/// not replaced by a run that cannot end.
 void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, Main_State_Type& main_state) {
   for (const std::string& name : Result_File_Names(model, main_state)) {
     const std::size_t length = std::filesystem::path(name).filename().string().size(), most = Name_Limit(name);
@@ -110,6 +119,8 @@ void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, M
       Fatal_Stop(messages, "The name of the file " + name + " that the run would write has " +
                                    std::to_string(length) + " characters, more than the " + std::to_string(most) +
                                    " a file name may have: give the job a shorter name");
+    std::string refused;
+    if (!orvl::Check_Output_File(name, refused)) Fatal_Stop(messages, " => " + refused);
   }
 }
 
@@ -232,12 +243,6 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
 
 }  // namespace
 
-std::string Out_Of_Memory_Text(std::string_view step) {
-  const std::string limit = orvl::Memory_Limit_Text();
-  return "Out of memory in " + std::string(step) + ": the run needs more memory than the process may have" +
-         (limit.empty() ? std::string() : "; " + limit);
-}
-
 int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
   Model_Files_Type model;
   const auto failed = [&](Fatal_Error& e) {
@@ -260,7 +265,7 @@ int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t
     // run says in which step, in its listings too, and ends as a stop does.
     std::string step = run.Main.RUN_STEP.empty() ? std::string("the run") : run.Main.RUN_STEP;
     if (step == Cycles_Step) step = "cycle " + std::to_string(run.Cycle.CURRENT_CYCLE) + " of the refinement";
-    const std::string text = Out_Of_Memory_Text(step);
+    const std::string text = orvl::Out_Of_Memory_Text(step);
     Message_To_Listings(text);
     Fatal_Error e({Message_Line(text)}, 1, false);
     return failed(e);

@@ -31,10 +31,6 @@ namespace ks {
 /// cycles ended abnormally. A stage that fails stops the run (Fatal_Error).
 void RUN_JOB(Run_Type& run, Run_Job cry, std::int32_t nre, std::int32_t n_refined);
 
-/// "Out of memory in <step>: the run needs more memory than the process may have", with the
-/// limit of its address space where it has one.
-std::string Out_Of_Memory_Text(std::string_view step);
-
 /// Writes `text` as a message line into the listing (.out) and the summary (.sum) when they
 /// are open: a run that stops says why in its listings as well as on the screen.
 void Message_To_Listings(std::string_view text);

@@ -62,6 +62,10 @@ std::string Viewer_File_Name(const Model_Type& model, std::int32_t ph) {
   return orvl::Trim_Text(model.JOB_CODE) + std::to_string(ph) + ".vtl";
 }
 
+std::string Profile_Cif_Name(Model_Type& model, Main_State_Type& main_state, std::int32_t p) {
+  return orvl::Trim_Text(CODEFIL(model, main_state, p)) + "_prof.cif";
+}
+
 namespace {
 
 std::string Unit_I2(std::int32_t unit) { return orvl::Fortran_Write("(i2)", unit); }

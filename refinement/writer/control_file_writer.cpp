@@ -161,12 +161,15 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
   }
   std::string why;
   orvl::File_Replacement_Type file;
-  if (!orvl::Begin_File_Replacement(path, file, why) || !orvl::Write_Replacement(file, out.Lines, why)) {
+  if (!orvl::Begin_File_Replacement(path, file, why) || !orvl::Write_Replacement(file, out.Lines, why) ||
+      !orvl::Sync_File_Replacement(file, why)) {
     Report_Failure(run.Model, run.Messages, run.Read, why);
     return;
   }
-  // Looked at once the new text is written, just before it takes the file's place: a control
-  // file saved during the run keeps the edit, and the model goes to the .new file.
+  if (Control_File_Synced_Hook) Control_File_Synced_Hook();
+  // Looked at once the new text is on the disk, right before it takes the file's place (the
+  // rename alone is left): a control file saved during the run keeps the edit, and the model
+  // goes to the .new file.
   if (control_file && path == target && Control_File_Changed(target)) {
     orvl::Abandon_File_Replacement(file);
     WRITE_MESSAGE(run.Messages, " W A R N I N G! ");

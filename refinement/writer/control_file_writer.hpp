@@ -29,6 +29,11 @@ namespace ks {
 /// the control file changed during the run), the run's main state names both files and why.
 void WRITE_PCR(Run_Type& run);
 
+/// Called by WRITE_PCR once the new control file is on the disk, before it looks whether the
+/// control file was changed during the run: a test's edit lands there, as late as an
+/// editor's save can. Unset in the programs.
+inline void (*Control_File_Synced_Hook)() = nullptr;
+
 /// Who chose the layout of a single pattern: the refinement run writes the classical layout
 /// only for a title that begins with "COMM"; the editor writes the layout its user sees.
 enum class Pcr_Layout_Rule { Title_Comm, As_Set };

@@ -163,42 +163,42 @@ class Small_File_System {
   bool mounted_ = false;
 };
 
-/// Reads in a thread of its own what writers put through the FIFO `path`, opening it again
-/// after each writer closed it, until Stop(); a reader is waiting on the FIFO meanwhile, as
-/// a program that takes an output through a pipe would be.
+/// Reads in a thread of its own what writers put through the FIFO `path` until Stop(); a
+/// reader is on the FIFO from the moment the record is made, as a program that takes an
+/// output through a pipe would be, and stays there after each writer has gone (the record
+/// holds the FIFO open for writing too, so that a writer's close is no end of the reading).
 class Fifo_Reader {
  public:
-  explicit Fifo_Reader(const fs::path& path) : path_(path), thread_([this] { Read(); }) {}
+  explicit Fifo_Reader(const fs::path& path)
+      : reader_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+        holder_(reader_ >= 0 ? ::open(path.c_str(), O_WRONLY | O_CLOEXEC) : -1),
+        thread_([this] { Read(); }) {}
   ~Fifo_Reader() { (void)Stop(); }
   Fifo_Reader(const Fifo_Reader&) = delete;
   Fifo_Reader& operator=(const Fifo_Reader&) = delete;
-  /// Ends the reading and gives all that was read. A reader still waiting for a writer is
-  /// let go by a writer that opens the FIFO and closes it at once.
+  /// Ends the reading once every writer has gone and gives all that was read.
   std::string Stop() {
     if (!thread_.joinable()) return text_;
-    stop_ = true;
-    while (!done_) {
-      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (holder_ >= 0) ::close(holder_);
+    holder_ = -1;
     thread_.join();
+    if (reader_ >= 0) ::close(reader_);
+    reader_ = -1;
     return text_;
   }
 
  private:
   void Read() {
-    while (!stop_) {
-      const int fd = ::open(path_.c_str(), O_RDONLY);
-      if (fd < 0) break;
-      char buffer[4096];
-      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(n));
-      ::close(fd);
+    if (reader_ < 0) return;
+    const int flags = ::fcntl(reader_, F_GETFL);
+    if (flags < 0 || ::fcntl(reader_, F_SETFL, flags & ~O_NONBLOCK) != 0) return;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader_, buffer, sizeof buffer)) != 0;) {
+      if (n > 0) text_.append(buffer, static_cast<std::size_t>(n));
+      else if (errno != EINTR) break;
     }
-    done_ = true;
   }
-  fs::path path_;
-  std::atomic<bool> stop_{false}, done_{false};
+  int reader_ = -1, holder_ = -1;
   std::string text_;
   std::thread thread_;  // last: it starts once the rest is made
 };

@@ -6,13 +6,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -221,15 +224,85 @@ TEST_F(File_Replacement_Test, AFifoIsWrittenInPlace) {
   const fs::path fifo = elsewhere / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_symlink(fifo, work / "nacl.pcr");
-  std::string got;
-  std::thread reader([&] { got = Slurp(fifo); });
+  // A reader waits on the FIFO, as a program that takes the output would.
+  oft::Fifo_Reader reader(fifo);
   std::string error;
   const bool done = Replace_File((work / "nacl.pcr").string(), "through the pipe\n", error);
-  reader.join();
   EXPECT_TRUE(done) << error;
-  EXPECT_EQ(got, "through the pipe\n");
+  EXPECT_EQ(reader.Stop(), "through the pipe\n");
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(Names_In(elsewhere), std::set<std::string>{"pipe"});
+}
+
+/// Makes a socket at `path` (bound, then closed: the node stays). False where it cannot.
+bool Make_Socket(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.string().size() >= sizeof address.sun_path) return false;
+  std::strcpy(address.sun_path, path.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// An output that no file can be written to is known before anything is written: a FIFO that
+// no program reads (whose open would wait for ever), named or through the user's link, a
+// folder, a socket; the write itself refuses such a FIFO at once too. A FIFO that a program
+// reads, a device and a plain file or none are fine.
+TEST_F(File_Replacement_Test, AnOutputThatCannotTakeTextIsKnownBeforeTheRunAndNeverWaitedOn) {
+  struct Case {
+    const char* What;
+    std::function<bool(const fs::path&)> Make;
+    std::string Error;  // after the path; "" when the output is fine
+  };
+  const Case cases[] = {
+      {"a FIFO that no program reads", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       " (a FIFO that no program reads: its text would wait for ever)"},
+      {"a link to a FIFO that no program reads",
+       [](const fs::path& p) {
+         fs::create_symlink(p.string() + ".fifo", p);
+         return ::mkfifo((p.string() + ".fifo").c_str(), 0600) == 0;
+       },
+       " (a FIFO that no program reads: its text would wait for ever)"},
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, " (Is a directory)"},
+      {"a socket", [](const fs::path& p) { return Make_Socket(p); }, " (a socket, not a file)"},
+      {"a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); return fs::exists("/dev/null"); }, ""},
+      {"a plain file", [](const fs::path& p) { return static_cast<bool>(std::ofstream(p) << "old\n"); }, ""},
+      {"nothing yet", [](const fs::path&) { return true; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string out = (work / "nacl.pcr").string();
+    if (!c.Make(out)) continue;
+    std::string error;
+    EXPECT_EQ(Check_Output_File(out, error), c.Error.empty()) << error;
+    if (c.Error.empty()) continue;
+    const std::string refusal = c.Error.rfind(" (a ", 0) == 0 ? "Refused to write file: " : "Error opening file: ";
+    EXPECT_EQ(error, refusal + out + c.Error);
+    EXPECT_FALSE(Replace_File(out, "x\n", error));
+    EXPECT_EQ(error, refusal + out + c.Error);
+    EXPECT_FALSE(Check_Output_Files({(work / "other.pcr").string(), out}, error));
+  }
+  // A FIFO that a program reads: its reader sees the text whole, not an end at the check.
+  fs::remove_all(work);
+  fs::create_directories(work);
+  const fs::path fifo = work / "nacl.pcr";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string error;
+  EXPECT_TRUE(Check_Output_File(fifo.string(), error)) << error;
+  char buffer[64];
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), -1) << "no end of the text before it comes";
+  EXPECT_TRUE(Replace_File(fifo.string(), "through the pipe\n", error)) << error;
+  const ssize_t n = ::read(reader, buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0u), "through the pipe\n");
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0) << "the end once the text is written";
+  ::close(reader);
 }
 
 TEST_F(File_Replacement_Test, EveryNameAFileMayHaveIsReplacedAndALongerOneRefused) {

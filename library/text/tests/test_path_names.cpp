@@ -59,3 +59,23 @@ TEST(PathNames, DatabaseLookupNamesTheFolderAndTheInstallationVariable) {
   EXPECT_EQ(Database_Lookup_Note("Databases/x.txt").rfind("looked for in " + cwd + "/Databases; ", 0), 0u);
   if (old != nullptr) ::setenv("KESTRANE", saved.c_str(), 1);
 }
+
+// A name is too long for the system when the whole of it, or one part between separators, is
+// longer than the system lets a path or a file name be.
+TEST(PathNames, TooLongToNameAFile) {
+  struct Case {
+    std::string Path;
+    bool Too_Long;
+  };
+  const Case cases[] = {
+      {"pbso4.pcr", false},
+      {std::string(255, 'n'), false},
+      {std::string(256, 'n'), true},
+      {"runs/" + std::string(256, 'n') + "/pbso4.pcr", true},
+      {std::string(255, 'n') + "/" + std::string(255, 'n'), false},
+      {std::string(4095, '/'), false},
+      {std::string(4096, '/'), true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(File_Name_Length_Problem(c.Path), c.Too_Long ? "File name too long" : "") << c.Path.size();
+}

@@ -44,7 +44,13 @@ TEST(Program_Stop, EachErrorEndsTheRunWithItsMessageAndStatus) {
       {"the library's fatal error", []() -> int { throw Fatal_Library_Error(" => Entry 9 outside the table", 4); }, 4, {},
        {true}},
       {"another exception", []() -> int { throw std::runtime_error("bad number"); }, 1, {" => bad number"}, {true}},
-      {"no memory", []() -> int { throw std::bad_alloc(); }, 1, {" => std::bad_alloc"}, {true}},
+      {"no memory", []() -> int { throw std::bad_alloc(); }, 1, {" => " + Out_Of_Memory_Text("the run")}, {true}},
+      {"no memory in a step it named",
+       []() -> int {
+         Set_Program_Step("reading the structure file nacl.cif");
+         throw std::bad_alloc();
+       },
+       1, {" => " + Out_Of_Memory_Text("reading the structure file nacl.cif")}, {true}},
       {"an unknown error", []() -> int { throw 42; }, 1, {" => The program stopped on an unknown error"}, {true}},
   };
   for (const Case& c : cases) {
@@ -56,7 +62,9 @@ TEST(Program_Stop, EachErrorEndsTheRunWithItsMessageAndStatus) {
     EXPECT_EQ(Program_Main(c.Body, end), c.Status) << c.What;
     EXPECT_EQ(said, c.Said) << c.What;
     EXPECT_EQ(prompts, c.Prompts) << c.What;
+    Set_Program_Step("");
   }
+  EXPECT_EQ(Out_Of_Memory_Text("the run").rfind("Out of memory in the run: the run needs more memory than the process may have", 0), 0u);
 }
 
 TEST(Program_Stop, AnInterruptAfterTheRunIsCompleteEndsTheWaitAndKeepsTheStatus) {

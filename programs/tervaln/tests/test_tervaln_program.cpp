@@ -19,7 +19,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "library/math/matrix_3d.hpp"
@@ -905,12 +904,16 @@ TEST_F(Tervaln, The_Control_File_Is_Replaced_Written_In_Place_Or_Refused_By_What
 
 TEST_F(Tervaln, A_Fifo_Takes_The_Control_File_In_Place) {
   fs::copy_file(fs::path(TV_EXAMPLES_DIR) / "builder/nacl.cif", dir / "nacl.cif");
+  // A reader waits on the FIFO before the run, as a program that takes the output would.
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const int reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
   fs::create_symlink(dir / "pipe", dir / "nacl.pcr");
-  std::string got;
-  std::thread reader([&] { got = File_Text(dir / "pipe"); });
   const int status = Run(TERVALN_EXE, "nacl.cif", "tervaln.screen");
-  reader.join();
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  ::close(reader);
   EXPECT_EQ(status, 0) << File_Text(dir / "tervaln.screen");
   EXPECT_NE(got.find("Phases extracted from file: nacl.cif"), std::string::npos) << got;
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));

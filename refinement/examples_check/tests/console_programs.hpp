@@ -2,10 +2,15 @@
 // The console programs of the suite as the tests of their outputs and inputs run them: each
 // on its example, how it is started there, the file it reads and the files the run writes.
 #pragma once
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,19 +27,22 @@ struct Program_Type {
   std::vector<std::string> Outputs;
   std::vector<std::string> Appended = {};  // the outputs among them that grow from run to run
   std::string Read = "";                    // the file of the example the run reads first, or ""
+  std::vector<std::string> Followed = {};   // the listings in place as they grow, from their first text on the disk
 };
 
 inline const std::vector<Program_Type>& Programs() {
   static const std::vector<Program_Type> programs{
-      {"ks2k", KS2K_EXE, "pbso4_xray", "pbso4", "", {"pbso4.out", "pbso4.sum", "pbso4.prf", "pbso4.pcr"}, {}, "pbso4.pcr"},
+      {"ks2k", KS2K_EXE, "pbso4_xray", "pbso4", "", {"pbso4.out", "pbso4.sum", "pbso4.prf", "pbso4.pcr"}, {}, "pbso4.pcr",
+       {"pbso4.out", "pbso4.sum"}},
       {"fourier", FOURIER_EXE, "fourier", "pyrite", "", {"pyrite.fout", "pyrite.bin", "pyrite.pks", "pyrite.pgrid"}, {},
        "pyrite.inp"},
       {"sorbanel", SORBANEL_EXE, "sorbanel", "nickel calcp", "", {"nickel_pdf.out", "nickel.prf"}, {}, "nickel.qkd"},
-      {"tavrin", TAVRIN_EXE, "tavrin", "sns", "", {"sns.out", "sns_sol.qkd"}, {}, "sns.qkd"},
+      {"tavrin", TAVRIN_EXE, "tavrin", "sns", "", {"sns.out", "sns_sol.qkd"}, {}, "sns.qkd", {"sns.out"}},
       {"denvaro", DENVARO_EXE, "denvaro", "", "p21c.script", {"Denvaro.log", "p21c_unique.hkl"}, {"Denvaro.log"}},
       {"obtaris", OBTARIS_EXE, "obtaris", "-fil run_belsk", "", {"obtaris.log", "belsk.buf", "belsk_001001.xys"}, {},
        "run_belsk"},
-      {"stravel", STRAVEL_EXE, "stravel", "fcc_ideal.svl", "", {"fcc_ideal.out", "fcc_ideal.dat"}, {}, "fcc_ideal.svl"},
+      {"stravel", STRAVEL_EXE, "stravel", "fcc_ideal.svl", "", {"fcc_ideal.out", "fcc_ideal.dat"}, {}, "fcc_ideal.svl",
+       {"fcc_ideal.out"}},
       {"tessivar", TESSIVAR_EXE, "tessivar", "pnma_4c_x", "", {"pnma_4c_x.ks", "pnma_4c_x.qnr"}, {}, "pnma_4c_x.smb"},
       {"torvane", TORVANE_EXE, "torvane", "pbso4", "", {"pbso4.fch", "pbso4_fch.qkd"}, {}, "pbso4.qkd"},
       {"brimsel", BRIMSEL_EXE, "brimsel", "so4", "", {"so4.tpcr"}, {}, "so4.qkd"},
@@ -68,6 +76,47 @@ inline std::map<std::string, std::string> Earlier_Outputs(const std::filesystem:
     earlier[n].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   return earlier;
+}
+
+/// Runs `p` in `work` as a shell starts it (its words from Arguments, its standard input its
+/// Input or /dev/null), its standard output and error stream on `screen` unless `setup`,
+/// which runs in the child just before the program starts, sets them otherwise (a closed
+/// screen, a limit); with `started`, told the child's process once it runs, the caller can
+/// act on the run before it is waited for. The status as waitpid gives it; -1 when the
+/// program could not be started or waited for.
+template <class Setup, class Started>
+int Run_Program(const Program_Type& p, const std::filesystem::path& work, const std::filesystem::path& screen,
+                Setup setup, Started started) {
+  std::vector<std::string> words{p.Exe};
+  std::istringstream in(p.Arguments);
+  for (std::string w; in >> w;) words.push_back(w);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::string input = p.Input.empty() ? "/dev/null" : p.Input;
+    const int fd = ::chdir(work.c_str()) == 0 ? ::open(input.c_str(), O_RDONLY) : -1;
+    const int out = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || out < 0) ::_exit(126);
+    ::dup2(fd, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    setup();
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execv(p.Exe, argv.data());
+    ::_exit(127);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  if (!started(pid, status)) return status;
+  return ::waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
+/// The same, the run waited for at once.
+template <class Setup>
+int Run_Program(const Program_Type& p, const std::filesystem::path& work, const std::filesystem::path& screen,
+                Setup setup) {
+  return Run_Program(p, work, screen, setup, [](pid_t, int&) { return true; });
 }
 
 }  // namespace console_programs

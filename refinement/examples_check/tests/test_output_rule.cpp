@@ -359,6 +359,8 @@ TEST_F(Output_Rule, ADiskThatFillsDuringTheRunFailsItWithTheReasonAndKeepsTheFil
     EXPECT_NE(full.Screen.find("File too large"), std::string::npos) << "the reason:\n" << full.Screen;
     for (const std::string& n : p.Outputs) {
       if (size[n] <= room) continue;
+      // A listing in place as it grows holds what of it reached the disk, as after a kill.
+      if (std::find(p.Followed.begin(), p.Followed.end(), n) != p.Followed.end()) continue;
       const std::string now = oft::File_Text(work / n);
       if (std::find(p.Appended.begin(), p.Appended.end(), n) != p.Appended.end())
         EXPECT_EQ(now.substr(0, earlier[n].size()), earlier[n]) << n << ": what it held is kept";

@@ -212,16 +212,19 @@ TEST_F(Program, AFileOnAFullDiskStopsTheRunNamingTheFile) {
   EXPECT_EQ(Run("pbso4"), 0) << screen_;
 }
 
-// A screen that cannot be written (standard output on a full device) fails the run at its
-// end, said on the error stream.
-TEST_F(Program, AFullStandardOutputFailsTheRun) {
+// A screen that cannot be written (standard output on a full device) ends the screen's
+// messages, not the run: the control file takes the refined model and the run ends as a
+// plain one, with nothing said of the screen on the error stream.
+TEST_F(Program, AFullStandardOutputFailsNothing) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   Copy_Example(dir_);
+  const std::string before = Read("pbso4.pcr");
   const std::string cmd = "cd '" + dir_.string() + "' && '" + KS2K_EXE + "' pbso4 < /dev/null > /dev/full 2> errors.txt";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(Read("errors.txt").find("Write error on file \"<standard output>\""), std::string::npos) << Read("errors.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Read("errors.txt");
+  EXPECT_EQ(Read("errors.txt"), "");
+  EXPECT_NE(Read("pbso4.pcr"), before) << "refined";
 }
 
 // The run time's waiting threads sleep unless the environment sets a wait policy or a spin

@@ -527,6 +527,45 @@ TEST_F(Output_Test, ValueWithoutReadableFormKeepsTheControlFileAndGoesToTheNewFi
   EXPECT_TRUE(Has_Text(run.Main.MODEL_NEW_REASON, "not a number that the control file can hold")) << run.Main.MODEL_NEW_REASON;
 }
 
+// An editor's save that lands once the new control file is on the disk, as late as one can
+// before the rename: the edit is kept and the model goes to the .new file, saved in place
+// or by a rename as editors save.
+TEST_F(Output_Test, AnEditSavedAsTheNewControlFileReachesTheDiskIsKept) {
+  struct Save_Case {
+    const char* What;
+    void (*Save)();
+  };
+  static const std::string Edit = "! a note the user added while the run went\n";
+  const Save_Case cases[] = {
+      {"saved in place", [] { std::ofstream("job.pcr", std::ios::app) << Edit; }},
+      {"saved by a rename, as editors save",
+       [] {
+         const std::string text = File_Text("job.pcr") + Edit;
+         std::ofstream(".job.pcr.swp", std::ios::binary) << text;
+         fs::rename(".job.pcr.swp", "job.pcr");
+       }},
+  };
+  for (const Save_Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove("job.new");
+    Read_Single();
+    run.Main.MODEL_NEW_FILE.clear();
+    // The run driver keeps the control file open on unit 1 while the run goes on.
+    ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
+    Control_File_Synced_Hook = c.Save;
+    Clear_Read_State(run.Read);
+    WRITE_PCR(run);
+    Control_File_Synced_Hook = nullptr;
+    orvl::Close_Unit(1);
+    EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+    EXPECT_EQ(File_Text("job.pcr"), original + Edit) << "the edit is kept";
+    EXPECT_TRUE(Has_Text(File_Text("job.new"), "NPATT      1       1")) << "the model is in the .new file";
+    EXPECT_EQ(run.Main.MODEL_NEW_FILE, "job.new");
+    for (const auto& e : fs::directory_iterator("."))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".oranvel-")) << e.path();
+  }
+}
+
 TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
   Read_Single();
   const float ref = run.Model.RUN_ITEMS.PREVIOUS_CHI2;  // 2.345 from the file

@@ -1,0 +1,71 @@
+// An output name that is a FIFO that no program reads (`mkfifo nacl.pcr; tervaln nacl.cif`)
+// never makes a program wait: each console program of the suite, run on its example with one
+// of its outputs planted as such a FIFO, refuses it naming it and saying what it is, with a
+// failure status, leaves the FIFO as it was and no temporary file; and ks2k refuses it before
+// it replaces its control file.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "console_programs.hpp"
+#include "library/text/tests/output_fault_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace oft = output_fault_test;
+using console_programs::Program_Type;
+
+/// Runs `p` in `work`, its screen and error stream in `screen`; the status as waitpid gives
+/// it. A run that waits is ended by SIGALRM after a bound that a working run never reaches.
+int Run_Bounded(const Program_Type& p, const fs::path& work, const fs::path& screen) {
+  return console_programs::Run_Program(p, work, screen, [] { ::alarm(120); });
+}
+
+TEST(Fifo_Outputs, AnOutputThatIsAFifoNobodyReadsIsRefusedNamingIt) {
+  const fs::path root = fs::temp_directory_path() / ("ks_fifo_outputs_" + std::to_string(::getpid()));
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  int runs = 0;
+  for (const Program_Type& p : console_programs::Programs()) {
+    for (const std::string& fifo : p.Outputs) {
+      if (fifo == p.Read) continue;  // read first: refused as an input
+      SCOPED_TRACE(std::string(p.Name) + ", " + fifo);
+      std::error_code ec;
+      const fs::path work = console_programs::Lay_Out_Example(root, p, ec);
+      ASSERT_FALSE(ec) << ec.message();
+      std::map<std::string, std::string> earlier = console_programs::Earlier_Outputs(work, p);
+      fs::remove(work / fifo);
+      ASSERT_EQ(::mkfifo((work / fifo).c_str(), 0644), 0);
+      const int status = Run_Bounded(p, work, root / "screen.txt");
+      ++runs;
+      const std::string said = oft::File_Text(root / "screen.txt");
+      if (!WIFEXITED(status)) {
+        ADD_FAILURE() << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                      << (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? ": it waited on the FIFO" : "") << "\n"
+                      << said;
+        continue;
+      }
+      EXPECT_NE(WEXITSTATUS(status), 0) << said;
+      EXPECT_NE(said.find(fifo + " (a FIFO that no program reads"), std::string::npos) << said;
+      EXPECT_TRUE(fs::is_fifo(work / fifo));
+      if (std::string(p.Name) == "ks2k") {
+        EXPECT_EQ(oft::File_Text(work / p.Read), earlier[p.Read]) << "not replaced";
+      }
+      for (const std::string& n : oft::Names_In(work)) EXPECT_FALSE(oft::Is_Temporary_Name(n)) << n;
+    }
+  }
+  EXPECT_GT(runs, 0);
+  fs::remove_all(root);
+}
+
+}  // namespace

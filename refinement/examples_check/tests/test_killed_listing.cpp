@@ -1,0 +1,81 @@
+// A console program ended by SIGTERM while it runs leaves its listing in place, as ks2k does:
+// tavrin and stravel, run on their examples, are sent the signal as soon as the first part of
+// their listing has reached the disk; the listing then holds what the run had written of it
+// under its own name, not only in a hidden temporary file beside it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "console_programs.hpp"
+#include "library/text/tests/output_fault_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace oft = output_fault_test;
+
+/// The most bytes in `work` that hold the run's listing `listing`: the listing itself, when
+/// it holds more than the earlier text `earlier`, or a temporary file of the suite.
+std::uintmax_t Listing_Bytes(const fs::path& work, const std::string& listing, const std::string& earlier) {
+  std::uintmax_t most = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(work, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n != listing && !oft::Is_Temporary_Name(n)) continue;
+    const std::uintmax_t size = fs::file_size(e.path(), ec);
+    if (!ec && size > most && !(n == listing && size == earlier.size())) most = size;
+  }
+  return most;
+}
+
+TEST(Killed_Listing, AProgramEndedBySigtermLeavesItsListingInPlace) {
+  const fs::path root = fs::temp_directory_path() / ("ks_killed_listing_" + std::to_string(::getpid()));
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  int killed = 0;
+  for (const auto& p : console_programs::Programs()) {
+    const std::string name = p.Name;
+    if (name != "tavrin" && name != "stravel") continue;
+    SCOPED_TRACE(name);
+    const std::string listing = p.Outputs.front();
+    std::error_code ec;
+    const fs::path work = console_programs::Lay_Out_Example(root, p, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::string earlier = console_programs::Earlier_Outputs(work, p)[listing];
+    // The signal goes once the first of the listing is on the disk (a buffer's worth).
+    const int status = console_programs::Run_Program(
+        p, work, root / "screen.txt", [] {},
+        [&](pid_t pid, int& ended) {
+          while (::waitpid(pid, &ended, WNOHANG) != pid) {
+            if (Listing_Bytes(work, listing, earlier) >= 4096) {
+              ::kill(pid, SIGTERM);
+              return true;
+            }
+            sched_yield();
+          }
+          return false;
+        });
+    // A run that ended before the signal came has its listing whole; one that the signal
+    // ended leaves what it had written.
+    if (WIFSIGNALED(status)) ++killed;
+    const std::string now = oft::File_Text(work / listing);
+    EXPECT_NE(now, earlier) << "the run's text is under the listing's name";
+    EXPECT_GE(now.size(), 4096u);
+    for (const auto& e : fs::directory_iterator(work))
+      EXPECT_FALSE(oft::Is_Temporary_Name(e.path().filename().string()) && e.file_size() > 0)
+          << e.path().filename() << ": the listing's text is under its own name";
+  }
+  EXPECT_GT(killed, 0) << "no run was still going when its listing reached the disk";
+  fs::remove_all(root);
+}
+
+}  // namespace
