@@ -30,6 +30,7 @@
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/cif_names.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
 #include "library/text/line_range.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -710,6 +711,8 @@ struct Loop_Row {
     return column[item] < 0 ? std::string_view() : loop.Value(row, column[item]).substr(0, Row_Word_Length);
   }
   bool Has(std::size_t item) const { return column[item] >= 0; }
+  /// The line of the row's value of `item` (0 for an item the loop lacks).
+  int32_t Line(std::size_t item) const { return column[item] < 0 ? 0 : loop.At(row, column[item]).line; }
 };
 
 template <std::size_t N>
@@ -743,10 +746,39 @@ bool Row_Values_Finite(const Loop_Row<N>& r, std::size_t first, const std::array
   for (std::size_t k = first; k < N; ++k) {
     if (!r.Has(k) || !Non_Finite_Value_Word(r.At(k))) continue;
     Set_Formats_Error(" => Atom " + std::string(r.At(0)) + ": " + std::string(names[k]) + " " + std::string(r.At(k)) +
-                      " is not a finite number" + Line_Reference(r.loop.At(r.row, r.column[k]).line));
+                      " is not a finite number" + Line_Reference(r.Line(k)));
     return false;
   }
   return true;
+}
+
+/// A word written as a fraction of two whole numbers ("1/3", "-2/3"): no CIF number, but
+/// what the writer meant; nullopt for any other word.
+std::optional<float> Fraction_Word(std::string_view word) {
+  const std::size_t slash = word.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == word.size()) return std::nullopt;
+  const auto whole = [](std::string_view w, bool sign) {
+    if (sign && !w.empty() && (w[0] == '-' || w[0] == '+')) w.remove_prefix(1);
+    return !w.empty() && w.size() <= 6 && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string_view top = word.substr(0, slash), bottom = word.substr(slash + 1);
+  if (!whole(top, true) || !whole(bottom, false)) return std::nullopt;
+  const int32_t denominator = std::stoi(std::string(bottom));
+  if (denominator == 0) return std::nullopt;
+  return static_cast<float>(static_cast<double>(std::stoi(std::string(top))) / denominator);
+}
+
+/// The value of a site item: a number with its standard deviation, or a fraction ("1/3"),
+/// which is read as the fraction with a note naming its line, never as its numerator.
+Value_Sigma Site_Value(const Loop_Row<Site_Items>& r, std::size_t item) {
+  const std::string_view word = r.At(item);
+  if (const std::optional<float> fraction = Fraction_Word(word)) {
+    Add_Formats_Warning(" => Line " + std::to_string(r.Line(item)) + ": " + std::string(Site_Names[item]) + " " +
+                        std::string(word) + " is no CIF number: read as the fraction " +
+                        Strip_Text(Fortran_Write("(f9.6)", *fraction)));
+    return {*fraction, 0.0f};
+  }
+  return Word_Value(word);
 }
 
 /// The atom of a row, written into `atom`, a fresh record as Init_Atom makes it (made in
@@ -762,12 +794,12 @@ void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>
   atom.Chem_Symbol = Species_Element(typed ? Chem_Symbol_Of(type, "1234567890+-") : Element_Of_Label(atom.Label, formula));
   atom.Scat_Symbol = typed ? Species_Scattering_Symbol(type, atom.Chem_Symbol) : atom.Chem_Symbol;
   for (std::size_t k = 0; k < 3; ++k) {
-    const Value_Sigma p = Word_Value(r.At(X + k));
+    const Value_Sigma p = Site_Value(r, X + k);
     atom.Pos[k] = p.value;
     atom.Pos_Sigma[k] = p.sigma;
   }
   if (r.Has(Occupancy)) {
-    const Value_Sigma o = Word_Value(r.At(Occupancy));
+    const Value_Sigma o = Site_Value(r, Occupancy);
     atom.Occ = o.value;
     atom.Occ_Sigma = o.sigma;
   } else {
@@ -775,12 +807,12 @@ void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>
     atom.Occ_Sigma = 0.0f;
   }
   if (r.Has(U_Iso)) {
-    const Value_Sigma u = Word_Value(r.At(U_Iso));
+    const Value_Sigma u = Site_Value(r, U_Iso);
     atom.Ueq = u.value;
     atom.Biso = u.value * Eight_Pi2;
     atom.Biso_Sigma = u.sigma * Eight_Pi2;
   } else if (r.Has(B_Iso)) {
-    const Value_Sigma b = Word_Value(r.At(B_Iso));
+    const Value_Sigma b = Site_Value(r, B_Iso);
     atom.Ueq = b.value / Eight_Pi2;
     atom.Biso = b.value;
     atom.Biso_Sigma = b.sigma;
@@ -1322,6 +1354,10 @@ bool Group_From_Symbols(const Block_Symbols& s, const Cell_Parameters& cell, Spa
     failure = "the symbol '" + s.hm + "' builds no group";
   }
   if (!s.Hall().empty()) {
+    // Read as a Hall symbol first: many Hall symbols are also Hermann-Mauguin texts of
+    // other groups ("P 2" is P 1 1 2, the Hermann-Mauguin "P 2" is P 1 2 1).
+    Set_SpaceGroup_Kept(s.Hall(), group, std::nullopt, "HAL");
+    if (Group_Built(group)) return true;
     Group_From_Symbol(s.Hall(), group);
     if (Group_Built(group)) return true;
     failure = "the Hall symbol '" + s.Hall() + "' builds no group";
@@ -1479,6 +1515,53 @@ bool Listed_Operators(const std::vector<std::string_view>& operators, std::vecto
   return true;
 }
 
+/// Decimals of a translation closer than this to a multiple of 1/12 are that multiple:
+/// four decimals (0.3333, 0.6667) lie within 5e-5 of it.
+constexpr float Written_Decimal_Tolerance = 1.0e-4f;
+
+/// The multiple of 1/12 nearest t, when t lies within the rounding of written decimals of
+/// it; nullopt otherwise.
+std::optional<float> Twelfths_Of_Decimal(float t) {
+  const float twelfths = std::round(12.0f * t);
+  if (std::fabs(t - twelfths / 12.0f) > Written_Decimal_Tolerance) return std::nullopt;
+  return twelfths / 12.0f;
+}
+
+/// The operators with translations written as decimals (0.3333) taken as the multiples of
+/// 1/12 they stand for, rewritten as texts into `exact` (and `texts` made views of them);
+/// nothing changes when every translation is already exact or one is not such a decimal.
+void Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::string>& exact,
+                                std::vector<std::string_view>& texts) {
+  bool changed = false;
+  std::vector<Sym_Op_Type> snapped = ops;
+  for (Sym_Op_Type& op : snapped)
+    for (float& t : op.Translation) {
+      const std::optional<float> twelfths = Twelfths_Of_Decimal(t);
+      if (!twelfths) return;
+      changed = changed || std::fabs(*twelfths - t) > 1.0e-6f;
+      t = *twelfths;
+    }
+  if (!changed) return;
+  ops = std::move(snapped);
+  exact.clear();
+  for (const Sym_Op_Type& op : ops) {
+    std::string text;
+    Sym_Op_To_Text(op.Rotation, op.Translation, text);
+    exact.push_back(Trim_Text(text));
+  }
+  texts.assign(exact.begin(), exact.end());
+}
+
+/// The first operator text whose translation is not a multiple of 1/12, even as written
+/// decimals; empty when there is none.
+std::string_view Operator_Not_Of_Twelfths(const std::vector<Sym_Op_Type>& ops,
+                                          const std::vector<std::string_view>& texts) {
+  for (std::size_t k = 0; k < ops.size() && k < texts.size(); ++k)
+    for (const float t : ops[k].Translation)
+      if (!Twelfths_Of_Decimal(t)) return texts[k];
+  return {};
+}
+
 /// The translations without rotation of the operators that are not whole cells.
 std::vector<Real_Vector_3> Pure_Translations_Of(const std::vector<Sym_Op_Type>& ops) {
   std::vector<Real_Vector_3> pure;
@@ -1571,6 +1654,8 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
   if (!Operators_Of(w, operators, last_line, owned)) return false;
   std::vector<Sym_Op_Type> listed;
   const bool readable = !operators.empty() && Listed_Operators(operators, listed);
+  std::vector<std::string> exact;
+  if (readable) Exact_Decimal_Translations(listed, exact, operators);
   const std::vector<Real_Vector_3> pure = Pure_Translations_Of(listed);
   // A loop whose operators carry pure translations of a smaller cell, or the centring of
   // an untabulated lattice: read in the tabulated setting of its group when the operators
@@ -1618,7 +1703,12 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
     // A supercell is refused as one; other operators that do not close, with the reason
     // of the builder of groups.
     if (closes || pure.size() + 1 > 4) {
-      Set_Formats_Error(No_Tabulated_Group_Text(pure, move));
+      const std::string_view odd = Operator_Not_Of_Twelfths(listed, operators);
+      if (!odd.empty())
+        Set_Formats_Error(" => The translation of the operator " + std::string(odd) +
+                          " is not a multiple of 1/12: the operators are those of no tabulated group");
+      else
+        Set_Formats_Error(No_Tabulated_Group_Text(pure, move));
       group = Space_Group_Type{};
       return false;
     }
@@ -1642,6 +1732,22 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
   }
   group = Space_Group_Type{};
   return false;
+}
+
+/// A position as "(x,y,z)", five decimals each.
+std::string Position_Text(const Atom_Vector& p) {
+  std::string text = "(";
+  for (std::size_t i = 0; i < 3; ++i) text += (i ? "," : "") + Strip_Text(Fortran_Write("(f9.5)", p[i]));
+  return text + ")";
+}
+
+/// The note of an atom put on its special position: its label, the move and the distance
+/// of its copies.
+void Say_Settled_Atom(const Atom_Site_Type& atom, const Atom_Vector& given, const Site_Settling& settled) {
+  Add_Formats_Warning(" => " + Trim_Text(atom.Label) + " is moved by " +
+                      Strip_Text(Fortran_Write("(f7.4)", settled.moved)) + " A from " + Position_Text(given) +
+                      " onto its special position " + Position_Text(atom.Pos) + ": its copies stood " +
+                      Strip_Text(Fortran_Write("(f7.4)", settled.copies_apart)) + " A apart");
 }
 
 }  // namespace
@@ -1724,6 +1830,10 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
 
   const auto general = static_cast<float>(General_Multiplicity(group));
   for (Atom_Site_Type& atom : atoms.Atoms) {
+    // The file's occupancy is that of the site: copies closer than an atom allows are one.
+    const Atom_Vector given = atom.Pos;
+    const Site_Settling settled = Settle_Near_Special_Position(atom.Pos, atom.Occ, group, cell);
+    if (settled.moved > 0.0) Say_Settled_Atom(atom, given, settled);
     atom.Mult = Multiplicity_Of(atom.Pos, group);
     atom.Occ = atom.Occ * static_cast<float>(atom.Mult) / general;
     if (atom.Occ < Occupancy_Floor) atom.Occ = static_cast<float>(atom.Mult) / general;

@@ -9,6 +9,7 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -70,7 +71,8 @@ void Write_Operator(int32_t u, const Magnetic_Space_Group_Type& g, int32_t i) {
     if (blank == std::string::npos) symbol += "'";
     else symbol[blank] = '\'';
   }
-  Unit_Write(u, "(a,i3,a,a,t60,a,a)", " => SYMM(", i, "): ", text, "Symbol: ", Trim_Text(symbol));
+  Unit_Write(u, "(a,a,a)", Pad_To_Column(Fortran_Write("(a,i3,a)", " => SYMM(", i, "): ") + text, 60), "Symbol: ",
+             Trim_Text(symbol));
 }
 
 }  // namespace

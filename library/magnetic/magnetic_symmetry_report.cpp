@@ -116,7 +116,8 @@ struct Report {
       const std::string& text = s.Sym_Op_Texts[Slot(i)];
       std::string symbol;
       Symmetry_Symbol_From_Text(text, symbol);
-      Unit_Write(u, "(a,i3,a,a,t50,a,a)", " => SYMM(", i, "): ", Trim_Text(text), "Symbol: ", Trim_Text(symbol));
+      Unit_Write(u, "(a,a,a)", Pad_To_Column(Fortran_Write("(a,i3,a)", " => SYMM(", i, "): ") + Trim_Text(text), 50),
+                 "Symbol: ", Trim_Text(symbol));
       if (s.N_Irreps == 0) {
         const std::size_t nm = Slot(i) < s.MSym_Op_Texts.size() ? s.MSym_Op_Texts[Slot(i)].size() : 0;
         for (int32_t j = 1; j <= std::min(s.N_MSym, static_cast<int32_t>(nm)); ++j)

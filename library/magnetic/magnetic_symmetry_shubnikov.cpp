@@ -184,8 +184,9 @@ void Write_Shubnikov_Group_Info(const Shubnikov_Group_Type& group, int32_t unit)
   for (int32_t j = 1; j <= n; ++j) {
     std::string s;
     Symmetry_Symbol_From_Text(g.Op_Texts[Slot(j)], s);
-    Unit_Write(unit, "(a,i3,a,a,t50,a,a)", " => SYMM(", j, "): ", Trim_Text(g.Op_Texts[Slot(j)]), "Symbol: ",
-               Trim_Text(s));
+    Unit_Write(unit, "(a,a,a)",
+               Pad_To_Column(Fortran_Write("(a,i3,a)", " => SYMM(", j, "): ") + Trim_Text(g.Op_Texts[Slot(j)]), 50),
+               "Symbol: ", Trim_Text(s));
   }
 }
 

@@ -230,6 +230,35 @@ std::string Hall_Form_Of_Change(const std::string& change, std::string& refusal)
   return Trim_Text(out);
 }
 
+/// The tabulated Hall symbol seen through a change of basis written as a Hall symbol writes
+/// it ("z,y,-x"): a symbol that already moves its origin ("P 61 2 (0 0 -1)", the shift in
+/// twelfths) takes the one change x' = M (x + v0) + v of both.
+std::string Hall_Symbol_With_Change(const std::string& hall, const std::string& change) {
+  const std::size_t open = hall.find('(');
+  if (open == std::string::npos) return hall + " (" + change + ")";
+  std::vector<float> values;
+  std::vector<int32_t> integers;
+  int32_t count = 0;
+  GETNUM(hall.substr(open + 1, hall.find(')', open) - open - 1), values, integers, count);
+  if (count != 3) return hall + " (" + change + ")";
+  Int_Matrix_3x3 m{};
+  Real_Vector_3 v{};
+  Read_Sym_Op_Text(change, 1, m, v, false);
+  if (Symmetry_Error) {
+    Clear_Symmetry_Error();
+    return hall + " (" + change + ")";
+  }
+  Real_Vector_3 t{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    double x = v[i];
+    for (std::size_t j = 0; j < 3; ++j) x += m[i][j] * static_cast<double>(integers[j]) / 12.0;
+    t[i] = static_cast<float>(x);
+  }
+  std::string out;
+  Sym_Op_To_Text(m, t, out);
+  return Trim_Text(hall.substr(0, open)) + " (" + Trim_Text(out) + ")";
+}
+
 bool Read_Operator_Texts(std::span<const std::string> texts, Interpretation& in) {
   if (in.rot.size() < texts.size()) {
     in.rot.resize(texts.size());
@@ -499,6 +528,29 @@ void Wyckoff_Positions(Space_Group_Type& g) {
       Maths_Tolerance_sp));
 }
 
+/// True when the text is a full monoclinic Hermann-Mauguin symbol (the lattice and three
+/// words, two of them 1: "C 1 1 2", "I 1 1 2/b", settings that gemmi names but no row holds)
+/// and reads as one: its operators are built without an error. Other symbols that no row
+/// holds are not read by their words, whose rules are those of the tabulated settings. The
+/// error state is left as it was.
+bool Reads_As_HM_Symbol(const std::string& text) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t j = std::min(text.find(' ', i), text.size());
+    if (j == i) return false;  // two blanks in a row
+    words.push_back(text.substr(i, j - i));
+    i = j + 1;
+  }
+  if (words.size() != 4 || text.find_first_of("(:") != std::string::npos) return false;
+  if (std::count(words.begin() + 1, words.end(), std::string("1")) != 2) return false;
+  const Error_Kept_In_Scope kept(Symmetry_Error_State);
+  Clear_Symmetry_Error();
+  Interpretation in;
+  Get_SO_from_HMS(in.crystal_system, in.centric_code, in.lattice_index, in.num_ops, in.rot, in.tra, in.lattice_symbol,
+                  text);
+  return !Symmetry_Error && in.num_ops >= 1;
+}
+
 }  // namespace
 
 void Reset_Space_Group(Space_Group_Type& group) {
@@ -574,7 +626,12 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
     const std::string whole = Trim_Text(Upper_Case(Adjust_Left(Symbol)));
     if (!Gen_List && Split_Basis_Change(whole, base, change)) {
       const int32_t base_row = HM_Setting_Row(base);
-      if (base_row > 0 && Row_Of_Hall(base) <= 0) {
+      // A symbol that is also a Hall symbol ("P 3", "I 4") is read so when the Hall
+      // symbol is of another group and the change is written as a Hall symbol writes it
+      // (x,y,z); a change of axes a,b,c is the Hermann-Mauguin symbol's.
+      const int32_t hall_row = Row_Of_Hall(base);
+      const bool axes = change.find_first_of("ABC") != std::string::npos;
+      if (base_row > 0 && (hall_row <= 0 || hall_row == base_row || axes)) {
         std::string refusal;
         const std::string hall_change = Hall_Form_Of_Change(change, refusal);
         const std::string named =
@@ -583,7 +640,8 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
           Set_Error(named + refusal);
           return;
         }
-        Set_SpaceGroup(Hall_Of_Row(base_row) + " (" + hall_change + ")", Group, std::nullopt, std::nullopt, "HAL");
+        Set_SpaceGroup(Hall_Symbol_With_Change(Hall_Of_Row(base_row), hall_change), Group, std::nullopt, std::nullopt,
+                       "HAL");
         // The Hall symbol refuses only a change whose new axes are not those of a cell of
         // the group's lattice: the symbol given is the one named.
         if (Symmetry_Error) Set_Error(named + "is not one of a cell of its lattice");
@@ -629,10 +687,15 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
         row = Row_Of_Hall(work);
         if (row > 0) mode = "HAL";
       }
-      if (row <= 0) mode = Gen_List ? "GEN" : "HAL";
+      // A text that no row holds but that reads as a Hermann-Mauguin symbol ("C 1 1 2") is
+      // that symbol: read as a Hall symbol it would name another group (C 2 1 1).
+      if (row <= 0 && !Gen_List && Reads_As_HM_Symbol(given)) mode = "HMS";
+      if (row <= 0 && mode.empty()) mode = Gen_List ? "GEN" : "HAL";
       if (mode == "HAL") whole_hall();
       if (mode == "HAL" && row <= 0 && Len_Trim(work) > 0 && !Hall_Symbol_Syntax(work)) {
-        Set_Error(" Unknown space-group symbol: " + Trim_Text(given));
+        // The symbol whole: a remark after it ("(origin choice 1)") is past the 20
+        // characters of the working symbol.
+        Set_Error(" Unknown space-group symbol: " + Strip_Text(symbol_text));
         return;
       }
     }

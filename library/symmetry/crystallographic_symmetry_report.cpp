@@ -82,7 +82,7 @@ void Write_All_Operators(int32_t unit, const Space_Group_Type& g) {
   for (int32_t i = 1; i <= n; ++i) {
     std::string symbol;
     Symmetry_Symbol_From_Text(g.Op_Texts[Slot(i)], symbol);
-    Unit_Write(unit, "(a,t50,a,a)", Operator_Item(i, g.Op_Texts[Slot(i)]), "Symbol: ", Trim_Text(symbol));
+    Unit_Write(unit, "(a,a,a)", Pad_To_Column(Operator_Item(i, g.Op_Texts[Slot(i)]), 50), "Symbol: ", Trim_Text(symbol));
   }
   if (g.Wyckoff.Read().Num_Orbits != 0) Write_Wyckoff(g.Wyckoff.Read(), g.HM_Symbol, unit);
 }

@@ -48,6 +48,13 @@ inline std::string Strip_Text(std::string_view s) {
   return std::string(s.substr(i, Len_Trim(s) > i ? Len_Trim(s) - i : 0));
 }
 
+/// `s` blank-padded so that what follows begins at `column` (from 1), as a tab of a listing
+/// places it; a text that reaches that column is kept whole, two blanks after it.
+inline std::string Pad_To_Column(std::string_view s, std::size_t column) {
+  const std::size_t width = column > 0 ? column - 1 : 0;
+  return s.size() < width ? Pad_Text(s, width) : std::string(s) + "  ";
+}
+
 /// Fixed-field equality: `a` and `b` compare equal when they differ only by trailing blanks.
 inline bool Equal_Text(std::string_view a, std::string_view b) {
   return a.substr(0, Len_Trim(a)) == b.substr(0, Len_Trim(b));

@@ -438,6 +438,22 @@ def pinned(case, index_in_kind):
     return True
 
 
+def write_pin(path, title, script, cases):
+    """The fixture of the cases: each its kind and name, the lines of its file and cctbx's
+    shells."""
+    lines = ["# %s, and cctbx's powder shells of each" % title,
+             "# (tools/other_cells/%s --pin): d reflections sum_m_|F/V|^2, d from %.2f to %.2f A"
+             % (script, D_MIN, D_MAX)]
+    for case in cases:
+        text = case.text.rstrip("\n").split("\n")
+        lines.append("case %s %s" % (case.kind, case.name))
+        lines.append("text %d" % len(text))
+        lines += text
+        lines.append("shells %d" % len(case.reference))
+        lines += ["%.5f %d %.6e" % tuple(s) for s in case.reference]
+    open(path, "w").write("\n".join(lines) + "\n")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--bin", required=True)
@@ -464,22 +480,14 @@ def main():
             c = counts.get(kind, {})
             out.write("# %s: %d cases, %s\n" % (kind, sum(c.values()), ", ".join("%s %d" % kv for kv in sorted(c.items()))))
         if a.pin:
-            lines = ["# Tabulated groups written as other programs write them, and cctbx's powder shells of each",
-                     "# (tools/other_cells/other_settings.py --pin): d reflections sum_m_|F/V|^2, d from %.2f to %.2f A"
-                     % (D_MIN, D_MAX)]
             seen = {}
+            kept = []
             for case in cases:
                 index = seen.get(case.kind, 0)
                 seen[case.kind] = index + 1
-                if not pinned(case, index):
-                    continue
-                text = case.text.rstrip("\n").split("\n")
-                lines.append("case %s %s" % (case.kind, case.name))
-                lines.append("text %d" % len(text))
-                lines += text
-                lines.append("shells %d" % len(case.reference))
-                lines += ["%.5f %d %.6e" % tuple(s) for s in case.reference]
-            open(a.pin, "w").write("\n".join(lines) + "\n")
+                if pinned(case, index):
+                    kept.append(case)
+            write_pin(a.pin, "Tabulated groups written as other programs write them", "other_settings.py", kept)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -795,6 +795,97 @@ TEST_F(ReadCIFPhase, OccupanciesAndDisplacementsAreTheFiles) {
   EXPECT_EQ(atoms.Atoms[1].Thermal_Kind, "isotr");
 }
 
+// Values written as fractions ('1/3', '2/3', '1/2') are no CIF numbers, but what the writer
+// meant: each is read as the fraction with a note naming its line, never as its numerator.
+TEST_F(ReadCIFPhase, FractionsOfSiteValuesAreReadAsTheFractionsSayingSo) {
+  const std::vector<std::string> lines = {
+      "data_fractions",     "_cell_length_a 5.1", "_cell_length_b 6.2",      "_cell_length_c 7.3",
+      "_symmetry_space_group_name_H-M 'P 1'", "loop_", "_atom_site_label", "_atom_site_type_symbol",
+      "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_occupancy",
+      "Fe1 Fe 0.1 0.2 0.3 1/3",
+      "O1 O 2/3 0.2 0.3 '1/2'",
+      "O2 O 0.1 0.2 0.3 1/0"};
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_EQ(atoms.Atom_Count, 3);
+  const auto by_label = [&](const std::string& label) {
+    return *std::find_if(atoms.Atoms.begin(), atoms.Atoms.end(), [&](const Atom_Site_Type& a) { return a.Label == label; });
+  };
+  EXPECT_NEAR(by_label("Fe1").Occ, 1.0f / 3.0f, 1e-6f);
+  EXPECT_NEAR(by_label("O1").Occ, 0.5f, 1e-6f);
+  EXPECT_NEAR(by_label("O1").Pos[0], 2.0f / 3.0f, 1e-6f);
+  ASSERT_TRUE(Formats_Warning);
+  EXPECT_NE(Formats_Warning_Message.find(" => Line 13: _atom_site_occupancy 1/3 is no CIF number: read as the fraction "
+                                         "0.333333"),
+            std::string::npos)
+      << Formats_Warning_Message;
+  EXPECT_NE(Formats_Warning_Message.find(" => Line 14: _atom_site_fract_x 2/3 is no CIF number"), std::string::npos)
+      << Formats_Warning_Message;
+  EXPECT_NE(Formats_Warning_Message.find(" => Line 14: _atom_site_occupancy 1/2 is no CIF number"), std::string::npos)
+      << Formats_Warning_Message;
+  // A word that is no fraction of whole numbers is left to the value reader.
+  EXPECT_EQ(Formats_Warning_Message.find("1/0"), std::string::npos) << Formats_Warning_Message;
+}
+
+// An atom a few thousandths of an angstrom off a mirror, fully occupied, is one atom on the
+// mirror (4 per cell in P 4 m m, not two atoms 0.009 A apart), which the note says; a split
+// site written with occupancy 1/2 keeps its two half atoms; an atom on a threefold axis
+// written with four decimals (0.3333) is left as written.
+TEST_F(ReadCIFPhase, AtomsJustOffTheirSpecialPositionsArePutOnThem) {
+  const auto read = [&](const std::string& symbol, const std::string& cell_angle, const std::string& site) {
+    const std::vector<std::string> lines = {"data_site", "_cell_length_a 6.4", "_cell_length_b 6.4", "_cell_length_c 5.1",
+                                            "_cell_angle_gamma " + cell_angle, "_symmetry_space_group_name_H-M '" + symbol + "'",
+                                            "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                            "_atom_site_fract_z", "_atom_site_occupancy", site};
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << Message();
+    ASSERT_EQ(atoms.Atom_Count, 1);
+  };
+  read("P 4 m m", "90", "Si3 0.000688 0.2537 0.3112 1");
+  EXPECT_EQ(atoms.Atoms[0].Mult, 4);
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Pos[0], 0.0f);
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 0.5f);
+  EXPECT_NE(Formats_Warning_Message.find(" => Si3 is moved by 0.0044 A from (0.00069,0.25370,0.31120) onto its special "
+                                         "position (0.00000,0.25370,0.31120): its copies stood 0.0088 A apart"),
+            std::string::npos)
+      << Formats_Warning_Message;
+  read("P 4 m m", "90", "Si3 0.000688 0.2537 0.3112 0.5");
+  EXPECT_EQ(atoms.Atoms[0].Mult, 8);
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Pos[0], 0.000688f);
+  EXPECT_EQ(Formats_Warning_Message.find("moved"), std::string::npos) << Formats_Warning_Message;
+  read("P 4 m m", "90", "Si3 0.047 0.2537 0.3112 1");
+  EXPECT_EQ(atoms.Atoms[0].Mult, 8);
+  read("P 3", "120", "Si1 0.3333 0.6667 0.3112 1");
+  EXPECT_EQ(atoms.Atoms[0].Mult, 1);
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Pos[0], 0.3333f);
+  EXPECT_EQ(Formats_Warning_Message.find("moved"), std::string::npos) << Formats_Warning_Message;
+}
+
+// A Hall symbol alone that is also a Hermann-Mauguin text of another group is read as the
+// Hall symbol ('P 2' is P 1 1 2); gemmi's name 'C 1 1 2' is its own group (-x,-y,z and the
+// centring (1/2,1/2,0)), never the Hall symbol 'C 1 1 2' of another.
+TEST_F(ReadCIFPhase, HallSymbolsAndFullSymbolsNameTheirOwnGroups) {
+  const auto read = [&](const std::string& item) {
+    const std::vector<std::string> lines = {"data_monoclinic", "_cell_length_a 5.1", "_cell_length_b 6.2",
+                                            "_cell_length_c 7.3", "_cell_angle_gamma 109", item, "loop_",
+                                            "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                            "_atom_site_fract_z", "Fe1 0.1 0.2 0.3"};
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << item << ": " << Message();
+  };
+  for (const std::string item : {"_space_group_name_Hall 'P 2'", "_symmetry_space_group_name_Hall 'P 2'"}) {
+    read(item);
+    EXPECT_EQ(Trim_Text(group.HM_Symbol), "P 1 1 2") << item;
+    EXPECT_FLOAT_EQ(cell.Cell_Ang[2], 109.0f) << item;
+  }
+  read("_space_group.name_H-M_alt 'C 1 1 2'");
+  ASSERT_EQ(group.Multiplicity, 4);
+  std::vector<std::string> texts;
+  for (int32_t k = 0; k < group.Multiplicity; ++k) texts.push_back(Trim_Text(group.Op_Texts[static_cast<std::size_t>(k)]));
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"-x+1/2,-y+1/2,z", "-x,-y,z", "x+1/2,y+1/2,z", "x,y,z"}));
+}
+
 // ----------------------------------------------------------------------------
 // The CIF files of Debian's libavogadro-data against gemmi's reading of them
 // ----------------------------------------------------------------------------

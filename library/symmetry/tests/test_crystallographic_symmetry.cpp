@@ -4049,5 +4049,71 @@ TEST(Cell_Constraints, TheParametersEachCrystalSystemLeavesFreeAndTheValuesItFix
   EXPECT_EQ(Crystal_System_Index(group.Crystal_System), 5);
 }
 
+/// The operators of a list of texts as sorted texts of ours, translations in 0..1.
+std::vector<std::string> Canonical_Operators(const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const std::string& t : texts) {
+    Int_Matrix_3x3 r{};
+    Real_Vector_3 v{};
+    Read_Sym_Op_Text(t, 1, r, v, false);
+    for (float& c : v) c -= std::floor(c + 1.0e-5f);
+    std::string text;
+    Sym_Op_To_Text(r, v, text);
+    out.push_back(Trim_Text(text));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> Operators_Of(const Space_Group_Type& g) {
+  std::vector<std::string> texts;
+  for (int32_t k = 0; k < g.Multiplicity; ++k) texts.push_back(Trim_Text(g.Op_Texts[static_cast<std::size_t>(k)]));
+  return Canonical_Operators(texts);
+}
+
+// Symbols read as the programs that write them mean them: a full Hermann-Mauguin symbol of
+// no tabulated setting ('C 1 1 2', gemmi's) is that symbol, not the Hall symbol of the same
+// text; cctbx's symbols with a change of basis of groups whose symbol is also their Hall
+// symbol ('P 3'), or whose Hall symbol moves its origin ('P 61 2 (0 0 -1)'), are cctbx's
+// groups (operators of cctbx).
+TEST_F(Symmetry, SymbolsOfOtherProgramsNameTheirGroups) {
+  EXPECT_EQ(Operators_Of(Build("C 1 1 2")), Canonical_Operators({"x,y,z", "-x,-y,z", "x+1/2,y+1/2,z", "-x+1/2,-y+1/2,z"}));
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"P 3 (b-1/4,c-1/6,a)", {"-x+z+1/12,y,-x+5/12", "-z+5/12,y,x-z+1/3", "x,y,z"}},
+      {"P 61 2 2 (-c,b,a)",
+       {"-x+1/2,y,y-z", "-x+1/3,y-z,-z", "-x+1/6,-z,-y", "-x+2/3,z,y", "-x+5/6,-y+z,z", "-x,-y,-y+z", "x+1/2,-y,-z",
+        "x+1/3,-z,y-z", "x+1/6,y-z,y", "x+2/3,-y+z,-y", "x+5/6,z,-y+z", "x,y,z"}},
+  };
+  for (const auto& [symbol, operators] : cases) {
+    const Space_Group_Type g = Build(symbol);
+    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    EXPECT_EQ(Operators_Of(g), Canonical_Operators(operators)) << symbol;
+  }
+  // gemmi's names of other settings that no row holds ('C -4 2 b' is C -4 2ya, 'A b a m'
+  // -A 2 2ab) are refused: their words are not read by the rules of the tabulated ones.
+  for (const char* symbol : {"C -4 2 b", "A b a m"}) {
+    const Space_Group_Type g = Build(symbol);
+    EXPECT_TRUE(Symmetry_Error) << symbol;
+    EXPECT_EQ(g.Multiplicity, 0) << symbol;
+  }
+  // A symbol refused is named whole, past the 20 characters of the working symbol.
+  Build("F d -3 m (origin choice 1)");
+  ASSERT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text, " Unknown space-group symbol: F d -3 m (origin choice 1)");
+}
+
+// An operator text that reaches the column of its symbol is written whole, two blanks
+// before "Symbol:", never run into it or written over.
+TEST_F(Symmetry, LongOperatorTextsStandBeforeTheirSymbols) {
+  Space_Group_Type g = Build("P 1");
+  ASSERT_EQ(g.Multiplicity, 1);
+  g.Op_Texts[0] = "-x-y+z+1/4,-2x+z+11/12,-3x+z+11/12";
+  const auto lines = Written_Lines([&](int32_t u) { Write_SpaceGroup_Info(g, u, true); });
+  const std::size_t k = Index_Of_Line(lines, " => SYMM(  1): ");
+  ASSERT_LT(k, lines.size());
+  EXPECT_EQ(lines[k].substr(0, 59), " => SYMM(  1): -x-y+z+1/4,-2x+z+11/12,-3x+z+11/12  Symbol: ");
+}
+
 }  // namespace
 }  // namespace orvl

@@ -27,7 +27,7 @@ std::string Operator_Line(int32_t i, const std::string& text) {
   Generator_Element_Symbol(text, valid, symbol);
   if (valid) Symmetry_Symbol_From_Text(text, symbol);
   const std::string line = Fortran_Write("(a,i4,a)", "SymmOp", i, ":") + "  " + Trim_Text(text);
-  return (line.size() < 61 ? Pad_Text(line, 61) : line + "  ") + "Symbol: " + Trim_Text(symbol);
+  return Pad_To_Column(line, 62) + "Symbol: " + Trim_Text(symbol);
 }
 
 // The first three numbers of a line (missing ones 0), as the matrix and origin lines give them.

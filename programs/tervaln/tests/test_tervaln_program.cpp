@@ -18,7 +18,10 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "library/math/matrix_3d.hpp"
@@ -49,6 +52,19 @@ class Tervaln : public ::testing::Test {
                             (dir / screen).string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  /// Each symmetry text (items or a loop), in a tetragonal cell with one atom in the file
+  /// `file`, is refused by the builder with the message paired with it.
+  void Expect_Refusals(const std::string& file, std::span<const std::pair<std::string, std::string>> cases) {
+    const std::string head = "data_s\n_cell_length_a 5.1\n_cell_length_b 5.1\n_cell_length_c 7.3\n"
+                             "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
+    const std::string atoms = "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                              "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 Fe 0.11 0.27 0.19\n";
+    for (const auto& [symbol, message] : cases) {
+      std::ofstream(dir / file) << head << symbol << "\n" << atoms;
+      EXPECT_NE(Run(TERVALN_EXE, file, "tervaln.screen"), 0) << symbol;
+      EXPECT_NE(File_Text(dir / "tervaln.screen").find(message), std::string::npos) << File_Text(dir / "tervaln.screen");
+    }
   }
 };
 
@@ -479,8 +495,9 @@ class Written_Settings : public Tervaln {
   /// Every case of the kind (`count` of them) gives cctbx's shells; `check` looks at what
   /// the builder said of each.
   void Expect_Cases(const std::string& kind, std::size_t count,
-                    const std::function<void(const Written_Case&, const Written_Result&)>& check = {}) {
-    const auto cases = Written_Cases(fs::path(ORVL_TEST_DATA) / "other_cells" / "other_settings_reference.txt", kind);
+                    const std::function<void(const Written_Case&, const Written_Result&)>& check = {},
+                    const std::string& table = "other_settings_reference.txt") {
+    const auto cases = Written_Cases(fs::path(ORVL_TEST_DATA) / "other_cells" / table, kind);
     ASSERT_EQ(cases.size(), count) << kind;
     std::size_t agree = 0;
     for (const Written_Case& c : cases) {
@@ -582,6 +599,46 @@ TEST_F(Written_Settings, Listed_Operators_Keep_Their_Cell_With_The_Fourfold_Axis
   });
 }
 
+/// The cases of tools/other_cells/outside_files.py.
+constexpr const char* Outside_Files = "outside_files_reference.txt";
+
+// Only a Hall symbol that is also a Hermann-Mauguin text of another group ('P 2' is P 1 1 2,
+// the Hermann-Mauguin "P 2" P 1 2 1), under either Hall item, in a cell with gamma 109
+// degrees: read as the Hall symbol, and the control file names that group.
+TEST_F(Written_Settings, Hall_Symbols_That_Read_As_Other_Symbols_Give_The_Powder_Shells_Of_Cctbx) {
+  Expect_Cases("hall", 10, [](const Written_Case& c, const Written_Result& r) {
+    EXPECT_EQ(r.listing.find("contradicts"), std::string::npos) << c.name;
+  }, Outside_Files);
+}
+
+// gemmi's names of the monoclinic settings with the twofold axis along c ('C 1 1 2',
+// 'I 1 1 2'): read as gemmi writes them, never as the Hall symbol of another group.
+TEST_F(Written_Settings, Gemmi_Setting_Names_Give_The_Powder_Shells_Of_Its_Operators) {
+  Expect_Cases("gemmi", 5, {}, Outside_Files);
+}
+
+// An atom 0.0044 A off a mirror, fully occupied, is one atom on the mirror, and the builder
+// says which atom moved and by how much; a split site written with occupancy 1/2 stays two
+// half atoms.
+TEST_F(Written_Settings, An_Atom_Just_Off_A_Mirror_Is_Put_On_It_And_A_Split_Site_Is_Kept) {
+  Expect_Cases("site", 2, [](const Written_Case& c, const Written_Result& r) {
+    const bool moved = r.screen.find("Si3 is moved") != std::string::npos;
+    EXPECT_EQ(moved, c.name.find("split") == std::string::npos) << c.name << ": " << r.screen;
+  }, Outside_Files);
+}
+
+// cctbx's symbols with a change of basis of groups whose Hermann-Mauguin symbol is also
+// their Hall symbol ('P 3 (b-1/4,c-1/6,a)', 'I 4 (a+b,b,c)').
+TEST_F(Written_Settings, Changes_Of_Basis_Of_Symbols_That_Are_Hall_Symbols_Give_The_Powder_Shells_Of_Cctbx) {
+  Expect_Cases("changed", 5, {}, Outside_Files);
+}
+
+// The operators of centred groups with their translations written as decimals (0.3333,
+// 0.6667), centrings as well as screw parts.
+TEST_F(Written_Settings, Operators_With_Decimal_Translations_Give_The_Powder_Shells_Of_Cctbx) {
+  Expect_Cases("decimal", 6, {}, Outside_Files);
+}
+
 /// The text with `from` replaced by `to` once.
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   const auto at = text.find(from);
@@ -594,10 +651,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 // translations of the group, as a Hermann-Mauguin or a Hall symbol) are refused naming the
 // change, the message whole to the file's name.
 TEST_F(Tervaln, Changes_Of_Basis_That_Cannot_Be_Applied_Are_Refused_In_Whole_Messages) {
-  const std::string head = "data_s\n_cell_length_a 5.1\n_cell_length_b 5.1\n_cell_length_c 7.3\n"
-                           "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
-  const std::string atoms = "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
-                            "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 Fe 0.11 0.27 0.19\n";
   const std::pair<std::string, std::string> cases[] = {
       {"_symmetry_space_group_name_H-M 'P 4/m m m (a-b,a+b,c)'",
        " => ERROR:  => No space group: The change of basis (a-b,a+b,c) of P 4/m m m takes a cell of a larger volume, "
@@ -609,11 +662,25 @@ TEST_F(Tervaln, Changes_Of_Basis_That_Cannot_Be_Applied_Are_Refused_In_Whole_Mes
        " => ERROR:  => No space group: The change of basis of the Hall symbol -P 4 2 (X+Y,-X+Y,Z) is not one of a cell of "
        "its lattice for phase # 1 (changed.cif)\n"},
   };
-  for (const auto& [symbol, message] : cases) {
-    std::ofstream(dir / "changed.cif") << head << symbol << "\n" << atoms;
-    EXPECT_NE(Run(TERVALN_EXE, "changed.cif", "tervaln.screen"), 0) << symbol;
-    EXPECT_NE(File_Text(dir / "tervaln.screen").find(message), std::string::npos) << File_Text(dir / "tervaln.screen");
-  }
+  Expect_Refusals("changed.cif", cases);
+}
+
+// Refusals name their reason and the symbol whole: a remark after a symbol takes it past
+// 20 characters, and operators that close in 48ths but whose translations are not twelfths
+// (249/997), even as rounded decimals, are refused for that.
+TEST_F(Tervaln, Refusals_Of_Symbols_And_Operators_Name_The_Reason_And_The_Whole_Symbol) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"_symmetry_space_group_name_H-M 'F d -3 m (origin choice 1)'",
+       " => ERROR:  => No space group: the symbol 'F d -3 m (origin choice 1)' builds no group: Unknown space-group "
+       "symbol: F d -3 m (origin choice 1) for phase # 1 (refused.cif)\n"},
+      {"_symmetry_space_group_name_H-M 'P 21/b (unique axis c)'",
+       " => ERROR:  => No space group: the symbol 'P 21/b (unique axis c)' builds no group: Unknown space-group symbol: "
+       "P 21/b (unique axis c) for phase # 1 (refused.cif)\n"},
+      {"loop_\n_space_group_symop_operation_xyz\n'x,y,z'\n'-y,x,z+249/997'\n'-x,-y,z+498/997'\n'y,-x,z+747/997'",
+       " => ERROR:  => The translation of the operator -y,x,z+249/997 is not a multiple of 1/12: the operators are "
+       "those of no tabulated group for phase # 1 (refused.cif)\n"},
+  };
+  Expect_Refusals("refused.cif", cases);
 }
 
 // Operators of a skewed cell (coefficients 2) that close, in a cell that does not keep them
