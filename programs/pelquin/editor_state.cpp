@@ -101,13 +101,22 @@ std::array<std::string, 5> Status_Texts(const Pelquin_Type& e) {
           orvl::Fortran_Write("(i2.2,a,i2.2,a,i2.2)", now.Hour, ":", now.Minute, ":", now.Second)};
 }
 
-void Show_Status_Bar(Pelquin_Type& e) {
+namespace {
+
+/// Parts `first` to 5 of the status bar; the date and the time are its parts 4 and 5.
+void Show_Status_Parts(const Pelquin_Type& e, std::int32_t first) {
   if (!kit::Window_Exists(kit::Main_Window)) return;
   kit::Select_Window(kit::Main_Window);
   const auto texts = Status_Texts(e);
-  for (std::int32_t part = 1; part <= 5; ++part)
+  for (std::int32_t part = first; part <= 5; ++part)
     kit::Set_Status_Text(kit::Main_Window, part, texts[static_cast<std::size_t>(part - 1)]);
 }
+
+}  // namespace
+
+void Show_Status_Bar(Pelquin_Type& e) { Show_Status_Parts(e, 1); }
+
+void Show_Clock(const Pelquin_Type& e) { Show_Status_Parts(e, 4); }
 
 void Enable_File_Commands(bool on) {
   for (std::int32_t c : File_Commands)

@@ -258,7 +258,7 @@ void EDITOR_MAIN(Pelquin_Type& e) {
     // The clock goes on while the user does nothing; its tick is no action of the user after
     // which the control file is looked at.
     if (m.Kind == kit::Message_Kind::Timer && m.Value == Clock_Timer) {
-      Show_Status_Bar(e);
+      Show_Clock(e);
       continue;
     }
     bool go_on = true;

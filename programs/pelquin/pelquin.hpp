@@ -159,6 +159,8 @@ void One_Phase_Model(ks::Run_Type& run);
 
 // ---- status display (editor_state.cpp) ----
 void Show_Status_Bar(Pelquin_Type& e);
+/// The date and time of the status bar alone, as the clock's timer moves them on.
+void Show_Clock(const Pelquin_Type& e);
 void Enable_File_Commands(bool on);
 void Enable_Section_Buttons(bool on);
 void Enable_View_Commands(Pelquin_Type& e);

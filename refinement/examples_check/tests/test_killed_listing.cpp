@@ -24,18 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 namespace oft = output_fault_test;
 
-/// The most bytes in `work` that hold the run's listing `listing`: the listing itself, when
-/// it holds more than the earlier text `earlier`, or a temporary file of the suite.
+/// The bytes of the run's listing `listing` in `work` under its own name: 0 while it holds the
+/// earlier text `earlier` (its size), or is not there. The temporary files beside it are not
+/// counted: another output of the run written whole may pass a buffer's worth while the
+/// listing's own text is still on its way to its name.
 std::uintmax_t Listing_Bytes(const fs::path& work, const std::string& listing, const std::string& earlier) {
-  std::uintmax_t most = 0;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(work, ec)) {
-    const std::string n = e.path().filename().string();
-    if (n != listing && !oft::Is_Temporary_Name(n)) continue;
-    const std::uintmax_t size = fs::file_size(e.path(), ec);
-    if (!ec && size > most && !(n == listing && size == earlier.size())) most = size;
-  }
-  return most;
+  const std::uintmax_t size = fs::file_size(work / listing, ec);
+  return ec || size == earlier.size() ? 0 : size;
 }
 
 TEST(Killed_Listing, AProgramEndedBySigtermLeavesItsListingInPlace) {
@@ -51,7 +47,8 @@ TEST(Killed_Listing, AProgramEndedBySigtermLeavesItsListingInPlace) {
     const fs::path work = console_programs::Lay_Out_Example(root, p, ec);
     ASSERT_FALSE(ec) << ec.message();
     const std::string earlier = console_programs::Earlier_Outputs(work, p)[listing];
-    // The signal goes once the first of the listing is on the disk (a buffer's worth).
+    // The signal goes once the first of the listing is on the disk under its name (a buffer's
+    // worth): a listing put in place only at its close never is while the run goes on.
     const int status = console_programs::Run_Program(
         p, work, root / "screen.txt", [] {},
         [&](pid_t pid, int& ended) {

@@ -383,6 +383,18 @@ std::string Without_Run_Stamps(const std::string& text) {
   return std::regex_replace(text, stamp, " <stamp>");
 }
 
+/// The report without the lines that record a part of a status bar holding a stamp alone: a
+/// clock (pelquin's) writes them at each tick of its timer, as many times as the run took
+/// seconds, which no two runs share.
+std::string Without_Clock_Parts(const std::string& report) {
+  static const std::regex clock_part(R"(^record status \d+ \d+ <stamp>$)");
+  std::istringstream in(report);
+  std::string kept, line;
+  while (std::getline(in, line))
+    if (!std::regex_match(line, clock_part)) kept += line + '\n';
+  return kept;
+}
+
 Outcome_Type Run_Under(const Windowed_Run_Type& run, const std::string& locale, const fs::path& root,
                        bool numbers_of_the_locale = false) {
   fs::remove_all(root);
@@ -441,7 +453,7 @@ Outcome_Type Run_Under(const Windowed_Run_Type& run, const std::string& locale, 
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   o.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.Report = Without_Run_Stamps(File_Text(report));
+  o.Report = Without_Clock_Parts(Without_Run_Stamps(File_Text(report)));
   o.Screen += File_Text(screen);
   for (const fs::path& folder : {work, home, suite})
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
