@@ -831,22 +831,26 @@ QWidget* Build_Form(Qt_State& s, Dialog_View& view, const Dialog_Resource& resou
 
 // The bottom row of push buttons of a dialog, when it is wider than `width`, laid out on as
 // many rows as it needs, each right-aligned and filled in order, so that every button (OK
-// and Cancel come last) stands within the window.
+// and Cancel come last) stands within the window. The row's width counts the margins of
+// the row itself: a row wider than the window it was fitted to makes the window's minimum
+// width the larger, and the window, asked first at the narrower width, may then be laid
+// out at either, its buttons squeezed below their captions.
 void Wrap_Buttons(Dialog_View& view, int width) {
   QWidget* row = view.Buttons;
   auto* line = row ? qobject_cast<QHBoxLayout*>(row->layout()) : nullptr;
-  if (!line || row->isHidden() || line->sizeHint().width() <= width) return;
+  if (!line || row->isHidden() || row->sizeHint().width() <= width) return;
   std::vector<QWidget*> buttons;
   for (int i = 0; i < line->count(); ++i)
     if (QWidget* w = line->itemAt(i)->widget()) buttons.push_back(w);
   const QMargins margins = line->contentsMargins();
+  const QMargins edge = row->contentsMargins();
   const int spacing = std::max(line->spacing(), 0);
   delete line;  // the buttons stay children of the row
   auto* rows = new QVBoxLayout(row);
   rows->setContentsMargins(margins);
   QHBoxLayout* current = nullptr;
   int used = 0;
-  const int room = width - margins.left() - margins.right();
+  const int room = width - margins.left() - margins.right() - edge.left() - edge.right();
   for (QWidget* b : buttons) {
     const int w = b->sizeHint().width();
     if (!current || used + spacing + w > room) {

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -637,6 +638,51 @@ TEST_F(Qt_Backend_Test, DialogsTakeTheirContentsSizeUpToTheScreenWithTheirButton
   ASSERT_NE(top->statusBar(), nullptr);
   const QRect bar(top->statusBar()->mapToGlobal(QPoint(0, 0)), top->statusBar()->size());
   EXPECT_TRUE(room.contains(bar));
+}
+
+// A bottom row of push buttons just wider than the room the kit leaves a dialog on the
+// screen, its own margins counted: it wraps, so that the window is no wider than it was
+// fitted to and no button is squeezed below its caption.
+TEST_F(Qt_Backend_Test, AButtonRowJustWiderThanTheScreenWrapsWithEveryButtonWhole) {
+  kit::Start_Kit(kit::Qt_Backend(), {"test"});
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  const int most = room.width() - 16;
+  // Captions of n narrow letters: the long button's own width passes, a few pixels at a
+  // time, from well inside the room to about the whole of it.
+  const auto caption = [](int n) { return std::string(static_cast<std::size_t>(n), 'i'); };
+  const auto width_of = [](const std::string& text) { return QPushButton(QString::fromStdString(text)).sizeHint().width(); };
+  int first = 1;
+  while (width_of(caption(first)) < most - 260) ++first;
+  int last = first;
+  while (width_of(caption(last)) < most - 60) ++last;
+  ASSERT_GT(last - first, 10);
+  constexpr int32_t Base = 3500, Long = 7500;
+  kit::Resources_Type r = kit_test::Test_Resources();
+  r.Dialogs.clear();
+  for (int n = first; n <= last; ++n) {
+    kit::Dialog_Resource d{Base + n - first, "Row " + std::to_string(n), 0, 0, {kit::Field(7490, kit::Field_Kind::Real, "Value")}};
+    d.Fields.push_back(kit::Field(Long, kit::Field_Kind::Push_Button, caption(n)));
+    d.Fields.push_back(kit::Field(kit::Id_Ok, kit::Field_Kind::Push_Button, "OK"));
+    d.Fields.push_back(kit::Field(kit::Id_Cancel, kit::Field_Kind::Push_Button, "Cancel"));
+    r.Dialogs.push_back(d);
+  }
+  kit::Use_Resources(r);
+  for (int n = first; n <= last; ++n) {
+    const int32_t id = Base + n - first;
+    ASSERT_TRUE(kit::Load_Dialog(id));
+    ASSERT_TRUE(kit::Show_Dialog(id, kit::Show_Mode::Modeless));
+    const kit_qt_test::Dialog_Shot s = kit_qt_test::Look_At_Dialog(id, (out_ / ("row_" + std::to_string(n) + ".png")).string());
+    SCOPED_TRACE(s.Title);
+    QDialog* window = kit::qt::Dialog_Window(id);
+    ASSERT_NE(window, nullptr);
+    EXPECT_LE(window->width(), most);
+    EXPECT_TRUE(s.Within_Screen);
+    EXPECT_EQ(s.Buttons.size(), 3u) << testing::PrintToString(s.Hidden);
+    EXPECT_TRUE(s.Cut.empty()) << testing::PrintToString(s.Cut);
+    kit::Unload_Dialog(id);
+    kit::qt::Refresh();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(Qt_Backend_Test, PicturesTextPanesAndScreenshots) {
