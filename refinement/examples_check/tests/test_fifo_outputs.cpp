@@ -64,12 +64,13 @@ TEST(Fifo_Outputs, AnOutputThatIsAFifoNobodyReadsIsRefusedNamingIt) {
       for (const std::string& n : oft::Names_In(work)) EXPECT_FALSE(oft::Is_Temporary_Name(n)) << n;
       // The last output refused before the first is written: every other keeps its earlier text
       // (the log that grows from run to run may say why).
-      // These still write an output before they know the name of their last one.
-      const std::vector<std::string> writing_first{"fourier", "sorbanel", "tavrin", "obtaris"};
-      if (fifo != p.Outputs.back() || std::find(writing_first.begin(), writing_first.end(), p.Name) != writing_first.end())
-        continue;
+      // Obtaris still writes its buffer file before it knows the names of its data files.
+      if (fifo != p.Outputs.back() || std::string(p.Name) == "obtaris") continue;
+      // The listings that say why the run stopped, begun before the names of the results are known.
+      const std::vector<std::string> saying_why{"pyrite.fout", "nickel_pdf.out", "sns.out"};
       for (const std::string& n : p.Outputs) {
-        if (n != fifo && std::find(p.Appended.begin(), p.Appended.end(), n) == p.Appended.end()) {
+        if (n != fifo && std::find(p.Appended.begin(), p.Appended.end(), n) == p.Appended.end() &&
+            std::find(saying_why.begin(), saying_why.end(), n) == saying_why.end()) {
           EXPECT_EQ(oft::File_Text(work / n), earlier[n]) << n << " was replaced";
         }
       }
