@@ -64,7 +64,8 @@ TEST(Fifo_Outputs, AnOutputThatIsAFifoNobodyReadsIsRefusedNamingIt) {
       for (const std::string& n : oft::Names_In(work)) EXPECT_FALSE(oft::Is_Temporary_Name(n)) << n;
       // The last output refused before the first is written: every other keeps its earlier text
       // (the log that grows from run to run may say why).
-      // Obtaris still writes its buffer file before it knows the names of its data files.
+      // Obtaris reports a file it cannot write and goes on with the others, its buffer file
+      // listing those written.
       if (fifo != p.Outputs.back() || std::string(p.Name) == "obtaris") continue;
       // The listings that say why the run stopped, begun before the names of the results are known.
       const std::vector<std::string> saying_why{"pyrite.fout", "nickel_pdf.out", "sns.out"};
