@@ -66,7 +66,7 @@ template <class T>
 void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_view title,
                 const std::string& file_name, std::string_view kind) {
   const bool periodic = Trim_Text(kind) == "P" || Trim_Text(kind) == "p";
-  const std::string name = Trim_Text(file_name) + (periodic ? ".pgrid" : ".ggrid");
+  const std::string name = Grid_Map_File_Name(file_name, kind);
   Rewritten_File file(name);
   std::ostream& out = file.Stream();
   if (!file.Is_Open()) {
@@ -86,9 +86,18 @@ void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_
 
 }  // namespace
 
+std::string VTS_File_Name(const std::string& File_Name) { return Trim_Text(File_Name) + ".vts"; }
+
+std::string Grid_Map_File_Name(const std::string& File_Name, std::string_view Grid_Kind) {
+  const bool periodic = Trim_Text(Grid_Kind) == "P" || Trim_Text(Grid_Kind) == "p";
+  return Trim_Text(File_Name) + (periodic ? ".pgrid" : ".ggrid");
+}
+
+std::string PDB_File_Name(const std::string& File_Name) { return Trim_Text(File_Name) + ".pdb"; }
+
 void Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, float xmin, float xmax, float ymin,
                     float ymax, float zmin, float zmax, const std::string& File_Name) {
-  const std::string name = Trim_Text(File_Name) + ".vts";
+  const std::string name = VTS_File_Name(File_Name);
   Rewritten_File file(name);
   std::ostream& out = file.Stream();
   if (!file.Is_Open()) {
@@ -157,7 +166,7 @@ void Write_Grid_Map(const Grid_3D_Type<double>& grid, const Cell_Type& cell, std
 
 void Write_PDB_File(const Cell_Type& cell, const Space_Group_Type& group, const Atom_Site_List_Type& atoms,
                     const std::string& File_Name) {
-  const std::string name = Trim_Text(File_Name) + ".pdb";
+  const std::string name = PDB_File_Name(File_Name);
   const int unit = Find_Free_Unit_Number();
   if (unit < 0 || Open_Unit(unit, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
     Set_Export_Error(name, Fortran_Io_Message());

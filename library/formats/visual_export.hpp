@@ -53,6 +53,12 @@ struct Grid_3D_Type {
   }
 };
 
+/// The names the writers below give their files: `File_Name`.vts, .pgrid (Grid_Kind "P" or
+/// "p") or .ggrid, and .pdb.
+std::string VTS_File_Name(const std::string& File_Name);
+std::string Grid_Map_File_Name(const std::string& File_Name, std::string_view Grid_Kind);
+std::string PDB_File_Name(const std::string& File_Name);
+
 /// `File_Name`.vts: the Cartesian positions of the nodes spread over the fractional box
 /// (step = range / number of nodes) and the grid values, both appended as raw binary.
 void Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, float xmin, float xmax, float ymin,

@@ -9,9 +9,11 @@
 #include <iostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "library/formats/visual_export.hpp"
 #include "library/numerics/console_io.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -77,6 +79,23 @@ void Derive_Names(Fourier_Job& job, const std::string& output) {
 void Close(int32_t& unit) {
   if (unit >= 0 && orvl::Unit_Is_Connected(unit)) (void)orvl::Close_Unit(unit);
   unit = -1;
+}
+
+/// Fails the run when a file it will write after its listing cannot take an output (a FIFO
+/// that no program reads, a folder): looked at once the instructions and data are read,
+/// before the first of them is written, so that the files of an earlier run stay in place
+/// (none of them is then written). False when the run fails so.
+bool Check_Result_Files(Fourier_Job& job) {
+  std::vector<std::string> names;
+  if (job.has_scan) names.push_back(job.peaks_file);
+  if (job.write_bin) names.push_back(job.bin_file);
+  if (!orvl::Trim_Text(job.code).empty()) {
+    names.push_back(orvl::VTS_File_Name(job.code));
+    names.push_back(orvl::Grid_Map_File_Name(job.code, "P"));
+    if (job.has_cell && job.has_spgr && job.atoms.Atom_Count > 0) names.push_back(orvl::PDB_File_Name(job.code));
+  }
+  std::string refused;
+  return orvl::Check_Output_Files(names, refused) || Step_Fail(job, refused);
 }
 
 /// The grid and structure files of the library, each only when it has a name and
@@ -213,18 +232,22 @@ int Run_Fourier(const std::vector<std::string>& args, std::istream& in) {
   job.cpu_start = Cpu_Seconds();
   Get_Command_Line(job, args, in);
   if (job.ierr != 0) return 1;
+  bool outputs_refused = false;
   for (int step = 1; step <= 7 && job.ierr == 0; ++step) {
     switch (step) {
       case 1: Open_Job_Files(job); break;
       case 2: Read_Fourier_Instructions(job); break;
-      case 3: Read_Fourier_Data(job); break;
+      case 3:
+        Read_Fourier_Data(job);
+        if (job.ierr == 0) outputs_refused = !Check_Result_Files(job);
+        break;
       case 4: job.use_mem ? Read_Mem_Map(job) : Calc_Fourier_Map(job); break;
       case 5: if (job.has_scan) Search_Map_Peaks(job); break;
       case 6: Write_Fourier_Listing(job, job.output_unit); break;
       default: if (job.write_bin) Write_Binary_Map(job); break;
     }
   }
-  Write_Library_Files(job);
+  if (!outputs_refused) Write_Library_Files(job);
   job.rho = orvl::Map_Array_Type();
   job.peaks = orvl::Real_Matrix_Type();
   job.cpu_end = Cpu_Seconds();

@@ -184,9 +184,13 @@ void Run_Stages(Sorvane_Run_Type& run, const std::string& argument) {
       Input_Lines(s.Reflection_File, 2, " => (2)File: " + s.Reflection_File + " not found! (err:", 0, 0);
   if (!s.Scale_Given) s.Scale = 1.0f;
 
-  Open_Output(run.Out_Unit, s.Output_Code + ".out", 3);
-  Open_Output(run.Int_Unit, s.Output_Code + ".int", 4);
-  Open_Output(run.Rej_Unit, s.Output_Code + ".rej", 5);
+  // The three outputs are looked at before the first is begun: one that cannot take an output
+  // (a FIFO no program reads, a folder) stops the run with the files of an earlier run in place.
+  const std::vector<std::string> outputs{s.Output_Code + ".out", s.Output_Code + ".int", s.Output_Code + ".rej"};
+  if (std::string refused; !orvl::Check_Output_Files(outputs, refused)) throw Sorvane_Error(std::vector<std::string>{" ==> " + refused});
+  Open_Output(run.Out_Unit, outputs[0], 3);
+  Open_Output(run.Int_Unit, outputs[1], 4);
+  Open_Output(run.Rej_Unit, outputs[2], 5);
 
   Read_Reflections(run, reflection_lines);
   Write_Listing_Head(run);

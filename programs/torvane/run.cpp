@@ -169,7 +169,11 @@ void Ask_Code(Torvane_Run_Type& run, std::ostream& screen, std::istream& keyboar
 void Treat_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   Read_Structure(run, screen);
   ++run.Treated_Files;
-  int32_t fch = Create_File(Trim_Text(run.Output_Name) + ".fch");
+  const std::string fch_name = Trim_Text(run.Output_Name) + ".fch", qkd_name = Trim_Text(run.Output_Name) + "_fch.qkd";
+  // Both files are looked at before the first is begun: one that cannot take an output (a
+  // FIFO no program reads, a folder) stops the run with the files of an earlier run in place.
+  if (std::string refused; !Check_Output_Files({fch_name, qkd_name}, refused)) throw Torvane_Error(" => " + refused, false);
+  int32_t fch = Create_File(fch_name);
   // A structure that fails leaves the files of an earlier run as they were.
   struct Unit_Guard {
     int32_t& unit;
@@ -189,12 +193,12 @@ void Treat_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   Write_Charges(run, fch);
 
   run.Species = Strip_Text(run.Species_Argument).empty() ? Map_Species(run.A) : run.Species_Argument;
-  int32_t qkd = Create_File(Trim_Text(run.Output_Name) + "_fch.qkd");
+  int32_t qkd = Create_File(qkd_name);
   Unit_Guard qkd_guard{qkd};
   Write_Fch_Qkd(run, qkd);
   Close_Written(fch);
   Close_Written(qkd);
-  if (run.Buffer_Mode) Write_Record(run.Buffer_Out_Unit, Trim_Text(run.Output_Name) + "_fch.qkd");
+  if (run.Buffer_Mode) Write_Record(run.Buffer_Out_Unit, qkd_name);
 }
 
 void Run_Torvane(Torvane_Run_Type& run, const std::vector<std::string>& args, std::ostream& screen,

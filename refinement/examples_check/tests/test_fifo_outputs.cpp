@@ -1,8 +1,8 @@
 // An output name that is a FIFO that no program reads (`mkfifo nacl.pcr; tervaln nacl.cif`)
 // never makes a program wait: each console program of the suite, run on its example with one
 // of its outputs planted as such a FIFO, refuses it naming it and saying what it is, with a
-// failure status, leaves the FIFO as it was and no temporary file; and ks2k refuses it before
-// it replaces its control file.
+// failure status, leaves the FIFO as it was and no temporary file; its last output is so
+// refused before it writes its first, every other output keeping its earlier text.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,6 +62,19 @@ TEST(Fifo_Outputs, AnOutputThatIsAFifoNobodyReadsIsRefusedNamingIt) {
         EXPECT_EQ(oft::File_Text(work / p.Read), earlier[p.Read]) << "not replaced";
       }
       for (const std::string& n : oft::Names_In(work)) EXPECT_FALSE(oft::Is_Temporary_Name(n)) << n;
+      // The last output refused before the first is written: every other keeps its earlier text
+      // (the log that grows from run to run may say why).
+      // Obtaris reports a file it cannot write and goes on with the others, its buffer file
+      // listing those written.
+      if (fifo != p.Outputs.back() || std::string(p.Name) == "obtaris") continue;
+      // The listings that say why the run stopped, begun before the names of the results are known.
+      const std::vector<std::string> saying_why{"pyrite.fout", "nickel_pdf.out", "sns.out"};
+      for (const std::string& n : p.Outputs) {
+        if (n != fifo && std::find(p.Appended.begin(), p.Appended.end(), n) == p.Appended.end() &&
+            std::find(saying_why.begin(), saying_why.end(), n) == saying_why.end()) {
+          EXPECT_EQ(oft::File_Text(work / n), earlier[n]) << n << " was replaced";
+        }
+      }
     }
   }
   EXPECT_GT(runs, 0);
