@@ -905,6 +905,35 @@ TEST_F(Tervaln, A_File_Cut_After_Its_Atom_Loop_Names_Or_With_A_Row_Twice_Is_Refu
   }
 }
 
+// A structure of more chemical species than ks2k takes: the builder writes its control file
+// and says so, and ks2k's stop names the limit and where to raise it.
+TEST_F(Tervaln, More_Chemical_Species_Than_Ks2k_Takes_Are_Said_By_The_Builder_And_The_Run) {
+  const char* elements[] = {"H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P", "S",
+                            "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn", "Ga"};
+  std::string rows;
+  for (std::size_t k = 0; k < std::size(elements); ++k)
+    rows += std::string(elements[k]) + "1 " + elements[k] + " " + std::to_string(0.03 * static_cast<double>(k)) + " " +
+            std::to_string(0.017 * static_cast<double>(k)) + " 0.1\n";
+  const std::string note = " => The limit is N_SPE = 30 (chemical species of one pattern, all phases together): no "
+                           "dimension file holds it; raise it in refinement/dims/release_limits.hpp and build ks2k again";
+  std::ofstream(dir / "many.cif") << Cubic_Block("many", "P 1", rows);
+  ASSERT_EQ(Run(TERVALN_EXE, "many.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  const std::string screen = File_Text(dir / "tervaln.screen");
+  EXPECT_NE(screen.find(" => Warning: the atoms of the phases hold 31 chemical species, more than the 30 that ks2k takes: "
+                        "its run will stop with \"Too many chemical species\"\n" + note + "\n"),
+            std::string::npos)
+      << screen;
+  Make_Simulation(dir / "many.pcr");
+  EXPECT_NE(Run(KS2K_EXE, "many", "ks2k.screen"), 0);
+  const std::string run = File_Text(dir / "ks2k.screen");
+  EXPECT_NE(run.find(note), std::string::npos) << run;
+  EXPECT_NE(run.find("Too many chemical species"), std::string::npos) << run;
+  // Thirty species say nothing.
+  std::ofstream(dir / "thirty.cif") << Cubic_Block("thirty", "P 1", rows.substr(0, rows.rfind("Ga1")));
+  ASSERT_EQ(Run(TERVALN_EXE, "thirty.cif", "tervaln.screen"), 0);
+  EXPECT_EQ(File_Text(dir / "tervaln.screen").find("chemical species"), std::string::npos);
+}
+
 TEST_F(Tervaln, Failed_Runs_End_With_A_Non_Zero_Status) {
   EXPECT_EQ(Run(TERVALN_EXE, "", "none.screen"), 1);
   EXPECT_EQ(File_Text(dir / "none.screen"),
