@@ -119,7 +119,7 @@ std::string Dim_Limit_Note(Dim_Limit limit, std::int32_t value) {
 std::string Species_Limit_Note() {
   return " => The limit is N_SPE = " + std::to_string(N_SPE) +
          " (chemical species of one pattern, all phases together): no dimension file holds it; raise it in "
-         "refinement/dims/release_limits.hpp and build ks2k again";
+         "refinement/dims/release_limits.hpp and build the suite again";
 }
 
 void READ_DIM_FILE(Limits_Type& limits, const Messages_Type& messages) {

@@ -915,7 +915,7 @@ TEST_F(Tervaln, More_Chemical_Species_Than_Ks2k_Takes_Are_Said_By_The_Builder_An
     rows += std::string(elements[k]) + "1 " + elements[k] + " " + std::to_string(0.03 * static_cast<double>(k)) + " " +
             std::to_string(0.017 * static_cast<double>(k)) + " 0.1\n";
   const std::string note = " => The limit is N_SPE = 30 (chemical species of one pattern, all phases together): no "
-                           "dimension file holds it; raise it in refinement/dims/release_limits.hpp and build ks2k again";
+                           "dimension file holds it; raise it in refinement/dims/release_limits.hpp and build the suite again";
   std::ofstream(dir / "many.cif") << Cubic_Block("many", "P 1", rows);
   ASSERT_EQ(Run(TERVALN_EXE, "many.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
   const std::string screen = File_Text(dir / "tervaln.screen");
