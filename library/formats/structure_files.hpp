@@ -46,7 +46,9 @@ inline thread_local std::string Formats_Error_Message(Formats_Error_Message_Leng
 
 /// Set by a reader that read the file but met something in it that it did not follow
 /// (a CIF symbol that disagrees with the file's operator loop, a magnetic CIF file
-/// without magnetic operators read with the identity alone); cleared by that reader.
+/// without magnetic operators read with the identity alone) or that the reading leaves out
+/// (the other structure blocks of a CIF file); cleared by that reader and by
+/// Readn_Set_Crystal_Structure.
 inline thread_local bool Formats_Warning = false;
 inline thread_local std::string Formats_Warning_Message;
 
@@ -186,7 +188,7 @@ std::string Species_Scattering_Symbol(std::string_view type, std::string_view el
 // ---------------------------------------------------------------------------
 /// Reads the file (or the lines already in `file_lines` when it holds any) with the
 /// reader of `mode`: "CIF", "PCR", "SHX" (SHELX .ins/.res), anything else QKD. The job
-/// record is filled from QKD files only. Clears the error state on entry.
+/// record is filled from QKD files only. Clears the error state and the warning on entry.
 void Readn_Set_Crystal_Structure(const std::string& file_name, Cell_Type& cell, Space_Group_Type& group,
                                  Atom_Site_List_Type& atoms, std::optional<std::string_view> mode = std::nullopt,
                                  std::optional<int32_t> phase = std::nullopt, Job_Information_Type* job = nullptr,
@@ -257,11 +259,12 @@ void Get_CIF_HM_Symbol(const std::vector<std::string>& lines, int32_t& start, in
 /// The quoted operator texts of the symmetry loop, up to the first blank line.
 void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
                                 std::vector<std::string>& operators);
-/// The atoms of the atom-site loop with the U values of the anisotropic loop.
-/// Sets the error state when the loop has no coordinates.
+/// The atoms of the atom-site loops with the U values of the anisotropic loop.
+/// Sets the error state when the loop has no coordinates or no rows.
 void Get_CIF_Atom_Sites(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
                         Atom_Site_List_Type& atoms);
-/// Data block `phase` (1 when absent) as a structure.
+/// Data block `phase` (1 when absent) as a structure; a file of several structure blocks
+/// names the block read and the blocks left in Formats_Warning.
 void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell_Type& cell,
                     Space_Group_Type& group, Atom_Site_List_Type& atoms,
                     std::optional<std::string_view> car_type = std::nullopt,

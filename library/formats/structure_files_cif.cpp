@@ -6,7 +6,8 @@
 // their value stands and which quotes it needs. The loops (operators, atom sites,
 // anisotropic values) are read from the tokens of the block, as CIF writes them:
 // comments, quoted and unquoted values, text fields, rows over several lines; a
-// loop ends at the next name, loop or block, and a short last row is an error.
+// loop ends at the next name, loop or block, and a loop with no rows or a short last row is
+// an error. A file of several structure blocks says which it read and which it left.
 // The group comes from the block's operator loop, its symbols serving without one.
 // The reader works on views of the lines (of the file's text, or of the caller's
 // lines): the names of the single items are found in one pass over the block, and
@@ -820,8 +821,14 @@ void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>
   atom.Aniso_Kind = "u_ij";
 }
 
-/// The error of a loop whose last row is short, or of a text field never closed.
+/// The error of a loop that has names but no rows (a file cut after them), of a loop whose
+/// last row is short, or of a text field never closed.
 bool Report_Truncation(const CIF_Window& w, const CIF_Loop* loop) {
+  if (loop && !loop->names.empty() && loop->values.empty()) {
+    Set_Formats_Error(" => Line " + std::to_string(loop->line) + ": the loop of " + std::string(loop->names[0].text) +
+                      " has no rows after its names (line " + std::to_string(loop->names.back().line) + ")");
+    return true;
+  }
   if (loop && loop->incomplete_row > 0) {
     Set_Formats_Error(" => Line " + std::to_string(loop->incomplete_row) +
                       ": a row with fewer values than the names of the loop of line " + std::to_string(loop->line));
@@ -857,26 +864,64 @@ void Single_Site(const CIF_Window& w, Single_Site_Loop& single) {
 
 enum class Sites_Read { Read, No_Loop, Refused };
 
-/// The rows of the atom-site loop.
-Sites_Read Read_Site_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
-  const CIF_Loop* loop = Loop_With(w, Site_Names[Label]);
+/// The atoms read from the atom-site loops, with the line of each one's row.
+struct Read_Sites {
+  std::vector<Atom_Site_Type> atoms;
+  std::vector<int32_t> lines;
+};
+
+/// The rows of one atom-site loop, appended to `read`.
+Sites_Read Read_Site_Rows(const CIF_Window& w, const CIF_Loop& loop, const std::array<int32_t, Site_Items>& column,
+                          const std::vector<std::string>& formula, Read_Sites& read) {
+  if (Report_Truncation(w, &loop)) return Sites_Read::Refused;
+  read.atoms.reserve(read.atoms.size() + loop.Rows());
+  read.lines.reserve(read.lines.size() + loop.Rows());
+  for (std::size_t row = 0; row < loop.Rows(); ++row) {
+    const Loop_Row<Site_Items> r{loop, row, column};
+    if (!Row_Values_Finite(r, X, Site_Names)) return Sites_Read::Refused;
+    Atom_From_Row(r, formula, read.atoms.emplace_back());
+    read.lines.push_back(r.Line(Label));
+  }
+  return Sites_Read::Read;
+}
+
+/// True when the loop gives the three coordinates of its sites.
+bool Has_Coordinates(const std::array<int32_t, Site_Items>& column) { return column[X] >= 0 && column[Y] >= 0 && column[Z] >= 0; }
+
+/// The rows of the atom-site loops. A block gives its sites in one loop; the rows of a
+/// further loop of sites are read with them, which is said, and a further loop that gives
+/// no coordinates is refused: neither is left unread without a word.
+Sites_Read Read_Site_Loop(const CIF_Window& w, Read_Sites& read) {
+  std::vector<const CIF_Loop*> loops;
+  for (const CIF_Loop& loop : w.loops)
+    if (loop.Column(Site_Names[Label]) >= 0) loops.push_back(&loop);
   Single_Site_Loop single;
-  if (!loop) {
+  if (loops.empty()) {
     Single_Site(w, single);
     if (single.loop.Column(Site_Names[Label]) < 0) return Sites_Read::No_Loop;
-    loop = &single.loop;
+    loops.push_back(&single.loop);
   }
-  const auto column = Loop_Columns(*loop, Site_Names);
-  if (column[X] < 0 || column[Y] < 0 || column[Z] < 0) return Sites_Read::No_Loop;
-  if (Report_Truncation(w, loop)) return Sites_Read::Refused;
+  const auto column = Loop_Columns(*loops[0], Site_Names);
+  if (!Has_Coordinates(column)) return Sites_Read::No_Loop;
   std::vector<std::string> formula;
   for (std::size_t k = 0; k < w.items.size(); ++k)
     if (Same_Name(w.Item_Name(k), "_chemical_formula_sum")) formula = Formula_Elements(w.Item_Value(k).text);
-  atoms.reserve(loop->Rows());
-  for (std::size_t row = 0; row < loop->Rows(); ++row) {
-    const Loop_Row<Site_Items> r{*loop, row, column};
-    if (!Row_Values_Finite(r, X, Site_Names)) return Sites_Read::Refused;
-    Atom_From_Row(r, formula, atoms.emplace_back());
+  if (const Sites_Read first = Read_Site_Rows(w, *loops[0], column, formula, read); first != Sites_Read::Read) return first;
+  for (std::size_t k = 1; k < loops.size(); ++k) {
+    const CIF_Loop& loop = *loops[k];
+    const auto more = Loop_Columns(loop, Site_Names);
+    if (!Has_Coordinates(more)) {
+      Set_Formats_Error(" => Line " + std::to_string(loop.line) + ": a second loop of " + std::string(Site_Names[Label]) +
+                        " (the first at line " + std::to_string(loops[0]->line) + ") gives no _atom_site_fract_x, y, z");
+      return Sites_Read::Refused;
+    }
+    const std::size_t before = read.atoms.size();
+    if (const Sites_Read rows = Read_Site_Rows(w, loop, more, formula, read); rows != Sites_Read::Read) return rows;
+    const std::size_t added = read.atoms.size() - before;
+    Add_Formats_Warning(" => The loop of atom sites at line " + std::to_string(loop.line) + " is read with the one at line " +
+                        std::to_string(loops[0]->line) + ": its " + std::to_string(added) + " site" + (added == 1 ? "" : "s") +
+                        (added > 0 ? " (" + Trim_Text(read.atoms[before].Label) + (added > 1 ? " ...)" : ")") : std::string()) +
+                        " added");
   }
   return Sites_Read::Read;
 }
@@ -908,27 +953,34 @@ bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
   return true;
 }
 
-/// The first fully occupied atom first; the occupancies stay as the file gives them.
-void Fully_Occupied_First(std::vector<Atom_Site_Type>& atoms) {
+/// The first fully occupied atom first, its row's line with it; the occupancies stay as
+/// the file gives them.
+void Fully_Occupied_First(Read_Sites& read) {
+  std::vector<Atom_Site_Type>& atoms = read.atoms;
   auto full = std::find_if(atoms.begin(), atoms.end(),
                            [](const Atom_Site_Type& a) { return std::fabs(a.Occ - 1.0f) <= Full_Occupancy_Tolerance; });
-  if (full != atoms.end() && full != atoms.begin()) std::iter_swap(atoms.begin(), full);
+  if (full == atoms.end() || full == atoms.begin()) return;
+  std::iter_swap(atoms.begin(), full);
+  std::swap(read.lines.front(), read.lines[static_cast<std::size_t>(full - atoms.begin())]);
 }
 
-/// The atoms of a window; false with the error state set when they cannot be read.
-bool Atom_Sites_Of(const CIF_Window& w, Atom_Site_List_Type& atoms) {
+/// The atoms of a window, and the line of each one's row in `lines`; false with the error
+/// state set when they cannot be read.
+bool Atom_Sites_Of(const CIF_Window& w, Atom_Site_List_Type& atoms, std::vector<int32_t>& lines) {
   atoms.Atom_Count = 0;
   atoms.Atoms.clear();
-  std::vector<Atom_Site_Type> read;
+  lines.clear();
+  Read_Sites read;
   switch (Read_Site_Loop(w, read)) {
     case Sites_Read::Read: break;
     case Sites_Read::No_Loop: Set_Formats_Error(" Error reading atoms"); return false;
     case Sites_Read::Refused: return false;
   }
-  if (!Read_Aniso_Loop(w, read)) return false;
+  if (!Read_Aniso_Loop(w, read.atoms)) return false;
   Fully_Occupied_First(read);
-  atoms.Atom_Count = static_cast<int32_t>(read.size());
-  atoms.Atoms = std::move(read);
+  atoms.Atom_Count = static_cast<int32_t>(read.atoms.size());
+  atoms.Atoms = std::move(read.atoms);
+  lines = std::move(read.lines);
   return true;
 }
 
@@ -1246,7 +1298,8 @@ void Get_CIF_Atom_Sites(const std::vector<std::string>& lines, int32_t& start, i
   const Line_Views views(lines);
   CIF_Window w;
   Scan_Window(views, start, end, w);
-  Atom_Sites_Of(w, atoms);
+  std::vector<int32_t> row_lines;
+  Atom_Sites_Of(w, atoms, row_lines);
   count = atoms.Atom_Count;
 }
 
@@ -1750,6 +1803,22 @@ void Say_Settled_Atom(const Atom_Site_Type& atom, const Atom_Vector& given, cons
                       Strip_Text(Fortran_Write("(f7.4)", settled.copies_apart)) + " A apart");
 }
 
+/// What a reading of block `phase` (from 1) of a file of several structure blocks says:
+/// the block read and the blocks left, named with their lines (the first few of many).
+std::string Blocks_Left_Text(const std::vector<CIF_Block>& blocks, int32_t phase) {
+  constexpr std::size_t Named_Blocks = 6;
+  const auto named = [](const CIF_Block& b) { return "data_" + b.name + " (line " + std::to_string(b.first) + ")"; };
+  std::string left;
+  std::size_t shown = 0;
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (k == Slot(phase)) continue;
+    if (shown++ < Named_Blocks) left += (left.empty() ? "" : ", ") + named(blocks[k]);
+  }
+  if (shown > Named_Blocks) left += " and " + std::to_string(shown - Named_Blocks) + " more";
+  return " => The file holds " + std::to_string(blocks.size()) + " structure blocks: " + named(blocks[Slot(phase)]) +
+         " is read; " + left + (shown == 1 ? " is" : " are") + " left";
+}
+
 }  // namespace
 
 void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell_Type& cell,
@@ -1780,6 +1849,7 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
     first = blocks[Slot(p)].first;
     // The window reaches the line that opens the next block, as the item searches expect.
     last = std::min(blocks[Slot(p)].last + 1, n);
+    if (blocks.size() > 1) Add_Formats_Warning(Blocks_Left_Text(blocks, p));
   }
 
   // The names of the single items are found in one pass over the block.
@@ -1796,7 +1866,8 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
 
   CIF_Window w;
   Scan_Window(lines, first, last, w);
-  if (!Atom_Sites_Of(w, atoms)) return;
+  std::vector<int32_t> row_lines;
+  if (!Atom_Sites_Of(w, atoms, row_lines)) return;
   const Block_Symbols symbols = Symbols_Of(search, first, last);
   Setting_Move_Type move;
   if (!Block_Group(w, symbols, values, group, move)) return;
@@ -1844,6 +1915,8 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
       atom.Thermal_Kind = "isotr";
     }
   }
+  // An atom given twice would scatter twice from its site.
+  if (!Sites_Given_Once(atoms, row_lines, group, cell)) group = Space_Group_Type{};
 }
 
 }  // namespace orvl

@@ -252,6 +252,16 @@ struct CIF_Block {
 /// line before the next "data_" line (left-adjusted, in any case).
 std::vector<CIF_Block> CIF_Data_Blocks(const Line_Views& lines, int32_t n);
 
+/// False, with the error state naming both lines, when two atoms of a CIF block (row k of
+/// the file at lines[k]) are one atom given twice: atoms of one element whose positions,
+/// taken to the same cell, stand closer than Special_Position_Distance, given under the same
+/// label or with site occupancies (Occ times the general multiplicity of `group` over Mult)
+/// that sum beyond one atom. Atoms of different elements at one position are a mixed site,
+/// and atoms of one element under other labels that make one atom at most a split site:
+/// both are kept, as are the images of one atom under the group's operators.
+bool Sites_Given_Once(const Atom_Site_List_Type& atoms, const std::vector<int32_t>& lines, const Space_Group_Type& group,
+                      const Cell_Type& cell);
+
 /// Eight pi squared, the factor between U and B.
 inline constexpr float Eight_Pi2 = 78.95683f;
 inline constexpr float Eight_Pi2_Short = 78.9568f;

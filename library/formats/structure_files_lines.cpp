@@ -651,6 +651,9 @@ void Readn_Set_Crystal_Structure(const std::string& file_name, Cell_Type& cell, 
                                  File_Lines_Type* file_lines, std::optional<std::string_view> car_type) {
   if (job) *job = Job_Information_Type{};
   Reset_Formats_Error();
+  // A warning says what the reading of this file met, never that of a file read before.
+  Formats_Warning = false;
+  Formats_Warning_Message.clear();
 
   const std::string kind = Lower_Head(mode ? *mode : std::string_view(), 3);
   struct Source_Name_Guard {

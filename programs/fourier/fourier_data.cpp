@@ -128,13 +128,42 @@ bool Column(const std::vector<float>& v, int32_t n, int32_t c, float& value) {
   return true;
 }
 
+/// The amplitudes the synthesis takes of which the layout gives none, as the refusal says
+/// them; empty when it gives one (a layout without any makes a map of zeros).
+std::string Amplitude_Missing(const Fourier_Job& job) {
+  const Reflection_Columns& c = job.col;
+  const bool fo = c.fo > 0, ab = c.a > 0 || c.b > 0, fc = c.fc > 0 || ab;
+  switch (job.synth_type) {
+    case Fourier_Fo:
+    case Patterson_Fo: return fo ? "" : "Fobs";
+    case Fourier_Fc:
+    case Patterson_Fc: return fc ? "" : "Fcal, A or B";
+    case Difference: return fo || fc ? "" : "Fobs, Fcal, A or B";
+    default: return ab ? "" : "A or B";
+  }
+}
+
 bool Read_Reflections(Fourier_Job& job) {
-  if (!job.has_form) job.col = Reflection_Columns{1, 2, 3, 4, 5, 0, 6, 0, 0};
+  if (!job.has_form) {
+    job.col = Default_Reflection_Columns;
+    // The layout taken is said, on the console as in the listing: the columns of another
+    // file would be misread in it without a word.
+    orvl::Info_Message("No Form instruction in " + orvl::Trim_Text(job.input_file) + ": the reflections of " +
+                       orvl::Trim_Text(job.refl_file) + " are read in the default layout " + Layout_Text(job.col));
+  }
   const Reflection_Columns& c = job.col;
   if (c.h == 0 || c.k == 0 || c.l == 0) {
     orvl::Close_Unit(job.refl_unit);
     job.refl_unit = -1;
     return Fail(job, "No defined HKL-index");
+  }
+  if (const std::string missing = Amplitude_Missing(job); !missing.empty()) {
+    orvl::Close_Unit(job.refl_unit);
+    job.refl_unit = -1;
+    return Fail(job, std::string(job.has_form ? "The columns " : "The default columns (no Form instruction) ") +
+                         Layout_Text(c) + " of the reflections give no " + missing +
+                         ", which the synthesis takes: its map would be zero" +
+                         (job.has_form ? Where(job.input_file, job.form_line) : " (file " + job.input_file + ")"));
   }
   std::string line;
   int32_t number = 0, counted = 0, headers = 0;

@@ -256,6 +256,7 @@ bool Form_Line(Fourier_Job& job, const std::string& rest) {
     else return Fail(job, "In the format instructions");
   }
   job.has_form = true;
+  job.form_line = job.input_line;
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "library/numerics/console_io.hpp"
 #include "library/text/field_fit.hpp"
@@ -57,6 +59,19 @@ std::string Atom_Values_Fault(const std::vector<float>& v, int32_t n) {
     if (!overflow.empty()) return overflow;
   }
   return {};
+}
+
+std::string Layout_Text(const Reflection_Columns& c) {
+  const std::pair<int32_t, const char*> columns[] = {{c.h, "h"},     {c.k, "k"},     {c.l, "l"},
+                                                     {c.fo, "Fobs"}, {c.fc, "Fcal"}, {c.sf, "Sigma"},
+                                                     {c.ph, "Phase"}, {c.a, "A"},     {c.b, "B"}};
+  std::vector<std::pair<int32_t, const char*>> given;
+  for (const auto& column : columns)
+    if (column.first > 0) given.push_back(column);
+  std::stable_sort(given.begin(), given.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::string text;
+  for (const auto& [number, name] : given) text += (text.empty() ? "" : " ") + std::string(name);
+  return text;
 }
 
 std::string Where(const std::string& file, int32_t line) {

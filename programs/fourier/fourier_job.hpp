@@ -39,7 +39,11 @@ enum Synthesis : int32_t { Fourier_Fo = 1, Fourier_Fc = 2, Difference = 3, Patte
 /// Columns of the reflection file, from 1 (0: absent).
 struct Reflection_Columns {
   int32_t h = 0, k = 0, l = 0, fo = 0, fc = 0, sf = 0, ph = 0, a = 0, b = 0;
+  bool operator==(const Reflection_Columns&) const = default;
 };
+
+/// The layout a reflection file is read in without a Form instruction: h k l Fobs Fcal Phase.
+inline constexpr Reflection_Columns Default_Reflection_Columns{1, 2, 3, 4, 5, 0, 6, 0, 0};
 
 struct Fourier_Job {
   // File names and texts.
@@ -50,6 +54,7 @@ struct Fourier_Job {
   // Flags of the instructions given.
   bool has_title = false, has_cell = false, has_spgr = false, has_grid = false, has_atoms = false, has_four = false,
        has_tran = false, has_refl_limits = false, has_scan = false, write_bin = false, has_form = false;
+  int32_t form_line = 0;    // line of the Form instruction (0 without one)
   int32_t file_state = 0;   // 0 none, 1 reflection file, 2 atom file, 3 both
   int32_t list_state = 0;   // 0 nothing, 1 atoms, 2 distances, 3 both
   bool signed_fobs = false, list_sf = false, use_mem = false;
@@ -66,6 +71,9 @@ struct Fourier_Job {
   Reflection_Columns col;
   int32_t nx = 0, ny = 0, nz = 0;
   int32_t nref_used = 0, ncoef = 0;
+  // Reflections read but left out of the map: beyond the sin(theta)/lambda limits, and
+  // within them but of Fobs below the sigma cut (below 0 without one).
+  int32_t nref_outside = 0, nref_weak = 0;
   float f000 = 0.0f, scale = 1.0f;
   float rho_max = 0.0f, rho_min = 0.0f, rho_mean = 0.0f, rho_sigma = 0.0f;
   std::array<float, 2> x_range{}, y_range{}, z_range{};

@@ -70,7 +70,21 @@ void Fft_Block(const Fourier_Job& job, int32_t unit) {
   (void)orvl::Unit_Write(unit, "(T28,A,I4,T40,A,F6.3)", "Ny = ", job.ny, "Dy = ", inv(job.ny));
   (void)orvl::Unit_Write(unit, "(T28,A,I4,T40,A,F6.3)", "Nz = ", job.nz, "Dz = ", inv(job.nz));
   Line(unit, " ");
-  (void)orvl::Unit_Write(unit, "(7X,A,I8)", "Reflections used: ", job.nref_used);
+  (void)orvl::Unit_Write(unit, "(7X,A,I8,A)", "Reflections used: ", job.nref_used,
+                         " of " + std::to_string(job.refl.size()) + " read");
+  // What the map leaves out of the reflections read, and the columns they were read from,
+  // so that a file misread in another layout shows here.
+  const auto number = [](const char* format, float x) { return orvl::Strip_Text(orvl::Fortran_Write(format, x)); };
+  if (job.nref_outside > 0)
+    (void)orvl::Unit_Write(unit, "(7X,A,I8,A)", "Not used:         ", job.nref_outside,
+                           " beyond the sin(theta)/lambda limits " + number("(f8.5)", job.smin) + " to " +
+                               number("(f8.5)", job.smax));
+  if (job.nref_weak > 0)
+    (void)orvl::Unit_Write(unit, "(7X,A,I8,A)", "Not used:         ", job.nref_weak,
+                           " of Fobs below " + number("(f8.3)", job.sig_cut) + " x Sigma");
+  if (!job.use_mem)
+    Line(unit, std::string(7, ' ') + "Reflection columns: " + Layout_Text(job.col) +
+                   (job.col == Default_Reflection_Columns ? " (the default layout)" : ""));
   Line(unit, " ");
   (void)orvl::Unit_Write(unit, "(T28,A,I4,5X,A,I4,5X)", "H max = ", job.hmax, "H min = ", job.hmin);
   (void)orvl::Unit_Write(unit, "(T28,A,I4,5X,A,I4,5X)", "K max = ", job.kmax, "K min = ", job.kmin);

@@ -20,6 +20,9 @@ bool Step_Fail(Fourier_Job& job, std::string_view message);
 /// empty when they can be used.
 std::string Atom_Values_Fault(const std::vector<float>& v, int32_t n);
 
+/// The columns of a layout in their order, by the names of the listing ("h k l A B Fobs").
+std::string Layout_Text(const Reflection_Columns& c);
+
 /// " (file <name>, line <n>)": where a refused value was read.
 std::string Where(const std::string& file, int32_t line);
 

@@ -515,7 +515,7 @@ bool Spread_Half_Coefficients(const Fourier_Job& job, const Spread_Setup& s, std
 
 void Calc_Fourier_Map(Fourier_Job& job) {
   job.ierr = 0;
-  job.nref_used = job.ncoef = 0;
+  job.nref_used = job.ncoef = job.nref_outside = job.nref_weak = 0;
   if (job.nx < 1 || job.ny < 1 || job.nz < 1) {
     Fail(job, "The grid of the map is not set");
     return;
@@ -565,6 +565,10 @@ void Calc_Fourier_Map(Fourier_Job& job) {
       ++job.nref_used;
       job.ncoef += job.spg.Multiplicity;
       c0 = job.f000 / s.volume;
+    } else if (r.stl < job.smin || r.stl > job.smax) {
+      ++job.nref_outside;
+    } else {
+      ++job.nref_weak;
     }
   // The map of an earlier synthesis on another grid goes first. One on the same grid
   // keeps its storage for the new map.

@@ -81,6 +81,8 @@ void Preview_Cif(Grivane_Type& g, const std::string& path, const std::vector<std
   orvl::Atom_Site_List_Type atoms;
   orvl::Readn_Set_Crystal_Structure(path, cell, g.Group, atoms, "CIF");
   if (orvl::Formats_Error) Cell_And_Group_Of_Reflection_Cif(lines, cell, g.Group);
+  // What the reader met or left (another structure block of the file) is said.
+  else if (orvl::Formats_Warning) kit::Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Message) + " (" + path + ")");
   const std::string text = orvl::Fortran_Write("(3(2x,f15.5),3(2x,f8.4))", cell.Cell_Len, cell.Cell_Ang);
   kit::Put_Text(Id_Cell, orvl::Strip_Text(text));
   int32_t entry = System_Entry_Of_Group(g.Group);

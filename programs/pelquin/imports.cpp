@@ -145,6 +145,8 @@ bool Read_Source(Pelquin_Type& e, std::initializer_list<const char*> exts, const
                       " atoms: a control file holds at most " + std::to_string(ks::NATS));
     return false;
   }
+  // What the reader met or left (another structure block of the file) is said.
+  if (orvl::Formats_Warning) kit::Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Message) + " (" + src.File + ")");
   return true;
 }
 

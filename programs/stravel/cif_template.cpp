@@ -86,7 +86,11 @@ void Group_Of_File(Stravel_Run_Type& run, const std::string& file, const std::ve
   orvl::Atom_Site_List_Type atoms;
   orvl::Reset_Formats_Error();
   orvl::Read_CIF_Phase(lines, static_cast<int32_t>(lines.size()), cell, group, atoms);
-  if (!orvl::Formats_Error) return;
+  if (!orvl::Formats_Error) {
+    // What the reader met or left (another structure block of the file) is said.
+    if (orvl::Formats_Warning) Say(run, orvl::Trim_Text(orvl::Formats_Warning_Message) + " (" + file + ")");
+    return;
+  }
   const std::string message = orvl::Trim_Text(orvl::Formats_Error_Message);
   if (message.find("No Space Group/No Symmetry information") == std::string::npos) Refuse(file, message);
   Say(run, " => WARNING: " + file + " states no symmetry: its sites are taken as the whole cell (P 1)");

@@ -89,6 +89,7 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
   orvl::Set_Program_Step("setting the profiles and the resolution");
   if (!Set_Profiles_And_Resolution(*run, out)) return 1;
   Warn_Range_Beyond_Limits(*run, phases, out);
+  Warn_Species_Beyond_Limit(*run, out);
   run->Cycle.GLOBAL_CHI2 = 999999.0f;
   run->Read.PCR_Error = false;
   orvl::Set_Program_Step("writing the control file " + code + ".pcr");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <set>
 
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
@@ -318,6 +319,18 @@ void Warn_Range_Beyond_Limits(Run_Type& run, const std::vector<Phase_Cell_Group_
         << max_reflections << '\n'
         << ks::Dim_Limit_Note(ks::Dim_Limit::MaxREFLX, max_reflections) << '\n';
   }
+}
+
+void Warn_Species_Beyond_Limit(const Run_Type& run, std::ostream& out) {
+  // The refinement program gives a species a slot per atom type, its case aside.
+  std::set<std::string> species;
+  std::int32_t atoms = 0;
+  for (std::int32_t p = 1; p <= run.Model.NPHASE; ++p) atoms += run.Model.NATM(p);
+  for (std::int32_t a = 1; a <= atoms; ++a) species.insert(orvl::Lower_Case(orvl::Trim_Text(run.Model.Atom_Data_Set(a).Typ)));
+  if (static_cast<std::int64_t>(species.size()) <= ks::N_SPE) return;
+  out << " => Warning: the atoms of the phases hold " << species.size() << " chemical species, more than the "
+      << ks::N_SPE << " that ks2k takes: its run will stop with \"Too many chemical species\"\n"
+      << ks::Species_Limit_Note() << '\n';
 }
 
 bool Set_Profiles_And_Resolution(Run_Type& run, std::ostream& out) {

@@ -52,6 +52,11 @@ void EXTRACT_PHASE(ks::Run_Type& run, std::int32_t n, const std::string& file, B
 /// program would read here. The warning names the limit and where to raise it.
 void Warn_Range_Beyond_Limits(ks::Run_Type& run, const std::vector<Phase_Cell_Group_Type>& phases, std::ostream& out);
 
+/// Writes a warning to `out` when the atoms of the phases hold more chemical species than
+/// the refinement program takes (N_SPE, each pattern holding those of every phase), naming
+/// the limit and where to raise it.
+void Warn_Species_Beyond_Limit(const ks::Run_Type& run, std::ostream& out);
+
 /// The profile settings of every pattern for the phases of the model, and its resolution
 /// file when the pattern names one. False, with the two error lines written to `out`, when
 /// a resolution file cannot be read.

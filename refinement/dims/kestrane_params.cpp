@@ -116,6 +116,12 @@ std::string Dim_Limit_Note(Dim_Limit limit, std::int32_t value) {
   return head + "a dimension file kestrane.dim in the working directory or in the folder named by KESTRANE";
 }
 
+std::string Species_Limit_Note() {
+  return " => The limit is N_SPE = " + std::to_string(N_SPE) +
+         " (chemical species of one pattern, all phases together): no dimension file holds it; raise it in "
+         "refinement/dims/release_limits.hpp and build the suite again";
+}
+
 void READ_DIM_FILE(Limits_Type& limits, const Messages_Type& messages) {
   const auto path = Dim_File_Path();
   if (!path) {

@@ -174,6 +174,10 @@ enum class Dim_Limit { MaxPOINT, MaxREFLX, MaxPARAM, MaxOVERL };
 /// dimension file in force, or of a kestrane.dim to make when there is none.
 std::string Dim_Limit_Note(Dim_Limit limit, std::int32_t value);
 
+/// The sentence that names the limit of chemical species (N_SPE of release_limits.hpp), its
+/// value and where to raise it: no dimension file holds it, the build does.
+std::string Species_Limit_Note();
+
 /// Creates the 54 work arrays from the current limits and NPATTERNS, releasing any that
 /// exist. An allocation failure ends the run (ALLOCATION_FAILURE).
 void ALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,

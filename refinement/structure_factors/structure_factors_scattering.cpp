@@ -8,6 +8,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
@@ -75,10 +76,11 @@ int Slot_Of(const Species_Slots_Type& s, std::int32_t n_s, const std::string& ke
   return 0;
 }
 
-/// Takes the next slot; a 31st ends the run.
+/// Takes the next slot; a 31st ends the run, naming where the limit is set.
 std::int32_t New_Slot(const Messages_Type& messages, std::int32_t& n_s) {
   if (n_s + 1 > N_SPE) {
     WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,i2)", " => Maximum number of chemical species: ", N_SPE));
+    WRITE_MESSAGE(messages, Species_Limit_Note());
     WRITE_MESSAGE_STOP(messages, " Too many chemical species", 1);
   }
   return ++n_s;

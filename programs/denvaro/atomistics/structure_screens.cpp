@@ -59,6 +59,8 @@ void Menu_Atom_Read_Structure(Calculator_Type& calc) {
       if (!Show_Error(calc, Formats_Error_Message)) return;
       continue;
     }
+    // What the reader met or left (another structure block of the file) is said.
+    if (Formats_Warning) Screen(Trim_Text(Formats_Warning_Message));
     Screen(" => File: " + name + " successfully read!");
     calc.Structure_Cell = std::move(cell);
     calc.Structure_SpG = std::move(group);

@@ -1036,6 +1036,20 @@ TEST_F(Denvaro, Zone_Axes_Agree_With_Numpy) {
 
 namespace {
 
+// A CIF file of two structures: the calculator loads the first and names the block it read
+// and the one it left.
+TEST_F(Denvaro, A_Cif_File_Of_Two_Structure_Blocks_Names_The_Block_Read_And_The_One_Left) {
+  const std::string block = "_cell_length_a 5.64\n_cell_length_b 5.64\n_cell_length_c 5.64\n"
+                            "_symmetry_space_group_name_H-M 'F m -3 m'\nloop_\n_atom_site_label\n"
+                            "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nNa1 0 0 0\nCl1 0.5 0.5 0.5\n";
+  std::ofstream(dir / "images.cif") << "data_image0\n" << block << "data_image1\n" << block;
+  const Run_Result r = Run("3\n2\nimages.cif\n\n0\n0\n");
+  EXPECT_TRUE(Holds_In_Order(r.Screen, {" => The file holds 2 structure blocks: data_image0 (line 1) is read; data_image1 "
+                                        "(line 13) is left",
+                                        " => File: images.cif successfully read!"}))
+      << r.Screen;
+}
+
 // The second bundled example: an element, the dipole of the bundled BaTiO3 and the angle
 // and zone axis of two planes of a monoclinic cell, against the pinned references.
 TEST_F(Denvaro, Second_Bundled_Example_Gives_The_Reference_Answers) {

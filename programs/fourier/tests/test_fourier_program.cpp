@@ -1006,8 +1006,62 @@ TEST(Fourier_Example, PyriteFromTheRefinementsReflectionFile) {
 }
 
 
-// A listing that cannot be written (a full device) ends the run with status 1, naming it on
-// the console.
+// Without its Form line the pyrite example is read in the default layout h k l Fobs Fcal
+// Phase, which takes its column A for Fobs: the run says the layout it took on the console
+// and in the listing, and counts the reflections of negative "Fobs" that the map leaves out.
+// A layout that gives no amplitude the synthesis takes, given or the default, is refused.
+TEST(Fourier_Example, TheDefaultLayoutIsSaidItsDropsCountedAndALayoutWithoutAmplitudesRefused) {
+  const fs::path dir = Scratch("layout");
+  fs::copy_file(fs::path(FOURIER_EXAMPLES_DIR) / "fourier" / "pyrite.fou", dir / "pyrite.fou");
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(fs::path(FOURIER_EXAMPLES_DIR) / "fourier" / "pyrite.inp");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  const auto form = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Form", 0) == 0; });
+  ASSERT_NE(form, lines.end());
+  const auto form_line = std::to_string(form - lines.begin() + 1);
+  const auto write = [&](const std::string& name, const std::string& form_text, const std::string& synthesis) {
+    std::ofstream out(dir / name);
+    for (const std::string& l : lines) {
+      if (l.rfind("Form", 0) == 0) out << form_text << "\n";
+      else if (l.rfind("Fourier", 0) == 0) out << synthesis << "\n";
+      else out << l << "\n";
+    }
+  };
+  write("given.inp", *form, "Fourier Fobs");
+  ASSERT_EQ(Run_Fourier_In(dir, {"given"}), 0);
+  auto listing = Lines(dir / "given.fout");
+  EXPECT_TRUE(Contains(listing, "       Reflections used:       79 of 79 read"));
+  EXPECT_TRUE(Contains(listing, "       Reflection columns: h k l A B Fobs"));
+  EXPECT_FALSE(Contains(listing, "Not used:"));
+
+  write("default.inp", "", "Fourier Fobs");
+  std::string console;
+  ASSERT_EQ(Run_Fourier_In(dir, {"default"}, &console), 0) << console;
+  EXPECT_NE(console.find(" => No Form instruction in default.inp: the reflections of pyrite.fou are read in the default "
+                         "layout h k l Fobs Fcal Phase"),
+            std::string::npos)
+      << console;
+  listing = Lines(dir / "default.fout");
+  EXPECT_TRUE(Contains(listing, "       Reflections used:       52 of 79 read"));
+  EXPECT_TRUE(Contains(listing, "       Not used:               27 of Fobs below 0.000 x Sigma"));
+  EXPECT_TRUE(Contains(listing, "       Reflection columns: h k l Fobs Fcal Phase (the default layout)"));
+
+  write("bare.inp", "Form h k l", "Fourier Fobs");
+  EXPECT_NE(Run_Fourier_In(dir, {"bare"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "bare.fout"),
+                       " => Message Error: The columns h k l of the reflections give no Fobs, which the synthesis takes: "
+                       "its map would be zero (file bare.inp, line " + form_line + ")"));
+  write("ab.inp", "", "Fourier aabb");
+  EXPECT_NE(Run_Fourier_In(dir, {"ab"}), 0);
+  EXPECT_TRUE(Contains(Lines(dir / "ab.fout"),
+                       " => Message Error: The default columns (no Form instruction) h k l Fobs Fcal Phase of the "
+                       "reflections give no A or B, which the synthesis takes: its map would be zero (file ab.inp)"));
+  // Fcal taken from A and B: a layout without a column of Fcal is no refusal of an Fcal map.
+  write("fc.inp", "Form h k l A B", "Fourier Fcal");
+  EXPECT_EQ(Run_Fourier_In(dir, {"fc"}), 0);
+}
 TEST(Fourier_Listing, AListingThatCannotBeWrittenFailsTheRun) {
   namespace of = output_fault_test;
   const fs::path dir = Prepare("acentric", "FOUR FCAL");

@@ -179,7 +179,9 @@ TEST_F(Cif_Template, RefusesWhatItCannotUse) {
   Write_P1_Cif("nocell.cif", {{"Fe", {0.0f, 0.0f, 0.1f}}}, false);
   Write_P1_Cif("noatoms.cif", {});
   std::vector<std::pair<std::string, std::array<float, 3>>> crowded;
-  for (int k = 0; k < 201; ++k) crowded.push_back({"C", {0.001f * static_cast<float>(k), 0.0f, 0.1f}});
+  // Two hundred and one atoms of one layer, each on a site of its own.
+  for (int k = 0; k < 201; ++k)
+    crowded.push_back({"C", {0.05f * static_cast<float>(k % 20), 0.05f * static_cast<float>(k / 20), 0.1f}});
   Write_P1_Cif("crowded.cif", crowded);
   struct Case {
     std::string file;

@@ -864,6 +864,76 @@ TEST_F(Tervaln, A_Cell_That_Contradicts_Its_Group_Is_Reported_In_The_Listing) {
   EXPECT_NE(out.find("    taken as    5.19000   5.19000   4.72000   90.000   90.000  120.000"), std::string::npos);
 }
 
+/// A cubic CIF block of group `group` whose atom loop holds `rows` (label, type, x, y, z).
+std::string Cubic_Block(const std::string& name, const std::string& group, const std::string& rows) {
+  return "data_" + name +
+         "\n_cell_length_a 5.64\n_cell_length_b 5.64\n_cell_length_c 5.64\n"
+         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+         "_symmetry_space_group_name_H-M '" + group + "'\n"
+         "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+         "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n" + rows;
+}
+
+// A file of two structures, as ASE writes them: the builder builds the first and names the
+// block it read and the one it left.
+TEST_F(Tervaln, A_File_Of_Several_Structure_Blocks_Names_The_Block_Built_And_Those_Left) {
+  std::ofstream(dir / "images.cif") << Cubic_Block("image0", "F m -3 m", "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n")
+                                    << Cubic_Block("image1", "P m -3 m", "Cs1 Cs 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
+  ASSERT_EQ(Run(TERVALN_EXE, "images.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  EXPECT_NE(File_Text(dir / "tervaln.screen")
+                .find(" => The file holds 2 structure blocks: data_image0 (line 1) is read; data_image1 (line 17) is "
+                      "left (images.cif)\n"),
+            std::string::npos)
+      << File_Text(dir / "tervaln.screen");
+  EXPECT_NE(File_Text(dir / "images.pcr").find("F m -3 m"), std::string::npos);
+}
+
+// A file cut after the names of its atom loop, and a row given twice, are refused at their
+// lines, with no control file written.
+TEST_F(Tervaln, A_File_Cut_After_Its_Atom_Loop_Names_Or_With_A_Row_Twice_Is_Refused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {Cubic_Block("cut", "F m -3 m", ""), " => Line 9: the loop of _atom_site_label has no rows after its names (line 14)"},
+      {Cubic_Block("twice", "F m -3 m", "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\nCl1 Cl 0.5 0.5 0.5\n"),
+       " => Lines 16 and 17: the atom Cl1 is given twice, on one site (0.5000,0.5000,0.5000)"},
+  };
+  for (const auto& [text, message] : cases) {
+    fs::remove(dir / "bad.pcr");
+    std::ofstream(dir / "bad.cif") << text;
+    EXPECT_EQ(Run(TERVALN_EXE, "bad.cif", "tervaln.screen"), 1) << message;
+    EXPECT_NE(File_Text(dir / "tervaln.screen").find(message), std::string::npos) << File_Text(dir / "tervaln.screen");
+    EXPECT_FALSE(fs::exists(dir / "bad.pcr")) << message;
+  }
+}
+
+// A structure of more chemical species than ks2k takes: the builder writes its control file
+// and says so, and ks2k's stop names the limit and where to raise it.
+TEST_F(Tervaln, More_Chemical_Species_Than_Ks2k_Takes_Are_Said_By_The_Builder_And_The_Run) {
+  const char* elements[] = {"H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P", "S",
+                            "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn", "Ga"};
+  std::string rows;
+  for (std::size_t k = 0; k < std::size(elements); ++k)
+    rows += std::string(elements[k]) + "1 " + elements[k] + " " + std::to_string(0.03 * static_cast<double>(k)) + " " +
+            std::to_string(0.017 * static_cast<double>(k)) + " 0.1\n";
+  const std::string note = " => The limit is N_SPE = 30 (chemical species of one pattern, all phases together): no "
+                           "dimension file holds it; raise it in refinement/dims/release_limits.hpp and build the suite again";
+  std::ofstream(dir / "many.cif") << Cubic_Block("many", "P 1", rows);
+  ASSERT_EQ(Run(TERVALN_EXE, "many.cif", "tervaln.screen"), 0) << File_Text(dir / "tervaln.screen");
+  const std::string screen = File_Text(dir / "tervaln.screen");
+  EXPECT_NE(screen.find(" => Warning: the atoms of the phases hold 31 chemical species, more than the 30 that ks2k takes: "
+                        "its run will stop with \"Too many chemical species\"\n" + note + "\n"),
+            std::string::npos)
+      << screen;
+  Make_Simulation(dir / "many.pcr");
+  EXPECT_NE(Run(KS2K_EXE, "many", "ks2k.screen"), 0);
+  const std::string run = File_Text(dir / "ks2k.screen");
+  EXPECT_NE(run.find(note), std::string::npos) << run;
+  EXPECT_NE(run.find("Too many chemical species"), std::string::npos) << run;
+  // Thirty species say nothing.
+  std::ofstream(dir / "thirty.cif") << Cubic_Block("thirty", "P 1", rows.substr(0, rows.rfind("Ga1")));
+  ASSERT_EQ(Run(TERVALN_EXE, "thirty.cif", "tervaln.screen"), 0);
+  EXPECT_EQ(File_Text(dir / "tervaln.screen").find("chemical species"), std::string::npos);
+}
+
 TEST_F(Tervaln, Failed_Runs_End_With_A_Non_Zero_Status) {
   EXPECT_EQ(Run(TERVALN_EXE, "", "none.screen"), 1);
   EXPECT_EQ(File_Text(dir / "none.screen"),

@@ -89,6 +89,8 @@ void Import_Structure(QKD_PDF_Type& q, const Import_Type& im) {
     q.pdf_spg = group;
     q.pdf_atoms = std::move(atoms);
     Fill_Atoms_Panel(q);
+    // What the reader met or left (another structure block of the file) is said.
+    if (orvl::Formats_Warning) Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Message) + " (" + q.pdf_importfile + ")");
     return;
   }
   const std::string text = orvl::Trim_Text(orvl::Formats_Error_Message);

@@ -10,6 +10,7 @@
 
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/file_units.hpp"
+#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
@@ -212,7 +213,9 @@ TEST_F(ScattSetup, ThirtySpeciesAreAcceptedTheThirtyFirstEndsTheRun) {
   Species_Slots_Type s;
   const test::Stop_Type stop = test::Stop_With_Messages([&] { Set_Scatt_Factors((ks::test::Test_Run()).Messages, s, atoms, Kind_Of(0), false, 0, 3, 0); });
   EXPECT_EQ(stop.Status, 1);
-  EXPECT_EQ(stop.Messages, " => Maximum number of chemical species: 30\n =>  Too many chemical species\n");
+  EXPECT_EQ(stop.Messages, " => Maximum number of chemical species: 30\n" + Species_Limit_Note() +
+                               "\n =>  Too many chemical species\n");
+  EXPECT_NE(Species_Limit_Note().find("raise it in refinement/dims/release_limits.hpp"), std::string::npos);
 }
 
 TEST_F(ScattSetup, SpeciesNotFoundEndTheRunWithTheirMessage) {

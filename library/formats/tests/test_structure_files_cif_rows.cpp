@@ -1,0 +1,176 @@
+// Tests of what the CIF reader does with the rows and blocks of a file that do not make one
+// structure as written: several structure blocks, a loop cut after its names, a second loop
+// of atom sites, and an atom given twice at one position beside the mixed and split sites
+// that are kept.
+#include "structure_files_test_support.hpp"
+
+#include <string>
+#include <vector>
+
+namespace orvl {
+namespace {
+
+using namespace formats_test;
+
+/// A cubic block of group `group` with the atom rows `rows` (label, type, x, y, z, occupancy).
+Lines Block(const std::string& name, const std::string& group, const std::vector<std::string>& rows) {
+  Lines lines = {"data_" + name,
+                 "_cell_length_a 5.64",
+                 "_cell_length_b 5.64",
+                 "_cell_length_c 5.64",
+                 "_cell_angle_alpha 90",
+                 "_cell_angle_beta 90",
+                 "_cell_angle_gamma 90",
+                 "_symmetry_space_group_name_H-M '" + group + "'",
+                 "loop_",
+                 "_atom_site_label",
+                 "_atom_site_type_symbol",
+                 "_atom_site_fract_x",
+                 "_atom_site_fract_y",
+                 "_atom_site_fract_z",
+                 "_atom_site_occupancy"};
+  lines.insert(lines.end(), rows.begin(), rows.end());
+  return lines;
+}
+
+const std::vector<std::string> NaCl_Rows = {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1"};
+
+TEST_F(ReadCIFPhase, AFileOfSeveralStructureBlocksSaysWhichIsReadAndWhichAreLeft) {
+  // As ASE writes two structures: data_image0 and data_image1.
+  Lines lines = Block("image0", "F m -3 m", NaCl_Rows);
+  const Lines second = Block("image1", "P m -3 m", {"Cs1 Cs 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1"});
+  const int32_t second_line = Count(lines) + 1;
+  lines.insert(lines.end(), second.begin(), second.end());
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(group.Number, 225);
+  ASSERT_TRUE(Formats_Warning);
+  EXPECT_EQ(Formats_Warning_Message, " => The file holds 2 structure blocks: data_image0 (line 1) is read; data_image1 (line " +
+                                         std::to_string(second_line) + ") is left");
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms, std::nullopt, 2);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(group.Number, 221);
+  EXPECT_EQ(Formats_Warning_Message, " => The file holds 2 structure blocks: data_image1 (line " + std::to_string(second_line) +
+                                         ") is read; data_image0 (line 1) is left");
+  // A file of one structure block, with or without a global block, says nothing of blocks.
+  Lines one = Block("image0", "F m -3 m", NaCl_Rows);
+  Read_CIF_Phase(one, Count(one), cell, group, atoms);
+  EXPECT_FALSE(Formats_Warning) << Formats_Warning_Message;
+  one.insert(one.begin(), {"data_global", "_journal_name_full ?"});
+  Read_CIF_Phase(one, Count(one), cell, group, atoms);
+  EXPECT_FALSE(Formats_Warning) << Formats_Warning_Message;
+  // Many blocks: the first few left are named, the others counted.
+  Lines many;
+  for (int k = 0; k < 9; ++k) {
+    const Lines b = Block("s" + std::to_string(k), "F m -3 m", NaCl_Rows);
+    many.insert(many.end(), b.begin(), b.end());
+  }
+  Read_CIF_Phase(many, Count(many), cell, group, atoms);
+  EXPECT_NE(Formats_Warning_Message.find("9 structure blocks: data_s0 (line 1) is read; data_s1 (line 18)"),
+            std::string::npos)
+      << Formats_Warning_Message;
+  EXPECT_NE(Formats_Warning_Message.find("data_s6 (line 103) and 2 more are left"), std::string::npos)
+      << Formats_Warning_Message;
+}
+
+TEST_F(ReadCIFPhase, ALoopThatEndsAfterItsNamesIsRefusedAtItsLine) {
+  struct Case {
+    const char* what;
+    Lines lines;
+    const char* message;
+  };
+  // The atom loop of a file cut after its names, at the end of the file or before other items.
+  Lines cut = Block("cut", "F m -3 m", {});
+  Lines before_items = cut;
+  before_items.insert(before_items.end(), {"loop_", "_publ_author_name", "'A. Author'"});
+  Lines aniso = Block("aniso", "F m -3 m", NaCl_Rows);
+  aniso.insert(aniso.end(), {"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
+                             "_atom_site_aniso_U_33", "_atom_site_aniso_U_12", "_atom_site_aniso_U_13",
+                             "_atom_site_aniso_U_23"});
+  Lines operators = Block("operators", "F m -3 m", NaCl_Rows);
+  operators.insert(operators.begin() + 8, {"loop_", "_symmetry_equiv_pos_as_xyz"});
+  const Case cases[] = {
+      {"cut", cut, " => Line 9: the loop of _atom_site_label has no rows after its names (line 15)"},
+      {"before items", before_items, " => Line 9: the loop of _atom_site_label has no rows after its names (line 15)"},
+      {"aniso", aniso, " => Line 18: the loop of _atom_site_aniso_label has no rows after its names (line 25)"},
+      {"operators", operators, " => Line 9: the loop of _symmetry_equiv_pos_as_xyz has no rows after its names (line 10)"},
+  };
+  for (const Case& c : cases) {
+    Reset_Formats_Error();
+    Read_CIF_Phase(c.lines, Count(c.lines), cell, group, atoms);
+    EXPECT_TRUE(Formats_Error) << c.what;
+    EXPECT_EQ(Message(), c.message) << c.what;
+  }
+}
+
+TEST_F(ReadCIFPhase, ASecondLoopOfAtomSitesIsReadAndSaidOrRefused) {
+  Lines lines = Block("two", "F m -3 m", {"Na1 Na 0 0 0 1"});
+  lines.insert(lines.end(), {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
+                             "_atom_site_fract_y", "_atom_site_fract_z", "K1 K 0.5 0.5 0.5"});
+  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_EQ(atoms.Atom_Count, 2);
+  EXPECT_EQ(Trim_Text(atoms.Atoms[1].Label), "K1");
+  EXPECT_FLOAT_EQ(atoms.Atoms[1].Pos[0], 0.5f);
+  EXPECT_FLOAT_EQ(atoms.Atoms[1].Occ, 1.0f / 48.0f);
+  EXPECT_EQ(Formats_Warning_Message, " => The loop of atom sites at line 17 is read with the one at line 9: its 1 site (K1) added");
+  // A second loop of the label that gives no coordinates is no loop of sites.
+  Lines labels = Block("two", "F m -3 m", {"Na1 Na 0 0 0 1"});
+  labels.insert(labels.end(), {"loop_", "_atom_site_label", "_atom_site_calc_flag", "K1 d"});
+  Read_CIF_Phase(labels, Count(labels), cell, group, atoms);
+  EXPECT_TRUE(Formats_Error);
+  EXPECT_EQ(Message(),
+            " => Line 17: a second loop of _atom_site_label (the first at line 9) gives no _atom_site_fract_x, y, z");
+}
+
+TEST_F(ReadCIFPhase, AnAtomGivenTwiceIsRefusedAndMixedAndSplitSitesAreKept) {
+  struct Case {
+    const char* what;
+    std::string group;
+    std::vector<std::string> rows;
+    const char* message;  // empty: read
+  };
+  const Case cases[] = {
+      // A row given again as it is: the same label on the same site.
+      {"row twice", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl1 Cl 0.5 0.5 0.5 1"},
+       " => Lines 17 and 18: the atom Cl1 is given twice, on one site (0.5000,0.5000,0.5000)"},
+      // The same label twice, once a lattice translation and once an image by centring away.
+      {"translated", "F m -3 m", {"Cl1 Cl 0.5 0.5 0.5 1", "Na1 Na 0 0 0 1", "Cl1 Cl -0.5 0.5 1.5 1"},
+       " => Lines 16 and 18: the atom Cl1 is given twice, on one site (0.5000,0.5000,0.5000)"},
+      {"other label", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl2 Cl 1.5 -0.5 0.5 1"},
+       " => Lines 17 and 18: Cl1 and Cl2 put 2.000 atoms of Cl on one site (0.5000,0.5000,0.5000): an atom given twice"},
+      // Within the rounding of written coordinates of each other.
+      {"rounded", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl2 Cl 0.5003 0.4998 0.5 1"},
+       " => Lines 17 and 18: Cl1 and Cl2 put 2.000 atoms of Cl on one site (0.5003,0.4998,0.5000): an atom given twice"},
+      // Two split halves of one element that make more than one atom.
+      {"overfull split", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 0.6", "Cl2 Cl 0.5 0.5 0.5 0.6"},
+       " => Lines 17 and 18: Cl1 and Cl2 put 1.200 atoms of Cl on one site (0.5000,0.5000,0.5000): an atom given twice"},
+      // Kept: a mixed site of two elements (under one label or two), a site split into halves of
+      // one element, rows of one label on other sites, atoms near but not on one site.
+      {"mixed", "F m -3 m", {"Na1 Na 0 0 0 0.5", "K1 K 0 0 0 0.5", "Cl1 Cl 0.5 0.5 0.5 1"}, ""},
+      {"mixed under one label", "F m -3 m", {"M1 Na 0 0 0 0.5", "M1 K 0 0 0 0.5", "Cl1 Cl 0.5 0.5 0.5 1"}, ""},
+      {"mixed full", "F m -3 m", {"Na1 Na 0 0 0 1", "K1 K 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1"}, ""},
+      {"split halves", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 0.5", "Cl2 Cl 0.5 0.5 0.5 0.5"}, ""},
+      {"rounded thirds", "P 1", {"Fe1 Fe 0.1 0.2 0.3 0.333", "Fe2 Fe 0.1 0.2 0.3 0.333", "Fe3 Fe 0.1 0.2 0.3 0.334"}, ""},
+      {"one label, other sites", "P 1", {"O O 0.1 0.2 0.3 1", "O O 0.3 0.2 0.1 1", "Si Si 0 0 0 1"}, ""},
+      {"split apart", "P 1", {"O1 O 0.1 0.2 0.3 1", "O2 O 0.12 0.2 0.3 1"}, ""},
+      // The image of an atom by an operator of its group: a file that lists every atom of the
+      // cell under its group is read as it is (its atoms all multiplied alike).
+      {"image by centring", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl2 Cl 0 0 0.5 1"}, ""},
+  };
+  for (const Case& c : cases) {
+    const Lines lines = Block("x", c.group, c.rows);
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    if (std::string(c.message).empty()) {
+      EXPECT_FALSE(Formats_Error) << c.what << ": " << Message();
+      EXPECT_EQ(atoms.Atom_Count, static_cast<int32_t>(c.rows.size())) << c.what;
+    } else {
+      EXPECT_TRUE(Formats_Error) << c.what;
+      EXPECT_EQ(Message(), c.message) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvl
