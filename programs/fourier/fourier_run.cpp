@@ -85,7 +85,7 @@ void Close(int32_t& unit) {
 /// that no program reads, a folder): looked at once the instructions and data are read,
 /// before the first of them is written, so that the files of an earlier run stay in place
 /// (none of them is then written). False when the run fails so.
-bool Check_Result_Files(Fourier_Job& job) {
+bool Check_Result_Files(Fourier_Job& job, orvl::Output_Holds_Type& holds) {
   std::vector<std::string> names;
   if (job.has_scan) names.push_back(job.peaks_file);
   if (job.write_bin) names.push_back(job.bin_file);
@@ -95,7 +95,7 @@ bool Check_Result_Files(Fourier_Job& job) {
     if (job.has_cell && job.has_spgr && job.atoms.Atom_Count > 0) names.push_back(orvl::PDB_File_Name(job.code));
   }
   std::string refused;
-  return orvl::Check_Output_Files(names, refused) || Step_Fail(job, refused);
+  return orvl::Check_Output_Files(names, {}, holds, refused) || Step_Fail(job, refused);
 }
 
 /// The grid and structure files of the library, each only when it has a name and
@@ -233,13 +233,15 @@ int Run_Fourier(const std::vector<std::string>& args, std::istream& in) {
   Get_Command_Line(job, args, in);
   if (job.ierr != 0) return 1;
   bool outputs_refused = false;
+  // The FIFOs among the results are held for this run alone, let go when it ends.
+  orvl::Output_Holds_Type holds;
   for (int step = 1; step <= 7 && job.ierr == 0; ++step) {
     switch (step) {
       case 1: Open_Job_Files(job); break;
       case 2: Read_Fourier_Instructions(job); break;
       case 3:
         Read_Fourier_Data(job);
-        if (job.ierr == 0) outputs_refused = !Check_Result_Files(job);
+        if (job.ierr == 0) outputs_refused = !Check_Result_Files(job, holds);
         break;
       case 4: job.use_mem ? Read_Mem_Map(job) : Calc_Fourier_Map(job); break;
       case 5: if (job.has_scan) Search_Map_Peaks(job); break;

@@ -403,12 +403,14 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   // Each file the run will write is looked at before the listing replaces the last one: one
   // that cannot take an output (a FIFO no program reads, a folder) stops the run at once,
   // with no file of the last run replaced.
+  // The FIFOs among them are held for this run alone.
+  orvl::Output_Holds_Type holds;
   if (!m.Err_Svl) {
     std::vector<std::string> names{listing};
     if (m.run_mode == SIMULATION_RUN && (m.pattern_type == STREAK_PATTERN || m.pattern_type == POWDER_PATTERN))
       names.push_back(Output_Name_For(run, ".dat"));
     if (m.vtl_seq) names.push_back(Output_Name_For(run, ".vtl"));
-    if (std::string refused; !orvl::Check_Output_Files(names, refused)) throw Stravel_Stop(" => " + refused);
+    if (std::string refused; !orvl::Check_Output_Files(names, {}, holds, refused)) throw Stravel_Stop(" => " + refused);
   }
   Open_Replacing(Listing_Unit, listing);
   // Followed while the run goes (in place from the first of its text on the disk), so that a

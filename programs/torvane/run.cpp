@@ -172,7 +172,9 @@ void Treat_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   const std::string fch_name = Trim_Text(run.Output_Name) + ".fch", qkd_name = Trim_Text(run.Output_Name) + "_fch.qkd";
   // Both files are looked at before the first is begun: one that cannot take an output (a
   // FIFO no program reads, a folder) stops the run with the files of an earlier run in place.
-  if (std::string refused; !Check_Output_Files({fch_name, qkd_name}, refused)) throw Torvane_Error(" => " + refused, false);
+  Output_Holds_Type holds;
+  if (std::string refused; !Check_Output_Files({fch_name, qkd_name}, {}, holds, refused))
+    throw Torvane_Error(" => " + refused, false);
   int32_t fch = Create_File(fch_name);
   // A structure that fails leaves the files of an earlier run as they were.
   struct Unit_Guard {

@@ -111,8 +111,9 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
 /// Stops the run before it writes anything but its listings when a file it would write
 /// after the control file has a name longer than a file name may be, or cannot take an
 /// output (a folder, a FIFO that no program reads): the control file is then left as it was,
-/// not replaced by a run that cannot end.
-void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, Main_State_Type& main_state) {
+/// not replaced by a run that cannot end. A FIFO that a program reads is held for `holds`.
+void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, Main_State_Type& main_state,
+                             orvl::Output_Holds_Type& holds) {
   for (const std::string& name : Result_File_Names(model, main_state)) {
     const std::size_t length = std::filesystem::path(name).filename().string().size(), most = Name_Limit(name);
     if (length > most)
@@ -120,7 +121,7 @@ void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, M
                                    std::to_string(length) + " characters, more than the " + std::to_string(most) +
                                    " a file name may have: give the job a shorter name");
     std::string refused;
-    if (!orvl::Check_Output_File(name, refused)) Fatal_Stop(messages, " => " + refused);
+    if (!orvl::Check_Output_File(name, holds, refused)) Fatal_Stop(messages, " => " + refused);
   }
 }
 
@@ -183,7 +184,7 @@ void RUN_JOB(Run_Type& run, Run_Job cry, std::int32_t nre, std::int32_t n_refine
 namespace {
 
 void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option,
-                       Model_Files_Type& model) {
+                       Model_Files_Type& model, orvl::Output_Holds_Type& holds) {
   CATCH_INTERRUPTS();
   run.Main.KEPT_CONTROL_FILE.clear();
   run.Main.MODEL_NEW_FILE.clear();
@@ -214,7 +215,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   Stop_On_Run_Error(run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error reading the PCR file:");
   if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1000, 1, 1);
-  Check_Result_File_Names(run.Model, run.Messages, run.Main);
+  Check_Result_File_Names(run.Model, run.Messages, run.Main, holds);
   run.Main.RUN_DATA_FILES.clear();
   for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)));
 
@@ -245,6 +246,9 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
 
 int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
   Model_Files_Type model;
+  // The FIFOs among the results are held for this run alone: let go when it ends, whichever
+  // way, in a process that runs many (wks2k, a sequential run).
+  orvl::Output_Holds_Type holds;
   const auto failed = [&](Fatal_Error& e) {
     // The stop has written the messages and closed the units, or left that to the driver.
     Write_Fatal_Error(run.Messages, e);
@@ -256,7 +260,7 @@ int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t
     return e.Status;
   };
   try {
-    Run_Problem_Steps(run, selector, option, model);
+    Run_Problem_Steps(run, selector, option, model, holds);
     return 0;
   } catch (Fatal_Error& e) {
     return failed(e);
