@@ -81,10 +81,22 @@ void Close(int32_t& unit) {
   unit = -1;
 }
 
+/// The files the run reads: its instructions and the data files they name.
+std::vector<std::string> Read_Files(const Fourier_Job& job) {
+  std::vector<std::string> names{job.input_file};
+  if (job.file_state == 1 || job.file_state == 3) names.push_back(job.refl_file);
+  if (job.file_state == 2 || job.file_state == 3) names.push_back(job.atom_file);
+  if (job.use_mem) names.push_back(job.mem_file);
+  return names;
+}
+
 /// Fails the run when a file it will write after its listing cannot take an output (a FIFO
 /// that no program reads, a folder): looked at once the instructions and data are read,
 /// before the first of them is written, so that the files of an earlier run stay in place
-/// (none of them is then written). False when the run fails so.
+/// (none of them is then written). An output that is one of the files read (`File fou
+/// pyrite.pks`, the reflections that the peak list would replace; `fourier pyrite pyrite.fou`)
+/// fails the run with nothing written: its listing is dropped too, the console says why.
+/// False when the run fails so.
 bool Check_Result_Files(Fourier_Job& job, orvl::Output_Holds_Type& holds) {
   std::vector<std::string> names;
   if (job.has_scan) names.push_back(job.peaks_file);
@@ -93,6 +105,13 @@ bool Check_Result_Files(Fourier_Job& job, orvl::Output_Holds_Type& holds) {
     names.push_back(orvl::VTS_File_Name(job.code));
     names.push_back(orvl::Grid_Map_File_Name(job.code, "P"));
     if (job.has_cell && job.has_spgr && job.atoms.Atom_Count > 0) names.push_back(orvl::PDB_File_Name(job.code));
+  }
+  std::vector<std::string> written = names;
+  written.push_back(job.output_file);
+  if (const std::string refused = orvl::Input_Output_Refusal(written, Read_Files(job)); !refused.empty()) {
+    if (job.output_unit >= 0) (void)orvl::Close_Unit(job.output_unit, true);
+    job.output_unit = -1;
+    return Step_Fail(job, refused);
   }
   std::string refused;
   return orvl::Check_Output_Files(names, {}, holds, refused) || Step_Fail(job, refused);
@@ -170,6 +189,12 @@ void Open_Job_Files(Fourier_Job& job) {
       orvl::Open_Unit(job.input_unit, job.input_file, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
     orvl::Error_Message_Stop("Opening the Input Control File: " + orvl::Trim_Text(job.input_file), Console);
     job.input_unit = -1;
+    job.ierr = -1;
+    return;
+  }
+  // A listing named as the instructions (`fourier pyrite pyrite.inp`) would replace them.
+  if (const std::string refused = orvl::Input_Output_Refusal({job.output_file}, {job.input_file}); !refused.empty()) {
+    orvl::Error_Message_Stop(refused, Console);
     job.ierr = -1;
     return;
   }

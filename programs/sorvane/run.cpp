@@ -185,9 +185,12 @@ void Run_Stages(Sorvane_Run_Type& run, const std::string& argument, orvl::Output
   if (!s.Scale_Given) s.Scale = 1.0f;
 
   // The three outputs are looked at before the first is begun: one that cannot take an output
-  // (a FIFO no program reads, a folder) stops the run with the files of an earlier run in place.
+  // (a FIFO no program reads, a folder) or that is a file the run reads (`INPFIL pyrite.int`,
+  // the merged intensities written over the measured ones) stops the run with the files of an
+  // earlier run in place.
   const std::vector<std::string> outputs{s.Output_Code + ".out", s.Output_Code + ".int", s.Output_Code + ".rej"};
-  if (std::string refused; !orvl::Check_Output_Files(outputs, {}, holds, refused)) throw Sorvane_Error(std::vector<std::string>{" ==> " + refused});
+  if (std::string refused; !orvl::Check_Output_Files(outputs, {s.Control_File, s.Reflection_File}, holds, refused))
+    throw Sorvane_Error(std::vector<std::string>{" ==> " + refused});
   Open_Output(run.Out_Unit, outputs[0], 3);
   Open_Output(run.Int_Unit, outputs[1], 4);
   Open_Output(run.Rej_Unit, outputs[2], 5);

@@ -60,6 +60,7 @@ void Menu_Atom_Read_Structure(Calculator_Type& calc) {
       continue;
     }
     Screen(" => File: " + name + " successfully read!");
+    calc.Read_Files.push_back(name);
     calc.Structure_Cell = std::move(cell);
     calc.Structure_SpG = std::move(group);
     calc.Structure_Atoms = std::move(atoms);
