@@ -103,6 +103,30 @@ std::vector<std::string> Run_Inputs(const Stravel_Run_Type& run) {
   return names;
 }
 
+/// Every file the run writes: its listing, then what its kind of run writes (the simulated
+/// pattern, or the fit's profile files and refined model, but for a job of a refined model,
+/// which the run rewrites) and the structure files of the sequence.
+std::vector<std::string> Run_Outputs(Stravel_Run_Type& run, const std::string& listing) {
+  const Stacking_Model_Type& m = run.model;
+  std::vector<std::string> names{listing};
+  if (m.run_mode == SIMULATION_RUN) {
+    if (m.pattern_type == STREAK_PATTERN || m.pattern_type == POWDER_PATTERN) names.push_back(Output_Name_For(run, ".dat"));
+    if (m.pattern_type == SADP_PATTERN)
+      names.push_back(Sadp_File_Name(m.replace_files, run.output_root, orvl::Trim_Text(run.input_name)));
+  } else if (m.run_mode == LMA_RUN) {
+    const Refined_Files_Type refined = Refined_File_Names(run);
+    names.insert(names.end(), refined.Profiles.begin(), refined.Profiles.end());
+    // A job of a refined model (x_new.svl) is refined again in its own file, as a control
+    // file is: that file is no input the run must keep.
+    if (std::filesystem::path(refined.Model).lexically_normal() !=
+        std::filesystem::path(orvl::Trim_Text(run.input_name)).lexically_normal())
+      names.push_back(refined.Model);
+  }
+  if (m.vtl_seq)
+    for (const char* extension : {".vtl", "_svl.cif", "_svl.vesta"}) names.push_back(Output_Name_For(run, extension));
+  return names;
+}
+
 /// The measured pattern, its background and the background patterns.
 void Read_Measured_Data(Stravel_Run_Type& run) {
   Stacking_Model_Type& m = run.model;
@@ -421,17 +445,13 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
     run.output_root = listing.substr(0, listing.size() - 4);
   }
   listing = orvl::Trim_Text(listing);
-  // Each file the run will write is looked at before the listing replaces the last one: one
-  // that cannot take an output (a FIFO no program reads, a folder) or that is a file the run
-  // reads stops the run at once, with no file of the last run replaced. The FIFOs among them
-  // are held for this run alone.
+  // Each file the run will write is looked at before the listing replaces the last one,
+  // before any work: one that cannot take an output (a FIFO no program reads, a folder) or
+  // that is a file the run reads stops the run at once, with no file of the last run
+  // replaced. The FIFOs among them are held for this run alone.
   orvl::Output_Holds_Type holds;
   if (!m.Err_Svl) {
-    std::vector<std::string> names{listing};
-    if (m.run_mode == SIMULATION_RUN && (m.pattern_type == STREAK_PATTERN || m.pattern_type == POWDER_PATTERN))
-      names.push_back(Output_Name_For(run, ".dat"));
-    if (m.vtl_seq) names.push_back(Output_Name_For(run, ".vtl"));
-    if (std::string refused; !orvl::Check_Output_Files(names, Run_Inputs(run), holds, refused))
+    if (std::string refused; !orvl::Check_Output_Files(Run_Outputs(run, listing), Run_Inputs(run), holds, refused))
       throw Stravel_Stop(" => " + refused);
   }
   Open_Replacing(Listing_Unit, listing);

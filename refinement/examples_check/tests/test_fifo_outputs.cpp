@@ -91,14 +91,16 @@ struct Stopped_Run_Type {
 };
 
 // A result file that cannot take an output stops the run before its listings replace those
-// of the last run, and before its work: ks2k's profile file, as a FIFO that no program reads
-// and as a folder.
+// of the last run, and before its work: ks2k's profile file, stravel's profile file and
+// refined model of a fit, each as a FIFO that no program reads and as a folder.
 TEST(Fifo_Outputs, AResultThatCannotTakeAnOutputStopsTheRunBeforeItsListingsReplaceTheLast) {
   const fs::path root = fs::temp_directory_path() / ("ks_stopped_runs_" + std::to_string(::getpid()));
   ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
   const Stopped_Run_Type cases[] = {
       {"ks2k", "pbso4", "pbso4.prf", false, {"pbso4.out", "pbso4.sum"}},
       {"ks2k", "pbso4", "pbso4.prf", true, {"pbso4.out", "pbso4.sum"}},
+      {"stravel", "fcc_faults_fit.svl", "fcc_faults_fit.prf", false, {"fcc_faults_fit.out"}},
+      {"stravel", "fcc_faults_fit.svl", "fcc_faults_fit_new.svl", true, {"fcc_faults_fit.out"}},
   };
   for (const Stopped_Run_Type& c : cases) {
     SCOPED_TRACE(std::string(c.Program) + ", " + c.Result + (c.Folder ? " a folder" : " a FIFO"));
