@@ -333,27 +333,42 @@ std::string Output_Refusal(const std::string& path, const std::string& why) {
 
 inline constexpr const char* Unread_Fifo = "a FIFO that no program reads: its text would wait for ever";
 
-/// The FIFOs that Check_Output_File found a reader on, each with the descriptor it opened
-/// then: held until the FIFO is written, so that the reader does not see the end of its
-/// text before the text comes.
+/// A FIFO that Check_Output_File found a reader on: the descriptor it opened then, held
+/// until the FIFO is written, so that the reader does not see the end of its text before the
+/// text comes, and the run's record that holds it, which lets it go when it ends.
+struct Held_Fifo_Type {
+  int Descriptor = -1;
+  const Output_Holds_Type* Holds = nullptr;
+};
+
+/// The FIFOs held by the runs of the process, found by the file (device and inode) that the
+/// write opens: a write deep in a run has no record of the run to look in.
 struct Held_Fifos_Type {
   std::mutex Lock;
-  std::map<std::pair<dev_t, ino_t>, int> Descriptors;
+  std::map<std::pair<dev_t, ino_t>, Held_Fifo_Type> Held;
 };
 Held_Fifos_Type& Held_Fifos() {
   static Held_Fifos_Type held;
   return held;
 }
 
-/// The descriptor held for the FIFO `st`, taken from the holder; -1 when none is held.
+/// The descriptor held for the FIFO `st`, taken from its holder; -1 when none is held.
 int Take_Held_Fifo(const struct stat& st) {
   Held_Fifos_Type& h = Held_Fifos();
   const std::lock_guard<std::mutex> lock(h.Lock);
-  const auto it = h.Descriptors.find({st.st_dev, st.st_ino});
-  if (it == h.Descriptors.end()) return -1;
-  const int fd = it->second;
-  h.Descriptors.erase(it);
+  const auto it = h.Held.find({st.st_dev, st.st_ino});
+  if (it == h.Held.end()) return -1;
+  const int fd = it->second.Descriptor;
+  h.Held.erase(it);
   return fd;
+}
+
+/// Holds `fd`, open on the FIFO `st`, for `holds`; a FIFO held already keeps its first.
+void Hold_Fifo(const struct stat& st, int fd, const Output_Holds_Type& holds) {
+  Held_Fifos_Type& h = Held_Fifos();
+  const std::lock_guard<std::mutex> lock(h.Lock);
+  const auto [it, added] = h.Held.emplace(std::make_pair(st.st_dev, st.st_ino), Held_Fifo_Type{fd, &holds});
+  if (!added) ::close(fd);
 }
 
 /// Opens the special file `name` of `folder` for writing without waiting: a FIFO that no
@@ -567,7 +582,20 @@ bool Begin_File_Replacement(const std::string& path, File_Replacement_Type& r, s
   return Begin_Writing(path, false, r, error);
 }
 
-bool Check_Output_File(const std::string& path, std::string& error) {
+Output_Holds_Type::~Output_Holds_Type() {
+  Held_Fifos_Type& h = Held_Fifos();
+  const std::lock_guard<std::mutex> lock(h.Lock);
+  for (auto it = h.Held.begin(); it != h.Held.end();) {
+    if (it->second.Holds != this) {
+      ++it;
+      continue;
+    }
+    ::close(it->second.Descriptor);
+    it = h.Held.erase(it);
+  }
+}
+
+bool Check_Output_File(const std::string& path, Output_Holds_Type& holds, std::string& error) {
   Last_Open_Failure = 0;
   Plan_Type plan;
   std::string planned;
@@ -590,16 +618,37 @@ bool Check_Output_File(const std::string& path, std::string& error) {
     error = errno == ENXIO ? Output_Refusal(path, Unread_Fifo) : Opening_Error(path, errno);
     return false;
   }
-  Held_Fifos_Type& h = Held_Fifos();
-  const std::lock_guard<std::mutex> lock(h.Lock);
-  auto [it, added] = h.Descriptors.emplace(std::make_pair(st.st_dev, st.st_ino), fd);
-  if (!added) ::close(fd);  // held already
+  Hold_Fifo(st, fd, holds);
   return true;
 }
 
-bool Check_Output_Files(const std::vector<std::string>& paths, std::string& error) {
-  for (const std::string& path : paths)
-    if (!Check_Output_File(path, error)) return false;
+std::string Input_Output_Refusal(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+  // The file each name leads to, links followed: a link or another name of an input is the
+  // input all the same.
+  const auto file_of = [](const std::string& name, struct stat& st) {
+    return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  };
+  std::vector<std::pair<const std::string*, struct stat>> read;
+  for (const std::string& input : inputs)
+    if (struct stat st {}; file_of(input, st)) read.emplace_back(&input, st);
+  for (const std::string& output : outputs) {
+    struct stat st {};
+    if (!file_of(output, st)) continue;
+    for (const auto& [input, was] : read)
+      if (was.st_dev == st.st_dev && was.st_ino == st.st_ino)
+        return Output_Refusal(output, "it is the input " + *input + " of the run, whose text would be lost");
+  }
+  return {};
+}
+
+bool Check_Output_Files(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                        Output_Holds_Type& holds, std::string& error) {
+  if (std::string refusal = Input_Output_Refusal(outputs, inputs); !refusal.empty()) {
+    error = std::move(refusal);
+    return false;
+  }
+  for (const std::string& path : outputs)
+    if (!Check_Output_File(path, holds, error)) return false;
   return true;
 }
 

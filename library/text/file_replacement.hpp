@@ -69,16 +69,42 @@ inline bool Replacement_In_Progress(const File_Replacement_Type& r) { return r.D
 /// of a link naming the link and its target), when that cannot or may not be done.
 bool Begin_File_Replacement(const std::string& path, File_Replacement_Type& r, std::string& error);
 
+/// The FIFOs that the checks of one run hold open for it (see Check_Output_File), each until
+/// the run writes it: a record of the run, so that a FIFO the run never writes (the run was
+/// refused or stopped before) is let go when the record ends, its reader then seeing the end
+/// of the text, and no hold outlives the run that made it in a process that runs many.
+struct Output_Holds_Type {
+  Output_Holds_Type() = default;
+  Output_Holds_Type(const Output_Holds_Type&) = delete;
+  Output_Holds_Type& operator=(const Output_Holds_Type&) = delete;
+  ~Output_Holds_Type();
+};
+
 /// Looks, before a run writes anything, whether `path` can take an output: false, with
 /// `error` naming it and what it is, for a folder ("Error opening file: <path> (Is a
 /// directory)"), a name too long for the system, a socket, or a FIFO that no program reads
 /// ("Refused to write file: <path> (a FIFO that no program reads: ...)"), at the path or where
-/// the user's links lead. A FIFO that a program reads is held open from here until it is
-/// written, so that its reader waits for the text. Anything else (a link refused, a folder
-/// that may not be written) the write itself reports, when it comes. Nothing is created.
-bool Check_Output_File(const std::string& path, std::string& error);
-/// The same for each of `paths`, in their order; false at the first that cannot take one.
-bool Check_Output_Files(const std::vector<std::string>& paths, std::string& error);
+/// the user's links lead. A FIFO that a program reads is held open for `holds` from here until
+/// it is written, so that its reader waits for the text. Anything else (a link refused, a
+/// folder that may not be written) the write itself reports, when it comes. Nothing is created.
+bool Check_Output_File(const std::string& path, Output_Holds_Type& holds, std::string& error);
+
+/// The refusal of an output that is one of the run's inputs: "" when none of `outputs` is the
+/// file (device and inode) of one of `inputs`, under the same name, another name, a symbolic
+/// or a hard link; else "Refused to write file: <output> (it is the input <input> of the run,
+/// whose text would be lost)" for the first such pair. Names that lead to no regular file are
+/// passed over (an input that is no file is refused by its reader). Nothing is opened.
+std::string Input_Output_Refusal(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs);
+
+/// The name by which a program whose answers come from its standard input gives that input
+/// to the checks below: a file redirected to it is an input like any other.
+inline constexpr const char* Standard_Input_Name = "/dev/stdin";
+
+/// Looks, before a run writes anything, at all its outputs: first whether one of them is one
+/// of its `inputs` (Input_Output_Refusal), then each as Check_Output_File does, in their
+/// order; false, with `error`, at the first that cannot take an output.
+bool Check_Output_Files(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                        Output_Holds_Type& holds, std::string& error);
 
 /// Opens `path` to append to it by the rules above: a regular file with one name in place
 /// (created when there is none), a device, FIFO or socket in place, a link followed as for a

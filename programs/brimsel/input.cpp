@@ -233,6 +233,11 @@ void Open_Files(Brimsel_Run_Type& run) {
   if (unit < 0 || Open_Unit(unit, run.Input_Name, Unit_Status::Old, Unit_Action::Read) != Iostat_OK)
     throw Brimsel_Error(" => The input file " + run.Input_Name + " cannot be opened: " + Fortran_Io_Message());
   run.Input_Unit = unit;
+  // An output that is the input (`brimsel so4.tpcr`, whose output is named after it, or a
+  // link) is refused before anything is written: the file read would be lost.
+  Output_Holds_Type holds;
+  if (std::string refused; !Check_Output_Files({run.Output_Name}, {run.Input_Name}, holds, refused))
+    throw Brimsel_Error(" => " + refused);
   unit = Find_Free_Unit_Number();
   if (unit < 0 || Open_Replacing_Unit(unit, run.Output_Name) != Iostat_OK)
     throw Brimsel_Error(" => The output file " + run.Output_Name + " cannot be created: " + Fortran_Io_Message());

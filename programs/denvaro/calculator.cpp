@@ -108,6 +108,14 @@ bool Ask_Integers(Calculator_Type& calc, std::string_view prompt, std::span<int3
   return Ask_Values(calc, prompt, Fortran_Targets(values));
 }
 
+bool Output_Refused(Calculator_Type& calc, const std::string& name) {
+  const std::string refused = Input_Output_Refusal({name}, calc.Read_Files);
+  if (refused.empty()) return false;
+  Screen(" => " + refused);
+  calc.Write_Failed = true;
+  return true;
+}
+
 bool Show_Error(Calculator_Type& calc, std::string_view text) {
   Screen(Trim_Text(text));
   return Wait(calc);
@@ -136,6 +144,9 @@ void Open_Log(Calculator_Type& calc) {
 }
 
 int Calculator_Main(Calculator_Type& calc) {
+  // A log that is the file of the answers (`denvaro < Denvaro.log`, a link) would grow under
+  // them: the session ends before it begins, nothing written.
+  if (Output_Refused(calc, std::string(Log_File_Name))) return 1;
   Open_Log(calc);
   while (!calc.Input_Ended) {
     Clear_Screen();

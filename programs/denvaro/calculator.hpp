@@ -8,10 +8,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "library/atoms/atom_records.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/fortran_format.hpp"
 
 namespace dv {
@@ -35,6 +37,9 @@ struct Calculator_Type {
   orvl::Cell_Type Current_Cell;
   bool Cell_Given = false;
   char Cartesian_Frame = 'A';         // passed to Set_Cell_Metrics with the cell
+
+  // The files the session reads: its answers, then each structure file read.
+  std::vector<std::string> Read_Files{orvl::Standard_Input_Name};
 };
 
 /// Clears the console (the ANSI sequence; no shell is started).
@@ -71,6 +76,11 @@ bool Ask_Numbers(Calculator_Type& calc, std::string_view prompt, std::span<doubl
 bool Ask_Integers(Calculator_Type& calc, std::string_view prompt, std::span<int32_t> values);
 /// The same for any list of variables (integers and reals mixed).
 bool Ask_Values(Calculator_Type& calc, std::string_view prompt, std::span<const orvl::Fortran_Target> targets);
+
+/// True, with the refusal on the screen and the run's status a failure, when the file `name`
+/// that a screen is to write is one that the session reads (its answers, a structure file):
+/// it is not written.
+bool Output_Refused(Calculator_Type& calc, const std::string& name);
 
 /// Shows the text of a library error as one line, trailing blanks removed, and waits.
 bool Show_Error(Calculator_Type& calc, std::string_view text);

@@ -27,9 +27,13 @@ void Set_File_Names(const std::string& argument, std::string& input_name, std::s
 
 void Run_Dunvarel(Dunvarel_Run_Type& run, std::ostream& screen) {
   const std::clock_t start = std::clock();
+  // A result named as the input (the same name typed at both prompts, a link) is refused
+  // before anything is written.
+  orvl::Output_Holds_Type holds;
+  std::string why;
+  if (!orvl::Check_Output_Files({run.Result_Name}, {run.Input_Name}, holds, why)) throw Dunvarel_Error(" => " + why);
   // The result file replaces an earlier one only when the run is complete.
   orvl::Replacing_Text_Type result;
-  std::string why;
   if (!orvl::Begin_Replacing_Text(run.Result_Name, result, why))
     throw Dunvarel_Error(" => The result file " + run.Result_Name + " cannot be created: " + why);
   std::ostream& kup = result.Text;

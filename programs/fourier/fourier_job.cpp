@@ -41,9 +41,9 @@ std::string Derived_Name(std::string_view input_file, std::string_view extension
 }
 
 bool Step_Fail(Fourier_Job& job, std::string_view message) {
-  orvl::Error_Message_Stop(message, job.output_unit);
+  if (job.output_unit >= 0) orvl::Error_Message_Stop(message, job.output_unit);
   // The listing keeps the refusal; the console says it too, so that a run does not end
-  // in silence for the user who started it.
+  // in silence for the user who started it (a run without its listing says it there alone).
   if (job.output_unit != orvl::Std_Output_Unit) orvl::Error_Message_Stop(message, orvl::Std_Output_Unit);
   job.ierr = -1;
   return false;

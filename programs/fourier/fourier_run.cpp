@@ -81,11 +81,23 @@ void Close(int32_t& unit) {
   unit = -1;
 }
 
+/// The files the run reads: its instructions and the data files they name.
+std::vector<std::string> Read_Files(const Fourier_Job& job) {
+  std::vector<std::string> names{job.input_file};
+  if (job.file_state == 1 || job.file_state == 3) names.push_back(job.refl_file);
+  if (job.file_state == 2 || job.file_state == 3) names.push_back(job.atom_file);
+  if (job.use_mem) names.push_back(job.mem_file);
+  return names;
+}
+
 /// Fails the run when a file it will write after its listing cannot take an output (a FIFO
 /// that no program reads, a folder): looked at once the instructions and data are read,
 /// before the first of them is written, so that the files of an earlier run stay in place
-/// (none of them is then written). False when the run fails so.
-bool Check_Result_Files(Fourier_Job& job) {
+/// (none of them is then written). An output that is one of the files read (`File fou
+/// pyrite.pks`, the reflections that the peak list would replace; `fourier pyrite pyrite.fou`)
+/// fails the run with nothing written: its listing is dropped too, the console says why.
+/// False when the run fails so.
+bool Check_Result_Files(Fourier_Job& job, orvl::Output_Holds_Type& holds) {
   std::vector<std::string> names;
   if (job.has_scan) names.push_back(job.peaks_file);
   if (job.write_bin) names.push_back(job.bin_file);
@@ -94,8 +106,15 @@ bool Check_Result_Files(Fourier_Job& job) {
     names.push_back(orvl::Grid_Map_File_Name(job.code, "P"));
     if (job.has_cell && job.has_spgr && job.atoms.Atom_Count > 0) names.push_back(orvl::PDB_File_Name(job.code));
   }
+  std::vector<std::string> written = names;
+  written.push_back(job.output_file);
+  if (const std::string refused = orvl::Input_Output_Refusal(written, Read_Files(job)); !refused.empty()) {
+    if (job.output_unit >= 0) (void)orvl::Close_Unit(job.output_unit, true);
+    job.output_unit = -1;
+    return Step_Fail(job, refused);
+  }
   std::string refused;
-  return orvl::Check_Output_Files(names, refused) || Step_Fail(job, refused);
+  return orvl::Check_Output_Files(names, {}, holds, refused) || Step_Fail(job, refused);
 }
 
 /// The grid and structure files of the library, each only when it has a name and
@@ -173,6 +192,12 @@ void Open_Job_Files(Fourier_Job& job) {
     job.ierr = -1;
     return;
   }
+  // A listing named as the instructions (`fourier pyrite pyrite.inp`) would replace them.
+  if (const std::string refused = orvl::Input_Output_Refusal({job.output_file}, {job.input_file}); !refused.empty()) {
+    orvl::Error_Message_Stop(refused, Console);
+    job.ierr = -1;
+    return;
+  }
   job.output_unit = orvl::Find_Free_Unit_Number();
   // The outputs of a run replace those of the last as new files (see file_replacement.hpp):
   // emptying them in place made the run wait for the file system to write the last
@@ -233,13 +258,15 @@ int Run_Fourier(const std::vector<std::string>& args, std::istream& in) {
   Get_Command_Line(job, args, in);
   if (job.ierr != 0) return 1;
   bool outputs_refused = false;
+  // The FIFOs among the results are held for this run alone, let go when it ends.
+  orvl::Output_Holds_Type holds;
   for (int step = 1; step <= 7 && job.ierr == 0; ++step) {
     switch (step) {
       case 1: Open_Job_Files(job); break;
       case 2: Read_Fourier_Instructions(job); break;
       case 3:
         Read_Fourier_Data(job);
-        if (job.ierr == 0) outputs_refused = !Check_Result_Files(job);
+        if (job.ierr == 0) outputs_refused = !Check_Result_Files(job, holds);
         break;
       case 4: job.use_mem ? Read_Mem_Map(job) : Calc_Fourier_Map(job); break;
       case 5: if (job.has_scan) Search_Map_Peaks(job); break;

@@ -68,8 +68,14 @@ void Test_Space_Groups(Grivane_Type& g) {
   }
   // The report replaces its file only when the check has written it: a check that ends
   // on a reading error keeps the last report.
-  orvl::Replacing_Text_Type out;
+  // A report named as the reflection file (through a link) would replace what the check reads.
+  orvl::Output_Holds_Type holds;
   std::string error;
+  if (!orvl::Check_Output_Files({Report_File_Name(s)}, {file}, holds, error)) {
+    kit::Error_Message(error);
+    return;
+  }
+  orvl::Replacing_Text_Type out;
   if (!orvl::Begin_Replacing_Text(Report_File_Name(s), out, error)) {
     kit::Error_Message(error);
     return;

@@ -124,7 +124,12 @@ std::vector<std::string> Builder_Input_Lines(const Builder_Form_Type& form) {
 }
 
 bool Write_Builder_Input(const Builder_Form_Type& form) {
-  std::string error;
+  // The input is named after the phase source: a source of that name (x.tvpcr) would be lost.
+  std::string error = orvl::Input_Output_Refusal({Builder_Input_Name(form.phase_source)}, {orvl::Trim_Text(form.phase_source)});
+  if (!error.empty()) {
+    kit::Error_Message(error);
+    return false;
+  }
   if (orvl::Replace_File(Builder_Input_Name(form.phase_source), Builder_Input_Lines(form), error)) return true;
   kit::Error_Message(error);
   return false;

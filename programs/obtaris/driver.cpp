@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -69,6 +70,12 @@ void Open_Instruction_File(Obtaris_Run_Type& run) {
 }
 
 void Open_Log(Obtaris_Run_Type& run) {
+  // A log that is the instruction file (`obtaris -fil obtaris.log`, a link) would replace it.
+  if (run.Instruction_File_Mode)
+    if (const std::string refused = orvl::Input_Output_Refusal({Log_File_Name}, {run.instruction_file}); !refused.empty()) {
+      Error_Message(run, refused);
+      Finish_Program(run, true);
+    }
   run.Log = std::make_unique<orvl::Rewritten_File>(Log_File_Name);
   run.Log_Open = run.Log->Is_Open();
   if (!run.Log_Open)
@@ -93,6 +100,14 @@ void Run_Instruction(Obtaris_Run_Type& run) {
   }
   run.Command_Line.clear();
   Read_Instruction_Numors(run);
+  // The log is written whole when the run ends: a log that is a numor read (through a link)
+  // is dropped, the numor kept.
+  if (const std::string refused = orvl::Input_Output_Refusal({Log_File_Name}, run.Numor_Files); !refused.empty()) {
+    if (run.Log_Open) run.Log->Abandon();
+    run.Log_Open = false;
+    Error_Message(run, refused);
+    Finish_Program(run, true);
+  }
   if (run.Run_Settings.info_only) {
     Close_Info_File(run);
     Finish_Program(run);

@@ -220,6 +220,7 @@ void Read_Instruction_Numors(Obtaris_Run_Type& run) {
   }
   run.Walk_First = first;
   run.Walk_Last = last;
+  run.Numor_Files.clear();
   if (s.info_only) {
     Open_Info_File(run);
     Write_Info_Header(run);
@@ -260,7 +261,10 @@ void Read_Instruction_Numors(Obtaris_Run_Type& run) {
     }
     const bool read = Read_Record(run, path, j);
     // Only the copy this run extracted is removed, whether or not it could be read.
-    if (run.Numor_Status.at(static_cast<std::size_t>(j - 1))) Remove_Copy(name);
+    if (run.Numor_Status.at(static_cast<std::size_t>(j - 1)))
+      Remove_Copy(name);
+    else
+      run.Numor_Files.push_back(path);
     if (!read) {
       Error_Message(run, orvl::Trim_Text(orvl::Err_Instrm_Data_Mess));
       Warning_Message(run, "  in the numor file " + (run.Numor_Status.at(static_cast<std::size_t>(j - 1))

@@ -141,6 +141,7 @@ struct Obtaris_Run_Type {
   std::vector<orvl::SXTAL_Numor_Type> SXTAL_Numors;
   int32_t N_Numors = 0;                 // N: numors read, records 1 to N
   std::vector<bool> Numor_Status;       // record holds a copy extracted from ".Z"
+  std::vector<std::string> Numor_Files; // the files of the instruction's numors read in place
   bool data_in_working_folder = false;
 
   // Header information file of -inf.

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "library/instrument/diffractometer_geometry.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/text/byte_stream.hpp"
@@ -239,6 +240,28 @@ bool Write_Pattern(Obtaris_Run_Type& run, const std::string& name) {
   return false;
 }
 
+/// The files the instruction writes, its group files and its buffer file, are looked at
+/// before the first: one that is a file the program reads (a numor read in the working
+/// folder, the instruction file, through a link) is refused, naming both, and the
+/// instruction writes none of them. True when the instruction is refused so.
+bool Group_File_Refused(Obtaris_Run_Type& run) {
+  std::vector<std::string> names;
+  run.Previous_Name.clear();
+  for (int32_t k = 1; k <= run.N_Groups; ++k) {
+    const auto first = std::find(run.numor_group.begin(), run.numor_group.end(), k);
+    if (first != run.numor_group.end())
+      names.push_back(Output_File_Name(run, k, static_cast<int32_t>(first - run.numor_group.begin()) + 1));
+  }
+  names.push_back(orvl::Trim_Text(run.Run_Settings.file_code) + ".buf");
+  std::vector<std::string> read = run.Numor_Files;
+  if (run.Instruction_File_Mode) read.push_back(run.instruction_file);
+  const std::string refused = orvl::Input_Output_Refusal(names, read);
+  if (refused.empty()) return false;
+  Report_Error(run, refused);
+  Screen_And_Log(run, " => No file of this instruction is written");
+  return true;
+}
+
 void Open_Buffer_File(Obtaris_Run_Type& run) {
   const std::string code = orvl::Trim_Text(run.Run_Settings.file_code);
   if (run.Buffer_File_Open) (void)run.Buffer_File->Close();
@@ -320,6 +343,7 @@ void Group_Numors(Obtaris_Run_Type& run) {
 
 void Write_Group_Files(Obtaris_Run_Type& run) {
   const int32_t n = run.N_Numors;
+  if (Group_File_Refused(run)) return;
   run.Previous_Name.clear();
   if (run.N_Groups > Groups_Without_Buffer) Open_Buffer_File(run);
   for (int32_t k = 1; k <= run.N_Groups; ++k) {

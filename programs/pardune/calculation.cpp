@@ -10,6 +10,7 @@
 #include <new>
 
 #include "library/math/general_maths.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
@@ -218,6 +219,14 @@ bool Build_Supercell_Atoms(const Orbit_Atoms_Type& orbit, const std::array<int32
 void Calculate_Pattern(Pardune_Type& p) {
   p.Status = Status_Ready;
   if (const std::string refused = Check_Conditions(p.Conditions); !refused.empty()) {
+    Fail(p, refused);
+    return;
+  }
+  // A pattern or listing named as the structure file of the calculation (its name typed in
+  // the pattern's field, a link) would replace it: refused before the work.
+  if (const std::string refused =
+          orvl::Input_Output_Refusal({orvl::Trim_Text(p.Pattern_File), Listing_Name(p)}, {orvl::Trim_Text(p.Input_File)});
+      !refused.empty()) {
     Fail(p, refused);
     return;
   }

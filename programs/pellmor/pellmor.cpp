@@ -272,6 +272,13 @@ int Run_Pellmor() {
     return 1;
   }
   Say(" ... done ....");
+  // The answers come from the standard input: a file of them that is the results file
+  // (`pellmor < pellmor_results.txt`) would be replaced by the session it drives.
+  Output_Holds_Type holds;
+  if (std::string refused; !Check_Output_Files({Results_File_Name}, {Standard_Input_Name}, holds, refused)) {
+    Say(" => " + refused);
+    return 1;
+  }
   state.Results_Unit = Find_Free_Unit_Number();
   if (state.Results_Unit < 0 ||
       Open_Replacing_Unit(state.Results_Unit, Results_File_Name) != Iostat_OK) {

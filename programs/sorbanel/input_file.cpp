@@ -242,7 +242,6 @@ bool Read_Pattern_Block(Reader& r, int32_t p, std::array<int32_t, 2> range) {
       model.Just_Calc = true;
     }
   }
-  Flush_Unit(model.Listing);
   return true;
 }
 
@@ -400,7 +399,6 @@ void List_Phase(Reader& r, int32_t q) {
                            Pad_Text(a.Scat_Symbol, 4), a.Pos[0], a.Pos[1], a.Pos[2], a.Biso, a.Occ, a.Aniso[0], a.Aniso[1],
                            a.Aniso[2], a.Aniso[3], a.Aniso[4], a.Aniso[5]));
   }
-  Flush_Unit(model.Listing);
 }
 
 /// Species of the formula, their scattering powers per pattern and the densities.

@@ -8,6 +8,7 @@
 
 #include "library/formats/structure_files.hpp"
 #include "library/math/error_state.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -341,6 +342,49 @@ void Write_Banner(std::optional<int32_t> unit) {
   Write_Record(u, std::string(22, ' ') + "   Written by the developers of the orvl library");
 }
 
+namespace {
+
+/// The files the run reads: the job file, and for a fit the measured G(r) of each pattern.
+std::vector<std::string> Read_Files(Sorbanel_Model_Type& model) {
+  std::vector<std::string> names{model.Input_File};
+  if (model.Refinement)
+    for (int32_t i = 1; i <= model.N_Patterns; ++i) names.push_back(Trim_Text(Pattern_Of(model, i).Datafile));
+  return names;
+}
+
+/// Every file the run may write, by its name: the listing, the distances, the pairs (the
+/// job's file, or the one of a calculation), the calculated G(r), the profile files and the
+/// refined structure (but for a job of a refined model, which the run rewrites).
+std::vector<std::string> Written_Files(Sorbanel_Model_Type& model) {
+  const std::string out = Trim_Text(model.Output_Code), code = Trim_Text(model.Code);
+  std::vector<std::string> names{out + "_pdf.out", out + "_dist_sharp.out", out + "_pairs.lst", out + "_cmp_gr.dat"};
+  if (model.N_Phases >= 1 && Phase_Of(model, 1).Write_Pairs) names.push_back(Trim_Text(Phase_Of(model, 1).Pairfile));
+  if (model.N_Patterns >= 1) {
+    const std::string data = Trim_Text(Adjust_Left(Pattern_Of(model, 1).Datafile));
+    const std::size_t dot = data.rfind('.');
+    names.push_back((dot == std::string::npos ? data : data.substr(0, dot)) + "_cmp_gr.dat");
+  }
+  names.push_back(out + ".prf");
+  for (int32_t i = 1; i <= model.N_Patterns; ++i) names.push_back(out + Fortran_Write("(a,i2.2)", "_NP", i) + ".prf");
+  for (const char* extension : {".cif", ".vesta"}) names.push_back(out + extension);
+  // A job of a refined model (its code holds "_new") is itself refined again, as a control
+  // file is: its file is no input the run must keep.
+  if (code.find("_new") == std::string::npos) names.push_back(code + "_new.qkd");
+  return names;
+}
+
+/// Stops the run, with nothing written, when a file it writes is one that it reads (an
+/// observed G(r) named as the listing or the profile file, a link): the listing, not yet in
+/// place, is dropped, the run's last listing staying as it was.
+void Refuse_Inputs_Written(Sorbanel_Model_Type& model) {
+  const std::string refused = Input_Output_Refusal(Written_Files(model), Read_Files(model));
+  if (refused.empty()) return;
+  (void)Close_Unit(model.Listing, true);
+  STOP_PROGRAM(refused);
+}
+
+}  // namespace
+
 void Run_Sorbanel(const std::vector<std::string>& args) {
   const float start = Cpu_Seconds();
   Write_Banner();
@@ -362,6 +406,10 @@ void Run_Sorbanel(const std::vector<std::string>& args) {
   const std::size_t new_at = model.Code.find("_new");
   model.Output_Code = new_at == std::string::npos ? model.Code : model.Code.substr(0, new_at);
 
+  // A listing that is the job file (through a link) would replace it.
+  if (const std::string refused = Input_Output_Refusal({Trim_Text(model.Output_Code) + "_pdf.out"}, {model.Input_File});
+      !refused.empty())
+    STOP_PROGRAM(refused);
   if (Open_Unit(model.Listing, Trim_Text(model.Output_Code) + "_pdf.out", Unit_Status::Replace, Unit_Action::Write) !=
       Iostat_OK)
     STOP_PROGRAM("Error opening the file: " + Trim_Text(model.Output_Code) +
@@ -380,6 +428,9 @@ void Run_Sorbanel(const std::vector<std::string>& args) {
   }
 
   if (!Read_PDF_Input(model, model.Code, "QKD")) Abort_Reading(model);
+  Refuse_Inputs_Written(model);
+  // The listing is in place from here, before the long part of the run.
+  Flush_Unit(model.Listing);
   Set_Pair_Tables(model);
 
   float chi2 = 0.0f;

@@ -151,7 +151,7 @@ std::vector<std::string> Input_Lines(const std::string& name, int number, const 
   throw Sorvane_Error(not_found + Error_Number(code) + ")");
 }
 
-void Run_Stages(Sorvane_Run_Type& run, const std::string& argument) {
+void Run_Stages(Sorvane_Run_Type& run, const std::string& argument, orvl::Output_Holds_Type& holds) {
   Run_Settings_Type& s = run.Settings;
   s.Control_File = Control_File_Name(argument);
   s.File_Mode = !s.Control_File.empty();
@@ -185,9 +185,12 @@ void Run_Stages(Sorvane_Run_Type& run, const std::string& argument) {
   if (!s.Scale_Given) s.Scale = 1.0f;
 
   // The three outputs are looked at before the first is begun: one that cannot take an output
-  // (a FIFO no program reads, a folder) stops the run with the files of an earlier run in place.
+  // (a FIFO no program reads, a folder) or that is a file the run reads (`INPFIL pyrite.int`,
+  // the merged intensities written over the measured ones) stops the run with the files of an
+  // earlier run in place.
   const std::vector<std::string> outputs{s.Output_Code + ".out", s.Output_Code + ".int", s.Output_Code + ".rej"};
-  if (std::string refused; !orvl::Check_Output_Files(outputs, refused)) throw Sorvane_Error(std::vector<std::string>{" ==> " + refused});
+  if (std::string refused; !orvl::Check_Output_Files(outputs, {s.Control_File, s.Reflection_File}, holds, refused))
+    throw Sorvane_Error(std::vector<std::string>{" ==> " + refused});
   Open_Output(run.Out_Unit, outputs[0], 3);
   Open_Output(run.Int_Unit, outputs[1], 4);
   Open_Output(run.Rej_Unit, outputs[2], 5);
@@ -226,8 +229,10 @@ std::string Control_File_Name(const std::string& argument) {
 void Run_Sorvane(Sorvane_Run_Type& run, const std::string& argument) {
   orvl::Unit_Table_Type units;
   orvl::Unit_Table_Binding binding(units);
+  // The FIFOs among the outputs are held for this run alone: let go when it ends, whichever way.
+  orvl::Output_Holds_Type holds;
   try {
-    Run_Stages(run, argument);
+    Run_Stages(run, argument, holds);
     // The listing first: results whose listing is lost are not put in place either.
     Close_Output(run.Out_Unit, true);
     Close_Results(run);

@@ -308,20 +308,17 @@ void Run_Refinement(Stravel_Run_Type& run) {
   std::vector<float> final_values(m.lsq_vector.value.begin(), m.lsq_vector.value.begin() + m.n_refined);
   APPLY_REFINED_SHIFTS(run, final_values);
 
+  const Refined_Files_Type files = Refined_File_Names(run);
   bool written = true;
   if (m.multi_streak) {
     SPLIT_STREAK_PATTERNS(run);
-    const std::string root = m.replace_files ? orvl::Trim_Text(run.base_name) : orvl::Trim_Text(run.output_root);
     for (int32_t i = 1; i <= m.n_streaks; ++i) {
-      const std::string name = root +
-                               Streak_File_Suffix(m.h_streak[static_cast<size_t>(i - 1)],
-                                                  m.k_streak[static_cast<size_t>(i - 1)], i) +
-                               ".prf";
+      const std::string& name = files.Profiles[static_cast<size_t>(i - 1)];
       Say(run, " => Writing the streak PRF file: " + name);
       written = Write_Profile(run, run.streak_records[static_cast<size_t>(i - 1)], name) && written;
     }
   } else {
-    run.output_name = Output_Name_For(run, ".prf");
+    run.output_name = files.Profiles.front();
     Say(run, " => Writing the PRF file: " + run.output_name);
     written = Write_Profile(run, run.pattern, run.output_name);
   }
@@ -329,11 +326,28 @@ void Run_Refinement(Stravel_Run_Type& run) {
     run.success = false;
     return;
   }
-  std::string base = orvl::Trim_Text(run.base_name);
-  if (base.find("_new") != std::string::npos) base = base.substr(0, base.find("_new"));
-  const std::string svl = base + "_new.svl";
+  const std::string& svl = files.Model;
   Say(run, " => Writing the SVL file: " + svl);
   run.success = Write_Output_File(run, 27, svl, [&] { WRITE_SVL_FILE(run, 27); });
+}
+
+Refined_Files_Type Refined_File_Names(Stravel_Run_Type& run) {
+  const Stacking_Model_Type& m = run.model;
+  Refined_Files_Type files;
+  if (m.multi_streak) {
+    const std::string root = m.replace_files ? orvl::Trim_Text(run.base_name) : orvl::Trim_Text(run.output_root);
+    for (int32_t i = 1; i <= m.n_streaks; ++i)
+      files.Profiles.push_back(root +
+                               Streak_File_Suffix(m.h_streak[static_cast<size_t>(i - 1)],
+                                                  m.k_streak[static_cast<size_t>(i - 1)], i) +
+                               ".prf");
+  } else {
+    files.Profiles.push_back(Output_Name_For(run, ".prf"));
+  }
+  std::string base = orvl::Trim_Text(run.base_name);
+  if (base.find("_new") != std::string::npos) base = base.substr(0, base.find("_new"));
+  files.Model = base + "_new.svl";
+  return files;
 }
 
 }  // namespace stravel

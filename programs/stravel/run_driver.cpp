@@ -73,6 +73,8 @@ void Convert_Cif(Stravel_Run_Type& run) {
   SCALE_LAYER_ATOMS(run.engine);
   if (run.output_error) throw Stravel_Stop(run.output_error_text);
   const std::string svl = std::filesystem::path(name).replace_extension(".svl").string();
+  if (const std::string refused = orvl::Input_Output_Refusal({svl}, {name}); !refused.empty())
+    throw Stravel_Stop(" => " + refused);
   if (!Write_Output_File(run, 27, svl, [&] { WRITE_SVL_FILE(run, 27); }))
     throw Stravel_Stop(" => ERROR: the file " + svl + " was not written");
   Say(run, " => Stravel input file is written: " + svl);
@@ -80,6 +82,49 @@ void Convert_Cif(Stravel_Run_Type& run) {
 
 bool Is_Cif_Name(const std::string& name) {
   return std::filesystem::path(orvl::Trim_Text(name)).extension() == ".cif";
+}
+
+/// The files the run reads: the job, the scattering data base, and for a fit the measured
+/// patterns, the background and the background patterns with their reflections.
+std::vector<std::string> Run_Inputs(const Stravel_Run_Type& run) {
+  const Stacking_Model_Type& m = run.model;
+  std::vector<std::string> names{orvl::Trim_Text(run.input_name), run.data_base_path};
+  if (m.run_mode == SIMULATION_RUN) return names;
+  if (m.multi_streak)
+    for (int32_t i = 1; i <= m.n_streaks && static_cast<size_t>(i) <= m.streak_file.size(); ++i)
+      names.push_back(orvl::Trim_Text(m.streak_file[static_cast<size_t>(i - 1)]));
+  else
+    names.push_back(orvl::Trim_Text(m.pattern_file));
+  if (m.bgr_interp) names.push_back(orvl::Trim_Text(m.bgr_file));
+  for (int32_t i = 1; i <= std::min(m.n_bgr_patt, Max_Bgr_Patterns); ++i) {
+    names.push_back(orvl::Trim_Text(m.bgr_patt_file(i)));
+    names.push_back(orvl::Trim_Text(m.bgr_patt_hkl(i)));
+  }
+  return names;
+}
+
+/// Every file the run writes: its listing, then what its kind of run writes (the simulated
+/// pattern, or the fit's profile files and refined model, but for a job of a refined model,
+/// which the run rewrites) and the structure files of the sequence.
+std::vector<std::string> Run_Outputs(Stravel_Run_Type& run, const std::string& listing) {
+  const Stacking_Model_Type& m = run.model;
+  std::vector<std::string> names{listing};
+  if (m.run_mode == SIMULATION_RUN) {
+    if (m.pattern_type == STREAK_PATTERN || m.pattern_type == POWDER_PATTERN) names.push_back(Output_Name_For(run, ".dat"));
+    if (m.pattern_type == SADP_PATTERN)
+      names.push_back(Sadp_File_Name(m.replace_files, run.output_root, orvl::Trim_Text(run.input_name)));
+  } else if (m.run_mode == LMA_RUN) {
+    const Refined_Files_Type refined = Refined_File_Names(run);
+    names.insert(names.end(), refined.Profiles.begin(), refined.Profiles.end());
+    // A job of a refined model (x_new.svl) is refined again in its own file, as a control
+    // file is: that file is no input the run must keep.
+    if (std::filesystem::path(refined.Model).lexically_normal() !=
+        std::filesystem::path(orvl::Trim_Text(run.input_name)).lexically_normal())
+      names.push_back(refined.Model);
+  }
+  if (m.vtl_seq)
+    for (const char* extension : {".vtl", "_svl.cif", "_svl.vesta"}) names.push_back(Output_Name_For(run, extension));
+  return names;
 }
 
 /// The measured pattern, its background and the background patterns.
@@ -400,15 +445,14 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
     run.output_root = listing.substr(0, listing.size() - 4);
   }
   listing = orvl::Trim_Text(listing);
-  // Each file the run will write is looked at before the listing replaces the last one: one
-  // that cannot take an output (a FIFO no program reads, a folder) stops the run at once,
-  // with no file of the last run replaced.
+  // Each file the run will write is looked at before the listing replaces the last one,
+  // before any work: one that cannot take an output (a FIFO no program reads, a folder) or
+  // that is a file the run reads stops the run at once, with no file of the last run
+  // replaced. The FIFOs among them are held for this run alone.
+  orvl::Output_Holds_Type holds;
   if (!m.Err_Svl) {
-    std::vector<std::string> names{listing};
-    if (m.run_mode == SIMULATION_RUN && (m.pattern_type == STREAK_PATTERN || m.pattern_type == POWDER_PATTERN))
-      names.push_back(Output_Name_For(run, ".dat"));
-    if (m.vtl_seq) names.push_back(Output_Name_For(run, ".vtl"));
-    if (std::string refused; !orvl::Check_Output_Files(names, refused)) throw Stravel_Stop(" => " + refused);
+    if (std::string refused; !orvl::Check_Output_Files(Run_Outputs(run, listing), Run_Inputs(run), holds, refused))
+      throw Stravel_Stop(" => " + refused);
   }
   Open_Replacing(Listing_Unit, listing);
   // Followed while the run goes (in place from the first of its text on the disk), so that a

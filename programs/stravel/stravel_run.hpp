@@ -82,6 +82,13 @@ bool Job_Lines_Readable(const std::string& name);
 bool Job_Asks_To_Replace_Files(const std::string& name);
 /// The name of the next output of the run with `extension` (replacing or numbered).
 std::string Output_Name_For(Stravel_Run_Type& run, const std::string& extension);
+/// The files a refinement writes once it has fitted: the profile file of the pattern (one
+/// per streak of a fit of several), then the refined model.
+struct Refined_Files_Type {
+  std::vector<std::string> Profiles;
+  std::string Model;
+};
+Refined_Files_Type Refined_File_Names(Stravel_Run_Type& run);
 /// Replaces base.svl with a copy of base_new.svl.
 void COPY_NEW_SVL_OVER_OLD(const std::string& base_name);
 /// The powder .dat file of the simulated intensities.

@@ -11,6 +11,7 @@
 #include "library/keywords/refinement_keywords.hpp"
 #include "library/numerics/console_io.hpp"
 #include "library/text/field_fit.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -516,6 +517,27 @@ void Refuse_Conditions_Beyond_Their_Fields(const Tavrin_Run_Type& run) {
 
 void Run_Steps(Tavrin_Run_Type& run);
 
+/// Every file the run writes, by its name: the listing, the viewer file of the annealing,
+/// the solutions, the profile file and the structure files.
+std::vector<std::string> Written_Files(const Tavrin_Run_Type& run) {
+  const std::string& code = run.File_Code;
+  std::vector<std::string> names{code + ".out", code + ".vtl", code + "_sol.qkd"};
+  for (int32_t k = 1; k <= run.Conditions.num_conf && run.Conditions.num_conf > 1; ++k)
+    names.push_back(code + Fortran_Write("(a,i2.2,a)", "_sol", k, ".qkd"));
+  for (const char* extension : {".prf", "_gen.cif", ".vesta"}) names.push_back(code + extension);
+  return names;
+}
+
+/// Stops the run, with nothing written, when a file it writes is one that it reads (the
+/// observations named as the listing or a solution, a link): the listing, not yet in place,
+/// is dropped, the last run's staying as it was.
+void Refuse_Inputs_Written(Tavrin_Run_Type& run) {
+  const std::string refused = Input_Output_Refusal(Written_Files(run), {run.File_Code + ".qkd", run.Hkl_File});
+  if (refused.empty()) return;
+  (void)Close_Unit(run.Listing, true);
+  Stop(" => " + refused);
+}
+
 }  // namespace
 
 int Run_Tavrin(const std::vector<std::string>& args) {
@@ -533,14 +555,13 @@ int Run_Tavrin(const std::vector<std::string>& args) {
   run.File_Code = File_Code_Of(code);
   if (run.File_Code.empty()) return -1;
 
+  // A listing that is the structure file (through a link) would replace it.
+  if (const std::string refused = Input_Output_Refusal({run.File_Code + ".out"}, {run.File_Code + ".qkd"}); !refused.empty())
+    Stop(" => " + refused);
   run.Listing = Find_Free_Unit_Number();
   if (run.Listing < 0) Stop(" => The listing " + run.File_Code + ".out cannot be written");
   if (Open_Unit(run.Listing, run.File_Code + ".out", Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
     Stop(" => The listing " + run.File_Code + ".out cannot be written\n => " + Fortran_Io_Message());
-  // Followed while the run goes, as the refinement's listing is: it is in place from the first
-  // of its text that reaches the disk, and a run killed later leaves what it had written.
-  // Nothing is written yet, so nothing can fail here.
-  (void)Follow_Unit(run.Listing);
   for (const std::string& l : Banner()) Write_Record(run.Listing, l);
   try {
     Run_Steps(run);
@@ -564,6 +585,10 @@ void Set_Up_Run(Tavrin_Run_Type& run) {
   }
   Refuse_Endless_Annealing(run);
   Refuse_Conditions_Beyond_Their_Fields(run);
+  Refuse_Inputs_Written(run);
+  // Followed while the run goes, as the refinement's listing is: it is in place from the first
+  // of its text that reaches the disk, and a run killed later leaves what it had written.
+  if (Follow_Unit(run.Listing) != Iostat_OK) Stop(" => " + Fortran_Io_Message());
   Write_SimAnn_Cond(run.Listing, run.Conditions);
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/program_stop.hpp"
 #include "programs/tervaln/builder_input.hpp"
@@ -92,6 +93,17 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
   Warn_Species_Beyond_Limit(*run, out);
   run->Cycle.GLOBAL_CHI2 = 999999.0f;
   run->Read.PCR_Error = false;
+  // A control file that is one of the files read (a phase file of a list named as the list's
+  // own control file, a link to the CIF) is refused: writing it would lose what the run read.
+  std::vector<std::string> inputs = phase_files;
+  inputs.push_back(command.Mode == Builder_Mode::Input_File ? command.Input_Name : command.First_Argument);
+  orvl::Output_Holds_Type holds;
+  if (std::string refused; !orvl::Check_Output_Files({code + ".pcr"}, inputs, holds, refused)) {
+    // Named whole: a name cut to the field of the error text would be another file.
+    error.Flag = true;
+    error.Text = refused;
+    return Finished_In_Error(out, error);
+  }
   orvl::Set_Program_Step("writing the control file " + code + ".pcr");
   ks::WRITE_PCR(*run);
   if (run->Read.PCR_Error) {

@@ -196,6 +196,14 @@ int Tessivar_Main(const std::vector<std::string>& args) {
   // Both files replace those of an earlier run only when closed whole: the listing at the
   // end of every run (it tells what went wrong), the blocks only after a complete run.
   run.Listing_File_Name = run.File_Code + ".qnr";
+  // An input that is one of the outputs (`tessivar pnma_4c_x.qnr`, a link) is refused before
+  // anything is written: the run would replace what it read.
+  orvl::Output_Holds_Type holds;
+  if (std::string refused; !orvl::Check_Output_Files({run.Listing_File_Name, run.File_Code + ".ks"},
+                                                     {run.Input_File_Name}, holds, refused)) {
+    Screen(" => " + refused);
+    return 1;
+  }
   run.Lun = orvl::Find_Free_Unit_Number();
   if (orvl::Open_Replacing_Unit(run.Lun, run.Listing_File_Name) != orvl::Iostat_OK) {
     Screen(" => Cannot write the listing " + run.Listing_File_Name + ": " + orvl::Fortran_Io_Message());

@@ -120,7 +120,8 @@ void Read_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   const std::string code = Trim_Text(run.Code);
   run.Cif_Lines = File_Lines_Type{};
   if (File_Exists(code + ".qkd", run)) {
-    Readn_Set_Crystal_Structure(Native_Path(code + ".qkd"), run.Cell, run.SpG, run.A, "QKD");
+    run.Structure_File = Native_Path(code + ".qkd");
+    Readn_Set_Crystal_Structure(run.Structure_File, run.Cell, run.SpG, run.A, "QKD");
     if (!Formats_Error) {
       Check_Cell_Content(run, code + ".qkd");
       Move_To_Tabulated_Setting(run, screen);
@@ -129,7 +130,8 @@ void Read_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   }
   if (!File_Exists(code + ".cif", run))
     throw Torvane_Error(" File: " + code + ".qkd (or .cif) doesn't exist!" + Buffer_Place(run), false);
-  Readn_Set_Crystal_Structure(Native_Path(code + ".cif"), run.Cell, run.SpG, run.A, "CIF", std::nullopt, nullptr,
+  run.Structure_File = Native_Path(code + ".cif");
+  Readn_Set_Crystal_Structure(run.Structure_File, run.Cell, run.SpG, run.A, "CIF", std::nullopt, nullptr,
                               &run.Cif_Lines);
   if (Formats_Error) throw Torvane_Error(Trim_Text(Formats_Error_Message) + Buffer_Place(run), false);
   if (Formats_Warning) screen << Trim_Text(Formats_Warning_Message) << '\n';
@@ -171,8 +173,12 @@ void Treat_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   ++run.Treated_Files;
   const std::string fch_name = Trim_Text(run.Output_Name) + ".fch", qkd_name = Trim_Text(run.Output_Name) + "_fch.qkd";
   // Both files are looked at before the first is begun: one that cannot take an output (a
-  // FIFO no program reads, a folder) stops the run with the files of an earlier run in place.
-  if (std::string refused; !Check_Output_Files({fch_name, qkd_name}, refused)) throw Torvane_Error(" => " + refused, false);
+  // FIFO no program reads, a folder) or that is a file the run reads (the structure, the
+  // buffer file) stops the run with the files of an earlier run in place.
+  Output_Holds_Type holds;
+  if (std::string refused; !Check_Output_Files({Native_Path(fch_name), Native_Path(qkd_name)},
+                                               {run.Structure_File, Native_Path(run.Buffer_Name)}, holds, refused))
+    throw Torvane_Error(" => " + refused + Buffer_Place(run), false);
   int32_t fch = Create_File(fch_name);
   // A structure that fails leaves the files of an earlier run as they were.
   struct Unit_Guard {
@@ -215,6 +221,9 @@ void Run_Torvane(Torvane_Run_Type& run, const std::vector<std::string>& args, st
       throw Torvane_Error(" => The buffer file " + run.Buffer_Name + " cannot be opened: " + Fortran_Io_Message(),
                           false);
     run.Buffer_Unit = unit;
+    if (const std::string refused = Input_Output_Refusal({Native_Path(Buffer_Output_Name)}, {Native_Path(run.Buffer_Name)});
+        !refused.empty())
+      throw Torvane_Error(" => " + refused, false);
     run.Buffer_Out_Unit = Create_File(Buffer_Output_Name);
   }
   run.Cpu_Start = Cpu_Seconds();

@@ -45,6 +45,7 @@ struct Torvane_Run_Type {
   std::string Extension;                 // extension typed with the code (progress line only)
   std::string Species_Argument;          // mobile ion given on the command line, blank when none
   std::string Species;                   // mobile ion of the map of the structure
+  std::string Structure_File;            // the file the structure was read from
 
   bool File_Given = false;
   bool Buffer_Mode = false;

@@ -48,7 +48,7 @@ bool Read_Laue_Files(Model_Type& model, Read_State_Type& read, std::int32_t k) {
     const std::string name = orvl::Trim_Text(line.substr(0, 80));
     const auto found = Find_File(name);
     if (!found) {
-      Content_Error(read, " The LAUE reflection file: " + name + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(read, Missing_File_Message("The LAUE reflection file", name, k));
       return false;
     }
     d.Laue_Files.push_back(*found);
@@ -78,7 +78,7 @@ bool Read_Incident_Spectrum(const Limits_Type& limits, Model_Type& model, Read_S
         const std::string name = orvl::Strip_Text(line.substr(at + 11));
         const auto found = Find_File(name);
         if (!found) {
-          Content_Error(read, " The F(L) histogram file: " + name + " does not exist! -> Pattern#" + I3(k));
+          Content_Error(read, Missing_File_Message("The F(L) histogram file", name, k));
           return false;
         }
         d.Histogram_File = *found;

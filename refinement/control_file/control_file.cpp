@@ -260,7 +260,7 @@ bool Read_Data_Files(Model_Type& model, const Messages_Type& messages, Read_Stat
     const std::string full = orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
     const auto found = Find_File(full);
     if (!found) {
-      Content_Error(read_state, " The data file: " + full + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(read_state, Missing_File_Message("The data file", full, k));
       return false;
     }
     // Keep the name under which the file was found, so that the pattern reader opens it.
@@ -302,7 +302,7 @@ bool Adjust_Modes_And_Resolution(Model_Type& model, const Patterns_Type& pattern
     }
     const auto found = Find_File(line);
     if (!found) {
-      Content_Error(read_state, " The IRF file: " + orvl::Trim_Text(line) + " does not exist! -> Pattern#" + I3(k));
+      Content_Error(read_state, Missing_File_Message("The IRF file", orvl::Trim_Text(line), k));
       return false;
     }
     model.Pattern_Data_Set(k).Resolution_File = *found;

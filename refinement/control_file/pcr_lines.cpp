@@ -151,6 +151,14 @@ std::optional<std::string> Find_File(std::string_view name) {
   return Existing_File_Name(given);
 }
 
+std::string Missing_File_Message(std::string_view what, std::string_view name, std::int32_t k) {
+  const std::string given(name);
+  const std::string problem = given.empty() ? std::string(orvl::Missing_Input_Text) : orvl::Input_File_Problem(given);
+  return " " + std::string(what) + ": " + given +
+         (problem == orvl::Missing_Input_Text ? std::string(" does not exist!") : " cannot be read: " + problem + "!") +
+         " -> Pattern#" + I3(k);
+}
+
 std::optional<std::string> Hkl_Phase_Line(Read_State_Type& read, const std::string& name, std::int32_t number,
                                           std::string_view what) {
   constexpr std::int32_t unit = 15;

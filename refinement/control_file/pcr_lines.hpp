@@ -106,6 +106,11 @@ inline bool Contains(std::string_view text, std::string_view word) { return text
 /// such file exists.
 std::optional<std::string> Find_File(std::string_view name);
 
+/// Why Find_File found no `what` ("The data file") named `name` for pattern k: " The data
+/// file: <name> does not exist! -> Pattern#  k", or, for a name that is there but is no file
+/// (a FIFO, a device, a folder), " ... cannot be read: <what it is>! -> Pattern#  k".
+std::string Missing_File_Message(std::string_view what, std::string_view name, std::int32_t k);
+
 /// The line after the "Phase No.:" line of phase `number` in the intensity file `name`.
 /// Without the file or that line the reading of the control file stops with status 100 and
 /// the message " => Error opening the file " (or " => Error reading the phase number in the

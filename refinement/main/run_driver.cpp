@@ -27,6 +27,7 @@
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
+#include "refinement/pattern_input/pattern_input.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/setup/setup.hpp"
 
@@ -108,19 +109,53 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
   return names;
 }
 
-/// Stops the run before it writes anything but its listings when a file it would write
-/// after the control file has a name longer than a file name may be, or cannot take an
-/// output (a folder, a FIFO that no program reads): the control file is then left as it was,
-/// not replaced by a run that cannot end.
-void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, Main_State_Type& main_state) {
-  for (const std::string& name : Result_File_Names(model, main_state)) {
+/// The files the run reads besides its control file, each as its reader opens it: the data
+/// file and the resolution file of every pattern.
+std::vector<std::string> Run_Input_Files(Model_Type& model, Main_State_Type& main_state) {
+  std::vector<std::string> names;
+  for (std::int32_t p = 1; p <= std::clamp(model.NPATTERNS, 0, NPATT); ++p) {
+    names.push_back(Data_File_To_Read(model, p));
+    names.push_back(orvl::Trim_Text(RESOLUTION_FILE(model, main_state, p)));
+  }
+  return names;
+}
+
+/// The files the run writes under names of the job's length: its listings, and the control
+/// file or the .new file that takes the refined model.
+std::vector<std::string> Model_File_Names(const Model_Type& model) {
+  std::vector<std::string> names{orvl::Unit_File_Name(Listing_Unit), orvl::Unit_File_Name(Summary_Unit)};
+  if (model.RUN_ITEMS.Pcr == 1) names.push_back(orvl::Unit_File_Name(1));
+  if (model.RUN_ITEMS.Pcr != 0) names.push_back(orvl::Trim_Text(model.JOB_CODE) + ".new");
+  return names;
+}
+
+/// Stops the run with `text` and nothing written: the listings, begun but not yet put in
+/// place, are dropped, so that the last run's stay as they were.
+[[noreturn]] void Refuse_Run(const Messages_Type& messages, const std::string& text) {
+  for (int unit : {Listing_Unit, Summary_Unit}) (void)orvl::Close_Unit(unit, true);
+  Fatal_Stop(messages, text);
+}
+
+/// Stops the run before it writes anything, its listings included, when a file it would
+/// write has a name longer than a file name may be, cannot take an output (a folder, a FIFO
+/// that no program reads), or is one of the files it reads (`ks2k pbso4 pbso4.out`, the
+/// pattern that the listing would replace; a link): the control file and the files of the
+/// last run are then left as they were. A FIFO that a program reads is held for `holds`.
+void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, Main_State_Type& main_state,
+                             orvl::Output_Holds_Type& holds) {
+  const std::vector<std::string> results = Result_File_Names(model, main_state);
+  std::vector<std::string> written = Model_File_Names(model);
+  written.insert(written.end(), results.begin(), results.end());
+  if (const std::string refused = orvl::Input_Output_Refusal(written, Run_Input_Files(model, main_state)); !refused.empty())
+    Refuse_Run(messages, " => " + refused);
+  for (const std::string& name : results) {
     const std::size_t length = std::filesystem::path(name).filename().string().size(), most = Name_Limit(name);
     if (length > most)
-      Fatal_Stop(messages, "The name of the file " + name + " that the run would write has " +
-                                   std::to_string(length) + " characters, more than the " + std::to_string(most) +
-                                   " a file name may have: give the job a shorter name");
+      Refuse_Run(messages, "The name of the file " + name + " that the run would write has " + std::to_string(length) +
+                               " characters, more than the " + std::to_string(most) +
+                               " a file name may have: give the job a shorter name");
     std::string refused;
-    if (!orvl::Check_Output_File(name, refused)) Fatal_Stop(messages, " => " + refused);
+    if (!orvl::Check_Output_File(name, holds, refused)) Refuse_Run(messages, " => " + refused);
   }
 }
 
@@ -183,7 +218,7 @@ void RUN_JOB(Run_Type& run, Run_Job cry, std::int32_t nre, std::int32_t n_refine
 namespace {
 
 void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option,
-                       Model_Files_Type& model) {
+                       Model_Files_Type& model, orvl::Output_Holds_Type& holds) {
   CATCH_INTERRUPTS();
   run.Main.KEPT_CONTROL_FILE.clear();
   run.Main.MODEL_NEW_FILE.clear();
@@ -214,7 +249,13 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   Stop_On_Run_Error(run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error reading the PCR file:");
   if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1000, 1, 1);
-  Check_Result_File_Names(run.Model, run.Messages, run.Main);
+  Check_Result_File_Names(run.Model, run.Messages, run.Main, holds);
+  // The listings are followed while the run goes (tail -f) from here on: each is in place
+  // from the first of its text that reaches the disk, and a run killed later leaves what it
+  // had written. Before, nothing of this run had replaced anything.
+  for (int unit : {Listing_Unit, Summary_Unit})
+    if (orvl::Follow_Unit(unit) != orvl::Iostat_OK)
+      Fatal_Stop(run.Messages, " => " + orvl::Fortran_Io_Message());
   run.Main.RUN_DATA_FILES.clear();
   for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)));
 
@@ -245,6 +286,9 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
 
 int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t> option) {
   Model_Files_Type model;
+  // The FIFOs among the results are held for this run alone: let go when it ends, whichever
+  // way, in a process that runs many (wks2k, a sequential run).
+  orvl::Output_Holds_Type holds;
   const auto failed = [&](Fatal_Error& e) {
     // The stop has written the messages and closed the units, or left that to the driver.
     Write_Fatal_Error(run.Messages, e);
@@ -256,7 +300,7 @@ int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t
     return e.Status;
   };
   try {
-    Run_Problem_Steps(run, selector, option, model);
+    Run_Problem_Steps(run, selector, option, model, holds);
     return 0;
   } catch (Fatal_Error& e) {
     return failed(e);

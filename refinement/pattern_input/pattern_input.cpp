@@ -355,6 +355,20 @@ using namespace pattern_detail;
 
 namespace {
 
+/// The names the data file of pattern p is looked for under, in their order.
+std::vector<std::string> Data_File_Names(const Model_Type& model, std::int32_t p) {
+  const auto& d = model.Pattern_Data_Set(p);
+  const std::string base = orvl::Trim_Text(d.Data_File);
+  const std::string own = orvl::Trim_Text(d.Data_File_Ext);
+  std::vector<std::string> extensions = {own.empty() ? std::string(".dat") : own, ".uxd", ".acq"};
+  if (d.Items.Ins == Data_Format::Panalytical && own.empty()) extensions.clear();
+  for (const char* e : Panalytical_Extensions) extensions.emplace_back(e);
+  std::vector<std::string> names;
+  for (const std::string& e : extensions)
+    for (const std::string& form : {e, orvl::Lower_Case(e), orvl::Upper_Case(e)}) names.push_back(base + form);
+  return names;
+}
+
 // Opens the data file of pattern p on the data unit: its own extension (".dat" when it has
 // none), then the other extensions in turn, each also in capitals; the extension of the file
 // opened becomes the pattern's extension. The PANalytical layout (Ins 13) is read by the
@@ -364,29 +378,24 @@ void Open_Data_File(Model_Type& model, Messages_Type& messages, std::int32_t p) 
   auto& d = model.Pattern_Data_Set(p);
   const std::string base = orvl::Trim_Text(d.Data_File);
   const std::string own = orvl::Trim_Text(d.Data_File_Ext);
-  std::vector<std::string> extensions = {own.empty() ? std::string(".dat") : own, ".uxd", ".acq"};
-  if (Items(model, p).Ins == Data_Format::Panalytical && own.empty()) extensions.clear();
-  for (const char* e : Panalytical_Extensions) extensions.emplace_back(e);
   const std::string first = own.empty() && Items(model, p).Ins == Data_Format::Panalytical
                                 ? " (" + Panalytical_Extension_List() + ")"
-                                : extensions.front();
+                                : own.empty() ? std::string(".dat") : own;
   // The first name that is there but is no file (a FIFO, a device, a folder), and what it is.
   std::string refused, problem;
-  for (const std::string& e : extensions) {
-    for (const std::string& form : {e, orvl::Lower_Case(e), orvl::Upper_Case(e)}) {
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(base + form, ec)) {
-        if (refused.empty())
-          if (std::string what = orvl::Input_File_Problem(base + form); what != orvl::Missing_Input_Text) {
-            refused = base + form;
-            problem = std::move(what);
-          }
-        continue;
-      }
-      if (orvl::Open_Unit(DATA_UNIT, base + form, orvl::Unit_Status::Old, orvl::Unit_Action::Read) == orvl::Iostat_OK) {
-        d.Data_File_Ext = form;
-        return;
-      }
+  for (const std::string& name : Data_File_Names(model, p)) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) {
+      if (refused.empty())
+        if (std::string what = orvl::Input_File_Problem(name); what != orvl::Missing_Input_Text) {
+          refused = name;
+          problem = std::move(what);
+        }
+      continue;
+    }
+    if (orvl::Open_Unit(DATA_UNIT, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read) == orvl::Iostat_OK) {
+      d.Data_File_Ext = name.substr(base.size());
+      return;
     }
   }
   if (!refused.empty()) Stop(messages, " => Error opening file: " + refused + " on unit:" + std::to_string(DATA_UNIT) + ": " + problem);
@@ -533,6 +542,12 @@ void COUNT_ITEMS(std::string_view text, std::int32_t& n) {
   n = 1;
   for (std::size_t i = 1; i < t.size(); ++i)
     if (t[i] != ' ' && t[i - 1] == ' ') ++n;
+}
+
+std::string Data_File_To_Read(const Model_Type& model, std::int32_t p) {
+  for (const std::string& name : Data_File_Names(model, p))
+    if (std::error_code ec; std::filesystem::is_regular_file(name, ec)) return name;
+  return {};
 }
 
 }  // namespace ks

@@ -42,6 +42,11 @@ void READ_UDF_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& 
 void READ_CSV_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
 void READ_JCP_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p);
 
+/// The data file of pattern p that READ_PATTERN_DATA opens: the first of the names it tries
+/// (the pattern's own extension, ".dat" without one, then the other extensions, each also in
+/// lower case and capitals) that is a regular file; "" when none is.
+std::string Data_File_To_Read(const Model_Type& model, std::int32_t p);
+
 /// Number of blank-separated items of `text` after its leading blanks: 1, plus 1 for every
 /// non-blank character that follows a blank.
 void COUNT_ITEMS(std::string_view text, std::int32_t& n);

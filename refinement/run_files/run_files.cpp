@@ -226,13 +226,9 @@ void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_Stat
       // ends with the opener's message instead of an unreported failure.
       Open_First(read_state, main_state, 7, {c + ".out"}, NEW, W);
       if (read_state.PCR_Error) return;
-      Open_First(read_state, main_state, 8, {c + ".sum"}, NEW, W);
-      if (read_state.PCR_Error) return;
-      // Both are followed while the run goes (tail -f): each is in place from the first of
-      // its text that reaches the disk, and a run killed later leaves what it had written.
-      // Nothing is written yet, so nothing can fail here.
-      for (const int unit : {7, 8}) (void)orvl::Follow_Unit(unit);
-      return;
+      // Both replace the last run's only once the run knows it can write its results: the
+      // run driver follows them from there on (Follow_Unit).
+      return Open_First(read_state, main_state, 8, {c + ".sum"}, NEW, W);
     case 3: return Open_First(read_state, main_state, 3, {c + ".sym"}, NEW, W);
     case 4: return Open_Appending(read_state, main_state, 2, c + ".rpa");
     case 5: return Open_Data_File(model, read_state, main_state, n, p);

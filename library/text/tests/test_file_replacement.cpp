@@ -279,13 +279,14 @@ TEST_F(File_Replacement_Test, AnOutputThatCannotTakeTextIsKnownBeforeTheRunAndNe
     const std::string out = (work / "nacl.pcr").string();
     if (!c.Make(out)) continue;
     std::string error;
-    EXPECT_EQ(Check_Output_File(out, error), c.Error.empty()) << error;
+    Output_Holds_Type holds;
+    EXPECT_EQ(Check_Output_File(out, holds, error), c.Error.empty()) << error;
     if (c.Error.empty()) continue;
     const std::string refusal = c.Error.rfind(" (a ", 0) == 0 ? "Refused to write file: " : "Error opening file: ";
     EXPECT_EQ(error, refusal + out + c.Error);
     EXPECT_FALSE(Replace_File(out, "x\n", error));
     EXPECT_EQ(error, refusal + out + c.Error);
-    EXPECT_FALSE(Check_Output_Files({(work / "other.pcr").string(), out}, error));
+    EXPECT_FALSE(Check_Output_Files({(work / "other.pcr").string(), out}, {}, holds, error));
   }
   // A FIFO that a program reads: its reader sees the text whole, not an end at the check.
   fs::remove_all(work);
@@ -295,13 +296,120 @@ TEST_F(File_Replacement_Test, AnOutputThatCannotTakeTextIsKnownBeforeTheRunAndNe
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   std::string error;
-  EXPECT_TRUE(Check_Output_File(fifo.string(), error)) << error;
+  Output_Holds_Type holds;
+  EXPECT_TRUE(Check_Output_File(fifo.string(), holds, error)) << error;
   char buffer[64];
   EXPECT_EQ(::read(reader, buffer, sizeof buffer), -1) << "no end of the text before it comes";
   EXPECT_TRUE(Replace_File(fifo.string(), "through the pipe\n", error)) << error;
   const ssize_t n = ::read(reader, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0u), "through the pipe\n");
   EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0) << "the end once the text is written";
+  ::close(reader);
+}
+
+// A FIFO held for a run that never writes it (refused or stopped before) is let go when the
+// run's record ends: its reader sees the end then, not when the process ends, and a later
+// write of the FIFO by another run waits for a reader of its own.
+TEST_F(File_Replacement_Test, AFifoHeldForARunIsLetGoWhenTheRunEnds) {
+  const fs::path fifo = work / "nacl.prf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  char buffer[64];
+  {
+    Output_Holds_Type holds;
+    std::string error;
+    EXPECT_TRUE(Check_Output_File(fifo.string(), holds, error)) << error;
+    {
+      Output_Holds_Type another;  // a second run's record: its end leaves the first run's hold
+      EXPECT_TRUE(Check_Output_File(fifo.string(), another, error)) << error;
+    }
+    errno = 0;
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), -1) << "held while the run lasts";
+    EXPECT_EQ(errno, EAGAIN);
+  }
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0) << "the end of the text once the run has ended";
+  ::close(reader);
+  // No hold is left: with no reader, the write refuses the FIFO at once.
+  std::string error;
+  EXPECT_FALSE(Replace_File(fifo.string(), "late\n", error));
+  EXPECT_EQ(error, "Refused to write file: " + fifo.string() + " (a FIFO that no program reads: its text would wait for ever)");
+}
+
+// An output that is one of the run's inputs, under its own name, another name, a link the
+// user made, a hard link or a link to the input's folder, is refused naming both before
+// anything is held or written; another file, an output not there yet and an input that is not
+// there are fine.
+TEST_F(File_Replacement_Test, AnOutputThatIsAnInputOfTheRunIsRefusedNamingBoth) {
+  struct Case {
+    const char* What;
+    std::function<std::string(const fs::path& input)> Output;  // made here; the output's name
+    bool Refused;
+  };
+  const Case cases[] = {
+      {"the input's own name", [](const fs::path& in) { return in.string(); }, true},
+      {"the same name by another path",
+       [](const fs::path& in) { return (in.parent_path() / "." / in.filename()).string(); }, true},
+      {"a link the user made to the input",
+       [](const fs::path& in) {
+         fs::create_symlink(in, in.parent_path() / "pbso4.out");
+         return (in.parent_path() / "pbso4.out").string();
+       },
+       true},
+      {"a hard link of the input",
+       [](const fs::path& in) {
+         fs::create_hard_link(in, in.parent_path() / "pbso4.sum");
+         return (in.parent_path() / "pbso4.sum").string();
+       },
+       true},
+      {"through a link to the input's folder",
+       [](const fs::path& in) {
+         fs::create_directory_symlink(in.parent_path(), in.parent_path().parent_path() / "again");
+         return (in.parent_path().parent_path() / "again" / in.filename()).string();
+       },
+       true},
+      {"a copy of the input",
+       [](const fs::path& in) {
+         fs::copy_file(in, in.parent_path() / "pbso4.prf");
+         return (in.parent_path() / "pbso4.prf").string();
+       },
+       false},
+      {"a name with no file yet", [](const fs::path& in) { return (in.parent_path() / "pbso4.new").string(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(root);
+    Reset_Folders();
+    const fs::path input = work / "pbso4.dat";
+    Put(input, "measured pattern\n");
+    const std::string output = c.Output(input);
+    const std::string other = (work / "pbso4.pcr").string();
+    const std::string refusal =
+        "Refused to write file: " + output + " (it is the input " + input.string() + " of the run, whose text would be lost)";
+    EXPECT_EQ(Input_Output_Refusal({other, output}, {(work / "absent.bac").string(), input.string()}),
+              c.Refused ? refusal : std::string());
+    std::string error;
+    Output_Holds_Type holds;
+    EXPECT_EQ(Check_Output_Files({other, output}, {input.string()}, holds, error), !c.Refused) << error;
+    if (c.Refused) {
+      EXPECT_EQ(error, refusal);
+    }
+    EXPECT_EQ(Slurp(input), "measured pattern\n");
+    EXPECT_FALSE(fs::exists(other)) << "nothing is created";
+  }
+  // A FIFO named as an output after the refused one is not held: the refusal comes first.
+  fs::remove_all(root);
+  Reset_Folders();
+  const fs::path input = work / "pbso4.dat", fifo = work / "pbso4.prf";
+  Put(input, "measured pattern\n");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Output_Holds_Type holds;
+  std::string error;
+  EXPECT_FALSE(Check_Output_Files({fifo.string(), input.string()}, {input.string()}, holds, error));
+  char buffer[8];
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0) << "no writer held open";
   ::close(reader);
 }
 

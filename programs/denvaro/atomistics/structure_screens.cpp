@@ -62,6 +62,7 @@ void Menu_Atom_Read_Structure(Calculator_Type& calc) {
     // What the reader met or left (another structure block of the file) is said.
     if (Formats_Warning) Screen(Trim_Text(Formats_Warning_Message));
     Screen(" => File: " + name + " successfully read!");
+    calc.Read_Files.push_back(name);
     calc.Structure_Cell = std::move(cell);
     calc.Structure_SpG = std::move(group);
     calc.Structure_Atoms = std::move(atoms);

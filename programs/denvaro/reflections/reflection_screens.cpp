@@ -281,6 +281,10 @@ void Menu_Refl_Unique_List(Calculator_Type& calc) {
       if (!Show_Error(calc, " => A file name is needed: the list was not written")) return;
       continue;
     }
+    if (Output_Refused(calc, name)) {
+      if (!Wait(calc)) return;
+      continue;
+    }
     const auto used = std::span<const Hkl_Refl_Short_Type>(list).first(static_cast<std::size_t>(std::max(n, 0)));
     if (!Write_Unique_List(name, group, cell, s[0], s[1], used)) {
       calc.Write_Failed = true;

@@ -110,6 +110,7 @@ void Menu_Spgr_Operators_List(Calculator_Type& calc) {
     const char choice = answer.empty() ? 'S' : answer[0];
     int unit = Std_Output_Unit;
     if (choice == 'F') {
+      if (Output_Refused(calc, "symoper.dat")) return;
       unit = Find_Free_Unit_Number();
       if (unit < 0 || Open_Unit(unit, "symoper.dat", Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
         calc.Write_Failed = true;

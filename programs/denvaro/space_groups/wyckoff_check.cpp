@@ -215,9 +215,10 @@ void Points_On_Lines(const Space_Group_Type& group, Derived_List& d) {
 
 void Check_Wyckoff_Positions(Calculator_Type& calc, const Space_Group_Type& group) {
   const int unit = Find_Free_Unit_Number();
+  const bool refused = Output_Refused(calc, "Wyckoff_Positions.inf");
   const bool file_open =
-      unit >= 0 && Open_Unit(unit, "Wyckoff_Positions.inf", Unit_Status::Replace, Unit_Action::Write) == Iostat_OK;
-  if (!file_open) {
+      !refused && unit >= 0 && Open_Unit(unit, "Wyckoff_Positions.inf", Unit_Status::Replace, Unit_Action::Write) == Iostat_OK;
+  if (!file_open && !refused) {
     Screen(" => The file Wyckoff_Positions.inf cannot be created: " + Fortran_Io_Message());
     calc.Write_Failed = true;
   }

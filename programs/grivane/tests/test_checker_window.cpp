@@ -310,6 +310,23 @@ TEST_F(Checker_Window, AReadingErrorKeepsTheLastReport) {
   EXPECT_EQ(Lines_Of(scratch_ / "pw.spg"), std::vector<std::string>{"last report"});
 }
 
+// A report named as the reflection file it checks (p21c.spg read, p21c.spg the report) is
+// refused, naming both, with the reflections kept.
+TEST_F(Checker_Window, AReportThatIsTheReflectionFileIsRefusedAndTheReflectionsKept) {
+  Copy_Example("p21c");
+  fs::rename(scratch_ / "p21c.hkl", scratch_ / "p21c.spg");
+  std::vector<std::string> job = Lines_Of(scratch_ / "p21c.qkd");
+  ASSERT_EQ(job[1], "FILE p21c.hkl");
+  job[1] = "FILE p21c.spg";
+  Write(scratch_ / "p21c.qkd", job);
+  const std::vector<std::string> reflections = Lines_Of(scratch_ / "p21c.spg");
+  EXPECT_TRUE(Run({"grivane", "p21c"}, {"button 1028", "answer ok", "button 1029"})) << failure_;
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|Refused to write file: p21c.spg (it is the input p21c.spg of the "
+                       "run, whose text would be lost) -> ok"))
+      << Record_Text();
+  EXPECT_EQ(Lines_Of(scratch_ / "p21c.spg"), reflections);
+}
+
 TEST_F(Checker_Window, BrowseFillsTheDialogFromACifAndFromAPowderFile) {
   Write(scratch_ / "Sample.cif",
         {"data_sample", "_cell_length_a 7.1", "_cell_length_b 9.3", "_cell_length_c 10.2", "_cell_angle_alpha 90",

@@ -401,6 +401,19 @@ TEST_F(Pardune, NaclCalculationWritesBothFilesAndHandsThePatternToThePlotter) {
   EXPECT_EQ(pattern[2], "    1.0000         20.0000");
 }
 
+// A pattern file that is the structure file of the calculation (the pattern's name a link
+// the user made to it) is refused, naming both, before the work: the structure keeps its file.
+TEST_F(Pardune, APatternThatIsTheStructureFileIsRefusedAndTheStructureKept) {
+  const std::vector<std::string> structure = Lines_Of(scratch_ / "nacl.cif");
+  fs::create_symlink(scratch_ / "nacl.cif", scratch_ / "nacl_parvox.xy");
+  ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "nacl.cif").string(), "menu 40009", "answer ok", "menu 40008"}))
+      << failure_;
+  EXPECT_TRUE(Box_Says("Refused to write file: nacl_parvox.xy (it is the input " + (scratch_ / "nacl.cif").string()))
+      << (Boxes().empty() ? "" : Boxes().front());
+  EXPECT_EQ(Lines_Of(scratch_ / "nacl.cif"), structure);
+  EXPECT_FALSE(fs::exists(scratch_ / "nacl.powder"));
+}
+
 TEST_F(Pardune, ViewResultsShowsTheListingInItsOwnWindowUntilItIsClosed) {
   ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "nacl.cif").string(), "menu 40009", "menu 40013", "window 1",
                    "close", "window 0", "menu 40008"}))

@@ -401,6 +401,9 @@ void THRESH(Layer_Engine_State& st, bool& ok);
 // ---------------------------------------------------------------------------
 void MAKE_OUTPUT_NAME(const std::string& in_name, std::string& out_name, const std::string& ext, bool& ok,
                       bool replace = false);
+/// The selected-area pattern file of a run on `infile`: the input's stem when existing files
+/// are replaced, else the run's numbered stem, with ".sadp".
+std::string Sadp_File_Name(bool replace_files, const std::string& file_stem, const std::string& infile);
 void GETSAD(Layer_Engine_State& st, L_Integrator FN, int32_t view, double& l_upper, int32_t& hk_lim,
             const std::string& infile, bool& ok);
 void WRITE_SADP_FILE(Layer_Engine_State& st, const std::string& infile, std::string& sadfile, bool& ok);

@@ -46,4 +46,12 @@ void MAKE_OUTPUT_NAME(const std::string& in_name, std::string& out_name, const s
   store("");
 }
 
+std::string Sadp_File_Name(bool replace_files, const std::string& file_stem, const std::string& infile) {
+  if (!replace_files) return Trimmed(file_stem) + ".sadp";
+  std::string name;
+  bool ok = true;
+  MAKE_OUTPUT_NAME(infile, name, ".sadp", ok, true);
+  return name;
+}
+
 }  // namespace stravel

@@ -214,14 +214,7 @@ void WRTSAD(Layer_Engine_State& st, const std::string& sadfile, std::ostream& fi
 
 void WRITE_SADP_FILE(Layer_Engine_State& st, const std::string& infile, std::string& sadfile, bool& ok) {
   ok = true;
-  if (st.front.replace_files) {
-    MAKE_OUTPUT_NAME(infile, sadfile, ".sadp", ok, true);
-  } else {
-    std::string stem = st.front.file_stem;
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    sadfile = stem + ".sadp";
-  }
-  if (!ok) return;
+  sadfile = Sadp_File_Name(st.front.replace_files, st.front.file_stem, infile);
   const std::string path = detail::First_Word(sadfile);
   // The file replaces an earlier one only when it is written whole.
   orvl::Replacing_Text_Type sadp;

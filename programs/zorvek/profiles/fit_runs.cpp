@@ -308,6 +308,22 @@ void Write_Lines(int32_t unit, const std::vector<std::string>& lines) {
   for (const std::string& l : lines) (void)orvl::Write_Record(unit, l);
 }
 
+/// True, with the refusal said, when one of `outputs` of a fit is one of the profile files
+/// loaded (a pattern that is the fit's listing, its obs-calc file or its peak file, through
+/// a link): the fit is not run and writes nothing.
+bool Fit_Files_Refused(Zorvek_Type& z, const std::vector<std::string>& outputs) {
+  std::vector<std::string> loaded;
+  for (int32_t k = 1; k <= z.Store.N_Profiles; ++k) {
+    const Profile_Info_Type& info = Slot_Info(z.Store, k);
+    const std::string folder = orvl::Trim_Text(info.file_path), name = orvl::Trim_Text(info.file_name);
+    loaded.push_back(folder.empty() ? name : (std::filesystem::path(folder) / name).string());
+  }
+  const std::string refused = orvl::Input_Output_Refusal(outputs, loaded);
+  if (refused.empty()) return false;
+  Error_Message(refused);
+  return true;
+}
+
 /// Opens `path` on a free unit (replaced, or appended to when `append`); -1 with an error
 /// message when it cannot be opened.
 int32_t Open_Output(const std::string& path, bool append) {
@@ -873,6 +889,12 @@ void Run_CW_Profile_Fit(Zorvek_Type& z, const std::string& file_name, int32_t& e
   Bgr_X(z.Tables, 1) = f.Fit_X_Init;
   Bgr_X(z.Tables, f.Nbac) = f.Fit_X_Fin;
   const std::string base = Fit_Base_Name(file_name);
+  std::string unused;
+  if (Fit_Files_Refused(z, {base + "_pf.irf", base + "_pf.out", Obs_Calc_File,
+                            CW_Peak_File_Name(f, z.Tables, file_name, unused)})) {
+    error = 1;
+    return;
+  }
   const int32_t np = f.Nbac + 4 * used + 9;
   if (f.CW_Wave_Mode == 0 || f.CW_Wave_Mode == 2) {
     Par(v, 1) = 0.0f;
@@ -1075,6 +1097,10 @@ void Run_TOF_Profile_Fit(Zorvek_Type& z, const std::string& file_name, int32_t& 
   Bgr_X(z.Tables, 1) = f.Fit_X_Init;
   Bgr_X(z.Tables, f.Nbac) = f.Fit_X_Fin;
   const std::string base = Fit_Base_Name(file_name);
+  if (Fit_Files_Refused(z, {base + "_pf.out", Obs_Calc_File})) {
+    error = 1;
+    return;
+  }
   int32_t listing = Open_Output(base + "_pf.out", false);
   if (listing < 0) {
     error = 1;

@@ -333,6 +333,11 @@ bool Write_Search_File(Peak_Search_Type& s, const orvl::Diffraction_Pattern_Type
     text += (columns.size() == 2 ? orvl::Fortran_Write("(2f15.5)", columns[0][i], columns[1][i])
                                  : orvl::Fortran_Write("(3f15.5)", columns[0][i], columns[1][i], columns[2][i])) +
             "\n";
+  // A pattern read from the file that the search writes (a link) keeps its file.
+  if (const std::string refused = orvl::Input_Output_Refusal({name}, {orvl::Trim_Text(pat.filename)}); !refused.empty()) {
+    Fail(s, " " + refused);
+    return false;
+  }
   orvl::File_Replacement_Type r;
   std::string why;
   // The message says why the file could not be written (a folder that may not be written,

@@ -278,8 +278,8 @@ bool Write_TOF_Peak_File(const Fit_Setup_Type& fit, const Peak_Tables_Type& tabl
   return Write_Lines(written, Peak_File_Lines(TOF_Layout, fit, tables, title, d2tof, chi2), message);
 }
 
-bool Write_CW_Peak_File(const Fit_Setup_Type& fit, const Peak_Tables_Type& tables, const std::string& file_name,
-                        const std::string& title, float chi2, std::string& written, std::string& message) {
+std::string CW_Peak_File_Name(const Fit_Setup_Type& fit, const Peak_Tables_Type& tables, const std::string& file_name,
+                              std::string& message) {
   const int32_t nbac = std::clamp(fit.Nbac, 0, Max_Bgr_Points);
   const float f = nbac >= 1 && tables.Bgr_Points[static_cast<std::size_t>(2 * (nbac - 1))] > 180.0f ? 1.0f : 10.0f;
   const double ends[2] = {std::trunc(static_cast<double>(fit.Fit_X_Init * f)),
@@ -288,11 +288,16 @@ bool Write_CW_Peak_File(const Fit_Setup_Type& fit, const Peak_Tables_Type& table
     if (!(e >= 0.0 && e <= 9999.0)) {
       message = "The range " + Line("(f0.4)", fit.Fit_X_Init) + " to " + Line("(f0.4)", fit.Fit_X_Fin) +
                 " does not fit the four digits of the peak file's name: no peak file written";
-      written.clear();
-      return false;
+      return {};
     }
-  written = Fit_Base_Name(file_name) + "-" + Line("(i4.4)", static_cast<int32_t>(ends[0])) + "-" +
-            Line("(i4.4)", static_cast<int32_t>(ends[1])) + ".pik";
+  return Fit_Base_Name(file_name) + "-" + Line("(i4.4)", static_cast<int32_t>(ends[0])) + "-" +
+         Line("(i4.4)", static_cast<int32_t>(ends[1])) + ".pik";
+}
+
+bool Write_CW_Peak_File(const Fit_Setup_Type& fit, const Peak_Tables_Type& tables, const std::string& file_name,
+                        const std::string& title, float chi2, std::string& written, std::string& message) {
+  written = CW_Peak_File_Name(fit, tables, file_name, message);
+  if (written.empty()) return false;
   const std::string waves = Line("(2f12.6,a)", fit.CW_Lambda1, fit.CW_Lambda2, "  <=  Lambda1 & Lambda2");
   return Write_Lines(written, Peak_File_Lines(CW_Layout, fit, tables, title, waves, chi2), message);
 }

@@ -30,6 +30,11 @@ void Read_PIK_File(Fit_Setup_Type& fit, Peak_Tables_Type& tables, const std::str
 bool Write_TOF_Peak_File(const Fit_Setup_Type& fit, const Peak_Tables_Type& tables, const std::string& file_name,
                          const std::string& title, float chi2, std::string& written, std::string& message);
 
+/// The name of the peak file of a constant-wavelength fit (see Write_CW_Peak_File); "", with
+/// `message`, when a range end does not fit its four digits.
+std::string CW_Peak_File_Name(const Fit_Setup_Type& fit, const Peak_Tables_Type& tables, const std::string& file_name,
+                              std::string& message);
+
 /// Writes the peak file of a constant-wavelength fit, "base-XXXX-YYYY.pik" from the range
 /// ends (times 10, or times 1 when the last background point lies above 180), replacing a
 /// file of that name. False with `message` when a range end does not fit its four digits or

@@ -227,6 +227,27 @@ TEST_F(Fit_Runs, ConstantWavelengthFitAgreesWithScipy) {
   EXPECT_NE(kit::Window_Text(kit::Info_Window()).find(" => Iteration number:"), std::string::npos);
 }
 
+// A fit of the pattern saved by the last fit (lorvanx_obscalc.xyy, which the fit writes
+// again) is refused, naming the file, before it runs: the pattern keeps its file, and the
+// fit writes nothing.
+TEST_F(Fit_Runs, AFitOfAFileItWouldWriteIsRefusedAndTheFileKept) {
+  zv_test::Start(z_, {"answer ok"});
+  fs::copy_file(std::string(ORVL_TEST_DATA) + "/cw_three_peaks.xys", zv::Obs_Calc_File);
+  const std::vector<std::string> pattern = Read_Lines(zv::Obs_Calc_File);
+  Three_Peak_Setup();
+  Load(zv::Obs_Calc_File);
+  z_.Store.Profiles_Info[0].file_name = zv::Obs_Calc_File;
+  int32_t error = -1;
+  zv::Run_CW_Profile_Fit(z_, zv::Obs_Calc_File, error);
+  EXPECT_EQ(error, 1);
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|Error Message|Refused to write file: lorvanx_obscalc.xyy (it is "
+                                    "the input lorvanx_obscalc.xyy of the run, whose text would be lost)")
+                .size(),
+            1u);
+  EXPECT_EQ(Read_Lines(zv::Obs_Calc_File), pattern);
+  EXPECT_FALSE(fs::exists("lorvanx_obscalc_pf.out"));
+}
+
 TEST_F(Fit_Runs, AFitNotConvergedAsksWhetherToGoOn) {
   // Three evaluations do not converge: the question. No accepts the fit as it stands; Yes
   // goes on from there, and the second call converges.

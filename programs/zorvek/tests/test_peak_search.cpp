@@ -293,6 +293,23 @@ TEST_F(Peak_Search, APeakFileThatCannotBeWrittenSaysWhy) {
   EXPECT_EQ(zv_test::Read_Lines("peak.aps"), std::vector<std::string>{"old"});
 }
 
+// A pattern read from the file the search writes its peaks to (peak.aps, or through a link)
+// keeps that file: the search refuses the write naming both.
+TEST_F(Peak_Search, APatternReadFromThePeakFileKeepsIt) {
+  std::ofstream("pattern.xy") << "the pattern read\n";
+  fs::create_symlink("pattern.xy", "peak.aps");
+  orvl::Diffraction_Pattern_Type p = Line_With_Peak(400, 20.0f, 500.0f);
+  p.filename = "pattern.xy";
+  zv::Peak_Search_Type search;
+  zv::Pattern_Search_Result r;
+  zv::Search_Pattern_Peaks(search, p, 0.0f, 100.0f, " ", r);
+  EXPECT_TRUE(search.Search_Error);
+  EXPECT_EQ(search.Search_Error_Text,
+            " Refused to write file: peak.aps (it is the input pattern.xy of the run, whose text would be lost)");
+  EXPECT_EQ(zv_test::Read_Lines("pattern.xy"), std::vector<std::string>{"the pattern read"});
+  EXPECT_EQ(r.n, 0);
+}
+
 TEST_F(Peak_Search, CandidatesAllFilteredAwayLeaveTheOldPeakFile) {
   std::ofstream("peak.aps") << "old\n";
   // A peak at the very start of the zone lies left of the first background point: its

@@ -66,6 +66,22 @@ inline std::filesystem::path Lay_Out_Example(const std::filesystem::path& root, 
   return work;
 }
 
+/// The program of the table named `name` in `p`, run with `arguments` instead of its own,
+/// and its example laid out in `root`/work, that folder in `work`; false when the table has
+/// no such program or the example could not be copied.
+inline bool Lay_Out_Run(const std::filesystem::path& root, const std::string& name, const std::string& arguments,
+                        Program_Type& p, std::filesystem::path& work) {
+  for (const Program_Type& q : Programs()) {
+    if (name != q.Name) continue;
+    p = q;
+    p.Arguments = arguments;
+    std::error_code ec;
+    work = Lay_Out_Example(root, p, ec);
+    return !ec;
+  }
+  return false;
+}
+
 /// The text of each output of `p` in `work` before a run: the example's own file, or an
 /// earlier text that the test writes there.
 inline std::map<std::string, std::string> Earlier_Outputs(const std::filesystem::path& work, const Program_Type& p) {

@@ -81,4 +81,52 @@ TEST(Fifo_Outputs, AnOutputThatIsAFifoNobodyReadsIsRefusedNamingIt) {
   fs::remove_all(root);
 }
 
+/// A result file laid out so that it cannot take an output, and the run it stops.
+struct Stopped_Run_Type {
+  const char* Program;
+  const char* Job;          // the job the program is given, a file of its example
+  const char* Result;       // the result file laid out as a FIFO that no program reads, or a folder
+  bool Folder;
+  std::vector<std::string> Listings;  // the listings of the last run, which the run must leave
+};
+
+// A result file that cannot take an output stops the run before its listings replace those
+// of the last run, and before its work: ks2k's profile file, stravel's profile file and
+// refined model of a fit, each as a FIFO that no program reads and as a folder.
+TEST(Fifo_Outputs, AResultThatCannotTakeAnOutputStopsTheRunBeforeItsListingsReplaceTheLast) {
+  const fs::path root = fs::temp_directory_path() / ("ks_stopped_runs_" + std::to_string(::getpid()));
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  const Stopped_Run_Type cases[] = {
+      {"ks2k", "pbso4", "pbso4.prf", false, {"pbso4.out", "pbso4.sum"}},
+      {"ks2k", "pbso4", "pbso4.prf", true, {"pbso4.out", "pbso4.sum"}},
+      {"stravel", "fcc_faults_fit.svl", "fcc_faults_fit.prf", false, {"fcc_faults_fit.out"}},
+      {"stravel", "fcc_faults_fit.svl", "fcc_faults_fit_new.svl", true, {"fcc_faults_fit.out"}},
+  };
+  for (const Stopped_Run_Type& c : cases) {
+    SCOPED_TRACE(std::string(c.Program) + ", " + c.Result + (c.Folder ? " a folder" : " a FIFO"));
+    Program_Type p{};
+    fs::path work;
+    ASSERT_TRUE(console_programs::Lay_Out_Run(root, c.Program, c.Job, p, work));
+    for (const std::string& n : c.Listings) std::ofstream(work / n) << "the listing of the last run\n";
+    const std::string job = oft::File_Text(work / (std::string(c.Program) == "ks2k" ? "pbso4.pcr" : c.Job));
+    if (c.Folder)
+      fs::create_directory(work / c.Result);
+    else
+      ASSERT_EQ(::mkfifo((work / c.Result).c_str(), 0644), 0);
+    const int status = Run_Bounded(p, work, root / "screen.txt");
+    const std::string said = oft::File_Text(root / "screen.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_NE(said.find(std::string(c.Result) + (c.Folder ? " (Is a directory)" : " (a FIFO that no program reads")),
+              std::string::npos)
+        << said;
+    for (const std::string& n : c.Listings) EXPECT_EQ(oft::File_Text(work / n), "the listing of the last run\n") << n;
+    EXPECT_EQ(oft::File_Text(work / (std::string(c.Program) == "ks2k" ? "pbso4.pcr" : c.Job)), job);
+    // Stopped before the work: no cycle of the fit was made.
+    for (const char* cycle : {"Iteration", "CYCLE:"}) EXPECT_EQ(said.find(cycle), std::string::npos) << said;
+    for (const std::string& n : oft::Names_In(work)) EXPECT_FALSE(oft::Is_Temporary_Name(n)) << n;
+  }
+  fs::remove_all(root);
+}
+
 }  // namespace

@@ -45,8 +45,9 @@ class Input_Rule : public testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 };
 
-TEST_F(Input_Rule, EveryProgramRefusesAFifoOrADeviceAsItsInputSayingWhatItIs) {
-  const Input_Case_Type cases[] = {
+/// The inputs that are no file: a FIFO that nobody writes, a device that never ends.
+const std::vector<Input_Case_Type>& No_File_Cases() {
+  static const std::vector<Input_Case_Type> cases{
       {"a FIFO that nobody writes", [](const fs::path& input) { return ::mkfifo(input.c_str(), 0600) == 0; },
        "is a FIFO"},
       {"a link to a device that never ends",
@@ -56,6 +57,11 @@ TEST_F(Input_Rule, EveryProgramRefusesAFifoOrADeviceAsItsInputSayingWhatItIs) {
        },
        "is a device"},
   };
+  return cases;
+}
+
+TEST_F(Input_Rule, EveryProgramRefusesAFifoOrADeviceAsItsInputSayingWhatItIs) {
+  const std::vector<Input_Case_Type>& cases = No_File_Cases();
   // The files of the examples that the runs read after the first: the pattern of the
   // control file, the observations of the optimiser, a numor of the instruction file.
   const std::pair<const char*, const char*> later[] = {
@@ -89,6 +95,35 @@ TEST_F(Input_Rule, EveryProgramRefusesAFifoOrADeviceAsItsInputSayingWhatItIs) {
     }
   }
   EXPECT_GT(runs, 0);
+}
+
+// A control file that ks2k has rewritten names its data files in the multi-pattern layout:
+// a data file named there that is a FIFO or a device is said to be what it is, as the first
+// run said it of the data file its command line named, and a missing one not to exist.
+TEST_F(Input_Rule, ADataFileOfTheMultiPatternLayoutThatIsNoFileIsSaidToBeWhatItIs) {
+  const Program_Type& p = Programs().front();
+  ASSERT_EQ(std::string(p.Name), "ks2k");
+  std::error_code ec;
+  const fs::path work = console_programs::Lay_Out_Example(root_, p, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  // The first run rewrites the control file in the multi-pattern layout.
+  ASSERT_EQ(oft::Run_In(work, p.Exe, p.Arguments, root_ / "screen.txt"), 0) << oft::File_Text(root_ / "screen.txt");
+  ASSERT_NE(oft::File_Text(work / "pbso4.pcr").find("NPATT"), std::string::npos);
+  const auto said_of = [&](const std::function<bool(const fs::path&)>& make) {
+    fs::remove(work / "pbso4.dat");
+    EXPECT_TRUE(make(work / "pbso4.dat"));
+    const int status = oft::Run_In(work, "timeout", "60 '" + std::string(p.Exe) + "' " + p.Arguments, root_ / "screen.txt");
+    const std::string said = oft::File_Text(root_ / "screen.txt");
+    EXPECT_EQ(status, 1) << said;
+    return said;
+  };
+  for (const Input_Case_Type& c : No_File_Cases()) {
+    SCOPED_TRACE(c.What);
+    const std::string said = said_of(c.Make);
+    EXPECT_NE(said.find("The data file: pbso4.dat cannot be read: it " + std::string(c.Says)), std::string::npos) << said;
+  }
+  const std::string said = said_of([](const fs::path&) { return true; });
+  EXPECT_NE(said.find("The data file: pbso4.dat does not exist!"), std::string::npos) << said;
 }
 
 /// True for a file of plain text: printable ASCII, tabs and line ends only.

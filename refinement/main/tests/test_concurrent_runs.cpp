@@ -11,10 +11,14 @@
 // same folder first: its outputs are moved aside and the folder filled again with the
 // example's files before the run in the process.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +203,27 @@ TEST_F(Runs_In_One_Process, AGoodRunAfterAFatalInputErrorWritesWhatAFreshProcess
   EXPECT_EQ(Run_In_Process(good / "pbso4"), 0);
   Expect_Same_Outputs(bad_reference, bad);
   Expect_Same_Outputs(good_reference, good);
+}
+
+// A FIFO that a run holds open for its profile file, from the look at its result files until
+// it writes it, is let go when the run ends without writing it (refused for a later result
+// file, a folder): its reader sees the end of the text then, not once the process that ran
+// the run (a window, a sequential run) ends. The next run of the process finds no hold left.
+TEST_F(Runs_In_One_Process, AFifoHeldForARunThatWasRefusedIsLetGoWhenTheRunEnds) {
+  const fs::path dir = root_ / "held";
+  Fill(dir, PbSO4);
+  ASSERT_EQ(::mkfifo((dir / "pbso4.prf").c_str(), 0600), 0);
+  const int reader = ::open((dir / "pbso4.prf").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  fs::create_directory(dir / "pbso41.vtl");  // the structure viewer's file, looked at after the profile file
+  EXPECT_EQ(Run_In_Process(dir / "pbso4"), 1);
+  char buffer[64];
+  errno = 0;
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0) << "a writer is still held: " << std::strerror(errno);
+  ::close(reader);
+  // No reader now: the next run refuses the FIFO at once, as a first run would.
+  fs::remove(dir / "pbso41.vtl");
+  EXPECT_EQ(Run_In_Process(dir / "pbso4"), 1);
 }
 
 }  // namespace

@@ -769,5 +769,20 @@ TEST_F(Front, AControlFileThatCannotRunIsStoppedWithItsReason) {
   EXPECT_NE(boxes[0].find("Program interrupted -> ok"), std::string::npos) << boxes[0];
 }
 
+// The window runs the refinement in its own process: a data file named as one of the run's
+// outputs (`wks2k pbso4 pbso4.out`) is refused, naming it, before anything is written.
+TEST_F(Front, ADataFileNamedAsTheListingIsRefusedWithNothingWritten) {
+  Copy_Example();
+  fs::rename(dir_ / "pbso4.dat", dir_ / "pbso4.out");
+  const std::vector<std::string> data = File_Lines(dir_ / "pbso4.out"), pcr = File_Lines(dir_ / "pbso4.pcr");
+  EXPECT_NE(Run({"answer ok"}, {"pbso4", "pbso4.out"}), 0);
+  EXPECT_NE(Pane_Text().find("Refused to write file: pbso4.out (it is the input pbso4.out of the run, whose text would be lost)"),
+            std::string::npos)
+      << Pane_Text();
+  EXPECT_EQ(File_Lines(dir_ / "pbso4.out"), data);
+  EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), pcr);
+  for (const char* n : {"pbso4.sum", "pbso4.prf", "pbso4.new"}) EXPECT_FALSE(fs::exists(dir_ / n)) << n;
+}
+
 }  // namespace
 }  // namespace ks
