@@ -424,11 +424,11 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
   if (Patterns(run.Model) == 1) {
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, 1), run.Model.NPHASE, 1);
     if (!Failed(run.Read, run.Results, run.Intensities, run.Export) && !Integrated(run.Model, 1))
-      WRITE_PROFILE_CIF(run, Profile_Cif_Name(run.Model, run.Main, 1), 1);
+      WRITE_PROFILE_CIF(run, Profile_Cif_Name(run.Model, 1), 1);
     return;
   }
   for (std::int32_t n = 1; n <= Patterns(run.Model); ++n) {
-    if (!Integrated(run.Model, n)) WRITE_PROFILE_CIF(run, Profile_Cif_Name(run.Model, run.Main, n), n);
+    if (!Integrated(run.Model, n)) WRITE_PROFILE_CIF(run, Profile_Cif_Name(run.Model, n), n);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, n), run.Model.NPHASE, n);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;

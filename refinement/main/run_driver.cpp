@@ -103,7 +103,7 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
       names.push_back(FINAL_CIF_NAME(model, main_state, p));
       // A profile refinement writes the profile CIF of each measured pattern, named after its data file.
       if (model.RUN_ITEMS.Cry == Run_Job::Profile && p <= patterns && !model.INTEGRATED_DATA(p))
-        names.push_back(Profile_Cif_Name(model, main_state, p));
+        names.push_back(Profile_Cif_Name(model, p));
     }
   return names;
 }
