@@ -1637,6 +1637,82 @@ enum class Helix_Model : std::int32_t {
   Multi_Helix = 2,    ///< multi-helical structure in real space (Mr, Mi, Chi, Phi, Theta)
 };
 
+// ----------------------------------------------------------------------------
+// Files of a phase (Jvi)
+// ----------------------------------------------------------------------------
+
+/// The files a phase writes of its own beside the run's (Jvi). Other codes keep their value
+/// and write none of them.
+enum class Phase_Files : std::int32_t {
+  None = 0,
+  Structure_Plot_Operators = 1,   ///< structure-plot file listing the operators (Schakal layout)
+  Structure_Plot_Symbol = 2,      ///< structure-plot file giving the symbol (STRUPLO layout)
+  Size_Strain = 5,                ///< the size (.siz) and strain (.str) files
+  Size_Strain_Negative = -5,      ///< the same, the code given negative
+  Groups_Intensities = 11,        ///< overlapped reflections grouped, Obs = j LP F^2
+  Groups_Amplitudes = -11,        ///< overlapped reflections grouped, Obs = |F|
+  Groups_Pattern = 12,            ///< the groups as a .cdr template and .pow reflections
+  Groups_Pattern_Widths = -12,    ///< the same with the peak widths
+};
+
+/// The files of a code as the control file gives it (the reader's and the tests' conversion).
+constexpr Phase_Files Phase_Files_Of(std::int32_t jvi) { return static_cast<Phase_Files>(jvi); }
+
+/// What a phase writes of its atoms and their distances (Jdi): every code but 0 writes the
+/// atom-coordinate file. Other codes keep their value and write that file alone.
+enum class Phase_Geometry : std::int32_t {
+  None = 0,                       ///< no file of the atoms
+  Atoms = 1,                      ///< the atom-coordinate file
+  Atoms_Moment_Lines = -1,        ///< the same, the moments of each atom on MK_P lines
+  Multiple_Cell = 2,              ///< the atoms completed in the multiple cell, its matrix in the IT convention
+  Multiple_Cell_Transposed = -2,  ///< the same, the matrix given as the transpose of the IT convention
+  Distances = 3,                  ///< also the distances, angles and restraints of the phase (QKD file)
+  Bond_Valences = 4,              ///< also the distances and bond valences, without the restraints
+};
+
+/// The geometry of a code as the control file gives it (the reader's and the tests' conversion).
+constexpr Phase_Geometry Phase_Geometry_Of(std::int32_t jdi) { return static_cast<Phase_Geometry>(jdi); }
+
+/// The atom-coordinate file of the phase is written (Jdi not 0).
+constexpr bool Writes_Atom_File(Phase_Geometry g) { return g != Phase_Geometry::None; }
+
+/// The distances of the phase are computed and its distance line read (Jdi 3, 4).
+constexpr bool Computes_Distances(Phase_Geometry g) {
+  return g == Phase_Geometry::Distances || g == Phase_Geometry::Bond_Valences;
+}
+
+/// The atoms are completed in the multiple cell of the phase's transformation (|Jdi| 2).
+constexpr bool Uses_Multiple_Cell(Phase_Geometry g) {
+  return g == Phase_Geometry::Multiple_Cell || g == Phase_Geometry::Multiple_Cell_Transposed;
+}
+
+/// The atom-coordinate file in its plain layouts (|Jdi| 1).
+constexpr bool Writes_Plain_Atoms(Phase_Geometry g) {
+  return g == Phase_Geometry::Atoms || g == Phase_Geometry::Atoms_Moment_Lines;
+}
+
+/// The phase writes a structure-plot file instead of its structure-viewer file (Jvi 1, 2).
+constexpr bool Writes_Structure_Plot(Phase_Files f) {
+  return f == Phase_Files::Structure_Plot_Operators || f == Phase_Files::Structure_Plot_Symbol;
+}
+
+/// The size and strain files of the phase are written (|Jvi| 5).
+constexpr bool Writes_Size_Strain_Files(Phase_Files f) {
+  return f == Phase_Files::Size_Strain || f == Phase_Files::Size_Strain_Negative;
+}
+
+/// The overlapped reflections of the phase are grouped and written (|Jvi| 11, 12).
+constexpr bool Writes_Grouped_Intensities(Phase_Files f) {
+  return f == Phase_Files::Groups_Intensities || f == Phase_Files::Groups_Amplitudes ||
+         f == Phase_Files::Groups_Pattern || f == Phase_Files::Groups_Pattern_Widths;
+}
+
+/// The groups are written as a pattern template with its reflections (|Jvi| 12), not as an
+/// integrated-intensity file (|Jvi| 11).
+constexpr bool Groups_As_Pattern(Phase_Files f) {
+  return f == Phase_Files::Groups_Pattern || f == Phase_Files::Groups_Pattern_Widths;
+}
+
 /// The Laue classes of hexagonal axes (-3 H to 6/mmm).
 constexpr bool Has_Hexagonal_Axes(Laue_Class c) {
   switch (c) {

@@ -317,7 +317,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     FINAL_PHASE_RFACTORS(run.Model, run.Cycle, run.Messages, run.Final_Output, p, ph, sums);
     if (pm) {
       Close_Output_Unit(run.Messages, Pm_Unit);
-      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12)
+      if (Writes_Grouped_Intensities(phi.Jvi))
         WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main,
                              sums.Grouped, ph, p);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
@@ -365,7 +365,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
                             run.Model.NATM(ph));
         if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
       }
-      if (run.Model.Phase_Data_Set(ph).Items.Jdi != 0) {
+      if (Writes_Atom_File(run.Model.Phase_Data_Set(ph).Items.Jdi)) {
         WRITE_ATOM_COORD_FILE(run, ph, Atoms_Before(run.Model, ph));
         if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
       }

@@ -96,7 +96,7 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
   }
   for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph) {
     const auto& it = model.Phase_Data_Set(ph).Items;
-    if (it.Jvi != 1 && it.Jvi != 2 && !Is_Profile_Matching(Model_Of(it.Jbt))) names.push_back(Viewer_File_Name(model, ph));
+    if (!Writes_Structure_Plot(it.Jvi) && !Is_Profile_Matching(Model_Of(it.Jbt))) names.push_back(Viewer_File_Name(model, ph));
   }
   if (Writes_Structure_Files(model.RUN_ITEMS.Rpa))
     for (std::int32_t p = 1; p <= std::max(patterns, 1); ++p) {

@@ -316,7 +316,7 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_EQ(run.Model.RUN_ITEMS.N_Content, 2);
   EXPECT_EQ(run.Model.RUN_ITEMS.Content_Symbol[0], "Si");
   EXPECT_EQ(run.Model.RUN_ITEMS.Content_Count[1], 16);
-  EXPECT_EQ(si.Items.Jdi, 3);
+  EXPECT_EQ(si.Items.Jdi, Phase_Geometry_Of(3));
   EXPECT_FLOAT_EQ(si.Items.Max_dst, 3.2f);
   EXPECT_EQ(si.Bond_Valence, "BVS");
   EXPECT_EQ(si.Cation_Names[0], "Si");
