@@ -59,10 +59,20 @@ constexpr decltype(auto) Code_Number(const T& v) {
 /// Count, which is not a shape but the number of codes (one past the last). Codes outside 0 to
 /// Last_Peak_Shape keep their value and match no shape (the profile refuses them as an illegal
 /// request). The enumerators are those of KS_PEAK_SHAPE_ENUMERATORS, which the checks below read
-/// as they read the list: an enumerator typed in beside the list's stops the build.
+/// as they read the list: an enumerator typed in beside the list's stops the build. The
+/// enumeration is declared by KS_PEAK_SHAPE_ENUMERATION, which holds its braces and stops the
+/// build when it is given anything but those enumerators (one typed in before or after them).
 #define KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE) KS_PEAK_SHAPES(KS_PEAK_SHAPE) Count
 #define KS_PEAK_SHAPE_ENUMERATOR(name) name,
-enum class Peak_Shape : std::int32_t { KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE_ENUMERATOR) };
+#define KS_PEAK_SHAPE_STRING(...) KS_PEAK_SHAPE_STRING_OF(__VA_ARGS__)
+#define KS_PEAK_SHAPE_STRING_OF(...) #__VA_ARGS__
+#define KS_PEAK_SHAPE_ENUMERATION(...)                                                                           \
+  enum class Peak_Shape : std::int32_t { __VA_ARGS__ };                                                         \
+  static_assert(std::string_view(KS_PEAK_SHAPE_STRING(__VA_ARGS__)) ==                                          \
+                    std::string_view(KS_PEAK_SHAPE_STRING(KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE_ENUMERATOR))), \
+                "Peak_Shape holds the enumerators of KS_PEAK_SHAPES and then Count: none is typed in beside them")
+KS_PEAK_SHAPE_ENUMERATION(KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE_ENUMERATOR));
+#undef KS_PEAK_SHAPE_ENUMERATION
 #undef KS_PEAK_SHAPE_ENUMERATOR
 
 /// Whether `text`, the lines of KS_PEAK_SHAPES as KS_PEAK_SHAPE_TEXT writes them, is "[Name]"
@@ -90,8 +100,6 @@ constexpr bool Is_Peak_Shape_Enumerators(std::string_view text) {
   return (list.empty() || list.back() == ' ') && Is_Peak_Shape_List(list);
 }
 #define KS_PEAK_SHAPE_TEXT(name) [name]
-#define KS_PEAK_SHAPE_STRING(...) KS_PEAK_SHAPE_STRING_OF(__VA_ARGS__)
-#define KS_PEAK_SHAPE_STRING_OF(...) #__VA_ARGS__
 static_assert(Is_Peak_Shape_List(KS_PEAK_SHAPE_STRING(KS_PEAK_SHAPES(KS_PEAK_SHAPE_TEXT))),
               "each line of KS_PEAK_SHAPES is KS_PEAK_SHAPE(Name) and nothing else: the order of the lines gives the "
               "codes, none is given by hand");
