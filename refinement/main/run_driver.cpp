@@ -25,6 +25,7 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/final_output/final_output.hpp"
+#include "refinement/global_search/global_search.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
