@@ -94,7 +94,7 @@ void General_Fill(ks::Model_Type& model) {
   for (std::int32_t p = 1; p <= np; ++p) {
     const ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     kit::Put_Cell_Check(Id_Listing, p, 1, it.Ls1 == 1);
-    kit::Put_Cell_Check(Id_Listing, p, 2, it.Ls2 == 1);
+    kit::Put_Cell_Check(Id_Listing, p, 2, it.Ls2 == ks::Cycle_Output::Corrected_Points);
     kit::Put_Cell_Check(Id_Listing, p, 3, it.Ls3 == 1);
     kit::Put_Cell_Check(Id_Listing, p, 4, it.Ipr == ks::Intensity_Output::Listing);
     kit::Put_Cell_Check(Id_Listing, p, 5, it.Ioc == ks::Reflection_Output::Integrated || it.Ioc == ks::Reflection_Output::Second_Wavelength);
@@ -129,7 +129,7 @@ void General_Store(ks::Model_Type& model) {
   for (std::int32_t p = 1; p <= np; ++p) {
     ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     it.Ls1 = Check(Id_Listing, p, 1) ? 1 : 0;
-    it.Ls2 = Check(Id_Listing, p, 2) ? 1 : 0;
+    it.Ls2 = Check(Id_Listing, p, 2) ? ks::Cycle_Output::Corrected_Points : ks::Cycle_Output::None;
     it.Ls3 = Check(Id_Listing, p, 3) ? 1 : 0;
     it.Ipr = Check(Id_Listing, p, 4) ? ks::Intensity_Output::Listing : ks::Intensity_Output::None;
     it.Ioc = Check(Id_Listing, p, 6)   ? ks::Reflection_Output::Second_Wavelength
@@ -301,7 +301,7 @@ void Pattern_Fill(ks::Model_Type& model) {
   Limit_Rows_Fill(Output_Pattern_Pages[5], Id_Reflection_List, model,
                   [](const ks::Model_Type& st, std::int32_t) { return ks::Writes_Saved_Reflections(st.RUN_ITEMS.Rpa); });
   Limit_Rows_Fill(Output_Pattern_Pages[6], Id_Plot, model, [](const ks::Model_Type& st, std::int32_t p) {
-    return st.Pattern_Data_Set(p).Items.Ls2 == 4;
+    return st.Pattern_Data_Set(p).Items.Ls2 == ks::Cycle_Output::Plot;
   });
 }
 
@@ -338,7 +338,7 @@ void Pattern_Store(ks::Model_Type& model) {
   for (std::int32_t p = 1; p <= np; ++p) {
     if (!Check(Id_Plot, 1, p)) continue;
     ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
-    it.Ls2 = 4;
+    it.Ls2 = ks::Cycle_Output::Plot;
     Read_Limits(Id_Plot, p, it);
   }
 }

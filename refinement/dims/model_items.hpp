@@ -48,7 +48,7 @@ struct Pattern_Items_Type {
   Plot_Output Ppl = Plot_Output::None;
   Reflection_Output Ioc = Reflection_Output::None;
   std::int32_t Ls1 = 0;
-  std::int32_t Ls2 = 0;
+  Cycle_Output Ls2 = Cycle_Output::None;  ///< what the cycles show or write of the pattern
   std::int32_t Ls3 = 0;
   Profile_File Prf = Profile_File::None;
   Data_Format Ins = Data_Format::Free;  ///< layout of the data file

@@ -1416,8 +1416,28 @@ constexpr bool Starts_Summary_Afresh(Run_Output o) { return Output_Row(o).Summar
 constexpr bool Is_Negative_Output(Run_Output o) { return Code_Number(o) < 0; }
 
 // ----------------------------------------------------------------------------
-// Output flags of a pattern (Ipr, Prf, Hkl, Fou)
+// Output flags of a pattern (Ipr, Ls2, Prf, Hkl, Fou)
 // ----------------------------------------------------------------------------
+
+/// What a pattern shows or writes while the cycles run (Ls2). Other codes keep their value
+/// and ask for none of these.
+enum class Cycle_Output : std::int32_t {
+  None = 0,
+  Corrected_Points = 1,    ///< the corrected data listed point by point
+  Plot = 4,                ///< the pattern plotted after each cycle (a pseudo-pattern of intensities)
+  Plot_Run_Control = -4,   ///< the same, and the windowed program reads its run-control file
+  Viewer_Files = 5,        ///< the structure-viewer files written after each cycle
+  Annealing_Frames = 6,    ///< the annealing's frames written to the .snl file
+};
+
+/// The cycle output of a code as the control file gives it (the reader's and the tests' conversion).
+constexpr Cycle_Output Cycle_Output_Of(std::int32_t ls2) { return static_cast<Cycle_Output>(ls2); }
+
+/// The pattern is plotted after each cycle (|Ls2| 4).
+constexpr bool Plots_Each_Cycle(Cycle_Output o) { return o == Cycle_Output::Plot || o == Cycle_Output::Plot_Run_Control; }
+
+/// The annealing writes its viewer file after each temperature (Ls2 4, 5).
+constexpr bool Shows_Annealing_Viewer(Cycle_Output o) { return o == Cycle_Output::Plot || o == Cycle_Output::Viewer_Files; }
 
 /// What the pattern writes of its observed and calculated intensities (Ipr). Other codes
 /// keep their value; a negative one names no file, a positive one writes the phase files.

@@ -439,7 +439,7 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
 
 bool Calculation_Shown_As_Observed(const Model_Type& model) {
   const Pattern_Items_Type& it = model.Pattern_Data_Set(1).Items;
-  return std::abs(it.Ls2) == 4 && !Is_Measured(it.Job) && model.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
+  return Plots_Each_Cycle(it.Ls2) && !Is_Measured(it.Job) && model.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
 }
 
 void Clear_Final_Tables(Final_Output_State_Type& final_output) {

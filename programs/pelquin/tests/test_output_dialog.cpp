@@ -41,7 +41,7 @@ TEST_F(Section_Dialogs, OutputSwitchesAreSavedAsTheFlagsOfTheControlFile) {
   EXPECT_EQ(p.Ppl, ks::Plot_Output::Background_File);
   EXPECT_EQ(p.Hkl, ks::Reflection_File::Squared_Factors);
   EXPECT_EQ(p.Prf, ks::Profile_File::Basic);
-  EXPECT_EQ(p.Ls2, 4);
+  EXPECT_EQ(p.Ls2, ks::Cycle_Output::Plot);
   EXPECT_FLOAT_EQ(p.PLOT_XMIN, 20.0f);
   EXPECT_FLOAT_EQ(p.PLOT_XMAX, 80.0f);
   const ks::Phase_Items_Type& al = saved->Model.Phase_Data_Set(1).Items;
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         Flag_Case{"the list of reflections survives an OK without changes",
                   [](ks::Model_Type& s) {
                     s.RUN_ITEMS.Rpa = ks::Output_Of(2);
-                    s.Pattern_Data_Set(1).Items.Ls2 = 0;  // no plot range of its own
+                    s.Pattern_Data_Set(1).Items.Ls2 = ks::Cycle_Output::None;  // no plot range of its own
                     s.Pattern_Data_Set(1).Items.PLOT_XMIN = 15.0f;
                   },
                   // A value typed in a limit cell switches nothing.
