@@ -15,6 +15,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "library/text/text_utilities.hpp"
+#include "library/text/fortran_format.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace kit {
@@ -46,9 +47,8 @@ std::string Temporary_Name(const std::string& stem) {
   std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
   if (ec) folder = ".";
   const Date_Type d = Current_Date();
-  char name[64];
-  std::snprintf(name, sizeof name, "%s_%04d%02d%02d_%02d%02d%02d.ps", stem.c_str(), d.Year, d.Month, d.Day, d.Hour,
-                d.Minute, d.Second);
+  const std::string name = stem + orvl::Fortran_Write("(a,i4.4,2i2.2,a,3i2.2,a)", "_", d.Year, d.Month, d.Day, "_",
+                                                      d.Hour, d.Minute, d.Second, ".ps");
   return (folder / name).string();
 }
 

@@ -3,12 +3,12 @@
 // reflections of the equatorial plane or a reflection and a zone axis, and the
 // cells and axes deduced from a UB matrix.
 #include <cmath>
-#include <cstdio>
 
 #include "library/instrument/diffractometer_geometry.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/fortran_format.hpp"
 
 namespace orvl {
 namespace {
@@ -36,10 +36,8 @@ bool Pair_Geometry(float wave, const Cell_Type& cell, const Geometry_Vector& h1,
   for (const auto& [d, h] : {std::pair{p.d1, h1}, std::pair{p.d2, h2}}) {
     const float s = wave * d / 2.0f;
     if (!(s > 0.0f && s <= 1.0f)) {
-      char text[160];
-      std::snprintf(text, sizeof text, "The reflection: %8.3f%8.3f%8.3f is beyond the Bragg limit, no UB-matrix can be calculated",
-                    h[0], h[1], h[2]);
-      message = text;
+      message = Fortran_Write("(a,3f8.3,a)", "The reflection: ", h[0], h[1], h[2],
+                              " is beyond the Bragg limit, no UB-matrix can be calculated");
       return false;
     }
   }
@@ -132,11 +130,9 @@ void Get_UB_From_Reflection_Zone(float wave, const Cell_Type& cell, Zone_Axis_Ty
   const Cell_Int_Vector& uvw = zone.Zone_Axis;
   const Geometry_Vector axis{static_cast<float>(uvw[0]), static_cast<float>(uvw[1]), static_cast<float>(uvw[2])};
   if (std::fabs(Dot(axis, h)) > 0.01f) {
-    char text[160];
-    std::snprintf(text, sizeof text, "The given reflection: %8.3f%8.3f%8.3f is not perpendicular to: %8.3f%8.3f%8.3f",
-                  h[0], h[1], h[2], axis[0], axis[1], axis[2]);
     ok = false;
-    message = text;
+    message = Fortran_Write("(a,3f8.3,a,3f8.3)", "The given reflection: ", h[0], h[1], h[2], " is not perpendicular to: ",
+                            axis[0], axis[1], axis[2]);
     return;
   }
   bool found = false;

@@ -5,12 +5,12 @@
 #include "programs/gtessivar/pir_tables.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <numeric>
 
 #include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
 #include "library/text/text_lines.hpp"
@@ -565,7 +565,6 @@ bool Pir_Write_Data2(const PIR_Table_Type& t, const std::string& path, std::stri
     message = "The file " + path + " cannot be written";
     return false;
   }
-  char buf[64];
   out << "Physically Irreducible Representations of the 230 Crystallographic Space Groups\n"
       << "2011 Version\n"
       << "Published by the two authors of the tables, 2013\n";
@@ -573,25 +572,18 @@ bool Pir_Write_Data2(const PIR_Table_Type& t, const std::string& path, std::stri
     const PIR_Irrep_Type& p = t.Irreps[static_cast<std::size_t>(n - 1)];
     if (p.N_Ops == 0) continue;
     const std::string names = orvl::Pad_Text(" \"" + orvl::Trim_Text(p.Symbol) + "\" \"" + orvl::Trim_Text(p.Label) + "\"", 24);
-    std::snprintf(buf, sizeof buf, "%5d%4d", n, p.Group_Number);
-    out << buf << names;
-    std::snprintf(buf, sizeof buf, "%3d%3d%3d%3d%3d\n", p.Dim, p.Type_Code, p.Star_Size, p.N_Arms, p.N_Ops);
-    out << buf;
-    for (int32_t e = 0; e < 16 * p.N_Arms; ++e) {
-      std::snprintf(buf, sizeof buf, "%3d", t.K_Store[static_cast<std::size_t>(p.K_Start - 1 + e)]);
-      out << buf << ((e + 1) % 24 == 0 || e + 1 == 16 * p.N_Arms ? "\n" : "");
-    }
+    out << orvl::Fortran_Write("(i5,i4)", n, p.Group_Number) << names
+        << orvl::Fortran_Write("(5i3)", p.Dim, p.Type_Code, p.Star_Size, p.N_Arms, p.N_Ops) << "\n";
+    for (int32_t e = 0; e < 16 * p.N_Arms; ++e)
+      out << orvl::Fortran_Write("(i3)", t.K_Store[static_cast<std::size_t>(p.K_Start - 1 + e)])
+          << ((e + 1) % 24 == 0 || e + 1 == 16 * p.N_Arms ? "\n" : "");
     for (int32_t u = 0; u < p.N_Ops; ++u) {
-      for (int e = 0; e < 16; ++e) {
-        std::snprintf(buf, sizeof buf, "%4d", t.Op_Store[static_cast<std::size_t>(p.Op_Start[static_cast<std::size_t>(u)] - 1 + e)]);
-        out << buf;
-      }
+      for (int e = 0; e < 16; ++e)
+        out << orvl::Fortran_Write("(i4)", t.Op_Store[static_cast<std::size_t>(p.Op_Start[static_cast<std::size_t>(u)] - 1 + e)]);
       out << "\n";
       if (!p.Fixed_K) {
-        for (int i = 0; i < 4; ++i) {
-          std::snprintf(buf, sizeof buf, "%3lld", static_cast<long long>(p.Translation[static_cast<std::size_t>(u)][static_cast<std::size_t>(i)]));
-          out << buf;
-        }
+        for (int i = 0; i < 4; ++i)
+          out << orvl::Fortran_Write("(i3)", static_cast<std::int64_t>(p.Translation[static_cast<std::size_t>(u)][static_cast<std::size_t>(i)]));
         out << "\n";
       }
       std::string line;

@@ -3,7 +3,6 @@
 // k (same star size, first arm within 0.001 of k), with the real matrix of every operator,
 // for the full group or the extended little group.
 #include <cmath>
-#include <cstdio>
 
 #include "library/math/general_maths.hpp"
 #include "library/metrics/kvector_groups.hpp"
@@ -23,10 +22,8 @@ struct Selected_Type {
 };
 
 std::string Value_Text(float v, bool integral) {
-  char buf[32];
-  if (integral) std::snprintf(buf, sizeof buf, "%3ld", std::lround(v));
-  else return orvl::Fortran_Write("(f10.5)", static_cast<double>(v));
-  return buf;
+  if (integral) return orvl::Fortran_Write("(i3)", static_cast<std::int64_t>(std::lround(v)));
+  return orvl::Fortran_Write("(f10.5)", static_cast<double>(v));
 }
 
 }  // namespace

@@ -348,7 +348,7 @@ std::int32_t Shape_Record_Of(const ks::Model_Type& model, std::int32_t atom) {
 std::string Atom_Row_Label(std::int32_t i) { return "Atom #" + Number_Field(i, 3); }
 
 bool Bvs_Species(const ks::Phase_Data_Type& d) {
-  return (d.Items.Jdi == 3 || d.Items.Jdi == 4) && orvl::Trim_Text(d.Bond_Valence) == "BVS";
+  return ks::Computes_Distances(d.Items.Jdi) && orvl::Trim_Text(d.Bond_Valence) == "BVS";
 }
 
 void Layout_Aniso_Grid(std::int32_t grid, const Atom_Counts_Type& c, bool at_opening) {

@@ -137,12 +137,12 @@ void Fill_Strain(Pelquin_Type& e, const Micro_Run& r) {
   // A code given negative shows as its magnitude.
   const std::int32_t mode = std::abs(str);
   if (mode == Code(SS::Models)) {
-    if (model == ks::Code_Number(ks::Special_Strain::Uniaxial)) {
+    if (d.Items.Strain_Model == ks::Special_Strain::Uniaxial) {
       kit::Put_Option(Id_Strain_Model, 2);
       Strain_Tabs_Only(Axial_Tab);
       kit::Select_Dialog(Page_Axial);
       for (std::int32_t c = 0; c < 3; ++c) kit::Put_Cell_Real(Id_Axial, c + 1, 1, d.Items.Strain_Axis[static_cast<std::size_t>(c)], "(f8.4)");
-    } else if (model >= ks::Code_Number(ks::Special_Strain::LaNi5)) {
+    } else if (ks::Has_Additional_Strain(d.Items.Strain_Model)) {
       kit::Put_Option(Id_Strain_Model, 3);
       Strain_Tabs_Only(More_Tab);
       Lay_Out_More(true);
@@ -338,10 +338,11 @@ bool Store_Strain(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
     if (!Read_Vector(Page_Axial, Id_Axial, it.Strain_Axis)) return Fail("Axial vector is undefined");
     model = ks::Code_Number(ks::Special_Strain::Uniaxial);
   } else if (item == 3) {
-    // A special model of nine or more keeps its number.
-    const std::int32_t first_more = ks::Code_Number(ks::Special_Strain::LaNi5);
-    if (str == Code(SS::Models)) model = model >= first_more ? model : first_more;
-    else model = 0;
+    // A special model with additional parameters keeps its number; another becomes the first of them.
+    if (str == Code(SS::Models))
+      model = ks::Has_Additional_Strain(static_cast<ks::Special_Strain>(model)) ? model : ks::Code_Number(ks::Special_Strain::LaNi5);
+    else
+      model = 0;
     kit::Select_Dialog(Page_More_Strain);
     if (!Read_Slots(e, r, Id_More, PS::Str4, str == Code(SS::Models) ? 5 : 12)) return Fail("Additional Strain Parameters are undefined");
   } else if (item == 4) {
@@ -370,8 +371,8 @@ bool Store_Size(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
   if (item == 2) {
     if (!Read_Vector(Page_Platelet, Id_Platelet, it.Size_Axis)) return Fail("Platelets vector is undefined");
     // A needle (-1) stays a needle; another model becomes a platelet.
-    const std::int32_t needle = ks::Code_Number(ks::Size_Broadening::Needle);
-    model = model == needle ? needle : ks::Code_Number(ks::Size_Broadening::Platelet);
+    model = ks::Code_Number(it.Size_Model == ks::Size_Broadening::Needle ? ks::Size_Broadening::Needle
+                                                                          : ks::Size_Broadening::Platelet);
   } else if (item == 3) {
     kit::Select_Dialog(Page_Size_Rules);
     std::int32_t complete = 0;

@@ -94,7 +94,7 @@ void General_Fill(ks::Model_Type& model) {
   for (std::int32_t p = 1; p <= np; ++p) {
     const ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     kit::Put_Cell_Check(Id_Listing, p, 1, it.Ls1 == 1);
-    kit::Put_Cell_Check(Id_Listing, p, 2, it.Ls2 == 1);
+    kit::Put_Cell_Check(Id_Listing, p, 2, it.Ls2 == ks::Cycle_Output::Corrected_Points);
     kit::Put_Cell_Check(Id_Listing, p, 3, it.Ls3 == 1);
     kit::Put_Cell_Check(Id_Listing, p, 4, it.Ipr == ks::Intensity_Output::Listing);
     kit::Put_Cell_Check(Id_Listing, p, 5, it.Ioc == ks::Reflection_Output::Integrated || it.Ioc == ks::Reflection_Output::Second_Wavelength);
@@ -129,7 +129,7 @@ void General_Store(ks::Model_Type& model) {
   for (std::int32_t p = 1; p <= np; ++p) {
     ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     it.Ls1 = Check(Id_Listing, p, 1) ? 1 : 0;
-    it.Ls2 = Check(Id_Listing, p, 2) ? 1 : 0;
+    it.Ls2 = Check(Id_Listing, p, 2) ? ks::Cycle_Output::Corrected_Points : ks::Cycle_Output::None;
     it.Ls3 = Check(Id_Listing, p, 3) ? 1 : 0;
     it.Ipr = Check(Id_Listing, p, 4) ? ks::Intensity_Output::Listing : ks::Intensity_Output::None;
     it.Ioc = Check(Id_Listing, p, 6)   ? ks::Reflection_Output::Second_Wavelength
@@ -301,7 +301,7 @@ void Pattern_Fill(ks::Model_Type& model) {
   Limit_Rows_Fill(Output_Pattern_Pages[5], Id_Reflection_List, model,
                   [](const ks::Model_Type& st, std::int32_t) { return ks::Writes_Saved_Reflections(st.RUN_ITEMS.Rpa); });
   Limit_Rows_Fill(Output_Pattern_Pages[6], Id_Plot, model, [](const ks::Model_Type& st, std::int32_t p) {
-    return st.Pattern_Data_Set(p).Items.Ls2 == 4;
+    return st.Pattern_Data_Set(p).Items.Ls2 == ks::Cycle_Output::Plot;
   });
 }
 
@@ -338,7 +338,7 @@ void Pattern_Store(ks::Model_Type& model) {
   for (std::int32_t p = 1; p <= np; ++p) {
     if (!Check(Id_Plot, 1, p)) continue;
     ks::Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
-    it.Ls2 = 4;
+    it.Ls2 = ks::Cycle_Output::Plot;
     Read_Limits(Id_Plot, p, it);
   }
 }
@@ -394,8 +394,8 @@ void Geometry_Fill(const ks::Model_Type& model, Output_State_Type& state) {
   for (std::int32_t r = 1; r <= nph; ++r) {
     const ks::Phase_Data_Type& d = model.Phase_Data_Set(r);
     const ks::Phase_Items_Type& it = d.Items;
-    if (it.Jdi == 3 || it.Jdi == 4) {
-      kit::Put_Cell_Check(Id_Geometry, it.Jdi == 3 ? 1 : 4, r, true);
+    if (ks::Computes_Distances(it.Jdi)) {
+      kit::Put_Cell_Check(Id_Geometry, it.Jdi == ks::Phase_Geometry::Distances ? 1 : 4, r, true);
       kit::Put_Cell_Real(Id_Geometry, 2, r, it.Max_dst, "(f8.4)");
       kit::Put_Cell_Real(Id_Geometry, 3, r, it.Max_ang, "(f8.4)");
     } else {
@@ -435,11 +435,12 @@ void Atoms_File_Fill(const ks::Model_Type& model) {
   }
   Blank_Columns(Id_Atoms_File, nph + 1, columns);
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const std::int32_t jdi = model.Phase_Data_Set(p).Items.Jdi;
-    const std::int32_t row = jdi == 1 ? 1 : jdi == -1 ? 2 : jdi == 2 ? 3 : 0;
+    using G = ks::Phase_Geometry;
+    const G jdi = model.Phase_Data_Set(p).Items.Jdi;
+    const std::int32_t row = jdi == G::Atoms ? 1 : jdi == G::Atoms_Moment_Lines ? 2 : jdi == G::Multiple_Cell ? 3 : 0;
     if (row != 0)
       for (std::int32_t r = 1; r <= 3; ++r) kit::Put_Cell_Check(Id_Atoms_File, p, r, r == row);
-    if (jdi == 3 || jdi == 4) Blank_Columns(Id_Atoms_File, p, p);
+    if (ks::Computes_Distances(jdi)) Blank_Columns(Id_Atoms_File, p, p);
   }
 }
 
@@ -449,16 +450,16 @@ void Phase_Fill(const ks::Model_Type& model, Output_State_Type& state) {
   Row_Texts(Id_Drawing, {"SCHAKAL Format", "STRUPLO Format"});
   Blank_Columns(Id_Drawing, nph + 1, Phase_Columns);
   for (std::int32_t p = 1; p <= nph; ++p) {
-    const std::int32_t jvi = model.Phase_Data_Set(p).Items.Jvi;
-    if (jvi == 1 || jvi == 2) {
-      kit::Put_Cell_Check(Id_Drawing, p, 1, jvi == 1);
-      kit::Put_Cell_Check(Id_Drawing, p, 2, jvi == 2);
+    const ks::Phase_Files jvi = model.Phase_Data_Set(p).Items.Jvi;
+    if (ks::Writes_Structure_Plot(jvi)) {
+      kit::Put_Cell_Check(Id_Drawing, p, 1, jvi == ks::Phase_Files::Structure_Plot_Operators);
+      kit::Put_Cell_Check(Id_Drawing, p, 2, jvi == ks::Phase_Files::Structure_Plot_Symbol);
     }
   }
   kit::Select_Dialog(Output_Phase_Pages[1]);
   Row_Texts(Id_Overlapped, {"Overlapped peaks"});
   Blank_Columns(Id_Overlapped, nph + 1, Phase_Columns);
-  for (std::int32_t p = 1; p <= nph; ++p) kit::Put_Cell_Check(Id_Overlapped, p, 1, model.Phase_Data_Set(p).Items.Jvi == 11);
+  for (std::int32_t p = 1; p <= nph; ++p) kit::Put_Cell_Check(Id_Overlapped, p, 1, model.Phase_Data_Set(p).Items.Jvi == ks::Phase_Files::Groups_Intensities);
   if (!Some_Phase_Has_Atoms(model)) return;
   kit::Select_Dialog(Output_Phase_Pages[2]);
   Geometry_Fill(model, state);
@@ -487,9 +488,9 @@ void Geometry_Store(ks::Model_Type& model, const Output_State_Type& state) {
     ks::Phase_Items_Type& it = d.Items;
     d.Bond_Valence = "   ";
     const bool gc = Check(Id_Geometry, 1, r), bvs = Check(Id_Geometry, 4, r);
-    it.Jdi = gc ? 3 : bvs ? 4 : 0;
+    it.Jdi = gc ? ks::Phase_Geometry::Distances : bvs ? ks::Phase_Geometry::Bond_Valences : ks::Phase_Geometry::None;
     if (bvs) d.Bond_Valence = "BVS";
-    if (it.Jdi == 3 || it.Jdi == 4) {
+    if (ks::Computes_Distances(it.Jdi)) {
       it.Max_dst = Positive_Cell(2, r, it.Max_dst);
       it.Max_ang = Positive_Cell(3, r, it.Max_ang);
     }
@@ -511,12 +512,14 @@ void Phase_Store(ks::Model_Type& model, const Output_State_Type& state) {
   kit::Select_Dialog(Output_Phase_Pages[0]);
   for (std::int32_t p = 1; p <= nph; ++p) {
     const std::int32_t row = Only_Checked(Id_Drawing, p, 2);
-    model.Phase_Data_Set(p).Items.Jvi = row;
+    model.Phase_Data_Set(p).Items.Jvi = row == 1   ? ks::Phase_Files::Structure_Plot_Operators
+                                        : row == 2 ? ks::Phase_Files::Structure_Plot_Symbol
+                                                   : ks::Phase_Files::None;
   }
   kit::Select_Dialog(Output_Phase_Pages[1]);
   for (std::int32_t p = 1; p <= nph; ++p)
     if (model.Phase_Data_Set(p).Items.Jbt == ks::Phase_Kind::Profile_Matching_Fixed && Check(Id_Overlapped, p, 1))
-      model.Phase_Data_Set(p).Items.Jvi = 11;
+      model.Phase_Data_Set(p).Items.Jvi = ks::Phase_Files::Groups_Intensities;
   if (Some_Phase_Has_Atoms(model)) {
     kit::Select_Dialog(Output_Phase_Pages[2]);
     Geometry_Store(model, state);
@@ -524,12 +527,15 @@ void Phase_Store(ks::Model_Type& model, const Output_State_Type& state) {
     const std::int32_t columns = kit::Grid_Columns(Id_Atoms_File);
     for (std::int32_t p = 1; p <= std::min(nph, columns); ++p) {
       const std::int32_t row = Only_Checked(Id_Atoms_File, p, 3);
-      if (row != 0) model.Phase_Data_Set(p).Items.Jdi = row == 1 ? 1 : row == 2 ? -1 : 2;
+      if (row != 0)
+        model.Phase_Data_Set(p).Items.Jdi = row == 1   ? ks::Phase_Geometry::Atoms
+                                            : row == 2 ? ks::Phase_Geometry::Atoms_Moment_Lines
+                                                       : ks::Phase_Geometry::Multiple_Cell;
     }
   }
   for (std::int32_t p = 1; p <= nph; ++p) {
     ks::Phase_Items_Type& it = model.Phase_Data_Set(p).Items;
-    if (it.Jvi != 0 || it.Jdi != 0) it.More = 1;
+    if (it.Jvi != ks::Phase_Files::None || it.Jdi != ks::Phase_Geometry::None) it.More = 1;
   }
 }
 

@@ -226,7 +226,7 @@ std::int32_t Index_Of(const std::int32_t (&codes)[N], std::int32_t code) {
 }
 
 bool Cluster_Phase(const ks::Phase_Items_Type& it) {
-  return it.Jvi == 11 && ks::Model_Of(it.Jbt) == ks::Phase_Kind::Profile_Matching_Fixed;
+  return it.Jvi == ks::Phase_Files::Groups_Intensities && ks::Model_Of(it.Jbt) == ks::Phase_Kind::Profile_Matching_Fixed;
 }
 
 void Cluster_Labels(const ks::Phase_Items_Type& it) {

@@ -98,7 +98,7 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
   e.State.PCR_IS_NEW = true;
   e.State.PCR_OF_MODEL = false;
   ks::Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
-  d.Items.Ls2 = 4;
+  d.Items.Ls2 = ks::Cycle_Output::Plot;
   kit::Select_Dialog(Dialog_Template);
   const std::int32_t kind = kit::Get_Radio(Id_Xray);
   if (kind == Id_Neutron) {

@@ -63,7 +63,8 @@ void Set_Common_Flags(Run_Type& run) {
     p.Nsc = 0;
     p.Nor = ks::Orientation_Model::March_Dollase;
     p.Iwg = ks::Weight_Scheme::Variance;
-    p.Ls1 = p.Ls2 = p.Ls3 = 0;
+    p.Ls1 = p.Ls3 = 0;
+    p.Ls2 = ks::Cycle_Output::None;
     p.Ana = ks::Refinement_Analysis::None;
     p.Hkl = ks::Reflection_File::None;
     p.Fou = ks::Fourier_Output::None;

@@ -377,8 +377,8 @@ void Adjust_Switches(Model_Type& model, const Messages_Type& messages, std::opti
   if (option && *option == 1) {
     bool any = false;
     // A pattern that asks for the plot with the polling of the run-control file (-4) keeps it.
-    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) any = any || std::abs(Pat(model, k).Ls2) == 4;
-    if (!any) Pat(model, 1).Ls2 = 4;
+    for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) any = any || Plots_Each_Cycle(Pat(model, k).Ls2);
+    if (!any) Pat(model, 1).Ls2 = Cycle_Output::Plot;
   }
   if (!Is_Least_Squares(r.Cry)) {
     model.Pattern_Data_Set.For_Every([](Pattern_Data_Type& d) {
@@ -489,13 +489,13 @@ void Read_Plot_Range(Model_Type& model, Read_State_Type& read) {
       bool irf4 = false;
       for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph)
         irf4 = irf4 || model.Phase_Pattern_Data(ph, 1).Items.Irf == Reflection_List::Integrated;
-      if (irf4) Pat(model, 1).Ls2 = 0;
+      if (irf4) Pat(model, 1).Ls2 = Cycle_Output::None;
     } else if (model.Phase_Pattern_Data(1, 1).Items.Irf == Reflection_List::Generated) {
       model.Phase_Pattern_Data(1, 1).Items.Irf = Reflection_List::Integrated;
     }
   }
   if (r.PLOT_PATTERN == 0) r.PLOT_PATTERN = 1;
-  if (Pat(model, r.PLOT_PATTERN).Ls2 == 0) Pat(model, r.PLOT_PATTERN).Ls2 = 4;
+  if (Pat(model, r.PLOT_PATTERN).Ls2 == Cycle_Output::None) Pat(model, r.PLOT_PATTERN).Ls2 = Cycle_Output::Plot;
 }
 
 /// The refined-parameter count that stands as read against the highest parameter number

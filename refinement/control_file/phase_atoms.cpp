@@ -381,7 +381,7 @@ void READ_PHASE_ATOMS(const Limits_Type& limits, Model_Type& model, const Messag
   if (read_state.LINE_READ_STATUS != 0) return;
   d.Cell_Transformation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   d.Items.Origin_Shift = {};
-  if (std::abs(d.Items.Jdi) == 2)
+  if (Uses_Multiple_Cell(d.Items.Jdi))
     for (std::size_t r = 0; r < 3; ++r) {
       auto& m = d.Cell_Transformation[r];
       if (!Read_Fields(read_state, "ffff", m[0], m[1], m[2], d.Items.Origin_Shift[r])) return;

@@ -394,7 +394,7 @@ bool Derive_Codes(Model_Type& model_record, const Messages_Type& messages, Read_
 bool Read_Distance_Lines(Model_Type& model, Read_State_Type& read, std::int32_t phase) {
   Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
-  if (it.More == 0 || (it.Jdi != 3 && it.Jdi != 4)) return true;
+  if (it.More == 0 || !Computes_Distances(it.Jdi)) return true;
   std::string bvs;
   if (!Read_Fields(read, "ff3", it.Max_dst, it.Max_ang, orvl::Fixed(bvs, 3))) return false;
   d.Bond_Valence = orvl::Trim_Text(Upper(bvs));

@@ -48,7 +48,7 @@ struct Pattern_Items_Type {
   Plot_Output Ppl = Plot_Output::None;
   Reflection_Output Ioc = Reflection_Output::None;
   std::int32_t Ls1 = 0;
-  std::int32_t Ls2 = 0;
+  Cycle_Output Ls2 = Cycle_Output::None;  ///< what the cycles show or write of the pattern
   std::int32_t Ls3 = 0;
   Profile_File Prf = Profile_File::None;
   Data_Format Ins = Data_Format::Free;  ///< layout of the data file
@@ -199,8 +199,8 @@ struct Phase_Items_Type {
   std::int32_t Nvk = 0;          ///< propagation vectors (stored positive)
   std::int32_t Nvk_Marker = 0;   ///< 1: Nvk read negative (marker "Y"), else 0 ("N")
   std::int32_t More = 0;
-  std::int32_t Jvi = 0;
-  std::int32_t Jdi = 0;
+  Phase_Files Jvi = Phase_Files::None;  ///< files of the phase
+  Phase_Geometry Jdi = Phase_Geometry::None;  ///< files of the atoms and distances
   Helix_Model Hel = Helix_Model::Plain;
   std::int32_t Sol = 0;
   std::int32_t Mom = 0;  ///< soft moment constraints

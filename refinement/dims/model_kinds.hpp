@@ -59,10 +59,20 @@ constexpr decltype(auto) Code_Number(const T& v) {
 /// Count, which is not a shape but the number of codes (one past the last). Codes outside 0 to
 /// Last_Peak_Shape keep their value and match no shape (the profile refuses them as an illegal
 /// request). The enumerators are those of KS_PEAK_SHAPE_ENUMERATORS, which the checks below read
-/// as they read the list: an enumerator typed in beside the list's stops the build.
+/// as they read the list: an enumerator typed in beside the list's stops the build. The
+/// enumeration is declared by KS_PEAK_SHAPE_ENUMERATION, which holds its braces and stops the
+/// build when it is given anything but those enumerators (one typed in before or after them).
 #define KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE) KS_PEAK_SHAPES(KS_PEAK_SHAPE) Count
 #define KS_PEAK_SHAPE_ENUMERATOR(name) name,
-enum class Peak_Shape : std::int32_t { KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE_ENUMERATOR) };
+#define KS_PEAK_SHAPE_STRING(...) KS_PEAK_SHAPE_STRING_OF(__VA_ARGS__)
+#define KS_PEAK_SHAPE_STRING_OF(...) #__VA_ARGS__
+#define KS_PEAK_SHAPE_ENUMERATION(...)                                                                           \
+  enum class Peak_Shape : std::int32_t { __VA_ARGS__ };                                                         \
+  static_assert(std::string_view(KS_PEAK_SHAPE_STRING(__VA_ARGS__)) ==                                          \
+                    std::string_view(KS_PEAK_SHAPE_STRING(KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE_ENUMERATOR))), \
+                "Peak_Shape holds the enumerators of KS_PEAK_SHAPES and then Count: none is typed in beside them")
+KS_PEAK_SHAPE_ENUMERATION(KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE_ENUMERATOR));
+#undef KS_PEAK_SHAPE_ENUMERATION
 #undef KS_PEAK_SHAPE_ENUMERATOR
 
 /// Whether `text`, the lines of KS_PEAK_SHAPES as KS_PEAK_SHAPE_TEXT writes them, is "[Name]"
@@ -90,8 +100,6 @@ constexpr bool Is_Peak_Shape_Enumerators(std::string_view text) {
   return (list.empty() || list.back() == ' ') && Is_Peak_Shape_List(list);
 }
 #define KS_PEAK_SHAPE_TEXT(name) [name]
-#define KS_PEAK_SHAPE_STRING(...) KS_PEAK_SHAPE_STRING_OF(__VA_ARGS__)
-#define KS_PEAK_SHAPE_STRING_OF(...) #__VA_ARGS__
 static_assert(Is_Peak_Shape_List(KS_PEAK_SHAPE_STRING(KS_PEAK_SHAPES(KS_PEAK_SHAPE_TEXT))),
               "each line of KS_PEAK_SHAPES is KS_PEAK_SHAPE(Name) and nothing else: the order of the lines gives the "
               "codes, none is given by hand");
@@ -1408,8 +1416,28 @@ constexpr bool Starts_Summary_Afresh(Run_Output o) { return Output_Row(o).Summar
 constexpr bool Is_Negative_Output(Run_Output o) { return Code_Number(o) < 0; }
 
 // ----------------------------------------------------------------------------
-// Output flags of a pattern (Ipr, Prf, Hkl, Fou)
+// Output flags of a pattern (Ipr, Ls2, Prf, Hkl, Fou)
 // ----------------------------------------------------------------------------
+
+/// What a pattern shows or writes while the cycles run (Ls2). Other codes keep their value
+/// and ask for none of these.
+enum class Cycle_Output : std::int32_t {
+  None = 0,
+  Corrected_Points = 1,    ///< the corrected data listed point by point
+  Plot = 4,                ///< the pattern plotted after each cycle (a pseudo-pattern of intensities)
+  Plot_Run_Control = -4,   ///< the same, and the windowed program reads its run-control file
+  Viewer_Files = 5,        ///< the structure-viewer files written after each cycle
+  Annealing_Frames = 6,    ///< the annealing's frames written to the .snl file
+};
+
+/// The cycle output of a code as the control file gives it (the reader's and the tests' conversion).
+constexpr Cycle_Output Cycle_Output_Of(std::int32_t ls2) { return static_cast<Cycle_Output>(ls2); }
+
+/// The pattern is plotted after each cycle (|Ls2| 4).
+constexpr bool Plots_Each_Cycle(Cycle_Output o) { return o == Cycle_Output::Plot || o == Cycle_Output::Plot_Run_Control; }
+
+/// The annealing writes its viewer file after each temperature (Ls2 4, 5).
+constexpr bool Shows_Annealing_Viewer(Cycle_Output o) { return o == Cycle_Output::Plot || o == Cycle_Output::Viewer_Files; }
 
 /// What the pattern writes of its observed and calculated intensities (Ipr). Other codes
 /// keep their value; a negative one names no file, a positive one writes the phase files.
@@ -1636,6 +1664,82 @@ enum class Helix_Model : std::int32_t {
   Perpendicular = 1,  ///< Fourier coefficients with u.v = 0: the imaginary part made perpendicular
   Multi_Helix = 2,    ///< multi-helical structure in real space (Mr, Mi, Chi, Phi, Theta)
 };
+
+// ----------------------------------------------------------------------------
+// Files of a phase (Jvi)
+// ----------------------------------------------------------------------------
+
+/// The files a phase writes of its own beside the run's (Jvi). Other codes keep their value
+/// and write none of them.
+enum class Phase_Files : std::int32_t {
+  None = 0,
+  Structure_Plot_Operators = 1,   ///< structure-plot file listing the operators (Schakal layout)
+  Structure_Plot_Symbol = 2,      ///< structure-plot file giving the symbol (STRUPLO layout)
+  Size_Strain = 5,                ///< the size (.siz) and strain (.str) files
+  Size_Strain_Negative = -5,      ///< the same, the code given negative
+  Groups_Intensities = 11,        ///< overlapped reflections grouped, Obs = j LP F^2
+  Groups_Amplitudes = -11,        ///< overlapped reflections grouped, Obs = |F|
+  Groups_Pattern = 12,            ///< the groups as a .cdr template and .pow reflections
+  Groups_Pattern_Widths = -12,    ///< the same with the peak widths
+};
+
+/// The files of a code as the control file gives it (the reader's and the tests' conversion).
+constexpr Phase_Files Phase_Files_Of(std::int32_t jvi) { return static_cast<Phase_Files>(jvi); }
+
+/// What a phase writes of its atoms and their distances (Jdi): every code but 0 writes the
+/// atom-coordinate file. Other codes keep their value and write that file alone.
+enum class Phase_Geometry : std::int32_t {
+  None = 0,                       ///< no file of the atoms
+  Atoms = 1,                      ///< the atom-coordinate file
+  Atoms_Moment_Lines = -1,        ///< the same, the moments of each atom on MK_P lines
+  Multiple_Cell = 2,              ///< the atoms completed in the multiple cell, its matrix in the IT convention
+  Multiple_Cell_Transposed = -2,  ///< the same, the matrix given as the transpose of the IT convention
+  Distances = 3,                  ///< also the distances, angles and restraints of the phase (QKD file)
+  Bond_Valences = 4,              ///< also the distances and bond valences, without the restraints
+};
+
+/// The geometry of a code as the control file gives it (the reader's and the tests' conversion).
+constexpr Phase_Geometry Phase_Geometry_Of(std::int32_t jdi) { return static_cast<Phase_Geometry>(jdi); }
+
+/// The atom-coordinate file of the phase is written (Jdi not 0).
+constexpr bool Writes_Atom_File(Phase_Geometry g) { return g != Phase_Geometry::None; }
+
+/// The distances of the phase are computed and its distance line read (Jdi 3, 4).
+constexpr bool Computes_Distances(Phase_Geometry g) {
+  return g == Phase_Geometry::Distances || g == Phase_Geometry::Bond_Valences;
+}
+
+/// The atoms are completed in the multiple cell of the phase's transformation (|Jdi| 2).
+constexpr bool Uses_Multiple_Cell(Phase_Geometry g) {
+  return g == Phase_Geometry::Multiple_Cell || g == Phase_Geometry::Multiple_Cell_Transposed;
+}
+
+/// The atom-coordinate file in its plain layouts (|Jdi| 1).
+constexpr bool Writes_Plain_Atoms(Phase_Geometry g) {
+  return g == Phase_Geometry::Atoms || g == Phase_Geometry::Atoms_Moment_Lines;
+}
+
+/// The phase writes a structure-plot file instead of its structure-viewer file (Jvi 1, 2).
+constexpr bool Writes_Structure_Plot(Phase_Files f) {
+  return f == Phase_Files::Structure_Plot_Operators || f == Phase_Files::Structure_Plot_Symbol;
+}
+
+/// The size and strain files of the phase are written (|Jvi| 5).
+constexpr bool Writes_Size_Strain_Files(Phase_Files f) {
+  return f == Phase_Files::Size_Strain || f == Phase_Files::Size_Strain_Negative;
+}
+
+/// The overlapped reflections of the phase are grouped and written (|Jvi| 11, 12).
+constexpr bool Writes_Grouped_Intensities(Phase_Files f) {
+  return f == Phase_Files::Groups_Intensities || f == Phase_Files::Groups_Amplitudes ||
+         f == Phase_Files::Groups_Pattern || f == Phase_Files::Groups_Pattern_Widths;
+}
+
+/// The groups are written as a pattern template with its reflections (|Jvi| 12), not as an
+/// integrated-intensity file (|Jvi| 11).
+constexpr bool Groups_As_Pattern(Phase_Files f) {
+  return f == Phase_Files::Groups_Pattern || f == Phase_Files::Groups_Pattern_Widths;
+}
 
 /// The Laue classes of hexagonal axes (-3 H to 6/mmm).
 constexpr bool Has_Hexagonal_Axes(Laue_Class c) {

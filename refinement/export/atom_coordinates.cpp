@@ -59,7 +59,8 @@ struct Atm_Output {
 struct Phase_View {
   std::int32_t P = 0;
   Phase_Kind Jbt = Phase_Kind::Crystal;
-  std::int32_t Jdi = 0, Nvk = 0;
+  Phase_Geometry Jdi = Phase_Geometry::None;
+  std::int32_t Nvk = 0;
   Reflection_List Irf = Reflection_List::Generated;
   bool Magnetic = false, Conical = false, Both_K = false;
   const orvl::Space_Group_Type* Group = nullptr;
@@ -211,7 +212,7 @@ void Write_Image(Model_Type& model, const Phase_View& v, std::int32_t a, const V
   const std::string label = orvl::Pad_Text(d.Label, 6), species = orvl::Pad_Text(d.Typ, 4);
   const float B = Param(model, a, Atom_Slot::Biso);
   const std::int32_t vek = std::max(std::abs(d.Items.Vek), 1);
-  if (v.Jdi == -1) {
+  if (v.Jdi == Phase_Geometry::Atoms_Moment_Lines) {
     const bool atom_line = v.Conical || std::abs(d.Items.Vek) < 2;
     if (atom_line) out.Write("(a,a,1x,5f9.5,5x,a)", "ATOM ", label, x[0], x[1], x[2], B, 1.0f, species);
     if (v.Conical && v.Irf == Reflection_List::Generated) {
@@ -392,7 +393,7 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
   v.Both_K = it.Nvk_Marker != 0;
   v.Irf = run.Model.Phase_Pattern_Data(phase, 1).Items.Irf;
   const Phase_Kind model = Model_Of(it.Jbt);
-  v.Magnetic = Is_Magnetic_Only(model) || (model == Phase_Kind::Crystal_Magnetic && it.Jdi != 2);
+  v.Magnetic = Is_Magnetic_Only(model) || (model == Phase_Kind::Crystal_Magnetic && it.Jdi != Phase_Geometry::Multiple_Cell);
   v.Conical = model == Phase_Kind::Conical;
   for (std::size_t i = 0; i < 3; ++i) {
     v.Lengths[i] = pd.Cell.Cell_Len[i];
@@ -407,7 +408,7 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
     bool any = false;
     for (std::size_t i = 0; i < 3; ++i)
       for (std::size_t j = 0; j < 3; ++j) {
-        T[i][j] = it.Jdi == -2 ? pd.Cell_Transformation[i][j] : pd.Cell_Transformation[j][i];
+        T[i][j] = it.Jdi == Phase_Geometry::Multiple_Cell_Transposed ? pd.Cell_Transformation[i][j] : pd.Cell_Transformation[j][i];
         any = any || T[i][j] != 0.0f;
       }
     if (!any) T = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -438,11 +439,11 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
   for (std::int32_t m = 1; m <= nat && !out.Failed; ++m) {
     const std::int32_t a = atoms_before + m;
     const std::int32_t kind = run.Model.Atom_Data_Set(a).Items.N_t;
-    if (model == Phase_Kind::Crystal_Magnetic && std::abs(it.Jdi) == 1 && kind != 1 && kind != 3) continue;
+    if (model == Phase_Kind::Crystal_Magnetic && Writes_Plain_Atoms(it.Jdi) && kind != 1 && kind != 3) continue;
     const Atom_Start s = Start_Of(run.Model, v, a, e1, e2, e3, m == 1);
     std::vector<Vector_3> list;
     if (!Write_Atom(run.Model, run.Messages, run.Export, v, a, s, list, out)) break;
-    if (std::abs(it.Jdi) == 2 && !v.Magnetic) Complete_Atom(run.Model, v, a, list, out);
+    if (Uses_Multiple_Cell(it.Jdi) && !v.Magnetic) Complete_Atom(run.Model, v, a, list, out);
   }
   if (orvl::Close_Unit(out.Unit) != orvl::Iostat_OK && !out.Failed)
     Set_Error(run.Messages, run.Export, " => Error writing the atom-coordinate file " + out.Name);

@@ -131,21 +131,21 @@ void Write_Cltr_File(const Limits_Type& limits, Model_Type& model, Reflections_T
                      Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
   const auto& phd = model.Phase_Data_Set(ph);
   const auto& it = model.Pattern_Data_Set(pat).Items;
-  const std::int32_t jvi = phd.Items.Jvi;
+  const Phase_Files jvi = phd.Items.Jvi;
   const Data_Job jtyp = model.Phase_Pattern_Data(ph, pat).Items.Jtyp;
   const std::int32_t nk = std::clamp(phd.Items.Nvk, 0, N_EQ);
   Export_Lines_Type out;
   out.Line("(A,I3,1X,A30,A,A40)", "! Phase No.: ", ph, orvl::Pad_Text(phd.Name, 30),
            "  Overlapped reflections re-grouped ",
-           orvl::Pad_Text(jvi == -11 ? " -> Obs = |F|" : " -> Obs = j LP F^2", 40));
+           orvl::Pad_Text(jvi == Phase_Files::Groups_Amplitudes ? " -> Obs = |F|" : " -> Obs = j LP F^2", 40));
   std::string format = nk != 0 ? "(4i4,2f16.5,i4,3f14.4)" : "(3i4,2f16.5,i4,3f14.4)";
   if (jtyp == Data_Job::Neutrons_Tof) format.replace(format.find("3f14.4"), 6, "4f14.4");
   out.Text(orvl::Pad_Text(format, 40));
   if (jtyp == Data_Job::Neutrons_Tof) {
     out.Line("(F9.5,2I4)", static_cast<float>(std::sin(it.Bank_Angle * 0.5 * 0.017453292519943295)), 0, -2);
   } else {
-    out.Line("(F9.5,2I4,F10.4)", it.Lambda1, 0, jvi == -11 ? 1 : 2, it.Cthm);
-    if (jvi != -11 && jtyp == Data_Job::X_Rays) out.Line("(2F10.4)", it.Wdt, it.AsyLim);
+    out.Line("(F9.5,2I4,F10.4)", it.Lambda1, 0, jvi == Phase_Files::Groups_Amplitudes ? 1 : 2, it.Cthm);
+    if (jvi != Phase_Files::Groups_Amplitudes && jtyp == Data_Job::X_Rays) out.Line("(2F10.4)", it.Wdt, it.AsyLim);
   }
   if (nk != 0) {
     out.Line("(I4)", nk);
@@ -221,7 +221,7 @@ void Write_Pow_Files(const Limits_Type& limits, Model_Type& model, const Reflect
   }
   cdr.Text("&CONTROL  IPOW=1, RVMIN=1 /");
   if (!Write_Lines(messages, export_state, cdr, code + ".cdr")) return;
-  const bool width = phd.Items.Jvi == -12;
+  const bool width = phd.Items.Jvi == Phase_Files::Groups_Pattern_Widths;
   const std::string format = width ? "(3i4,f16.4,2i3,i5,f12.3,f11.5,f12.5) " : "(3i4,f16.4,2i3,i5,f12.3,f11.5) ";
   Export_Lines_Type pow;
   for (std::int32_t j = 1; j <= n; ++j) {
@@ -245,8 +245,8 @@ void WRITE_GROUPED_INTENS(const Limits_Type& limits, Model_Type& model, Reflecti
                           Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state,
                           Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::int32_t jvi = model.Phase_Data_Set(ph).Items.Jvi;
-  if (std::abs(jvi) != 11 && std::abs(jvi) != 12) return;
+  const Phase_Files jvi = model.Phase_Data_Set(ph).Items.Jvi;
+  if (!Writes_Grouped_Intensities(jvi)) return;
   n = std::clamp(n, 0, limits.MaxREFLX);
   for (std::int32_t j = 1; j <= n; ++j)
     if (Reflection_Of(limits, reflections, j, pat) == 0) {
@@ -262,7 +262,7 @@ void WRITE_GROUPED_INTENS(const Limits_Type& limits, Model_Type& model, Reflecti
   if (ci < 0.01f) ci = 0.2f;
   Grouping_Rule_Listing(cw, ci);
   const Groups_Type g = Group_Entries(limits, reflections, n, pat, cw, ci);
-  if (std::abs(jvi) == 11) {
+  if (!Groups_As_Pattern(jvi)) {
     if (model.Pattern_Data_Set(pat).Items.Uni == X_Unit::Time_Of_Flight) Sums_To_Group_Starts(reflections, n, pat, g);
     Write_Cltr_File(limits, model, reflections, messages, read_state, export_state, main_state, n, ph, pat);
   } else {

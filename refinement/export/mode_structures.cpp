@@ -383,7 +383,7 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
   orvl::Write_Record(Sum_Unit, "");
   orvl::Write_Record(Out_Unit, "");
   qkd.push_back("!   Valdrin instructions ");
-  if (d.Items.Jdi != 4) {
+  if (d.Items.Jdi != Phase_Geometry::Bond_Valences) {
     qkd.push_back("DISTANCE ");
     qkd.push_back("RESTRAINTS ");
   }

@@ -130,7 +130,7 @@ bool Write_Structure_File(Model_Type& model, const Lsq_Work_Type& lsq, const Mes
     l.push_back("!");
   }
   l.push_back("!   Valdrin instructions ");
-  if (it.Jdi != 4) {
+  if (it.Jdi != Phase_Geometry::Bond_Valences) {
     l.push_back("DISTANCE ");
     l.push_back("RESTRAINTS ");
   }
@@ -254,7 +254,7 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
     return;
   }
 
-  if (it.Jdi == 3) {
+  if (it.Jdi == Phase_Geometry::Distances) {
     const int r = orvl::Find_Free_Unit_Number();
     orvl::Write_Distance_Angle_Restraints(it.Max_dst, it.Max_ang, cell, group, atoms, dis, r,
                                           cif >= 0 ? std::optional<std::int32_t>(cif) : std::nullopt, restraints);

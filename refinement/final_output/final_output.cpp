@@ -317,7 +317,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     FINAL_PHASE_RFACTORS(run.Model, run.Cycle, run.Messages, run.Final_Output, p, ph, sums);
     if (pm) {
       Close_Output_Unit(run.Messages, Pm_Unit);
-      if (std::abs(phi.Jvi) == 11 || std::abs(phi.Jvi) == 12)
+      if (Writes_Grouped_Intensities(phi.Jvi))
         WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main,
                              sums.Grouped, ph, p);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
@@ -365,7 +365,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
                             run.Model.NATM(ph));
         if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
       }
-      if (run.Model.Phase_Data_Set(ph).Items.Jdi != 0) {
+      if (Writes_Atom_File(run.Model.Phase_Data_Set(ph).Items.Jdi)) {
         WRITE_ATOM_COORD_FILE(run, ph, Atoms_Before(run.Model, ph));
         if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
       }
@@ -424,11 +424,11 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
   if (Patterns(run.Model) == 1) {
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, 1), run.Model.NPHASE, 1);
     if (!Failed(run.Read, run.Results, run.Intensities, run.Export) && !Integrated(run.Model, 1))
-      WRITE_PROFILE_CIF(run, Profile_Cif_Name(run.Model, run.Main, 1), 1);
+      WRITE_PROFILE_CIF(run, Profile_Cif_Name(run.Model, 1), 1);
     return;
   }
   for (std::int32_t n = 1; n <= Patterns(run.Model); ++n) {
-    if (!Integrated(run.Model, n)) WRITE_PROFILE_CIF(run, Profile_Cif_Name(run.Model, run.Main, n), n);
+    if (!Integrated(run.Model, n)) WRITE_PROFILE_CIF(run, Profile_Cif_Name(run.Model, n), n);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     WRITE_FULL_CIF(run, FINAL_CIF_NAME(run.Model, run.Main, n), run.Model.NPHASE, n);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
@@ -439,7 +439,7 @@ void Final_Structure_Files(Run_Type& run, std::int32_t current) {
 
 bool Calculation_Shown_As_Observed(const Model_Type& model) {
   const Pattern_Items_Type& it = model.Pattern_Data_Set(1).Items;
-  return std::abs(it.Ls2) == 4 && !Is_Measured(it.Job) && model.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
+  return Plots_Each_Cycle(it.Ls2) && !Is_Measured(it.Job) && model.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
 }
 
 void Clear_Final_Tables(Final_Output_State_Type& final_output) {

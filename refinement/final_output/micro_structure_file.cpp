@@ -105,7 +105,7 @@ void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, co
   Flush_Output_Unit(messages, Micro_File_Unit);
   Close_Output_Unit(messages, Micro_File_Unit);
   s.Open = false;
-  if (std::abs(model.Phase_Data_Set(ph).Items.Jvi) != 5) return;
+  if (!Writes_Size_Strain_Files(model.Phase_Data_Set(ph).Items.Jvi)) return;
   if (s.N_Size > 0) GEN_SIZEF(limits, model, reflections, lsq, messages, export_state, ph, pat, s.Size_Limit);
   if (s.N_Strain > 0) GEN_STRAINF(limits, model, lsq, messages, export_state, ph, pat);
 }

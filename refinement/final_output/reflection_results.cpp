@@ -477,7 +477,7 @@ void Profile_Matching_Records(const Model_Type& model, const Pass_Type& ps, cons
 void Grouping_Entry(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections, Pass_Type& ps, const Reflection_Result_Type& r) {
   const auto& phi = model.Phase_Data_Set(ps.Ph).Items;
   if (r.Code != 1 || Model_Of(phi.Jbt) != Phase_Kind::Profile_Matching_Fixed ||
-      (std::abs(phi.Jvi) != 11 && std::abs(phi.Jvi) != 12))
+      !Writes_Grouped_Intensities(phi.Jvi))
     return;
   if (ps.Sums.Grouped >= limits.MaxREFLX) return;
   const std::int32_t k = ++ps.Sums.Grouped, pat = ps.Pat;
@@ -487,11 +487,11 @@ void Grouping_Entry(const Limits_Type& limits, const Model_Type& model, Reflecti
   if (model.Phase_Pattern_Data(ps.Ph, pat).Items.Jtyp == Data_Job::Neutrons_Tof) {
     reflections.FOBS(k, pat) = f2;
     reflections.SIGM(k, pat) = sf2;
-  } else if (phi.Jvi == -11) {
+  } else if (phi.Jvi == Phase_Files::Groups_Amplitudes) {
     const float f = std::sqrt(f2);
     reflections.FOBS(k, pat) = f;
     reflections.SIGM(k, pat) = sf2 * 0.5f / f;
-  } else if (std::abs(phi.Jvi) == 12) {
+  } else if (Groups_As_Pattern(phi.Jvi)) {
     reflections.FOBS(k, pat) = f2 * static_cast<float>(r.Mult);
     reflections.SIGM(k, pat) = sf2 * static_cast<float>(r.Mult);
   } else {

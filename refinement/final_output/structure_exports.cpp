@@ -111,12 +111,12 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   // the phase's other files do not wait for the missing one.
   if (Viewer_Writer_Missing(run.Export)) Clear_Export_Error(run.Export);
   if (run.Export.Export_Error) return;
-  if (it.Jvi == 1 || it.Jvi == 2)
+  if (Writes_Structure_Plot(it.Jvi))
     WRITE_STRUCTURE_PLOT_FILE(run.Model, run.Messages, run.Read, run.Main, ph);
   else if (!Is_Profile_Matching(model))
     Viewer_File(run, ph);
   if (run.Export.Export_Error) return;
-  if (it.Jdi == 3 || it.Jdi == 4) WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, ph);
+  if (Computes_Distances(it.Jdi)) WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, ph);
 }
 
 }  // namespace ks

@@ -145,7 +145,7 @@ void WRITE_STRUCTURE_PLOT_FILE(Model_Type& model, const Messages_Type& messages,
   std::int32_t first = 0;
   for (std::int32_t k = 1; k < ph; ++k) first += std::max(model.NATM(k), 0);
   const std::int32_t nat = std::clamp(model.NATM(ph), 0, std::max(NATS - first, 0));
-  if (model.Phase_Data_Set(ph).Items.Jvi == 2)
+  if (model.Phase_Data_Set(ph).Items.Jvi == Phase_Files::Structure_Plot_Symbol)
     Layout_2(model, ph, first, nat);
   else
     Layout_1(model, ph, first, nat);

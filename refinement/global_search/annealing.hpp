@@ -1,6 +1,6 @@
 // annealing.hpp
 // The simulated annealing of starting models (its entry SIMULATED_ANNEALING is declared in
-// refinement/main/job_stages.hpp): how a move of one annealing parameter reaches the model
+// global_search.hpp): how a move of one annealing parameter reaches the model
 // slots through the slot tables, how whole configurations are applied, drawn and read, the
 // scattering-factor table of an annealed phase, the report blocks of the listings and the
 // two viewer outputs written after each cycle (the structure of a mode phase in simann.vtl,

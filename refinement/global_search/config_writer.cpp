@@ -144,7 +144,7 @@ void Phase_Lines(Model_Type& model, std::int32_t pattern, std::int32_t ph, std::
   out.emplace_back("!");
   if (it.More != 0) {
     out.emplace_back("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp");
-    Put(out, "(6I4,4F8.4,I4)", it.Jvi, it.Jdi, Code_Number(it.Hel), it.Sol, it.Mom, it.Ter, pp.Items.Brind, pp.Items.Rmua,
+    Put(out, "(6I4,4F8.4,I4)", Code_Number(it.Jvi), Code_Number(it.Jdi), Code_Number(it.Hel), it.Sol, it.Mom, it.Ter, pp.Items.Brind, pp.Items.Rmua,
         pp.Items.Rmub, pp.Items.Rmuc, pp.Items.Jtyp);
     out.emplace_back("!");
   }

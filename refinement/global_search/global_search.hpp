@@ -1,8 +1,8 @@
 // global_search.hpp
 // The global searches of starting models: the simulated annealing and the Monte-Carlo search
-// replace the least-squares cycles when the job line asks for them (|Cry| = 3 and |Cry| = 2;
-// their entries SIMULATED_ANNEALING and MONTECARLO_SEARCH are declared in
-// refinement/main/job_stages.hpp). This header holds what both searches share: the cost of a
+// replace the least-squares cycles when the job line asks for them (|Cry| = 3 and |Cry| = 2),
+// the run driver calling their entries SIMULATED_ANNEALING and MONTECARLO_SEARCH declared
+// here. This header also holds what both searches share: the cost of a
 // trial configuration against integrated intensities, the intensity of one reflection summed
 // over the atoms of a phase without derivatives, the ranked list of kept configurations and
 // the writer of the kept configurations as control-file phase blocks.
@@ -39,6 +39,12 @@
 #include "refinement/messages/messages.hpp"
 
 namespace ks {
+
+/// The simulated-annealing job of a control file with |Cry| = 3.
+void SIMULATED_ANNEALING(Run_Type& run, std::int32_t mode, std::int32_t nre);
+
+/// The Monte-Carlo or grid search of starting configurations (|Cry| = 2).
+void MONTECARLO_SEARCH(Run_Type& run, std::int32_t mode);
 
 /// Intensity of reflection `refl` of pattern `pattern` for a phase of independent atoms
 /// (Jbt 0, nuclear reflections of Jbt +-10), summed over the atoms rows offset + 1 ..

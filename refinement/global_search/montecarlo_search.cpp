@@ -24,7 +24,6 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/intensities/extinction.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
-#include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/global_search/global_search.hpp"

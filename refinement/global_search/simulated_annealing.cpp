@@ -35,7 +35,6 @@
 #include "refinement/export/result_files.hpp"
 #include "refinement/intensities/extinction.hpp"
 #include "refinement/intensities/reflection_intensity_internal.hpp"
-#include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/global_search/annealing.hpp"
@@ -120,7 +119,7 @@ void Open_Run_Files(Model_Type& model, const Messages_Type& messages, Main_State
     if (orvl::Open_Unit(unit, code + ext, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) != orvl::Iostat_OK)
       Fatal_Stop(messages, " => Error opening the annealing file " + code + ext);
   };
-  if (model.Pattern_Data_Set(pattern).Items.Ls2 == 6) open(SA_FRAME_UNIT, ".snl");
+  if (model.Pattern_Data_Set(pattern).Items.Ls2 == Cycle_Output::Annealing_Frames) open(SA_FRAME_UNIT, ".snl");
   open(SA_LOG_UNIT, ".anl");
   open(SA_CONFIG_UNIT, ".cfg");
   const std::string head = "! Simulated Anneling Run from Kestrane";
@@ -161,7 +160,7 @@ void Write_Phase_Headers(Model_Type& model_record, const Lsq_Work_Type& lsq, con
   }
   if (orvl::Unit_Is_Connected(SA_CONFIG_UNIT))
     (void)orvl::Unit_Write(SA_CONFIG_UNIT, "(a,46(2x,a8))", "! NT    Temp   R-optimum", names);
-  if (model_record.Pattern_Data_Set(r.Pattern).Items.Ls2 != 6 || !orvl::Unit_Is_Connected(SA_FRAME_UNIT)) return;
+  if (model_record.Pattern_Data_Set(r.Pattern).Items.Ls2 != Cycle_Output::Annealing_Frames || !orvl::Unit_Is_Connected(SA_FRAME_UNIT)) return;
   const int u = SA_FRAME_UNIT;
   const Run_Items_Type& it = model_record.RUN_ITEMS;
   (void)orvl::Unit_Write(u, "(a)", "   Kestrane Simulated Annealing for: " + orvl::Trim_Text(it.Title));
@@ -210,18 +209,18 @@ void Write_Frame(const Model_Type& model, Rigid_Bodies_State_Type& rb, const Pha
 
 /// The viewer output after a cycle, by the phase kind and Ls2.
 void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
-  const std::int32_t ls2 = run.Model.Pattern_Data_Set(r.Pattern).Items.Ls2;
+  const Cycle_Output ls2 = run.Model.Pattern_Data_Set(r.Pattern).Items.Ls2;
   const Phase_Kind model = Model_Of(run.Model.Phase_Data_Set(r.Phase).Items.Jbt);
   const bool crystal = model == Phase_Kind::Crystal || model == Phase_Kind::Rigid_Body;
   const bool modes = model == Phase_Kind::Symmetry_Modes;
-  if (ls2 == 6) {
+  if (ls2 == Cycle_Output::Annealing_Frames) {
     if (!orvl::Unit_Is_Connected(SA_FRAME_UNIT)) return;
     if (crystal) Write_Frame(run.Model, run.Rigid_Bodies, r);
     else if (Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic)
       WRITE_SA_MAG_STRUCTURE(run.Model, run.Rigid_Bodies, r.Phase, r.Offset, SA_FRAME_UNIT);
     return;
   }
-  if (ls2 != 4 && ls2 != 5) return;
+  if (!Shows_Annealing_Viewer(ls2)) return;
   std::int32_t mode = 0;
   if (crystal) mode = 0;
   else if (Is_Magnetic_Only(model)) mode = -1;
@@ -507,7 +506,7 @@ bool Temperature(Run_Type& run, Phase_Run_Type& r, std::int32_t nt) {
     if (c < run.Lsq.VALX.Extent(0)) run.Lsq.VALX(c) = mean[static_cast<std::size_t>(i - 1)];
     if (c < run.Lsq.SVALX.Extent(0)) run.Lsq.SVALX(c) = sigma[static_cast<std::size_t>(i - 1)];
   }
-  if (run.Model.Pattern_Data_Set(r.Pattern).Items.Ls2 == 4) {
+  if (run.Model.Pattern_Data_Set(r.Pattern).Items.Ls2 == Cycle_Output::Plot) {
     float c = 0.0f;
     Evaluate(run, r, c, true);
     CYCLE_HOOK(nt);

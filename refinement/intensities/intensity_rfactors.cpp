@@ -372,7 +372,7 @@ void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Typ
   Sums_Type s;
   double gsum = 0.0;
   std::int32_t first = 0;
-  const bool pseudo = it.Ls2 == 4 && !Is_Negative_Intensity_Output(it.Ipr);
+  const bool pseudo = it.Ls2 == Cycle_Output::Plot && !Is_Negative_Intensity_Output(it.Ipr);
   for (std::int32_t i = call.Range.Last; i >= call.Range.First; --i) {
     const auto h = Unpacked_Hkl(reflections.IREFS(i, pattern));
     const std::int32_t ivk = reflections.IHKL(i, pattern);

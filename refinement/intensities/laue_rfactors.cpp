@@ -90,7 +90,7 @@ class Laue_Rfactor_Pass {
     for (std::size_t k = 0; k < 3; ++k)
       run.Intensities.INT_WEIGHTED_FOBS2(ph_, p_)[k] = static_cast<float>(sums_[k].wFo2);
     if (mode_ == 1 && Writes_Profile_File(it_.Prf)) Write_Sorted();
-    if (it_.Ls2 == 4 && !Is_Negative_Intensity_Output(it_.Ipr) && p_ == run.Model.RUN_ITEMS.PLOT_PATTERN) {
+    if (it_.Ls2 == Cycle_Output::Plot && !Is_Negative_Intensity_Output(it_.Ipr) && p_ == run.Model.RUN_ITEMS.PLOT_PATTERN) {
       run.Model.Pattern_Data_Set(p_).Items.NPTS = points_;
       CYCLE_HOOK(cycle_);
     }
@@ -192,7 +192,7 @@ class Laue_Rfactor_Pass {
       flag = " Excl";
       const bool used = fo >= pp_.Rmub * sigma && c != 0;
       if (used) {
-        if (it_.Ls2 == 4 && !Is_Negative_Intensity_Output(it_.Ipr) && points_ < run.Limits.MaxPOINT) {
+        if (it_.Ls2 == Cycle_Output::Plot && !Is_Negative_Intensity_Output(it_.Ipr) && points_ < run.Limits.MaxPOINT) {
           ++points_;
           run.Patterns.Y(points_, p_) = fo;
           run.Patterns.YC(points_, p_) = G;

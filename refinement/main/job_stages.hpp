@@ -1,9 +1,7 @@
 // job_stages.hpp
 // The stages of a run that the run driver and the main program call after the run set-up:
-// the least-squares cycles, the final output, the simulated annealing, the Monte-Carlo
-// search of starting configurations and the sequential mode. Until a stage is built its
-// entry refuses the run: it sets the control-file reader's error flag (read_state.hpp)
-// with a message naming the stage, and the caller stops the program with that message.
+// the least-squares cycles and the sequential mode. The global searches that take the
+// cycles' place have their entries in refinement/global_search/global_search.hpp.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,12 +18,6 @@ namespace ks {
 /// The least-squares cycles of the run with `n_refined` refined parameters; `result` comes
 /// back 0 on a normal end and 1 on an abnormal end.
 void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined);
-
-/// The simulated-annealing job of a control file with |Cry| = 3.
-void SIMULATED_ANNEALING(Run_Type& run, std::int32_t mode, std::int32_t nre);
-
-/// The Monte-Carlo or grid search of starting configurations (|Cry| = 2).
-void MONTECARLO_SEARCH(Run_Type& run, std::int32_t mode);
 
 /// The sequential mode: a numbered series of data files refined with one control file,
 /// `text` the command line without its first word. Returns 0 when the series was gone

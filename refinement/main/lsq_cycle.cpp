@@ -525,13 +525,13 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       result = 1;
       return;
     }
-    const std::int32_t ls2 = Items(run.Model, 1).Ls2;
-    if (ls2 == 4 || ls2 == -4) CYCLE_HOOK(run.Cycle.CURRENT_CYCLE);
+    const Cycle_Output ls2 = Items(run.Model, 1).Ls2;
+    if (Plots_Each_Cycle(ls2)) CYCLE_HOOK(run.Cycle.CURRENT_CYCLE);
     // A front asks after every cycle: its menu's requests count whatever the pattern asks
     // (the run-control file it reads only with Ls2 = -4).
     std::int32_t asked = run.Cycle.CURRENT_CYCLE;
     CHECK_STOP_REQUEST(asked);
-    if (ls2 == 5) {
+    if (ls2 == Cycle_Output::Viewer_Files) {
       Write_Viewer_Files(run);
       if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
         result = 1;

@@ -25,6 +25,7 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/final_output/final_output.hpp"
+#include "refinement/global_search/global_search.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input.hpp"
@@ -97,14 +98,14 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
   }
   for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph) {
     const auto& it = model.Phase_Data_Set(ph).Items;
-    if (it.Jvi != 1 && it.Jvi != 2 && !Is_Profile_Matching(Model_Of(it.Jbt))) names.push_back(Viewer_File_Name(model, ph));
+    if (!Writes_Structure_Plot(it.Jvi) && !Is_Profile_Matching(Model_Of(it.Jbt))) names.push_back(Viewer_File_Name(model, ph));
   }
   if (Writes_Structure_Files(model.RUN_ITEMS.Rpa))
     for (std::int32_t p = 1; p <= std::max(patterns, 1); ++p) {
       names.push_back(FINAL_CIF_NAME(model, main_state, p));
       // A profile refinement writes the profile CIF of each measured pattern, named after its data file.
       if (model.RUN_ITEMS.Cry == Run_Job::Profile && p <= patterns && !model.INTEGRATED_DATA(p))
-        names.push_back(Profile_Cif_Name(model, main_state, p));
+        names.push_back(Profile_Cif_Name(model, p));
     }
   return names;
 }

@@ -169,12 +169,6 @@ void Write_Listing(int unit, const std::string& line) {
   if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, line);
 }
 
-std::string Two_Digits(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", v);
-  return b;
-}
-
 }  // namespace
 
 std::string Message_Line(std::string_view text) {
@@ -375,11 +369,8 @@ void DATE_TIME_TEXT(Messages_Type& messages, std::string& date, std::string& tim
   localtime_r(&tt, &lt);
   const int ms = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  char b[16];
-  std::snprintf(b, sizeof b, "%04d", lt.tm_year + 1900);
-  date = std::string(b) + Two_Digits(lt.tm_mon + 1) + Two_Digits(lt.tm_mday) + "  ";
-  std::snprintf(b, sizeof b, ".%03d", ms);
-  time = Two_Digits(lt.tm_hour) + Two_Digits(lt.tm_min) + Two_Digits(lt.tm_sec) + b;
+  date = orvl::Fortran_Write("(i4.4,2i2.2)", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) + "  ";
+  time = orvl::Fortran_Write("(3i2.2,a,i3.3)", lt.tm_hour, lt.tm_min, lt.tm_sec, ".", ms);
   messages.DATE_TIME_STAMP = Date_Time_Stamp_Of(date, time);
 }
 

@@ -27,7 +27,8 @@ struct Pattern_Settings_Type {
   Orientation_Model Nor = Orientation_Model::Exponential;  ///< preferred-orientation model
   Background_Model Bkg_Model = Background_Model::Polynomial;  ///< background model
   Weight_Scheme Iwg = Weight_Scheme::Variance;      ///< weighting scheme
-  std::int32_t Ls2 = 0, Ls3 = 0;
+  Cycle_Output Ls2 = Cycle_Output::None;
+  std::int32_t Ls3 = 0;
   float Lambda1 = 1.5406f, Lambda2 = 1.5444f, Ratio = 0.0f;
   float Weight1 = 1.0f;      ///< weight of the first wavelength
   bool Lambda2_Widths = false;  ///< the second wavelength has its own U, V, W

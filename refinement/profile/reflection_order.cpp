@@ -340,7 +340,7 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
   }
   const std::int64_t mx = limits.MaxREFLX;
   for (std::int32_t p = 1; p <= npts; ++p) profile_work.KR(p, pat) = nr[p][0] + mx * nr[p][1];
-  if (s.Ls2 == 1) List_Points(run.Messages, patterns, s, pat, npts, nr);
+  if (s.Ls2 == Cycle_Output::Corrected_Points) List_Points(run.Messages, patterns, s, pat, npts, nr);
   for (std::int32_t p = 1; p <= npts; ++p) {
     if (nr[p][0] < 1) continue;
     const std::int32_t n = nr[p][1] - nr[p][0] + 1;

@@ -56,7 +56,7 @@ void WRITE_RPA_HEADER(Model_Type& model, Messages_Type& messages) {
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF");
   Per_Pattern(model, [&](const Pattern_Items_Type& it, std::int32_t) {
     Write("(A,10(I4,TR2))", "OUT1 ",
-          {Code_Number(it.Ipr), Code_Number(it.Ppl), Code_Number(it.Ioc), Code_Number(r.Mat), r.Pcr, it.Ls1, it.Ls2,
+          {Code_Number(it.Ipr), Code_Number(it.Ppl), Code_Number(it.Ioc), Code_Number(r.Mat), r.Pcr, it.Ls1, Code_Number(it.Ls2),
            it.Ls3, r.NLI, Code_Number(it.Prf)});
   });
   orvl::Unit_Write(Rpa_Unit, "(A,A)", "REM  ", " instr  JCIL  JSY  jlkh  jfou ISHOR ianaly");
@@ -67,7 +67,7 @@ void WRITE_RPA_HEADER(Model_Type& model, Messages_Type& messages) {
   Write("(A,6(I4,TR2))", "OUT1 ", {Code_Number(r.Mat), r.Pcr, r.NLI, Code_Number(r.Rpa), r.Sym, r.Sho});
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM    IOT   IPL   IPC  LST1  LST2  LST3  ");
   Per_Pattern(model, [](const Pattern_Items_Type& it, std::int32_t) {
-    Write("(A,10(I4,TR2))", "OUT2 ", {Code_Number(it.Ipr), Code_Number(it.Ppl), Code_Number(it.Ioc), it.Ls1, it.Ls2, it.Ls3});
+    Write("(A,10(I4,TR2))", "OUT2 ", {Code_Number(it.Ipr), Code_Number(it.Ppl), Code_Number(it.Ioc), it.Ls1, Code_Number(it.Ls2), it.Ls3});
   });
   orvl::Unit_Write(Rpa_Unit, "(A)", "REM  PL_PRF INSTR  JLKH JFOU  IANALY");
   Per_Pattern(model, [](const Pattern_Items_Type& it, std::int32_t) {

@@ -62,8 +62,9 @@ std::string Viewer_File_Name(const Model_Type& model, std::int32_t ph) {
   return orvl::Trim_Text(model.JOB_CODE) + std::to_string(ph) + ".vtl";
 }
 
-std::string Profile_Cif_Name(Model_Type& model, Main_State_Type& main_state, std::int32_t p) {
-  return orvl::Trim_Text(CODEFIL(model, main_state, p)) + "_prof.cif";
+std::string Profile_Cif_Name(const Model_Type& model, std::int32_t p) {
+  const std::string& data = p == 0 ? model.JOB_CODE : Pattern_In_Table(p) ? model.Pattern_Data_Set(p).Data_File : "";
+  return orvl::Trim_Text(data) + "_prof.cif";
 }
 
 namespace {

@@ -37,7 +37,7 @@ std::string Grace_File_Name(const Model_Type& model, std::int32_t p);
 /// The structure-viewer file (.vtl) of phase ph.
 std::string Viewer_File_Name(const Model_Type& model, std::int32_t ph);
 /// The powder-profile CIF of pattern p, named after the pattern's data file: "<data>_prof.cif".
-std::string Profile_Cif_Name(Model_Type& model, Main_State_Type& main_state, std::int32_t p);
+std::string Profile_Cif_Name(const Model_Type& model, std::int32_t p);
 
 /// Units of the run files that most writers use: the keyword file (.rpa), the listing
 /// (.out) and the summary (.sum).

@@ -178,9 +178,9 @@ void CELL_LIMITS_TO_METRIC(const Limits_Type& limits, const Model_Type& model, C
 void LIST_MULTIPLE_CELL_MATRIX(const Model_Type& model, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) return;
   const Phase_Data_Type& d = model.Phase_Data_Set(phase);
-  if (std::abs(d.Items.Jdi) != 2) return;
+  if (!Uses_Multiple_Cell(d.Items.Jdi)) return;
   Setup_List_Line(" => Transformation Matrix for Multiple Cell coordinate calculations: ");
-  Setup_List_Line(d.Items.Jdi == 2
+  Setup_List_Line(d.Items.Jdi == Phase_Geometry::Multiple_Cell
                       ? "    International Tables convention :   (a',b',c') = (a, b, c) . M "
                       : "    Transpose of International Tables convention :   (a',b',c')t = M . (a, b, c)t  ");
   for (std::size_t i = 0; i < 3; ++i) {

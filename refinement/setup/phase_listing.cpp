@@ -291,7 +291,7 @@ void Magnetic_Table(Model_Type& model, Setup_State_Type& setup, std::int32_t pha
 bool Covalent_Radii_Wanted(const Phase_Items_Type& it) {
   const Phase_Kind model = Model_Of(it.Jbt);
   return model == Phase_Kind::Crystal || model == Phase_Kind::Rigid_Body || model == Phase_Kind::Crystal_Magnetic ||
-         (model == Phase_Kind::Symmetry_Modes && (it.Jdi == 3 || it.Jdi == 4));
+         (model == Phase_Kind::Symmetry_Modes && Computes_Distances(it.Jdi));
 }
 
 void Covalent_Radii(Model_Type& model, std::int32_t phase) {
@@ -323,10 +323,15 @@ void LIST_PHASE_BANNER(const Model_Type& model, std::int32_t phase) {
   if (it.More == 0) return;
   const char* note = nullptr;
   switch (it.Jvi) {
-    case 1: note = " => Schakal File (*.sch) is output for phase:"; break;
-    case 2: note = " => STRUPLO File (*.sch) is output for phase:"; break;
-    case 11: case -11: case 12: case -12: note = " => Clusters of overlapped reflections is output for phase:"; break;
-    default: break;
+    case Phase_Files::Structure_Plot_Operators: note = " => Schakal File (*.sch) is output for phase:"; break;
+    case Phase_Files::Structure_Plot_Symbol: note = " => STRUPLO File (*.sch) is output for phase:"; break;
+    case Phase_Files::Groups_Intensities:
+    case Phase_Files::Groups_Amplitudes:
+    case Phase_Files::Groups_Pattern:
+    case Phase_Files::Groups_Pattern_Widths: note = " => Clusters of overlapped reflections is output for phase:"; break;
+    case Phase_Files::None:
+    case Phase_Files::Size_Strain:
+    case Phase_Files::Size_Strain_Negative: break;
   }
   if (note != nullptr) Both(Fortran_Write("(a,i3)", note, phase));
 }

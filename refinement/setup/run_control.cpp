@@ -89,8 +89,8 @@ void Data_Format_And_Instrument(Model_Type& model, std::int32_t p) {
   // One phase has no merged list of several phases to print.
   if (model.NPHASE == 1) it.Ls3 = 0;
   if (it.Ls3 != 0) Setup_List_Line(" => Print merged reflection list");
-  if (it.Ls2 == 1) Setup_List_Line(" => Print corrected data");
-  if (std::abs(it.Ls2) == 4) Setup_List_Line(" => Plot pattern at each cycle");
+  if (it.Ls2 == Cycle_Output::Corrected_Points) Setup_List_Line(" => Print corrected data");
+  if (Plots_Each_Cycle(it.Ls2)) Setup_List_Line(" => Plot pattern at each cycle");
   if (it.Ana == Refinement_Analysis::At_End) Setup_Write_Line(SETUP_SUMMARY_UNIT, " => Analysis of refinement at the end");
   if (it.Uni < X_Unit::Time_Of_Flight)  // 2theta, and the codes below it that name no abscissa
     Radiation_Lines(it);

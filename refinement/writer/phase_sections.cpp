@@ -133,7 +133,7 @@ void Write_Distance_Lines(const Model_Type& model, Pcr_Lines_Type& out, std::int
   const Phase_Data_Type& d = model.Phase_Data_Set(ph);
   const Phase_Items_Type& it = d.Items;
   // Jdi is a value of the magnetic line, so without that line there are no distance lines.
-  if (it.More == 0 || (it.Jdi != 3 && it.Jdi != 4)) return;
+  if (it.More == 0 || !Computes_Distances(it.Jdi)) return;
   out.Text("! Max_dst(dist) (angles)  Bond-Valence Calc.");
   out.Write("(2F12.4,8X,A3)", it.Max_dst, it.Max_ang, orvl::Pad_Text(d.Bond_Valence, 3));
   if (orvl::Trim_Text(d.Bond_Valence) != "BVS") return;
@@ -300,11 +300,11 @@ void Write_Cell_Transformation(const Model_Type& model_record, Pcr_Lines_Type& o
   const Phase_Items_Type& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   // Written wherever the reader reads the atom block, which ends with these lines.
-  if (std::abs(it.Jdi) != 2 || model == Phase_Kind::Profile_Matching_Variable ||
+  if (!Uses_Multiple_Cell(it.Jdi) || model == Phase_Kind::Profile_Matching_Variable ||
       (model == Phase_Kind::Profile_Matching_Fixed && model_record.NATM(ph) == 0))
     return;
   out.Text("! Multiple Cell Transformation (origin in old cell)");
-  out.Text(it.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M "
+  out.Text(it.Jdi == Phase_Geometry::Multiple_Cell ? "! IT convention : (a',b',c') = (a, b, c) . M "
                        : "! Transpose of IT convention : (a',b',c')t = M . (a, b, c)t  ");
   for (std::size_t r = 0; r < 3; ++r) {
     const auto& m = d.Cell_Transformation[r];

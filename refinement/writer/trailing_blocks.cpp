@@ -244,7 +244,7 @@ void WRITE_RUN_TRAILING_LINES(const Limits_Type& limits, Model_Type& model, cons
   const Run_Items_Type& r = model.RUN_ITEMS;
   const std::int32_t p = r.PLOT_PATTERN >= 1 && r.PLOT_PATTERN <= NPATT ? r.PLOT_PATTERN : 1;
   const Pattern_Items_Type& plot = model.Pattern_Data_Set(p).Items;
-  if (Writes_Saved_Reflections(r.Rpa) || std::abs(plot.Ls2) == 4) {
+  if (Writes_Saved_Reflections(r.Rpa) || Plots_Each_Cycle(plot.Ls2)) {
     out.Text("!  2Th1/TOF1    2Th2/TOF2  Pattern to plot");
     out.Write("(2F12.3,I8)", plot.PLOT_XMIN, plot.PLOT_XMAX, p);
   }

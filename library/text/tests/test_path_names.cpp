@@ -79,3 +79,27 @@ TEST(PathNames, TooLongToNameAFile) {
   for (const Case& c : cases)
     EXPECT_EQ(File_Name_Length_Problem(c.Path), c.Too_Long ? "File name too long" : "") << c.Path.size();
 }
+
+TEST(PathNames, AGivenNameThatBeginsOrEndsWithABlankOrATabIsRefusedNamingIt) {
+  struct Case {
+    const char* name;
+    const char* said;  // what the refusal says of the name; nullptr: taken as it is
+  };
+  const Case cases[] = {
+      {"pbso4", nullptr},           {"pb so4", nullptr},          {"pb\tso4", nullptr},
+      {"", "(argument 2) is empty"}, {" pbso4", "begins with a blank"}, {"pbso4 ", "ends with a blank"},
+      {"\tpbso4", "begins with a blank"}, {"pbso4\t", "ends with a blank"}, {"\t", "begins with a blank"},
+  };
+  for (const Case& c : cases) {
+    const std::string refusal = Given_Name_Refusal(c.name, "The job name", "ks2k", 2);
+    if (c.said == nullptr) {
+      EXPECT_EQ(refusal, "") << '"' << c.name << '"';
+      continue;
+    }
+    EXPECT_NE(refusal.find(c.said), std::string::npos) << '"' << c.name << "\": " << refusal;
+    EXPECT_EQ(refusal.rfind("The job name", 0), 0u) << refusal;
+    if (*c.name != '\0') {
+      EXPECT_NE(refusal.find(std::string("\"") + c.name + "\""), std::string::npos) << refusal;
+    }
+  }
+}

@@ -41,14 +41,14 @@ TEST_F(Section_Dialogs, OutputSwitchesAreSavedAsTheFlagsOfTheControlFile) {
   EXPECT_EQ(p.Ppl, ks::Plot_Output::Background_File);
   EXPECT_EQ(p.Hkl, ks::Reflection_File::Squared_Factors);
   EXPECT_EQ(p.Prf, ks::Profile_File::Basic);
-  EXPECT_EQ(p.Ls2, 4);
+  EXPECT_EQ(p.Ls2, ks::Cycle_Output::Plot);
   EXPECT_FLOAT_EQ(p.PLOT_XMIN, 20.0f);
   EXPECT_FLOAT_EQ(p.PLOT_XMAX, 80.0f);
   const ks::Phase_Items_Type& al = saved->Model.Phase_Data_Set(1).Items;
   const ks::Phase_Items_Type& si = saved->Model.Phase_Data_Set(2).Items;
-  EXPECT_EQ(si.Jvi, 1);
+  EXPECT_EQ(si.Jvi, ks::Phase_Files::Structure_Plot_Operators);
   EXPECT_EQ(si.More, 1);
-  EXPECT_EQ(al.Jdi, 3);
+  EXPECT_EQ(al.Jdi, ks::Phase_Geometry::Distances);
   EXPECT_EQ(al.More, 1);
   EXPECT_FLOAT_EQ(al.Max_dst, 3.0f);
   EXPECT_FLOAT_EQ(al.Max_ang, 2.5f);
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         Flag_Case{"the list of reflections survives an OK without changes",
                   [](ks::Model_Type& s) {
                     s.RUN_ITEMS.Rpa = ks::Output_Of(2);
-                    s.Pattern_Data_Set(1).Items.Ls2 = 0;  // no plot range of its own
+                    s.Pattern_Data_Set(1).Items.Ls2 = ks::Cycle_Output::None;  // no plot range of its own
                     s.Pattern_Data_Set(1).Items.PLOT_XMIN = 15.0f;
                   },
                   // A value typed in a limit cell switches nothing.
@@ -170,17 +170,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {"cell 1514 1 5 off"},
                   [](const ks::Model_Type& s) { EXPECT_EQ(s.Pattern_Data_Set(1).Items.Ioc, ks::Reflection_Output::None); }},
         Flag_Case{"an overlapped-peaks list of a phase that does not match profiles is dropped",
-                  [](ks::Model_Type& s) { s.Phase_Data_Set(1).Items.Jvi = 11; },
+                  [](ks::Model_Type& s) { s.Phase_Data_Set(1).Items.Jvi = ks::Phase_Files::Groups_Intensities; },
                   {},
-                  [](const ks::Model_Type& s) { EXPECT_EQ(s.Phase_Data_Set(1).Items.Jvi, 0); }},
+                  [](const ks::Model_Type& s) { EXPECT_EQ(s.Phase_Data_Set(1).Items.Jvi, ks::Phase_Files::None); }},
         Flag_Case{"bond valences alone, then an atoms file instead",
                   [](ks::Model_Type& s) {
-                    s.Phase_Data_Set(1).Items.Jdi = 4;
+                    s.Phase_Data_Set(1).Items.Jdi = ks::Phase_Geometry::Bond_Valences;
                     s.Phase_Data_Set(1).Bond_Valence = "BVS";
                   },
                   {"tab 1550 3", "tab 1553 3", "cell 1524 4 1 off", "tab 1553 4", "cell 1522 1 1 on"},
                   [](const ks::Model_Type& s) {
-                    EXPECT_EQ(s.Phase_Data_Set(1).Items.Jdi, 1);
+                    EXPECT_EQ(s.Phase_Data_Set(1).Items.Jdi, ks::Phase_Geometry::Atoms);
                     EXPECT_EQ(s.Phase_Data_Set(1).Bond_Valence, "   ");
                   }}),
     [](const ::testing::TestParamInfo<Flag_Case>& i) { return "case" + std::to_string(i.index); });
@@ -190,7 +190,7 @@ TEST_F(Section_Dialogs, PagesBlankWhatTheModelDoesNotHave) {
   Start_Kit({"pelquin"}, {});
   e_->State.Code = code_;
   Open_Pcr_File(*e_);
-  e_->Run->Model.Phase_Data_Set(1).Items.Jdi = 4;
+  e_->Run->Model.Phase_Data_Set(1).Items.Jdi = ks::Phase_Geometry::Bond_Valences;
   e_->Run->Model.Phase_Data_Set(1).Bond_Valence = "BVS";
   EXPECT_THROW(OUTPUT_OPTIONS_DIALOG(*e_), kit::Kit_Failure);
   kit::Select_Dialog(332);
@@ -226,7 +226,7 @@ TEST_F(Section_Dialogs, IonNamesFollowTheCountsAndMoreThanThirtyAreRefused) {
   e_->State.Code = code_;
   Open_Pcr_File(*e_);
   ks::Phase_Data_Type& al = e_->Run->Model.Phase_Data_Set(1);
-  al.Items.Jdi = 3;
+  al.Items.Jdi = ks::Phase_Geometry::Distances;
   al.Bond_Valence = "BVS";
   al.Items.N_cations = 2;
   al.Items.N_anions = 1;
@@ -236,7 +236,7 @@ TEST_F(Section_Dialogs, IonNamesFollowTheCountsAndMoreThanThirtyAreRefused) {
   al.Anion_Names[0] = "O-2";
   OUTPUT_OPTIONS_DIALOG(*e_);
   EXPECT_TRUE(Recorded("A phase holds at most 30 anion names")) << Record_Text();
-  EXPECT_EQ(al.Items.Jdi, 3);
+  EXPECT_EQ(al.Items.Jdi, ks::Phase_Geometry::Distances);
   EXPECT_EQ(al.Bond_Valence, "BVS");
   ASSERT_EQ(al.Items.N_cations, 3);
   ASSERT_EQ(al.Items.N_anions, 1);

@@ -569,7 +569,7 @@ TEST_F(Special_Layouts, BondValenceSpeciesOfModeAtomsOnlyUnderBvs) {
     SCOPED_TRACE(std::to_string(c.Jdi) + " " + c.Keyword);
     Example("pbso4_modes_xray", "pbso4m");
     auto bvs = [&](ks::Model_Type& s) {
-      s.Phase_Data_Set(1).Items.Jdi = c.Jdi;
+      s.Phase_Data_Set(1).Items.Jdi = ks::Phase_Geometry_Of(c.Jdi);
       s.Phase_Data_Set(1).Bond_Valence = c.Keyword;
       s.Atom_Data_Set(1).Items.Spc = 2;
     };

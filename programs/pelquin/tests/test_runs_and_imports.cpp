@@ -450,7 +450,7 @@ TEST_F(Template, DefaultsOnAnEmptyEditorMakeOnePatternAndOnePhase) {
   EXPECT_EQ(model.NPATTERNS, 1);
   EXPECT_EQ(model.NPHASE, 1);
   EXPECT_EQ(model.Pattern_Data_Set(1).Items.Job, ks::Data_Job::X_Ray_Calculation);
-  EXPECT_EQ(model.Pattern_Data_Set(1).Items.Ls2, 4);
+  EXPECT_EQ(model.Pattern_Data_Set(1).Items.Ls2, ks::Cycle_Output::Plot);
   EXPECT_EQ(model.Pattern_Data_Set(1).Items.Prf, ks::Profile_File::Standard);
   EXPECT_EQ(model.RUN_ITEMS.Pcr, 1);
   EXPECT_EQ(model.RUN_ITEMS.Title.substr(0, 4), "COMM");

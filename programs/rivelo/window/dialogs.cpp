@@ -5,7 +5,6 @@
 // fills its fields from the model, waits for the user and, after OK, stores what it
 // reads; rebuilding the view is the caller's business.
 #include <cmath>
-#include <cstdio>
 
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
@@ -81,11 +80,8 @@ void Edit_Resolution_Circles(Rivelo_Type& r) {
   if (!kit::Load_Dialog(Dialog_Circles)) return;
   kit::Put_Real(Field_Circles_D_Min, m.D_Min);
   for (int32_t row = 1; row <= 5; ++row) {
-    char n[8];
-    std::snprintf(n, sizeof n, "%2d", row);
-    kit::Put_Cell_Text(grid, 1, row, n);
-    std::snprintf(n, sizeof n, "%2d", row + 5);
-    kit::Put_Cell_Text(grid, 6, row, n);
+    kit::Put_Cell_Text(grid, 1, row, orvl::Fortran_Write("(i2)", row));
+    kit::Put_Cell_Text(grid, 6, row, orvl::Fortran_Write("(i2)", row + 5));
     for (const int32_t c : {1, 4, 6, 9}) kit::Set_Cell_State(grid, c, row, kit::Field_State::Read_Only);
   }
   for (int32_t i = 0; i < std::clamp(d.N_Circles, 0, Max_Circles); ++i) {

@@ -4,12 +4,12 @@
 #include "programs/tessivar/smb_input/smb_input.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace tessivar {
@@ -95,9 +95,7 @@ void Read_Block(Smb_Input_Type& in, const std::string& file) {
     return in.Lines[static_cast<std::size_t>(ln++)];
   };
   auto echo = [&](const std::string& line) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%3d  ", ln);
-    in.Echo.push_back(number + orvl::Trim_Text(line));
+    in.Echo.push_back(orvl::Fortran_Write("(i3,2x)", ln) + orvl::Trim_Text(line));
   };
   auto read_matrix = [&](const std::string& line, int32_t d) {
     std::vector<double> m;

@@ -147,7 +147,7 @@ TEST_F(Reader_Test, SinglePatternLayout) {
   EXPECT_FALSE(Is_Negative_Background(p.Bkg_Model));
   EXPECT_EQ(p.Nex, 1);
   EXPECT_EQ(p.Prf, Profile_File::Basic);
-  EXPECT_EQ(p.Ls2, 4);  // the plot pattern asks for its plot output
+  EXPECT_EQ(p.Ls2, Cycle_Output::Plot);  // the plot pattern asks for its plot output
   EXPECT_FLOAT_EQ(p.Lambda1, 1.54056f);
   EXPECT_FLOAT_EQ(p.Lambda2, 1.54439f);
   EXPECT_FLOAT_EQ(p.Lambda_Weight[1], 0.5f);
@@ -294,7 +294,7 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_FLOAT_EQ(run.Model.GLOBAL_PARAMS(Global_Slot::Background_Point + 2, 1).Code, 1.0f);  // "backgd"
   EXPECT_FLOAT_EQ(x.Background_Position[2], 150.0f);
   EXPECT_EQ(n.Items.Ioc, Reflection_Output::None);
-  EXPECT_EQ(n.Items.Ls2, 4);  // the plot pattern
+  EXPECT_EQ(n.Items.Ls2, Cycle_Output::Plot);  // the plot pattern
   EXPECT_EQ(run.Model.RUN_ITEMS.PLOT_PATTERN, 2);
   EXPECT_FLOAT_EQ(n.Items.PLOT_XMAX, 50.0f);
   // Chebychev background of pattern 2: three groups, the fourth announced absent
@@ -316,7 +316,7 @@ TEST_F(Reader_Test, MultiPatternLayoutWithTwoPhasesCommandsLimitsAndRestraints) 
   EXPECT_EQ(run.Model.RUN_ITEMS.N_Content, 2);
   EXPECT_EQ(run.Model.RUN_ITEMS.Content_Symbol[0], "Si");
   EXPECT_EQ(run.Model.RUN_ITEMS.Content_Count[1], 16);
-  EXPECT_EQ(si.Items.Jdi, 3);
+  EXPECT_EQ(si.Items.Jdi, Phase_Geometry_Of(3));
   EXPECT_FLOAT_EQ(si.Items.Max_dst, 3.2f);
   EXPECT_EQ(si.Bond_Valence, "BVS");
   EXPECT_EQ(si.Cation_Names[0], "Si");

@@ -96,7 +96,7 @@ class AtomFile : public testing::Test {
       orvl::Set_SpaceGroup(group, pd.Space_Group);
     EXPECT_FALSE(orvl::Symmetry_Error) << group;
     pd.Items.Cen = std::max(pd.Space_Group.Centric_Code, 1);
-    pd.Items.Jdi = jdi;
+    pd.Items.Jdi = Phase_Geometry_Of(jdi);
     run.Model.NATM(1) = static_cast<std::int32_t>(atoms.size());
     for (std::size_t m = 0; m < atoms.size(); ++m) {
       const auto a = static_cast<std::int32_t>(m + 1);
@@ -193,7 +193,7 @@ TEST_F(AtomFile, MomentsOfTheImagesFollowTheMagneticMatrices) {
     pd.Space_Group_Symbol = "P 1 2 1";
     orvl::Set_SpaceGroup("P 1 2 1", pd.Space_Group);
     pd.Items.Jbt = Kind_Of(1);
-    pd.Items.Jdi = -1;
+    pd.Items.Jdi = Phase_Geometry_Of(-1);
     pd.Items.Cen = 1;
     pd.Items.Nvk = 1;
     pd.Operator_Matrices[0][0][0].I = 1;
@@ -237,7 +237,7 @@ TEST_F(AtomFile, FailuresAreReportedAndNothingIsLeftHalfWay) {
   // A conical phase with a singular cell transformation.
   auto& pd = run.Model.Phase_Data_Set(1);
   pd.Items.Jbt = Kind_Of(5);
-  pd.Items.Jdi = 1;
+  pd.Items.Jdi = Phase_Geometry_Of(1);
   pd.Cell_Transformation = {{{1, 0, 0}, {2, 0, 0}, {0, 0, 1}}};
   run.Model.NATM(1) = 1;
   WRITE_ATOM_COORD_FILE(run, 1, 0);

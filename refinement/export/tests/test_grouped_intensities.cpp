@@ -30,7 +30,7 @@ class GroupedIntensities : public ks::solution_test::Solution_Test {
     Set_Phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
     run.Model.Phase_Data_Set(1).Name = "Profile matching";
     run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
-    run.Model.Phase_Data_Set(1).Items.Jvi = 11;
+    run.Model.Phase_Data_Set(1).Items.Jvi = Phase_Files::Groups_Intensities;
     auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Lambda1 = 1.5406f;
     it.Cthm = 0.8f;
@@ -126,7 +126,7 @@ TEST_F(GroupedIntensities, ChainBecomesOneGroupAndSingleEntryKeepsItsValues) {
 }
 
 TEST_F(GroupedIntensities, StructureFactorModuliAndVectorsInHeader) {
-  run.Model.Phase_Data_Set(1).Items.Jvi = -11;
+  run.Model.Phase_Data_Set(1).Items.Jvi = Phase_Files::Groups_Amplitudes;
   run.Model.Phase_Data_Set(1).Items.Nvk = 1;
   run.Model.KVEC_PARAMS(1, 1, 1).Value = 0.5f;
   Set_Entries({{20.0f, 0.08f, 4.0f, 1.0f}});
@@ -158,7 +158,7 @@ TEST_F(GroupedIntensities, TimeOfFlightReversedWithSumOnGroupStart) {
 }
 
 TEST_F(GroupedIntensities, DirectMethodsFiles) {
-  run.Model.Phase_Data_Set(1).Items.Jvi = -12;
+  run.Model.Phase_Data_Set(1).Items.Jvi = Phase_Files::Groups_Pattern_Widths;
   run.Model.RUN_ITEMS.Title = "Cubic test";
   Set_Entries({{20.0f, 0.12f, 100.0f, 3.0f}, {20.1f, 0.14f, 50.0f, 4.0f}, {30.0f, 0.1f, 20.0f, 1.0f}});
   WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main, 3, 1, 1);
@@ -181,7 +181,7 @@ TEST_F(GroupedIntensities, DirectMethodsFiles) {
   EXPECT_EQ(pow[1], "   2   0   0        150.0000  6  2    1      20.100    2.00000     0.14000");
   EXPECT_EQ(pow[2], "   3   0   0         20.0000  6  1    1      30.000    1.33333     0.10000");
   // A content table: atomic numbers and counts.
-  run.Model.Phase_Data_Set(1).Items.Jvi = 12;
+  run.Model.Phase_Data_Set(1).Items.Jvi = Phase_Files::Groups_Pattern;
   run.Model.Phase_Data_Set(1).Items.Content_Given = -1;
   run.Model.RUN_ITEMS.N_Content = 2;
   run.Model.RUN_ITEMS.Content_Symbol[0] = "Fe";

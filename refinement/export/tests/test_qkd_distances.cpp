@@ -70,7 +70,7 @@ class Qkd_Distances : public results_test::Store_Test {
     d = Phase_Data_Type{};
     d.Name = "Test phase";
     d.Space_Group_Symbol = symbol;
-    d.Items.Jdi = jdi;
+    d.Items.Jdi = Phase_Geometry_Of(jdi);
     d.Items.Max_dst = dmax;
     d.Items.Max_ang = 0.0f;
     d.Items.Tolerance = 20.0f;

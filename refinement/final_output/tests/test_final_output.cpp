@@ -849,7 +849,7 @@ TEST_F(Final_Output, AResolutionFunctionGivesEachPhaseItsMicroStructuralFile) {
   run.Model.Pattern_Data_Set(1).Items.Res = Resolution_Kind::Widths_Linear;
   run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(7);
   run.Model.PHASE_PARAMS(1, Phase_Slot::Y, 1).Value = 0.05f;  // Lorentzian size broadening, no strain
-  run.Model.Phase_Data_Set(1).Items.Jvi = 5;                   // and the size file of the phase
+  run.Model.Phase_Data_Set(1).Items.Jvi = Phase_Files::Size_Strain;                   // and the size file of the phase
   for (int k = 1; k <= 2; ++k) {
     run.Profile_Work.HALFG(k, 1) = 0.08f;
     run.Profile_Work.HALFL(k, 1) = 0.03f;
@@ -952,7 +952,7 @@ TEST_F(Final_Output, SwitchedOnPhaseFilesAreWrittenInTheRun) {
   ph.Space_Group_Symbol = "P m -3 m";
   orvl::Set_SpaceGroup("P m -3 m", ph.Space_Group);
   run.Model.Phase_Pattern_Data(1, 1).Pattern_Cell = {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f};
-  ph.Items.Jvi = 2;
+  ph.Items.Jvi = Phase_Files::Structure_Plot_Symbol;
   run.Model.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Phase_Files_Background;
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -962,7 +962,7 @@ TEST_F(Final_Output, SwitchedOnPhaseFilesAreWrittenInTheRun) {
   Pattern({{13.0f, 100.0f, 1.0f}});
   for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
   ph.Items.Jbt = Kind_Of(2);
-  ph.Items.Jvi = 0;
+  ph.Items.Jvi = Phase_Files::None;
   run.Model.Pattern_Data_Set(1).Items.Ipr = Intensity_Output::Profile_File_Job;
   run.Model.Pattern_Data_Set(1).SPR_File = run.Model.JOB_CODE;
   EXPUT(run, 16);
@@ -981,7 +981,7 @@ TEST_F(Final_Output, ProfileMatchingPhaseGroupsItsOverlappingIntensities) {
   Pattern({{13.0f, 100.0f, 1.0f}, {13.08f, 80.0f, 1.0f}, {16.0f, 50.0f, 1.0f}});
   for (int j = 1; j <= Npts; ++j) run.Patterns.YC(j, 1) -= Bkg;
   run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(2);
-  run.Model.Phase_Data_Set(1).Items.Jvi = 11;
+  run.Model.Phase_Data_Set(1).Items.Jvi = Phase_Files::Groups_Intensities;
   run.Model.Phase_Data_Set(1).Space_Group_Symbol = "P m -3 m";
   EXPUT(run, 16);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;

@@ -116,7 +116,7 @@ TEST_F(PhaseExports, DrawingFileByPhaseKind) {
   EXPECT_EQ(Own_File_Tried(12), "");
   EXPECT_FALSE(run.Read.PCR_Error);
   run.Model.Phase_Data_Set(12).Items.Jbt = Kind_Of(0);
-  run.Model.Phase_Data_Set(12).Items.Jvi = 1;  // the structure-plot file instead of the viewer file
+  run.Model.Phase_Data_Set(12).Items.Jvi = Phase_Files::Structure_Plot_Operators;  // the structure-plot file instead of the viewer file
   EXPECT_EQ(Own_File_Tried(12), "");
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("abc12.sch"), std::string::npos) << run.Read.PCR_Error_Text;

@@ -34,7 +34,7 @@ class Structure_Plot : public results_test::Store_Test {
     auto& d = run.Model.Phase_Data_Set(2);
     d.Name = std::string("Phase with a name that runs on past the seventy characters of the title line") + " tail";
     d.Space_Group_Symbol = symbol;
-    d.Items.Jvi = jvi;
+    d.Items.Jvi = Phase_Files_Of(jvi);
     orvl::Set_SpaceGroup(symbol, d.Space_Group);
     run.Model.Phase_Pattern_Data(2, 1).Pattern_Cell = {4.0f, 4.0f, 6.0f, 90.0f, 90.0f, 90.0f};
     run.Model.NATM(2) = static_cast<std::int32_t>(labels.size());

@@ -88,7 +88,7 @@ TEST_F(Cycle, PatternCalculationRunsOneCycleAndKeepsTheObservations) {
   run.Model.RUN_ITEMS.NCY = 5;
   auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Job = Data_Job::X_Ray_Calculation;
-  it.Ls2 = 4;
+  it.Ls2 = ks::Cycle_Output::Plot;
   it.NPTS = 10;
   for (int i = 1; i <= 10; ++i) run.Patterns.YC(i, 1) = 1.0f * i, run.Patterns.BK(i, 1) = 2.0f, run.Patterns.Y(i, 1) = -1.0f;
   std::int32_t result = -1;
@@ -161,7 +161,7 @@ TEST_F(Example_Record, PatternCalculationsBetweenRefinementsLeaveTheObservedPatt
   const std::vector<float> observed = Observed();
   ASSERT_GT(observed.size(), 1000u);
   const std::int32_t job = Code_Number(run.Model.Pattern_Data_Set(1).Items.Job);
-  run.Model.Pattern_Data_Set(1).Items.Ls2 = 4;
+  run.Model.Pattern_Data_Set(1).Items.Ls2 = ks::Cycle_Output::Plot;
   ASSERT_EQ(Cycles(job, 20), 0) << run.Read.PCR_Error_Text;  // refined to the end first
   const float background = run.Model.GLOBAL_PARAMS(ks::Global_Slot::Background_First, 1).Value;
   for (int k = 0; k < 40; ++k) {

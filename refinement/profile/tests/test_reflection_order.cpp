@@ -120,7 +120,7 @@ TEST_F(ReflectionOrder, ListsTheReflectionsAndThePoints) {
   ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
   auto& it = run.Model.Pattern_Data_Set(1).Items;
   it.Ls3 = 1;
-  it.Ls2 = 1;
+  it.Ls2 = ks::Cycle_Output::Corrected_Points;
   run.Reflections.NREF(1, 1) = 1;
   Reflection(1, 1, 15.0f, 0.1f, 2);
   ks::ORDER_REFLECTIONS(run, 1, 100);

@@ -22,6 +22,7 @@
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
+#include "refinement/global_search/global_search.hpp"
 #include "refinement/main/job_stages.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/global_search/annealing.hpp"

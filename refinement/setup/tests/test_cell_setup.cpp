@@ -313,7 +313,7 @@ TEST_F(Cell_Setup_Test, MultipleCellMatrixByItsConvention) {
       {0, nullptr},
   };
   for (const Case& c : cases) {
-    run.Model.Phase_Data_Set(1).Items.Jdi = c.jdi;
+    run.Model.Phase_Data_Set(1).Items.Jdi = Phase_Geometry_Of(c.jdi);
     run.Model.Phase_Data_Set(1).Cell_Transformation = {{{1, 1, 0}, {-1, 1, 0}, {0, 0, 2}}};
     run.Model.Phase_Data_Set(1).Items.Origin_Shift = {0.5f, 0.0f, 0.25f};
     test::Caught_Output out("cell_matrix");

@@ -300,7 +300,7 @@ TEST_F(Phase_Listing, PhaseWithoutAtomsListsNoContentAndLeavesTheNextPhaseAlone)
 // With |Jdi| = 2 the multiple-cell matrix comes after the atom table, before the content.
 TEST_F(Phase_Listing, MultipleCellMatrixPrecedesTheCellContent) {
   Phase(1, "P m -3 m", {4, 4, 4, 90, 90, 90}, {{"Cs", "Cs", 0, 0, 0, 1.0f / 48}});
-  run.Model.Phase_Data_Set(1).Items.Jdi = 2;
+  run.Model.Phase_Data_Set(1).Items.Jdi = Phase_Geometry_Of(2);
   run.Model.Phase_Data_Set(1).Cell_Transformation = {{{2, 0, 0}, {0, 2, 0}, {0, 0, 1}}};
   WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, 1);
   const auto lines = Listing();
@@ -313,7 +313,7 @@ TEST_F(Phase_Listing, MultipleCellMatrixPrecedesTheCellContent) {
   ASSERT_LT(content, lines.size());
   EXPECT_LT(matrix, content);
   EXPECT_EQ(lines[matrix + 2], "     2.0     0.0     0.0     0.00000");
-  run.Model.Phase_Data_Set(1).Items.Jdi = 0;
+  run.Model.Phase_Data_Set(1).Items.Jdi = Phase_Geometry_Of(0);
 }
 
 TEST_F(Phase_Listing, EmptyFirstSiteLeavesTheContentFinite) {
@@ -462,7 +462,7 @@ TEST_F(Phase_Listing, OutputFileNoteFollowsJvi) {
   };
   for (const auto& c : cases) {
     run.Model.Phase_Data_Set(1).Items.More = c.more;
-    run.Model.Phase_Data_Set(1).Items.Jvi = c.jvi;
+    run.Model.Phase_Data_Set(1).Items.Jvi = Phase_Files_Of(c.jvi);
     run.Model.Phase_Data_Set(1).Name = "Lead sulphate";
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);

@@ -397,7 +397,7 @@ TEST_F(Front, AStopSaysInTheListingAndTheSummaryThatTheRunWasInterrupted) {
 // request holds none any more, so the next run goes on.
 TEST_F(Front, AnEmptiedRunControlFileHoldsNoRequest) {
   kit::Start_Kit(kit::Headless_Backend({}, "test"), {"wks2k"});
-  run_.Model.Pattern_Data_Set(1).Items.Ls2 = -4;
+  run_.Model.Pattern_Data_Set(1).Items.Ls2 = Cycle_Output::Plot_Run_Control;
   run_.Model.RUN_ITEMS.NCY = 7;
   window::Hook_State_Type hooks;
   struct Step {
