@@ -473,17 +473,18 @@ int Create_Temporary(File_Replacement_Type& r) {
 }
 
 /// Why no temporary file could be made beside `r.Target`: a folder that may not be written
-/// (its permissions, an immutable folder, a read-only file system) is named as what refused,
-/// not the file, which may well be writable itself.
-std::string Temporary_Error(const File_Replacement_Type& r, int code) {
+/// (its permissions, an immutable folder, a read-only file system) is named as what refused
+/// (kept in r.Failure_Folder), not the file, which may well be writable itself.
+std::string Temporary_Error(File_Replacement_Type& r, int code) {
   if (code != EACCES && code != EPERM && code != EROFS) return Opening_Error(r.Path, code);
   std::error_code ec;
   fs::path folder = fs::path(r.Target).parent_path();
   if (folder.empty()) folder = ".";
   const fs::path shown = fs::absolute(folder, ec).lexically_normal();
+  r.Failure_Folder = (ec ? folder : shown).string();
   Last_Open_Failure = code;
-  return "Error opening file: " + r.Path + " (its folder " + (ec ? folder : shown).string() +
-         " may not be written: " + Reason(code) + ")";
+  return "Error opening file: " + r.Path + " (its folder " + r.Failure_Folder + " may not be written: " +
+         Reason(code) + ")";
 }
 
 bool Open_Temporary(File_Replacement_Type& r, const Plan_Type& plan, std::string& error) {
