@@ -51,6 +51,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/denvarin/launcher.hpp"
 #include "programs/grivane/checker_window.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
@@ -429,6 +430,8 @@ struct Walk_State_Type {
   std::map<std::pair<int32_t, int64_t>, int32_t> Dialog_Tries;  ///< by dialog and the time it was shown
   std::set<int32_t> Windows_Closed;
   std::vector<std::string> Log;
+  /// Answers that a test gives in place of the walk's user (none: the walk's answer).
+  std::function<std::optional<kit::Box_Answer>(const kit::Box_Request&)> Answers;
   fs::path Own_File;  ///< the model's own file, absolute; empty when none
   /// The model's own file as it was when Exit was first given (nothing: not there).
   std::optional<File_State_Type> Own_At_Exit;
@@ -472,6 +475,8 @@ const char* Answer_Word(kit::Box_Buttons buttons, kit::Box_Answer a) {
 
 /// The user's answer to a box no line of the script answers.
 kit::Box_Answer User_Answer(Walk_State_Type& w, const kit::Box_Request& box) {
+  if (w.Answers)
+    if (const std::optional<kit::Box_Answer> a = w.Answers(box)) return *a;
   const bool save_question = box.Text == kit::Save_Modifications_Question;
   if (w.At == Phase::Exit) {
     // Exit: the edit is saved, and anything the save asks is agreed to; a second question
@@ -778,6 +783,8 @@ struct Walk_Outcome_Type {
   std::vector<std::string> Faults;
   std::string Story;
   bool Given = true;
+  std::optional<File_State_Type> Own_After;  ///< the model's own file once the program ended
+  std::vector<std::string> Boxes;            ///< every box shown, "ICON|TITLE|TEXT -> ANSWER"
 };
 
 /// Whether a question named the file `path` (and said `also`, when given).
@@ -839,8 +846,16 @@ std::string Story_Of(const Walk_State_Type& w) {
   return s;
 }
 
-/// Walks command `c` of `p` in the way `walked`.
-Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Command_Type& c, int32_t index, Variant walked) {
+/// Answers that a test gives in place of the walk's user, and what it lays out in the starting
+/// folder before the run (held until the program ended).
+struct Walk_Setting_Type {
+  std::function<std::optional<kit::Box_Answer>(const kit::Box_Request&)> Answers;
+  std::function<std::shared_ptr<void>(const fs::path&)> Lay_Out;
+};
+
+/// Walks command `c` of `p` in the way `walked`, with what `setting` gives.
+Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Command_Type& c, int32_t index, Variant walked,
+                               const Walk_Setting_Type& setting = {}) {
   Walk_Outcome_Type out;
   const std::string tag = std::string(p.Name) + "_" + std::to_string(index) + "_" + std::to_string(static_cast<int>(walked));
   const Work_Folder work(p, tag);
@@ -854,6 +869,7 @@ Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Comman
   w->Command = c.Command;
   w->Button = c.Button;
   w->Command_Given = !c.Lines.empty();
+  w->Answers = setting.Answers;
   w->Exit = p.Exit;
   w->Named_Folder = work.Named();
   w->Start_Folder = start;
@@ -862,6 +878,7 @@ Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Comman
   script.insert(script.end(), p.Edit.begin(), p.Edit.end());
   script.insert(script.end(), c.Lines.begin(), c.Lines.end());
   const Snapshot_Type before = work.Files();
+  std::shared_ptr<void> laid_out = setting.Lay_Out ? setting.Lay_Out(start) : nullptr;
   kit::Start_Kit(Walk_Backend(script, w, own), p.Arguments);
   try {
     (void)p.Main(p.Arguments);
@@ -872,10 +889,13 @@ Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Comman
   } catch (const std::exception& e) {
     out.Faults.push_back(std::string("the program failed: ") + e.what());
   }
+  laid_out.reset();
   if (kit::Kit_Started()) kit::Close_Kit();
   (void)orvl::Close_All_Units();
   fs::current_path(start);
   const Snapshot_Type after = work.Files();
+  if (const auto it = after.find(own); it != after.end()) out.Own_After = it->second;
+  for (const Walk_State_Type::Box_Shown& b : w->Boxes) out.Boxes.push_back(b.Line);
   out.Given = !w->Command_Greyed;
   if (out.Given) {
     const bool runs = c.Lines.empty() && std::find(p.Runs.begin(), p.Runs.end(), c.Command) != p.Runs.end();
@@ -1020,6 +1040,82 @@ TEST_P(Window_Walk, EveryCommandKeepsTheEditsAndWritesOnlyWhatTheUserNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindowedProgram, Window_Walk, ::testing::ValuesIn(Program_Names()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+class Read_Only_File : public ::testing::TestWithParam<std::string> {};
+
+bool Said(const Walk_Outcome_Type& out, const std::string& text) {
+  return std::any_of(out.Boxes.begin(), out.Boxes.end(), [&](const std::string& b) { return b.find(text) != std::string::npos; });
+}
+
+// A model's file that its owner made read-only (mode 444, in a folder that may be written),
+// saved by the window's Save: the question names the file and says it is read-only; No writes
+// nothing and says so, Yes replaces it with the edit and it keeps its mode. The selector's
+// question about a file that exists, where the window asks it, is answered Yes.
+TEST_P(Read_Only_File, SaveAsksBeforeItReplacesItAndKeepsItsMode) {
+  const Walked_Program_Type& p = Program_Named(GetParam());
+  ASSERT_FALSE(p.Saves.empty());
+  const std::string original = Read_All(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Inputs.front() / p.Own_File);
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "Yes" : "No");
+    const auto answers = [replace](const kit::Box_Request& box) -> std::optional<kit::Box_Answer> {
+      if (box.Text.find("is read-only") != std::string::npos) return replace ? kit::Box_Answer::Yes : kit::Box_Answer::No;
+      if (box.Text.find("exists already") != std::string::npos) return kit::Box_Answer::Yes;
+      // Exit lets the edit go: only the Save is looked at.
+      if (box.Text == kit::Save_Modifications_Question) return kit::Box_Answer::No;
+      return std::nullopt;
+    };
+    const Walk_Outcome_Type out = Walk_Command(p, {p.Saves.front(), false, {}}, 0, Variant::Read_Only, {answers, {}});
+    ASSERT_TRUE(out.Given) << out.Story;
+    ASSERT_TRUE(out.Own_After) << out.Story;
+    EXPECT_TRUE(Said(out, p.Own_File + " is read-only: its owner took away the permission to write it")) << out.Story;
+    EXPECT_EQ(out.Own_After->Mode, 0444u) << out.Story;
+    if (replace) {
+      EXPECT_NE(out.Own_After->Bytes.find(p.Marker), std::string::npos) << out.Story;
+    } else {
+      EXPECT_EQ(out.Own_After->Bytes, original) << out.Story;
+      EXPECT_TRUE(Said(out, "Nothing was written: ")) << out.Story;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEditor, Read_Only_File,
+                         ::testing::Values("pelquin", "mirandel", "gtessivar", "wsorvane", "pardune", "vantorel"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+
+class Unwritable_Folder : public ::testing::TestWithParam<std::string> {};
+
+// The model's folder may not be written, its file may: Save fails with a message that names
+// the file, the folder as what may not be written, and why; the file stays as it was.
+TEST_P(Unwritable_Folder, SaveNamesTheFolderThatMayNotBeWritten) {
+  const Walked_Program_Type& p = Program_Named(GetParam());
+  ASSERT_FALSE(p.Saves.empty());
+  bool made = true;
+  fs::path folder;
+  Walk_Setting_Type setting;
+  setting.Answers = [](const kit::Box_Request& box) -> std::optional<kit::Box_Answer> {
+    if (box.Text.find("exists already") != std::string::npos) return kit::Box_Answer::Yes;
+    if (box.Text == kit::Save_Modifications_Question) return kit::Box_Answer::No;
+    return std::nullopt;
+  };
+  setting.Lay_Out = [&](const fs::path& start) -> std::shared_ptr<void> {
+    folder = start;
+    auto unwritable = std::make_shared<output_fault_test::Unwritable_Folder>(start);
+    made = unwritable->Made();
+    return unwritable;
+  };
+  const Walk_Outcome_Type out = Walk_Command(p, {p.Saves.front(), false, {}}, 0, Variant::Keep, setting);
+  if (!made) GTEST_SKIP() << "no folder can be made unwritable here";
+  ASSERT_TRUE(out.Given) << out.Story;
+  EXPECT_TRUE(Said(out, "Error opening file: ")) << out.Story;
+  EXPECT_TRUE(Said(out, p.Own_File + " (its folder ")) << out.Story;
+  EXPECT_TRUE(Said(out, "its folder " + folder.string() + " may not be written: ")) << out.Story;
+  ASSERT_TRUE(out.Own_After);
+  EXPECT_EQ(out.Own_After->Bytes.find(p.Marker), std::string::npos) << out.Story;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEditor, Unwritable_Folder, ::testing::Values("pelquin", "mirandel", "gtessivar", "pardune"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace
