@@ -52,28 +52,12 @@
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/tests/output_fault_support.hpp"
-#include "programs/denvarin/launcher.hpp"
-#include "programs/grivane/checker_window.hpp"
-#include "programs/gtessivar/gtessivar.hpp"
-#include "programs/halvero/halvero.hpp"
-#include "programs/kestbar/resources.hpp"
-#include "programs/kestbar/toolbar.hpp"
-#include "programs/mirandel/mirandel.hpp"
-#include "programs/pardune/pardune.hpp"
-#include "programs/pelquin/pelquin.hpp"
-#include "programs/quillon/quillon.hpp"
-#include "programs/rivelo/window/rivelo_window.hpp"
-#include "programs/vantorel/shell.hpp"
-#include "programs/wsorvane/wsorvane.hpp"
-#include "programs/zorvek/shell/main_window.hpp"
-#include "programs/zorvek/zorvek_state.hpp"
-#include "refinement/dims/run_record.hpp"
-#include "refinement/window/front.hpp"
+#include "refinement/examples_check/tests/windowed_mains.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Arguments_Type = std::vector<std::string>;
+using windowed_mains::Arguments_Type;
 
 // ---------------------------------------------------------------------------------------
 // The programs
@@ -153,86 +137,7 @@ std::vector<std::vector<std::string>> Launcher_Buttons() {
   return lines;
 }
 
-// What each program's main does once the kit has started.
-int Wks2k(const Arguments_Type& a) {
-  ks::window::Use_Front_Resources();
-  return ks::window::WKS2K_MAIN(*ks::New_Run(), Arguments_Type(a.begin() + 1, a.end()));
-}
-int Pelquin(const Arguments_Type&) {
-  pelquin::Use_Pelquin_Resources();
-  auto editor = pelquin::New_Pelquin();
-  pelquin::EDITOR_MAIN(*editor);
-  return 0;
-}
-int Zorvek(const Arguments_Type& a) {
-  kit::Use_Resources(zv::Zorvek_Resources());
-  auto z = std::make_unique<zv::Zorvek_Type>();
-  zv::Zorvek_Main(*z, a);
-  return 0;
-}
-int Grivane(const Arguments_Type&) {
-  kit::Use_Resources(gv::Grivane_Resources());
-  auto g = std::make_unique<gv::Grivane_Type>();
-  gv::Grivane_Main(*g);
-  return 0;
-}
-int Wsorvane(const Arguments_Type&) {
-  wsorvane::Use_Wsorvane_Resources();
-  auto state = std::make_unique<wsorvane::Front_State_Type>();
-  return wsorvane::Wsorvane_Main(*state);
-}
-int Mirandel(const Arguments_Type&) {
-  kit::Use_Resources(mv::Mirandel_Resources());
-  auto m = std::make_unique<mv::Mirandel_Type>();
-  return static_cast<int>(mv::Mirandel_Main(*m));
-}
-int Gtessivar(const Arguments_Type&) {
-  gtessivar::Use_Gtessivar_Resources();
-  auto state = std::make_unique<gtessivar::Gui_State_Type>();
-  gtessivar::Gtessivar_Main(*state);
-  return 0;
-}
-int Vantorel(const Arguments_Type&) {
-  kit::Use_Resources(vt::Viewer_Resources());
-  auto shell = std::make_unique<vt::Shell_Type>();
-  shell->Splash_Milliseconds = 0;  // the splash would take the script's lines
-  vt::Viewer_Main(*shell);
-  return 0;
-}
-int Quillon(const Arguments_Type&) {
-  kit::Use_Resources(ql::Quillon_Resources());
-  auto q = std::make_unique<ql::Quillon_Type>();
-  return ql::Quillon_Main(*q);
-}
-int Halvero(const Arguments_Type&) {
-  kit::Use_Resources(hv::Halvero_Resources());
-  auto h = std::make_unique<hv::Halvero_Type>();
-  return hv::Halvero_Main(*h);
-}
-int Rivelo(const Arguments_Type&) {
-  kit::Use_Resources(rivelo::Rivelo_Resources());
-  auto r = std::make_unique<rivelo::Rivelo_Type>();
-  rivelo::Rivelo_Main(*r);
-  return 0;
-}
-int Kestbar(const Arguments_Type& a) {
-  kit::Use_Resources(kb::Kestbar_Resources());
-  auto k = std::make_unique<kb::Kestbar_Type>();
-  return kb::Kestbar_Main(*k, a);
-}
-int Denvarin(const Arguments_Type& a) {
-  kit::Use_Resources(dn::Denvarin_Resources());
-  auto d = std::make_unique<dn::Denvarin_Type>();
-  return dn::Launcher_Main(*d, a);
-}
-int Pardune(const Arguments_Type&) {
-  kit::Use_Resources(pd::Pardune_Resources());
-  auto p = std::make_unique<pd::Pardune_Type>();
-  pd::Open_Pardune_Window(*p);
-  pd::Pardune_Loop(*p);
-  kit::Close_Window(kit::Main_Window);
-  return 0;
-}
+using namespace windowed_mains;
 
 const std::vector<Walked_Program_Type>& Walked_Programs() {
   static const std::vector<Walked_Program_Type> programs{
@@ -418,8 +323,8 @@ struct Walk_State_Type {
   int32_t Exits_Given = 0;
   int32_t Events_Given = 0;
   int32_t Save_Questions_At_Exit = 0;
-  /// The boxes shown, "ICON|TITLE|TEXT -> ANSWER", with whether each was a question and came
-  /// before Exit.
+  /// The boxes shown, "TITLE|TEXT -> ANSWER", with whether each was a question and came before
+  /// Exit.
   struct Box_Shown {
     std::string Line;
     bool Question = false;
@@ -441,17 +346,6 @@ struct Walk_State_Type {
 struct Walk_Stopped {
   std::string Why;
 };
-
-const char* Icon_Word(kit::Box_Icon icon) {
-  switch (icon) {
-    case kit::Box_Icon::Information: return "information";
-    case kit::Box_Icon::Question: return "question";
-    case kit::Box_Icon::Exclamation: return "exclamation";
-    case kit::Box_Icon::Stop: return "stop";
-    case kit::Box_Icon::None: break;
-  }
-  return "none";
-}
 
 kit::Box_Answer Last_Answer(kit::Box_Buttons buttons) {
   switch (buttons) {
@@ -683,8 +577,7 @@ kit::Backend_Type Walk_Backend(std::vector<std::string> script, std::shared_ptr<
     }
     if (!scripted) a = User_Answer(*w, r);
     const bool question = r.Buttons != kit::Box_Buttons::Ok;
-    w->Boxes.push_back({std::string(Icon_Word(r.Icon)) + "|" + r.Title + "|" + r.Text + " -> " + Answer_Word(r.Buttons, a),
-                        question, w->At != Phase::Exit});
+    w->Boxes.push_back({r.Title + "|" + r.Text + " -> " + Answer_Word(r.Buttons, a), question, w->At != Phase::Exit});
     w->Log.push_back("box " + w->Boxes.back().Line);
     return a;
   };
@@ -784,7 +677,7 @@ struct Walk_Outcome_Type {
   std::string Story;
   bool Given = true;
   std::optional<File_State_Type> Own_After;  ///< the model's own file once the program ended
-  std::vector<std::string> Boxes;            ///< every box shown, "ICON|TITLE|TEXT -> ANSWER"
+  std::vector<std::string> Boxes;            ///< every box shown, "TITLE|TEXT -> ANSWER"
 };
 
 /// Whether a question named the file `path` (and said `also`, when given).
