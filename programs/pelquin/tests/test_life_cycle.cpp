@@ -285,11 +285,11 @@ TEST_F(Life_Cycle, AFileRefusedInAnotherFolderLeavesTheModelItsOwnFile) {
       {"an empty file", "bad/empty.pcr", "", {"menu 40007", "answer no", "file bad/empty.pcr", "answer ok"}},
       {"a binary file", "bad/binary.pcr", "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0"s,
        {"menu 40007", "answer no", "file bad/binary.pcr", "answer ok"}},
-      // The template that follows an import is cancelled.
+      // An import refused opens no template; one refused in the template is cancelled there.
       {"a CIF without atoms", "bad/broken.cif", "data_x\n_cell_length_a 4\n",
-       {"menu 40015", "file bad/broken.cif", "answer ok", "button 2"}},
+       {"menu 40015", "answer no", "file bad/broken.cif", "answer ok"}},
       {"an empty keyword file", "bad/empty.cfl", "",
-       {"menu 40018", "button 1456", "file bad/empty.cfl", "answer ok", "button 2"}},
+       {"menu 40018", "answer no", "button 1456", "file bad/empty.cfl", "answer ok", "button 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -489,7 +489,7 @@ class Exit_Question : public Editor_Test {};
 // that does not happen keep the editor open. Without edits, or after they were saved,
 // nothing is asked.
 TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
-  const std::string question = "box question||Do you want to save the last modifications?";
+  const std::string question = "box question|pelquin|Do you want to save the last modifications?";
   const std::vector<std::string> edit = {"button 1002", "field 1023 Anglesite, edited", "button 1"};
   struct Case {
     const char* name;
@@ -533,7 +533,7 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
 // cancelled keeps the editor open with the model.
 TEST_F(Exit_Question, ANewModelWhoseSaveIsCancelledKeepsTheEditorOpen) {
   EXPECT_FALSE(Run({"pelquin"}, {"menu 40018", "button 1", "menu 40005", "answer yes", "cancel"})) << failure_;
-  EXPECT_TRUE(Recorded("box question||Do you want to save the last modifications? -> yes")) << Record_Text();
+  EXPECT_TRUE(Recorded("box question|pelquin|Do you want to save the last modifications? -> yes")) << Record_Text();
   EXPECT_EQ(e_->Run->Model.NPHASE, 1);
   kit::Close_Kit();
   EXPECT_TRUE(Run({"pelquin"}, {"menu 40018", "button 1", "menu 40005", "answer yes", "file " + (scratch_ / "made.pcr").string()}))
