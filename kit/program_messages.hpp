@@ -45,13 +45,15 @@ inline constexpr const char* Save_Modifications_Question = "Do you want to save 
 bool May_Close_Over_Edits(bool modified, const std::function<bool()>& save);
 
 /// What a window noted of the file its model was read from or last written to: its absolute
-/// path, its size and the time of its last change, to the file system's resolution. A file
-/// that was not there gives Exists false.
+/// path, its size, the time of its last change, to the file system's resolution, and a digest
+/// of its bytes, which tells a save that left size and time as they were (a file system that
+/// keeps whole seconds). A file that was not there gives Exists false.
 struct Model_File_Stamp {
   bool Exists = false;
   std::string Path;
   int64_t Size = 0;
   int64_t Changed = 0;  ///< nanoseconds of the file system's clock
+  uint64_t Digest = 0;  ///< of its bytes (orvl::Stamp_Of_File), taken in one pass over the file
   bool operator==(const Model_File_Stamp&) const = default;
 };
 Model_File_Stamp Stamp_Of_Model_File(const std::string& path);

@@ -186,6 +186,23 @@ TEST_F(WindowMessages, AWriteOverAFileChangedSinceItWasSeenAsksFirst) {
   EXPECT_TRUE(May_Write_Over_Newer(file.string(), seen));
 }
 
+// A save of the same size in the second of the read, which a file system of whole seconds
+// shows with the size and time as they were, is a change all the same: the write asks.
+TEST_F(WindowMessages, ASaveThatKeptSizeAndTimeIsAskedAbout) {
+  const fs::path file = dir_ / "model.txt";
+  std::ofstream(file) << "as read\n";
+  const Model_File_Stamp seen = Stamp_Of_Model_File(file.string());
+  const auto then = fs::last_write_time(file);
+  std::ofstream(file) << "as said\n";
+  fs::last_write_time(file, then);
+  Start({"answer no", "answer ok"});
+  EXPECT_FALSE(May_Write_Over_Newer(file.string(), seen));
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_NE(Boxes()[0].find(file.string() + " was changed on disk since the model shown was read or saved"), std::string::npos)
+      << Boxes()[0];
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
+
 TEST_F(WindowMessages, ButtonSetsRefuseAnswersTheyDoNotHave) {
   // An OK box has no Yes; a Yes/No box has no OK.
   Start({"answer yes"});

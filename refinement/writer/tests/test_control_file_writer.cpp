@@ -529,19 +529,33 @@ TEST_F(Output_Test, ValueWithoutReadableFormKeepsTheControlFileAndGoesToTheNewFi
 
 // An editor's save that lands once the new control file is on the disk, as late as one can
 // before the rename: the edit is kept and the model goes to the .new file, saved in place
-// or by a rename as editors save.
+// (also with the same size in the same second, which leaves size and time as they were on a
+// file system of whole seconds) or by a rename as editors save.
 TEST_F(Output_Test, AnEditSavedAsTheNewControlFileReachesTheDiskIsKept) {
   struct Save_Case {
     const char* What;
     void (*Save)();
   };
   static const std::string Edit = "! a note the user added while the run went\n";
+  static std::string saved;  // the text of the save
   const Save_Case cases[] = {
-      {"saved in place", [] { std::ofstream("job.pcr", std::ios::app) << Edit; }},
+      {"saved in place",
+       [] {
+         std::ofstream("job.pcr", std::ios::app) << Edit;
+         saved = File_Text("job.pcr");
+       }},
+      {"saved in place, the same size in the same second",
+       [] {
+         saved = File_Text("job.pcr");
+         const auto then = fs::last_write_time("job.pcr");
+         saved.replace(0, 5, "PbSe4");
+         std::ofstream("job.pcr", std::ios::binary) << saved;
+         fs::last_write_time("job.pcr", then);
+       }},
       {"saved by a rename, as editors save",
        [] {
-         const std::string text = File_Text("job.pcr") + Edit;
-         std::ofstream(".job.pcr.swp", std::ios::binary) << text;
+         saved = File_Text("job.pcr") + Edit;
+         std::ofstream(".job.pcr.swp", std::ios::binary) << saved;
          fs::rename(".job.pcr.swp", "job.pcr");
        }},
   };
@@ -550,15 +564,17 @@ TEST_F(Output_Test, AnEditSavedAsTheNewControlFileReachesTheDiskIsKept) {
     fs::remove("job.new");
     Read_Single();
     run.Main.MODEL_NEW_FILE.clear();
-    // The run driver keeps the control file open on unit 1 while the run goes on.
+    // The run driver keeps the control file open on unit 1 while the run goes on, with the
+    // digest of what it read.
     ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
+    ASSERT_TRUE(orvl::Keep_Unit_File_Digest(1));
     Control_File_Synced_Hook = c.Save;
     Clear_Read_State(run.Read);
     WRITE_PCR(run);
     Control_File_Synced_Hook = nullptr;
     orvl::Close_Unit(1);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-    EXPECT_EQ(File_Text("job.pcr"), original + Edit) << "the edit is kept";
+    EXPECT_EQ(File_Text("job.pcr"), saved) << "the edit is kept";
     EXPECT_TRUE(Has_Text(File_Text("job.new"), "NPATT      1       1")) << "the model is in the .new file";
     EXPECT_EQ(run.Main.MODEL_NEW_FILE, "job.new");
     for (const auto& e : fs::directory_iterator("."))
