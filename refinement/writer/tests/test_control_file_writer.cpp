@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -527,59 +528,76 @@ TEST_F(Output_Test, ValueWithoutReadableFormKeepsTheControlFileAndGoesToTheNewFi
   EXPECT_TRUE(Has_Text(run.Main.MODEL_NEW_REASON, "not a number that the control file can hold")) << run.Main.MODEL_NEW_REASON;
 }
 
-// An editor's save that lands once the new control file is on the disk, as late as one can
-// before the rename: the edit is kept and the model goes to the .new file, saved in place
-// (also with the same size in the same second, which leaves size and time as they were on a
-// file system of whole seconds) or by a rename as editors save.
-TEST_F(Output_Test, AnEditSavedAsTheNewControlFileReachesTheDiskIsKept) {
+/// The control file as the run driver leaves it open on unit 1 while the run goes on, with the
+/// digest of what was read.
+void Open_As_The_Run_Does() {
+  ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
+  ASSERT_TRUE(orvl::Keep_Unit_File_Digest(1));
+}
+
+/// Whether a temporary file of the replacement was left in the run's folder.
+bool Temporary_Left() {
+  for (const auto& e : fs::directory_iterator("."))
+    if (e.path().filename().string().starts_with(".oranvel-")) return true;
+  return false;
+}
+
+// An editor's save planted at the last moment before the new control file takes the control
+// file's name, where a save by a rename was once lost between the last look and the rename:
+// the edit is kept and the model goes to the .new file, for a save in place (also one of the
+// same size in the same second, which leaves size and time as they were on a file system of
+// whole seconds) or by a rename, as editors save; with the names exchanged in one step, and
+// on the way of a file system that cannot exchange them.
+TEST_F(Output_Test, AnEditSavedAtTheLastMomentIsKept) {
   struct Save_Case {
     const char* What;
-    void (*Save)();
+    std::function<std::string()> Save;  // saves the edit, and gives the text saved
   };
   static const std::string Edit = "! a note the user added while the run went\n";
-  static std::string saved;  // the text of the save
   const Save_Case cases[] = {
       {"saved in place",
        [] {
          std::ofstream("job.pcr", std::ios::app) << Edit;
-         saved = File_Text("job.pcr");
+         return File_Text("job.pcr");
        }},
       {"saved in place, the same size in the same second",
        [] {
-         saved = File_Text("job.pcr");
+         std::string text = File_Text("job.pcr");
          const auto then = fs::last_write_time("job.pcr");
-         saved.replace(0, 5, "PbSe4");
-         std::ofstream("job.pcr", std::ios::binary) << saved;
+         text.replace(0, 5, "PbSe4");
+         std::ofstream("job.pcr", std::ios::binary) << text;
          fs::last_write_time("job.pcr", then);
+         return text;
        }},
       {"saved by a rename, as editors save",
        [] {
-         saved = File_Text("job.pcr") + Edit;
-         std::ofstream(".job.pcr.swp", std::ios::binary) << saved;
+         const std::string text = File_Text("job.pcr") + Edit;
+         std::ofstream(".job.pcr.swp", std::ios::binary) << text;
          fs::rename(".job.pcr.swp", "job.pcr");
+         return text;
        }},
   };
-  for (const Save_Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    fs::remove("job.new");
-    Read_Single();
-    run.Main.MODEL_NEW_FILE.clear();
-    // The run driver keeps the control file open on unit 1 while the run goes on, with the
-    // digest of what it read.
-    ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
-    ASSERT_TRUE(orvl::Keep_Unit_File_Digest(1));
-    Control_File_Synced_Hook = c.Save;
-    Clear_Read_State(run.Read);
-    WRITE_PCR(run);
-    Control_File_Synced_Hook = nullptr;
-    orvl::Close_Unit(1);
-    EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-    EXPECT_EQ(File_Text("job.pcr"), saved) << "the edit is kept";
-    EXPECT_TRUE(Has_Text(File_Text("job.new"), "NPATT      1       1")) << "the model is in the .new file";
-    EXPECT_EQ(run.Main.MODEL_NEW_FILE, "job.new");
-    for (const auto& e : fs::directory_iterator("."))
-      EXPECT_FALSE(e.path().filename().string().starts_with(".oranvel-")) << e.path();
-  }
+  for (const bool exchange : {true, false})
+    for (const Save_Case& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (exchange ? "" : ", without an exchange of names"));
+      fs::remove("job.new");
+      Read_Single();
+      run.Main.MODEL_NEW_FILE.clear();
+      Open_As_The_Run_Does();
+      std::string saved;
+      orvl::Replacement_Seam_Type seam;
+      seam.Before_Swap = [&] { saved = c.Save(); };
+      seam.Without_Exchange = !exchange;
+      Clear_Read_State(run.Read);
+      WRITE_PCR(run, Pcr_Layout_Rule::Title_Comm, seam);
+      orvl::Close_Unit(1);
+      EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+      EXPECT_EQ(File_Text("job.pcr"), saved) << "the edit is kept";
+      EXPECT_TRUE(Has_Text(File_Text("job.new"), "NPATT      1       1")) << "the model is in the .new file";
+      EXPECT_EQ(run.Main.MODEL_NEW_FILE, "job.new");
+      EXPECT_EQ(run.Main.MODEL_NEW_REASON, "the control file job.pcr was changed during the run and was not replaced");
+      EXPECT_FALSE(Temporary_Left());
+    }
 }
 
 TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
