@@ -834,6 +834,13 @@ Replacement_Outcome Finish_Replacement_Of_File_Read(File_Replacement_Type& r, co
   return outcome;
 }
 
+bool File_Is_Read_Only(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (::geteuid() == 0) return (st.st_mode & S_IWUSR) == 0;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 void Abandon_File_Replacement(File_Replacement_Type& r) {
   if (r.Descriptor >= 0) ::close(r.Descriptor);
   r.Descriptor = -1;

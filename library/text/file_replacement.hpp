@@ -142,6 +142,11 @@ struct Replacement_Seam_Type {
 Replacement_Outcome Finish_Replacement_Of_File_Read(File_Replacement_Type& r, const std::function<bool(int)>& is_read,
                                                     std::string& error, const Replacement_Seam_Type& seam = {});
 
+/// True when the file `path` leads to is there and its permissions do not let the user
+/// running the program write it; for root, when they do not let the file's owner write it
+/// (a file its owner made read-only, mode 444).
+bool File_Is_Read_Only(const std::string& path);
+
 /// Closes and removes the temporary file; the target stays as it was. Does nothing when no
 /// replacement is in progress.
 void Abandon_File_Replacement(File_Replacement_Type& r);

@@ -123,7 +123,8 @@ void Model_Kept_In_New_File(const Messages_Type& messages, Main_State_Type& main
 }
 
 /// True when `target` is the control file that the run reads on unit 1: it is replaced only
-/// while it is the file read, as it was read.
+/// while it is the file read, as it was read, and a file that cannot be replaced sends the
+/// model to the .new file.
 bool Is_Run_Control_File(const std::string& target) {
   return orvl::Unit_Is_Connected(1) && orvl::Unit_File_Name(1) == target;
 }
@@ -147,10 +148,15 @@ void Model_To_New_File(Run_Type& run, const std::vector<std::string>& lines, con
   Model_Kept_In_New_File(run.Messages, run.Main, target, new_file, "the control file " + target + " " + reason);
 }
 
-/// Replaces the run's control file `target` by `lines`, unless it was changed since the run
-/// read it: the model then goes to `new_file`.
+/// Replaces the run's control file `target` by `lines`, unless it may not be replaced or was
+/// changed since the run read it: the model then goes to `new_file`.
 void Replace_Run_Control_File(Run_Type& run, const std::vector<std::string>& lines, const std::string& target,
                               const std::string& new_file, const orvl::Replacement_Seam_Type& seam) {
+  if (orvl::File_Is_Read_Only(target)) {
+    Model_To_New_File(run, lines, target, new_file, {" The control file " + target + " is read-only: it is not replaced"},
+                      "is read-only and was not replaced");
+    return;
+  }
   std::string why;
   orvl::File_Replacement_Type file;
   orvl::Replacement_Outcome outcome = orvl::Replacement_Outcome::Failed;
@@ -164,7 +170,8 @@ void Replace_Run_Control_File(Run_Type& run, const std::vector<std::string>& lin
                         "was changed during the run and was not replaced");
       return;
     case orvl::Replacement_Outcome::Failed:
-      Report_Failure(run.Model, run.Messages, run.Read, why);
+      Model_To_New_File(run, lines, target, new_file, {" The control file " + target + " cannot be replaced:", " => " + why},
+                        "could not be replaced");
       return;
   }
 }

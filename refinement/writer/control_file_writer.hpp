@@ -7,9 +7,11 @@
 // file refused), so a failure never loses the file that was there. The control file that the
 // run read is replaced only while it is the file read, as it was read (its bytes too, which a
 // file system of whole seconds hides from the times), by an exchange of names that no save can
-// slip into: a control file changed since (saved in place, or by a rename as editors save) is
-// left as it is, the model goes to the .new file, and the run says why. Failures set the
-// reader's error flag and text (read_state.hpp) and are reported through the message writer.
+// slip into: a control file changed since (saved in place, or by a rename as editors save),
+// read-only, or one that cannot be replaced (a link into a folder that may not be written,
+// another user's file) is left as it is, the model goes to the .new file, and the run says
+// why. Failures set the reader's error flag and text (read_state.hpp) and are reported through
+// the message writer.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -423,6 +423,19 @@ TEST_F(File_Replacement_Test, ASaveWhileTheNameIsFreeIsKept) {
   }
 }
 
+// A file is read-only when its permissions do not let the user write it; root counts as its
+// owner, so that a file its owner made read-only (444) is read-only for root too.
+TEST_F(File_Replacement_Test, AFileIsReadOnlyWhenItsPermissionsSaySo) {
+  const fs::path file = work / "job.pcr";
+  Put(file, "text\n");
+  EXPECT_FALSE(File_Is_Read_Only(file.string()));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(File_Is_Read_Only(file.string()));
+  fs::create_symlink("job.pcr", work / "link.pcr");
+  EXPECT_TRUE(File_Is_Read_Only((work / "link.pcr").string())) << "what a link leads to";
+  EXPECT_FALSE(File_Is_Read_Only((work / "none.pcr").string()));
+}
+
 /// Begins a replacement of `path` in a child process, writes to it and ends the child there
 /// (as a run killed in the middle of a write); the name of the temporary it leaves.
 std::string Temporary_Of_Killed_Run(const fs::path& path) {

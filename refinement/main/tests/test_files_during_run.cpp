@@ -10,6 +10,7 @@
 // lets it go on by reading the rest.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -20,9 +21,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "library/text/tests/output_fault_support.hpp"
 
 namespace {
 
@@ -38,13 +44,15 @@ void Write_File(const fs::path& p, const std::string& text) { std::ofstream(p, s
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 /// A run of ks2k on pbso4 in `dir`, its screen in screen.txt, held in its write of the
-/// background file pbso4.bac, a FIFO, once its cycles are done.
+/// background file pbso4.bac, a FIFO, once its cycles are done; run by the user `user` when
+/// one is given (the test runs as root).
 class Held_Run {
  public:
-  explicit Held_Run(const fs::path& dir) : dir_(dir) {
+  explicit Held_Run(const fs::path& dir, uid_t user = static_cast<uid_t>(-1)) : dir_(dir) {
     const fs::path fifo = dir / "pbso4.bac";
     fs::remove(fifo);
     if (::mkfifo(fifo.c_str(), 0644) != 0) return;
+    if (user != static_cast<uid_t>(-1) && ::chown(fifo.c_str(), user, user) != 0) return;
     // Opened without waiting for the writer; a small pipe, so that the run waits in its
     // write as soon as the test stops reading.
     fifo_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -54,7 +62,11 @@ class Held_Run {
     if (pid_ == 0) {
       const int screen = ::open((dir / "screen.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int nothing = ::open("/dev/null", O_RDONLY);
-      if (screen < 0 || nothing < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+      if (screen < 0 || nothing < 0) ::_exit(126);
+      if (user != static_cast<uid_t>(-1) &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+        ::_exit(126);
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
       ::dup2(nothing, 0);
       ::dup2(screen, 1);
       ::dup2(screen, 2);
@@ -308,6 +320,85 @@ TEST_F(Files_During_Run, OnAFileSystemOfWholeSecondsASaveInTheSecondOfTheReadIsK
   EXPECT_EQ(fs::last_write_time(mounted / "pbso4.pcr").time_since_epoch() % std::chrono::seconds(1),
             std::chrono::nanoseconds(0))
       << "the file system keeps whole seconds";
+}
+
+// A control file that the run cannot replace, or may not, keeps what it holds; the refined
+// model goes to pbso4.new in the run's folder, the other results are written as usual, and the
+// run says why, with status 3: a control file its owner made read-only, a link to it in a
+// folder that may not be written, and another user's file in a shared folder (the sticky /tmp
+// of a machine), which the user may not write, or may write but not replace.
+TEST_F(Files_During_Run, AControlFileThatCannotBeReplacedSendsTheModelToTheNewFile) {
+  constexpr uid_t Other_User = 65534;
+  struct Case_Type {
+    const char* What;
+    std::function<std::string()> Make;  // makes the case; why it cannot be made here, or ""
+    uid_t User;                          // who runs ks2k
+    const char* Reason;
+  };
+  std::unique_ptr<output_fault_test::Unwritable_Folder> unwritable;
+  const fs::path pcr = dir_ / "pbso4.pcr";
+  const auto shared_folder = [&](fs::perms mode) {
+    return [&, mode]() -> std::string {
+      if (::geteuid() != 0) return "the file of another user is made by root";
+      fs::permissions(dir_, fs::perms::all | fs::perms::sticky_bit);
+      fs::permissions(pcr, mode);
+      return "";
+    };
+  };
+  const Case_Type cases[] = {
+      {"read-only (mode 444)",
+       [&] {
+         fs::permissions(pcr, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return std::string();
+       },
+       static_cast<uid_t>(-1), "is read-only and was not replaced"},
+      {"a link into a folder that may not be written",
+       [&] {
+         fs::create_directories(dir_ / "kept");
+         fs::rename(pcr, dir_ / "kept/pbso4.pcr");
+         fs::create_symlink("kept/pbso4.pcr", pcr);
+         unwritable = std::make_unique<output_fault_test::Unwritable_Folder>(dir_ / "kept");
+         return unwritable->Made() ? std::string() : std::string("no folder can be made unwritable here");
+       },
+       static_cast<uid_t>(-1), "could not be replaced"},
+      {"another user's file in a sticky folder", shared_folder(fs::perms::owner_read | fs::perms::owner_write |
+                                                               fs::perms::group_read | fs::perms::others_read),
+       Other_User, "is read-only and was not replaced"},
+      {"another user's file that all may write, in a sticky folder", shared_folder(
+           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+           fs::perms::others_read | fs::perms::others_write),
+       Other_User, "could not be replaced"},
+  };
+  for (const Case_Type& c : cases) {
+    SCOPED_TRACE(c.What);
+    unwritable.reset();
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    // The files of the case before go: another user may not replace them in a sticky folder.
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "pbso4.dat") fs::remove_all(e.path());
+    Write_File(pcr, control_);
+    if (const std::string why = c.Make(); !why.empty()) {
+      std::cout << "skipped (" << c.What << "): " << why << "\n";
+      continue;
+    }
+    Held_Run run(dir_, c.User);
+    ASSERT_TRUE(run.Hold()) << Read_File(dir_ / "screen.txt");
+    const int status = run.Finish();
+    const std::string screen = Read_File(dir_ / "screen.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << screen;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << screen;
+    EXPECT_EQ(Read_File(pcr), control_) << "the control file as it was";
+    EXPECT_TRUE(Has(Read_File(dir_ / "pbso4.new"), "Current global Chi2")) << "the refined model in the run's folder";
+    EXPECT_GT(fs::file_size(dir_ / "pbso4.prf"), 0u) << "the other results as usual";
+    EXPECT_TRUE(Has(screen, std::string("END : the control file pbso4.pcr ") + c.Reason +
+                                "; the refined model is in pbso4.new"))
+        << screen;
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".oranvel-")) << e.path();
+  }
+  unwritable.reset();
+  fs::permissions(dir_, fs::perms::owner_all);
 }
 
 TEST_F(Files_During_Run, AControlFileLeftAloneDuringTheRunTakesTheModel) {

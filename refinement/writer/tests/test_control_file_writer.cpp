@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -598,6 +599,69 @@ TEST_F(Output_Test, AnEditSavedAtTheLastMomentIsKept) {
       EXPECT_EQ(run.Main.MODEL_NEW_REASON, "the control file job.pcr was changed during the run and was not replaced");
       EXPECT_FALSE(Temporary_Left());
     }
+}
+
+// A control file that the run cannot replace, or may not, keeps what it holds and the model
+// goes to the .new file in the run's folder, saying why: a file its owner made read-only, and
+// a link (of the user) into a folder that may not be written.
+TEST_F(Output_Test, AControlFileThatCannotBeReplacedSendsTheModelToTheNewFile) {
+  struct Case_Type {
+    const char* What;
+    std::function<bool()> Make;  // false where the case cannot be made here
+    const char* Reason;
+    const char* Said;
+  };
+  std::unique_ptr<output_fault_test::Unwritable_Folder> unwritable;
+  const Case_Type cases[] = {
+      {"read-only",
+       [] {
+         fs::permissions("job.pcr", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return true;
+       },
+       "is read-only and was not replaced", "The control file job.pcr is read-only: it is not replaced"},
+      {"a link into a folder that may not be written",
+       [&] {
+         fs::create_directories("kept");
+         fs::rename("job.pcr", "kept/job.pcr");
+         fs::create_symlink("kept/job.pcr", "job.pcr");
+         unwritable = std::make_unique<output_fault_test::Unwritable_Folder>(dir / "kept");
+         return unwritable->Made();
+       },
+       "could not be replaced", "Refused to write file: job.pcr (a link to kept/job.pcr, in the folder kept, which may not be written)"},
+  };
+  for (const Case_Type& c : cases) {
+    SCOPED_TRACE(c.What);
+    unwritable.reset();
+    fs::remove_all("kept");
+    fs::remove("job.pcr");
+    fs::remove("job.new");
+    Read_Single();
+    run.Main.MODEL_NEW_FILE.clear();
+    if (!c.Make()) {
+      std::cout << "skipped (" << c.What << "): no folder can be made unwritable here\n";
+      continue;
+    }
+    Open_As_The_Run_Does();
+    orvl::Open_Unit(34, "messages.txt", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    const int unit = run.Messages.MESSAGE_UNIT;
+    run.Messages.MESSAGE_UNIT = 34;
+    Clear_Read_State(run.Read);
+    WRITE_PCR(run);
+    run.Messages.MESSAGE_UNIT = unit;
+    orvl::Close_Unit(34);
+    orvl::Close_Unit(1);
+    EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+    EXPECT_EQ(File_Text("job.pcr"), original);
+    EXPECT_TRUE(Has_Text(File_Text("job.new"), "NPATT      1       1")) << "the model is in the .new file";
+    EXPECT_EQ(run.Main.MODEL_NEW_FILE, "job.new");
+    EXPECT_EQ(run.Main.MODEL_NEW_REASON, std::string("the control file job.pcr ") + c.Reason);
+    const std::string messages = File_Text("messages.txt");
+    EXPECT_TRUE(Has_Text(messages, c.Said)) << messages;
+    EXPECT_TRUE(Has_Text(messages, "Current parameters are saved in a file of extension NEW")) << messages;
+    EXPECT_FALSE(Temporary_Left());
+    fs::permissions("job.pcr", fs::perms::owner_write, fs::perm_options::add);
+  }
+  unwritable.reset();
 }
 
 TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
