@@ -257,7 +257,7 @@ bool May_Close_Over_Edits(bool modified, const std::function<bool()>& save) {
   return false;
 }
 
-Model_File_Stamp Stamp_Of_Model_File(const std::string& path) {
+Model_File_Stamp_Type Stamp_Of_Model_File(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path file = std::filesystem::absolute(path, ec).lexically_normal();
   if (ec) return {};
@@ -266,9 +266,9 @@ Model_File_Stamp Stamp_Of_Model_File(const std::string& path) {
   return {true, file.string(), stamp.Size, stamp.Changed, stamp.Digest};
 }
 
-bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp& seen, std::string_view changed_by) {
+bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& seen, std::string_view changed_by) {
   if (!seen.Exists) return true;
-  const Model_File_Stamp now = Stamp_Of_Model_File(path);
+  const Model_File_Stamp_Type now = Stamp_Of_Model_File(path);
   if (!now.Exists || now.Path != seen.Path || now == seen) return true;
   const std::string who = changed_by.empty() ? std::string("another program changed it") : std::string(changed_by);
   const std::string question = path + " was changed on disk since the model shown was read or saved: " + who +

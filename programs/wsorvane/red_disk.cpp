@@ -43,12 +43,12 @@ void Read_Red_File(Front_State_Type& state) {
     state.Front_Status = Status_End;
     return;
   }
-  state.Red_Stamp = kit::Stamp_Of_Model_File(path);
+  state.Model_File_Stamp = kit::Stamp_Of_Model_File(path);
 }
 
 void Write_Red_File(Front_State_Type& state) {
   const std::string path = Instruction_Path(state);
-  if (!kit::May_Write_Over_Newer(path, state.Red_Stamp)) {
+  if (!kit::May_Write_Over_Newer(path, state.Model_File_Stamp)) {
     state.Front_Status = Status_Input_Error;
     return;
   }
@@ -58,7 +58,7 @@ void Write_Red_File(Front_State_Type& state) {
     state.Front_Status = Status_Input_Error;
     return;
   }
-  state.Red_Stamp = kit::Stamp_Of_Model_File(path);
+  state.Model_File_Stamp = kit::Stamp_Of_Model_File(path);
 }
 
 }  // namespace wsorvane

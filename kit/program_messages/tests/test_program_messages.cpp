@@ -147,7 +147,7 @@ TEST_F(WindowMessages, AWriteOverAFileChangedSinceItWasSeenAsksFirst) {
   const fs::path file = dir_ / "model.txt", other = dir_ / "other.txt";
   std::ofstream(file) << "as read\n";
   std::ofstream(other) << "another file\n";
-  const Model_File_Stamp seen = Stamp_Of_Model_File(file.string());
+  const Model_File_Stamp_Type seen = Stamp_Of_Model_File(file.string());
   ASSERT_TRUE(seen.Exists);
   EXPECT_EQ(seen.Path, file.lexically_normal().string());
   EXPECT_FALSE(Stamp_Of_Model_File((dir_ / "none.txt").string()).Exists);
@@ -191,7 +191,7 @@ TEST_F(WindowMessages, AWriteOverAFileChangedSinceItWasSeenAsksFirst) {
 TEST_F(WindowMessages, ASaveThatKeptSizeAndTimeIsAskedAbout) {
   const fs::path file = dir_ / "model.txt";
   std::ofstream(file) << "as read\n";
-  const Model_File_Stamp seen = Stamp_Of_Model_File(file.string());
+  const Model_File_Stamp_Type seen = Stamp_Of_Model_File(file.string());
   const auto then = fs::last_write_time(file);
   std::ofstream(file) << "as said\n";
   fs::last_write_time(file, then);
