@@ -187,6 +187,9 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
   if (code.empty()) return Smb_Reading::No_Code;
   const std::string name = code + ".smb";
   std::error_code ec;
+  // Stamped before it is read: a save in between makes the stamp older than what was read,
+  // which asks once too often, never too few times.
+  const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(name);
   std::ifstream in(name);
   if (!fs::is_regular_file(name, ec) || !in) {
     kit::Error_Message("File not exists: " + name);
@@ -205,7 +208,7 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
     s.Refused_Files.push_back(fs::absolute(name, ec).lexically_normal().string());
     return Smb_Reading::Refused;
   }
-  s.Model_File_Stamp = kit::Stamp_Of_Model_File(name);
+  s.Model_File_Stamp = seen;
   Fill_Dialog(s);
   // What the dialog shows of the file, read back as a later validation reads it: the values
   // the user leaves as they are keep their lines of the file.

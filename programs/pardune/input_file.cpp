@@ -156,6 +156,8 @@ void Read_Input_File(Pardune_Type& p) {
   if (ext != ".cif" && ext != ".qkd") return refuse("Extention file unknown!");
   const bool cif = ext == ".cif";
   orvl::File_Lines_Type lines;
+  // Stamped before it is read: a save in between makes the stamp older than what was read.
+  const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(name);
   orvl::Readn_Set_Crystal_Structure(name, p.Cell, p.SpG, p.Atoms, cif ? "CIF" : "QKD", std::nullopt, nullptr,
                                     cif ? nullptr : &lines);
   if (orvl::Formats_Error) return refuse(orvl::Trim_Text(orvl::Formats_Error_Message));
@@ -164,7 +166,7 @@ void Read_Input_File(Pardune_Type& p) {
     Scan_Keywords(p, lines.Text_Lines);
   }
   p.Sintl_Max = Sintl_Of(p.Conditions.Thmax, p.Conditions.Lambda);
-  p.Model_File_Stamp = kit::Stamp_Of_Model_File(name);
+  p.Model_File_Stamp = seen;
 }
 
 namespace {
