@@ -18,11 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// The bench's folder, removed with what it holds when the program ends.
+struct Bench_Folder_Type {
+  fs::path Dir = fs::temp_directory_path() / ("orvl_bench_file_stamp_" + std::to_string(::getpid()));
+  Bench_Folder_Type() { fs::create_directories(Dir); }
+  ~Bench_Folder_Type() {
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+};
+
 /// The bench's file of `size` bytes, made at the first call for that size.
 std::string File_Of(std::int64_t size) {
-  const fs::path dir = fs::temp_directory_path() / ("orvl_bench_file_stamp_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path file = dir / ("file_" + std::to_string(size));
+  static const Bench_Folder_Type folder;
+  const fs::path file = folder.Dir / ("file_" + std::to_string(size));
   if (!fs::exists(file)) {
     std::string text;
     for (std::int64_t i = 0; i < size; ++i) text += static_cast<char>(i % 61 == 60 ? '\n' : 'a' + i % 26);
