@@ -101,16 +101,18 @@ bool May_Write_File(const std::string& path, Written_Name name, std::string_view
 bool May_Read_Again(bool modified, const std::string& path, std::string_view question = {});
 
 /// What a window noted of the file its model was read from or last written to: its absolute
-/// path, its size and the time of its last change, to the file system's resolution. A file
-/// that was not there gives Exists false.
-struct Model_File_Stamp {
+/// path, its size, the time of its last change, to the file system's resolution, and a digest
+/// of its bytes, which tells a save that left size and time as they were (a file system that
+/// keeps whole seconds). A file that was not there gives Exists false.
+struct Model_File_Stamp_Type {
   bool Exists = false;
   std::string Path;
   int64_t Size = 0;
   int64_t Changed = 0;  ///< nanoseconds of the file system's clock
-  bool operator==(const Model_File_Stamp&) const = default;
+  uint64_t Digest = 0;  ///< of its bytes (orvl::Stamp_Of_File), taken in one pass over the file
+  bool operator==(const Model_File_Stamp_Type&) const = default;
 };
-Model_File_Stamp Stamp_Of_Model_File(const std::string& path);
+Model_File_Stamp_Type Stamp_Of_Model_File(const std::string& path);
 
 /// Whether a window may write its model over `path`, given `seen`, the stamp of the file the
 /// model was read from or last written to: at once when `path` is another file, when the file
@@ -120,7 +122,7 @@ Model_File_Stamp Stamp_Of_Model_File(const std::string& path);
 /// run of the Fourier Program rewrote it"; blank: another program), No preselected. After No
 /// a box says that nothing was written and that the edits stay unsaved.
 /// A read-only file is asked about first (May_Write_File), whatever the stamps say.
-bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp& seen, std::string_view changed_by = {});
+bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& seen, std::string_view changed_by = {});
 
 /// Appends the trimmed text as a line of the "Info Window", opened at the first call with
 /// half the screen's height: kind 1 an editable pane, any other kind a read-only one. Later

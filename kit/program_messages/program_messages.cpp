@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_stamp.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 
@@ -330,23 +330,19 @@ bool May_Read_Again(bool modified, const std::string& path, std::string_view que
          kit::Box_Answer::Yes;
 }
 
-Model_File_Stamp Stamp_Of_Model_File(const std::string& path) {
-  namespace fs = std::filesystem;
+Model_File_Stamp_Type Stamp_Of_Model_File(const std::string& path) {
   std::error_code ec;
-  const fs::path file = fs::absolute(path, ec).lexically_normal();
-  if (ec || !fs::is_regular_file(file, ec)) return {};
-  const auto size = fs::file_size(file, ec);
+  const std::filesystem::path file = std::filesystem::absolute(path, ec).lexically_normal();
   if (ec) return {};
-  const auto changed = fs::last_write_time(file, ec);
-  if (ec) return {};
-  return {true, file.string(), static_cast<int64_t>(size),
-          static_cast<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(changed.time_since_epoch()).count())};
+  const orvl::File_Stamp_Type stamp = orvl::Stamp_Of_File(file.string());
+  if (!stamp.Exists) return {};
+  return {true, file.string(), stamp.Size, stamp.Changed, stamp.Digest};
 }
 
-bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp& seen, std::string_view changed_by) {
+bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& seen, std::string_view changed_by) {
   if (!May_Write_File(path, Written_Name::Own_File)) return false;
   if (!seen.Exists) return true;
-  const Model_File_Stamp now = Stamp_Of_Model_File(path);
+  const Model_File_Stamp_Type now = Stamp_Of_Model_File(path);
   if (!now.Exists || now.Path != seen.Path || now == seen) return true;
   const std::string who = changed_by.empty() ? std::string("another program changed it") : std::string(changed_by);
   const std::string question = path + " was changed on disk since the model shown was read or saved: " + who +

@@ -467,14 +467,20 @@ void Remove_Stale_Temporaries(const File_Replacement_Type& r) {
 /// few characters whatever the target's, so that any name the target may have can be written,
 /// and says whose temporary it is (see Temporary_Prefix). It is locked while it is open, so
 /// that a later write of the same file, which removes what killed runs left, leaves it be.
-int Create_Temporary(File_Replacement_Type& r) {
+/// Six letters drawn at random, the end of the name of a temporary file.
+std::string Random_Letters() {
   static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937_64 draw{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  std::string six;
+  for (int i = 0; i < 6; ++i) six += letters[pick(draw)];
+  return six;
+}
+
+int Create_Temporary(File_Replacement_Type& r) {
   const std::string prefix = Temporary_Prefix(r.Name) + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = prefix;
-    for (int i = 0; i < 6; ++i) name += letters[pick(draw)];
+    const std::string name = prefix + Random_Letters();
     const int fd = ::openat(r.Folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       (void)::flock(fd, LOCK_EX | LOCK_NB);
@@ -756,6 +762,147 @@ bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
   Abandon_File_Replacement(r);
   r.Failure = failure;
   return false;
+}
+
+namespace {
+
+/// The file `name` of `folder` opened to be read, never followed (a link is no file read),
+/// never waited on; -1 when none can be opened.
+int Open_Named(int folder, const std::string& name) {
+  return ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+/// Whether the file `name` of `folder` is the file that `is_read` accepts.
+bool Holds_File_Read(int folder, const std::string& name, const std::function<bool(int)>& is_read) {
+  const int fd = Open_Named(folder, name);
+  if (fd < 0) return false;
+  const bool same = is_read(fd);
+  ::close(fd);
+  return same;
+}
+
+/// Whether `name` of `folder` is the file `st` describes (the same device and inode).
+bool Holds(int folder, const std::string& name, const struct stat& st) {
+  struct stat now {};
+  return ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+         now.st_ino == st.st_ino;
+}
+
+/// True for the reasons a file system gives for a kind of rename it does not make.
+bool Not_Made_Here(int code) { return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP; }
+
+/// Renames `from` to `to` in `folder` only while nothing has the name `to`: 0, EEXIST when
+/// something has it, or the reason of the failure. Where the file system renames only over
+/// a name, the file is linked to the name (which fails where one is) and its old name
+/// removed; where it has no links either, the name is looked at right before the rename.
+/// `from` is a name of this program's own that no other program uses.
+int Move_Into_Free_Name(int folder, const std::string& from, const std::string& to) {
+  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (!Not_Made_Here(errno)) return errno;
+  if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+    ::unlinkat(folder, from.c_str(), 0);
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  struct stat there {};
+  if (::fstatat(folder, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+/// The way of a file system that cannot exchange two names: the file under the target's name
+/// is moved aside, under a name that no cleaning of temporary files removes (a run killed
+/// then leaves it there), and looked at. The file read gives the name to the new file, unless
+/// a save took it meanwhile; another file (a save since the read) goes back to its name,
+/// unless a later save holds it. For a moment the name holds nothing, never a file written
+/// over.
+Replacement_Outcome Replace_Through_Aside(File_Replacement_Type& r, const std::function<bool(int)>& is_read,
+                                          const Replacement_Seam_Type& seam, int& failure) {
+  const std::string aside = Temporary_Prefix(r.Name) + "read-" + std::to_string(::getpid()) + "-" + Random_Letters();
+  if (::renameat2(r.Folder, r.Name.c_str(), r.Folder, aside.c_str(), RENAME_NOREPLACE) != 0 &&
+      (!Not_Made_Here(errno) || ::renameat(r.Folder, r.Name.c_str(), r.Folder, aside.c_str()) != 0)) {
+    if (errno == ENOENT) return Replacement_Outcome::Kept;  // the file read was removed
+    failure = errno;
+    return Replacement_Outcome::Failed;
+  }
+  const bool read = Holds_File_Read(r.Folder, aside, is_read);
+  if (seam.Name_Free) seam.Name_Free();
+  const int code = Move_Into_Free_Name(r.Folder, read ? r.Temporary : aside, r.Name);
+  if (read && code == 0) {
+    ::unlinkat(r.Folder, aside.c_str(), 0);
+    return Replacement_Outcome::Replaced;
+  }
+  if (code == 0) return Replacement_Outcome::Kept;
+  if (code == EEXIST) {
+    // A save took the name while it was free: it is newer than what was moved aside.
+    ::unlinkat(r.Folder, aside.c_str(), 0);
+    return Replacement_Outcome::Kept;
+  }
+  // The name could not be given: the file read goes back to it (a save kept aside stays
+  // there, under its name, and the failure says so).
+  failure = code;
+  if (read && Move_Into_Free_Name(r.Folder, aside, r.Name) == EEXIST) ::unlinkat(r.Folder, aside.c_str(), 0);
+  return Replacement_Outcome::Failed;
+}
+
+/// The new file and the file under the target's name exchange their names in one step; what
+/// came out is looked at, and when it is not the file read the names are exchanged back.
+Replacement_Outcome Replace_By_Exchange(File_Replacement_Type& r, const std::function<bool(int)>& is_read,
+                                        const Replacement_Seam_Type& seam, int& failure) {
+  if (::renameat2(r.Folder, r.Temporary.c_str(), r.Folder, r.Name.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno == ENOENT) return Replacement_Outcome::Kept;  // the file read was removed
+    if (Not_Made_Here(errno)) return Replace_Through_Aside(r, is_read, seam, failure);
+    failure = errno;
+    return Replacement_Outcome::Failed;
+  }
+  if (Holds_File_Read(r.Folder, r.Temporary, is_read)) {
+    ::unlinkat(r.Folder, r.Temporary.c_str(), 0);
+    return Replacement_Outcome::Replaced;
+  }
+  if (::renameat2(r.Folder, r.Temporary.c_str(), r.Folder, r.Name.c_str(), RENAME_EXCHANGE) == 0)
+    return Replacement_Outcome::Kept;
+  failure = errno;
+  return Replacement_Outcome::Failed;
+}
+
+}  // namespace
+
+Replacement_Outcome Finish_Replacement_Of_File_Read(File_Replacement_Type& r, const std::function<bool(int)>& is_read,
+                                                    std::string& error, const Replacement_Seam_Type& seam) {
+  if (r.Descriptor >= 0 && r.Temporary.empty())
+    return Finish_File_Replacement(r, error) ? Replacement_Outcome::Replaced : Replacement_Outcome::Failed;
+  int failure = r.Descriptor < 0 ? EBADF : 0;
+  struct stat mine {};
+  if (failure == 0 && ::fstat(r.Descriptor, &mine) != 0) failure = errno;
+  if (failure == 0 && r.Sync && ::fsync(r.Descriptor) != 0) failure = errno;
+  if (r.Descriptor >= 0 && ::close(r.Descriptor) != 0 && failure == 0) failure = errno;
+  r.Descriptor = -1;
+  Replacement_Outcome outcome = Replacement_Outcome::Failed;
+  bool swapped = false;
+  if (failure == 0) {
+    if (seam.Before_Swap) seam.Before_Swap();
+    swapped = true;
+    outcome = seam.Without_Exchange ? Replace_Through_Aside(r, is_read, seam, failure)
+                                    : Replace_By_Exchange(r, is_read, seam, failure);
+  }
+  // The new text is dropped wherever it stands, unless it took the name; once the names were
+  // swapped, a file of anyone else under the temporary's name (a save that could not be
+  // given back) stays.
+  if (!r.Temporary.empty() && outcome != Replacement_Outcome::Replaced && (!swapped || Holds(r.Folder, r.Temporary, mine)))
+    ::unlinkat(r.Folder, r.Temporary.c_str(), 0);
+  r.Temporary.clear();
+  Release_Folder(r);
+  if (outcome == Replacement_Outcome::Failed) {
+    error = Writing_Error(r.Path, failure);
+    r.Failure = failure;
+  }
+  return outcome;
+}
+
+bool File_Is_Read_Only(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (::geteuid() == 0) return (st.st_mode & S_IWUSR) == 0;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 void Abandon_File_Replacement(File_Replacement_Type& r) {

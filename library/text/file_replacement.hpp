@@ -40,6 +40,7 @@
 //   ... write to r.Descriptor ...
 //   if (!Finish_File_Replacement(r, error)) ...              // the old file is still there
 #pragma once
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -137,6 +138,41 @@ bool Sync_File_Replacement(File_Replacement_Type& r, std::string& error);
 /// (finishing then only closes it). Does nothing when the target is written in place
 /// already. False, with `error` naming the file and the replacement abandoned, on failure.
 bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error);
+
+/// What the finish of a replacement over a file that was read found: the new text took the
+/// file's place; the file there was no longer the one read, and was left as it was; or the
+/// finish failed (`error` says why, the file there is as it was).
+enum class Replacement_Outcome { Replaced, Kept, Failed };
+
+/// What a test plants in Finish_Replacement_Of_File_Read: a call at the last moment before the
+/// new file takes the name (where an editor's save would be lost, were the names not
+/// exchanged in one step), the way of a file system that cannot exchange two names, and a
+/// call on that way while the name is free.
+struct Replacement_Seam_Type {
+  std::function<void()> Before_Swap;
+  bool Without_Exchange = false;
+  std::function<void()> Name_Free;
+};
+
+/// Finishes `r` as Finish_File_Replacement does, but only over the file that the caller read:
+/// `is_read` says of the file open on a descriptor whether it is that file, as it was read
+/// (Unit_File_Is). The new file and the file under the target's name exchange their names in
+/// one step (renameat2 with RENAME_EXCHANGE), and the file that came out is given to
+/// `is_read`: when it is the file read, it is removed and the outcome is Replaced; when it is
+/// not (saved again since, in place or by a rename, or removed), the names are exchanged
+/// back, so that the file saved keeps its name, the new text is dropped and the outcome is
+/// Kept. On a file system that cannot exchange two names, the file under the name is moved
+/// aside under a name of its own, looked at there, and the new file takes the name only while
+/// no other has taken it meanwhile (or the file moved aside goes back): a save that lands at
+/// any moment is never written over. For a target written in place (a device), the same as
+/// Finish_File_Replacement.
+Replacement_Outcome Finish_Replacement_Of_File_Read(File_Replacement_Type& r, const std::function<bool(int)>& is_read,
+                                                    std::string& error, const Replacement_Seam_Type& seam = {});
+
+/// True when the file `path` leads to is there and its permissions do not let the user
+/// running the program write it; for root, when they do not let the file's owner write it
+/// (a file its owner made read-only, mode 444).
+bool File_Is_Read_Only(const std::string& path);
 
 /// Closes and removes the temporary file; the target stays as it was. Does nothing when no
 /// replacement is in progress.

@@ -5,6 +5,7 @@
 #include "library/text/file_units.hpp"
 
 #include "library/text/file_replacement.hpp"
+#include "library/text/file_stamp.hpp"
 #include "library/text/byte_order_mark.hpp"
 #include "library/text/text_lines.hpp"
 #include "library/text/unit_write_failure.hpp"
@@ -46,7 +47,8 @@ struct Unit_State {
   bool published = false;        // put in place by a flush: it grows in place from there on
   bool followed = false;         // a listing followed while it grows (Follow_Unit)
   bool read_in_place = false;    // opened on a file that it reads in place, which `opened` describes
-  struct stat opened {};         // that file as it was when the unit was opened
+  File_Stamp_Type opened;        // that file as it was when the unit was opened
+  bool digested = false;         // `opened` holds the digest of its bytes (Keep_Unit_File_Digest)
   File_Replacement_Type replacement;
 };
 
@@ -364,7 +366,8 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
         if (!exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it does not exist");
         s.fp = Open_Input_File(path, refusal);
         if (!s.fp) return Fail(Iostat_Open, Cannot_Open(path, refusal));
-        s.read_in_place = ::fstat(fileno(s.fp), &s.opened) == 0;
+        s.opened = Stamp_Of_Open_File(fileno(s.fp), false);
+        s.read_in_place = s.opened.Exists;
         break;
       case Unit_Action::Write:
         if (!Open_Written_File(s, truncate, refusal)) return Fail(Iostat_Open, refusal);
@@ -377,7 +380,8 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
           s.fp = Open_Input_File(path, refusal);
           if (!s.fp) return Fail(Iostat_Open, Cannot_Open(path, refusal));
           s.copy_on_write = true;
-          s.read_in_place = ::fstat(fileno(s.fp), &s.opened) == 0;
+          s.opened = Stamp_Of_Open_File(fileno(s.fp), false);
+          s.read_in_place = s.opened.Exists;
         }
         break;
     }
@@ -637,14 +641,31 @@ int Follow_Unit(int unit) {
   return s->published || !Reached_File(*s) ? Iostat_OK : Put_In_Place(unit, *s);
 }
 
-bool Unit_File_Unchanged(int unit) {
+bool Keep_Unit_File_Digest(int unit) {
+  const Unit_Lock locked(unit);
+  Unit_State* s = Find(unit);
+  if (!s || !s->read_in_place || !s->fp) return false;
+  const File_Stamp_Type now = Stamp_Of_Open_File(fileno(s->fp));
+  if (!now.Exists) return false;
+  s->opened = now;
+  s->digested = true;
+  return true;
+}
+
+bool Unit_File_Is(int unit, int fd) {
   const Unit_Lock locked(unit);
   const Unit_State* s = Find(unit);
-  struct stat now {};
-  if (!s || !s->read_in_place || s->path.empty() || ::stat(s->path.c_str(), &now) != 0) return false;
-  const struct stat& then = s->opened;
-  return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
-         now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+  return s && s->read_in_place && Stamp_Of_Open_File(fd, s->digested) == s->opened;
+}
+
+bool Unit_File_Unchanged(int unit) {
+  const std::string path = Unit_File_Name(unit);
+  if (path.empty()) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool same = Unit_File_Is(unit, fd);
+  ::close(fd);
+  return same;
 }
 
 long Unit_Record_Number(int unit) {

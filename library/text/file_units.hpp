@@ -147,12 +147,20 @@ int Flush_Unit(int unit);
 /// Iostat_OK, or Iostat_Open with Fortran_Io_Message naming the file when the file cannot be
 /// put in place.
 int Follow_Unit(int unit);
+/// Takes a digest of the bytes of the file that `unit` reads in place, in one pass over it,
+/// so that Unit_File_Unchanged and Unit_File_Is tell a save that left its size and time as
+/// they were (on a file system that keeps whole seconds); for a file the program may write
+/// over. False, with nothing kept, when the unit reads no file or the file cannot be read.
+bool Keep_Unit_File_Digest(int unit);
 /// True while the file that `unit` was opened to read (to read, or to read and write before
 /// its first write) is still what its name holds, as it was then: the same file (device and
-/// inode), of the same size and modification time. False once the name leads to another file
-/// (saved over by a rename, as editors save) or none, or the file was written since (saved
-/// in place), and for a unit that reads no file.
+/// inode), of the same size and modification time, and of the same bytes when the unit keeps
+/// their digest. False once the name leads to another file (saved over by a rename, as
+/// editors save) or none, or the file was written since (saved in place), and for a unit that
+/// reads no file.
 bool Unit_File_Unchanged(int unit);
+/// The same for the file open on `fd` in place of the one the name leads to.
+bool Unit_File_Is(int unit, int fd);
 /// Number of the record read or written last (0 before the first).
 long Unit_Record_Number(int unit);
 

@@ -72,7 +72,7 @@ void Open_Main_Window(Gui_State_Type& s) {
 void Clear_Input_Data(Gui_State_Type& s) {
   s.Input_Error = false;
   s.File_Code_Path.clear();
-  s.Smb_Stamp = {};
+  s.Model_File_Stamp = {};
   s.File_Code.clear();
   s.Working_Dir.clear();
   Gui_Input_Type& in = s.Input;
@@ -182,6 +182,9 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
   if (code.empty()) return Smb_Reading::No_Code;
   const std::string name = code + ".smb";
   std::error_code ec;
+  // Stamped before it is read: a save in between makes the stamp older than what was read,
+  // which asks once too often, never too few times.
+  const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(name);
   std::ifstream in(name);
   if (!fs::is_regular_file(name, ec) || !in) {
     kit::Error_Message("File not exists: " + name);
@@ -200,7 +203,7 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
     s.Refused_Files.push_back(fs::absolute(name, ec).lexically_normal().string());
     return Smb_Reading::Refused;
   }
-  s.Smb_Stamp = kit::Stamp_Of_Model_File(name);
+  s.Model_File_Stamp = seen;
   Fill_Dialog(s);
   // What the dialog shows of the file, read back as a later validation reads it: the values
   // the user leaves as they are keep their lines of the file.
@@ -230,7 +233,7 @@ bool Write_Smb_File(Gui_State_Type& s) {
     kit::Error_Message("The file " + name + " was refused when it was read: it is not written over");
     return false;
   }
-  if (!kit::May_Write_Over_Newer(name, s.Smb_Stamp)) return false;
+  if (!kit::May_Write_Over_Newer(name, s.Model_File_Stamp)) return false;
   std::vector<std::string> screen;
   const std::vector<std::string> lines = Smb_Lines(s, screen);
   for (const std::string& l : screen) std::printf("%s\n", l.c_str());
@@ -240,7 +243,7 @@ bool Write_Smb_File(Gui_State_Type& s) {
     kit::Error_Message(error);
     return false;
   }
-  s.Smb_Stamp = kit::Stamp_Of_Model_File(name);
+  s.Model_File_Stamp = kit::Stamp_Of_Model_File(name);
   Note_Dialog_Saved(s);
   return true;
 }

@@ -71,7 +71,7 @@ struct Gui_State_Type {
   std::vector<std::string> Refused_Files;
   /// The .smb file as it was read or last written: a write over it asks first when another
   /// program changed it since.
-  kit::Model_File_Stamp Smb_Stamp;
+  kit::Model_File_Stamp_Type Model_File_Stamp;
 };
 
 /// A message of the front; the window shows it in an "Error Message" box.

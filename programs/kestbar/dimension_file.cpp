@@ -167,7 +167,7 @@ bool Show_Dimension_Dialog(const Toolbar_Settings_Type& s, const Dimension_Value
 void Dimension_File_Dialog(Kestbar_Type& kb) {
   const std::string file = orvl::Trim_Text(kb.Toolbar_Settings.dim_file);
   // The file as the dialog read it: OK asks before it writes over a file changed since.
-  const kit::Model_File_Stamp seen = kit::Stamp_Of_Model_File(file);
+  const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(file);
   std::vector<std::string> lines = Read_Dimension_File(file);
   const Dimension_Values_Type v = Read_Dimension_Lines(lines);
   if (!Show_Dimension_Dialog(kb.Toolbar_Settings, v)) return;

@@ -23,7 +23,7 @@ void Reset_Input_Data(Mirandel_Type& m) {
   f.path_sep = static_cast<char>(std::filesystem::path::preferred_separator);
   f.error_flag = f.cancelled = f.modified = f.run_ok = f.settings_changed = false;
   f.map_pending = false;
-  f.job_stamp = {};
+  f.Model_File_Stamp = {};
   f.failure.clear();
   f.file_kind = Instruction_File;
   d.title = Empty_Title;

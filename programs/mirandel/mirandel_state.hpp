@@ -158,7 +158,7 @@ struct Front_State {
   bool listing_ready = false;
   /// The instruction file as the job was read from it or last saved to it: a save over it
   /// asks first when another program (another mirandel) changed it since.
-  kit::Model_File_Stamp job_stamp;
+  kit::Model_File_Stamp_Type Model_File_Stamp;
 };
 
 /// The map as the front holds it.

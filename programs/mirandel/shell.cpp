@@ -199,7 +199,7 @@ std::string Where_Reading_Stopped(const Input_Data& d) {
 /// that stops the reading is shown with its file and line.
 void Read_Job_File(Mirandel_Type& m) {
   Input_Data& d = m.input;
-  m.front.job_stamp = kit::Stamp_Of_Model_File(d.input_file);
+  m.front.Model_File_Stamp = kit::Stamp_Of_Model_File(d.input_file);
   std::ifstream in(d.input_file);
   Read_Input_Data(m, in);
   Show_Failure(m);
@@ -555,7 +555,7 @@ void Save_Input_Data(Mirandel_Type& m) {
     d.refl_file = refl.front();
     if (orvl::Path_Extension(orvl::Split_Path(d.refl_file).name).empty()) d.refl_file += ".fou";
   }
-  if (!kit::May_Write_Over_Newer(file, f.job_stamp)) {
+  if (!kit::May_Write_Over_Newer(file, f.Model_File_Stamp)) {
     f.cancelled = true;
     return;
   }
@@ -566,7 +566,7 @@ void Save_Input_Data(Mirandel_Type& m) {
     f.error_flag = true;
     return;
   }
-  f.job_stamp = kit::Stamp_Of_Model_File(file);
+  f.Model_File_Stamp = kit::Stamp_Of_Model_File(file);
   f.modified = false;
 }
 

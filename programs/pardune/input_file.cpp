@@ -156,6 +156,8 @@ void Read_Input_File(Pardune_Type& p) {
   if (ext != ".cif" && ext != ".qkd") return refuse("Extention file unknown!");
   const bool cif = ext == ".cif";
   orvl::File_Lines_Type lines;
+  // Stamped before it is read: a save in between makes the stamp older than what was read.
+  const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(name);
   orvl::Readn_Set_Crystal_Structure(name, p.Cell, p.SpG, p.Atoms, cif ? "CIF" : "QKD", std::nullopt, nullptr,
                                     cif ? nullptr : &lines);
   if (orvl::Formats_Error) return refuse(orvl::Trim_Text(orvl::Formats_Error_Message));
@@ -166,7 +168,7 @@ void Read_Input_File(Pardune_Type& p) {
     Scan_Keywords(p, lines.Text_Lines);
   }
   p.Sintl_Max = Sintl_Of(p.Conditions.Thmax, p.Conditions.Lambda);
-  p.Input_Stamp = kit::Stamp_Of_Model_File(name);
+  p.Model_File_Stamp = seen;
 }
 
 namespace {
@@ -174,11 +176,11 @@ namespace {
 /// Writes `lines` as the input file, asking first when the file changed on disk since it was
 /// read or written; false (Status failed) when nothing was written.
 bool Write_Input_Lines(Pardune_Type& p, const std::vector<std::string>& lines) {
-  if (!kit::May_Write_Over_Newer(p.Input_File, p.Input_Stamp) || !Write_Text_File(p.Input_File, lines)) {
+  if (!kit::May_Write_Over_Newer(p.Input_File, p.Model_File_Stamp) || !Write_Text_File(p.Input_File, lines)) {
     p.Status = Status_Failed;
     return false;
   }
-  p.Input_Stamp = kit::Stamp_Of_Model_File(p.Input_File);
+  p.Model_File_Stamp = kit::Stamp_Of_Model_File(p.Input_File);
   return true;
 }
 

@@ -89,7 +89,7 @@ struct Pardune_Type {
   std::vector<std::string> Saved_Contents;
   /// The input file as it was read or last written: a write over it asks first when another
   /// program changed it since.
-  kit::Model_File_Stamp Input_Stamp;
+  kit::Model_File_Stamp_Type Model_File_Stamp;
 };
 
 // --- State ---------------------------------------------------------------------------

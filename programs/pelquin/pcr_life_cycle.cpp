@@ -208,7 +208,7 @@ std::string Ask_Save_Name(const Pelquin_Type& e) {
 void Take_Stamp(Pelquin_Type& e) {
   const std::string file = orvl::Trim_Text(e.State.Code) + ".pcr";
   e.State.PCR_DISK_STAMP = Disk_Stamp(file);
-  e.State.PCR_READ_STAMP = kit::Stamp_Of_Model_File(file);
+  e.State.Model_File_Stamp = kit::Stamp_Of_Model_File(file);
 }
 
 /// Whether the model may be written to `path`: a control file changed on disk since the
@@ -216,7 +216,7 @@ void Take_Stamp(Pelquin_Type& e) {
 /// when the user agrees.
 bool May_Write_Over(const Pelquin_Type& e, const std::string& path) {
   const bool refined = e.State.PCR_RUN_STAMP.Exists && kit::Stamp_Of_Model_File(path) == e.State.PCR_RUN_STAMP;
-  return kit::May_Write_Over_Newer(path, e.State.PCR_READ_STAMP,
+  return kit::May_Write_Over_Newer(path, e.State.Model_File_Stamp,
                                    refined ? "the run of Kestrane refined it, and the model shown holds the values "
                                              "before that run"
                                            : "");
@@ -348,7 +348,7 @@ void New_Pcr_File(Pelquin_Type& e) {
   e.State.PCR_IS_NEW = true;
   e.State.PCR_OF_MODEL = false;
   e.State.PCR_DISK_STAMP = {};
-  e.State.PCR_READ_STAMP = {};
+  e.State.Model_File_Stamp = {};
   e.State.Code.clear();
   Allocate_Model(run);
   Empty_Model(e);
@@ -369,7 +369,7 @@ bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
     return false;
   }
   const std::array<std::int32_t, 7> stamp = Disk_Stamp(file);
-  const kit::Model_File_Stamp seen = kit::Stamp_Of_Model_File(file);
+  const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(file);
   std::string failure;
   std::unique_ptr<ks::Run_Type> read = Read_Model(code, failure);
   if (!read) {
@@ -382,7 +382,7 @@ bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
   e.State.PCR_IS_NEW = false;
   e.State.PCR_OF_MODEL = true;
   e.State.PCR_DISK_STAMP = stamp;
-  e.State.PCR_READ_STAMP = seen;
+  e.State.Model_File_Stamp = seen;
   Note_Model_Saved(e);
   Enable_Section_Buttons(true);
   Enable_File_Commands(true);
@@ -429,7 +429,7 @@ void Close_Pcr_File(Pelquin_Type& e) {
   e.State.PCR_SAVED = false;
   e.State.PCR_OF_MODEL = false;
   e.State.PCR_DISK_STAMP = {};
-  e.State.PCR_READ_STAMP = {};
+  e.State.Model_File_Stamp = {};
   e.State.Code.clear();
   Empty_Model(e);
   Note_Model_Saved(e);

@@ -113,10 +113,10 @@ struct Editor_State_Type {
   /// The control file as the model was read from it or last written to it: every write of
   /// the model asks before it replaces a file changed since (PCR_DISK_STAMP follows the
   /// changes already asked about).
-  kit::Model_File_Stamp PCR_READ_STAMP;
+  kit::Model_File_Stamp_Type Model_File_Stamp;
   /// The control file as the last run of the refinement program left it: a file still so was
   /// refined by that run.
-  kit::Model_File_Stamp PCR_RUN_STAMP;
+  kit::Model_File_Stamp_Type PCR_RUN_STAMP;
   Settings_Type Settings;
   /// The lines of the control file that the model gave when it was last read, saved, made
   /// new or emptied: while it gives others, it holds edits that are not saved.

@@ -103,7 +103,7 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
   e.State.PCR_IS_NEW = true;
   e.State.PCR_OF_MODEL = false;
   e.State.PCR_DISK_STAMP = {};
-  e.State.PCR_READ_STAMP = {};
+  e.State.Model_File_Stamp = {};
   ks::Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   d.Items.Ls2 = ks::Cycle_Output::Plot;
   kit::Select_Dialog(Dialog_Template);

@@ -82,10 +82,11 @@ void Show_File_Name(const std::string& text) {
 }
 
 void Open_File(Shell_Type& s) {
+  // Stamped before it is read: a save in between makes the stamp older than what was read.
+  s.Model_File_Stamp = kit::Stamp_Of_Model_File(orvl::Trim_Text(s.Structure_File_Name));
   Read_Viewer_File(s.Model, s.Structure_File_Name, &s.Model.View.View_Quaternion);
   s.Model.View.Rotation_Matrix = Quat_To_Matrix(s.Model.View.View_Quaternion);
   s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
-  s.Read_Stamp = kit::Stamp_Of_Model_File(orvl::Trim_Text(s.Structure_File_Name));
   Show_File_Name(s.Structure_File_Name);
   Take_Reading(s, true);
   Refresh_All_Dialogs(s);
@@ -198,7 +199,7 @@ bool Write_File(Shell_Type& s) {
     return false;
   }
   const std::string file = orvl::Trim_Text(s.Structure_File_Name);
-  if (!kit::May_Write_Over_Newer(file, s.Read_Stamp)) return false;
+  if (!kit::May_Write_Over_Newer(file, s.Model_File_Stamp)) return false;
   const bool edited = s.Editor_Open && orvl::Trim_Text(s.Editor_File) == orvl::Trim_Text(s.Structure_File_Name);
   const Write_Result_Type r =
       Write_Viewer_File(s.Model, s.Structure_File_Name, s.Model.View.View_Quaternion, edited);
@@ -206,7 +207,7 @@ bool Write_File(Shell_Type& s) {
     Error_Box(r.Error_Text);
     return false;
   }
-  s.Read_Stamp = kit::Stamp_Of_Model_File(file);
+  s.Model_File_Stamp = kit::Stamp_Of_Model_File(file);
   Mark_Saved(s);
   return true;
 }
@@ -270,9 +271,9 @@ void New_Command(Shell_Type& s) {
 
 void Reload_Command(Shell_Type& s) {
   if (orvl::Trim_Text(s.Structure_File_Name).empty() || !May_Drop_Edits(s)) return;
+  s.Model_File_Stamp = kit::Stamp_Of_Model_File(orvl::Trim_Text(s.Structure_File_Name));
   Read_Viewer_File(s.Model, s.Structure_File_Name);
   s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
-  s.Read_Stamp = kit::Stamp_Of_Model_File(orvl::Trim_Text(s.Structure_File_Name));
   Take_Reading(s, true);
   Refresh_All_Dialogs(s);
   Mark_Saved(s);
@@ -607,9 +608,9 @@ bool Continuous_Step(Shell_Type& s) {
   const bool settled = now == s.Last_Seen;
   s.Last_Seen = now;
   if (now.Size < 0 || !settled || now == s.Last_Read) return false;
+  s.Model_File_Stamp = kit::Stamp_Of_Model_File(orvl::Trim_Text(s.Structure_File_Name));
   Read_Viewer_File(s.Model, s.Structure_File_Name, nullptr, true);
   s.Last_Read = now;
-  s.Read_Stamp = kit::Stamp_Of_Model_File(orvl::Trim_Text(s.Structure_File_Name));
   // A program may be writing the file over and over: a refusal is shown in the field of
   // the file name, not in a box that would stop the reading.
   if (!Take_Reading(s, false)) {

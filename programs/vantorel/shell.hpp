@@ -118,7 +118,7 @@ struct Shell_Type {
   File_Look_Type Last_Read, Last_Seen;
   /// The structure file as it was last read or written: Save asks first before it writes
   /// over a file that another program changed since.
-  kit::Model_File_Stamp Read_Stamp;
+  kit::Model_File_Stamp_Type Model_File_Stamp;
   /// The structure file whose last reading was refused: Save does not write over it from
   /// the empty scene left.
   std::string Refused_File;

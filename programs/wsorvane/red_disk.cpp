@@ -29,6 +29,8 @@ void Read_Red_File(Front_State_Type& state) {
     state.Front_Status = Status_End;
     return;
   }
+  // Stamped before it is read: a save in between makes the stamp older than what was read.
+  const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(path);
   std::ifstream in(path, std::ios::binary);
   if (!in || fs::is_directory(path, ec)) {
     kit::Error_Message("Open procedure was impossible for the Input Sorvane File! (" + name + ")");
@@ -43,12 +45,12 @@ void Read_Red_File(Front_State_Type& state) {
     state.Front_Status = Status_End;
     return;
   }
-  state.Red_Stamp = kit::Stamp_Of_Model_File(path);
+  state.Model_File_Stamp = seen;
 }
 
 void Write_Red_File(Front_State_Type& state) {
   const std::string path = Instruction_Path(state);
-  if (!kit::May_Write_Over_Newer(path, state.Red_Stamp)) {
+  if (!kit::May_Write_Over_Newer(path, state.Model_File_Stamp)) {
     state.Front_Status = Status_Input_Error;
     return;
   }
@@ -58,7 +60,7 @@ void Write_Red_File(Front_State_Type& state) {
     state.Front_Status = Status_Input_Error;
     return;
   }
-  state.Red_Stamp = kit::Stamp_Of_Model_File(path);
+  state.Model_File_Stamp = kit::Stamp_Of_Model_File(path);
 }
 
 }  // namespace wsorvane

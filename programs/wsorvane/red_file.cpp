@@ -179,7 +179,7 @@ void Reset_Instructions(Front_State_Type& state) {
   state.Red_Instructions = Red_Instructions_Type{};
   state.Code.clear();
   state.Instruction_File.clear();
-  state.Red_Stamp = {};
+  state.Model_File_Stamp = {};
 }
 
 bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& file, Red_Instructions_Type& red,

@@ -96,7 +96,7 @@ struct Front_State_Type {
   std::vector<std::string> Saved_Contents;
   /// The instruction file as it was read or last written: a write over it asks first when
   /// another program changed it since.
-  kit::Model_File_Stamp Red_Stamp;
+  kit::Model_File_Stamp_Type Model_File_Stamp;
 };
 
 // ---- the .red file (red_file.cpp) ----

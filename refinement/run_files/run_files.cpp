@@ -220,8 +220,13 @@ void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_Stat
           !Try_Open(main_state, p.data + ".bac", Unit_Status::Unknown, RW))
         Set_PCR_Error(read_state, " => Error opening a BAC-file: " + p.data + ".bac");
       return;
-    case -1: return Open_First(read_state, main_state, 1, {c + ".new"}, OLD, RW);
-    case 1: return Open_First(read_state, main_state, 1, {c + ".pcr"}, OLD, RW);
+    case -1:
+    case 1:
+      Open_First(read_state, main_state, 1, {c + (nopf == 1 ? ".pcr" : ".new")}, OLD, RW);
+      // The refined model replaces the control file only while it holds what the run read:
+      // the digest of its bytes tells a save that a file system of whole seconds hides.
+      if (orvl::Unit_Is_Connected(1)) (void)orvl::Keep_Unit_File_Digest(1);
+      return;
     case 2:
       // The listing is tested like the summary: a run that cannot write its listing
       // ends with the opener's message instead of an unreported failure.

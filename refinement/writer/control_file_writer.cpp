@@ -82,7 +82,7 @@ std::vector<std::string> New_File_Warning_Lines() {
           " Current parameters are saved in a file of extension NEW "};
 }
 
-void WRITE_PCR(Run_Type& run) { WRITE_PCR(run, Pcr_Layout_Rule::Title_Comm); }
+void WRITE_PCR(Run_Type& run) { WRITE_PCR(run, Pcr_Layout_Rule::Title_Comm, {}); }
 
 namespace {
 
@@ -122,16 +122,65 @@ void Model_Kept_In_New_File(const Messages_Type& messages, Main_State_Type& main
   main_state.MODEL_NEW_REASON = reason;
 }
 
-/// True when `target` is the control file the run reads on unit 1 and it is no longer the
-/// file the run read, as it was then: someone saved it during the run, in place or by a
-/// rename as editors do. Its replacement would lose that edit.
-bool Control_File_Changed(const std::string& target) {
-  return orvl::Unit_Is_Connected(1) && orvl::Unit_File_Name(1) == target && !orvl::Unit_File_Unchanged(1);
+/// True when `target` is the control file that the run reads on unit 1: it is replaced only
+/// while it is the file read, as it was read, and a file that cannot be replaced sends the
+/// model to the .new file.
+bool Is_Run_Control_File(const std::string& target) {
+  return orvl::Unit_Is_Connected(1) && orvl::Unit_File_Name(1) == target;
+}
+
+/// The model of the run goes to `new_file`, the run's control file `target` left as it is on
+/// the disk for `reason`; `said` are the lines of the warning. A .new file that is the
+/// control file itself is no way out: the model is not written.
+void Model_To_New_File(Run_Type& run, const std::vector<std::string>& lines, const std::string& target,
+                       const std::string& new_file, const std::vector<std::string>& said, const std::string& reason) {
+  WRITE_MESSAGE(run.Messages, " W A R N I N G! ");
+  for (const std::string& line : said) WRITE_MESSAGE(run.Messages, line);
+  if (std::filesystem::path(target).lexically_normal() == std::filesystem::path(new_file).lexically_normal()) {
+    Report_Failure(run.Model, run.Messages, run.Read, " => The control file " + target + " " + reason + ": the refined model is not written");
+    return;
+  }
+  std::string why;
+  if (!orvl::Replace_File(new_file, lines, why)) {
+    Report_Failure(run.Model, run.Messages, run.Read, why);
+    return;
+  }
+  Model_Kept_In_New_File(run.Messages, run.Main, target, new_file, "the control file " + target + " " + reason);
+}
+
+/// Replaces the run's control file `target` by `lines`, unless it may not be replaced or was
+/// changed since the run read it: the model then goes to `new_file`.
+void Replace_Run_Control_File(Run_Type& run, const std::vector<std::string>& lines, const std::string& target,
+                              const std::string& new_file, const orvl::Replacement_Seam_Type& seam) {
+  if (orvl::File_Is_Read_Only(target)) {
+    Model_To_New_File(run, lines, target, new_file, {" The control file " + target + " is read-only: it is not replaced"},
+                      "is read-only and was not replaced");
+    return;
+  }
+  std::string why;
+  orvl::File_Replacement_Type file;
+  orvl::Replacement_Outcome outcome = orvl::Replacement_Outcome::Failed;
+  if (orvl::Begin_File_Replacement(target, file, why) && orvl::Write_Replacement(file, lines, why))
+    outcome = orvl::Finish_Replacement_Of_File_Read(file, [](int fd) { return orvl::Unit_File_Is(1, fd); }, why, seam);
+  switch (outcome) {
+    case orvl::Replacement_Outcome::Replaced: return;
+    case orvl::Replacement_Outcome::Kept:
+      Model_To_New_File(run, lines, target, new_file,
+                        {" The control file " + target + " was changed during the run (saved again since the run read it)"},
+                        "was changed during the run and was not replaced");
+      return;
+    case orvl::Replacement_Outcome::Failed:
+      Model_To_New_File(run, lines, target, new_file, {" The control file " + target + " cannot be replaced:", " => " + why},
+                        "could not be replaced");
+      return;
+  }
 }
 
 }  // namespace
 
-void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
+void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) { WRITE_PCR(run, rule, {}); }
+
+void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule, const orvl::Replacement_Seam_Type& seam) {
   if (run.Model.RUN_ITEMS.Pcr == 0) return;
   const std::string target = Target_Path(run.Model);
   Pcr_Lines_Type out = Pcr_Lines(run, rule);
@@ -159,32 +208,12 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) {
       path = new_file;
     }
   }
+  if (control_file && path == target && Is_Run_Control_File(target)) {
+    Replace_Run_Control_File(run, out.Lines, target, new_file, seam);
+    return;
+  }
   std::string why;
-  orvl::File_Replacement_Type file;
-  if (!orvl::Begin_File_Replacement(path, file, why) || !orvl::Write_Replacement(file, out.Lines, why) ||
-      !orvl::Sync_File_Replacement(file, why)) {
-    Report_Failure(run.Model, run.Messages, run.Read, why);
-    return;
-  }
-  if (Control_File_Synced_Hook) Control_File_Synced_Hook();
-  // Looked at once the new text is on the disk, right before it takes the file's place (the
-  // rename alone is left): a control file saved during the run keeps the edit, and the model
-  // goes to the .new file.
-  if (control_file && path == target && Control_File_Changed(target)) {
-    orvl::Abandon_File_Replacement(file);
-    WRITE_MESSAGE(run.Messages, " W A R N I N G! ");
-    WRITE_MESSAGE(run.Messages, " The control file " + target + " was changed during the run (saved again since the run read it)");
-    if (std::filesystem::path(target).lexically_normal() == std::filesystem::path(new_file).lexically_normal()) {
-      Report_Failure(run.Model, run.Messages, run.Read,
-                     " => The control file " + target + " was changed during the run: the refined model is not written");
-      return;
-    }
-    Model_Kept_In_New_File(run.Messages, run.Main, target, new_file,
-                           "the control file " + target + " was changed during the run and was not replaced");
-    if (!orvl::Replace_File(new_file, out.Lines, why)) Report_Failure(run.Model, run.Messages, run.Read, why);
-    return;
-  }
-  if (!orvl::Finish_File_Replacement(file, why)) Report_Failure(run.Model, run.Messages, run.Read, why);
+  if (!orvl::Replace_File(path, out.Lines, why)) Report_Failure(run.Model, run.Messages, run.Read, why);
 }
 
 // ---------------------------------------------------------------------------------------

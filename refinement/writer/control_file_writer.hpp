@@ -4,16 +4,21 @@
 // With Pcr = 1 the control file itself is replaced; with any other non-zero Pcr the model
 // goes to <job code>.new beside it. The file is replaced whole (library/text/file_replacement:
 // a temporary file renamed over it, a device written in place, a link to another user's
-// file refused), so a failure never loses the file that was there. A control file that was
-// changed since the run read it (saved in place, or by a rename as editors save) is not
-// replaced: the model goes to the .new file, and the run says why. Failures set the reader's
-// error flag and text (read_state.hpp) and are reported through the message writer.
+// file refused), so a failure never loses the file that was there. The control file that the
+// run read is replaced only while it is the file read, as it was read (its bytes too, which a
+// file system of whole seconds hides from the times), by an exchange of names that no save can
+// slip into: a control file changed since (saved in place, or by a rename as editors save),
+// read-only, or one that cannot be replaced (a link into a folder that may not be written,
+// another user's file) is left as it is, the model goes to the .new file, and the run says
+// why. Failures set the reader's error flag and text (read_state.hpp) and are reported through
+// the message writer.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "library/text/file_replacement.hpp"
 #include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
@@ -29,16 +34,14 @@ namespace ks {
 /// the control file changed during the run), the run's main state names both files and why.
 void WRITE_PCR(Run_Type& run);
 
-/// Called by WRITE_PCR once the new control file is on the disk, before it looks whether the
-/// control file was changed during the run: a test's edit lands there, as late as an
-/// editor's save can. Unset in the programs.
-inline void (*Control_File_Synced_Hook)() = nullptr;
-
 /// Who chose the layout of a single pattern: the refinement run writes the classical layout
 /// only for a title that begins with "COMM"; the editor writes the layout its user sees.
 enum class Pcr_Layout_Rule { Title_Comm, As_Set };
 /// WRITE_PCR with the layout of a single pattern chosen by `rule`.
 void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule);
+/// The same with what a test plants at the last moment of the replacement of the run's
+/// control file (an editor's save, as late as one can land), and the way it takes.
+void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule, const orvl::Replacement_Seam_Type& seam);
 /// The lines that WRITE_PCR by `rule` would write of the current model, without writing
 /// them: a front compares them with those of the file to tell whether its model holds
 /// edits not yet saved.

@@ -149,7 +149,7 @@ TEST_F(WindowMessages, AWriteOverAFileChangedSinceItWasSeenAsksFirst) {
   const fs::path file = dir_ / "model.txt", other = dir_ / "other.txt";
   std::ofstream(file) << "as read\n";
   std::ofstream(other) << "another file\n";
-  const Model_File_Stamp seen = Stamp_Of_Model_File(file.string());
+  const Model_File_Stamp_Type seen = Stamp_Of_Model_File(file.string());
   ASSERT_TRUE(seen.Exists);
   EXPECT_EQ(seen.Path, file.lexically_normal().string());
   EXPECT_FALSE(Stamp_Of_Model_File((dir_ / "none.txt").string()).Exists);
@@ -270,7 +270,7 @@ TEST_F(WindowMessages, AWriteAsksBeforeItReplacesAReadOnlyFileOrOneThatExists) {
     kit::Close_Kit();
   }
   // The write over the model's own file asks first of a read-only one, before its stamps.
-  const Model_File_Stamp seen = Stamp_Of_Model_File(read_only.string());
+  const Model_File_Stamp_Type seen = Stamp_Of_Model_File(read_only.string());
   Start({"answer no", "answer ok"});
   EXPECT_FALSE(May_Write_Over_Newer(read_only.string(), seen));
   EXPECT_NE(Boxes()[0].find("is read-only"), std::string::npos);
@@ -308,6 +308,23 @@ TEST_F(WindowMessages, AReadAgainOverEditsAsksWithNoPreselected) {
   }
   // No is preselected: an unattended box keeps the edits.
   EXPECT_FALSE(May_Read_Again(true, "m.pcr"));
+}
+
+// A save of the same size in the second of the read, which a file system of whole seconds
+// shows with the size and time as they were, is a change all the same: the write asks.
+TEST_F(WindowMessages, ASaveThatKeptSizeAndTimeIsAskedAbout) {
+  const fs::path file = dir_ / "model.txt";
+  std::ofstream(file) << "as read\n";
+  const Model_File_Stamp_Type seen = Stamp_Of_Model_File(file.string());
+  const auto then = fs::last_write_time(file);
+  std::ofstream(file) << "as said\n";
+  fs::last_write_time(file, then);
+  Start({"answer no", "answer ok"});
+  EXPECT_FALSE(May_Write_Over_Newer(file.string(), seen));
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_NE(Boxes()[0].find(file.string() + " was changed on disk since the model shown was read or saved"), std::string::npos)
+      << Boxes()[0];
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
 }
 
 TEST_F(WindowMessages, ButtonSetsRefuseAnswersTheyDoNotHave) {

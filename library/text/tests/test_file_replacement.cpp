@@ -467,6 +467,102 @@ TEST_F(File_Replacement_Test, AbandonedReplacementLeavesTheFile) {
   EXPECT_EQ(Names_In(work), std::set<std::string>{"kept"});
 }
 
+/// Replaces `path`, read on unit 20 with the digest of its bytes, by "the model\n" over the file
+/// read only, with `seam`; the outcome and the error.
+Replacement_Outcome Replace_Over_File_Read(const fs::path& path, const Replacement_Seam_Type& seam, std::string& error) {
+  EXPECT_EQ(Open_Unit(20, path.string(), Unit_Status::Old, Unit_Action::Readwrite), Iostat_OK);
+  EXPECT_TRUE(Keep_Unit_File_Digest(20));
+  File_Replacement_Type r;
+  Replacement_Outcome outcome = Replacement_Outcome::Failed;
+  if (Begin_File_Replacement(path.string(), r, error) && Write_Replacement(r, "the model\n", error))
+    outcome = Finish_Replacement_Of_File_Read(r, [](int fd) { return Unit_File_Is(20, fd); }, error, seam);
+  Close_Unit(20);
+  return outcome;
+}
+
+// A file replaced over the file that was read takes the new text only while it is that file,
+// as it was read, up to the last moment: a save planted right before the names are swapped
+// (in place with the same size in the same second, as a file system of whole seconds shows
+// it, or by a rename, as editors save), or the file removed, keeps what is there, and the
+// new text is dropped. Both ways give the same: the exchange of the two names, and the way of
+// a file system that cannot exchange them. Nothing is left beside the file.
+TEST_F(File_Replacement_Test, AFileSavedAtTheLastMomentIsNeverWrittenOver) {
+  struct Case_Type {
+    const char* What;
+    std::function<void(const fs::path&)> Save;
+    Replacement_Outcome Outcome;
+    const char* Left;  // what the name holds after, nullptr for nothing
+  };
+  const Case_Type cases[] = {
+      {"left alone", [](const fs::path&) {}, Replacement_Outcome::Replaced, "the model\n"},
+      {"saved in place, the same size in the same second",
+       [](const fs::path& p) {
+         const auto then = fs::last_write_time(p);
+         Put(p, "as said\n");
+         fs::last_write_time(p, then);
+       },
+       Replacement_Outcome::Kept, "as said\n"},
+      {"saved by a rename",
+       [](const fs::path& p) {
+         Put(p.string() + ".swp", "as read\n");
+         fs::rename(p.string() + ".swp", p);
+       },
+       Replacement_Outcome::Kept, "as read\n"},
+      {"removed", [](const fs::path& p) { fs::remove(p); }, Replacement_Outcome::Kept, nullptr},
+  };
+  for (const bool exchange : {true, false})
+    for (const Case_Type& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (exchange ? "" : ", without an exchange of names"));
+      Reset_Folders();
+      const fs::path file = work / "job.pcr";
+      Put(file, "as read\n");
+      Replacement_Seam_Type seam;
+      seam.Before_Swap = [&] { c.Save(file); };
+      seam.Without_Exchange = !exchange;
+      std::string error;
+      EXPECT_EQ(Replace_Over_File_Read(file, seam, error), c.Outcome) << error;
+      if (c.Left) {
+        EXPECT_EQ(Slurp(file), c.Left);
+        EXPECT_EQ(Names_In(work), std::set<std::string>{"job.pcr"});
+      } else {
+        EXPECT_TRUE(Names_In(work).empty());
+      }
+    }
+}
+
+// Without an exchange of names the name is free for a moment: a save that lands then is kept,
+// over the file read and the new text alike, and one that lands after a save planted before
+// (a second save) is kept over the first.
+TEST_F(File_Replacement_Test, ASaveWhileTheNameIsFreeIsKept) {
+  for (const bool saved_before : {false, true}) {
+    SCOPED_TRACE(saved_before ? "after an earlier save" : "over the file read");
+    Reset_Folders();
+    const fs::path file = work / "job.pcr";
+    Put(file, "as read\n");
+    Replacement_Seam_Type seam;
+    if (saved_before) seam.Before_Swap = [&] { Put(file, "first save, longer\n"); };
+    seam.Without_Exchange = true;
+    seam.Name_Free = [&] { Put(file, "saved meanwhile\n"); };
+    std::string error;
+    EXPECT_EQ(Replace_Over_File_Read(file, seam, error), Replacement_Outcome::Kept) << error;
+    EXPECT_EQ(Slurp(file), "saved meanwhile\n");
+    EXPECT_EQ(Names_In(work), std::set<std::string>{"job.pcr"});
+  }
+}
+
+// A file is read-only when its permissions do not let the user write it; root counts as its
+// owner, so that a file its owner made read-only (444) is read-only for root too.
+TEST_F(File_Replacement_Test, AFileIsReadOnlyWhenItsPermissionsSaySo) {
+  const fs::path file = work / "job.pcr";
+  Put(file, "text\n");
+  EXPECT_FALSE(File_Is_Read_Only(file.string()));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(File_Is_Read_Only(file.string()));
+  fs::create_symlink("job.pcr", work / "link.pcr");
+  EXPECT_TRUE(File_Is_Read_Only((work / "link.pcr").string())) << "what a link leads to";
+  EXPECT_FALSE(File_Is_Read_Only((work / "none.pcr").string()));
+}
+
 /// Begins a replacement of `path` in a child process, writes to it and ends the child there
 /// (as a run killed in the middle of a write); the name of the temporary it leaves.
 std::string Temporary_Of_Killed_Run(const fs::path& path) {

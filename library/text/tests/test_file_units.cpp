@@ -53,13 +53,16 @@ TEST_F(File_Units_Test, FreeUnitsStartAtSevenAndRunOut) {
 
 // A unit opened on a file it reads knows whether that file is still what its name holds, as
 // when it was opened: a control file that the user saves while a run reads it is told from one
-// left alone, however it was saved.
+// left alone, however it was saved. A save of the same size in the second of the read, which
+// leaves size and time as they were on a file system of whole seconds (ext2, FAT), is told
+// once the unit keeps the digest of what it read.
 TEST_F(File_Units_Test, AUnitKnowsWhetherTheFileItReadsWasSavedSince) {
   struct Case_Type {
     const char* What;
     Unit_Action Action;
     std::function<void(const std::string& path)> After_Open;
     bool Unchanged;
+    bool Same_Size_And_Time = false;  // only the bytes tell it
   };
   const auto put = [](const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
   const Case_Type cases[] = {
@@ -67,6 +70,13 @@ TEST_F(File_Units_Test, AUnitKnowsWhetherTheFileItReadsWasSavedSince) {
       {"left alone, opened to read and write", Unit_Action::Readwrite, [](const std::string&) {}, true},
       {"saved in place, longer", Unit_Action::Readwrite,
        [&](const std::string& p) { put(p, "line 1\nline 2\nan edit\n"); }, false},
+      {"saved in place, the same size in the same second", Unit_Action::Readwrite,
+       [&](const std::string& p) {
+         const auto then = fs::last_write_time(p);
+         put(p, "line 1\nline 3\n");
+         fs::last_write_time(p, then);
+       },
+       false, true},
       {"saved by a rename, the same text", Unit_Action::Readwrite,
        [&](const std::string& p) {
          put(p + ".swp", "line 1\nline 2\n");
@@ -77,20 +87,25 @@ TEST_F(File_Units_Test, AUnitKnowsWhetherTheFileItReadsWasSavedSince) {
       {"written through the unit itself", Unit_Action::Readwrite,
        [](const std::string&) { ASSERT_EQ(Write_Record(12, "written"), Iostat_OK); }, false},
   };
-  for (const Case_Type& c : cases) {
-    SCOPED_TRACE(c.What);
-    const std::string p = Path("job.pcr");
-    put(p, "line 1\nline 2\n");
-    ASSERT_EQ(Open_Unit(12, p, Unit_Status::Old, c.Action), Iostat_OK);
-    std::string line;
-    ASSERT_EQ(Read_Record(12, line), Iostat_OK);
-    c.After_Open(p);
-    EXPECT_EQ(Unit_File_Unchanged(12), c.Unchanged);
-    Close_Unit(12);
-  }
+  for (const Case_Type& c : cases)
+    for (const bool digest : {false, true}) {
+      SCOPED_TRACE(std::string(c.What) + (digest ? ", with the digest" : ", by the times"));
+      const std::string p = Path("job.pcr");
+      put(p, "line 1\nline 2\n");
+      ASSERT_EQ(Open_Unit(12, p, Unit_Status::Old, c.Action), Iostat_OK);
+      if (digest) {
+        ASSERT_TRUE(Keep_Unit_File_Digest(12));
+      }
+      std::string line;
+      ASSERT_EQ(Read_Record(12, line), Iostat_OK);
+      c.After_Open(p);
+      EXPECT_EQ(Unit_File_Unchanged(12), c.Unchanged || (c.Same_Size_And_Time && !digest));
+      Close_Unit(12);
+    }
   // A unit that writes a file, and one not connected, read no file.
   ASSERT_EQ(Open_Unit(13, Path("out"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
   EXPECT_FALSE(Unit_File_Unchanged(13));
+  EXPECT_FALSE(Keep_Unit_File_Digest(13));
   EXPECT_FALSE(Unit_File_Unchanged(14));
 }
 

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -527,43 +529,139 @@ TEST_F(Output_Test, ValueWithoutReadableFormKeepsTheControlFileAndGoesToTheNewFi
   EXPECT_TRUE(Has_Text(run.Main.MODEL_NEW_REASON, "not a number that the control file can hold")) << run.Main.MODEL_NEW_REASON;
 }
 
-// An editor's save that lands once the new control file is on the disk, as late as one can
-// before the rename: the edit is kept and the model goes to the .new file, saved in place
-// or by a rename as editors save.
-TEST_F(Output_Test, AnEditSavedAsTheNewControlFileReachesTheDiskIsKept) {
+/// The control file as the run driver leaves it open on unit 1 while the run goes on, with the
+/// digest of what was read.
+void Open_As_The_Run_Does() {
+  ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
+  ASSERT_TRUE(orvl::Keep_Unit_File_Digest(1));
+}
+
+/// Whether a temporary file of the replacement was left in the run's folder.
+bool Temporary_Left() {
+  for (const auto& e : fs::directory_iterator("."))
+    if (e.path().filename().string().starts_with(".oranvel-")) return true;
+  return false;
+}
+
+// An editor's save planted at the last moment before the new control file takes the control
+// file's name, where a save by a rename was once lost between the last look and the rename:
+// the edit is kept and the model goes to the .new file, for a save in place (also one of the
+// same size in the same second, which leaves size and time as they were on a file system of
+// whole seconds) or by a rename, as editors save; with the names exchanged in one step, and
+// on the way of a file system that cannot exchange them.
+TEST_F(Output_Test, AnEditSavedAtTheLastMomentIsKept) {
   struct Save_Case {
     const char* What;
-    void (*Save)();
+    std::function<std::string()> Save;  // saves the edit, and gives the text saved
   };
   static const std::string Edit = "! a note the user added while the run went\n";
   const Save_Case cases[] = {
-      {"saved in place", [] { std::ofstream("job.pcr", std::ios::app) << Edit; }},
+      {"saved in place",
+       [] {
+         std::ofstream("job.pcr", std::ios::app) << Edit;
+         return File_Text("job.pcr");
+       }},
+      {"saved in place, the same size in the same second",
+       [] {
+         std::string text = File_Text("job.pcr");
+         const auto then = fs::last_write_time("job.pcr");
+         text.replace(0, 5, "PbSe4");
+         std::ofstream("job.pcr", std::ios::binary) << text;
+         fs::last_write_time("job.pcr", then);
+         return text;
+       }},
       {"saved by a rename, as editors save",
        [] {
          const std::string text = File_Text("job.pcr") + Edit;
          std::ofstream(".job.pcr.swp", std::ios::binary) << text;
          fs::rename(".job.pcr.swp", "job.pcr");
+         return text;
        }},
   };
-  for (const Save_Case& c : cases) {
+  for (const bool exchange : {true, false})
+    for (const Save_Case& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (exchange ? "" : ", without an exchange of names"));
+      fs::remove("job.new");
+      Read_Single();
+      run.Main.MODEL_NEW_FILE.clear();
+      Open_As_The_Run_Does();
+      std::string saved;
+      orvl::Replacement_Seam_Type seam;
+      seam.Before_Swap = [&] { saved = c.Save(); };
+      seam.Without_Exchange = !exchange;
+      Clear_Read_State(run.Read);
+      WRITE_PCR(run, Pcr_Layout_Rule::Title_Comm, seam);
+      orvl::Close_Unit(1);
+      EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+      EXPECT_EQ(File_Text("job.pcr"), saved) << "the edit is kept";
+      EXPECT_TRUE(Has_Text(File_Text("job.new"), "NPATT      1       1")) << "the model is in the .new file";
+      EXPECT_EQ(run.Main.MODEL_NEW_FILE, "job.new");
+      EXPECT_EQ(run.Main.MODEL_NEW_REASON, "the control file job.pcr was changed during the run and was not replaced");
+      EXPECT_FALSE(Temporary_Left());
+    }
+}
+
+// A control file that the run cannot replace, or may not, keeps what it holds and the model
+// goes to the .new file in the run's folder, saying why: a file its owner made read-only, and
+// a link (of the user) into a folder that may not be written.
+TEST_F(Output_Test, AControlFileThatCannotBeReplacedSendsTheModelToTheNewFile) {
+  struct Case_Type {
+    const char* What;
+    std::function<bool()> Make;  // false where the case cannot be made here
+    const char* Reason;
+    const char* Said;
+  };
+  std::unique_ptr<output_fault_test::Unwritable_Folder> unwritable;
+  const Case_Type cases[] = {
+      {"read-only",
+       [] {
+         fs::permissions("job.pcr", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return true;
+       },
+       "is read-only and was not replaced", "The control file job.pcr is read-only: it is not replaced"},
+      {"a link into a folder that may not be written",
+       [&] {
+         fs::create_directories("kept");
+         fs::rename("job.pcr", "kept/job.pcr");
+         fs::create_symlink("kept/job.pcr", "job.pcr");
+         unwritable = std::make_unique<output_fault_test::Unwritable_Folder>(dir / "kept");
+         return unwritable->Made();
+       },
+       "could not be replaced", "Refused to write file: job.pcr (a link to kept/job.pcr, in the folder kept, which may not be written)"},
+  };
+  for (const Case_Type& c : cases) {
     SCOPED_TRACE(c.What);
+    unwritable.reset();
+    fs::remove_all("kept");
+    fs::remove("job.pcr");
     fs::remove("job.new");
     Read_Single();
     run.Main.MODEL_NEW_FILE.clear();
-    // The run driver keeps the control file open on unit 1 while the run goes on.
-    ASSERT_EQ(orvl::Open_Unit(1, "job.pcr", orvl::Unit_Status::Old, orvl::Unit_Action::Readwrite), orvl::Iostat_OK);
-    Control_File_Synced_Hook = c.Save;
+    if (!c.Make()) {
+      std::cout << "skipped (" << c.What << "): no folder can be made unwritable here\n";
+      continue;
+    }
+    Open_As_The_Run_Does();
+    orvl::Open_Unit(34, "messages.txt", orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    const int unit = run.Messages.MESSAGE_UNIT;
+    run.Messages.MESSAGE_UNIT = 34;
     Clear_Read_State(run.Read);
     WRITE_PCR(run);
-    Control_File_Synced_Hook = nullptr;
+    run.Messages.MESSAGE_UNIT = unit;
+    orvl::Close_Unit(34);
     orvl::Close_Unit(1);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-    EXPECT_EQ(File_Text("job.pcr"), original + Edit) << "the edit is kept";
+    EXPECT_EQ(File_Text("job.pcr"), original);
     EXPECT_TRUE(Has_Text(File_Text("job.new"), "NPATT      1       1")) << "the model is in the .new file";
     EXPECT_EQ(run.Main.MODEL_NEW_FILE, "job.new");
-    for (const auto& e : fs::directory_iterator("."))
-      EXPECT_FALSE(e.path().filename().string().starts_with(".oranvel-")) << e.path();
+    EXPECT_EQ(run.Main.MODEL_NEW_REASON, std::string("the control file job.pcr ") + c.Reason);
+    const std::string messages = File_Text("messages.txt");
+    EXPECT_TRUE(Has_Text(messages, c.Said)) << messages;
+    EXPECT_TRUE(Has_Text(messages, "Current parameters are saved in a file of extension NEW")) << messages;
+    EXPECT_FALSE(Temporary_Left());
+    fs::permissions("job.pcr", fs::perms::owner_write, fs::perm_options::add);
   }
+  unwritable.reset();
 }
 
 TEST_F(Output_Test, ChiSquareRuleSendsTheModelToTheNewFile) {
