@@ -111,8 +111,8 @@ class Pardune : public ::testing::Test {
     fs::remove_all(scratch_, ec);
   }
   /// Plays `script`; true when the program left by Exit or a close request.
-  bool Run(std::vector<std::string> script) {
-    kit::Start_Kit(kit::Headless_Backend(std::move(script), "pardune.script"), {"pardune"});
+  bool Run(std::vector<std::string> script, std::vector<std::string> arguments = {"pardune"}) {
+    kit::Start_Kit(kit::Headless_Backend(std::move(script), "pardune.script"), arguments);
     kit::Use_Resources(pd::Pardune_Resources());
     try {
       pd::Open_Pardune_Window(*p_);
@@ -345,6 +345,42 @@ TEST_F(Pardune, EveryCommandThatDropsAnEditAsksAndCancelKeepsTheWindow) {
             6);
   EXPECT_EQ(kit::Get_Text(pd::Id_Title), "Edited title");
   EXPECT_EQ(Lines_Of(scratch_ / "pbso4.qkd"), Lines_Of(Examples / "pbso4.qkd"));
+}
+
+// Close over an edit asks as Exit does: Cancel keeps the dialog and its edit, No empties it
+// and writes nothing (no .qkd beside an open CIF file, the input file as it was), Yes saves.
+TEST_F(Pardune, CloseAsksBeforeItDropsAnEditAndWritesOnlyOnYes) {
+  ASSERT_TRUE(Run({"menu 40002", "file nacl.cif", "field 1002 Edited title", "menu 40005", "answer cancel",
+                   "menu 40005", "answer no", "menu 40002", "file pbso4.qkd", "field 1002 Edited title",
+                   "menu 40005", "answer no", "menu 40002", "file pbso4.qkd", "field 1002 Saved title",
+                   "menu 40005", "answer yes", "menu 40008"}))
+      << failure_;
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  const std::vector<std::string> b = Boxes();
+  EXPECT_EQ(std::count_if(b.begin(), b.end(),
+                          [](const std::string& l) { return l.find("Do you want to save the last modifications?") != std::string::npos; }),
+            4);
+  EXPECT_FALSE(fs::exists(scratch_ / "nacl.qkd"));
+  EXPECT_TRUE(kit::Item_Greyed(pd::Cmd_Calculate));
+  EXPECT_TRUE(p_->Input_File.empty());
+  const std::vector<std::string> lines = Lines_Of(scratch_ / "pbso4.qkd");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Title  Saved title"), lines.end()) << lines.front();
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Title  Edited title"), lines.end());
+}
+
+// A file named on the command line is opened as File > Open opens it; one refused is said and
+// leaves the window empty.
+TEST_F(Pardune, TheFileNamedOnTheCommandLineIsOpened) {
+  ASSERT_TRUE(Run({"menu 40008"}, {"pardune", "pbso4.qkd"})) << failure_;
+  EXPECT_EQ(p_->Input_File, (scratch_ / "pbso4.qkd").string());
+  EXPECT_FALSE(kit::Item_Greyed(pd::Cmd_Calculate));
+  EXPECT_EQ(kit::Get_Text(pd::Id_Group), orvl::Trim_Text(p_->SpG.HM_Symbol));
+  EXPECT_FALSE(kit::Get_Text(pd::Id_Title).empty());
+  kit::Close_Kit();
+  ASSERT_TRUE(Run({"answer ok", "menu 40008"}, {"pardune", "missing.qkd"})) << failure_;
+  EXPECT_TRUE(p_->Input_File.empty());
+  EXPECT_TRUE(kit::Item_Greyed(pd::Cmd_Calculate));
+  EXPECT_EQ(Boxes().size(), 1u);
 }
 
 // A file refused by Open, chosen in another folder by a name relative to the current one,
