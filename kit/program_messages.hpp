@@ -34,15 +34,71 @@ void Info_Message(std::string_view text, std::optional<int32_t> unit = std::null
 /// preselected. The answer is read with kit::Dialog_Result() (1 is Yes).
 void Question_Message(std::string_view text, std::optional<std::string_view> title = std::nullopt);
 
+// ---- The rules of a window's commands ----
+// Every command of a window is one of four kinds, and each kind has one rule here:
+//   - it puts another model in the window (New, Open, an import, a template, Close, Exit):
+//     May_Close_Over_Edits, asked before anything of the model shown is dropped;
+//   - it runs the model (an outside program, or a computation, on the model's file):
+//     May_Run_Model, so that the run takes the model shown, saved first with the question;
+//   - it writes a file: only to the model's own path or to a name the user gave, and
+//     May_Write_File before the write, with May_Write_Over_Newer for the model's own file;
+//   - it follows the disk (a reload, a watch of the file): May_Read_Again, which keeps the
+//     edits not saved unless the user lets them go.
+// A command of none of these kinds (a file shown, help, a picture) leaves the model shown and
+// the files on disk as they are. The boxes of these rules are titled with the program's name
+// (kit::Program_Name).
+
 /// The question of a window that holds edits not yet saved, before it closes over them.
 inline constexpr const char* Save_Modifications_Question = "Do you want to save the last modifications?";
 
-/// Whether a window may close (or take another model) over its edits: at once when it holds
-/// none (`modified` false); else after Save_Modifications_Question (Yes, No and Cancel, Yes
-/// preselected): No lets it close, Yes calls `save`, and the window may close when `save`
-/// says the edits were saved. Cancel (also Escape, or the question closed by its frame), a
-/// save that failed or was cancelled keep the window open, so that the edits are not lost.
+/// The rule of a command that puts another model in the window, or closes it: whether it may
+/// drop the model shown. At once when it holds no edits (`modified` false); else after
+/// Save_Modifications_Question, titled with the program's name (Yes, No and Cancel, Yes
+/// preselected): No lets it go, Yes calls `save`, and it may go when `save` says the edits
+/// were saved. Cancel (also Escape, or the question closed by its frame), a save that failed
+/// or was cancelled keep the model, so that the edits are not lost. Asked before the file
+/// selector of an Open or an import, so that a Cancel there keeps the model too.
 bool May_Close_Over_Edits(bool modified, const std::function<bool()>& save);
+
+/// The rule of a command that runs the model: whether the run may start, where the program
+/// it starts reads the model from `path` (blank: the model has no file yet). At once when the
+/// model holds no edits (`modified` false). Else the question (titled `title`, blank: the
+/// program's name) says that the run reads the file as it is on disk and asks to save the
+/// edits first: Yes calls `save`, and the run starts when `save` says they were saved; No
+/// starts the run on the file without them; Cancel, Escape or the box closed start nothing.
+/// A model with no file yet is asked OK (save it, then run) or Cancel only: without a file
+/// there is nothing to run.
+bool May_Run_Model(bool modified, const std::string& path, const std::function<bool()>& save,
+                   std::string_view title = {});
+
+/// Where the name of a file that a window writes comes from.
+enum class Written_Name {
+  Own_File,  ///< the model's own file: the one it was read from or saved to
+  Chosen,    ///< a name the user gave in a save selector (which asked about a file that exists)
+  Program,   ///< a name the program made (a fixed name, or one beside the input)
+};
+
+/// Whether `path` is a file that its owner made read-only: a regular file (through links)
+/// without the permission to write it for the user who runs the program (for root: for
+/// anyone), in a folder that may be written, so that a write would replace it.
+bool Is_Read_Only_File(const std::string& path);
+
+/// The rule of a command that writes a file: whether the window may write `path` (a `what`:
+/// "control file", "picture"). A read-only file (Is_Read_Only_File) is replaced only when
+/// the user agrees, whoever named it, and keeps its mode; a file that exists under a name
+/// the program made is replaced only when the user agrees. Both questions name the file and
+/// have No preselected; after No (or Escape) a box says that nothing was written, and false.
+/// Nothing is asked of a file that is not there, of the model's own writable file, or of a
+/// name chosen (its selector asked already).
+bool May_Write_File(const std::string& path, Written_Name name, std::string_view what = "file");
+
+/// The rule of a command that follows the disk: whether the window may read `path` again,
+/// which changed on disk, over the model shown. Without edits (`modified` false) at once
+/// when `question` is blank, else after `question` (Yes and No, Yes preselected). With edits
+/// the question (`question`, or one naming the file) adds that the edits not saved would be
+/// lost, with No preselected: No keeps them, and the caller takes the change as seen (the
+/// model shown then holds what the file does not, so that Exit still asks about it).
+bool May_Read_Again(bool modified, const std::string& path, std::string_view question = {});
 
 /// What a window noted of the file its model was read from or last written to: its absolute
 /// path, its size and the time of its last change, to the file system's resolution. A file
@@ -63,6 +119,7 @@ Model_File_Stamp Stamp_Of_Model_File(const std::string& path);
 /// than the model shown: the question names it and says who changed it (`changed_by`, "the
 /// run of the Fourier Program rewrote it"; blank: another program), No preselected. After No
 /// a box says that nothing was written and that the edits stay unsaved.
+/// A read-only file is asked about first (May_Write_File), whatever the stamps say.
 bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp& seen, std::string_view changed_by = {});
 
 /// Appends the trimmed text as a line of the "Info Window", opened at the first call with

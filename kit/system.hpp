@@ -55,6 +55,10 @@ int32_t Argument_Count();
 /// Argument n (1 the first after the program's name, 0 the name); blank outside the range.
 std::string Argument(int32_t n);
 
+/// The name of the program that runs: the file name of its argument 0 ("pelquin"), which
+/// titles its boxes that have no title of their own; blank before the kit is started.
+std::string Program_Name();
+
 /// Value of an environment variable; blank when it is not set.
 std::string Environment_Variable(const std::string& name);
 

@@ -181,6 +181,11 @@ std::string Argument(int32_t n) {
   return args[static_cast<std::size_t>(n)];
 }
 
+std::string Program_Name() {
+  if (!Kit_Started()) return "";
+  return fs::path(Argument(0)).filename().string();
+}
+
 std::string Environment_Variable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value ? value : "";

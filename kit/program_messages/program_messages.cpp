@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "kit/dialogs.hpp"
 #include "kit/headless.hpp"
 #include "kit/system.hpp"
@@ -249,12 +252,82 @@ bool May_Close_Over_Edits(bool modified, const std::function<bool()>& save) {
   if (!modified) return true;
   State.Question_Title = Title_Of(std::nullopt);
   // Escape and a box closed by its frame answer Cancel: the window stays with its edits.
-  switch (Show_Message_Box({kit::Box_Buttons::Yes_No_Cancel, kit::Box_Icon::Question, Save_Modifications_Question, "", 1})) {
+  switch (Show_Message_Box(
+      {kit::Box_Buttons::Yes_No_Cancel, kit::Box_Icon::Question, Save_Modifications_Question, Program_Name(), 1})) {
     case kit::Box_Answer::No: return true;
     case kit::Box_Answer::Yes: return save();
     case kit::Box_Answer::Cancel: break;
   }
   return false;
+}
+
+bool May_Run_Model(bool modified, const std::string& path, const std::function<bool()>& save,
+                   std::string_view title) {
+  if (!modified) return true;
+  const std::string shown_title = title.empty() ? Program_Name() : std::string(title);
+  if (path.empty()) {
+    const std::string text = "The model shown has no file yet: the run reads its model from a file.\r\n"
+                             "Save the model before the run?";
+    if (Show_Message_Box({kit::Box_Buttons::Ok_Cancel, kit::Box_Icon::Question, text, shown_title, 1}) !=
+        kit::Box_Answer::Ok)
+      return false;
+    return save();
+  }
+  const std::string text = "The model shown holds edits that are not saved in " + path +
+                           ": the run reads the file as it is on disk.\r\n"
+                           "Save the edits before the run? (No: the run takes the file without them)";
+  switch (Show_Message_Box({kit::Box_Buttons::Yes_No_Cancel, kit::Box_Icon::Question, text, shown_title, 1})) {
+    case kit::Box_Answer::No: return true;
+    case kit::Box_Answer::Yes: return save();
+    case kit::Box_Answer::Cancel: break;
+  }
+  return false;
+}
+
+bool Is_Read_Only_File(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const uid_t user = ::geteuid();
+  // Root may write any file: the mode is the owner's word, read for every class.
+  const mode_t write = user == 0                 ? (S_IWUSR | S_IWGRP | S_IWOTH)
+                       : st.st_uid == user       ? S_IWUSR
+                       : st.st_gid == ::getegid() ? S_IWGRP
+                                                  : S_IWOTH;
+  if ((st.st_mode & write) != 0) return false;
+  // A folder that may not be written refuses the write itself, naming the folder.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+  return !ec && ::access(folder.c_str(), W_OK) == 0;
+}
+
+bool May_Write_File(const std::string& path, Written_Name name, std::string_view what) {
+  std::string question;
+  if (Is_Read_Only_File(path)) {
+    question = "The " + std::string(what) + " " + path +
+               " is read-only: its owner took away the permission to write it.\r\n"
+               "Replace it all the same? (it stays read-only)";
+  } else if (name == Written_Name::Program && std::filesystem::exists(path)) {
+    question = "The " + std::string(what) + " " + path + " exists already.\r\nReplace it?";
+  } else {
+    return true;
+  }
+  if (Show_Message_Box({kit::Box_Buttons::Yes_No, kit::Box_Icon::Exclamation, question, Program_Name(), 2}) ==
+      kit::Box_Answer::Yes)
+    return true;
+  Info_Message("Nothing was written: " + path + " is left as it is on disk.");
+  return false;
+}
+
+bool May_Read_Again(bool modified, const std::string& path, std::string_view question) {
+  if (!modified) {
+    if (question.empty()) return true;
+    return Show_Message_Box({kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, std::string(question),
+                             Program_Name(), 1}) == kit::Box_Answer::Yes;
+  }
+  const std::string asked = question.empty() ? path + " was changed on disk.\r\nRead it again?" : std::string(question);
+  const std::string text = asked + "\r\nThe edits not saved would be lost (No keeps them, and the file as it is on disk).";
+  return Show_Message_Box({kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, text, Program_Name(), 2}) ==
+         kit::Box_Answer::Yes;
 }
 
 Model_File_Stamp Stamp_Of_Model_File(const std::string& path) {
@@ -271,6 +344,7 @@ Model_File_Stamp Stamp_Of_Model_File(const std::string& path) {
 }
 
 bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp& seen, std::string_view changed_by) {
+  if (!May_Write_File(path, Written_Name::Own_File)) return false;
   if (!seen.Exists) return true;
   const Model_File_Stamp now = Stamp_Of_Model_File(path);
   if (!now.Exists || now.Path != seen.Path || now == seen) return true;

@@ -1942,7 +1942,10 @@ Box_Answer Show_Box(Qt_State& s, const Box_Request& box) {
   }
   QMessageBox::StandardButtons buttons;
   for (const Choice& c : choices) buttons |= c.Button;
-  QMessageBox message(icon, Q(box.Title), Q(box.Text), buttons, Parent_For_Boxes());
+  // A box without a title of its own is titled with the program's name, not Qt's name of the
+  // application object that the kit made.
+  const std::string title = box.Title.empty() ? Program_Name() : box.Title;
+  QMessageBox message(icon, Q(title), Q(box.Text), buttons, Parent_For_Boxes());
   const std::size_t first = static_cast<std::size_t>(std::clamp<int32_t>(box.Default_Button, 1,
                                                                           static_cast<int32_t>(choices.size())) - 1);
   message.setDefaultButton(choices[first].Button);

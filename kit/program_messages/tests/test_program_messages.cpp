@@ -130,7 +130,9 @@ TEST_F(WindowMessages, TheQuestionOverEditsHasACancelThatKeepsTheWindow) {
     EXPECT_EQ(May_Close_Over_Edits(true, [&] { return saved = true; }), c.Closes);
     EXPECT_EQ(saved, c.Saves);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].rfind(std::string("box question||") + Save_Modifications_Question + " -> ", 0), 0u) << Boxes()[0];
+    // Titled with the program's name, as every box of the rules is.
+    EXPECT_EQ(Boxes()[0].rfind(std::string("box question|prog|") + Save_Modifications_Question + " -> ", 0), 0u)
+        << Boxes()[0];
     kit::Close_Kit();
   }
   // A save that fails keeps the window; without edits nothing is asked.
@@ -184,6 +186,128 @@ TEST_F(WindowMessages, AWriteOverAFileChangedSinceItWasSeenAsksFirst) {
   fs::remove(file);
   Start({});
   EXPECT_TRUE(May_Write_Over_Newer(file.string(), seen));
+}
+
+// The run rule: a model without edits runs at once; with edits Yes saves first and runs
+// when saved, No runs the file as it is on disk, Cancel runs nothing; a model with no file
+// yet has no No.
+TEST_F(WindowMessages, ARunOfAnEditedModelAsksToSaveItFirst) {
+  struct Case {
+    const char* Path;
+    const char* Answer;
+    bool Saved;  // what the save says
+    bool Saves;
+    bool Runs;
+  };
+  for (const Case& c : {Case{"m.pcr", "yes", true, true, true}, Case{"m.pcr", "yes", false, true, false},
+                        Case{"m.pcr", "no", true, false, true}, Case{"m.pcr", "cancel", true, false, false},
+                        Case{"m.pcr", "escape", true, false, false}, Case{"", "ok", true, true, true},
+                        Case{"", "cancel", true, false, false}}) {
+    SCOPED_TRACE(std::string(c.Path) + " " + c.Answer);
+    Start({std::string("answer ") + c.Answer});
+    bool saved = false;
+    EXPECT_EQ(May_Run_Model(true, c.Path, [&] { saved = true; return c.Saved; }), c.Runs);
+    EXPECT_EQ(saved, c.Saves);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind("box question|prog|", 0), 0u) << Boxes()[0];
+    EXPECT_NE(Boxes()[0].find(*c.Path ? "not saved in m.pcr: the run reads the file as it is on disk" : "no file yet"),
+              std::string::npos)
+        << Boxes()[0];
+    kit::Close_Kit();
+  }
+  Start({});
+  EXPECT_TRUE(May_Run_Model(false, "m.pcr", [] { return false; }));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// The write rule: a file its owner made read-only (mode 444 in a folder that may be written)
+// is asked about whoever named it, and so is a file that exists under a name the program
+// made; No writes nothing and says so. Nothing is asked of a new file, of the model's own
+// writable file, or of a name chosen in a selector.
+TEST_F(WindowMessages, AWriteAsksBeforeItReplacesAReadOnlyFileOrOneThatExists) {
+  const fs::path writable = dir_ / "writable.txt", read_only = dir_ / "read_only.txt", none = dir_ / "none.txt";
+  std::ofstream(writable) << "a file\n";
+  std::ofstream(read_only) << "kept as it is\n";
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(Is_Read_Only_File(read_only.string()));
+  EXPECT_FALSE(Is_Read_Only_File(writable.string()));
+  EXPECT_FALSE(Is_Read_Only_File(none.string()));
+  EXPECT_FALSE(Is_Read_Only_File(dir_.string()));
+  struct Case {
+    fs::path Path;
+    Written_Name Name;
+    const char* Answer;  // blank: nothing is asked
+    bool Writes;
+    const char* Asked;
+  };
+  const std::vector<Case> cases = {
+      {none, Written_Name::Program, "", true, ""},
+      {writable, Written_Name::Own_File, "", true, ""},
+      {writable, Written_Name::Chosen, "", true, ""},
+      {writable, Written_Name::Program, "yes", true, " exists already."},
+      {writable, Written_Name::Program, "no", false, " exists already."},
+      {read_only, Written_Name::Own_File, "yes", true, " is read-only: its owner took away the permission"},
+      {read_only, Written_Name::Own_File, "no", false, " is read-only: its owner took away the permission"},
+      {read_only, Written_Name::Chosen, "escape", false, " is read-only"},
+      {read_only, Written_Name::Program, "no", false, " is read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path.string() + " " + c.Answer);
+    std::vector<std::string> script;
+    if (*c.Answer) script.push_back(std::string("answer ") + c.Answer);
+    if (!c.Writes) script.emplace_back("answer ok");
+    Start(script);
+    EXPECT_EQ(May_Write_File(c.Path.string(), c.Name, "control file"), c.Writes);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), script.size());
+    if (*c.Answer) {
+      EXPECT_EQ(boxes[0].rfind("box exclamation|prog|The control file " + c.Path.string() + c.Asked, 0), 0u) << boxes[0];
+      EXPECT_NE(boxes[0].find(std::string(" -> ") + (std::string(c.Answer) == "yes" ? "yes" : "no")), std::string::npos);
+    }
+    if (!c.Writes) {
+      EXPECT_NE(boxes.back().find("Nothing was written: " + c.Path.string()), std::string::npos) << boxes.back();
+    }
+    kit::Close_Kit();
+  }
+  // The write over the model's own file asks first of a read-only one, before its stamps.
+  const Model_File_Stamp seen = Stamp_Of_Model_File(read_only.string());
+  Start({"answer no", "answer ok"});
+  EXPECT_FALSE(May_Write_Over_Newer(read_only.string(), seen));
+  EXPECT_NE(Boxes()[0].find("is read-only"), std::string::npos);
+  kit::Close_Kit();
+  Start({"answer no", "answer ok"});
+  EXPECT_FALSE(May_Write_Over_Newer(read_only.string(), {}));
+  kit::Close_Kit();
+  Start({"answer yes"});
+  EXPECT_TRUE(May_Write_Over_Newer(read_only.string(), seen));
+  EXPECT_EQ(Boxes().size(), 1u);
+  kit::Close_Kit();
+}
+
+// The re-read rule: a model without edits is read again at once or after the window's own
+// question; with edits the question says they would be lost and No keeps them.
+TEST_F(WindowMessages, AReadAgainOverEditsAsksWithNoPreselected) {
+  Start({});
+  EXPECT_TRUE(May_Read_Again(false, "m.pcr"));
+  kit::Close_Kit();
+  Start({"answer no"});
+  EXPECT_FALSE(May_Read_Again(false, "m.pcr", "Re-load?"));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"box question|prog|Re-load? -> no"});
+  kit::Close_Kit();
+  for (const char* answer : {"yes", "no", "escape"}) {
+    SCOPED_TRACE(answer);
+    Start({std::string("answer ") + answer});
+    EXPECT_EQ(May_Read_Again(true, "m.pcr"), std::string(answer) == "yes");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind("box question|prog|m.pcr was changed on disk.\r\nRead it again?\r\nThe edits not saved "
+                               "would be lost",
+                               0),
+              0u)
+        << Boxes()[0];
+    kit::Close_Kit();
+  }
+  // No is preselected: an unattended box keeps the edits.
+  EXPECT_FALSE(May_Read_Again(true, "m.pcr"));
 }
 
 TEST_F(WindowMessages, ButtonSetsRefuseAnswersTheyDoNotHave) {

@@ -19,9 +19,11 @@
 
 namespace kit_qt_test {
 
-/// What came of Shoot_Box: the text of the box pictured, and what went wrong ("" if nothing).
+/// What came of Shoot_Box: the text and title of the box pictured, and what went wrong ("" if
+/// nothing).
 struct Box_Shot {
   std::string Text;
+  std::string Title;
   std::string Fault;
 };
 
@@ -53,6 +55,7 @@ inline Box_Shot Shoot_Box(const std::vector<std::string>& user, const std::strin
     if (found) {
       for (int i = 0; i < 10; ++i) QApplication::processEvents();
       shot.Text = box->text().toStdString();
+      shot.Title = box->windowTitle().toStdString();
       if (!box->screen()->grabWindow(0).save(QString::fromStdString(png))) shot.Fault += "no picture of the box; ";
       if (look_under) look_under();
     } else {

@@ -441,7 +441,7 @@ class Exit_Question : public Front_Window {};
 // keeps the window open. Without edits, or after they were saved, nothing is asked.
 TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
   const std::string good = "TITLE Good\nSPGR  P n m a\nKVEC 0.5 0.0 0.0 X\nBASIR AXIAL\nATOM Fe1  Fe  0.2000 0.2500 0.4000\n";
-  const std::string question = "box question||Do you want to save the last modifications?";
+  const std::string question = "box question|gtessivar|Do you want to save the last modifications?";
   struct Case {
     const char* name;
     std::vector<std::string> script;

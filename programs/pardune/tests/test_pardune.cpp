@@ -125,7 +125,7 @@ class Pardune : public ::testing::Test {
     }
   }
   /// The question of Exit over edits not saved, answered No.
-  static constexpr const char* Drop_Question = "box question||Do you want to save the last modifications? -> no";
+  static constexpr const char* Drop_Question = "box question|pardune|Do you want to save the last modifications? -> no";
   std::vector<std::string> Boxes() const {
     std::vector<std::string> b;
     for (const std::string& l : kit::Headless_Record())

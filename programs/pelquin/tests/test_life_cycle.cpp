@@ -489,7 +489,7 @@ class Exit_Question : public Editor_Test {};
 // that does not happen keep the editor open. Without edits, or after they were saved,
 // nothing is asked.
 TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
-  const std::string question = "box question||Do you want to save the last modifications?";
+  const std::string question = "box question|pelquin|Do you want to save the last modifications?";
   const std::vector<std::string> edit = {"button 1002", "field 1023 Anglesite, edited", "button 1"};
   struct Case {
     const char* name;
@@ -533,7 +533,7 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
 // cancelled keeps the editor open with the model.
 TEST_F(Exit_Question, ANewModelWhoseSaveIsCancelledKeepsTheEditorOpen) {
   EXPECT_FALSE(Run({"pelquin"}, {"menu 40018", "button 1", "menu 40005", "answer yes", "cancel"})) << failure_;
-  EXPECT_TRUE(Recorded("box question||Do you want to save the last modifications? -> yes")) << Record_Text();
+  EXPECT_TRUE(Recorded("box question|pelquin|Do you want to save the last modifications? -> yes")) << Record_Text();
   EXPECT_EQ(e_->Run->Model.NPHASE, 1);
   kit::Close_Kit();
   EXPECT_TRUE(Run({"pelquin"}, {"menu 40018", "button 1", "menu 40005", "answer yes", "file " + (scratch_ / "made.pcr").string()}))

@@ -183,8 +183,8 @@ TEST_F(Spinel_Commands, CloseAnsweredNoEmptiesTheSceneAndReloadRestoresIt) {
   std::vector<std::string> boxes;
   for (const std::string& l : kit::Headless_Record())
     if (l.rfind("box ", 0) == 0) boxes.push_back(l);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"box question||Do you want to save the last modifications? -> no",
-                                             "box question||Do you want to save the last modifications? -> yes"}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"box question|vantorel|Do you want to save the last modifications? -> no",
+                                             "box question|vantorel|Do you want to save the last modifications? -> yes"}));
   Play(*s, 1);
   EXPECT_TRUE(m.Frame.View_Cell->Hidden);
   Play(*s, 1);
@@ -272,7 +272,7 @@ class Viewer_Edits : public Example_Run {
   }
   /// The cell's a set to 9 in the Lattice parameters dialog.
   const std::vector<std::string> Edit = {"menu 40021", "field 1029 9.0", "button 1 105"};
-  const std::string Question = "box question||Do you want to save the last modifications? -> ";
+  const std::string Question = "box question|vantorel|Do you want to save the last modifications? -> ";
   fs::path dir_, file_;
   std::string before_;
 };

@@ -425,7 +425,7 @@ class Exit_Question : public Front_Window {};
 // or after they were saved, nothing is asked.
 TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
   const std::string original = Read_All("pyrite.red");
-  const std::string question = "box question||Do you want to save the last modifications?";
+  const std::string question = "box question|wsorvane|Do you want to save the last modifications?";
   struct Case {
     const char* name;
     std::vector<std::string> script;
