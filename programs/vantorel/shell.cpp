@@ -268,8 +268,11 @@ void New_Command(Shell_Type& s) {
   Mark_Saved(s);
 }
 
+/// Reads the structure file again: over edits not saved only when the user lets them go.
 void Reload_Command(Shell_Type& s) {
-  if (orvl::Trim_Text(s.Structure_File_Name).empty() || !May_Drop_Edits(s)) return;
+  const std::string file = orvl::Trim_Text(s.Structure_File_Name);
+  if (file.empty()) return;
+  if (Unsaved_Edits(s) && !kit::May_Read_Again(true, file, "Read " + file + " again from the disk?")) return;
   Read_Viewer_File(s.Model, s.Structure_File_Name);
   s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
   s.Read_Stamp = kit::Stamp_Of_Model_File(orvl::Trim_Text(s.Structure_File_Name));
@@ -607,6 +610,15 @@ bool Continuous_Step(Shell_Type& s) {
   const bool settled = now == s.Last_Seen;
   s.Last_Seen = now;
   if (now.Size < 0 || !settled || now == s.Last_Read) return false;
+  // Edits not saved are read over only when the user lets them go: No keeps them (Exit and
+  // Save still see them, Save asks before it writes over the newer file), and the change is
+  // taken as seen until the file changes again.
+  const std::string file = orvl::Trim_Text(s.Structure_File_Name);
+  if (!kit::May_Read_Again(Unsaved_Edits(s), file)) {
+    s.Last_Read = now;
+    Show_File_Name(file + " changed on disk: not read over the edits shown");
+    return false;
+  }
   Read_Viewer_File(s.Model, s.Structure_File_Name, nullptr, true);
   s.Last_Read = now;
   s.Read_Stamp = kit::Stamp_Of_Model_File(orvl::Trim_Text(s.Structure_File_Name));
