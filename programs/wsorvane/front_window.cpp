@@ -88,10 +88,18 @@ bool Save_Command(Front_State_Type& s) {
       orvl::Strip_Text(s.Code).empty() ? orvl::Trim_Text(s.Instruction_File) : orvl::Trim_Text(s.Code) + ".red";
   const std::string chosen = Ask_Red_File(kit::File_Mode::Save, "Save Sorvane Files", proposed);
   if (chosen.empty()) return false;
+  // A save that fails leaves the model its own file, its code and its folder.
+  const std::string code = s.Code, file = s.Instruction_File, folder = s.Work_Directory, current = kit::Current_Folder();
   Take_File_Name(s, chosen);
-  Show_Names(s);
   Write_Red_File(s);
-  if (s.Front_Status != Status_Ready) return false;
+  if (s.Front_Status != Status_Ready) {
+    s.Code = code;
+    s.Instruction_File = file;
+    s.Work_Directory = folder;
+    kit::Change_Folder(current);
+    return false;
+  }
+  Show_Names(s);
   s.Red_Instructions.Output_Name = orvl::Trim_Text(s.Code);
   // The name saved as is the model's file from now on: the form's code follows it, so that
   // the next Save offers it and Run runs it.

@@ -4,6 +4,7 @@
 // of the form as a table; New, Open, Save, Print to a PostScript file, every view, the
 // manual, About; the domain rows and the K-vector box; failures of the run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -335,6 +336,20 @@ TEST_F(Front_Window, TheNameSavedAsIsTheOneSavedAndRunNext) {
   EXPECT_TRUE(fs::exists("other.out"));
   EXPECT_FALSE(fs::exists("pyrite.out"));
   EXPECT_EQ(Read_All("pyrite.red").find("Edited"), std::string::npos);
+}
+
+// A save that fails (the name given is a FIFO) says why and leaves the model its own file:
+// the code, the folder and the status bar stay, and Run would run the file read.
+TEST_F(Front_Window, AFailedSaveUnderAnotherNameKeepsTheModelsFile) {
+  ASSERT_EQ(::mkfifo("taken.red", 0600), 0);
+  EXPECT_FALSE(Run({"wsorvane", "pyrite.red"}, {"field 1002 Edited", "menu 40005", "file taken.red", "answer yes",
+                                                "answer ok"}))
+      << Record_Text();
+  EXPECT_TRUE(Recorded("The instruction file " + (scratch_ / "taken.red").string() + " cannot be saved:")) << Record_Text();
+  EXPECT_EQ(s_.Code, "pyrite");
+  EXPECT_EQ(s_.Instruction_File, "pyrite.red");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), "pyrite");
+  EXPECT_EQ(fs::current_path(), scratch_);
 }
 
 // A file whose name holds more than one "." is the file sorvane runs, not the one its code
