@@ -22,6 +22,7 @@
 #include "kit/windows.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/window/front.hpp"
+#include "refinement/window/tests/qt/series_folder.hpp"
 
 namespace {
 
@@ -32,18 +33,10 @@ constexpr int Series = 40;
 
 TEST(FrontXvfb, ExitDuringARunAsksWhetherToFinishItAndRunStaysGreyed) {
   if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
-  const fs::path shots = SCREENSHOTS_DIR, start = fs::current_path();
+  const fs::path shots = SCREENSHOTS_DIR;
   fs::create_directories(shots);
-  const fs::path dir = fs::temp_directory_path() / ("ks_front_xvfb_exit_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "home");
-  fs::create_directories(dir / "kestrane");
-  const fs::path example = fs::path(ORVL_SOURCE_DIR) / "examples" / "pbso4_xray";
-  fs::copy_file(example / "pbso4.pcr", dir / "pbso4.pcr");
-  for (int n = 1; n <= Series; ++n) fs::copy_file(example / "pbso4.dat", dir / ("s" + std::to_string(n) + ".dat"));
-  ::setenv("HOME", (dir / "home").c_str(), 1);
-  ::setenv("KESTRANE", (dir / "kestrane").c_str(), 1);
-  fs::current_path(dir);
+  const ks_window_test::Series_Folder series("ks_front_xvfb_exit", Series);
+  const fs::path& dir = series.Path();
   const fs::path png = shots / "wks2k_exit_during_run_1024.png";
   fs::remove(png);
 
@@ -70,7 +63,7 @@ TEST(FrontXvfb, ExitDuringARunAsksWhetherToFinishItAndRunStaysGreyed) {
   pointer.stop();
   kit::Close_Kit();
   QApplication::processEvents();
-  fs::current_path(start);
+  series.Leave();
 
   EXPECT_EQ(shot.Fault, "");
   EXPECT_TRUE(greyed_then) << "Run and Load are greyed while the series computes";
@@ -80,7 +73,7 @@ TEST(FrontXvfb, ExitDuringARunAsksWhetherToFinishItAndRunStaysGreyed) {
   // The patterns done before stay; the series ended with the one under way.
   EXPECT_TRUE(fs::exists(dir / "s2.prf"));
   EXPECT_FALSE(fs::exists(dir / ("s" + std::to_string(Series) + ".prf")));
-  fs::remove_all(dir);
+  series.Remove();
 }
 
 }  // namespace
