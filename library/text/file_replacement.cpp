@@ -472,11 +472,26 @@ int Create_Temporary(File_Replacement_Type& r) {
   return -1;
 }
 
+/// Why no temporary file could be made beside `r.Target`: a folder that may not be written
+/// (its permissions, an immutable folder, a read-only file system) is named as what refused
+/// (kept in r.Failure_Folder), not the file, which may well be writable itself.
+std::string Temporary_Error(File_Replacement_Type& r, int code) {
+  if (code != EACCES && code != EPERM && code != EROFS) return Opening_Error(r.Path, code);
+  std::error_code ec;
+  fs::path folder = fs::path(r.Target).parent_path();
+  if (folder.empty()) folder = ".";
+  const fs::path shown = fs::absolute(folder, ec).lexically_normal();
+  r.Failure_Folder = (ec ? folder : shown).string();
+  Last_Open_Failure = code;
+  return "Error opening file: " + r.Path + " (its folder " + r.Failure_Folder + " may not be written: " +
+         Reason(code) + ")";
+}
+
 bool Open_Temporary(File_Replacement_Type& r, const Plan_Type& plan, std::string& error) {
   Remove_Stale_Temporaries(r);
   const int fd = Create_Temporary(r);
   if (fd < 0) {
-    error = Opening_Error(r.Path, errno);
+    error = Temporary_Error(r, errno);
     return false;
   }
   // The new file takes the place of the old one with its owner, group and permissions,

@@ -59,6 +59,7 @@ struct File_Replacement_Type {
   std::string Name;       // the name of Target in that folder
   bool Sync = true;       // the temporary file is synced before it is renamed
   int Failure = 0;        // after a failed step: the reason (errno); 0 for a refusal
+  std::string Failure_Folder;  // after a failure to make the new file beside Target: its folder
 };
 
 /// True while `r` has a descriptor open (begun and neither finished nor abandoned).

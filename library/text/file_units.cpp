@@ -215,7 +215,10 @@ int Close_Replacing_Unit(std::map<int, Unit_State>& units, std::map<int, Unit_St
 /// gives it, or the refusal, which names the file.
 std::string Open_Failure(const std::string& path, const File_Replacement_Type& r, const std::string& error) {
   if (r.Failure == 0) return error;
-  return "Cannot open file \"" + path + "\": " + std::error_code(r.Failure, std::generic_category()).message();
+  const std::string reason = std::error_code(r.Failure, std::generic_category()).message();
+  if (!r.Failure_Folder.empty())
+    return "Cannot open file \"" + path + "\": its folder " + r.Failure_Folder + " may not be written: " + reason;
+  return "Cannot open file \"" + path + "\": " + reason;
 }
 
 /// Connects `s` (its path and action set) to a replacement of its file (`whole`) or to the

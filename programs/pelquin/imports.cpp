@@ -50,13 +50,10 @@ std::vector<std::string> Import_Lines(const std::string& file) {
   return lines;
 }
 
-/// The defaults with one pattern and one phase that contributes to it. While the template is
-/// open the model replaced is set aside (once), for the template's Cancel to give it back.
+/// The defaults with one pattern and one phase that contributes to it, in place of the model
+/// shown (set aside while the template is open).
 void One_Pattern_One_Phase(Pelquin_Type& e) {
-  if (e.Keep_Replaced_Model && !e.Kept_Run) {
-    e.Kept_Run = std::move(e.Run);
-    e.Run = New_Editor_Run();
-  }
+  Set_Model_Aside(e);
   Allocate_Model(*e.Run);
   One_Phase_Model(*e.Run);
 }
@@ -119,25 +116,42 @@ struct Source_Type {
   orvl::Atom_Site_List_Type Atoms;
 };
 
-/// The first file {code}{ext} of `exts` that exists, read with the library's reader of
-/// `mode`; false with the message shown (a missing file also clears the code).
-bool Read_Source(Pelquin_Type& e, std::initializer_list<const char*> exts, const char* mode, Source_Type& src) {
+/// The file `chosen`, else the first file {code}{ext} of `exts` that exists, read with the
+/// library's reader of `mode` (`kind` names the files it reads); false with the message shown
+/// naming the file (a missing file also clears the code).
+bool Read_Source(Pelquin_Type& e, const std::string& chosen, std::initializer_list<const char*> exts,
+                 const char* mode, const char* kind, Source_Type& src) {
   const std::string code = orvl::Trim_Text(e.State.Code);
-  for (const char* ext : exts)
-    if (src.File.empty() && kit::File_Attributes(code + ext).Exists) src.File = code + ext;
+  std::string looked_for;
+  if (!chosen.empty()) {
+    looked_for = chosen;
+    if (kit::File_Attributes(chosen).Exists) src.File = chosen;
+  }
+  for (const char* ext : exts) {
+    if (!chosen.empty() || !src.File.empty()) break;
+    looked_for += (looked_for.empty() ? "" : " or ") + code + ext;
+    if (kit::File_Attributes(code + ext).Exists) src.File = code + ext;
+  }
   if (src.File.empty()) {
-    kit::Error_Message(Not_Found);
+    kit::Error_Message(std::string(Not_Found) + ": " + looked_for);
     e.State.Code.clear();
     return false;
   }
   src.Lines = Import_Lines(src.File);
   if (src.Lines.empty()) {
-    kit::Error_Message(No_Lines);
+    kit::Error_Message(std::string(No_Lines) + " from " + src.File + ": it is empty");
     return false;
   }
   orvl::Readn_Set_Crystal_Structure(src.File, src.Cell, src.Group, src.Atoms, mode);
   if (orvl::Formats_Error) {
-    kit::Error_Message(orvl::Strip_Text(orvl::Formats_Error_Message) + " (" + src.File + ")");
+    kit::Error_Message("The file " + src.File + " cannot be read as a " + kind + " file: " +
+                       orvl::Strip_Text(orvl::Formats_Error_Message));
+    return false;
+  }
+  // The readers take what they find: a file of another kind gives a structure without a cell.
+  if (!std::all_of(src.Cell.Cell_Len.begin(), src.Cell.Cell_Len.end(), [](float a) { return a > 0.0f; })) {
+    kit::Error_Message("The file " + src.File + " cannot be read as a " + kind + " file: it gives no cell" +
+                       (std::string(kind) == "SHELX" ? " (no CELL instruction)" : ""));
     return false;
   }
   if (src.Atoms.Atom_Count > ks::NATS) {
@@ -168,9 +182,15 @@ std::string Choose_Import(Pelquin_Type& e, const std::string& start, const char*
 
 }  // namespace
 
-bool READ_CIF_FILE(Pelquin_Type& e) {
+void Set_Model_Aside(Pelquin_Type& e) {
+  if (!e.Keep_Replaced_Model || e.Kept_Run) return;
+  e.Kept_Run = std::move(e.Run);
+  e.Run = New_Editor_Run();
+}
+
+bool READ_CIF_FILE(Pelquin_Type& e, const std::string& chosen) {
   Source_Type src;
-  if (!Read_Source(e, {".cif"}, "CIF", src)) return false;
+  if (!Read_Source(e, chosen, {".cif"}, "CIF", "CIF", src)) return false;
   std::string title;
   std::int32_t start = 1;
   orvl::Get_CIF_Title(src.Lines, start, static_cast<std::int32_t>(src.Lines.size()), title);
@@ -180,9 +200,9 @@ bool READ_CIF_FILE(Pelquin_Type& e) {
   return true;
 }
 
-bool READ_SHELX_FILE(Pelquin_Type& e) {
+bool READ_SHELX_FILE(Pelquin_Type& e, const std::string& chosen) {
   Source_Type src;
-  if (!Read_Source(e, {".ins", ".res"}, "SHX", src)) return false;
+  if (!Read_Source(e, chosen, {".ins", ".res"}, "SHX", "SHELX", src)) return false;
   const auto n = static_cast<std::int32_t>(src.Lines.size());
   std::string title;
   std::int32_t start = 1;
@@ -205,7 +225,7 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   const std::string file = orvl::Trim_Text(path);
   const std::vector<std::string> lines = Import_Lines(file);
   if (lines.empty()) {
-    kit::Error_Message(No_Lines);
+    kit::Error_Message(std::string(No_Lines) + " from " + file + (kit::File_Attributes(file).Exists ? ": it is empty" : ": it is not there"));
     return false;
   }
   const auto n = static_cast<std::int32_t>(lines.size());
@@ -286,26 +306,32 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   return true;
 }
 
-void IMPORT_CIF_FILE(Pelquin_Type& e) {
+namespace {
+
+/// An import: the file chosen, read by `read`; a file refused goes back to the model's place.
+template <class Read>
+Import_Outcome Import_File(Pelquin_Type& e, const char* filter, Read&& read) {
   const Model_Place_Type place = Model_Place(e);
-  if (Choose_Import(e, Selector_Folder(e), "Crystallographic Input File|*.cif|").empty()) return;
-  if (!READ_CIF_FILE(e)) Back_To_Place(e, place);
+  const std::string chosen = Choose_Import(e, Selector_Folder(e), filter);
+  if (chosen.empty()) return Import_Outcome::Cancelled;
+  const bool taken = read(chosen);
+  if (!taken) Back_To_Place(e, place);
   Show_Status_Bar(e);
+  return taken ? Import_Outcome::Read : Import_Outcome::Refused;
 }
 
-void IMPORT_SHELX_FILE(Pelquin_Type& e) {
-  const Model_Place_Type place = Model_Place(e);
-  if (Choose_Import(e, Selector_Folder(e), "SHELX Input File|*.ins;*.res|").empty()) return;
-  if (!READ_SHELX_FILE(e)) Back_To_Place(e, place);
-  Show_Status_Bar(e);
+}  // namespace
+
+Import_Outcome IMPORT_CIF_FILE(Pelquin_Type& e) {
+  return Import_File(e, "Crystallographic Input File|*.cif|", [&e](const std::string& f) { return READ_CIF_FILE(e, f); });
 }
 
-void IMPORT_ASCII_FILE(Pelquin_Type& e) {
-  const Model_Place_Type place = Model_Place(e);
-  const std::string chosen = Choose_Import(e, Selector_Folder(e), "Ascii Input File|*.*|");
-  if (chosen.empty()) return;
-  if (!READ_ASCII_FILE(e, chosen)) Back_To_Place(e, place);
-  Show_Status_Bar(e);
+Import_Outcome IMPORT_SHELX_FILE(Pelquin_Type& e) {
+  return Import_File(e, "SHELX Input File|*.ins;*.res|", [&e](const std::string& f) { return READ_SHELX_FILE(e, f); });
+}
+
+Import_Outcome IMPORT_ASCII_FILE(Pelquin_Type& e) {
+  return Import_File(e, "Ascii Input File|*.*|", [&e](const std::string& f) { return READ_ASCII_FILE(e, f); });
 }
 
 }  // namespace pelquin

@@ -56,10 +56,13 @@ void After_Conversion(Pelquin_Type& e) {
   }
 }
 
-/// The template for simple calculations, after the import `import` when one is given. An
-/// import that makes a new model sets the model it replaces aside; Cancel gives it back, with
-/// the editor's file and commands as they were (the folder last browsed stays).
-void Template_Command(Pelquin_Type& e, void (*import)(Pelquin_Type&)) {
+/// The template for simple calculations, after the import `import` when one is given. It puts
+/// another model in the window: edits not saved are asked about first, before the import's
+/// selector. The model shown is set aside until OK; Cancel, or an import cancelled or refused
+/// (which opens no template), gives it back, with the editor's file and commands as they were
+/// (the folder last browsed stays).
+void Template_Command(Pelquin_Type& e, Import_Outcome (*import)(Pelquin_Type&)) {
+  if (!May_Close_Editor(e)) return;
   Editor_State_Type state = e.State;
   // An import's selector makes the chosen file's folder the current one: Cancel goes back to
   // the folder of the model given back, whose code may name its file relative to it.
@@ -69,8 +72,9 @@ void Template_Command(Pelquin_Type& e, void (*import)(Pelquin_Type&)) {
   const bool section_buttons =
       kit::Dialog_Loaded(Dialog_Main) && kit::Get_Field_State(Id_General) == kit::Field_State::Enabled;
   e.Keep_Replaced_Model = true;
-  if (import) import(e);
-  const bool stored = SIMPLE_CALCULATION_TEMPLATE(e, import != nullptr);
+  const Import_Outcome imported = import ? import(e) : Import_Outcome::Cancelled;
+  const bool stored = (import == nullptr || imported == Import_Outcome::Read) &&
+                      SIMPLE_CALCULATION_TEMPLATE(e, imported == Import_Outcome::Read);
   e.Keep_Replaced_Model = false;
   std::unique_ptr<ks::Run_Type> kept = std::move(e.Kept_Run);
   if (stored) {

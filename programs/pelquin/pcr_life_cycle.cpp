@@ -190,8 +190,9 @@ std::unique_ptr<ks::Run_Type> Read_Model(const std::string& given_code, std::str
   return model_run;
 }
 
-/// The save selector, in the folder of the model's control file with its name, or in the
-/// current folder for a model without one; the chosen path or blank.
+/// The save selector, in the folder of the model's control file with its name (for a model
+/// with no file of its own, the name its code proposes: that of an imported structure), or in
+/// the current folder for a model without a code; the chosen path or blank.
 std::string Ask_Save_Name(const Pelquin_Type& e) {
   const std::string code = orvl::Trim_Text(e.State.Code);
   kit::File_Request request;
@@ -202,14 +203,6 @@ std::string Ask_Save_Name(const Pelquin_Type& e) {
   request.Change_Folder = true;
   const std::vector<std::string> chosen = kit::Ask_File(request);
   return chosen.empty() ? std::string() : chosen.front();
-}
-
-/// Whether `path`, the control file of the code, may be written: always when it holds this
-/// model or does not exist, else when the user agrees to replace it.
-bool Replace_Allowed(const Pelquin_Type& e, const std::string& path) {
-  if (e.State.PCR_OF_MODEL || kit::File_Size(path) < 0) return true;
-  return kit::Message_Box(kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, path + " exists already. Replace it?",
-                          "Save PCR File", 2) == kit::Box_Answer::Yes;
 }
 
 void Take_Stamp(Pelquin_Type& e) {
@@ -425,8 +418,9 @@ void Select_And_Open_Pcr(Pelquin_Type& e) {
 }
 
 void Reload_Pcr_File(Pelquin_Type& e) {
+  // A model with no file of its own has nothing to be read again from.
   const std::string code = orvl::Trim_Text(e.State.Code);
-  if (code.empty() || !May_Close_Editor(e)) return;
+  if (code.empty() || !e.State.PCR_OF_MODEL || !May_Close_Editor(e)) return;
   Open_Pcr_File(e, code);
 }
 
@@ -446,11 +440,14 @@ void Close_Pcr_File(Pelquin_Type& e) {
 }
 
 void Save_Pcr_File(Pelquin_Type& e) {
-  if (orvl::Trim_Text(e.State.Code).empty()) {
+  // A model with no file of its own (new, imported, from the template) is saved under a name
+  // the user gives; the selector asks before a file that exists is replaced.
+  if (orvl::Trim_Text(e.State.Code).empty() || !e.State.PCR_OF_MODEL) {
     const std::string chosen = Ask_Save_Name(e);
     if (chosen.empty()) return;
+    e.State.Settings.LastDirectory = Folder_Of_Path(chosen, e.State.Settings.Separator);
     e.State.Code = Code_Of_Path(chosen);
-    e.State.PCR_OF_MODEL = true;  // the selector asked before a file that exists
+    e.State.PCR_OF_MODEL = true;
   }
   const std::string code = orvl::Trim_Text(e.State.Code);
   const std::string path = Absolute_Code(code) + ".pcr";
@@ -458,7 +455,6 @@ void Save_Pcr_File(Pelquin_Type& e) {
     e.State.PCR_SAVED = true;
     return;
   }
-  if (!Replace_Allowed(e, path)) return;
   if (!Write_Model(e, path)) return;
   e.State.PCR_SAVED = true;
   e.State.PCR_OF_MODEL = true;
@@ -470,6 +466,8 @@ void Save_Pcr_File(Pelquin_Type& e) {
 
 void Save_Pcr_File_As(Pelquin_Type& e) {
   const std::string chosen = Ask_Save_Name(e);
+  // Cancelled, the model is written to its own file only: one without a file writes nothing.
+  if (chosen.empty() && !e.State.PCR_OF_MODEL) return Show_Status_Bar(e);
   if (!chosen.empty()) {
     e.State.Settings.LastDirectory = Folder_Of_Path(chosen, e.State.Settings.Separator);
     e.State.Code = Code_Of_Path(chosen);
@@ -477,7 +475,6 @@ void Save_Pcr_File_As(Pelquin_Type& e) {
   const std::string code = orvl::Trim_Text(e.State.Code);
   if (code.empty()) return Show_Status_Bar(e);
   const std::string path = Absolute_Code(code) + ".pcr";
-  if (chosen.empty() && !Replace_Allowed(e, path)) return Show_Status_Bar(e);
   if (Write_Model(e, path)) {
     e.State.PCR_OF_MODEL = true;
     Note_Model_Saved(e);
@@ -487,8 +484,9 @@ void Save_Pcr_File_As(Pelquin_Type& e) {
 }
 
 void Check_Pcr_Changed(Pelquin_Type& e) {
+  // Only the model's own file is followed: a file of the name an import proposes is not its.
   const std::string code = orvl::Trim_Text(e.State.Code);
-  if (code.empty()) return;
+  if (code.empty() || !e.State.PCR_OF_MODEL) return;
   if (!Stamp_Changed(e.State.PCR_DISK_STAMP, Disk_Stamp(code + ".pcr"))) return;
   Reload_If_Asked(e, "The PCR File was modified by external program\r\nRe-load PCR File?");
 }
@@ -497,8 +495,8 @@ void Reload_If_Asked(Pelquin_Type& e, const std::string& question) {
   const std::string code = orvl::Trim_Text(e.State.Code);
   if (code.empty()) return;
   const std::array<std::int32_t, 7> now = Disk_Stamp(code + ".pcr");
-  kit::Question_Message(Unsaved_Edits(e) ? question + "\r\nThe edits not saved would be lost." : question);
-  if (kit::Dialog_Result() == 1 && Open_Pcr_File(e, code)) return;
+  // Edits not saved are kept unless the user lets them go (the kit's rule of a re-read).
+  if (kit::May_Read_Again(Unsaved_Edits(e), code + ".pcr", question) && Open_Pcr_File(e, code)) return;
   if (now == e.State.PCR_DISK_STAMP) return;
   // The change is not asked about again; the model shown, no longer the file on disk, holds
   // what the file does not: Save writes it, Exit asks about it.

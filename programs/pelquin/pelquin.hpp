@@ -281,14 +281,24 @@ void Show_Help_Page(Pelquin_Type& e, const std::string& page);
 void EDITOR_MAIN(Pelquin_Type& e);
 
 // ---- structure-file conversions (imports.cpp) ----
-void IMPORT_CIF_FILE(Pelquin_Type& e);
-void IMPORT_SHELX_FILE(Pelquin_Type& e);
-void IMPORT_ASCII_FILE(Pelquin_Type& e);
-/// The readers behind them: a one-pattern, one-phase model from the file; false, with the
-/// message shown, when the file gives none (the model is then as it was).
-bool READ_CIF_FILE(Pelquin_Type& e);
-bool READ_SHELX_FILE(Pelquin_Type& e);
+/// How an import ended: a structure read into the model, the selector cancelled (nothing
+/// changed), or the file chosen refused with a message (the model and its file as they were).
+enum class Import_Outcome { Read, Cancelled, Refused };
+/// The file chosen in a selector whose folder becomes the working folder; the model made of
+/// it has the file's path without its extension as its code, but no control file of its own:
+/// Save asks for a name, offering that code's.
+Import_Outcome IMPORT_CIF_FILE(Pelquin_Type& e);
+Import_Outcome IMPORT_SHELX_FILE(Pelquin_Type& e);
+Import_Outcome IMPORT_ASCII_FILE(Pelquin_Type& e);
+/// The readers behind them: a one-pattern, one-phase model from the file `chosen` (blank:
+/// {code}.cif, {code}.ins or .res); false, with the message shown naming the file and what is
+/// wrong with it, when the file gives none (the model is then as it was).
+bool READ_CIF_FILE(Pelquin_Type& e, const std::string& chosen = "");
+bool READ_SHELX_FILE(Pelquin_Type& e, const std::string& chosen = "");
 bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path);
+/// While the template is open, the model shown is set aside (once) before anything replaces
+/// it, so that the template's Cancel gives it back; at once otherwise.
+void Set_Model_Aside(Pelquin_Type& e);
 /// The same readers under the names the structure-file imports go by.
 inline bool Import_CIF_File(Pelquin_Type& e) { return READ_CIF_FILE(e); }
 inline bool Import_SHELX_File(Pelquin_Type& e) { return READ_SHELX_FILE(e); }

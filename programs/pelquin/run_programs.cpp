@@ -3,6 +3,9 @@
 // the offer to read the refined file back; the files of the control file and the unsaved
 // model shown in a text editor; text files printed. Programs are started from argument
 // lists, never through a shell.
+#include <stdlib.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,26 +36,17 @@ constexpr const char* Unsaved_Name = "Unsaved.pcr";
 /// The lines of its output that a run that failed is said by: the reason it ended on.
 constexpr std::size_t Said_Lines = 5;
 
-/// Before a run, which refines the control file on disk: a model with edits not saved is
-/// saved when the user agrees, or the run takes the file as it is on disk (No). False when
-/// the run is not to start (Cancel, or a save that did not happen).
+/// Before a run, which refines the control file on disk: the kit's rule of a run, so that an
+/// edited model is saved first when the user agrees, or the run takes the file as it is on
+/// disk (No). False when the run is not to start (Cancel, or a save that did not happen). A
+/// model with no file of its own is saved under a name first, or nothing runs.
 bool Saved_For_Run(Pelquin_Type& e) {
-  if (!Unsaved_Edits(e)) return true;
   const std::string code = orvl::Trim_Text(e.State.Code);
-  const std::string text =
-      code.empty() ? "The model shown is not saved: the run refines a control file on disk.\r\n"
-                     "Save the model before the run? (No: a control file is chosen for the run)"
-                   : "The model shown holds edits that are not saved in " + code +
-                         ".pcr: the run refines the file as it is on disk.\r\n"
-                         "Save the edits before the run? (No: the run takes the file without them)";
-  switch (kit::Message_Box(kit::Box_Buttons::Yes_No_Cancel, kit::Box_Icon::Question, text, "Run Kestrane", 1)) {
-    case kit::Box_Answer::No: return true;
-    case kit::Box_Answer::Yes:
-      Save_Pcr_File(e);
-      return !Unsaved_Edits(e);
-    case kit::Box_Answer::Cancel: break;
-  }
-  return false;
+  const std::string file = code.empty() || !e.State.PCR_OF_MODEL ? std::string() : code + ".pcr";
+  return kit::May_Run_Model(Unsaved_Edits(e), file, [&e] {
+    Save_Pcr_File(e);
+    return !Unsaved_Edits(e);
+  }, "Run Kestrane");
 }
 
 /// The data file the model names, in the folder of its control file, offered by the run's
@@ -197,11 +191,18 @@ void Run_Refinement(Pelquin_Type& e) {
 }
 
 void Edit_Unsaved_Pcr(Pelquin_Type& e) {
+  // The model shown goes to a folder of its own under the system's temporary folder, never
+  // beside the user's files, where a file of that name may be the user's.
   std::error_code ec;
-  const std::string file = (fs::current_path(ec) / Unsaved_Name).string();
-  if (!Write_Model(e, file)) return;
-  Show_In_Editor(e, file);
-  fs::remove(file, ec);
+  std::string folder = (fs::temp_directory_path(ec) / "pelquin-XXXXXX").string();
+  if (ec || ::mkdtemp(folder.data()) == nullptr) {
+    kit::Error_Message("No folder for the unsaved model could be made under " + fs::temp_directory_path(ec).string() +
+                       ": " + std::generic_category().message(errno));
+    return;
+  }
+  const std::string file = (fs::path(folder) / Unsaved_Name).string();
+  if (Write_Model(e, file)) Show_In_Editor(e, file);
+  fs::remove_all(folder, ec);
 }
 
 void Edit_Code_File(Pelquin_Type& e, const std::string& ext) {

@@ -89,14 +89,21 @@ void Browse_Resolution_File(const std::string& folder) {
 
 /// The OK steps; false when the dialog stays open.
 bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
-  ks::Run_Type& run = *e.Run;
   if (!t.Structure) {
-    Allocate_Model(run);
-    One_Phase_Model(run);
-    if (orvl::Strip_Text(run.Model.RUN_ITEMS.Title).empty()) run.Model.RUN_ITEMS.Title = "COMM ";
+    // A model of the template's own: the one shown is set aside (Cancel gives it back), and
+    // the new one has no name until it is saved under one.
+    Set_Model_Aside(e);
+    Allocate_Model(*e.Run);
+    One_Phase_Model(*e.Run);
+    if (orvl::Strip_Text(e.Run->Model.RUN_ITEMS.Title).empty()) e.Run->Model.RUN_ITEMS.Title = "COMM ";
+    e.State.Code.clear();
   }
+  ks::Run_Type& run = *e.Run;
+  // Made from the template, the model has no control file of its own: Save asks for a name.
   e.State.PCR_IS_NEW = true;
   e.State.PCR_OF_MODEL = false;
+  e.State.PCR_DISK_STAMP = {};
+  e.State.PCR_READ_STAMP = {};
   ks::Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
   d.Items.Ls2 = 4;
   kit::Select_Dialog(Dialog_Template);
@@ -235,12 +242,18 @@ bool SIMPLE_CALCULATION_TEMPLATE(Pelquin_Type& e, bool imported) {
         case Id_Import_Shelx:
         case Id_Import_Cif:
         case Id_Import_Ascii:
-          if (m.Value == Id_Import_Shelx) IMPORT_SHELX_FILE(e);
-          else if (m.Value == Id_Import_Cif) IMPORT_CIF_FILE(e);
-          else IMPORT_ASCII_FILE(e);
-          SHOW_TEMPLATE_STRUCTURE(e);
-          t.Structure = true;
+        {
+          const Import_Outcome outcome = m.Value == Id_Import_Shelx ? IMPORT_SHELX_FILE(e)
+                                         : m.Value == Id_Import_Cif ? IMPORT_CIF_FILE(e)
+                                                                    : IMPORT_ASCII_FILE(e);
+          // Only a structure read is shown and taken; a file cancelled or refused changes
+          // nothing of the template.
+          if (outcome == Import_Outcome::Read) {
+            SHOW_TEMPLATE_STRUCTURE(e);
+            t.Structure = true;
+          }
           break;
+        }
         case Id_Help: Show_Help_Page(e, "dialog_template.htm"); break;
         default: break;
       }

@@ -185,7 +185,8 @@ inline std::vector<Rule_Case_Type> Rule_Cases() {
          t.unwritable = std::make_unique<Unwritable_Folder>(t.work);
          return t.unwritable->Made();
        },
-       false, "",
+       // The folder is named as what refused, not the file, which may be written.
+       false, " may not be written: ",
        [](Rule_Folders_Type& t, const fs::path& out, const std::string&) {
          t.unwritable.reset();
          EXPECT_EQ(File_Text(out), "old\n");

@@ -201,6 +201,25 @@ TEST_F(File_Replacement_Test, EachKindOfPathIsReplacedWrittenInPlaceOrRefused) {
   }
 }
 
+// A writable file in a folder that may not be written: the folder is what refused, named
+// whole, whether the file is there or not yet.
+TEST_F(File_Replacement_Test, AFolderThatMayNotBeWrittenIsNamedAsWhatRefused) {
+  Put(work / "nacl.pcr", "old\n");
+  for (const char* name : {"nacl.pcr", "new.pcr"}) {
+    SCOPED_TRACE(name);
+    oft::Unwritable_Folder unwritable(work);
+    if (!unwritable.Made()) GTEST_SKIP() << "no folder can be made unwritable here";
+    std::string error;
+    EXPECT_FALSE(Replace_File((work / name).string(), "new\n", error));
+    EXPECT_EQ(error.rfind("Error opening file: " + (work / name).string() + " (its folder " + work.string() +
+                              " may not be written: ",
+                          0),
+              0u)
+        << error;
+  }
+  EXPECT_EQ(Slurp(work / "nacl.pcr"), "old\n");
+}
+
 TEST_F(File_Replacement_Test, AFullDeviceNamesTheFileAndTheReason) {
   if (!Make_Device(elsewhere / "full", 7)) GTEST_SKIP() << "no device node can be made here";
   fs::create_symlink(elsewhere / "full", work / "nacl.pcr");

@@ -285,11 +285,11 @@ TEST_F(Life_Cycle, AFileRefusedInAnotherFolderLeavesTheModelItsOwnFile) {
       {"an empty file", "bad/empty.pcr", "", {"menu 40007", "answer no", "file bad/empty.pcr", "answer ok"}},
       {"a binary file", "bad/binary.pcr", "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0"s,
        {"menu 40007", "answer no", "file bad/binary.pcr", "answer ok"}},
-      // The template that follows an import is cancelled.
+      // An import refused opens no template; one refused in the template is cancelled there.
       {"a CIF without atoms", "bad/broken.cif", "data_x\n_cell_length_a 4\n",
-       {"menu 40015", "file bad/broken.cif", "answer ok", "button 2"}},
+       {"menu 40015", "answer no", "file bad/broken.cif", "answer ok"}},
       {"an empty keyword file", "bad/empty.cfl", "",
-       {"menu 40018", "button 1456", "file bad/empty.cfl", "answer ok", "button 2"}},
+       {"menu 40018", "answer no", "button 1456", "file bad/empty.cfl", "answer ok", "button 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

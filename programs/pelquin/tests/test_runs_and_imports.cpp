@@ -121,9 +121,9 @@ TEST_F(Imports, MissingEmptyAndBrokenSourcesKeepTheModel) {
   e_->State.Code = "broken";
   EXPECT_FALSE(READ_CIF_FILE(*e_));
   EXPECT_EQ(e_->Run->Model.NPHASE, 0);
-  EXPECT_TRUE(Recorded("The required input file wasn't found"));
-  EXPECT_TRUE(Recorded("No lines could be read"));
-  EXPECT_TRUE(Recorded("broken.cif)")) << Record_Text();
+  EXPECT_TRUE(Recorded("The required input file wasn't found: absent.cif"));
+  EXPECT_TRUE(Recorded("No lines could be read from empty.cif: it is empty"));
+  EXPECT_TRUE(Recorded("The file broken.cif cannot be read as a CIF file: ")) << Record_Text();
 }
 
 TEST_F(Imports, ShelxFileWithCentringWavelengthAndAnisotropicAtoms) {
@@ -175,8 +175,13 @@ TEST_F(Imports, KeywordFileAtomsAndCell) {
 TEST_F(Imports, NewFromCifOnTheBuilderExampleIsSavedAndReadByTheRefinementProgram) {
   fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
   const std::string chosen = (scratch_ / "nacl.cif").string();
-  EXPECT_TRUE(Run({"pelquin"}, {"menu 40015", "file " + chosen, "button 1", "menu 40008", "menu 40005"})) << failure_;
+  // The model of an import has no control file of its own: Save asks for a name, offering
+  // the control file beside the structure file.
+  EXPECT_TRUE(Run({"pelquin"}, {"menu 40015", "file " + chosen, "button 1", "menu 40008",
+                                "file " + (scratch_ / "nacl.pcr").string(), "menu 40005"}))
+      << failure_;
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  EXPECT_TRUE(Recorded("selector Kestrane Files (PCR) offers " + (scratch_ / "nacl.pcr").string())) << Record_Text();
   EXPECT_TRUE(Recorded("status 0 2 Profiles:  1")) << Record_Text();
   EXPECT_TRUE(Recorded("menu 40008 enabled")) << Record_Text();
   ASSERT_TRUE(fs::exists("nacl.pcr")) << Record_Text();
@@ -189,21 +194,23 @@ TEST_F(Imports, NewFromCifOnTheBuilderExampleIsSavedAndReadByTheRefinementProgra
   EXPECT_EQ(p.Prf, ks::Profile_File::Standard);
 }
 
-// A control file of the name that an import gives the model is replaced only when the user
-// agrees; the file the model was read from is saved without a question.
+// A control file of the name that an import proposes is replaced only when the user agrees
+// in the save selector; the file the model was read from is saved without a question.
 TEST_F(Imports, SavingAnImportOverAnExistingControlFileAsksFirst) {
   fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
   const std::string chosen = (scratch_ / "nacl.cif").string();
+  const std::string pcr = (scratch_ / "nacl.pcr").string();
   Write_All("nacl.pcr", "the control file of the user\n");
   // The import not saved, Exit asks about it.
-  EXPECT_TRUE(Run({"pelquin"},
-                  {"menu 40015", "file " + chosen, "button 1", "menu 40008", "answer no", "menu 40005", "answer no"}))
+  EXPECT_TRUE(Run({"pelquin"}, {"menu 40015", "file " + chosen, "button 1", "menu 40008", "file " + pcr, "answer no",
+                                "menu 40005", "answer no"}))
       << failure_;
-  EXPECT_TRUE(Recorded("box question|Save PCR File|" + (scratch_ / "nacl.pcr").string() + " exists already. Replace it? -> no"))
+  EXPECT_TRUE(Recorded("box question|Kestrane Files (PCR)|" + pcr + " exists already. Replace it? -> no"))
       << Record_Text();
   EXPECT_EQ(Read_All("nacl.pcr"), "the control file of the user\n");
   kit::Close_Kit();
-  EXPECT_TRUE(Run({"pelquin"}, {"menu 40015", "file " + chosen, "button 1", "menu 40008", "answer yes", "menu 40005"}))
+  EXPECT_TRUE(Run({"pelquin"},
+                  {"menu 40015", "file " + chosen, "button 1", "menu 40008", "file " + pcr, "answer yes", "menu 40005"}))
       << failure_;
   std::string m;
   EXPECT_EQ(Read_As_Ks2k("nacl", m)->Read.LINE_READ_STATUS, 0) << m << Read_All("nacl.pcr");
@@ -296,7 +303,7 @@ TEST_F(Runs, ARunAsksToSaveTheEditsTheFileDoesNotHold) {
     if (c.ran) script.push_back("answer no");  // Re-load PCR File?
     EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, script)) << failure_;
     EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
-    EXPECT_TRUE(Recorded("holds edits that are not saved in pbso4.pcr: the run refines the file as it is on disk"))
+    EXPECT_TRUE(Recorded("holds edits that are not saved in pbso4.pcr: the run reads the file as it is on disk"))
         << Record_Text();
     EXPECT_EQ(fs::exists(copy), c.ran);
     if (c.ran) {
@@ -519,11 +526,15 @@ TEST_F(Template_Cancel, GivesBackTheOpenModelWithItsEdits) {
     std::vector<std::string> steps;  // from the main window back to it
   };
   const std::vector<Case> cases = {
-      {"Cif then Cancel", {"menu 40015", "file " + cif, "button 2"}},
-      {"Shelx chooser cancelled then Cancel", {"menu 40017", "cancel", "button 2"}},
-      {"template, Import CIF, Cancel", {"menu 40018", "button 1452", "file " + cif, "button 2"}},
-      {"template, Import CIF, closed", {"menu 40018", "button 1452", "file " + cif, "close"}},
-      {"template, Cancel", {"menu 40018", "button 2"}},
+      // Each asks first about the edit; No lets the command go on.
+      {"Cif then Cancel", {"menu 40015", "answer no", "file " + cif, "button 2"}},
+      {"Shelx chooser cancelled", {"menu 40017", "answer no", "cancel"}},
+      {"template, Import CIF, Cancel", {"menu 40018", "answer no", "button 1452", "file " + cif, "button 2"}},
+      {"template, Import CIF, closed", {"menu 40018", "answer no", "button 1452", "file " + cif, "close"}},
+      {"template, Cancel", {"menu 40018", "answer no", "button 2"}},
+      // OK refused for want of a resolution file, after the template had made its model.
+      {"template, OK refused, Cancel",
+       {"menu 40018", "answer no", "radio 1450", "button 1", "answer ok", "button 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -560,6 +571,119 @@ TEST_F(Template_Cancel, GivesBackTheOpenModelWithItsEdits) {
   EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"menu 40015", "file " + cif, "button 1"})) << failure_;
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), (scratch_ / "nacl").string());
   EXPECT_EQ(No_Blanks(orvl::Trim_Text(e_->Run->Model.Phase_Data_Set(1).Space_Group_Symbol)), "Fm-3m");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pelquin_test;
+using namespace pelquin;
+
+class Another_Model : public Editor_Test {
+ protected:
+  /// pbso4 of the example opened, its title edited, then `steps`; the editor left running.
+  void Edit_Then(const std::vector<std::string>& steps) {
+    std::vector<std::string> script = {"button 1002", "field 1023 Anglesite, edited", "button 1"};
+    script.insert(script.end(), steps.begin(), steps.end());
+    EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, script)) << failure_;
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+  }
+};
+
+// Every command that puts another model in the window asks first about the edit, before its
+// selector: Cancel leaves the model, its file and the folder as they were, and nothing of
+// the command happens.
+TEST_F(Another_Model, EveryCommandThatPutsAnotherModelAsksFirstAndCancelKeepsTheEdit) {
+  Copy_Example("pbso4_xray");
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
+  const std::string original = Read_All("pbso4.pcr");
+  for (const char* command : {"menu 40015", "menu 40017", "menu 40018", "menu 40006", "menu 40007", "menu 40041",
+                              "menu 40036"}) {
+    SCOPED_TRACE(command);
+    Edit_Then({command, "answer cancel"});
+    EXPECT_TRUE(Recorded("box question|pelquin|Do you want to save the last modifications? -> cancel")) << Record_Text();
+    EXPECT_FALSE(Recorded("selector ")) << Record_Text();
+    EXPECT_FALSE(Recorded("dialog 213 shown")) << Record_Text();
+    EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Anglesite, edited");
+    EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), "pbso4");
+    EXPECT_TRUE(Unsaved_Edits(*e_));
+    EXPECT_EQ(Read_All("pbso4.pcr"), original);
+    kit::Close_Kit();
+  }
+}
+
+// A model made from the template, or from an import, has no file of its own: the window names
+// none (the template's) or the structure it came from, Save asks for a name, and the control
+// file that was open is never written over by it.
+TEST_F(Another_Model, AModelFromTheTemplateHasNoFileUntilSavedUnderAName) {
+  Copy_Example("pbso4_xray");
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
+  const std::string original = Read_All("pbso4.pcr");
+  const std::string made = (scratch_ / "made.pcr").string();
+  // The template, its edits let go (No): the window shows no file; Save offers the folder.
+  Edit_Then({"menu 40018", "answer no", "button 1", "menu 40008", "file " + made});
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), (scratch_ / "made").string());
+  EXPECT_TRUE(Recorded("status 0 1  ")) << Record_Text();
+  EXPECT_TRUE(Recorded("selector Kestrane Files (PCR) offers " + scratch_.string())) << Record_Text();
+  EXPECT_EQ(Read_All("pbso4.pcr"), original);
+  // The template's model, not the one it replaced.
+  ASSERT_TRUE(fs::exists(made));
+  EXPECT_EQ(Read_All(made).find("Anglesite"), std::string::npos) << Read_All(made);
+  kit::Close_Kit();
+  // An import: the window names the structure file, Save offers the control file beside it,
+  // and a cancelled selector writes nothing, there nor over pbso4.pcr; Exit asks again.
+  Edit_Then({"menu 40015", "answer no", "file " + (scratch_ / "nacl.cif").string(), "button 1", "menu 40008", "cancel",
+             "menu 40009", "cancel", "menu 40005", "answer cancel"});
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), (scratch_ / "nacl").string());
+  EXPECT_TRUE(Recorded("selector Kestrane Files (PCR) offers " + (scratch_ / "nacl.pcr").string())) << Record_Text();
+  EXPECT_FALSE(fs::exists("nacl.pcr"));
+  EXPECT_EQ(Read_All("pbso4.pcr"), original);
+  // Nothing is followed on disk for it: a pbso4.pcr changed meanwhile is not offered.
+  Write_All("nacl.pcr", "a file of the user's\n");
+  Check_Pcr_Changed(*e_);
+  EXPECT_EQ(Read_All("nacl.pcr"), "a file of the user's\n");
+}
+
+// An import whose file is refused opens no template, and says what is wrong with the file: a
+// file of another kind chosen for a SHELX import, one that is not there, a CIF without cell.
+TEST_F(Another_Model, ARefusedImportSaysWhyAndOpensNoTemplate) {
+  Copy_Example("pbso4_xray");
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
+  Write_All("broken.cif", "data_x\n_cell_length_a 4\n");
+  Write_All("notes.ins", "some notes\nof the user\n");
+  struct Case {
+    const char* command;
+    std::string file;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"menu 40017", "nacl.cif", "The file " + (scratch_ / "nacl.cif").string() + " cannot be read as a SHELX file: it gives no cell"},
+      {"menu 40017", "notes.ins", "The file " + (scratch_ / "notes.ins").string() + " cannot be read as a SHELX file"},
+      {"menu 40017", "gone.ins", "The required input file wasn't found: " + (scratch_ / "gone.ins").string()},
+      {"menu 40015", "broken.cif", "The file " + (scratch_ / "broken.cif").string() + " cannot be read as a CIF file: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {c.command, "file " + (scratch_ / c.file).string(), "answer ok"}))
+        << failure_;
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
+    EXPECT_TRUE(Recorded("box exclamation|Error Message|" + c.said)) << Record_Text();
+    EXPECT_FALSE(Recorded("dialog 213 shown")) << Record_Text();
+    EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), "pbso4");
+    EXPECT_EQ(e_->Run->Model.NPHASE, 1);
+    kit::Close_Kit();
+  }
+}
+
+// The model shown in the editor window goes to a file of its own away from the user's files:
+// a file Unsaved.pcr of the user's is neither replaced nor removed.
+TEST_F(Another_Model, TheUnsavedModelShownLeavesAFileOfThatNameAlone) {
+  Copy_Example("pbso4_xray");
+  Write_All("Unsaved.pcr", "the user's own file\n");
+  EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, {"menu 40037", "window 1", "close"})) << failure_;
+  EXPECT_TRUE(Recorded("External Pelquin Text Editor")) << Record_Text();
+  EXPECT_EQ(Read_All("Unsaved.pcr"), "the user's own file\n");
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ std::string Text_Of(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The user's way: the title edited in General, the template opened and cancelled; the main
-// window still names the example and its phase. Exit asks about the edit, in a box over the
+// The user's way: the title edited in General, the template opened (No to the question about
+// the edit) and cancelled; the main window still names the example and its phase. Exit asks about the edit, in a box over the
 // window, and No ends the editor with the file unchanged.
 TEST(Pelquin_Qt, ACancelledTemplateKeepsTheModelAndExitAsksAboutItsEdits) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
@@ -57,11 +57,13 @@ TEST(Pelquin_Qt, ACancelledTemplateKeepsTheModelAndExitAsksAboutItsEdits) {
   auto editor = pelquin::New_Pelquin();
   std::string status;
   const kit_qt_test::Box_Shot shot = kit_qt_test::Shoot_Box(
-      {"button 1002", "field 1023 Anglesite, edited", "button 1", "menu 40018", "button 2", "menu 40005"},
+      {"button 1002", "field 1023 Anglesite, edited", "button 1", "menu 40018", "answer no", "button 2", "menu 40005"},
       "Do you want to save the last modifications?", png, {"answer no"}, [&] { pelquin::EDITOR_MAIN(*editor); },
       [&] { status = kit::Status_Text(kit::Main_Window, 1) + "|" + kit::Status_Text(kit::Main_Window, 3); });
   EXPECT_EQ(shot.Fault, "");
   EXPECT_EQ(shot.Text, "Do you want to save the last modifications?");
+  // Titled with the program's name, not the kit's.
+  EXPECT_EQ(shot.Title, "pelquin");
   EXPECT_TRUE(fs::exists(png));
   EXPECT_EQ(status, "pbso4|Phases:  1");
   EXPECT_EQ(orvl::Trim_Text(editor->Run->Model.RUN_ITEMS.Title), "COMM Anglesite, edited");
