@@ -169,10 +169,14 @@ void Read_Input_File(Pardune_Type& p) {
 
 namespace {
 
-/// Writes `lines` as the input file, asking first when the file changed on disk since it was
-/// read or written; false (Status failed) when nothing was written.
-bool Write_Input_Lines(Pardune_Type& p, const std::vector<std::string>& lines) {
-  if (!kit::May_Write_Over_Newer(p.Input_File, p.Input_Stamp) || !Write_Text_File(p.Input_File, lines)) {
+/// Writes `lines` as the input file, named as `from` says: over the model's own file after
+/// asking when it changed on disk since it was read or written, over another one (a .qkd
+/// beside the CIF file read) after asking when it exists. False (Status failed) when
+/// nothing was written.
+bool Write_Input_Lines(Pardune_Type& p, const std::vector<std::string>& lines, kit::Written_Name from) {
+  const bool may = from == kit::Written_Name::Own_File ? kit::May_Write_Over_Newer(p.Input_File, p.Input_Stamp)
+                                                       : May_Write_Here(p, p.Input_File, from, "input file");
+  if (!may || !Write_Text_File(p.Input_File, lines)) {
     p.Status = Status_Failed;
     return false;
   }
@@ -183,8 +187,12 @@ bool Write_Input_Lines(Pardune_Type& p, const std::vector<std::string>& lines) {
 }  // namespace
 
 bool Write_Input_File(Pardune_Type& p) {
+  kit::Written_Name from = kit::Written_Name::Chosen;
   if (!orvl::Trim_Text(p.Base_Name).empty()) {
-    p.Input_File = orvl::Trim_Text(p.Base_Name) + ".qkd";
+    // The file read, or a .qkd file beside the CIF file read: a name the program makes.
+    const std::string qkd = orvl::Trim_Text(p.Base_Name) + ".qkd";
+    from = qkd == orvl::Trim_Text(p.Input_File) ? kit::Written_Name::Own_File : kit::Written_Name::Program;
+    p.Input_File = qkd;
   } else {
     const std::vector<std::string> chosen =
         kit::Ask_File({kit::File_Mode::Save, "Powder Pattern Calculation", Input_Filter, "", false});
@@ -192,7 +200,7 @@ bool Write_Input_File(Pardune_Type& p) {
     p.Input_File = chosen.front();
     p.Base_Name = Base_Of(p.Input_File);
   }
-  return Write_Input_Lines(p, Input_File_Lines(p));
+  return Write_Input_Lines(p, Input_File_Lines(p), from);
 }
 
 void Write_Template_File(Pardune_Type& p) {
@@ -203,7 +211,7 @@ void Write_Template_File(Pardune_Type& p) {
   p.Input_File = chosen.front();
   p.Base_Name = Base_Of(p.Input_File);
   p.Pattern_File = orvl::Split_Path(p.Base_Name).name + "_parvox.xy";
-  Write_Input_Lines(p, Template_Lines(p));
+  Write_Input_Lines(p, Template_Lines(p), kit::Written_Name::Chosen);
 }
 
 }  // namespace pd

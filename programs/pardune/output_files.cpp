@@ -3,6 +3,9 @@
 // plotting program opens by its extension (a "!" title line and a "!" line with the range,
 // then 2theta and intensity plus background on each line), and the listing Base + ".powder".
 
+#include <algorithm>
+#include <filesystem>
+
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -22,14 +25,29 @@ const std::vector<std::string> Banner = {
     "    ***********************************************************************",
     "                            (Tamsen- April 2009 )"};
 
-void Cannot_Write(const std::string& name) { kit::Error_Message("The file " + name + " cannot be written"); }
+/// The box of a file that could not be written: its name and the writer's reason.
+void Cannot_Write(const std::string& name, const std::string& why) {
+  kit::Error_Message("The file " + name + " cannot be written:\n" + why);
+}
 
 }  // namespace
+
+bool May_Write_Here(Pardune_Type& p, const std::string& path, kit::Written_Name from, std::string_view what) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  const std::string file = ec ? path : absolute.lexically_normal().string();
+  std::vector<std::string>& written = p.Written_Here;
+  const bool here = std::find(written.begin(), written.end(), file) != written.end();
+  if (!kit::May_Write_File(path, here && from == kit::Written_Name::Program ? kit::Written_Name::Own_File : from, what))
+    return false;
+  if (!here) written.push_back(file);
+  return true;
+}
 
 bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
   std::string error;
   if (orvl::Replace_File(path, lines, error)) return true;
-  Cannot_Write(path);
+  Cannot_Write(path, error);
   return false;
 }
 
@@ -51,7 +69,7 @@ bool Write_Listing(Pardune_Type& p) {
   const std::string name = Listing_Name(p);
   const int u = orvl::Find_Free_Unit_Number();
   if (u < 0 || orvl::Open_Unit(u, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Cannot_Write(name);
+    Cannot_Write(name, u < 0 ? std::string("no file unit is free") : orvl::Trim_Text(orvl::Fortran_Io_Message()));
     return false;
   }
   const Calculation_Type& c = p.Calc;
@@ -90,7 +108,7 @@ bool Write_Listing(Pardune_Type& p) {
   line(" => Maximum sin(Theta)/Lambda (for generating reflections): " + orvl::Fortran_Write("(f10.5)", p.Sintl_Max));
   if (p.Save_Reflections) orvl::Write_StrFactor_List(u, c.Reflections, k.Job == Job_Kind::Neutrons ? "NUC" : "XRA");
   if (orvl::Close_Unit(u) != orvl::Iostat_OK) {
-    Cannot_Write(name);
+    Cannot_Write(name, orvl::Trim_Text(orvl::Fortran_Io_Message()));
     return false;
   }
   return true;

@@ -488,8 +488,35 @@ TEST_F(Pardune, UnwritableOutputIsAnErrorBoxAndNoPlotter) {
   ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "nacl.cif").string(), "field 1045 nofolder/p.xy",
                    "menu 40009", "answer ok", "menu 40008", "answer no"}))
       << failure_;
-  EXPECT_TRUE(Box_Says("cannot be written"));
+  // The box names the file and says why.
+  EXPECT_TRUE(Box_Says("The file nofolder/p.xy cannot be written:\nError opening file: nofolder/p.xy ("))
+      << ::testing::PrintToString(Boxes());
   EXPECT_FALSE(fs::exists(scratch_ / "plotted.txt"));
+}
+
+// Files of names the program makes are replaced only after a question when the window did not
+// write them: Save with a CIF file open over a .qkd file of the same name there, and the
+// calculation over a listing left by an earlier session. No writes nothing; once the window
+// wrote a file, it replaces it again without a question.
+TEST_F(Pardune, FilesOfNamesTheProgramMakesAreAskedAboutBeforeTheyAreReplaced) {
+  std::ofstream("nacl.qkd") << "the user's own nacl.qkd\n";
+  std::ofstream("nacl.powder") << "an earlier listing\n";
+  ASSERT_TRUE(Run({"menu 40002", "file nacl.cif", "field 1002 Edited", "menu 40003", "answer no", "answer ok",
+                   "menu 40009", "answer no", "answer ok", "menu 40009", "answer yes", "menu 40009", "menu 40008",
+                   "answer no"}))
+      << failure_;
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_EQ(Lines_Of(scratch_ / "nacl.qkd"), std::vector<std::string>{"the user's own nacl.qkd"});
+  EXPECT_TRUE(Box_Says("The input file " + (scratch_ / "nacl.qkd").string() + " exists already."))
+      << ::testing::PrintToString(Boxes());
+  EXPECT_TRUE(Box_Says("The listing nacl.powder exists already."));
+  EXPECT_TRUE(Box_Says("Nothing was written: nacl.powder is left as it is on disk."));
+  // The Yes wrote both files; the third calculation asked nothing.
+  EXPECT_NE(Lines_Of(scratch_ / "nacl.powder"), std::vector<std::string>{"an earlier listing"});
+  EXPECT_TRUE(fs::exists(scratch_ / "nacl_parvox.xy"));
+  const std::vector<std::string> b = Boxes();
+  EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& l) { return l.find("nacl.powder exists") != std::string::npos; }), 2)
+      << ::testing::PrintToString(b);
 }
 
 TEST_F(Pardune, MissingPlotterIsAMessageNotAFailure) {
