@@ -332,6 +332,10 @@ void Export_Command(Shell_Type& s) {
 }
 
 void Moment_List_Command(Shell_Type& s) {
+  // A temp.dat that this window did not write is the user's: replaced only when the user agrees.
+  if (!kit::May_Write_File(Moment_List_File, s.Moment_List_Written ? kit::Written_Name::Own_File : kit::Written_Name::Program,
+                           "moment list"))
+    return;
   std::ostringstream text;
   Write_Moment_List(s.Model, text);
   std::string error;
@@ -339,6 +343,7 @@ void Moment_List_Command(Shell_Type& s) {
     Error_Box(error);
     return;
   }
+  s.Moment_List_Written = true;
   const int32_t w = kit::Open_Editor(Moment_List_File);
   if (w <= 0) return;
   kit::Set_Window_Title(w, "Vantorel Magnetic list");

@@ -426,6 +426,29 @@ TEST_F(Viewer_Edits, ThePolyhedraAndMagneticAtomEntriesShowAndHideThem) {
   vt::End_Viewer(*s);
 }
 
+// A temp.dat that the window did not write is the user's: List magnetic moments asks before
+// it replaces it, and No leaves it; once the window wrote it, it replaces it again without a
+// question.
+TEST_F(Viewer_Edits, TheMomentListAsksBeforeItReplacesAFileItDidNotWrite) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  std::ofstream(dir_ / "temp.dat") << "the user's notes\n";
+  auto s = Start(file_, {"menu 40017", "answer no", "answer ok", "menu 40017", "answer yes", "menu 40017"});
+  Play(*s, 1);
+  EXPECT_EQ(Read_All(dir_ / "temp.dat"), "the user's notes\n");
+  EXPECT_TRUE(s->Child_Windows.empty());
+  Play(*s, 1);
+  EXPECT_NE(Read_All(dir_ / "temp.dat"), "the user's notes\n");
+  Play(*s, 1);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0], "box exclamation|vantorel|The moment list temp.dat exists already.\r\nReplace it? -> no");
+  EXPECT_EQ(boxes[2], "box exclamation|vantorel|The moment list temp.dat exists already.\r\nReplace it? -> yes");
+  EXPECT_EQ(s->Child_Windows.size(), 2u);
+  vt::End_Viewer(*s);
+  fs::current_path(cwd);
+}
+
 // One tour of the menus on the spinel example: each entry runs what it names.
 TEST_F(Viewer_Edits, EveryMenuEntryRunsWhatItNames) {
   ::unsetenv("KESTRANE");
