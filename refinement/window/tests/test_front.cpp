@@ -595,8 +595,18 @@ TEST_F(Front, LoadTakesTheControlFileAndTheDataFileFromSelectors) {
   fs::copy_file(dir_ / "pbso4.pcr", dir_ / "pbso4.new");
   fs::rename(dir_ / "pbso4.dat", dir_ / "other.dat");
   std::ofstream(dir_ / "pbso4.pcr") << "emptied\n";
-  ASSERT_EQ(Run({"menu 40001", "file " + (dir_ / "pbso4.new").string(), "file " + (dir_ / "other.dat").string(),
-                 "menu 40007", "window 0", "menu 40004"},
+  // The .new takes the place of the .pcr only when the user agrees: No runs nothing.
+  ASSERT_EQ(Run({"menu 40001", "file " + (dir_ / "pbso4.new").string(), "answer no", "answer ok", "window 0",
+                 "menu 40004"},
+                {}),
+            0);
+  EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), std::vector<std::string>{"emptied"});
+  EXPECT_TRUE(Recorded("box exclamation|wks2k|The control file pbso4.pcr exists already.\r\nReplace it? -> no"))
+      << ::testing::PrintToString(kit::test::Boxes());
+  EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
+  kit::Close_Kit();
+  ASSERT_EQ(Run({"menu 40001", "file " + (dir_ / "pbso4.new").string(), "answer yes",
+                 "file " + (dir_ / "other.dat").string(), "menu 40007", "window 0", "menu 40004"},
                 {}),
             0);
   // The .new replaced the .pcr and the run read the chosen data file.
