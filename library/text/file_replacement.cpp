@@ -479,9 +479,9 @@ std::string Temporary_Error(File_Replacement_Type& r, int code) {
   if (code != EACCES && code != EPERM && code != EROFS) return Opening_Error(r.Path, code);
   std::error_code ec;
   fs::path folder = fs::path(r.Target).parent_path();
-  if (folder.empty()) folder = ".";
-  const fs::path shown = fs::absolute(folder, ec).lexically_normal();
-  r.Failure_Folder = (ec ? folder : shown).string();
+  fs::path shown = folder.empty() ? fs::current_path(ec) : fs::absolute(folder, ec).lexically_normal();
+  if (!ec && shown.has_parent_path() && shown.filename().empty()) shown = shown.parent_path();
+  r.Failure_Folder = (ec || shown.empty() ? (folder.empty() ? fs::path(".") : folder) : shown).string();
   Last_Open_Failure = code;
   return "Error opening file: " + r.Path + " (its folder " + r.Failure_Folder + " may not be written: " +
          Reason(code) + ")";

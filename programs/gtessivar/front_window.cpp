@@ -51,11 +51,6 @@ void Set_Atom_Rows(int32_t n) {
   Atom_Row_Labels(n);
 }
 
-bool Write_Lines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string error;
-  return orvl::Replace_File(path, lines, error);
-}
-
 void Open_Main_Window(Gui_State_Type& s) {
   kit::Window_Layout layout;
   layout.Title = Window_Title;
@@ -239,8 +234,10 @@ bool Write_Smb_File(Gui_State_Type& s) {
   std::vector<std::string> screen;
   const std::vector<std::string> lines = Smb_Lines(s, screen);
   for (const std::string& l : screen) std::printf("%s\n", l.c_str());
-  if (!Write_Lines(name, lines)) {
-    kit::Error_Message("The file " + name + " cannot be written");
+  // The one rule of the suite's outputs names the file and why it could not be written.
+  std::string error;
+  if (!orvl::Replace_File(name, lines, error)) {
+    kit::Error_Message(error);
     return false;
   }
   s.Smb_Stamp = kit::Stamp_Of_Model_File(name);

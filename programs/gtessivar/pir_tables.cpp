@@ -562,7 +562,7 @@ bool Pir_Write_Data2(const PIR_Table_Type& t, const std::string& path, std::stri
   orvl::Rewritten_File out_file(path);
   std::ostream& out = out_file.Stream();
   if (!out_file.Is_Open()) {
-    message = "The file " + path + " cannot be written";
+    message = out_file.Error();
     return false;
   }
   char buf[64];
@@ -613,7 +613,7 @@ bool Pir_Write_Data2(const PIR_Table_Type& t, const std::string& path, std::stri
     }
   }
   if (!out_file.Close()) {
-    message = "The file " + path + " cannot be written";
+    message = out_file.Error();
     return false;
   }
   return true;

@@ -25,9 +25,10 @@ const std::vector<std::string> Banner = {
     "    ***********************************************************************",
     "                            (Tamsen- April 2009 )"};
 
-/// The box of a file that could not be written: its name and the writer's reason.
-void Cannot_Write(const std::string& name, const std::string& why) {
-  kit::Error_Message("The file " + name + " cannot be written:\n" + why);
+/// Says that `name` cannot be written and why (`reason`, which the one output rule gives
+/// naming the file).
+void Cannot_Write(const std::string& name, const std::string& reason) {
+  kit::Error_Message("The file " + name + " cannot be written: " + reason);
 }
 
 }  // namespace
@@ -68,8 +69,12 @@ bool Write_Pattern_File(Pardune_Type& p) {
 bool Write_Listing(Pardune_Type& p) {
   const std::string name = Listing_Name(p);
   const int u = orvl::Find_Free_Unit_Number();
-  if (u < 0 || orvl::Open_Unit(u, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Cannot_Write(name, u < 0 ? std::string("no file unit is free") : orvl::Trim_Text(orvl::Fortran_Io_Message()));
+  if (u < 0) {
+    Cannot_Write(name, "no file unit is free");
+    return false;
+  }
+  if (orvl::Open_Unit(u, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+    Cannot_Write(name, orvl::Fortran_Io_Message());
     return false;
   }
   const Calculation_Type& c = p.Calc;
@@ -108,7 +113,7 @@ bool Write_Listing(Pardune_Type& p) {
   line(" => Maximum sin(Theta)/Lambda (for generating reflections): " + orvl::Fortran_Write("(f10.5)", p.Sintl_Max));
   if (p.Save_Reflections) orvl::Write_StrFactor_List(u, c.Reflections, k.Job == Job_Kind::Neutrons ? "NUC" : "XRA");
   if (orvl::Close_Unit(u) != orvl::Iostat_OK) {
-    Cannot_Write(name, orvl::Trim_Text(orvl::Fortran_Io_Message()));
+    Cannot_Write(name, orvl::Fortran_Io_Message());
     return false;
   }
   return true;

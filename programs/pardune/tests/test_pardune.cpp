@@ -489,7 +489,7 @@ TEST_F(Pardune, UnwritableOutputIsAnErrorBoxAndNoPlotter) {
                    "menu 40009", "answer ok", "menu 40008", "answer no"}))
       << failure_;
   // The box names the file and says why.
-  EXPECT_TRUE(Box_Says("The file nofolder/p.xy cannot be written:\nError opening file: nofolder/p.xy ("))
+  EXPECT_TRUE(Box_Says("The file nofolder/p.xy cannot be written: Error opening file: nofolder/p.xy ("))
       << ::testing::PrintToString(Boxes());
   EXPECT_FALSE(fs::exists(scratch_ / "plotted.txt"));
 }

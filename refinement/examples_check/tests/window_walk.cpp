@@ -1,0 +1,1005 @@
+// The walk of every command of every window: each windowed program on its example, headless,
+// its model edited, then one command taken from its menu and toolbar tables (and the push
+// buttons of its main form), then Exit. A command added to a table later is walked the same
+// way. Whatever the command asks is answered as a careful user would (Cancel, else No, else
+// OK); its file selectors get an input of the example or a new name; its dialogs get OK, then
+// Cancel, then their close box. Exit's question is answered Yes, so that the edit, when the
+// window still holds it, is saved.
+//
+// The walk fails when
+//   - an edit is dropped without a question: nothing was asked before Exit, and the edit is in
+//     no file once the program ended;
+//   - a file is written that the user did not name: anything but the model's own file, a name
+//     given in a selector, or the outputs that a run of the model names after it;
+//   - a file that was there (one other than the model's own, or the model's own when its owner
+//     made it read-only) is replaced without a question that names it, or a read-only file
+//     loses its mode;
+//   - the program does not end, or ends on a failure of its own.
+// Each command is walked with the model's file writable, with the edit let go (No to the
+// question about it) and with the model's file read-only (mode 444).
+//
+// The programs that the windows start (the refinement program, Fourier, tessivar, the other
+// windows, a printer, a viewer) are stand-ins on the path that do nothing: the walk is about
+// what the windows themselves write. Failures that are known and mended elsewhere are listed
+// with the program; one of them that no longer fails is a failure too, so that the list stays
+// true. WALK_STORY="command 40018" (or "button 1002") prints what each walk of that command
+// did, failed or not.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/backend.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/headless.hpp"
+#include "kit/menus.hpp"
+#include "kit/program_messages.hpp"
+#include "kit/resources.hpp"
+#include "kit/system.hpp"
+#include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/program_stop.hpp"
+#include "library/text/tests/output_fault_support.hpp"
+#include "refinement/examples_check/tests/windowed_mains.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using windowed_mains::Arguments_Type;
+
+// ---------------------------------------------------------------------------------------
+// The programs
+// ---------------------------------------------------------------------------------------
+
+/// How a command is walked: the model's file writable and Cancel to every question; the edit
+/// let go (No to the question about it, Cancel to the others); the model's file read-only.
+enum class Variant { Keep, Drop, Read_Only };
+
+const char* Variant_Name(Variant v) {
+  switch (v) {
+    case Variant::Keep: return "kept";
+    case Variant::Drop: return "let go";
+    case Variant::Read_Only: return "read-only file";
+  }
+  return "";
+}
+
+/// A failure of the walk that is known: of `Command` (0: any), walked as `Walked` (none: in
+/// any way), whose text holds `Fault`; `Why` says what is wrong and where it is mended.
+struct Known_Failure_Type {
+  int32_t Command = 0;
+  std::optional<Variant> Walked;
+  const char* Fault = "";
+  const char* Why = "";
+};
+
+/// One windowed program as the walk starts it: the example folders (or files) copied into the
+/// work folder, the folder it starts in, its command line and what its main does once the kit
+/// has started; the lines that open its model and edit it (none: the window edits nothing),
+/// the model's own file and a text it holds once the edit is saved, the command that ends it
+/// (0: the close box of its window), the commands that run the model, and its known failures.
+struct Walked_Program_Type {
+  const char* Name;
+  std::vector<std::string> Inputs;
+  std::string Start;
+  Arguments_Type Arguments;
+  std::function<int(const Arguments_Type&)> Main;
+  std::vector<std::string> Open;
+  std::vector<std::string> Edit;
+  std::string Own_File;
+  std::string Marker;
+  int32_t Exit = 0;
+  std::vector<int32_t> Runs = {};
+  /// The commands that write the model (Save, Save as): only they, a run, or a command that
+  /// asked first, may write its file before Exit.
+  std::vector<int32_t> Saves = {};
+  std::vector<Known_Failure_Type> Known = {};
+  /// Files that the program keeps by a rule its README gives (a list of recent files), beside
+  /// the settings of the home folder.
+  std::vector<std::string> Program_Files = {};
+  /// The program runs the model as it starts (a file named on its command line): the run's
+  /// outputs may follow any command.
+  bool Runs_At_Start = false;
+  /// Commands of a table of the program's own that the user gives with the pointer (buttons
+  /// drawn in its window): the lines that give each.
+  std::function<std::vector<std::vector<std::string>>()> Drawn_Commands = nullptr;
+  /// Files of an earlier session laid in the starting folder (name and text).
+  std::vector<std::pair<std::string, std::string>> Earlier_Files = {};
+  /// Files that the window names itself (its form says where its listings go): they may be
+  /// made, and appended to, but an earlier one is replaced only after a question.
+  std::vector<std::string> Listings = {};
+};
+
+/// The six drawn buttons of the calculators' launcher (dn::Button_Table), each pressed and
+/// released at its middle: positions are fractions of the 680 x 500 window, upwards.
+std::vector<std::vector<std::string>> Launcher_Buttons() {
+  std::vector<std::vector<std::string>> lines;
+  constexpr double width = 680, height = 500;
+  for (int32_t n = 1; n <= static_cast<int32_t>(std::size(dn::Button_Table)); ++n) {
+    int32_t x = 0, y = 0;
+    dn::Button_Position(n, static_cast<int32_t>(width), static_cast<int32_t>(height), x, y);
+    const std::string at = std::to_string((x + dn::Button_Size / 2) / width) + " " +
+                           std::to_string(1.0 - (y + dn::Button_Size / 2) / height);
+    lines.push_back({"press 1 " + at, "release 1 " + at});
+  }
+  return lines;
+}
+
+using namespace windowed_mains;
+
+const std::vector<Walked_Program_Type>& Walked_Programs() {
+  static const std::vector<Walked_Program_Type> programs{
+      // z of O3 (0.8146) made 0.8150 in the atoms of the phase.
+      {"pelquin", {"pbso4_xray", "builder/nacl.cif"}, "pbso4_xray", {"pelquin", "pbso4.pcr"}, Pelquin, {},
+       {"button 1030", "button 1034", "cell 1353 7 5 0.8150", "button 1", "button 1"}, "pbso4.pcr", "0.81500", 40005,
+       {40013}, {40008, 40009}},
+      {"mirandel", {"fourier"}, "fourier", {"mirandel"}, Mirandel, {"menu 40026", "file pyrite.inp"},
+       {"menu 40010", "field 1147 Edited title", "button 1"}, "pyrite.inp", "Edited title", 40007, {40005}, {40027}},
+      {"gtessivar", {"tessivar"}, "tessivar", {"gtessivar", "pnma_4c_k0.smb"}, Gtessivar, {}, {"field 1004 Edited title"},
+       "pnma_4c_k0.smb", "Edited title", 40004, {40002}, {40008, 40009}},
+      {"wsorvane", {"sorvane"}, "sorvane", {"wsorvane", "pyrite.red"}, Wsorvane, {}, {"field 1002 Edited title"},
+       "pyrite.red", "Edited title", 40007, {40008}, {40005}},
+      {"pardune", {"pardune"}, "pardune", {"pardune"}, Pardune, {"menu 40002", "file pbso4.qkd"},
+       {"field 1002 Edited title"}, "pbso4.qkd", "Edited title", 40008, {40009}, {40003, 40006}},
+      // A CIF opened: its form is saved as a file of another kind beside it.
+      {"pardune_cif", {"pardune"}, "pardune", {"pardune"}, Pardune, {"menu 40002", "file nacl.cif"},
+       {"field 1002 Edited title"}, "nacl.cif", "Edited title", 40008, {40009}, {40003, 40006},
+       {{0, std::nullopt, "nacl.qkd, a file the user did not name",
+         "pardune writes the form of a CIF as nacl.qkd beside it, a name the user did not give, on Save and on Close "
+         "(Close: mended on w214b)"},
+        {0, std::nullopt, "the edit was dropped without a question",
+         "the edit of a CIF's form goes to nacl.qkd, which the user did not name"}}},
+      {"vantorel", {"vantorel"}, "vantorel", {"vantorel", "spinel_bonds.vtl"}, Vantorel, {},
+       {"tool 40108", "colour 0 0 255"}, "spinel_bonds.vtl", "BKG  0.000  0.000  1.000", 40007, {},
+       {40004, 40005, 40119, 40120},
+       {{40017, std::nullopt, "temp.dat, a file the user did not name",
+         "vantorel's List magnetic moments writes temp.dat into the working folder, over one that is there"}}},
+      {"kestbar", {"pyrite_single_crystal_neutron"}, "pyrite_single_crystal_neutron", {"kestbar", "pyrite.pcr"},
+       Kestbar, {}, {}, "pyrite.pcr", "", 40009, {}, {},
+       {{40132, std::nullopt, "tvpcr, a file the user did not name",
+         "kestbar's builder writes its input <source>.tvpcr under a name it makes, over one that is there"}}},
+      // Started on a control file, the refinement runs at once.
+      {"wks2k", {"pbso4_xray"}, "pbso4_xray", {"wks2k", "pbso4"}, Wks2k, {}, {}, "pbso4.pcr", "", 40004, {40003}, {},
+       {{0, Variant::Read_Only, "replaced the read-only",
+         "the refinement replaces a control file of mode 444 when the user is root, who may write any file"}},
+       {}, true},
+      {"rivelo", {"rivelo"}, "rivelo", {"rivelo"}, Rivelo, {"menu 40007", "file monoclinic.qkd"}, {}, "monoclinic.qkd",
+       "", 40113, {}, {},
+       {{40009, std::nullopt, ", a file the user did not name",
+         "rivelo's Export Plot writes <input>.svg and .pdf beside the input, asking no name (mended on w214b)"}}},
+      // The listings go to Pellmor.txt too, which an earlier session left.
+      {"quillon", {"quillon"}, "quillon", {"quillon"}, Quillon, {"check 1027 on", "field 1001 Pn'ma'"}, {}, "", "", 0,
+       {}, {}, {}, {}, false, nullptr, {{"Pellmor.txt", "The listings of an earlier session\n"}}, {"Pellmor.txt"}},
+      // Exit writes the list of recent files into the starting folder.
+      {"zorvek", {"zorvek"}, "zorvek", {"zorvek", "pbso4.dat"}, Zorvek, {}, {}, "", "", 0, {}, {}, {}, {"zorvek.mlf"}},
+      {"halvero", {"halvero"}, "halvero", {"halvero"}, Halvero, {}, {}, "", "", 0},
+      {"denvarin", {"denvarin"}, "denvarin", {"denvarin"}, Denvarin, {}, {}, "", "", 0, {}, {}, {}, {}, false,
+       Launcher_Buttons},
+      // Run checks the groups of the file named: its results are named after it.
+      {"grivane", {"grivane"}, "grivane", {"grivane", "pnma.qkd"}, Grivane, {}, {}, "pnma.qkd", "", 0, {1028}},
+  };
+  return programs;
+}
+
+// ---------------------------------------------------------------------------------------
+// The work folder
+// ---------------------------------------------------------------------------------------
+
+/// What a file was: its bytes, inode and mode.
+struct File_State_Type {
+  std::string Bytes;
+  ino_t Inode = 0;
+  mode_t Mode = 0;
+  bool operator==(const File_State_Type&) const = default;
+};
+using Snapshot_Type = std::map<std::string, File_State_Type>;  // by absolute path
+
+std::string Read_All(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// Every regular file below `root`, the folders `skipped` apart.
+Snapshot_Type Snapshot(const fs::path& root, const std::set<fs::path>& skipped) {
+  Snapshot_Type files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (it->is_directory() && skipped.count(it->path())) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    files[it->path().string()] = {Read_All(it->path()), st.st_ino, static_cast<mode_t>(st.st_mode & 07777)};
+  }
+  return files;
+}
+
+/// The programs that the windows start, as stand-ins that do nothing.
+const char* const Stand_Ins[] = {"ks2k",     "wks2k",   "fourier", "tessivar", "sorvane", "gtessivar", "mirandel",
+                                 "zorvek",   "vantorel", "pelquin", "kestbar",  "rivelo",  "quillon",   "halvero",
+                                 "denvarin", "denvaro", "grivane", "pardune",  "obtaris", "stravel",   "tavrin",
+                                 "brimsel",  "dunvarel", "pellmor", "tervaln",  "torvane", "sorbanel",  "xdg-open",
+                                 "lpr",      "lp",      "xterm",   "valdrin"};
+
+/// The folders of one walk: the example's copy, the home folder, the stand-ins and the
+/// folder where the names given in save selectors lie.
+class Work_Folder {
+ public:
+  Work_Folder(const Walked_Program_Type& p, const std::string& tag) {
+    root_ = fs::temp_directory_path() / ("window_walk_" + std::to_string(::getpid()) + "_" + tag);
+    fs::remove_all(root_);
+    for (const std::string& input : p.Inputs) {
+      const fs::path from = fs::path(ORVL_SOURCE_DIR) / "examples" / input;
+      const fs::path to = fs::is_directory(from) ? root_ / input : root_ / p.Start / from.filename();
+      fs::create_directories(fs::is_directory(from) ? to : to.parent_path());
+      fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    fs::create_directories(Start(p));
+    for (const auto& [name, text] : p.Earlier_Files) std::ofstream(Start(p) / name, std::ios::binary) << text;
+    fs::create_directories(Home());
+    // The suite's folder (KESTRANE) holds its data bases and what the programs keep there.
+    fs::create_directories(Suite());
+    fs::create_directory_symlink(fs::path(ORVL_SOURCE_DIR) / "Databases", Suite() / "Databases");
+    fs::create_directories(Named());
+    fs::create_directories(Stand_In_Folder());
+    // Each stand-in notes the files it was given (an argument, or a job code and its files),
+    // so that the walk sees what a run took.
+    for (const char* name : Stand_Ins) {
+      const fs::path stand_in = Stand_In_Folder() / name;
+      std::ofstream(stand_in) << "#!/bin/sh\nfor a in \"$@\"; do for f in \"$a\" \"$a\".*; do\n"
+                                 "  if [ -f \"$f\" ]; then cat \"$f\" >> \"" << Ran().string() << "\" 2>/dev/null; fi\n"
+                                 "done; done\nexit 0\n";
+      fs::permissions(stand_in, fs::perms::owner_all);
+    }
+  }
+  ~Work_Folder() {
+    std::error_code ec;
+    fs::current_path(fs::temp_directory_path(), ec);
+    for (auto& e : fs::recursive_directory_iterator(root_, ec))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+  Work_Folder(const Work_Folder&) = delete;
+  Work_Folder& operator=(const Work_Folder&) = delete;
+  fs::path Root() const { return root_; }
+  fs::path Start(const Walked_Program_Type& p) const { return root_ / p.Start; }
+  fs::path Home() const { return root_ / "home"; }
+  fs::path Suite() const { return root_ / "suite"; }
+  fs::path Named() const { return root_ / "named"; }
+  fs::path Stand_In_Folder() const { return root_ / "stand_ins"; }
+  /// What the stand-ins were given to read, one after the other.
+  fs::path Ran() const { return Stand_In_Folder() / "ran.txt"; }
+  /// The files of the user: the home folder, the suite's folder and the stand-ins apart.
+  Snapshot_Type Files() const { return Snapshot(root_, {Home(), Suite(), Stand_In_Folder()}); }
+
+ private:
+  fs::path root_;
+};
+
+// ---------------------------------------------------------------------------------------
+// The walk's user: a headless kit whose script opens and edits the model, and which then
+// gives the command and answers as a careful user would
+// ---------------------------------------------------------------------------------------
+
+/// Where the walk stands.
+enum class Phase { Script, Command, Exit };
+
+/// What a walked run shows and asks, and the user's part in it.
+struct Walk_State_Type {
+  Variant Walked = Variant::Keep;
+  int32_t Command = 0;
+  bool Button = false;  ///< the command is a push button of the main form
+  int32_t Exit = 0;
+  fs::path Named_Folder;
+  fs::path Start_Folder;
+  Phase At = Phase::Script;
+  bool Command_Given = false;
+  bool Command_Greyed = false;
+  int32_t Exits_Given = 0;
+  int32_t Events_Given = 0;
+  int32_t Save_Questions_At_Exit = 0;
+  /// The boxes shown, "TITLE|TEXT -> ANSWER", with whether each was a question and came before
+  /// Exit.
+  struct Box_Shown {
+    std::string Line;
+    bool Question = false;
+    bool Before_Exit = false;
+  };
+  std::vector<Box_Shown> Boxes;
+  std::set<std::string> Named;  ///< absolute names given in selectors
+  std::map<std::pair<int32_t, int64_t>, int32_t> Dialog_Tries;  ///< by dialog and the time it was shown
+  std::set<int32_t> Windows_Closed;
+  std::vector<std::string> Log;
+  /// Answers that a test gives in place of the walk's user (none: the walk's answer).
+  std::function<std::optional<kit::Box_Answer>(const kit::Box_Request&)> Answers;
+  fs::path Own_File;  ///< the model's own file, absolute; empty when none
+  /// The model's own file as it was when Exit was first given (nothing: not there).
+  std::optional<File_State_Type> Own_At_Exit;
+};
+
+/// Thrown when the program will not end: the walk stops it there.
+struct Walk_Stopped {
+  std::string Why;
+};
+
+kit::Box_Answer Last_Answer(kit::Box_Buttons buttons) {
+  switch (buttons) {
+    case kit::Box_Buttons::Ok: return kit::Box_Answer::Ok;
+    case kit::Box_Buttons::Yes_No: return kit::Box_Answer::No;
+    case kit::Box_Buttons::Ok_Cancel:
+    case kit::Box_Buttons::Yes_No_Cancel: return kit::Box_Answer::Cancel;
+  }
+  return kit::Box_Answer::Cancel;
+}
+
+const char* Answer_Word(kit::Box_Buttons buttons, kit::Box_Answer a) {
+  const bool yes_no = buttons == kit::Box_Buttons::Yes_No || buttons == kit::Box_Buttons::Yes_No_Cancel;
+  switch (a) {
+    case kit::Box_Answer::Yes: return yes_no ? "yes" : "ok";
+    case kit::Box_Answer::No: return "no";
+    case kit::Box_Answer::Cancel: return "cancel";
+  }
+  return "";
+}
+
+/// The user's answer to a box no line of the script answers.
+kit::Box_Answer User_Answer(Walk_State_Type& w, const kit::Box_Request& box) {
+  if (w.Answers)
+    if (const std::optional<kit::Box_Answer> a = w.Answers(box)) return *a;
+  const bool save_question = box.Text == kit::Save_Modifications_Question;
+  if (w.At == Phase::Exit) {
+    // Exit: the edit is saved, and anything the save asks is agreed to; a second question
+    // about the edit lets it go, so that a save that cannot happen ends too.
+    if (save_question) return ++w.Save_Questions_At_Exit == 1 ? kit::Box_Answer::Yes : kit::Box_Answer::No;
+    return box.Buttons == kit::Box_Buttons::Ok_Cancel ? kit::Box_Answer::Ok : kit::Box_Answer::Yes;
+  }
+  if (save_question && w.Walked == Variant::Drop) return kit::Box_Answer::No;
+  return Last_Answer(box.Buttons);
+}
+
+/// The filter's patterns ("*.pcr", "*.ins").
+std::vector<std::string> Patterns_Of(const std::string& filter) {
+  std::vector<kit::Filter_Entry> entries;
+  std::vector<std::string> patterns;
+  if (!kit::Parse_Filter(filter, entries)) return patterns;
+  for (const kit::Filter_Entry& e : entries) patterns.insert(patterns.end(), e.Patterns.begin(), e.Patterns.end());
+  return patterns;
+}
+
+bool Matches(const std::string& name, const std::string& pattern) {
+  if (pattern == "*" || pattern == "*.*") return true;
+  if (pattern.rfind("*.", 0) == 0) {
+    const std::string ext = pattern.substr(1);
+    return name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+  }
+  return name == pattern;
+}
+
+/// The user's answer to a file selector no line of the script answers: an input of the
+/// example that the filter takes (another than the model's own file when there is one); to
+/// save, the name the selector offers, else a new name in the folder of names; nothing when no
+/// input fits.
+kit::File_Answer User_File(Walk_State_Type& w, const kit::File_Request& request, const std::string& own) {
+  const std::vector<std::string> patterns = Patterns_Of(request.Filter);
+  std::error_code ec;
+  if (request.Mode == kit::File_Mode::Save && !request.Name.empty() && !fs::is_directory(request.Name, ec)) {
+    // The name the selector offers is taken as it is (the model's own file, often).
+    const std::string name = fs::absolute(request.Name, ec).lexically_normal().string();
+    w.Named.insert(name);
+    w.Log.push_back("selector " + request.Title + " -> " + name + " (offered)");
+    return {name};
+  }
+  if (request.Mode == kit::File_Mode::Save) {
+    std::string ext = ".txt";
+    for (const std::string& p : patterns)
+      if (p.rfind("*.", 0) == 0 && p != "*.*") {
+        ext = p.substr(1);
+        break;
+      }
+    const std::string name = (w.Named_Folder / ("named_" + std::to_string(w.Named.size() + 1) + ext)).string();
+    w.Named.insert(name);
+    w.Log.push_back("selector " + request.Title + " -> " + name);
+    return {name};
+  }
+  std::vector<std::string> candidates;
+  for (const auto& e : fs::directory_iterator(w.Start_Folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name.empty() || name[0] == '.') continue;
+    if (std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return Matches(name, p); }))
+      candidates.push_back(e.path().string());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& c) { return c != own; });
+  if (candidates.empty()) {
+    w.Log.push_back("selector " + request.Title + " -> cancel (no input fits " + request.Filter + ")");
+    return {};
+  }
+  w.Named.insert(candidates.front());
+  w.Log.push_back("selector " + request.Title + " -> " + candidates.front());
+  return {candidates.front()};
+}
+
+kit::Event_Type Command_Event(int32_t command) {
+  kit::Event_Type e;
+  e.Message.Kind = kit::Message_Kind::Command;
+  e.Message.Window = -1;
+  e.Message.Value = command;
+  e.Origin = "walk";
+  return e;
+}
+
+kit::Event_Type Button_Event(int32_t dialog, int32_t button) {
+  kit::Event_Type e;
+  e.Message.Kind = kit::Message_Kind::Push_Button;
+  e.Message.Window = dialog;
+  e.Message.Value = button;
+  e.Origin = "walk";
+  return e;
+}
+
+kit::Event_Type Close_Event(int32_t window) {
+  kit::Event_Type e;
+  e.Message.Kind = kit::Message_Kind::Close_Request;
+  e.Message.Window = window;
+  e.Origin = "walk";
+  return e;
+}
+
+/// The dialog that a window shows as its content; 0 when none.
+int32_t Content_Dialog(int32_t window) {
+  const kit::Model_Type* model = kit::Shown_Model();
+  if (!model) return 0;
+  for (const auto& [id, d] : model->Dialogs)
+    if (d.Window == window && d.Owner == 0) return id;
+  return 0;
+}
+
+/// Whether the command can be given now: an entry of a menu or toolbar that is there and not
+/// greyed, or a push button of the main form that is enabled.
+bool Command_Open(const Walk_State_Type& w) {
+  if (!w.Button) return kit::Item_Exists(w.Command) && !kit::Item_Greyed(w.Command);
+  const kit::Dialog_Record* d = kit::Model_Dialog(Content_Dialog(kit::Main_Window));
+  if (!d) return false;
+  const auto f = d->Fields.find(w.Command);
+  return f != d->Fields.end() && f->second.State == kit::Field_State::Enabled;
+}
+
+/// The user's next action once the script has ended: the command, then what the dialogs in
+/// front and the windows it opened want, then Exit.
+kit::Event_Type User_Event(Walk_State_Type& w) {
+  if (++w.Events_Given > 80) throw Walk_Stopped{"the program did not end after 80 actions of the user"};
+  if (w.At == Phase::Script) w.At = Phase::Command;
+  if (!w.Command_Given) {
+    w.Command_Given = true;
+    if (Command_Open(w)) {
+      w.Log.push_back("command " + std::to_string(w.Command));
+      return w.Button ? Button_Event(Content_Dialog(kit::Main_Window), w.Command) : Command_Event(w.Command);
+    }
+    w.Command_Greyed = true;
+    w.Log.push_back("command " + std::to_string(w.Command) + " greyed or missing: not given");
+  }
+  const kit::Model_Type* model = kit::Shown_Model();
+  if (model && !model->Blocking.empty()) {
+    // A dialog in front: OK, then Cancel, then its close box.
+    const int32_t dialog = model->Blocking.back();
+    const kit::Dialog_Record* d = kit::Model_Dialog(dialog);
+    const int32_t tries = ++w.Dialog_Tries[{dialog, d ? d->Shown_Order : 0}];
+    const auto has = [d](int32_t id) {
+      if (!d) return false;
+      const auto f = d->Fields.find(id);
+      return f != d->Fields.end() && f->second.Resource.Kind == kit::Field_Kind::Push_Button &&
+             f->second.State == kit::Field_State::Enabled;
+    };
+    const std::string which = "dialog " + std::to_string(dialog);
+    if (tries == 1 && has(kit::Id_Ok)) {
+      w.Log.push_back(which + " OK");
+      return Button_Event(dialog, kit::Id_Ok);
+    }
+    if (tries <= 2 && has(kit::Id_Cancel)) {
+      w.Log.push_back(which + " Cancel");
+      return Button_Event(dialog, kit::Id_Cancel);
+    }
+    if (tries <= 4) {
+      w.Log.push_back(which + " closed");
+      return Close_Event(dialog);
+    }
+    throw Walk_Stopped{which + " stays in front"};
+  }
+  // The windows the command opened are closed, each once, before Exit.
+  if (model && w.At == Phase::Command) {
+    for (const auto& [id, window] : model->Windows) {
+      if (id == kit::Main_Window || window.Parent != kit::Main_Window || w.Windows_Closed.count(id)) continue;
+      w.Windows_Closed.insert(id);
+      w.Log.push_back("window " + std::to_string(id) + " closed");
+      return Close_Event(id);
+    }
+  }
+  if (w.At != Phase::Exit && !w.Own_File.empty()) {
+    struct stat st {};
+    if (::stat(w.Own_File.c_str(), &st) == 0)
+      w.Own_At_Exit = File_State_Type{Read_All(w.Own_File), st.st_ino, static_cast<mode_t>(st.st_mode & 07777)};
+  }
+  w.At = Phase::Exit;
+  if (++w.Exits_Given > 4) throw Walk_Stopped{"the program did not end at Exit"};
+  w.Log.push_back("exit");
+  if (w.Exit != 0 && w.Exits_Given <= 3 && kit::Item_Exists(w.Exit) && !kit::Item_Greyed(w.Exit))
+    return Command_Event(w.Exit);
+  return Close_Event(kit::Main_Window);
+}
+
+/// The headless kit on `script`, with the walk's user behind it once the script has ended.
+kit::Backend_Type Walk_Backend(std::vector<std::string> script, std::shared_ptr<Walk_State_Type> w,
+                               const std::string& own) {
+  kit::Backend_Type b = kit::Headless_Backend(std::move(script), "walk");
+  const auto next = b.Next_Event;
+  b.Next_Event = [w, next](bool wait) -> std::optional<kit::Event_Type> {
+    if (kit::Headless_Lines_Left() > 0) return next(wait);
+    if (!wait) return std::nullopt;
+    return User_Event(*w);
+  };
+  b.Busy_Events = [] { return std::vector<kit::Event_Type>{}; };
+  // A box or selector that the script answers takes its line; any other the user answers.
+  const auto box = b.Show_Box;
+  b.Show_Box = [w, box](const kit::Box_Request& r) {
+    kit::Box_Answer a{};
+    bool scripted = false;
+    if (kit::Headless_Lines_Left() > 0) {
+      try {
+        a = box(r);
+        scripted = true;
+      } catch (const kit::Kit_Failure&) {
+      }
+    }
+    if (!scripted) a = User_Answer(*w, r);
+    const bool question = r.Buttons != kit::Box_Buttons::Ok;
+    w->Boxes.push_back({r.Title + "|" + r.Text + " -> " + Answer_Word(r.Buttons, a), question, w->At != Phase::Exit});
+    w->Log.push_back("box " + w->Boxes.back().Line);
+    return a;
+  };
+  const auto file = b.Ask_File;
+  b.Ask_File = [w, file, own](const kit::File_Request& r) {
+    if (kit::Headless_Lines_Left() > 0) {
+      try {
+        kit::File_Answer names = file(r);
+        for (std::string& n : names) {
+          std::error_code ec;
+          w->Named.insert(fs::absolute(n, ec).lexically_normal().string());
+        }
+        return names;
+      } catch (const kit::Kit_Failure&) {
+      }
+    }
+    return User_File(*w, r, own);
+  };
+  const auto folder = b.Ask_Folder;
+  b.Ask_Folder = [w, folder](const std::string& title, const std::string& start) -> std::optional<std::string> {
+    if (kit::Headless_Lines_Left() > 0) {
+      try {
+        return folder(title, start);
+      } catch (const kit::Kit_Failure&) {
+      }
+    }
+    w->Log.push_back("folder " + title + " -> cancel");
+    return std::nullopt;
+  };
+  const auto colour = b.Ask_Colour;
+  b.Ask_Colour = [w, colour](int32_t initial) -> std::optional<int32_t> {
+    if (kit::Headless_Lines_Left() > 0) {
+      try {
+        return colour(initial);
+      } catch (const kit::Kit_Failure&) {
+      }
+    }
+    w->Log.push_back("colour -> cancel");
+    return std::nullopt;
+  };
+  return b;
+}
+
+// ---------------------------------------------------------------------------------------
+// One walked command
+// ---------------------------------------------------------------------------------------
+
+/// The environment of one walk, set for its time: its home folder, the stand-ins first on the
+/// path, the suite's folder.
+class Walk_Environment {
+ public:
+  explicit Walk_Environment(const Work_Folder& work) {
+    Keep("HOME");
+    Keep("PATH");
+    Keep("KESTRANE");
+    ::setenv("HOME", work.Home().c_str(), 1);
+    ::setenv("PATH", (work.Stand_In_Folder().string() + ":/usr/bin:/bin").c_str(), 1);
+    ::setenv("KESTRANE", work.Suite().c_str(), 1);
+    std::error_code ec;
+    start_ = fs::current_path(ec);
+  }
+  ~Walk_Environment() {
+    for (const auto& [name, value] : kept_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    std::error_code ec;
+    fs::current_path(start_, ec);
+  }
+  Walk_Environment(const Walk_Environment&) = delete;
+  Walk_Environment& operator=(const Walk_Environment&) = delete;
+
+ private:
+  void Keep(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    kept_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+  fs::path start_;
+};
+
+/// A command of the program: of its menus and toolbars, a push button of its main form, or
+/// the script lines that give one drawn in its window.
+struct Walked_Command_Type {
+  int32_t Command = 0;
+  bool Button = false;
+  std::vector<std::string> Lines;
+  std::string Name() const {
+    if (!Lines.empty()) return "\"" + Lines.front() + "\"";
+    return (Button ? "button " : "command ") + std::to_string(Command);
+  }
+};
+
+/// What one walked command came to: its failures (empty: none) and what happened.
+struct Walk_Outcome_Type {
+  std::vector<std::string> Faults;
+  std::string Story;
+  bool Given = true;
+  std::optional<File_State_Type> Own_After;  ///< the model's own file once the program ended
+  std::vector<std::string> Boxes;            ///< every box shown, "TITLE|TEXT -> ANSWER"
+};
+
+/// Whether a question named the file `path` (and said `also`, when given).
+bool Said_Of(const Walk_State_Type& w, const std::string& path, const std::string& also = "") {
+  const std::string name = fs::path(path).filename().string();
+  return std::any_of(w.Boxes.begin(), w.Boxes.end(), [&](const Walk_State_Type::Box_Shown& b) {
+    return b.Question && b.Line.find(name) != std::string::npos && b.Line.find(also) != std::string::npos;
+  });
+}
+
+/// The checks of the walk on the files before and after, and on what was asked.
+void Check_Outcome(const Walked_Program_Type& p, const Walk_State_Type& w, const fs::path& start,
+                   const Snapshot_Type& before, const Snapshot_Type& after, bool runs, const std::string& ran,
+                   Walk_Outcome_Type& out) {
+  const std::string own = p.Own_File.empty() ? "" : (start / p.Own_File).string();
+  const std::string own_stem = p.Own_File.empty() ? "" : fs::path(p.Own_File).stem().string();
+  for (const auto& [path, now] : after) {
+    const auto was = before.find(path);
+    const bool existed = was != before.end();
+    if (existed && was->second == now) continue;
+    const bool named = w.Named.count(path) > 0;
+    const bool run_output = (runs || p.Runs_At_Start) && !own_stem.empty() && fs::path(path).parent_path() == start &&
+                            fs::path(path).stem().string().rfind(own_stem, 0) == 0;
+    const bool program_file = fs::path(path).parent_path() == start &&
+                              std::find(p.Program_Files.begin(), p.Program_Files.end(), fs::path(path).filename().string()) !=
+                                  p.Program_Files.end();
+    if (program_file) continue;
+    const bool listing = fs::path(path).parent_path() == start &&
+                         std::find(p.Listings.begin(), p.Listings.end(), fs::path(path).filename().string()) !=
+                             p.Listings.end();
+    // A listing the form names may be made, and grows: what it held stays at its start.
+    if (listing && (!existed || (was->second.Inode == now.Inode && now.Bytes.rfind(was->second.Bytes, 0) == 0)))
+      continue;
+    if (path != own && !named && !run_output && !listing)
+      out.Faults.push_back("wrote " + path + ", a file the user did not name");
+    if (existed && path != own && !named && !Said_Of(w, path))
+      out.Faults.push_back("replaced " + path + ", which was there, without a question");
+    if (existed && (was->second.Mode & 0222) == 0) {
+      if (!Said_Of(w, path, "read-only")) out.Faults.push_back("replaced the read-only " + path + " without a question");
+      if ((now.Mode & 0222) != 0) out.Faults.push_back("the read-only " + path + " lost its mode");
+    }
+  }
+  if (!p.Marker.empty() && w.Walked != Variant::Drop) {
+    const bool asked = std::any_of(w.Boxes.begin(), w.Boxes.end(),
+                                   [](const Walk_State_Type::Box_Shown& b) { return b.Question && b.Before_Exit; });
+    // A run takes the model shown, saved first; one that took the file without the edit asks.
+    if (runs && !ran.empty() && !asked && ran.find(p.Marker) == std::string::npos)
+      out.Faults.push_back("the run took the file on disk, not the model shown, without a question");
+    bool kept = false;
+    for (const auto& [path, now] : after)
+      if ((path == own || w.Named.count(path)) && now.Bytes.find(p.Marker) != std::string::npos) kept = true;
+    if (!asked && !kept) out.Faults.push_back("the edit was dropped without a question");
+  }
+}
+
+std::string Story_Of(const Walk_State_Type& w) {
+  std::string s;
+  for (const std::string& l : w.Log) s += "    " + l + "\n";
+  return s;
+}
+
+/// Answers that a test gives in place of the walk's user, and what it lays out in the starting
+/// folder before the run (held until the program ended).
+struct Walk_Setting_Type {
+  std::function<std::optional<kit::Box_Answer>(const kit::Box_Request&)> Answers;
+  std::function<std::shared_ptr<void>(const fs::path&)> Lay_Out;
+};
+
+/// Walks command `c` of `p` in the way `walked`, with what `setting` gives.
+Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Command_Type& c, int32_t index, Variant walked,
+                               const Walk_Setting_Type& setting = {}) {
+  Walk_Outcome_Type out;
+  const std::string tag = std::string(p.Name) + "_" + std::to_string(index) + "_" + std::to_string(static_cast<int>(walked));
+  const Work_Folder work(p, tag);
+  const Walk_Environment environment(work);
+  const fs::path start = work.Start(p);
+  fs::current_path(start);
+  const std::string own = p.Own_File.empty() ? "" : (start / p.Own_File).string();
+  if (walked == Variant::Read_Only) fs::permissions(own, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  auto w = std::make_shared<Walk_State_Type>();
+  w->Walked = walked;
+  w->Command = c.Command;
+  w->Button = c.Button;
+  w->Command_Given = !c.Lines.empty();
+  w->Answers = setting.Answers;
+  w->Exit = p.Exit;
+  w->Named_Folder = work.Named();
+  w->Start_Folder = start;
+  if (!own.empty()) w->Own_File = own;
+  std::vector<std::string> script = p.Open;
+  script.insert(script.end(), p.Edit.begin(), p.Edit.end());
+  script.insert(script.end(), c.Lines.begin(), c.Lines.end());
+  const Snapshot_Type before = work.Files();
+  std::shared_ptr<void> laid_out = setting.Lay_Out ? setting.Lay_Out(start) : nullptr;
+  kit::Start_Kit(Walk_Backend(script, w, own), p.Arguments);
+  try {
+    (void)p.Main(p.Arguments);
+  } catch (const Walk_Stopped& stopped) {
+    out.Faults.push_back(stopped.Why);
+  } catch (const kit::Window_Stop&) {
+    // A stop asked for by a message: the program ended as it says.
+  } catch (const std::exception& e) {
+    out.Faults.push_back(std::string("the program failed: ") + e.what());
+  }
+  laid_out.reset();
+  if (kit::Kit_Started()) kit::Close_Kit();
+  (void)orvl::Close_All_Units();
+  fs::current_path(start);
+  const Snapshot_Type after = work.Files();
+  if (const auto it = after.find(own); it != after.end()) out.Own_After = it->second;
+  for (const Walk_State_Type::Box_Shown& b : w->Boxes) out.Boxes.push_back(b.Line);
+  out.Given = !w->Command_Greyed;
+  if (out.Given) {
+    const bool runs = c.Lines.empty() && std::find(p.Runs.begin(), p.Runs.end(), c.Command) != p.Runs.end();
+    const bool saves = c.Lines.empty() && std::find(p.Saves.begin(), p.Saves.end(), c.Command) != p.Saves.end();
+    Check_Outcome(p, *w, start, before, after, runs, Read_All(work.Ran()), out);
+    // Before Exit, only a save, a run or a command that asked first writes the model's file.
+    const auto was = before.find(own);
+    const bool asked = std::any_of(w->Boxes.begin(), w->Boxes.end(),
+                                   [](const Walk_State_Type::Box_Shown& b) { return b.Question && b.Before_Exit; });
+    if (!own.empty() && !saves && !runs && !p.Runs_At_Start && !asked && w->Own_At_Exit && was != before.end() &&
+        !(*w->Own_At_Exit == was->second))
+      out.Faults.push_back("wrote the model's own file " + own + " without a question, though the command does not save");
+  }
+  out.Story = Story_Of(*w);
+  return out;
+}
+
+/// Every command of the program's menu and toolbar tables (its child windows' too), and the
+/// push buttons of its main form, as the program stands once its model is open and edited.
+struct Command_List_Type {
+  std::vector<Walked_Command_Type> Commands;
+  int32_t Menu_Commands = 0, Buttons = 0;
+  std::string Failure;  ///< why the tables could not be read
+};
+
+void Menu_Commands_Of(const std::vector<kit::Menu_Item_Resource>& items, std::set<int32_t>& commands) {
+  for (const kit::Menu_Item_Resource& i : items) {
+    if (i.Command > 0) commands.insert(i.Command);
+    Menu_Commands_Of(i.Items, commands);
+  }
+}
+
+Command_List_Type Commands_Of(const Walked_Program_Type& p) {
+  Command_List_Type list;
+  const Work_Folder work(p, "survey");
+  const Walk_Environment environment(work);
+  fs::current_path(work.Start(p));
+  std::vector<std::string> script = p.Open;
+  script.insert(script.end(), p.Edit.begin(), p.Edit.end());
+  auto w = std::make_shared<Walk_State_Type>();
+  kit::Backend_Type b = Walk_Backend(script, w, "");
+  // Once the model is open and edited, the tables and the form are read, and the run ends.
+  b.Next_Event = [next = b.Next_Event, &list](bool wait) -> std::optional<kit::Event_Type> {
+    if (kit::Headless_Lines_Left() > 0) return next(wait);
+    if (!wait) return std::nullopt;
+    const kit::Model_Type* model = kit::Shown_Model();
+    std::set<int32_t> commands;
+    for (const kit::Menu_Resource& m : model->Resources.Menus) Menu_Commands_Of(m.Items, commands);
+    for (const kit::Toolbar_Resource& t : model->Resources.Toolbars)
+      for (const kit::Tool_Button_Resource& button : t.Buttons)
+        if (button.Command > 0) commands.insert(button.Command);
+    for (const auto& [command, item] : model->Items) commands.insert(command);
+    for (const int32_t c : commands) list.Commands.push_back({c, false, {}});
+    list.Menu_Commands = static_cast<int32_t>(commands.size());
+    if (const kit::Dialog_Record* d = kit::Model_Dialog(Content_Dialog(kit::Main_Window)))
+      for (const auto& [id, f] : d->Fields)
+        if (f.Resource.Kind == kit::Field_Kind::Push_Button) {
+          list.Commands.push_back({id, true, {}});
+          ++list.Buttons;
+        }
+    throw Walk_Stopped{"surveyed"};
+  };
+  kit::Start_Kit(b, p.Arguments);
+  try {
+    (void)p.Main(p.Arguments);
+    list.Failure = "the program ended before its model was open: " + Story_Of(*w);
+  } catch (const Walk_Stopped&) {
+  } catch (const std::exception& e) {
+    list.Failure = std::string("the program failed before its model was open: ") + e.what() + "\n" + Story_Of(*w);
+  }
+  if (kit::Kit_Started()) kit::Close_Kit();
+  (void)orvl::Close_All_Units();
+  if (p.Drawn_Commands)
+    for (std::vector<std::string>& lines : p.Drawn_Commands()) list.Commands.push_back({0, false, std::move(lines)});
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------
+// The tests
+// ---------------------------------------------------------------------------------------
+
+class Window_Walk : public ::testing::TestWithParam<std::string> {};
+
+const Walked_Program_Type& Program_Named(const std::string& name) {
+  for (const Walked_Program_Type& p : Walked_Programs())
+    if (p.Name == name) return p;
+  throw std::runtime_error("no program " + name);
+}
+
+std::vector<std::string> Program_Names() {
+  std::vector<std::string> names;
+  for (const Walked_Program_Type& p : Walked_Programs()) names.push_back(p.Name);
+  return names;
+}
+
+const Known_Failure_Type* Known_For(const Walked_Program_Type& p, int32_t command, Variant walked,
+                                    const std::string& fault) {
+  for (const Known_Failure_Type& k : p.Known)
+    if ((k.Command == 0 || k.Command == command) && (!k.Walked || *k.Walked == walked) &&
+        fault.find(k.Fault) != std::string::npos)
+      return &k;
+  return nullptr;
+}
+
+TEST_P(Window_Walk, EveryCommandKeepsTheEditsAndWritesOnlyWhatTheUserNamed) {
+  const Walked_Program_Type& p = Program_Named(GetParam());
+  const Command_List_Type commands = Commands_Of(p);
+  ASSERT_EQ(commands.Failure, "") << p.Name;
+  ASSERT_FALSE(commands.Commands.empty()) << p.Name << " shows no command";
+  std::vector<Variant> variants = {Variant::Keep};
+  if (!p.Marker.empty()) variants.push_back(Variant::Drop);
+  if (!p.Own_File.empty()) variants.push_back(Variant::Read_Only);
+  std::set<const Known_Failure_Type*> met;
+  int32_t walked = 0, not_given = 0, index = 0;
+  for (const Walked_Command_Type& c : commands.Commands) {
+    ++index;
+    for (const Variant v : variants) {
+      const Walk_Outcome_Type out = Walk_Command(p, c, index, v);
+      if (const char* story = std::getenv("WALK_STORY"); story && c.Name() == story) std::cout << out.Story;
+      if (!out.Given) {
+        ++not_given;
+        break;
+      }
+      ++walked;
+      for (const std::string& fault : out.Faults) {
+        if (const Known_Failure_Type* k = Known_For(p, c.Command, v, fault)) {
+          met.insert(k);
+          continue;
+        }
+        ADD_FAILURE() << p.Name << ", " << c.Name() << " (" << Variant_Name(v) << "): " << fault << "\n" << out.Story;
+      }
+    }
+  }
+  for (const Known_Failure_Type& k : p.Known)
+    if (!met.count(&k))
+      ADD_FAILURE() << p.Name << ": the known failure of command " << k.Command << " ("
+                    << (k.Walked ? Variant_Name(*k.Walked) : "walked in any way") << ", \"" << k.Fault << "\": " << k.Why
+                    << ") no longer fails: take it off the list";
+  std::cout << p.Name << ": " << walked << " walks of " << commands.Menu_Commands << " commands, " << commands.Buttons
+            << " buttons and " << commands.Commands.size() - commands.Menu_Commands - commands.Buttons
+            << " drawn buttons; " << not_given << " not open to the user\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowedProgram, Window_Walk, ::testing::ValuesIn(Program_Names()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+class Read_Only_File : public ::testing::TestWithParam<std::string> {};
+
+bool Said(const Walk_Outcome_Type& out, const std::string& text) {
+  return std::any_of(out.Boxes.begin(), out.Boxes.end(), [&](const std::string& b) { return b.find(text) != std::string::npos; });
+}
+
+// A model's file that its owner made read-only (mode 444, in a folder that may be written),
+// saved by the window's Save: the question names the file and says it is read-only; No writes
+// nothing and says so, Yes replaces it with the edit and it keeps its mode. The selector's
+// question about a file that exists, where the window asks it, is answered Yes.
+TEST_P(Read_Only_File, SaveAsksBeforeItReplacesItAndKeepsItsMode) {
+  const Walked_Program_Type& p = Program_Named(GetParam());
+  ASSERT_FALSE(p.Saves.empty());
+  const std::string original = Read_All(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Inputs.front() / p.Own_File);
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "Yes" : "No");
+    const auto answers = [replace](const kit::Box_Request& box) -> std::optional<kit::Box_Answer> {
+      if (box.Text.find("is read-only") != std::string::npos) return replace ? kit::Box_Answer::Yes : kit::Box_Answer::No;
+      if (box.Text.find("exists already") != std::string::npos) return kit::Box_Answer::Yes;
+      // Exit lets the edit go: only the Save is looked at.
+      if (box.Text == kit::Save_Modifications_Question) return kit::Box_Answer::No;
+      return std::nullopt;
+    };
+    const Walk_Outcome_Type out = Walk_Command(p, {p.Saves.front(), false, {}}, 0, Variant::Read_Only, {answers, {}});
+    ASSERT_TRUE(out.Given) << out.Story;
+    ASSERT_TRUE(out.Own_After) << out.Story;
+    EXPECT_TRUE(Said(out, p.Own_File + " is read-only: its owner took away the permission to write it")) << out.Story;
+    EXPECT_EQ(out.Own_After->Mode, 0444u) << out.Story;
+    if (replace) {
+      EXPECT_NE(out.Own_After->Bytes.find(p.Marker), std::string::npos) << out.Story;
+    } else {
+      EXPECT_EQ(out.Own_After->Bytes, original) << out.Story;
+      EXPECT_TRUE(Said(out, "Nothing was written: ")) << out.Story;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEditor, Read_Only_File,
+                         ::testing::Values("pelquin", "mirandel", "gtessivar", "wsorvane", "pardune", "vantorel"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+
+class Unwritable_Folder : public ::testing::TestWithParam<std::string> {};
+
+// The model's folder may not be written, its file may: Save fails with a message that names
+// the file, the folder as what may not be written, and why; the file stays as it was.
+TEST_P(Unwritable_Folder, SaveNamesTheFolderThatMayNotBeWritten) {
+  const Walked_Program_Type& p = Program_Named(GetParam());
+  ASSERT_FALSE(p.Saves.empty());
+  bool made = true;
+  fs::path folder;
+  Walk_Setting_Type setting;
+  setting.Answers = [](const kit::Box_Request& box) -> std::optional<kit::Box_Answer> {
+    if (box.Text.find("exists already") != std::string::npos) return kit::Box_Answer::Yes;
+    if (box.Text == kit::Save_Modifications_Question) return kit::Box_Answer::No;
+    return std::nullopt;
+  };
+  setting.Lay_Out = [&](const fs::path& start) -> std::shared_ptr<void> {
+    folder = start;
+    auto unwritable = std::make_shared<output_fault_test::Unwritable_Folder>(start);
+    made = unwritable->Made();
+    return unwritable;
+  };
+  const Walk_Outcome_Type out = Walk_Command(p, {p.Saves.front(), false, {}}, 0, Variant::Keep, setting);
+  if (!made) GTEST_SKIP() << "no folder can be made unwritable here";
+  ASSERT_TRUE(out.Given) << out.Story;
+  EXPECT_TRUE(Said(out, "Error opening file: ")) << out.Story;
+  EXPECT_TRUE(Said(out, p.Own_File + " (its folder ")) << out.Story;
+  EXPECT_TRUE(Said(out, "its folder " + folder.string() + " may not be written: ")) << out.Story;
+  ASSERT_TRUE(out.Own_After);
+  EXPECT_EQ(out.Own_After->Bytes.find(p.Marker), std::string::npos) << out.Story;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEditor, Unwritable_Folder, ::testing::Values("pelquin", "mirandel", "gtessivar", "pardune"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace
