@@ -153,8 +153,10 @@ void Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines);
 std::vector<std::string> Input_File_Lines(const Pardune_Type& p);
 std::vector<std::string> Template_Lines(const Pardune_Type& p);
 void Read_Input_File(Pardune_Type& p);
-/// Writes the input file (asking a name when there is none); true when it was written.
-bool Write_Input_File(Pardune_Type& p);
+/// Writes the input file: to the model's own .qkd file, or (`ask_name`, a form read from a CIF
+/// file, or none read) to a name the user gives, which then is the model's file. True when it
+/// was written; a name that was not written leaves the model's file as it was.
+bool Write_Input_File(Pardune_Type& p, bool ask_name = false);
 void Write_Template_File(Pardune_Type& p);
 /// Writes the lines to `path` (replacing it); false with an error box naming the file and
 /// the reason.

@@ -192,11 +192,8 @@ void Template_Command(Pardune_Type& p) {
 void Save_As_Command(Pardune_Type& p) {
   Read_Input_Dialog(p);
   if (p.Status != Status_Ready) return;
-  const std::string base = p.Base_Name;
-  p.Base_Name.clear();
-  if (Write_Input_File(p)) Note_Input_Saved(p);
-  // Cancelled: the names stay as they were.
-  if (p.Base_Name.empty()) p.Base_Name = base;
+  // Cancelled or refused: the names stay as they were.
+  if (Write_Input_File(p, true)) Note_Input_Saved(p);
 }
 
 /// Close: the dialog emptied and greyed, after the question of a dialog with edits not saved

@@ -132,6 +132,10 @@ class Pardune : public ::testing::Test {
       if (l.starts_with("box ")) b.push_back(l);
     return b;
   }
+  static bool Recorded(const std::string& line) {
+    const std::vector<std::string>& r = kit::Headless_Record();
+    return std::find(r.begin(), r.end(), line) != r.end();
+  }
   bool Box_Says(const std::string& text) const {
     for (const std::string& b : Boxes())
       if (b.find(text) != std::string::npos) return true;
@@ -494,21 +498,21 @@ TEST_F(Pardune, UnwritableOutputIsAnErrorBoxAndNoPlotter) {
   EXPECT_FALSE(fs::exists(scratch_ / "plotted.txt"));
 }
 
-// Files of names the program makes are replaced only after a question when the window did not
-// write them: Save with a CIF file open over a .qkd file of the same name there, and the
-// calculation over a listing left by an earlier session. No writes nothing; once the window
-// wrote a file, it replaces it again without a question.
-TEST_F(Pardune, FilesOfNamesTheProgramMakesAreAskedAboutBeforeTheyAreReplaced) {
+// Save of a form read from a CIF file asks for the name of the .qkd file it writes, offering
+// the one beside it (the selector asks before it replaces one there). The listing, a name the
+// program makes, is replaced only after a question when the window did not write it: No
+// writes nothing; once the window wrote it, it replaces it again without a question.
+TEST_F(Pardune, TheFormOfACifAndTheListingAreWrittenOnlyWhereTheUserAgrees) {
   std::ofstream("nacl.qkd") << "the user's own nacl.qkd\n";
   std::ofstream("nacl.powder") << "an earlier listing\n";
-  ASSERT_TRUE(Run({"menu 40002", "file nacl.cif", "field 1002 Edited", "menu 40003", "answer no", "answer ok",
-                   "menu 40009", "answer no", "answer ok", "menu 40009", "answer yes", "menu 40009", "menu 40008",
-                   "answer no"}))
+  ASSERT_TRUE(Run({"menu 40002", "file nacl.cif", "field 1002 Edited", "menu 40003", "file nacl.qkd", "answer no",
+                   "menu 40009", "answer no", "answer ok", "menu 40009", "answer yes", "menu 40009", "menu 40003",
+                   "file copy.qkd", "menu 40008"}))
       << failure_;
   EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_TRUE(Recorded("selector Powder Pattern Calculation offers " + (scratch_ / "nacl.qkd").string()));
   EXPECT_EQ(Lines_Of(scratch_ / "nacl.qkd"), std::vector<std::string>{"the user's own nacl.qkd"});
-  EXPECT_TRUE(Box_Says("The input file " + (scratch_ / "nacl.qkd").string() + " exists already."))
-      << ::testing::PrintToString(Boxes());
+  EXPECT_TRUE(Box_Says("nacl.qkd exists already. Replace it? -> no")) << ::testing::PrintToString(Boxes());
   EXPECT_TRUE(Box_Says("The listing nacl.powder exists already."));
   EXPECT_TRUE(Box_Says("Nothing was written: nacl.powder is left as it is on disk."));
   // The Yes wrote both files; the third calculation asked nothing.
@@ -517,6 +521,10 @@ TEST_F(Pardune, FilesOfNamesTheProgramMakesAreAskedAboutBeforeTheyAreReplaced) {
   const std::vector<std::string> b = Boxes();
   EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& l) { return l.find("nacl.powder exists") != std::string::npos; }), 2)
       << ::testing::PrintToString(b);
+  // The name given is the model's file from then on.
+  const std::vector<std::string> copy = Lines_Of(scratch_ / "copy.qkd");
+  EXPECT_NE(std::find(copy.begin(), copy.end(), "Title  Edited"), copy.end());
+  EXPECT_EQ(p_->Input_File, "copy.qkd");
 }
 
 TEST_F(Pardune, MissingPlotterIsAMessageNotAFailure) {

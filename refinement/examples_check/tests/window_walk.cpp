@@ -155,12 +155,7 @@ const std::vector<Walked_Program_Type>& Walked_Programs() {
        {"field 1002 Edited title"}, "pbso4.qkd", "Edited title", 40008, {40009}, {40003, 40006}},
       // A CIF opened: its form is saved as a file of another kind beside it.
       {"pardune_cif", {"pardune"}, "pardune", {"pardune"}, Pardune, {"menu 40002", "file nacl.cif"},
-       {"field 1002 Edited title"}, "nacl.cif", "Edited title", 40008, {40009}, {40003, 40006},
-       {{0, std::nullopt, "nacl.qkd, a file the user did not name",
-         "pardune writes the form of a CIF as nacl.qkd beside it, a name the user did not give, on Save and on Close "
-         "(Close: mended on w214b)"},
-        {0, std::nullopt, "the edit was dropped without a question",
-         "the edit of a CIF's form goes to nacl.qkd, which the user did not name"}}},
+       {"field 1002 Edited title"}, "nacl.cif", "Edited title", 40008, {40009}, {40003, 40006}},
       {"vantorel", {"vantorel"}, "vantorel", {"vantorel", "spinel_bonds.vtl"}, Vantorel, {},
        {"tool 40108", "colour 0 0 255"}, "spinel_bonds.vtl", "BKG  0.000  0.000  1.000", 40007, {},
        {40004, 40005, 40119, 40120},
