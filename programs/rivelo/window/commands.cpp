@@ -230,17 +230,10 @@ struct Export_Kind {
   const char* Extension;
 };
 
-/// `chosen` without its extension when that is the extension of one of `kinds` (any case).
-std::string Export_Stem(const std::string& chosen, std::initializer_list<Export_Kind> kinds) {
-  const std::string ext = orvl::Path_Extension(chosen);
-  for (const Export_Kind& k : kinds)
-    if (!ext.empty() && orvl::Lower_Case(ext) == k.Extension) return chosen.substr(0, chosen.size() - ext.size());
-  return chosen;
-}
-
-/// File > Export Plot: the plot shown, to a name the user gives in a save selector that
-/// proposes the input's name; one file for each of `kinds`, named by the stem of the name
-/// given (a file that name did not give is asked about before it replaces one that exists).
+/// File > Export Plot: the plot shown, to the name the user gives in a save selector that
+/// proposes the input's. The name's extension chooses the format among `kinds`; a name with
+/// none of theirs gets the first one's extension, and that file, which the user did not
+/// name, is asked about before it replaces one that exists.
 void Export_Command(Rivelo_Type& r, const std::string& title, const std::string& filter,
                     std::initializer_list<Export_Kind> kinds) {
   if (!r.Display.Mode_2D && !r.Display.Mode_3D) {
@@ -254,11 +247,13 @@ void Export_Command(Rivelo_Type& r, const std::string& title, const std::string&
   request.Name = r.Shell.Export_Base.empty() ? std::string() : r.Shell.Export_Base + kinds.begin()->Extension;
   const std::vector<std::string> chosen = kit::Ask_File(request);
   if (chosen.empty()) return;
-  const std::string stem = Export_Stem(chosen.front(), kinds);
-  for (const Export_Kind& k : kinds) {
-    const std::string name = stem + k.Extension;
-    Export_Plot(r, k.Format, name, name == chosen.front() ? kit::Written_Name::Chosen : kit::Written_Name::Program);
-  }
+  const std::string ext = orvl::Lower_Case(orvl::Path_Extension(chosen.front()));
+  for (const Export_Kind& k : kinds)
+    if (ext == k.Extension) {
+      Export_Plot(r, k.Format, chosen.front(), kit::Written_Name::Chosen);
+      return;
+    }
+  Export_Plot(r, kinds.begin()->Format, chosen.front() + kinds.begin()->Extension, kit::Written_Name::Program);
 }
 
 void Print_Plot(Rivelo_Type& r) {
@@ -545,7 +540,7 @@ void Do_Menu_Command(Rivelo_Type& r, int32_t command) {
                      {{kit::Export_Format::PostScript, ".ps"}});
       break;
     case Cmd_Export_SVG_PDF:
-      Export_Command(r, "Export Plot as SVG and PDF", "SVG and PDF Files (*.svg, *.pdf)|*.svg;*.pdf|",
+      Export_Command(r, "Export Plot as SVG or PDF", "SVG File (*.svg)|*.svg|PDF File (*.pdf)|*.pdf|",
                      {{kit::Export_Format::SVG, ".svg"}, {kit::Export_Format::PDF, ".pdf"}});
       break;
     case Cmd_Close: Close_Input(r); break;

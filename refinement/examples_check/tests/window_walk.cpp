@@ -171,9 +171,7 @@ const std::vector<Walked_Program_Type>& Walked_Programs() {
          "the refinement replaces a control file of mode 444 when the user is root, who may write any file"}},
        {}, true},
       {"rivelo", {"rivelo"}, "rivelo", {"rivelo"}, Rivelo, {"menu 40007", "file monoclinic.qkd"}, {}, "monoclinic.qkd",
-       "", 40113, {}, {},
-       {{40009, std::nullopt, ", a file the user did not name",
-         "rivelo's Export Plot writes <input>.svg and .pdf beside the input, asking no name (mended on w214b)"}}},
+       "", 40113},
       // The listings go to Pellmor.txt too, which an earlier session left.
       {"quillon", {"quillon"}, "quillon", {"quillon"}, Quillon, {"check 1027 on", "field 1001 Pn'ma'"}, {}, "", "", 0,
        {}, {}, {}, {}, false, nullptr, {{"Pellmor.txt", "The listings of an earlier session\n"}}, {"Pellmor.txt"}},

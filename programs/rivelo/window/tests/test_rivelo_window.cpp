@@ -391,14 +391,18 @@ TEST_F(Window_Test, TogglesAndSourcesChangeWhatIsDrawn) {
   EXPECT_EQ(blue_lines(), marker + 2);
 }
 
-// File > Export Plot asks for the name, proposing the input's: the PostScript item writes the
-// file named, the SVG and PDF item both files of the stem named. A file of that stem that the
-// user did not name is replaced only when the user agrees; Cancel writes nothing.
+// File > Export Plot asks for the name, proposing the input's, and writes that file alone: the
+// PostScript item as PostScript, the SVG or PDF item in the format its extension names. A name
+// without one gets the format's extension, and that file, which the user did not name, is
+// replaced only after a question; Cancel writes nothing.
 TEST_F(Window_Test, ExportsGoToTheNamesTheUserGives) {
-  Open_H0l({"file " + Example("monoclinic.ps"), "file " + Example("h0l.svg"), "file " + Example("h0l.svg"),
-            "answer yes", "answer no", "answer ok", "cancel", "file " + Example("plain")});
+  Open_H0l({"file " + Example("monoclinic.ps"), "file " + Example("h0l.svg"), "file " + Example("h0l.pdf"),
+            "file " + Example("h0l"), "answer no", "answer ok", "cancel", "file " + Example("plain")});
   Command(Cmd_Export_PS);
   EXPECT_TRUE(Recorded("selector Export Plot as PostScript offers monoclinic.ps"));
+  Command(Cmd_Export_SVG_PDF);
+  EXPECT_TRUE(Recorded("selector Export Plot as SVG or PDF offers monoclinic.svg"));
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "h0l.pdf"));
   Command(Cmd_Export_SVG_PDF);
   for (const char* name : {"monoclinic.ps", "h0l.svg", "h0l.pdf"})
     EXPECT_GT(fs::file_size(dir_ / "data" / name), 500u) << name;
@@ -408,15 +412,17 @@ TEST_F(Window_Test, ExportsGoToTheNamesTheUserGives) {
   std::stringstream text;
   text << svg.rdbuf();
   EXPECT_NE(text.str().find("<svg"), std::string::npos);
+  std::ifstream pdf(dir_ / "data" / "h0l.pdf");
+  std::string head;
+  std::getline(pdf, head);
+  EXPECT_EQ(head.rfind("%PDF", 0), 0u) << head;
   EXPECT_NE(Info_Text().find("h0l.svg"), std::string::npos);
-  // Again: the selector asks about the SVG file named (Yes), then about the PDF file beside
-  // it, which the user did not name (No): that one stays as it was.
-  fs::resize_file(dir_ / "data" / "h0l.pdf", 10);
+  // A name without an extension: h0l.svg, which the user did not name this time, is asked
+  // about (No): it stays as it was.
   fs::resize_file(dir_ / "data" / "h0l.svg", 10);
   Command(Cmd_Export_SVG_PDF);
-  EXPECT_GT(fs::file_size(dir_ / "data" / "h0l.svg"), 500u);
-  EXPECT_EQ(fs::file_size(dir_ / "data" / "h0l.pdf"), 10u);
-  EXPECT_TRUE(Recorded("box exclamation|rivelo|The plot " + Example("h0l.pdf") + " exists already.\r\nReplace it? -> no"))
+  EXPECT_EQ(fs::file_size(dir_ / "data" / "h0l.svg"), 10u);
+  EXPECT_TRUE(Recorded("box exclamation|rivelo|The plot " + Example("h0l.svg") + " exists already.\r\nReplace it? -> no"))
       << ::testing::PrintToString(Boxes());
   // Cancelled: nothing; a name without an extension gets the format's.
   Command(Cmd_Export_PS);
@@ -607,7 +613,7 @@ TEST_F(Window_Test, TheProgramOpensShowsIndexesExportsAndKeepsTheFolder) {
   EXPECT_LT(in_3d, in_2d);
   EXPECT_NE(text.str().find("record: status 0 2       6.10"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir_ / "data" / "monoclinic.svg"));
-  EXPECT_TRUE(fs::exists(dir_ / "data" / "monoclinic.pdf"));
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "monoclinic.pdf"));  // the one file named
   std::ifstream set(dir_ / "home" / ".kst" / "rivs.set");
   std::stringstream s;
   s << set.rdbuf();
@@ -1252,7 +1258,8 @@ TEST_F(Space_Test, AResizeRemakesTheBitmapAtTheNewSizeAndTheViewsSwitch) {
 }
 
 TEST_F(Space_Test, ThePlotOfThe3DViewIsExportedUnderTheNameGiven) {
-  Open_Angles({"file " + Example("monoclinic.pdf")});
+  Open_Angles({"file " + Example("monoclinic.pdf"), "file " + Example("monoclinic.svg")});
+  Command(Cmd_Export_SVG_PDF);
   Command(Cmd_Export_SVG_PDF);
   for (const char* ext : {".svg", ".pdf"}) EXPECT_GT(fs::file_size(dir_ / "data" / (std::string("monoclinic") + ext)), 500u);
   std::ifstream svg(dir_ / "data" / "monoclinic.svg");
