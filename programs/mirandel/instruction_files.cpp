@@ -829,7 +829,7 @@ bool Write_Instruction_File(const Input_Data& d, const std::string& file, std::s
   // A failed write leaves the file that was there.
   std::string error;
   if (orvl::Replace_File(file, Instruction_Lines(d), error)) return true;
-  failure = "Cannot open the input file: " + error;
+  failure = "The instruction file cannot be written: " + error;
   return false;
 }
 

@@ -28,8 +28,8 @@ std::string Number_Text(float value, int32_t decimals);
 /// Whether the job's map comes from a maximum-entropy density file (a fobs synthesis with
 /// the option "mem"), so that fourier reads no reflection file for it.
 bool Uses_Mem_Map(const Input_Data& d);
-/// Writes the instruction lines into `file` (replacing it); false with `failure` set to
-/// "Cannot open the input file" when it cannot be written.
+/// Writes the instruction lines into `file` (replacing it); false with `failure` saying that
+/// the instruction file cannot be written, naming it and why, when it cannot be written.
 bool Write_Instruction_File(const Input_Data& d, const std::string& file, std::string& failure);
 
 /// Reads an open instruction file into the job; a line that cannot be read shows

@@ -49,6 +49,7 @@
 #include "kit/resources.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/tests/output_fault_support.hpp"
@@ -130,8 +131,8 @@ std::vector<std::vector<std::string>> Launcher_Buttons() {
   for (int32_t n = 1; n <= static_cast<int32_t>(std::size(dn::Button_Table)); ++n) {
     int32_t x = 0, y = 0;
     dn::Button_Position(n, static_cast<int32_t>(width), static_cast<int32_t>(height), x, y);
-    const std::string at = std::to_string((x + dn::Button_Size / 2) / width) + " " +
-                           std::to_string(1.0 - (y + dn::Button_Size / 2) / height);
+    const std::string at = orvl::C_Real_Text((x + dn::Button_Size / 2) / width, 'f', 6) + " " +
+                           orvl::C_Real_Text(1.0 - (y + dn::Button_Size / 2) / height, 'f', 6);
     lines.push_back({"press 1 " + at, "release 1 " + at});
   }
   return lines;

@@ -103,6 +103,7 @@ const std::vector<Windowed_Run_Type>& Windowed_Runs() {
        Pelquin},
       {"pelquin_run", {"pbso4_xray", "pelquin"}, "pbso4_xray", {"pelquin", "pbso4.pcr"}, "pelquin/run_pbso4.script", {},
        Pelquin},
+      {"pelquin_cif", {"builder", "pelquin"}, "builder", {"pelquin"}, "pelquin/new_from_cif.script", {}, Pelquin},
       {"zorvek_peaks", {"zorvek"}, "zorvek", {"zorvek", "pbso4.dat"}, "zorvek/peaks.script", {}, Zorvek},
       {"zorvek_fit", {"zorvek"}, "zorvek/scan", {"zorvek", "scan_01.xys"}, "zorvek/fit_cw.script", {}, Zorvek},
       {"grivane_pnma", {"grivane"}, "grivane", {"grivane", "pnma.qkd"}, "grivane/run.script", {}, Grivane,
