@@ -78,13 +78,16 @@ void Serve_Repaints();
 /// While the program computes (a long run), called at its natural checkpoints: the backend
 /// serves the user meanwhile (menus open, windows repaint) and the messages of what the
 /// user did wait for the program's loop, in order. The computation polls them with
-/// Take_Command at its checkpoints. A scripted backend plays here only its command and
-/// repaint lines (menu, tool, key, expose, resize, timer). Does nothing before the kit is
+/// Take_Command at its checkpoints. A scripted backend plays here only its command, close
+/// and repaint lines (menu, tool, key, close, expose, resize, timer). Does nothing before the kit is
 /// started.
 void Serve_Input();
 /// Takes the first waiting command message of `command` out of the waiting messages;
 /// false when none waits (or the kit is not started).
 bool Take_Command(int32_t command);
+/// Takes the first waiting close request of `window` out of the waiting messages, as
+/// Take_Command takes a command: the user closed the window while the program computed.
+bool Take_Close_Request(int32_t window);
 
 /// Reports that programs switch on and off while they run; press, command, push button,
 /// expose, resize, close and timer messages are always reported.

@@ -139,17 +139,27 @@ void Serve_Input() {
   }
 }
 
-bool Take_Command(int32_t command) {
+namespace {
+
+/// Takes the first waiting message of `kind` whose Value (a command) or Window (a close
+/// request) is `number`.
+bool Take_Waiting(Message_Kind kind, int32_t number) {
   detail::Kit_Type* kit = detail::Kit_Or_Null();
   if (!kit) return false;
   auto& posted = kit->Posted;
-  const auto it = std::find_if(posted.begin(), posted.end(), [command](const Message_Type& m) {
-    return m.Kind == Message_Kind::Command && m.Value == command;
+  const auto it = std::find_if(posted.begin(), posted.end(), [kind, number](const Message_Type& m) {
+    return m.Kind == kind && (kind == Message_Kind::Command ? m.Value : m.Window) == number;
   });
   if (it == posted.end()) return false;
   posted.erase(it);
   return true;
 }
+
+}  // namespace
+
+bool Take_Command(int32_t command) { return Take_Waiting(Message_Kind::Command, command); }
+
+bool Take_Close_Request(int32_t window) { return Take_Waiting(Message_Kind::Close_Request, window); }
 
 bool Split_Command(const std::string& command, std::vector<std::string>& words) {
   Clear_Kit_Error();

@@ -339,7 +339,7 @@ Backend_Type Headless_Backend(std::vector<std::string> lines, std::string origin
   b.Repaint_Events = [s] { return Lines_Of(*s, {"expose", "resize"}); };
   // While the program computes the user can give commands and the windows repaint; the
   // script's other lines wait for the program's loop.
-  b.Busy_Events = [s] { return Lines_Of(*s, {"menu", "tool", "key", "expose", "resize", "timer"}); };
+  b.Busy_Events = [s] { return Lines_Of(*s, {"menu", "tool", "key", "close", "expose", "resize", "timer"}); };
   b.Show_Box = [s](const Box_Request& box) { return Show_Box(*s, box); };
   b.Ask_File = [s](const File_Request& r) { return Ask_File(*s, r); };
   b.Ask_Folder = [s](const std::string& title, const std::string&) { return Ask_Folder(*s, title); };

@@ -75,12 +75,19 @@ bool Help_Command(Kestbar_Type& kb, int32_t id) {
 
 void Select_Working_Directory(Kestbar_Type& kb) {
   Current_File_Type& f = kb.Current_File;
+  const std::string before = kit::Current_Folder();
   const std::optional<std::string> chosen = kit::Ask_Folder("", orvl::Trim_Text(f.working_directory));
   if (chosen && kit::Change_Folder(*chosen)) f.working_directory = orvl::Trim_Text(*chosen);
   std::string& wd = f.working_directory;
   wd = orvl::Trim_Text(wd);
   if (wd.empty() || wd.back() != kb.Toolbar_Settings.separator) wd += kb.Toolbar_Settings.separator;
   if (!chosen) return;
+  // The current file lies in the folder it was chosen in: in another folder its name would
+  // stand for a file of the same name there, which every command would take in its place.
+  if (kit::Current_Folder() != before) {
+    Clear_Current_File(kb);
+    f.file_name.clear();
+  }
   Update_File_Type_Menus(kb);
   Show_Working_Directory(kb);
   Write_Toolbar_Settings(kb, "");

@@ -2,6 +2,7 @@
 // The refinement run from the toolbar and the launch routines of its result files.
 #include "programs/kestbar/runs.hpp"
 
+#include <filesystem>
 #include <fstream>
 
 #include "kit/processes.hpp"
@@ -17,9 +18,18 @@ namespace kb {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* Data_Extensions[] = {".dat", ".xys", ".uxd", ".udf", ".csv", ".xrdml", ".int"};
 
 std::string Code(const Kestbar_Type& kb) { return orvl::Trim_Text(kb.Current_File.code); }
+
+/// A file's name from the root, as a run names what it refines.
+std::string Whole_Path(const std::string& name) {
+  std::error_code ec;
+  const fs::path path = fs::absolute(name, ec);
+  return ec ? name : path.lexically_normal().string();
+}
 
 /// A job code of a control file whose patterns need no data file: the patterns that are not
 /// measured.
@@ -75,12 +85,15 @@ void Refinement_Run(Kestbar_Type& kb) {
   const bool windowed = Windowed_Build(program);
   std::string code = Code(kb);
   if (code.empty()) {
+    kit::Write_Scroll_Text(" => " + program + " is started without a control file: no current file is chosen");
     Launch_Program(kb, program, Launch_Return, {}, !windowed);
     Update_File_Type_Menus(kb);
     return;
   }
+  const std::string pcr = Whole_Path(code + ".pcr");
   if (!File_Exists(code + ".pcr")) {
     kb.Current_File.code.clear();
+    kit::Write_Scroll_Text(" => " + program + " is started without a control file: " + pcr + " does not exist");
     Launch_Program(kb, program, Launch_Return);
     Update_File_Type_Menus(kb);
     return;
@@ -89,13 +102,17 @@ void Refinement_Run(Kestbar_Type& kb) {
   for (const char* e : Data_Extensions) own_data = own_data || File_Exists(code + e);
   std::string data;
   if (!own_data && !Control_File_Names_Data(code + ".pcr")) {
+    // The run stays in the folder of the control file: a data file of another folder is
+    // given by its whole path.
     const std::string chosen = Choose_File(
-        "Select data file", "Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|", kb.Data_File, true);
+        "Select data file", "Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|", kb.Data_File, false);
     if (chosen.empty()) return;
-    const std::size_t sep = Last_Separator(chosen);
-    kb.Data_File = sep == std::string::npos ? chosen : chosen.substr(sep + 1);
-    data = kb.Data_File;
+    kb.Data_File = Whole_Path(chosen);
+    std::error_code ec;
+    const bool here = fs::path(kb.Data_File).parent_path() == fs::current_path(ec);
+    data = here ? fs::path(kb.Data_File).filename().string() : kb.Data_File;
   }
+  kit::Write_Scroll_Text(" => " + program + " refines " + pcr + (data.empty() ? "" : ", with the data of " + Whole_Path(data)));
   if (windowed)
     Launch_Program(kb, program, Launch_Wait, {code, data});
   else

@@ -253,7 +253,12 @@ void Calculate_Pattern(Pardune_Type& p) {
     Fail(p, orvl::Trim_Text(orvl::Patterns_Error_Text));
     return;
   }
-  if (!Write_Pattern_File(p) || !Write_Listing(p)) p.Status = Status_Failed;
+  // The pattern goes to the name the form shows; the listing to a name the program makes,
+  // asked about before it replaces a file this window did not write.
+  if (!May_Write_Here(p, orvl::Trim_Text(p.Pattern_File), kit::Written_Name::Chosen, "pattern file") ||
+      !May_Write_Here(p, Listing_Name(p), kit::Written_Name::Program, "listing") || !Write_Pattern_File(p) ||
+      !Write_Listing(p))
+    p.Status = Status_Failed;
 }
 
 }  // namespace pd

@@ -173,30 +173,36 @@ void Read_Input_File(Pardune_Type& p) {
 
 namespace {
 
-/// Writes `lines` as the input file, asking first when the file changed on disk since it was
-/// read or written; false (Status failed) when nothing was written.
-bool Write_Input_Lines(Pardune_Type& p, const std::vector<std::string>& lines) {
-  if (!kit::May_Write_Over_Newer(p.Input_File, p.Model_File_Stamp) || !Write_Text_File(p.Input_File, lines)) {
+/// Writes `lines` to `path`: over the model's own file (`own`) after asking when it changed on
+/// disk since it was read or written, over a file the user named after asking when it is
+/// read-only. False (Status failed) when nothing was written; else `path` is the model's file.
+bool Write_Input_Lines(Pardune_Type& p, const std::string& path, const std::vector<std::string>& lines, bool own) {
+  const bool may = own ? kit::May_Write_Over_Newer(path, p.Model_File_Stamp)
+                       : May_Write_Here(p, path, kit::Written_Name::Chosen, "input file");
+  if (!may || !Write_Text_File(path, lines)) {
     p.Status = Status_Failed;
     return false;
   }
-  p.Model_File_Stamp = kit::Stamp_Of_Model_File(p.Input_File);
+  p.Input_File = path;
+  p.Base_Name = Base_Of(path);
+  p.Model_File_Stamp = kit::Stamp_Of_Model_File(path);
   return true;
 }
 
 }  // namespace
 
-bool Write_Input_File(Pardune_Type& p) {
-  if (!orvl::Trim_Text(p.Base_Name).empty()) {
-    p.Input_File = orvl::Trim_Text(p.Base_Name) + ".qkd";
-  } else {
-    const std::vector<std::string> chosen =
-        kit::Ask_File({kit::File_Mode::Save, "Powder Pattern Calculation", Input_Filter, "", false});
-    if (chosen.empty()) return false;
-    p.Input_File = chosen.front();
-    p.Base_Name = Base_Of(p.Input_File);
-  }
-  return Write_Input_Lines(p, Input_File_Lines(p));
+bool Write_Input_File(Pardune_Type& p, bool ask_name) {
+  const std::string own = orvl::Trim_Text(p.Input_File);
+  // The model's own file when it is a .qkd file; a form read from a CIF file (which pardune
+  // does not write), or one with no file, goes to a name the user gives, the selector
+  // offering the .qkd beside it.
+  if (!ask_name && !own.empty() && orvl::Lower_Case(orvl::Path_Extension(own)) == ".qkd")
+    return Write_Input_Lines(p, own, Input_File_Lines(p), true);
+  const std::string base = orvl::Trim_Text(p.Base_Name);
+  const std::vector<std::string> chosen = kit::Ask_File(
+      {kit::File_Mode::Save, "Powder Pattern Calculation", Input_Filter, base.empty() ? "" : base + ".qkd", false});
+  if (chosen.empty()) return false;
+  return Write_Input_Lines(p, chosen.front(), Input_File_Lines(p), false);
 }
 
 void Write_Template_File(Pardune_Type& p) {
@@ -204,10 +210,9 @@ void Write_Template_File(Pardune_Type& p) {
       {kit::File_Mode::Save, "Saving Template for Powder Pattern Calculation", "QKD file|*.qkd;*.cif|",
        "SrTiO3_Template.qkd", false});
   if (chosen.empty()) return;
-  p.Input_File = chosen.front();
-  p.Base_Name = Base_Of(p.Input_File);
-  p.Pattern_File = orvl::Split_Path(p.Base_Name).name + "_parvox.xy";
-  Write_Input_Lines(p, Template_Lines(p));
+  const std::string pattern = p.Pattern_File;
+  p.Pattern_File = orvl::Split_Path(Base_Of(chosen.front())).name + "_parvox.xy";
+  if (!Write_Input_Lines(p, chosen.front(), Template_Lines(p), false)) p.Pattern_File = pattern;
 }
 
 }  // namespace pd

@@ -90,6 +90,9 @@ struct Pardune_Type {
   /// The input file as it was read or last written: a write over it asks first when another
   /// program changed it since.
   kit::Model_File_Stamp_Type Model_File_Stamp;
+  /// The files of names the program made (a listing, an input file beside a CIF file) that
+  /// this window wrote: it replaces them again without a question.
+  std::vector<std::string> Written_Here;
 };
 
 // --- State ---------------------------------------------------------------------------
@@ -138,6 +141,10 @@ void Calculate_Pattern(Pardune_Type& p);
 /// The pattern file and the listing; false (with a box) when one cannot be written.
 bool Write_Pattern_File(Pardune_Type& p);
 bool Write_Listing(Pardune_Type& p);
+/// The rule of a write (kit::May_Write_File) for `path`, named as `from` says; a file of a
+/// name the program made that this window wrote already counts as its own. True when it may
+/// be written, and then `path` is noted as written here.
+bool May_Write_Here(Pardune_Type& p, const std::string& path, kit::Written_Name from, std::string_view what);
 
 // --- Input file ----------------------------------------------------------------------
 /// The calculator's keywords of the lines of a QKD file, wherever they stand.
@@ -146,10 +153,13 @@ void Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines);
 std::vector<std::string> Input_File_Lines(const Pardune_Type& p);
 std::vector<std::string> Template_Lines(const Pardune_Type& p);
 void Read_Input_File(Pardune_Type& p);
-/// Writes the input file (asking a name when there is none); true when it was written.
-bool Write_Input_File(Pardune_Type& p);
+/// Writes the input file: to the model's own .qkd file, or (`ask_name`, a form read from a CIF
+/// file, or none read) to a name the user gives, which then is the model's file. True when it
+/// was written; a name that was not written leaves the model's file as it was.
+bool Write_Input_File(Pardune_Type& p, bool ask_name = false);
 void Write_Template_File(Pardune_Type& p);
-/// Writes the lines to `path` (replacing it); false with an error box naming the file.
+/// Writes the lines to `path` (replacing it); false with an error box naming the file and
+/// the reason.
 bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines);
 
 // --- Window --------------------------------------------------------------------------

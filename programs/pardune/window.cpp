@@ -145,21 +145,14 @@ bool May_Drop_Input(Pardune_Type& p) {
   return drop;
 }
 
-void Open_Command(Pardune_Type& p) {
-  if (!May_Drop_Input(p)) return;
-  // The selector starts in the current folder; its filter shows the .qkd and .cif files.
-  const std::string start = kit::Current_Folder();
-  const std::vector<std::string> chosen =
-      kit::Ask_File({kit::File_Mode::Open, "Powder Pattern Calculation", "Powder Pattern Calculation File|*.qkd;*.cif|",
-                     start, false});
-  // A cancelled selection leaves the window as it was.
-  if (chosen.empty()) return;
-  // A file refused leaves the window with the input it showed, its names and its folder, so
-  // that no later Save writes that input beside the refused file.
+/// Reads `name` (a .qkd or .cif file, or a name without its extension) into the dialog. A
+/// file refused leaves the window with the input it showed, its names and its folder, so
+/// that no later Save writes that input beside the refused file.
+void Open_Input(Pardune_Type& p, const std::string& name) {
   const Pardune_Type before = p;
   std::error_code ec;
-  const fs::path absolute = fs::absolute(chosen.front(), ec);
-  p.Input_File = ec ? chosen.front() : absolute.lexically_normal().string();
+  const fs::path absolute = fs::absolute(name, ec);
+  p.Input_File = ec ? name : absolute.lexically_normal().string();
   const orvl::Path_Parts parts = orvl::Split_Path(p.Input_File);
   p.Base_Name = Base_Of(p.Input_File);
   Read_Input_File(p);
@@ -172,6 +165,18 @@ void Open_Command(Pardune_Type& p) {
   if (!parts.folder.empty()) kit::Change_Folder(parts.folder);
   Fill_Input_Dialog(p);
   Note_Input_Saved(p);
+}
+
+void Open_Command(Pardune_Type& p) {
+  if (!May_Drop_Input(p)) return;
+  // The selector starts in the current folder; its filter shows the .qkd and .cif files.
+  const std::string start = kit::Current_Folder();
+  const std::vector<std::string> chosen =
+      kit::Ask_File({kit::File_Mode::Open, "Powder Pattern Calculation", "Powder Pattern Calculation File|*.qkd;*.cif|",
+                     start, false});
+  // A cancelled selection leaves the window as it was.
+  if (chosen.empty()) return;
+  Open_Input(p, chosen.front());
 }
 
 void Template_Command(Pardune_Type& p) {
@@ -187,15 +192,14 @@ void Template_Command(Pardune_Type& p) {
 void Save_As_Command(Pardune_Type& p) {
   Read_Input_Dialog(p);
   if (p.Status != Status_Ready) return;
-  const std::string base = p.Base_Name;
-  p.Base_Name.clear();
-  if (Write_Input_File(p)) Note_Input_Saved(p);
-  // Cancelled: the names stay as they were.
-  if (p.Base_Name.empty()) p.Base_Name = base;
+  // Cancelled or refused: the names stay as they were.
+  if (Write_Input_File(p, true)) Note_Input_Saved(p);
 }
 
+/// Close: the dialog emptied and greyed, after the question of a dialog with edits not saved
+/// (as Exit asks); nothing is written unless the user says Yes.
 void Close_Command(Pardune_Type& p) {
-  if (!Save_Command(p)) return;
+  if (!May_Drop_Input(p)) return;
   New_Input(p);
   Set_Input_State(false);
   Note_Input_Saved(p);
@@ -428,6 +432,11 @@ void Pardune_Loop(Pardune_Type& p) {
   kit::Put_Radio(Id_Xrays);
   Set_Input_State(false);
   Note_Input_Saved(p);
+  // A file named on the command line is opened as Open opens it.
+  if (kit::Argument_Count() >= 1 && !orvl::Strip_Text(kit::Argument(1)).empty()) {
+    Open_Input(p, orvl::Strip_Text(kit::Argument(1)));
+    p.Status = Status_Ready;
+  }
   kit::Set_Report(kit::Report_Kind::Field_Change, true);
   for (;;) {
     kit::Message_Type m;

@@ -41,11 +41,13 @@ void Append_To_File(Quillon_Type& q) {
   Write_Out_File(q);
 }
 
+/// Opens the output file after what it holds (an earlier ticking's or session's listings stay),
+/// and writes the banner that starts this ticking's listings.
 void Open_Output_File(Quillon_Type& q) {
   q.Output_File_Armed = false;
   const int unit = Find_Free_Unit_Number();
   if (unit < 0 ||
-      Open_Unit(unit, Output_File_Name, Unit_Status::Replace, Unit_Action::Write, Unit_Position::Append) !=
+      Open_Unit(unit, Output_File_Name, Unit_Status::Unknown, Unit_Action::Write, Unit_Position::Append) !=
           Iostat_OK) {
     kit::Error_Message(Trim_Text(Fortran_Io_Message()));
     return;

@@ -269,9 +269,12 @@ void New_Command(Shell_Type& s) {
   Mark_Saved(s);
 }
 
+/// Reads the structure file again: over edits not saved only when the user lets them go.
 void Reload_Command(Shell_Type& s) {
-  if (orvl::Trim_Text(s.Structure_File_Name).empty() || !May_Drop_Edits(s)) return;
-  s.Model_File_Stamp = kit::Stamp_Of_Model_File(orvl::Trim_Text(s.Structure_File_Name));
+  const std::string file = orvl::Trim_Text(s.Structure_File_Name);
+  if (file.empty()) return;
+  if (Unsaved_Edits(s) && !kit::May_Read_Again(true, file, "Read " + file + " again from the disk?")) return;
+  s.Model_File_Stamp = kit::Stamp_Of_Model_File(file);
   Read_Viewer_File(s.Model, s.Structure_File_Name);
   s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);
   Take_Reading(s, true);
@@ -330,6 +333,10 @@ void Export_Command(Shell_Type& s) {
 }
 
 void Moment_List_Command(Shell_Type& s) {
+  // A temp.dat that this window did not write is the user's: replaced only when the user agrees.
+  if (!kit::May_Write_File(Moment_List_File, s.Moment_List_Written ? kit::Written_Name::Own_File : kit::Written_Name::Program,
+                           "moment list"))
+    return;
   std::ostringstream text;
   Write_Moment_List(s.Model, text);
   std::string error;
@@ -337,6 +344,7 @@ void Moment_List_Command(Shell_Type& s) {
     Error_Box(error);
     return;
   }
+  s.Moment_List_Written = true;
   const int32_t w = kit::Open_Editor(Moment_List_File);
   if (w <= 0) return;
   kit::Set_Window_Title(w, "Vantorel Magnetic list");
@@ -608,7 +616,16 @@ bool Continuous_Step(Shell_Type& s) {
   const bool settled = now == s.Last_Seen;
   s.Last_Seen = now;
   if (now.Size < 0 || !settled || now == s.Last_Read) return false;
-  s.Model_File_Stamp = kit::Stamp_Of_Model_File(orvl::Trim_Text(s.Structure_File_Name));
+  // Edits not saved are read over only when the user lets them go: No keeps them (Exit and
+  // Save still see them, Save asks before it writes over the newer file), and the change is
+  // taken as seen until the file changes again.
+  const std::string file = orvl::Trim_Text(s.Structure_File_Name);
+  if (!kit::May_Read_Again(Unsaved_Edits(s), file)) {
+    s.Last_Read = now;
+    Show_File_Name(file + " changed on disk: not read over the edits shown");
+    return false;
+  }
+  s.Model_File_Stamp = kit::Stamp_Of_Model_File(file);
   Read_Viewer_File(s.Model, s.Structure_File_Name, nullptr, true);
   s.Last_Read = now;
   // A program may be writing the file over and over: a refusal is shown in the field of

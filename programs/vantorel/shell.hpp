@@ -125,6 +125,8 @@ struct Shell_Type {
   /// The structure as Save writes it (the orientation left out) when it was last read,
   /// saved or emptied: the model differs from it when it holds edits not saved.
   std::string Saved_Text;
+  /// The moment list was written by this window: it replaces it again without a question.
+  bool Moment_List_Written = false;
   /// Why the window has no 3-D view (OpenGL could not start); empty when it has one.
   std::string No_View_Reason;
   std::deque<kit::Message_Type> Pending;  ///< messages that arrived during a timed wait

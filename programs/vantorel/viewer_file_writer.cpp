@@ -148,10 +148,11 @@ Write_Result_Type Write_Viewer_File(const Viewer_Type& v, const std::string& nam
   std::string error;
   if (!orvl::Replace_File(path, Viewer_File_Text(v, view), error)) {
     result.Error = true;
-    // The writer's reason follows on a line of its own: the link refused and where it leads,
-    // or the system's reason.
+    // A save names its file; the writer's reason follows on a line of its own: the link
+    // refused and where it leads, or the system's reason.
     result.Error_Text =
-        orvl::Trim_Text(orvl::Pad_Text(" Error opening the file " + path, Error_Text_Length)) + "\n " + error;
+        orvl::Trim_Text(orvl::Pad_Text(" The structure cannot be saved in " + path + ":", Error_Text_Length)) + "\n " +
+        error;
   }
   return result;
 }

@@ -14,6 +14,8 @@
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_utilities.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 #include "kit/program_messages.hpp"
 
@@ -86,20 +88,34 @@ bool Save_Command(Front_State_Type& s) {
       orvl::Strip_Text(s.Code).empty() ? orvl::Trim_Text(s.Instruction_File) : orvl::Trim_Text(s.Code) + ".red";
   const std::string chosen = Ask_Red_File(kit::File_Mode::Save, "Save Sorvane Files", proposed);
   if (chosen.empty()) return false;
+  // A save that fails leaves the model its own file, its code and its folder.
+  const std::string code = s.Code, file = s.Instruction_File, folder = s.Work_Directory, current = kit::Current_Folder();
   Take_File_Name(s, chosen);
-  Show_Names(s);
   Write_Red_File(s);
-  if (s.Front_Status != Status_Ready) return false;
+  if (s.Front_Status != Status_Ready) {
+    s.Code = code;
+    s.Instruction_File = file;
+    s.Work_Directory = folder;
+    kit::Change_Folder(current);
+    return false;
+  }
+  Show_Names(s);
   s.Red_Instructions.Output_Name = orvl::Trim_Text(s.Code);
+  // The name saved as is the model's file from now on: the form's code follows it, so that
+  // the next Save offers it and Run runs it.
+  kit::Select_Dialog(Dialog_Form);
+  kit::Put_Text(Id_Code, orvl::Trim_Text(s.Code));
   Note_Form_Saved(s);
   return true;
 }
 
+/// Whether the form holds edits that its instruction file does not.
+bool Unsaved_Edits(const Front_State_Type& s) { return kit::Dialog_Contents(Dialog_Form) != s.Saved_Contents; }
+
 /// Whether the program may end: after the question of a window with unsaved edits, Yes
 /// saves them (false when they are not saved), No drops them.
 bool May_Close(Front_State_Type& s) {
-  const bool saved = kit::May_Close_Over_Edits(kit::Dialog_Contents(Dialog_Form) != s.Saved_Contents,
-                                               [&s] { return Save_Command(s); });
+  const bool saved = kit::May_Close_Over_Edits(Unsaved_Edits(s), [&s] { return Save_Command(s); });
   // A save refused by a check of the form leaves its status: the program goes on.
   s.Front_Status = Status_Ready;
   return saved;
@@ -166,6 +182,16 @@ std::string Output_Base(const Front_State_Type& s) {
   return out.empty() ? orvl::Trim_Text(s.Code) : out;
 }
 
+/// Run: sorvane reads the instruction file, so the form shown is saved first with the
+/// question when it holds edits (No runs the file as it is on disk).
+void Run_Command(Front_State_Type& s) {
+  const std::string path = orvl::Strip_Text(s.Instruction_File).empty() ? std::string() : Instruction_Path(s);
+  const bool run = kit::May_Run_Model(Unsaved_Edits(s), path, [&s] { return Save_Command(s); }, "Run Sorvane");
+  // A save refused by a check of the form leaves its status: the program goes on.
+  s.Front_Status = Status_Ready;
+  if (run) Run_Sorvane(s);
+}
+
 void Command(Front_State_Type& s, int32_t command) {
   switch (command) {
     case Cmd_New:
@@ -181,7 +207,7 @@ void Command(Front_State_Type& s, int32_t command) {
     case Cmd_Exit:
       if (May_Close(s)) s.Front_Status = Status_End;
       break;
-    case Cmd_Run: Run_Sorvane(s); break;
+    case Cmd_Run: Run_Command(s); break;
     // The toolbar button says it views the final output: the listing.
     case Cmd_View_Final:
     case Cmd_View_Out: Show_Text_File(s, Output_Base(s) + ".out"); break;
@@ -237,12 +263,20 @@ void Show_Text_File(Front_State_Type& s, const std::string& name) {
 
 void Run_Sorvane(Front_State_Type& s) {
   const std::string code = orvl::Trim_Text(s.Code);
-  if (orvl::Strip_Text(code).empty()) {
+  const std::string file = orvl::Trim_Text(s.Instruction_File);
+  if (orvl::Strip_Text(code).empty() || file.empty()) {
     kit::Info_Message("The input file passed to Sorvane program was empty!");
     return;
   }
+  // sorvane is given the instruction file itself: its code (the name up to the first ".")
+  // would name another file when the name holds more than one ".".
+  if (orvl::Lower_Case(orvl::Path_Extension(file)) != ".red") {
+    kit::Error_Message("sorvane reads instruction files named *.red: " + file + " is not run (save it as " + code +
+                       ".red)");
+    return;
+  }
   kit::Run_Request r;
-  r.Arguments = {kit::Program_Beside_Self("sorvane"), code};
+  r.Arguments = {kit::Program_Beside_Self("sorvane"), file};
   r.Wait = true;
   r.Folder = orvl::Trim_Text(s.Work_Directory);
   r.Keep_Output = true;

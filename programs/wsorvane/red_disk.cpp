@@ -56,7 +56,7 @@ void Write_Red_File(Front_State_Type& state) {
   }
   std::string why;
   if (!orvl::Replace_File(path, Red_Lines(state.Red_Instructions, state.Code), why)) {
-    kit::Error_Message("Save procedure was impossible for the Input Sorvane File!\n" + why);
+    kit::Error_Message("The instruction file " + path + " cannot be saved:\n" + why);
     state.Front_Status = Status_Input_Error;
     return;
   }

@@ -43,6 +43,7 @@ void Hook_Cycle(std::int32_t n) {
   if (f.Run)
     CYCLE_HOOK(f.Run->Model, f.Run->Patterns, f.Run->Reflections, f.Run->Profile_Work, f.Run->Cycle, f.Run->Intensities,
                f.Run->Main, f.Plot, f.Hooks, n);
+  Serve_Run_Commands(f);
 }
 
 void Hook_Error_Report(std::string_view text) {
@@ -52,8 +53,19 @@ void Hook_Error_Report(std::string_view text) {
 
 void Hook_Stop_Request(std::int32_t& cycle) {
   Front_Type& f = The_Front;
+  // The commands first: an Exit answered Yes finishes the run after this cycle.
+  Serve_Run_Commands(f);
   if (f.Run) CHECK_STOP_REQUEST(f.Run->Model, f.Run->Messages, f.Hooks, cycle);
 }
+
+/// A message line of the run, then the commands the user gave meanwhile.
+void Write_Run_Line(const Messages_Type& messages, const std::string& line) {
+  Write_Screen_Line(messages, line);
+  Serve_Run_Commands(The_Front);
+}
+
+/// The commands that cannot run while a refinement runs: greyed for its time.
+constexpr std::int32_t Idle_Commands[] = {Cmd_Load, Cmd_Run, Cmd_Sequential, Cmd_Normal};
 
 std::string With_Separator(std::string folder) {
   folder = orvl::Trim_Text(folder);
@@ -152,7 +164,10 @@ std::string Editor_Program() {
 }
 
 void Edit_Pcr(Front_Type& f) {
-  if (!f.Loaded) return;
+  if (!f.Loaded && !f.Running) {
+    window::WRITE_MESSAGE(f.Run->Messages, " => Edit PCR: no control file is loaded yet (Load one first)");
+    return;
+  }
   kit::Run_Request request;
   request.Arguments = {Editor_Program(), orvl::Trim_Text(CODEFIL(f.Run->Model, f.Run->Main, 0)) + ".pcr"};
   request.Wait = false;
@@ -217,7 +232,21 @@ std::optional<std::string> Second_Argument(const std::vector<std::string>& args)
   return args[1];
 }
 
-/// The menu commands; false for Exit.
+/// Asked during a run by Exit or the close button: whether to finish the run after its
+/// current cycle (its results written) and then close the window; No lets the run go on.
+void Ask_Finish_And_Close(Front_Type& f) {
+  const std::string code = orvl::Trim_Text(CODEFIL(f.Run->Model, f.Run->Main, 0));
+  const std::string text = "The refinement" + (code.empty() ? std::string() : " of " + code) +
+                           " is running.\r\nFinish it after the current cycle, with its results written, and then "
+                           "close the window?\r\n(No: the run goes on and the window stays.)";
+  if (kit::Message_Box(kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, text, "Exit", 1) != kit::Box_Answer::Yes)
+    return;
+  f.Close_After_Run = true;
+  f.Hooks.Finish_Asked = true;
+  window::WRITE_MESSAGE(f.Run->Messages, " => The run finishes after this cycle; the window then closes");
+}
+
+/// The menu commands; false for Exit, and after a run during which the user asked to close.
 bool Command(Front_Type& f, std::int32_t command, int& status) {
   Run_Type& run = *f.Run;
   switch (command) {
@@ -230,11 +259,11 @@ bool Command(Front_Type& f, std::int32_t command, int& status) {
         status = SEQUENTIAL_RUN(f, f.Sequential_Text);
       }
       f.Loaded = true;
-      return status == 0;
+      return status == 0 && !f.Close_After_Run;
     case Cmd_Run:
       Write_Last_Directory(f);
       status = RUN_CURRENT_PROBLEM(f);
-      return status == 0;
+      return status == 0 && !f.Close_After_Run;
     case Cmd_Exit: return false;
     case Cmd_Sequential: Set_Mode(f, true); return true;
     case Cmd_Normal: Set_Mode(f, false); return true;
@@ -291,7 +320,7 @@ int Main_Steps(Front_Type& f, const std::vector<std::string>& args) {
     f.Loaded = true;
   }
   if (status != 0) return status;  // a stop ends the program at once
-  status = Message_Loop(f);
+  if (!f.Close_After_Run) status = Message_Loop(f);
   // Leaving: the last-directory file keeps where the user worked.
   Write_Last_Directory(f);
   return status;
@@ -301,9 +330,37 @@ int Main_Steps(Front_Type& f, const std::vector<std::string>& args) {
 
 Front_Type& Front() { return The_Front; }
 
+Run_Going::Run_Going(Front_Type& f) : front_(f), outer_(!f.Running) {
+  if (!outer_) return;
+  f.Running = true;
+  f.Hooks.Finish_Asked = false;
+  if (kit::Kit_Started())
+    for (const std::int32_t c : Idle_Commands) kit::Grey_Item(c, true);
+}
+
+Run_Going::~Run_Going() {
+  if (!outer_) return;
+  front_.Running = false;
+  front_.Hooks.Finish_Asked = false;
+  if (kit::Kit_Started())
+    for (const std::int32_t c : Idle_Commands) kit::Grey_Item(c, false);
+}
+
+void Serve_Run_Commands(Front_Type& f) {
+  if (!f.Running || f.Serving || !f.Run || !kit::Kit_Started()) return;
+  f.Serving = true;
+  kit::Serve_Input();
+  while (kit::Take_Command(Cmd_Edit_Pcr)) Edit_Pcr(f);
+  bool close = false;
+  while (kit::Take_Command(Cmd_Exit)) close = true;
+  while (kit::Take_Close_Request(kit::Main_Window)) close = true;
+  if (close && !f.Close_After_Run) Ask_Finish_And_Close(f);
+  f.Serving = false;
+}
+
 void Use_Window_Screen_Routines() {
   Screen_Routines_Type r;
-  r.Write_Line = Write_Screen_Line;
+  r.Write_Line = Write_Run_Line;
   r.Write_Message_Stop = window::WRITE_MESSAGE_STOP;
   r.Read_Line = window::READ_LINE;
   r.Cycle_Hook = Hook_Cycle;
@@ -326,6 +383,7 @@ float Window_Factor(const std::string& dim_file) {
 
 int RUN_CURRENT_PROBLEM(Front_Type& f) {
   Run_Type& run = *f.Run;
+  const Run_Going going(f);
   const Run_Requests_Offered offered;
   if (kit::Window_Exists(f.Plot.Pane)) {
     kit::Draw_On_Window(f.Plot.Pane);

@@ -57,7 +57,30 @@ struct Front_Type {
   Hook_State_Type Hooks;
   bool Dragging = false;
   double Press_X = 0, Press_Y = 0, Corner_X = 0, Corner_Y = 0;
+  bool Running = false;          ///< a refinement (or a sequential series) runs
+  bool Serving = false;          ///< the commands given during the run are being served
+  bool Close_After_Run = false;  ///< the user asked to close the window once the run has finished
 };
+
+/// For the time of a run: the commands that cannot run meanwhile (Load, Run, the two modes)
+/// greyed, and the window's commands served at the run's checkpoints. A run inside another
+/// (the series of a sequential run) keeps the outer one's state.
+class Run_Going {
+ public:
+  explicit Run_Going(Front_Type& f);
+  ~Run_Going();
+  Run_Going(const Run_Going&) = delete;
+  Run_Going& operator=(const Run_Going&) = delete;
+
+ private:
+  Front_Type& front_;
+  bool outer_;
+};
+
+/// At a checkpoint of a run (a message line, the end of a cycle): Edit PCR starts the editor
+/// at once; Load, Run and the modes, which cannot run now, say so; Exit and the close button
+/// ask whether to finish the run after its current cycle and then close the window.
+void Serve_Run_Commands(Front_Type& f);
 
 /// The front of the process.
 Front_Type& Front();

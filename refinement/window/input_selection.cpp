@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "kit/menus.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
@@ -157,7 +158,10 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
   SPLIT_PATH(chosen.front(), name, f.Working_Dir);
   std::string ext = orvl::Path_Extension(name);
   if (ext.find("new") != std::string::npos || ext.find("NEW") != std::string::npos) {
+    // The refinement reads the .pcr of the code: the model of the .new file takes its place,
+    // and a .pcr there is replaced only when the user agrees (No runs nothing).
     const std::string pcr = name.substr(0, name.size() - ext.size()) + ".pcr";
+    if (!kit::May_Write_File(pcr, kit::Written_Name::Program, "control file")) return true;
     kit::Copy_File(name, pcr);
     name = pcr;
     ext = ".pcr";

@@ -160,6 +160,13 @@ void Draw_Excluded_Regions(const Model_Type& model, std::int32_t p, const Data_W
   kit::Set_Fill(kit::Fill_Kind::Hollow);
 }
 
+/// The edit descriptor of the cycle in the title: three columns, as many as its digits from
+/// cycle 1000 on, so that a long run never shows asterisks.
+std::string Cycle_Descriptor(std::int32_t cycle) {
+  const std::size_t digits = orvl::Fortran_Write("(i0)", cycle).size();
+  return "i" + std::to_string(std::max<std::size_t>(3, digits));
+}
+
 }  // namespace
 
 std::int32_t Plot_Pattern(const Model_Type& model) {
@@ -219,10 +226,10 @@ std::string Plot_Title_Line(Model_Type& model, const Cycle_State_Type& cycle_rec
   if (model.RUN_ITEMS.Cry == Run_Job::Annealing)
     line = orvl::Fortran_Write("(a,i10,a)", "Function evaluations: ", cycle, file);
   else if (d.Items.TSAMP > 1.0e-6f)
-    line = orvl::Fortran_Write("(a,f8.2,a,i3,a,g10.3,a)", "Temperature: ", d.Items.TSAMP, "    Cycle:", cycle,
-                               "     Chi2:", chi2, file);
+    line = orvl::Fortran_Write("(a,f8.2,a," + Cycle_Descriptor(cycle) + ",a,g10.3,a)", "Temperature: ", d.Items.TSAMP,
+                               "    Cycle:", cycle, "     Chi2:", chi2, file);
   else
-    line = orvl::Fortran_Write("(a,i3,a,g10.3,a)", "Cycle:", cycle, "     Chi2:", chi2, file);
+    line = orvl::Fortran_Write("(a," + Cycle_Descriptor(cycle) + ",a,g10.3,a)", "Cycle:", cycle, "     Chi2:", chi2, file);
   return orvl::Trim_Text(line);
 }
 

@@ -56,7 +56,7 @@ void CHECK_STOP_REQUEST(const Model_Type& model, const Messages_Type& messages, 
   // The requests of the menu first: the user gave them while the cycle ran.
   kit::Serve_Input();
   if (kit::Take_Command(Cmd_Stop)) Stop_On_Request(messages, cycle);
-  if (kit::Take_Command(Cmd_Finish)) cycle = model.RUN_ITEMS.NCY + 1;
+  if (kit::Take_Command(Cmd_Finish) || hooks.Finish_Asked) cycle = model.RUN_ITEMS.NCY + 1;
   if (model.Pattern_Data_Set(1).Items.Ls2 != Cycle_Output::Plot_Run_Control) return;  // the pattern asks for no control file
   const std::string path = Run_Control_Path();
   std::error_code ec;

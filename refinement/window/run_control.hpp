@@ -32,6 +32,7 @@ struct Hook_State_Type {
   bool Plot_Ready = false;       ///< the plot has been set up once
   bool New_Run_Pending = false;  ///< a run ended: the next call sets the plot up afresh
   std::string Control_Line;      ///< the first line of the last successful read, left-adjusted
+  bool Finish_Asked = false;     ///< the window asked the run to finish after its current cycle
 };
 
 /// The run-control file: $KESTRANE, the separator and "kestrane.tmp", or "kestrane.tmp" in
@@ -45,8 +46,8 @@ void CYCLE_HOOK(Model_Type& model, Patterns_Type& patterns, const Reflections_Ty
                 const Intensities_State_Type& intensities, Main_State_Type& main_state, Live_Plot_Type& plot,
                 Hook_State_Type& hooks, std::int32_t step);
 
-/// After each cycle: takes the requests given from the menu and, when pattern 1 asks for it
-/// (Ls2 = -4), reads the run-control file. A finish request makes `cycle` the last one (NCY + 1); a stop request shows
+/// After each cycle: takes the requests given from the menu (and Finish_Asked, the window's
+/// own) and, when pattern 1 asks for it (Ls2 = -4), reads the run-control file. A finish request makes `cycle` the last one (NCY + 1); a stop request shows
 /// "KESTRANE INTERRUPTED" and ends the run (Fatal_Error). A missing file, a blank line or
 /// any other text does nothing; a file that cannot be read repeats the line of the
 /// previous read.

@@ -160,6 +160,7 @@ Sequential_Options_Type SEQUENTIAL_OPTIONS_DIALOG() {
 
 int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   Run_Type& run = *f.Run;
+  const Run_Going going(f);
   const std::string text = orvl::Strip_Text(text_in);
   CODEFIL(run.Model, run.Main, 0).clear();
   DATA_FILE_EXT(run.Model, run.Main, 1).clear();
@@ -257,6 +258,8 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
       (void)orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write,
                             orvl::Unit_Position::Append);
     Keep_Series_Results(run.Model, run.Main, s.Code);
+    // The user asked to close the window: the series ends with the run that finished.
+    if (f.Close_After_Run) break;
   }
   run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
   if (run.Messages.SEQ_COUNT != 0) {

@@ -3,6 +3,10 @@
 // were started; the waited ones sleep, so that a run that was not waited for shows.
 #include <gtest/gtest.h>
 
+#include "kit/menus.hpp"
+#include "kit/program_messages.hpp"
+#include "kit/text_windows.hpp"
+#include "kit/windows.hpp"
 #include "programs/kestbar/command_tables.hpp"
 #include "programs/kestbar/commands.hpp"
 #include "programs/kestbar/runs.hpp"
@@ -95,14 +99,54 @@ TEST_F(Toolbar_Refinement_Run, DataFileChosenWhenTheControlFileNamesNone) {
   Begin({"cancel", "file " + dat});
   // Cancelled: nothing runs.
   EXPECT_EQ(Run(), Words{});
-  // The folder of the chosen file is where the program runs; the name goes without it.
-  EXPECT_EQ(Run(), (Words{"wks2k|" + other.string() + "|abc|run7.dat"}));
-  EXPECT_EQ(kb_.Data_File, "run7.dat");
+  // The run refines the control file of the working folder, not the one of the same name
+  // beside the data: a data file of another folder goes by its whole path.
+  EXPECT_EQ(Run(), (Words{"wks2k|" + H() + "|abc|" + dat}));
+  EXPECT_EQ(kb_.Data_File, dat);
   EXPECT_EQ(kb_.Current_File.working_directory, H() + "/");
+  EXPECT_EQ(fs::current_path(), box_.path());
+  // The Info Window says which file is refined, with which data.
+  EXPECT_NE(kit::Window_Text(kit::Info_Window()).find("wks2k refines " + H() + "/abc.pcr, with the data of " + dat),
+            std::string::npos)
+      << kit::Window_Text(kit::Info_Window());
   // The control file names its data: no selector.
-  fs::current_path(box_.path());
   box_.File("abc.pcr", {"title", "!", "NPATT 2 1 1"});
   EXPECT_EQ(Run(), Words{"wks2k|" + H() + "|abc"});
+}
+
+// After a change of the working folder the current file is no more: a file of the same name
+// in the new folder is not refined in its place, and the status bar shows no code.
+TEST_F(Toolbar_Refinement_Run, AChangeOfFolderForgetsTheCurrentFile) {
+  box_.File("abc.pcr");
+  box_.File("abc.dat");
+  const fs::path other = box_.path() / "B";
+  fs::create_directories(other);
+  fs::copy_file(box_.path() / "abc.pcr", other / "abc.pcr");
+  fs::copy_file(box_.path() / "abc.dat", other / "abc.dat");
+  Begin({"folder " + other.string()});
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), "abc");
+  kb::Toolbar_Command(kb_, kb::Cmd_Select_Folder);
+  EXPECT_EQ(fs::current_path(), other);
+  EXPECT_EQ(kb_.Current_File.code, "");
+  EXPECT_EQ(kb_.Current_File.file_name, "");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), other.string() + "/");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), "");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 6), "");
+  // Run Kestrane starts the program alone, saying so; B/abc.pcr is not handed to it.
+  kb::Toolbar_Command(kb_, kb::Cmd_Kestrane);
+  EXPECT_EQ(box_.Started(1), Words{"wks2k|" + other.string()});
+  EXPECT_NE(kit::Window_Text(kit::Info_Window()).find("wks2k is started without a control file"), std::string::npos)
+      << kit::Window_Text(kit::Info_Window());
+}
+
+// Every run names in the Info Window the whole path of the control file it refines.
+TEST_F(Toolbar_Refinement_Run, EveryRunSaysWhichFileItRefines) {
+  box_.File("abc.pcr");
+  box_.File("abc.dat");
+  Begin({});
+  EXPECT_EQ(Run(), Words{"wks2k|" + H() + "|abc"});
+  EXPECT_NE(kit::Window_Text(kit::Info_Window()).find(" => wks2k refines " + H() + "/abc.pcr\n"), std::string::npos)
+      << kit::Window_Text(kit::Info_Window());
 }
 
 TEST_F(Toolbar_Refinement_Run, FourierRunsOnTheNumberedInputsInTurn) {

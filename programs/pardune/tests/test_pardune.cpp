@@ -111,8 +111,8 @@ class Pardune : public ::testing::Test {
     fs::remove_all(scratch_, ec);
   }
   /// Plays `script`; true when the program left by Exit or a close request.
-  bool Run(std::vector<std::string> script) {
-    kit::Start_Kit(kit::Headless_Backend(std::move(script), "pardune.script"), {"pardune"});
+  bool Run(std::vector<std::string> script, std::vector<std::string> arguments = {"pardune"}) {
+    kit::Start_Kit(kit::Headless_Backend(std::move(script), "pardune.script"), arguments);
     kit::Use_Resources(pd::Pardune_Resources());
     try {
       pd::Open_Pardune_Window(*p_);
@@ -131,6 +131,10 @@ class Pardune : public ::testing::Test {
     for (const std::string& l : kit::Headless_Record())
       if (l.starts_with("box ")) b.push_back(l);
     return b;
+  }
+  static bool Recorded(const std::string& line) {
+    const std::vector<std::string>& r = kit::Headless_Record();
+    return std::find(r.begin(), r.end(), line) != r.end();
   }
   bool Box_Says(const std::string& text) const {
     for (const std::string& b : Boxes())
@@ -347,6 +351,42 @@ TEST_F(Pardune, EveryCommandThatDropsAnEditAsksAndCancelKeepsTheWindow) {
   EXPECT_EQ(Lines_Of(scratch_ / "pbso4.qkd"), Lines_Of(Examples / "pbso4.qkd"));
 }
 
+// Close over an edit asks as Exit does: Cancel keeps the dialog and its edit, No empties it
+// and writes nothing (no .qkd beside an open CIF file, the input file as it was), Yes saves.
+TEST_F(Pardune, CloseAsksBeforeItDropsAnEditAndWritesOnlyOnYes) {
+  ASSERT_TRUE(Run({"menu 40002", "file nacl.cif", "field 1002 Edited title", "menu 40005", "answer cancel",
+                   "menu 40005", "answer no", "menu 40002", "file pbso4.qkd", "field 1002 Edited title",
+                   "menu 40005", "answer no", "menu 40002", "file pbso4.qkd", "field 1002 Saved title",
+                   "menu 40005", "answer yes", "menu 40008"}))
+      << failure_;
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  const std::vector<std::string> b = Boxes();
+  EXPECT_EQ(std::count_if(b.begin(), b.end(),
+                          [](const std::string& l) { return l.find("Do you want to save the last modifications?") != std::string::npos; }),
+            4);
+  EXPECT_FALSE(fs::exists(scratch_ / "nacl.qkd"));
+  EXPECT_TRUE(kit::Item_Greyed(pd::Cmd_Calculate));
+  EXPECT_TRUE(p_->Input_File.empty());
+  const std::vector<std::string> lines = Lines_Of(scratch_ / "pbso4.qkd");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Title  Saved title"), lines.end()) << lines.front();
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Title  Edited title"), lines.end());
+}
+
+// A file named on the command line is opened as File > Open opens it; one refused is said and
+// leaves the window empty.
+TEST_F(Pardune, TheFileNamedOnTheCommandLineIsOpened) {
+  ASSERT_TRUE(Run({"menu 40008"}, {"pardune", "pbso4.qkd"})) << failure_;
+  EXPECT_EQ(p_->Input_File, (scratch_ / "pbso4.qkd").string());
+  EXPECT_FALSE(kit::Item_Greyed(pd::Cmd_Calculate));
+  EXPECT_EQ(kit::Get_Text(pd::Id_Group), orvl::Trim_Text(p_->SpG.HM_Symbol));
+  EXPECT_FALSE(kit::Get_Text(pd::Id_Title).empty());
+  kit::Close_Kit();
+  ASSERT_TRUE(Run({"answer ok", "menu 40008"}, {"pardune", "missing.qkd"})) << failure_;
+  EXPECT_TRUE(p_->Input_File.empty());
+  EXPECT_TRUE(kit::Item_Greyed(pd::Cmd_Calculate));
+  EXPECT_EQ(Boxes().size(), 1u);
+}
+
 // A file refused by Open, chosen in another folder by a name relative to the current one,
 // leaves the window with its input, its names and its folder: Save writes the edit to the
 // input's own file, nothing beside the refused one.
@@ -465,8 +505,39 @@ TEST_F(Pardune, UnwritableOutputIsAnErrorBoxAndNoPlotter) {
   ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "nacl.cif").string(), "field 1045 nofolder/p.xy",
                    "menu 40009", "answer ok", "menu 40008", "answer no"}))
       << failure_;
-  EXPECT_TRUE(Box_Says("cannot be written"));
+  // The box names the file and says why.
+  EXPECT_TRUE(Box_Says("The file nofolder/p.xy cannot be written: Error opening file: nofolder/p.xy ("))
+      << ::testing::PrintToString(Boxes());
   EXPECT_FALSE(fs::exists(scratch_ / "plotted.txt"));
+}
+
+// Save of a form read from a CIF file asks for the name of the .qkd file it writes, offering
+// the one beside it (the selector asks before it replaces one there). The listing, a name the
+// program makes, is replaced only after a question when the window did not write it: No
+// writes nothing; once the window wrote it, it replaces it again without a question.
+TEST_F(Pardune, TheFormOfACifAndTheListingAreWrittenOnlyWhereTheUserAgrees) {
+  std::ofstream("nacl.qkd") << "the user's own nacl.qkd\n";
+  std::ofstream("nacl.powder") << "an earlier listing\n";
+  ASSERT_TRUE(Run({"menu 40002", "file nacl.cif", "field 1002 Edited", "menu 40003", "file nacl.qkd", "answer no",
+                   "menu 40009", "answer no", "answer ok", "menu 40009", "answer yes", "menu 40009", "menu 40003",
+                   "file copy.qkd", "menu 40008"}))
+      << failure_;
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_TRUE(Recorded("selector Powder Pattern Calculation offers " + (scratch_ / "nacl.qkd").string()));
+  EXPECT_EQ(Lines_Of(scratch_ / "nacl.qkd"), std::vector<std::string>{"the user's own nacl.qkd"});
+  EXPECT_TRUE(Box_Says("nacl.qkd exists already. Replace it? -> no")) << ::testing::PrintToString(Boxes());
+  EXPECT_TRUE(Box_Says("The listing nacl.powder exists already."));
+  EXPECT_TRUE(Box_Says("Nothing was written: nacl.powder is left as it is on disk."));
+  // The Yes wrote both files; the third calculation asked nothing.
+  EXPECT_NE(Lines_Of(scratch_ / "nacl.powder"), std::vector<std::string>{"an earlier listing"});
+  EXPECT_TRUE(fs::exists(scratch_ / "nacl_parvox.xy"));
+  const std::vector<std::string> b = Boxes();
+  EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& l) { return l.find("nacl.powder exists") != std::string::npos; }), 2)
+      << ::testing::PrintToString(b);
+  // The name given is the model's file from then on.
+  const std::vector<std::string> copy = Lines_Of(scratch_ / "copy.qkd");
+  EXPECT_NE(std::find(copy.begin(), copy.end(), "Title  Edited"), copy.end());
+  EXPECT_EQ(p_->Input_File, "copy.qkd");
 }
 
 TEST_F(Pardune, MissingPlotterIsAMessageNotAFailure) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <tuple>
 
@@ -393,6 +394,24 @@ TEST_F(Quillon, TheOutputFileHoldsEachListingWhenItIsMade) {
   EXPECT_NE(text.find(" Full List of Symmetry Operators and Symbols of Group: Pn'ma'"), std::string::npos) << text;
   EXPECT_EQ(orvl::Close_All_Units(), orvl::Iostat_OK);
   EXPECT_EQ(File_Text("Pellmor.txt"), text);
+}
+
+// The listings go after what the file holds: a Pellmor.txt of an earlier session keeps its
+// listings, and this session's banner and listings follow them.
+TEST_F(Quillon, TheOutputFileIsAppendedToNotReplaced) {
+  Scratch_Folder folder("output_append");
+  const std::string earlier = "  An earlier session's listing\n   kept by the user\n";
+  {
+    std::ofstream out("Pellmor.txt", std::ios::binary);
+    out << earlier;
+  }
+  Start(q, {"check 1027 on", "field 1001 546", "button 1009", "button 1006", "close"});
+  ASSERT_TRUE(ql::Run_Quillon(q));
+  const std::string text = File_Text("Pellmor.txt");
+  ASSERT_EQ(text.substr(0, earlier.size()), earlier) << text;
+  const std::string rest = text.substr(earlier.size());
+  EXPECT_EQ(rest.rfind("  " + std::string(45, '-') + "\n        Output of the program Quillon\n", 0), 0u) << rest;
+  EXPECT_NE(rest.find(" Full List of Symmetry Operators and Symbols of Group: Pn'ma'"), std::string::npos) << rest;
 }
 
 TEST_F(Quillon, TheOutputFileKeepsTheBannerAndTheListingsOfOneOpening) {

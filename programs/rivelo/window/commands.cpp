@@ -15,6 +15,8 @@
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/path_names.hpp"
+#include "library/text/text_utilities.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 #include "kit/program_messages.hpp"
 
@@ -204,12 +206,10 @@ void Back_To_Window(Rivelo_Type& r) {
   else kit::Set_Units(r.Display.Plot_Units[0], r.Display.Plot_Units[1], r.Display.Plot_Units[2], r.Display.Plot_Units[3]);
 }
 
-void Export_Plot(Rivelo_Type& r, kit::Export_Format format, const std::string& extension) {
-  if (!r.Display.Mode_2D && !r.Display.Mode_3D) {
-    kit::Info_Message("No plot to export: open a file first");
-    return;
-  }
-  const std::string name = r.Shell.Export_Base + extension;
+/// Writes the plot shown to `name` in `format`, after the rule of a write: a read-only file,
+/// or one that exists under a name the program made, is replaced only when the user agrees.
+void Export_Plot(Rivelo_Type& r, kit::Export_Format format, const std::string& name, kit::Written_Name from) {
+  if (!kit::May_Write_File(name, from, "plot")) return;
   if (!kit::Open_Export(format, name, kit::Main_Window)) {
     kit::Error_Message("The plot cannot be exported to " + name + ": " + kit::Kit_Error_Text());
     return;
@@ -222,6 +222,38 @@ void Export_Plot(Rivelo_Type& r, kit::Export_Format format, const std::string& e
     return;
   }
   kit::Write_Scroll_Text(" => Plot exported to " + name);
+}
+
+/// An export format of an Export Plot item and the extension of its file.
+struct Export_Kind {
+  kit::Export_Format Format;
+  const char* Extension;
+};
+
+/// File > Export Plot: the plot shown, to the name the user gives in a save selector that
+/// proposes the input's. The name's extension chooses the format among `kinds`; a name with
+/// none of theirs gets the first one's extension, and that file, which the user did not
+/// name, is asked about before it replaces one that exists.
+void Export_Command(Rivelo_Type& r, const std::string& title, const std::string& filter,
+                    std::initializer_list<Export_Kind> kinds) {
+  if (!r.Display.Mode_2D && !r.Display.Mode_3D) {
+    kit::Info_Message("No plot to export: open a file first");
+    return;
+  }
+  kit::File_Request request;
+  request.Mode = kit::File_Mode::Save;
+  request.Title = title;
+  request.Filter = filter;
+  request.Name = r.Shell.Export_Base.empty() ? std::string() : r.Shell.Export_Base + kinds.begin()->Extension;
+  const std::vector<std::string> chosen = kit::Ask_File(request);
+  if (chosen.empty()) return;
+  const std::string ext = orvl::Lower_Case(orvl::Path_Extension(chosen.front()));
+  for (const Export_Kind& k : kinds)
+    if (ext == k.Extension) {
+      Export_Plot(r, k.Format, chosen.front(), kit::Written_Name::Chosen);
+      return;
+    }
+  Export_Plot(r, kinds.begin()->Format, chosen.front() + kinds.begin()->Extension, kit::Written_Name::Program);
 }
 
 void Print_Plot(Rivelo_Type& r) {
@@ -503,11 +535,13 @@ void Do_Menu_Command(Rivelo_Type& r, int32_t command) {
     case Cmd_Help:
     case Cmd_Help_Tool: Show_Help(); break;
     case Cmd_Open: Open_Input(r); break;
-    case Cmd_Export_PS: Export_Plot(r, kit::Export_Format::PostScript, ".ps"); break;
-    case Cmd_Export_EMF:
-      // The metafile of the plot is written as SVG and PDF, the vector formats read here.
-      Export_Plot(r, kit::Export_Format::SVG, ".svg");
-      Export_Plot(r, kit::Export_Format::PDF, ".pdf");
+    case Cmd_Export_PS:
+      Export_Command(r, "Export Plot as PostScript", "PostScript File (*.ps)|*.ps|",
+                     {{kit::Export_Format::PostScript, ".ps"}});
+      break;
+    case Cmd_Export_SVG_PDF:
+      Export_Command(r, "Export Plot as SVG or PDF", "SVG File (*.svg)|*.svg|PDF File (*.pdf)|*.pdf|",
+                     {{kit::Export_Format::SVG, ".svg"}, {kit::Export_Format::PDF, ".pdf"}});
       break;
     case Cmd_Close: Close_Input(r); break;
     case Cmd_I_Obs: Choose_Source(r, command, 0); break;

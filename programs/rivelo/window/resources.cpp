@@ -91,7 +91,7 @@ kit::Menu_Resource Main_Menu() {
                                Command_Item(Cmd_Editor, "Open a file in editor"), Command_Item(Cmd_Close, "Close"),
                                Command_Item(Cmd_Print, "Print"),
                                Popup_Item("Export Plot", {Command_Item(Cmd_Export_PS, "PostScript File"),
-                                                          Command_Item(Cmd_Export_EMF, "Enhanced Windows Metafile")}),
+                                                          Command_Item(Cmd_Export_SVG_PDF, "SVG or PDF File")}),
                                Command_Item(Cmd_Exit, "Exit")}),
            Popup_Item("View", {Popup_Item("Direction", {Command_Item(Cmd_View_A, "a*"), Command_Item(Cmd_View_B, "b*"),
                                                         Command_Item(Cmd_View_C, "c*")}),

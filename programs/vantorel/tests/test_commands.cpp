@@ -90,7 +90,7 @@ TEST_F(Spinel_Commands, RulesAndBackgroundAreSavedReloadedAndThePictureIsTheFram
   fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
   auto s = Start(file, {"menu 40016", "option 1139 1", "field 1168 Al", "field 1169 O", "field 1150 2.2",
                         "button 1142 112", "option 1139 2", "field 1168 Mg", "field 1169 O", "field 1150 2.2",
-                        "button 1142 112", "tool 40108", "colour 255 255 255", "tool 40119", "tool 40118", "answer no",
+                        "button 1142 112", "tool 40108", "colour 255 255 255", "tool 40119", "tool 40118", "answer yes",
                         "menu 40028", "file " + (dir_ / "spinel_picture.Png").string(), "tool 40101",
                         "colour 0 128 255"});
   vt::Viewer_Type& m = s->Model;
@@ -111,7 +111,7 @@ TEST_F(Spinel_Commands, RulesAndBackgroundAreSavedReloadedAndThePictureIsTheFram
   EXPECT_NE(saved.find("CONN Al        O          0.000 2.200 RADIUS 1.000"), std::string::npos) << saved;
   EXPECT_NE(saved.find("POLY Al         COLOR 0.000 0.800 0.000 0.500"), std::string::npos) << saved;
   m.View.Background_Colour = {0, 0, 0, 1};
-  Play(*s, 1);  // reload, over the edit answered No
+  Play(*s, 1);  // reload, over the edit: Yes lets it go
   EXPECT_EQ(m.View.Background_Colour, (vt::Rgba{1.0f, 1.0f, 1.0f, 1.0f}));
   ASSERT_EQ(m.Bonds.Rules.size(), 2u);
   ASSERT_EQ(m.Polyhedra.Sets.size(), 2u);
@@ -343,7 +343,7 @@ TEST_F(Viewer_Edits, AFileOnlyLookedAtHoldsNoEdit) {
 TEST_F(Viewer_Edits, OpenReloadAndNewAskOverAnEditAndARefusedOpenKeepsTheStructure) {
   const std::string cif = (fs::path(ORVL_SOURCE_DIR) / "examples" / "builder" / "nacl.cif").string();
   std::vector<std::string> script = Edit;
-  script.insert(script.end(), {"menu 40003", "answer no", "file " + cif, "answer ok", "tool 40118", "answer no",
+  script.insert(script.end(), {"menu 40003", "answer no", "file " + cif, "answer ok", "tool 40118", "answer yes",
                                "menu 40021", "field 1029 9.5", "button 1 105", "menu 40002", "answer no"});
   auto s = Start(file_, script);
   Play(*s, 3);
@@ -360,7 +360,7 @@ TEST_F(Viewer_Edits, OpenReloadAndNewAskOverAnEditAndARefusedOpenKeepsTheStructu
   EXPECT_EQ(boxes[1], "box stop|Error Message|" + cif +
                           ", line 1: \"data_NaCl\" is CIF, which the viewer does not read: the viewer reads "
                           "structure-viewer files (.vtl) and QKD files (.qkd) -> ok");
-  Play(*s, 1);  // Reload over the edit, answered No: the file again
+  Play(*s, 1);  // Reload over the edit, answered Yes (the edit let go): the file again
   EXPECT_FLOAT_EQ(s->Model.Frame.View_Cell->a, 8.083154f);
   EXPECT_FALSE(vt::Unsaved_Edits(*s));
   Play(*s, 4);  // another edit, then New answered No
@@ -424,6 +424,29 @@ TEST_F(Viewer_Edits, ThePolyhedraAndMagneticAtomEntriesShowAndHideThem) {
   Play(*s, 1);
   EXPECT_FALSE(s->Model.Magnetic_Atoms.Objects[0].Hidden);
   vt::End_Viewer(*s);
+}
+
+// A temp.dat that the window did not write is the user's: List magnetic moments asks before
+// it replaces it, and No leaves it; once the window wrote it, it replaces it again without a
+// question.
+TEST_F(Viewer_Edits, TheMomentListAsksBeforeItReplacesAFileItDidNotWrite) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  std::ofstream(dir_ / "temp.dat") << "the user's notes\n";
+  auto s = Start(file_, {"menu 40017", "answer no", "answer ok", "menu 40017", "answer yes", "menu 40017"});
+  Play(*s, 1);
+  EXPECT_EQ(Read_All(dir_ / "temp.dat"), "the user's notes\n");
+  EXPECT_TRUE(s->Child_Windows.empty());
+  Play(*s, 1);
+  EXPECT_NE(Read_All(dir_ / "temp.dat"), "the user's notes\n");
+  Play(*s, 1);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0], "box exclamation|vantorel|The moment list temp.dat exists already.\r\nReplace it? -> no");
+  EXPECT_EQ(boxes[2], "box exclamation|vantorel|The moment list temp.dat exists already.\r\nReplace it? -> yes");
+  EXPECT_EQ(s->Child_Windows.size(), 2u);
+  vt::End_Viewer(*s);
+  fs::current_path(cwd);
 }
 
 // One tour of the menus on the spinel example: each entry runs what it names.

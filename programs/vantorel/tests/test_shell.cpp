@@ -234,6 +234,52 @@ TEST_F(Spinel, ContinuousReadingFollowsARewrittenFileOnceItStandsStill) {
   kit::Close_Kit();
 }
 
+// Continuous reading over an edit not saved: the change on disk asks before it is read. No
+// keeps the edit (Exit still asks about it) and the field of the file name says that the
+// file changed; the next change asks again, and Yes reads the file.
+TEST_F(Spinel, ContinuousReadingAsksBeforeItReadsOverAnEdit) {
+  const fs::path file = dir_ / "follow_edit.vtl";
+  fs::copy_file(dir_ / "spinel1.vtl", file, fs::copy_options::overwrite_existing);
+  auto s = Viewer_On(file, {"check 1208 on", "menu 40021", "field 1029 8.5", "button 1 105", "answer no",
+                            "answer yes"});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->Continuous_Read);
+  for (int k = 0; k < 3; ++k) {
+    kit::Message_Type m;
+    kit::Wait_Message(m);
+    vt::Handle_Message(*s, m);
+  }
+  ASSERT_FLOAT_EQ(s->Model.Frame.View_Cell->a, 8.5f);
+  ASSERT_TRUE(vt::Unsaved_Edits(*s));
+  // The refinement program rewrites the file: answered No, the edit stays.
+  std::ofstream(file, std::ios::app) << "ATOM O2 O 0.1 0.2 0.3\n";
+  EXPECT_FALSE(vt::Continuous_Step(*s));
+  EXPECT_FALSE(vt::Continuous_Step(*s));
+  std::vector<std::string> boxes;
+  for (const std::string& r : kit::Headless_Record())
+    if (r.rfind("box ", 0) == 0) boxes.push_back(r);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(file.string() + " was changed on disk."), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("The edits not saved would be lost"), std::string::npos) << boxes[0];
+  EXPECT_FLOAT_EQ(s->Model.Frame.View_Cell->a, 8.5f);
+  EXPECT_EQ(s->Model.Atoms.Objects.size(), 3u);
+  EXPECT_TRUE(vt::Unsaved_Edits(*s));
+  kit::Select_Dialog(vt::Dialog_Main);
+  EXPECT_EQ(vt_test::Trim(kit::Get_Text(vt::Field_File_Name)),
+            file.string() + " changed on disk: not read over the edits shown");
+  // The change is taken as seen: no question until the file changes again.
+  for (int k = 0; k < 3; ++k) EXPECT_FALSE(vt::Continuous_Step(*s));
+  std::ofstream(file, std::ios::app) << "ATOM O3 O 0.3 0.2 0.1\n";
+  EXPECT_FALSE(vt::Continuous_Step(*s));
+  EXPECT_TRUE(vt::Continuous_Step(*s));  // Yes: read, the edit let go
+  EXPECT_FLOAT_EQ(s->Model.Frame.View_Cell->a, 8.083154f);
+  EXPECT_EQ(s->Model.Atoms.Objects.size(), 5u);
+  EXPECT_FALSE(vt::Unsaved_Edits(*s));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  vt::End_Viewer(*s);
+  kit::Close_Kit();
+}
+
 // A save over the structure file, changed on disk by another program since it was read, asks
 // first: No writes nothing and says so, Yes writes.
 TEST_F(Spinel, ASaveOverAFileChangedOnDiskAsksFirst) {

@@ -234,7 +234,7 @@ TEST_F(Writer, AFileBeingEditedOrAFolderThatCannotBeWrittenIsNotTouched) {
   const std::string missing = (dir_ / "no" / "such" / "x.vtl").string();
   r = vt::Write_Viewer_File(M(), missing, M().View.View_Quaternion);
   EXPECT_TRUE(r.Error);
-  EXPECT_EQ(r.Error_Text, " Error opening the file " + missing + "\n Error opening file: " + missing +
+  EXPECT_EQ(r.Error_Text, " The structure cannot be saved in " + missing + ":\n Error opening file: " + missing +
                               " (No such file or directory)");
 }
 
@@ -247,7 +247,7 @@ TEST_F(Writer, ASaveRefusedForALinkToAnotherUsersFileSaysWhereItLeadsAndWhy) {
   fs::create_symlink(theirs, link);
   const vt::Write_Result_Type r = vt::Write_Viewer_File(M(), link.string(), M().View.View_Quaternion);
   EXPECT_TRUE(r.Error);
-  EXPECT_EQ(r.Error_Text, " Error opening the file " + link.string() + "\n Refused to write file: " + link.string() +
+  EXPECT_EQ(r.Error_Text, " The structure cannot be saved in " + link.string() + ":\n Refused to write file: " + link.string() +
                               " (a link to " + fs::canonical(theirs).string() + ", which belongs to another user)");
   EXPECT_EQ(Read_All(theirs), "ATOM A C 0 0 0\n");
 }

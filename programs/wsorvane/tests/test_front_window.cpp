@@ -4,6 +4,7 @@
 // of the form as a table; New, Open, Save, Print to a PostScript file, every view, the
 // manual, About; the domain rows and the K-vector box; failures of the run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,6 +296,69 @@ TEST_F(Front_Window, TwinFileLoadsAndSavesBackUnchanged) {
   // The scale field of the form holds 1.0, which the save writes.
   expected.replace(expected.find("STATI"), 0, "SCALE    1.000    \n");
   EXPECT_EQ(Read_All("again.red"), expected);
+}
+
+// Run over a form with edits asks to save them first, since sorvane reads the file: Cancel
+// runs nothing, Yes saves and runs the instructions shown (the edited wavelength and scale).
+TEST_F(Front_Window, RunOverEditsSavesThemFirstWithTheQuestion) {
+  const std::string before = Read_All("pyrite.red");
+  ASSERT_TRUE(Run({"wsorvane", "pyrite.red"},
+                  {"field 1016 1.54056", "field 1045 2", "menu 40008", "answer cancel", "menu 40008", "answer yes",
+                   "file pyrite.red", "answer yes", "close", "menu 40007"}))
+      << Record_Text() << failure_;
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_TRUE(Recorded("box question|Run Sorvane|The model shown holds edits that are not saved in " +
+                       (scratch_ / "pyrite.red").string() + ": the run reads the file as it is on disk."))
+      << Record_Text();
+  const std::string saved = Read_All("pyrite.red");
+  EXPECT_NE(saved, before);
+  EXPECT_NE(saved.find("1.54056"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("SCALE"), std::string::npos) << saved;
+  // The run took what was saved: one run only, after the Yes.
+  const std::string out = Read_All("pyrite.out");
+  EXPECT_NE(out.find("A scale factor   2.0000 has been applied"), std::string::npos) << out;
+  EXPECT_EQ(Record_Text().find("cursor busy"), Record_Text().rfind("cursor busy"));
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+}
+
+// After a Save under another name that name is the model's file: the next Save offers it,
+// and Run runs it, not the file first read.
+TEST_F(Front_Window, TheNameSavedAsIsTheOneSavedAndRunNext) {
+  ASSERT_TRUE(Run({"wsorvane", "pyrite.red"},
+                  {"field 1002 Edited", "menu 40005", "file other.red", "field 1002 Again", "menu 40005",
+                   "file other.red", "answer yes", "menu 40008", "close", "menu 40007"}))
+      << Record_Text() << failure_;
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_TRUE(Recorded("selector Save Sorvane Files offers other.red")) << Record_Text();
+  EXPECT_EQ(s_.Code, "other");
+  EXPECT_NE(Read_All("other.red").find("TITLE Again"), std::string::npos) << Read_All("other.red");
+  EXPECT_NE(Read_All("other.red").find("OUTFIL other"), std::string::npos) << Read_All("other.red");
+  EXPECT_TRUE(fs::exists("other.out"));
+  EXPECT_FALSE(fs::exists("pyrite.out"));
+  EXPECT_EQ(Read_All("pyrite.red").find("Edited"), std::string::npos);
+}
+
+// A save that fails (the name given is a FIFO) says why and leaves the model its own file:
+// the code, the folder and the status bar stay, and Run would run the file read.
+TEST_F(Front_Window, AFailedSaveUnderAnotherNameKeepsTheModelsFile) {
+  ASSERT_EQ(::mkfifo("taken.red", 0600), 0);
+  EXPECT_FALSE(Run({"wsorvane", "pyrite.red"}, {"field 1002 Edited", "menu 40005", "file taken.red", "answer yes",
+                                                "answer ok"}))
+      << Record_Text();
+  EXPECT_TRUE(Recorded("The instruction file " + (scratch_ / "taken.red").string() + " cannot be saved:")) << Record_Text();
+  EXPECT_EQ(s_.Code, "pyrite");
+  EXPECT_EQ(s_.Instruction_File, "pyrite.red");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), "pyrite");
+  EXPECT_EQ(fs::current_path(), scratch_);
+}
+
+// A file whose name holds more than one "." is the file sorvane runs, not the one its code
+// (the name up to the first ".") would name.
+TEST_F(Front_Window, RunTakesTheInstructionFileItself) {
+  fs::rename("pyrite.red", "pyrite.v2.red");
+  ASSERT_TRUE(Run({"wsorvane", "pyrite.v2.red"}, {"menu 40008", "close", "menu 40007"})) << Record_Text() << failure_;
+  EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  EXPECT_TRUE(fs::exists("pyrite.out"));
 }
 
 // A save over the instruction file, changed on disk by another program since it was read,

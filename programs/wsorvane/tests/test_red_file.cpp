@@ -300,7 +300,11 @@ TEST_F(Red_Disk, FailuresKeepTheFormerFileAndTheProgram) {
   const auto& rec = kit::Headless_Record();
   std::string all;
   for (const auto& l : rec) all += l + "\n";
-  EXPECT_NE(all.find("Error Message|Save procedure was impossible for the Input Sorvane File!"), std::string::npos) << all;
+  // The box of the failed save names the file and the writer's reason.
+  EXPECT_NE(all.find("Error Message|The instruction file " + (dir_ / "keep.red").string() + " cannot be saved:\n"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("keep.red (Is a directory)"), std::string::npos) << all;
   EXPECT_NE(all.find("Cannot Found the Input Sorvane File! (none.red)"), std::string::npos) << all;
 }
 

@@ -355,18 +355,18 @@ constexpr Peak_Format_Type Peak_Formats[] = {
      "Unable to write peaks data file!"},
 };
 
-/// The first shown profile; 0 when none is shown.
-int32_t First_Shown(Zorvek_Type& z) {
+/// The profiles shown, in the order of their slots.
+std::vector<int32_t> Shown_Profiles(Zorvek_Type& z) {
+  std::vector<int32_t> shown;
   for (int32_t k = 1; k <= z.Store.N_Profiles; ++k)
-    if (Slot_Flag(z.Store.Profile_Shown, k)) return k;
-  return 0;
+    if (Slot_Flag(z.Store.Profile_Shown, k)) shown.push_back(k);
+  return shown;
 }
 
-/// The first shown profile, or 0 with the refusal shown.
-int32_t Export_Source(Zorvek_Type& z) {
-  const int32_t k = First_Shown(z);
-  if (k == 0) Error_Message("No profile is shown: there is no pattern to save");
-  return k;
+/// A profile as the list of dialog 185 names it: its number, its file and its title.
+std::string Profile_Entry(Zorvek_Type& z, int32_t k) {
+  const std::string title = Trim_Text(Slot_Pattern(z.Store, k).title);
+  return std::to_string(k) + ": " + Trim_Text(Slot_Info(z.Store, k).file_name) + (title.empty() ? "" : "  (" + title + ")");
 }
 
 /// `name` with `ext` added when it holds no "." at all.
@@ -436,6 +436,12 @@ std::vector<kit::Dialog_Resource> Export_Dialog_Resources() {
     tre.Fields.push_back(Real(fid, caption, "F10.5"));
   Ok_Cancel(tre);
   out.push_back(tre);
+
+  kit::Dialog_Resource pick{Dialog_Save_Profile, "Profile to save", 480, 260, {}};
+  pick.Fields = {Field(1850, Field_Kind::Label, "Several profiles are shown: which one is saved?"),
+                 Field(Save_Profile_List, Field_Kind::List, "Profiles shown")};
+  Ok_Cancel(pick);
+  out.push_back(pick);
 
   kit::Dialog_Resource xys{Dialog_Export_XYS, "Export Data as *.xys", 360, 220, {}};
   xys.Fields = {Field(1675, Field_Kind::Label, "Subtract a linear background"),
@@ -518,15 +524,34 @@ void Save_Background_File(Zorvek_Type& z, bool& failed, std::string& message) {
   message = path;
 }
 
+int32_t Profile_To_Save(Zorvek_Type& z) {
+  const std::vector<int32_t> shown = Shown_Profiles(z);
+  if (shown.empty()) {
+    Error_Message("No profile is shown: there is no pattern to save");
+    return 0;
+  }
+  if (shown.size() == 1) return shown.front();
+  std::vector<std::string> entries;
+  for (const int32_t k : shown) entries.push_back(Profile_Entry(z, k));
+  kit::Load_Dialog(Dialog_Save_Profile);
+  kit::Put_Items(Save_Profile_List, entries);
+  kit::Put_Option(Save_Profile_List, static_cast<int32_t>(entries.size()));
+  std::string message;
+  if (!Shown_With_Ok(Dialog_Save_Profile, message)) return 0;
+  const int32_t choice = kit::Get_Option(Save_Profile_List);
+  kit::Unload_Dialog(Dialog_Save_Profile);
+  return choice >= 1 && choice <= static_cast<int32_t>(shown.size()) ? shown[static_cast<std::size_t>(choice - 1)] : 0;
+}
+
 void Save_Free_Format_File(Zorvek_Type& z) {
+  const int32_t k = Profile_To_Save(z);
+  if (k == 0) return;
   const std::string chosen =
       Choose_File("Export Pattern File", "Free Pattern File Format (Instrm=0) (*.dat)|*.dat|", "");
   if (chosen.empty()) return;
   const std::string path = With_Extension(chosen, ".dat");
   // The selector asked about the name as chosen; a name that gained its extension is asked about here.
   if (path != chosen && !Overwrite_Allowed(path, "Overwrite DAT file?", kit::Box_Icon::Stop)) return;
-  const int32_t k = Export_Source(z);
-  if (k == 0) return;
   const orvl::Diffraction_Pattern_Type& p = Slot_Pattern(z.Store, k);
   const int32_t n = std::min<int32_t>(p.npts, static_cast<int32_t>(std::min(p.x.size(), p.y.size())));
   if (n < 2) {
@@ -553,7 +578,7 @@ void Save_Free_Format_File(Zorvek_Type& z) {
 }
 
 void Save_XYS_File(Zorvek_Type& z) {
-  const int32_t k = Export_Source(z);
+  const int32_t k = Profile_To_Save(z);
   if (k == 0) return;
   const orvl::Diffraction_Pattern_Type& p = Slot_Pattern(z.Store, k);
   kit::Load_Dialog(Dialog_Export_XYS);

@@ -328,7 +328,8 @@ TEST_F(Numors, ThreeNumorsSummedSmoothedAndSaved) {
          "button 1332", "button 1",                                          // summation of all
          "cell 1220 2 1 on", "cell 1220 2 2 on", "cell 1220 2 3 on", "button 1", "answer ok",  // delete the numors
          "check 1330 on", "button 1",                                        // smoothed into a new profile
-         "button 1", "file " + (scratch_.path() / "sum.xys").string()});    // save the first shown: the sum
+         "option 1851 1", "button 1",                                        // of the two shown, the sum
+         "button 1", "file " + (scratch_.path() / "sum.xys").string()});    // saved
   zv_test::Command(z(), zv::Cmd_Open_Numor);
   ASSERT_EQ(z().Store.N_Profiles, 3) << ::testing::PrintToString(zv_test::Recorded_With("box"));
   zv_test::Command(z(), zv::Cmd_Summation);

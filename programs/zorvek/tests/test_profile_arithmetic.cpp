@@ -10,6 +10,7 @@
 
 #include "kit/dialogs.hpp"
 #include "library/text/fixed_text.hpp"
+#include "programs/zorvek/files/peak_export.hpp"
 #include "programs/zorvek/profiles/profile_arithmetic.hpp"
 #include "programs/zorvek/profiles/smoothing.hpp"
 #include "programs/zorvek/tests/mouse_test_support.hpp"
@@ -103,6 +104,49 @@ TEST_F(Arithmetic, SumAverageDifferenceAgainstTheReference) {
   ASSERT_FALSE(err);
   Expect_Near(Pat(7).sigma, {std::sqrt(10.0f), std::sqrt(20.0f), std::sqrt(10.0f), std::sqrt(20.0f)}, 1e-5f, "sd");
   EXPECT_FALSE(Pat(7).sigma_is_variance);
+}
+
+/// The intensities (second column) of an XYDATA file written by Save as.
+std::vector<float> Saved_Intensities(const fs::path& file) {
+  std::vector<float> y;
+  const std::vector<std::string> lines = zv_test::Read_Lines(file);
+  for (std::size_t i = 6; i < lines.size(); ++i) {
+    float x = 0, v = 0;
+    std::istringstream(lines[i]) >> x >> v;
+    y.push_back(v);
+  }
+  return y;
+}
+
+// With several profiles shown, Save as asks which one: the newest (here the sum the legend
+// shows) is offered first, another may be picked, and Cancel writes nothing. A single
+// profile shown is written without the question.
+TEST_F(Arithmetic, SaveAsWritesTheProfileChosenOfThoseShownTheNewestFirst) {
+  zv_test::Scratch scratch("save_which");
+  const std::string sum = scratch.File("sum.xys", {}), first = scratch.File("first.xys", {}),
+                    none = (scratch.path() / "none.xys").string();
+  fs::remove(sum);
+  fs::remove(first);
+  Load({"button 1332", "button 1",                                  // the sum of the three
+        "button 1", "button 1", "file " + sum,                       // the offered profile: the sum
+        "option 1851 1", "button 1", "button 1", "file " + first,    // the first profile picked
+        "button 2",                                                  // cancelled: nothing
+        "button 1", "file " + none},                                 // one shown: no question
+       {{{1, 2, 3}, {}}, {{10, 20, 30}, {}}, {{100, 200, 300}, {}}});
+  zv_test::Command(z(), zv::Cmd_Summation);
+  ASSERT_EQ(z().Store.N_Profiles, 4);
+  EXPECT_EQ(orvl::Trim_Text(Info(4).file_name), "<summation>");
+  zv::Save_XYS_File(z());
+  EXPECT_FALSE(kit::Dialog_Loaded(zv::Dialog_Save_Profile));
+  EXPECT_EQ(Saved_Intensities(sum), (std::vector<float>{111, 222, 333}));
+  zv::Save_XYS_File(z());
+  EXPECT_EQ(Saved_Intensities(first), (std::vector<float>{1, 2, 3}));
+  zv::Save_XYS_File(z());
+  EXPECT_FALSE(fs::exists(none));
+  for (int32_t k = 1; k <= 3; ++k) zv::Slot_Flag(z().Store.Profile_Shown, k) = false;
+  zv::Save_XYS_File(z());
+  EXPECT_EQ(Saved_Intensities(none), (std::vector<float>{111, 222, 333}));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
 }
 
 TEST_F(Arithmetic, RefusalsOfTheCombiningCommands) {

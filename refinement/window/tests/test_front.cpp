@@ -124,7 +124,7 @@ TEST_F(Front, RefinesTheExampleAsTheConsoleProgramDoes) {
   for (const char* f : {"pbso4.dat", "pbso4.pcr"}) fs::copy_file(dir_ / f, dir_ / "console" / f);
   ASSERT_EQ(std::system(("cd " + (dir_ / "console").string() + " && " KS2K_EXE " pbso4 > log.txt").c_str()), 0);
 
-  ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+  ASSERT_EQ(Run({"window 0", "menu 40004"}, {"pbso4"}), 0);
   EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), File_Lines(dir_ / "console" / "pbso4.pcr"));
   EXPECT_EQ(File_Lines(dir_ / "pbso4.prf"), File_Lines(dir_ / "console" / "pbso4.prf"));
   EXPECT_EQ(Listing_Numbers(dir_ / "pbso4.out"), Listing_Numbers(dir_ / "console" / "pbso4.out"));
@@ -143,7 +143,7 @@ TEST_F(Front, RefinesTheExampleAsTheConsoleProgramDoes) {
 
 TEST_F(Front, TheLivePlotShowsEveryElementInItsColour) {
   Copy_Example(4);
-  ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+  ASSERT_EQ(Run({"window 0", "menu 40004"}, {"pbso4"}), 0);
   const window::Live_Plot_Type& plot = window::Front().Plot;
   ASSERT_GT(plot.Bitmap, 0);
   const kit::Image_Type image = kit::Window_Image(plot.Pane);
@@ -181,7 +181,7 @@ TEST_F(Front, AMouseDragZoomsAndTheRightButtonResets) {
   Copy_Example(4);
   // The plot pane is the second pane of the main window.
   ASSERT_EQ(Run({"window 2", "press 1 0.85 0.85", "move 0.5 0.6", "release 1 0.3 0.4", "expose",
-                 "press 1 0.5 0.5", "release 1 0.5005 0.5", "menu 40004"},
+                 "press 1 0.5 0.5", "release 1 0.5005 0.5", "window 0", "menu 40004"},
                 {"pbso4"}),
             0);
   ASSERT_EQ(window::Front().Plot.Pane, 2);
@@ -197,7 +197,7 @@ TEST_F(Front, AMouseDragZoomsAndTheRightButtonResets) {
   EXPECT_NEAR(w.Y_Max, uy(0.85), 1e-3 * (yhi - ylo));
   EXPECT_NEAR(w.Margin, (w.Y_Max - w.Y_Min) * 0.08f, 1e-3);
 
-  kit::Start_Kit(kit::Headless_Backend({"window 2", "press 3 0.5 0.5", "menu 40004"}, "test"), {"wks2k"});
+  kit::Start_Kit(kit::Headless_Backend({"window 2", "press 3 0.5 0.5", "window 0", "menu 40004"}, "test"), {"wks2k"});
   window::Use_Front_Resources();
   ASSERT_EQ(window::WKS2K_MAIN(run_, {"pbso4"}), 0);
   EXPECT_FLOAT_EQ(window::Front().Plot.Window.X_Min, full.X_Min);
@@ -221,7 +221,7 @@ TEST_F(Front, TheTitleShowsTheCycleThatConvergedAndTheChi2OfTheData) {
                         Case{"pyrite_single_crystal_neutron", "pyrite", "pyrite.int"}}) {
     SCOPED_TRACE(c.code);
     Copy_Example(4, c.code, c.example, c.code, c.data);
-    ASSERT_EQ(Run({"window 2", "expose", "menu 40004"}, {c.code}), 0);
+    ASSERT_EQ(Run({"window 2", "expose", "window 0", "menu 40004"}, {c.code}), 0);
     const int last = Last_Cycle(Pane_Text());
     ASSERT_GT(last, 0);
     ASSERT_LT(last, run_.Model.RUN_ITEMS.NCY) << "the example converges before its cycle limit";
@@ -248,7 +248,7 @@ TEST_F(Front, TheTitleShowsTheCycleThatConvergedAndTheChi2OfTheData) {
 TEST_F(Front, AZoomKeepsTheTicksAndTheDifferenceCurveInTheirBandsBelowThePattern) {
   Copy_Example(4);
   // A box from below the difference curve to the middle of the peaks, over 20-45 degrees.
-  ASSERT_EQ(Run({"window 2", "press 1 0.25 0.155", "move 0.4 0.4", "release 1 0.45 0.5", "menu 40004"}, {"pbso4"}), 0);
+  ASSERT_EQ(Run({"window 2", "press 1 0.25 0.155", "move 0.4 0.4", "release 1 0.45 0.5", "window 0", "menu 40004"}, {"pbso4"}), 0);
   const window::Live_Plot_Type& plot = window::Front().Plot;
   const window::Data_Window_Type& w = plot.Window;
   const window::Data_Window_Type& band = plot.Pattern;
@@ -292,7 +292,7 @@ TEST_F(Front, AZoomKeepsTheTicksAndTheDifferenceCurveInTheirBandsBelowThePattern
 TEST_F(Front, AZoomWithItsLowerEdgeInsideThePeaksDrawsTheBandsBelowThatEdge) {
   Copy_Example(4);
   // A box from the middle of the peaks to above them, over 20-45 degrees.
-  ASSERT_EQ(Run({"window 2", "press 1 0.25 0.5", "move 0.4 0.6", "release 1 0.45 0.8", "menu 40004"}, {"pbso4"}), 0);
+  ASSERT_EQ(Run({"window 2", "press 1 0.25 0.5", "move 0.4 0.6", "release 1 0.45 0.8", "window 0", "menu 40004"}, {"pbso4"}), 0);
   const window::Live_Plot_Type& plot = window::Front().Plot;
   const window::Data_Window_Type& w = plot.Window;
   ASSERT_GT(w.Y_Min, plot.Pattern.Y_Min + 2.0f * plot.Pattern.Margin) << "the lower edge is inside the peaks";
@@ -335,7 +335,7 @@ TEST_F(Front, AZoomWithItsLowerEdgeInsideThePeaksDrawsTheBandsBelowThatEdge) {
 TEST_F(Front, AFinishRequestEndsTheRunAfterTheCurrentCycleWithItsOutput) {
   Copy_Example(-4);
   { std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << "   KESTRANE FINISH REQUIRED   \nignored\n"; }
-  ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+  ASSERT_EQ(Run({"window 0", "menu 40004"}, {"pbso4"}), 0);
   const std::string text = Pane_Text();
   EXPECT_NE(text.find(" => Termination forced by user at cycle"), std::string::npos) << text;
   int cycles = 0;
@@ -359,9 +359,9 @@ TEST_F(Front, AStopRequestShowsTheBoxAndEndsTheProgramWithoutFinalOutput) {
   Copy_Example(-4);
   const std::vector<std::string> before = File_Lines(dir_ / "pbso4.pcr");
   { std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << "KESTRANE STOP REQUIRED\r\n"; }
-  EXPECT_NE(Run({"answer ok", "menu 40004"}, {"pbso4"}), 0);
+  EXPECT_NE(Run({"answer ok", "window 0", "menu 40004"}, {"pbso4"}), 0);
   EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
-  EXPECT_EQ(kit::Headless_Lines_Left(), 1);  // the program ended at once
+  EXPECT_EQ(kit::Headless_Lines_Left(), 2);  // the program ended at once
   EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
   EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), before);
   EXPECT_TRUE(fs::exists(dir_ / "kestrane" / "kestrane.tmp"));
@@ -380,7 +380,7 @@ TEST_F(Front, AStopSaysInTheListingAndTheSummaryThatTheRunWasInterrupted) {
     } else {
       fs::remove(dir_ / "kestrane" / "kestrane.tmp");
     }
-    std::vector<std::string> script = {"answer ok", "menu 40004"};
+    std::vector<std::string> script = {"answer ok", "window 0", "menu 40004"};
     if (!from_file) script.insert(script.begin(), "menu 40009");
     EXPECT_NE(Run(script, {"pbso4"}), 0);
     for (const char* ext : {".out", ".sum"}) {
@@ -420,7 +420,7 @@ TEST_F(Front, AnEmptiedRunControlFileHoldsNoRequest) {
 TEST_F(Front, TheMenuFinishesOrStopsTheRunThatGoes) {
   // Given while the run computes, Finish ends it after the cycle, with its output.
   Copy_Example(-4);
-  ASSERT_EQ(Run({"menu 40008", "menu 40004"}, {"pbso4"}), 0);
+  ASSERT_EQ(Run({"menu 40008", "window 0", "menu 40004"}, {"pbso4"}), 0);
   EXPECT_NE(Pane_Text().find(" => Termination forced by user at cycle"), std::string::npos) << Pane_Text();
   EXPECT_TRUE(fs::exists(dir_ / "pbso4.prf"));
   EXPECT_TRUE(Recorded("menu 40008 enabled") && Recorded("menu 40008 greyed")) << "offered for the run only";
@@ -431,21 +431,83 @@ TEST_F(Front, TheMenuFinishesOrStopsTheRunThatGoes) {
     SCOPED_TRACE(ls2);
     fs::remove(dir_ / "pbso4.prf");
     Copy_Example(ls2);
-    EXPECT_NE(Run({"menu 40009", "answer ok", "menu 40004"}, {"pbso4"}), 0);
+    EXPECT_NE(Run({"menu 40009", "answer ok", "window 0", "menu 40004"}, {"pbso4"}), 0);
     EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
-    EXPECT_EQ(kit::Headless_Lines_Left(), 1);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 2);
     EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
     kit::Close_Kit();
   }
   // Finish too, with Ls2 = 0.
   Copy_Example(0);
-  ASSERT_EQ(Run({"menu 40008", "menu 40004"}, {"pbso4"}), 0);
+  ASSERT_EQ(Run({"menu 40008", "window 0", "menu 40004"}, {"pbso4"}), 0);
   EXPECT_NE(Pane_Text().find(" => Termination forced by user at cycle"), std::string::npos) << Pane_Text();
   kit::Close_Kit();
   // Outside a run the two are not offered.
   Copy_Example(-4);
-  ASSERT_EQ(Run({"menu 40009", "menu 40004"}, {}), 0);
+  ASSERT_EQ(Run({"menu 40009", "window 0", "menu 40004"}, {}), 0);
   EXPECT_TRUE(Recorded("dropped test:1: command 40009 is greyed"));
+}
+
+/// How many runs the text pane shows: each begins with the program's banner.
+int Runs_Shown(const std::string& pane) {
+  int n = 0;
+  for (std::size_t at = pane.find("PROGRAM Kestrane.2k"); at != std::string::npos;
+       at = pane.find("PROGRAM Kestrane.2k", at + 1))
+    ++n;
+  return n;
+}
+
+// While a run goes, the commands that cannot run now are greyed: a Run clicked meanwhile is
+// dropped, never queued for a second refinement when the first ends.
+TEST_F(Front, ARunClickedDuringARunIsGreyedNotQueued) {
+  Copy_Example();
+  ASSERT_EQ(Run({"menu 40003", "menu 40001", "window 0", "menu 40004"}, {"pbso4"}), 0);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_EQ(Runs_Shown(Pane_Text()), 1) << Pane_Text();
+  EXPECT_TRUE(Recorded("dropped test:1: command 40003 is greyed"));
+  EXPECT_TRUE(Recorded("dropped test:2: command 40001 is greyed"));
+  for (const int c : {40001, 40003, 40005, 40006}) {
+    EXPECT_TRUE(Recorded("menu " + std::to_string(c) + " greyed")) << c;
+    EXPECT_FALSE(kit::Item_Greyed(c)) << c << " offered again once the run has ended";
+  }
+}
+
+// Exit and the close button during a run ask whether to finish it: Yes ends the run after its
+// current cycle, with its output written, and closes the window; No lets it go on to its end.
+TEST_F(Front, ExitOrTheCloseButtonDuringARunAskWhetherToFinishIt) {
+  Copy_Example();
+  ASSERT_EQ(Run({"menu 40004", "answer yes"}, {"pbso4"}), 0);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  const std::vector<std::string> boxes = kit::test::Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("box question|Exit|The refinement of pbso4 is running.", 0), 0u) << boxes[0];
+  EXPECT_NE(Pane_Text().find(" => Termination forced by user at cycle"), std::string::npos) << Pane_Text();
+  EXPECT_TRUE(fs::exists(dir_ / "pbso4.prf"));
+  EXPECT_EQ(Runs_Shown(Pane_Text()), 1);
+  kit::Close_Kit();
+  // The close button, answered No: the run goes on to its end and the window stays.
+  Copy_Example();
+  ASSERT_EQ(Run({"close", "answer no", "window 0", "menu 40004"}, {"pbso4"}), 0);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_EQ(kit::test::Boxes().size(), 1u);
+  EXPECT_EQ(Pane_Text().find("Termination forced"), std::string::npos) << Pane_Text();
+  EXPECT_LT(Last_Cycle(Pane_Text()), run_.Model.RUN_ITEMS.NCY) << "converged";
+}
+
+// Edit PCR during a run is served at once: its line comes before the end of the run.
+TEST_F(Front, EditPcrDuringARunIsServedAtOnce) {
+  Copy_Example();
+  fs::create_directories(dir_ / "empty");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  // No editor to be found: the line that says so shows when it was served.
+  ::setenv("PATH", (dir_ / "empty").c_str(), 1);
+  const int status = Run({"menu 40007", "window 0", "menu 40004"}, {"pbso4"});
+  ::setenv("PATH", path.c_str(), 1);
+  ASSERT_EQ(status, 0);
+  const std::string text = Pane_Text();
+  const std::size_t said = text.find("pelquin");
+  ASSERT_NE(said, std::string::npos) << text;
+  EXPECT_LT(said, text.rfind("=>>> CYCLE:")) << text;
 }
 
 TEST_F(Front, OtherRunControlLinesAndLs2FourDoNothing) {
@@ -456,7 +518,7 @@ TEST_F(Front, OtherRunControlLinesAndLs2FourDoNothing) {
     SCOPED_TRACE(line);
     Copy_Example(ls2);
     { std::ofstream(dir_ / "kestrane" / "kestrane.tmp") << line << "\n"; }
-    ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+    ASSERT_EQ(Run({"window 0", "menu 40004"}, {"pbso4"}), 0);
     EXPECT_EQ(Pane_Text().find("Termination forced"), std::string::npos);
     EXPECT_TRUE(kit::test::Boxes().empty());
     kit::Close_Kit();
@@ -479,7 +541,7 @@ TEST_F(Front, TheRunControlFileIsInKestraneOrElseInTheWorkingFolder) {
     else ::unsetenv("KESTRANE");
     Copy_Example(-4);
     { std::ofstream(c.file) << "KESTRANE FINISH REQUIRED\n"; }
-    ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+    ASSERT_EQ(Run({"window 0", "menu 40004"}, {"pbso4"}), 0);
     EXPECT_EQ(Pane_Text().find(" => Termination forced by user at cycle") != std::string::npos, c.finished);
     EXPECT_EQ(window::Run_Control_Path(), c.kestrane && !c.kestrane->empty() ? *c.kestrane + "/kestrane.tmp" : "kestrane.tmp");
     kit::Close_Kit();
@@ -533,8 +595,18 @@ TEST_F(Front, LoadTakesTheControlFileAndTheDataFileFromSelectors) {
   fs::copy_file(dir_ / "pbso4.pcr", dir_ / "pbso4.new");
   fs::rename(dir_ / "pbso4.dat", dir_ / "other.dat");
   std::ofstream(dir_ / "pbso4.pcr") << "emptied\n";
-  ASSERT_EQ(Run({"menu 40001", "file " + (dir_ / "pbso4.new").string(), "file " + (dir_ / "other.dat").string(),
-                 "menu 40007", "menu 40004"},
+  // The .new takes the place of the .pcr only when the user agrees: No runs nothing.
+  ASSERT_EQ(Run({"menu 40001", "file " + (dir_ / "pbso4.new").string(), "answer no", "answer ok", "window 0",
+                 "menu 40004"},
+                {}),
+            0);
+  EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), std::vector<std::string>{"emptied"});
+  EXPECT_TRUE(Recorded("box exclamation|wks2k|The control file pbso4.pcr exists already.\r\nReplace it? -> no"))
+      << ::testing::PrintToString(kit::test::Boxes());
+  EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
+  kit::Close_Kit();
+  ASSERT_EQ(Run({"menu 40001", "file " + (dir_ / "pbso4.new").string(), "answer yes",
+                 "file " + (dir_ / "other.dat").string(), "menu 40007", "window 0", "menu 40004"},
                 {}),
             0);
   // The .new replaced the .pcr and the run read the chosen data file.
@@ -556,7 +628,7 @@ TEST_F(Front, TheWindowFactorOfTheDimensionFile) {
   }
   EXPECT_FLOAT_EQ(window::Window_Factor((dir_ / "none.dim").string()), 0.7f);
   std::ofstream(dir_ / "home" / "kestrane.dim") << "shorten = 0.5\n";
-  ASSERT_EQ(Run({"menu 40004"}, {}), 0);
+  ASSERT_EQ(Run({"window 0", "menu 40004"}, {}), 0);
   EXPECT_EQ(kit::Window_Width(kit::Main_Window), 640);
   EXPECT_EQ(kit::Window_Height(kit::Main_Window), 512);
 }
@@ -568,14 +640,15 @@ TEST_F(Front, WithoutArgumentsTheLastDirectoryIsRestoredAndModesTick) {
   EXPECT_EQ(fs::current_path(), dir_ / "work");
   EXPECT_TRUE(Recorded("menu 40005 checked"));
   EXPECT_TRUE(Recorded("menu 40006 unchecked"));
-  EXPECT_TRUE(Pane_Text().empty());  // Edit PCR waits for a loaded file
+  // Edit PCR waits for a loaded file, and says so.
+  EXPECT_EQ(Pane_Text(), " => Edit PCR: no control file is loaded yet (Load one first)\n");
   EXPECT_EQ(File_Lines(dir_ / "home" / ".kestrane_dir")[0], (dir_ / "work").string() + "/");
 }
 
 TEST_F(Front, TheSequentialModeRunsTheSeriesWithItsLogAndCopies) {
   Copy_Example();
   for (int n : {1, 2, 3}) fs::copy_file(dir_ / "pbso4.dat", dir_ / ("pb00" + std::to_string(n) + ".dat"));
-  ASSERT_EQ(Run({"menu 40004"}, {"SEQ", "pbso4", "pb.dat", "3", "1", "y", "n", "n", "n", "n"}), 0);
+  ASSERT_EQ(Run({"window 0", "menu 40004"}, {"SEQ", "pbso4", "pb.dat", "3", "1", "y", "n", "n", "n", "n"}), 0);
   const std::string text = Pane_Text();
   for (const char* name : {"pb003.dat", "pb002.dat", "pb001.dat"}) {
     EXPECT_NE(text.find(" ## Kestrane processing " + std::string(name)), std::string::npos) << name;
@@ -606,12 +679,12 @@ TEST_F(Front, SequentialErrorsAndCancel) {
   EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|Kestrane stopped! -> ok"}));
   kit::Close_Kit();
   // No data file of the first number in any width: the error box, nothing runs.
-  ASSERT_EQ(Run({"answer ok", "menu 40004"}, {"seq", "pbso4", "none", "4", "5"}), 0);
+  ASSERT_EQ(Run({"answer ok", "window 0", "menu 40004"}, {"seq", "pbso4", "none", "4", "5"}), 0);
   EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{
                                "box exclamation|Error Message|Abnormal end... Illegal format of data files' names!: none4 -> ok"}));
   kit::Close_Kit();
   // The word seq alone: the dialog asks; cancelled, nothing runs.
-  ASSERT_EQ(Run({"button 2 101", "menu 40004"}, {"seq"}), 0);
+  ASSERT_EQ(Run({"button 2 101", "window 0", "menu 40004"}, {"seq"}), 0);
   EXPECT_NE(Pane_Text().find("Sequential run of Kestrane cancelled!"), std::string::npos) << Pane_Text();
   EXPECT_TRUE(Recorded("dialog 101 shown modeless"));
   EXPECT_TRUE(Recorded("dialog 101 hidden"));
@@ -621,7 +694,7 @@ TEST_F(Front, TheSequentialDialogGivesTheSeries) {
   Copy_Example();
   for (int n : {7, 8}) fs::copy_file(dir_ / "pbso4.dat", dir_ / ("t" + std::to_string(n) + ".xy"));
   ASSERT_EQ(Run({"field 1007 pbso4", "field 1009 t", "field 1011 xy", "field 1014 7", "field 1015 8", "check 1017 on",
-                 "button 1 101", "menu 40004"},
+                 "button 1 101", "window 0", "menu 40004"},
                 {"seq"}),
             0);
   EXPECT_NE(Pane_Text().find(" => Number of processed files:       2"), std::string::npos) << Pane_Text();
@@ -643,7 +716,7 @@ TEST_F(Front, AStopInsideAnUnattendedSeriesEndsTheProgramKeepingFinishedFiles) {
 
 TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
   Copy_Example();
-  ASSERT_EQ(Run({"menu 40004"}, {"pbso4"}), 0);
+  ASSERT_EQ(Run({"window 0", "menu 40004"}, {"pbso4"}), 0);
   Pattern_Data_Type& d = run_.Model.Pattern_Data_Set(1);
   const std::int32_t n = d.Items.NPTS;
   ASSERT_GT(n, 100);
@@ -681,6 +754,17 @@ TEST_F(Front, PlotLimitsKeepOutExcludedRegionsAndNegativeIntensities) {
   d.Items.TSAMP = 295.5f;
   EXPECT_EQ(window::Plot_Title_Line(run_.Model, run_.Cycle, run_.Intensities, run_.Main, 1, 7).rfind("Temperature:   295.50    Cycle:  7", 0), 0u)
       << window::Plot_Title_Line(run_.Model, run_.Cycle, run_.Intensities, run_.Main, 1, 7);
+  // A long run: the cycle keeps three columns up to 999 and widens to its digits beyond,
+  // never asterisks.
+  for (const auto& [cycle, shown] : {std::pair{7, "Cycle:  7"}, std::pair{999, "Cycle:999"},
+                                     std::pair{1000, "Cycle:1000"}, std::pair{123456, "Cycle:123456"}}) {
+    const std::string title = window::Plot_Title_Line(run_.Model, run_.Cycle, run_.Intensities, run_.Main, 1, cycle);
+    EXPECT_NE(title.find(std::string("    ") + shown + "     Chi2:"), std::string::npos) << title;
+    EXPECT_EQ(title.find('*'), std::string::npos) << title;
+  }
+  d.Items.TSAMP = 0.0f;
+  EXPECT_EQ(window::Plot_Title_Line(run_.Model, run_.Cycle, run_.Intensities, run_.Main, 1, 1000).rfind("Cycle:1000     Chi2:", 0), 0u)
+      << window::Plot_Title_Line(run_.Model, run_.Cycle, run_.Intensities, run_.Main, 1, 1000);
   run_.Model.RUN_ITEMS.Cry = Run_Job::Annealing;
   EXPECT_EQ(window::Plot_Title_Line(run_.Model, run_.Cycle, run_.Intensities, run_.Main, 1, 1234), "Function evaluations:       1234pbso4.dat");
   run_.Model.RUN_ITEMS.Cry = Run_Job::Profile;
@@ -699,7 +783,7 @@ TEST_F(Front, EditPcrStartsTheEditorWithoutWaitingAndErrorReportsShowABox) {
   fs::permissions(dir_ / "bin" / "pelquin", fs::perms::owner_all);
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", ((dir_ / "bin").string() + ":" + path).c_str(), 1);
-  ASSERT_EQ(Run({"menu 40007", "menu 40004"}, {"pbso4"}), 0);
+  ASSERT_EQ(Run({"menu 40007", "window 0", "menu 40004"}, {"pbso4"}), 0);
   ::setenv("PATH", path.c_str(), 1);
   for (int i = 0; i < 100 && !fs::exists(dir_ / "edited.txt"); ++i) ::usleep(20000);
   EXPECT_EQ(File_Lines(dir_ / "edited.txt"), std::vector<std::string>{"pbso4.pcr|"});
@@ -724,7 +808,7 @@ TEST_F(Front, EditPcrStartsTheEditorWithoutWaitingAndErrorReportsShowABox) {
 TEST_F(Front, ASeriesSkipsMissingNumbersAndCountsOnFromItsStartValue) {
   Copy_Example();
   for (int n : {10, 12}) fs::copy_file(dir_ / "pbso4.dat", dir_ / ("r" + std::to_string(n) + ".dat"));
-  ASSERT_EQ(Run({"menu 40004"}, {"cyc", "pbso4", "r", "10", "12", "n", "n", "n", "n", "n", "7"}), 0);
+  ASSERT_EQ(Run({"window 0", "menu 40004"}, {"cyc", "pbso4", "r", "10", "12", "n", "n", "n", "n", "n", "7"}), 0);
   const std::string text = Pane_Text();
   EXPECT_NE(text.find(" => Number of processed files:       9"), std::string::npos) << text;
   EXPECT_EQ(text.find("r11.dat"), std::string::npos);

@@ -16,6 +16,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/qt.hpp"
+#include "kit/qt/qt_views.hpp"
 #include "kit/qt/tests/box_shot.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/system.hpp"
@@ -88,6 +89,60 @@ TEST(Kestbar_Qt, TheDysnomiaButtonWithoutTheDataSetSaysWhy) {
                        "refinement writes pyrite_dys_01.mem when Fou is 6 or -6)");
   kit::Close_Kit();
   QApplication::processEvents();
+  fs::remove_all(dir);
+}
+
+// The user's way: Select Working Directory to another folder that holds a file of the same
+// name, then Run Kestrane. The status bar shows no current file, and the Info Window says that
+// the refinement program started without one; the screen is pictured.
+TEST(Kestbar_Qt, AChangeOfFolderLeavesNoCurrentFileAndTheRunSaysSo) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  std::error_code ec;
+  fs::path start = fs::current_path(ec);
+  if (ec) start = fs::temp_directory_path();
+  const fs::path dir = fs::temp_directory_path() / ("kestbar_qt_folder_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  for (const char* sub : {"home", "bin", "A", "B"}) fs::create_directories(dir / sub);
+  for (const char* folder : {"A", "B"}) std::ofstream(dir / folder / "pbso4.pcr") << "title\n!\nNPATT 1 1\n";
+  // The refinement program, a stand-in that writes down where it ran and on what.
+  std::ofstream(dir / "bin" / "wks2k") << "#!/bin/sh\necho \"$(pwd) $*\" >> '" << (dir / "started.txt").string() << "'\n";
+  fs::permissions(dir / "bin" / "wks2k", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", ((dir / "bin").string() + ":" + path).c_str(), 1);
+  ::setenv("HOME", (dir / "home").c_str(), 1);
+  fs::create_directories(SCREENSHOTS_DIR);
+  const std::string png = std::string(SCREENSHOTS_DIR) + "/kestbar_folder_changed_run.png";
+  fs::remove(png);
+  kit::Start_Kit(kit::Qt_Backend(), {"kestbar"});
+  kit::Use_Resources(kb::Kestbar_Resources());
+  kb::Kestbar_Type kb;
+  kb::Read_Toolbar_Settings(kb);
+  kb::Read_Command_Line(kb, {"kestbar", (dir / "A" / "pbso4.pcr").string()});
+  ASSERT_TRUE(kb::Open_Main_Window(kb));
+  kb::Update_File_Type_Menus(kb);
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), "pbso4");
+  {
+    kit_qt_test::Replay user({"folder " + (dir / "B").string()});
+    kb::Toolbar_Command(kb, kb::Cmd_Select_Folder);
+    EXPECT_EQ(user.Failures, std::vector<std::string>{});
+  }
+  kb::Toolbar_Command(kb, kb::Cmd_Kestrane);
+  // What the model holds is shown: the status bar and the Info Window.
+  kit::qt::Refresh();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 500) QApplication::processEvents();
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(png)));
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), (dir / "B").string() + "/");
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), "");
+  std::ifstream started(dir / "started.txt");
+  std::string line;
+  std::getline(started, line);
+  EXPECT_EQ(line, (dir / "B").string() + " ");  // started alone: no file handed to it
+  kit::Close_Kit();
+  QApplication::processEvents();
+  ::setenv("PATH", path.c_str(), 1);
+  fs::current_path(start, ec);
   fs::remove_all(dir);
 }
 

@@ -174,8 +174,12 @@ class Window_Test : public ::testing::Test {
   }
   std::string Example(const std::string& name) const { return (dir_ / "data" / name).string(); }
   /// Opens the monoclinic example and shows its h0l net.
-  void Open_H0l() {
-    Start({"file " + Example("monoclinic.qkd"), "answer ok", "answer ok", "answer ok", "answer ok"});
+  void Open_H0l(std::vector<std::string> more = {}) {
+    // Answers for boxes that may come; a test that plays more lines plays them instead.
+    std::vector<std::string> script{"file " + Example("monoclinic.qkd")};
+    if (more.empty()) more = {"answer ok", "answer ok", "answer ok", "answer ok"};
+    script.insert(script.end(), more.begin(), more.end());
+    Start(script);
     Command(Cmd_Open);
     ASSERT_EQ(r().Model.Read_Status, 0);
     Command(Cmd_View_B);
@@ -212,6 +216,10 @@ class Window_Test : public ::testing::Test {
   static std::string Info_Text() {
     const kit::Window_Record* w = kit::Model_Window(kit::Info_Window());
     return w ? w->Text : "";
+  }
+  static bool Recorded(const std::string& line) {
+    const std::vector<std::string>& record = kit::Headless_Record();
+    return std::find(record.begin(), record.end(), line) != record.end();
   }
   static std::vector<std::string> Boxes() {
     std::vector<std::string> boxes;
@@ -383,20 +391,44 @@ TEST_F(Window_Test, TogglesAndSourcesChangeWhatIsDrawn) {
   EXPECT_EQ(blue_lines(), marker + 2);
 }
 
-TEST_F(Window_Test, ExportsAreNamedAfterTheInputFile) {
-  Open_H0l();
+// File > Export Plot asks for the name, proposing the input's, and writes that file alone: the
+// PostScript item as PostScript, the SVG or PDF item in the format its extension names. A name
+// without one gets the format's extension, and that file, which the user did not name, is
+// replaced only after a question; Cancel writes nothing.
+TEST_F(Window_Test, ExportsGoToTheNamesTheUserGives) {
+  Open_H0l({"file " + Example("monoclinic.ps"), "file " + Example("h0l.svg"), "file " + Example("h0l.pdf"),
+            "file " + Example("h0l"), "answer no", "answer ok", "cancel", "file " + Example("plain")});
   Command(Cmd_Export_PS);
-  Command(Cmd_Export_EMF);
-  for (const char* ext : {".ps", ".svg", ".pdf"}) {
-    EXPECT_TRUE(fs::exists(dir_ / "data" / (std::string("monoclinic") + ext))) << ext;
-    EXPECT_GT(fs::file_size(dir_ / "data" / (std::string("monoclinic") + ext)), 500u) << ext;
-  }
-  EXPECT_FALSE(fs::exists(dir_ / "data" / ".ps"));
-  std::ifstream svg(dir_ / "data" / "monoclinic.svg");
+  EXPECT_TRUE(Recorded("selector Export Plot as PostScript offers monoclinic.ps"));
+  Command(Cmd_Export_SVG_PDF);
+  EXPECT_TRUE(Recorded("selector Export Plot as SVG or PDF offers monoclinic.svg"));
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "h0l.pdf"));
+  Command(Cmd_Export_SVG_PDF);
+  for (const char* name : {"monoclinic.ps", "h0l.svg", "h0l.pdf"})
+    EXPECT_GT(fs::file_size(dir_ / "data" / name), 500u) << name;
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "monoclinic.svg"));
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "monoclinic.pdf"));
+  std::ifstream svg(dir_ / "data" / "h0l.svg");
   std::stringstream text;
   text << svg.rdbuf();
   EXPECT_NE(text.str().find("<svg"), std::string::npos);
-  EXPECT_NE(Info_Text().find("monoclinic.svg"), std::string::npos);
+  std::ifstream pdf(dir_ / "data" / "h0l.pdf");
+  std::string head;
+  std::getline(pdf, head);
+  EXPECT_EQ(head.rfind("%PDF", 0), 0u) << head;
+  EXPECT_NE(Info_Text().find("h0l.svg"), std::string::npos);
+  // A name without an extension: h0l.svg, which the user did not name this time, is asked
+  // about (No): it stays as it was.
+  fs::resize_file(dir_ / "data" / "h0l.svg", 10);
+  Command(Cmd_Export_SVG_PDF);
+  EXPECT_EQ(fs::file_size(dir_ / "data" / "h0l.svg"), 10u);
+  EXPECT_TRUE(Recorded("box exclamation|rivelo|The plot " + Example("h0l.svg") + " exists already.\r\nReplace it? -> no"))
+      << ::testing::PrintToString(Boxes());
+  // Cancelled: nothing; a name without an extension gets the format's.
+  Command(Cmd_Export_PS);
+  Command(Cmd_Export_PS);
+  EXPECT_GT(fs::file_size(dir_ / "data" / "plain.ps"), 500u);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
   // Drawing goes to the main window again afterwards.
   Command(Cmd_Up);
   EXPECT_TRUE(Has_Text("K= 1"));
@@ -564,7 +596,7 @@ TEST_F(Window_Test, ClosingTheProfileOrInfoWindowDoesNotEndTheLoop) {
 TEST_F(Window_Test, TheProgramOpensShowsIndexesExportsAndKeepsTheFolder) {
   const fs::path script = dir_ / "script.txt";
   std::ofstream(script) << "menu 40007\nfile " << Example("monoclinic.qkd")
-                        << "\nmenu 40101\nmenu 40027\nmenu 40009\nmenu 40113\n";
+                        << "\nmenu 40101\nmenu 40027\nmenu 40009\nfile " << Example("monoclinic.svg") << "\nmenu 40113\n";
   const fs::path out = dir_ / "out.txt";
   const std::string cmd = "cd '" + dir_.string() + "' && HOME='" + (dir_ / "home").string() + "' KIT_SCRIPT='" +
                           script.string() + "' '" + RIVELO_EXE + "' > '" + out.string() + "' 2>&1";
@@ -581,7 +613,7 @@ TEST_F(Window_Test, TheProgramOpensShowsIndexesExportsAndKeepsTheFolder) {
   EXPECT_LT(in_3d, in_2d);
   EXPECT_NE(text.str().find("record: status 0 2       6.10"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir_ / "data" / "monoclinic.svg"));
-  EXPECT_TRUE(fs::exists(dir_ / "data" / "monoclinic.pdf"));
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "monoclinic.pdf"));  // the one file named
   std::ifstream set(dir_ / "home" / ".kst" / "rivs.set");
   std::stringstream s;
   s << set.rdbuf();
@@ -1225,9 +1257,10 @@ TEST_F(Space_Test, AResizeRemakesTheBitmapAtTheNewSizeAndTheViewsSwitch) {
   EXPECT_TRUE(Has_Text("K= 0"));
 }
 
-TEST_F(Space_Test, ThePlotOfThe3DViewIsExportedUnderTheInputsName) {
-  Open_Angles();
-  Command(Cmd_Export_EMF);
+TEST_F(Space_Test, ThePlotOfThe3DViewIsExportedUnderTheNameGiven) {
+  Open_Angles({"file " + Example("monoclinic.pdf"), "file " + Example("monoclinic.svg")});
+  Command(Cmd_Export_SVG_PDF);
+  Command(Cmd_Export_SVG_PDF);
   for (const char* ext : {".svg", ".pdf"}) EXPECT_GT(fs::file_size(dir_ / "data" / (std::string("monoclinic") + ext)), 500u);
   std::ifstream svg(dir_ / "data" / "monoclinic.svg");
   std::stringstream text;

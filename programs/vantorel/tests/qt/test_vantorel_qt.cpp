@@ -163,7 +163,7 @@ TEST(Vantorel_Qt, ASaveRefusedForALinkToAnotherUsersFileSaysWhereItLeadsAndWhy) 
   });
   timer.start();
   kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Stop, r.Error_Text, "Error Message");
-  EXPECT_NE(text.toStdString().find("Error opening the file " + (dir / "mine.vtl").string()), std::string::npos)
+  EXPECT_NE(text.toStdString().find("The structure cannot be saved in " + (dir / "mine.vtl").string() + ":"), std::string::npos)
       << text.toStdString();
   EXPECT_NE(text.toStdString().find("which belongs to another user"), std::string::npos) << text.toStdString();
   EXPECT_TRUE(fs::exists(png));

@@ -33,6 +33,7 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/window/front.hpp"
 #include "refinement/window/run_control.hpp"
+#include "refinement/window/tests/qt/series_folder.hpp"
 
 namespace {
 
@@ -102,26 +103,18 @@ TEST(FrontXvfb, AStopRequestShowsItsBoxAndTheListingsSayItStopped) {
 
 TEST(FrontXvfb, TheMenuOpensAndStopsASequentialRefinementThatComputes) {
   if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
-  const fs::path shots = SCREENSHOTS_DIR, start = fs::current_path();
+  const fs::path shots = SCREENSHOTS_DIR;
   fs::create_directories(shots);
-  const fs::path dir = fs::temp_directory_path() / ("ks_front_xvfb_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "home");
-  fs::create_directories(dir / "kestrane");
-  const fs::path example = fs::path(ORVL_SOURCE_DIR) / "examples" / "pbso4_xray";
-  fs::copy_file(example / "pbso4.pcr", dir / "pbso4.pcr");
-  for (int n = 1; n <= Series; ++n) fs::copy_file(example / "pbso4.dat", dir / ("s" + std::to_string(n) + ".dat"));
-  ::setenv("HOME", (dir / "home").c_str(), 1);
-  ::setenv("KESTRANE", (dir / "kestrane").c_str(), 1);
-  fs::current_path(dir);
+  const ks_window_test::Series_Folder series("ks_front_xvfb", Series);
+  const fs::path& dir = series.Path();
   const fs::path menu_png = shots / "wks2k_sequential_menu_open.png", box_png = shots / "wks2k_sequential_stopped.png";
   for (const fs::path& p : {menu_png, box_png}) fs::remove(p);
 
   kit::Start_Kit(kit::Qt_Backend(), {"wks2k"});
   if (QGuiApplication::platformName() != "xcb") {
     kit::Close_Kit();
-    fs::current_path(start);
-    fs::remove_all(dir);
+    series.Leave();
+    series.Remove();
     GTEST_SKIP() << "the screen is pictured on an X server only";
   }
   ks::window::Use_Front_Resources();
@@ -184,7 +177,7 @@ TEST(FrontXvfb, TheMenuOpensAndStopsASequentialRefinementThatComputes) {
       ks::window::WKS2K_MAIN(*run, {"seq", "pbso4", "s", "1", std::to_string(Series), "y"});
   kit::Close_Kit();
   QApplication::processEvents();
-  fs::current_path(start);
+  series.Leave();
 
   EXPECT_EQ(step, 3) << "the series ended before the pointer could stop it";
   EXPECT_TRUE(computing_when_opened) << "the menu opened while the series computed";
@@ -197,7 +190,7 @@ TEST(FrontXvfb, TheMenuOpensAndStopsASequentialRefinementThatComputes) {
   EXPECT_TRUE(fs::exists(dir / "s1.prf"));
   EXPECT_FALSE(fs::exists(dir / ("s" + std::to_string(Series) + ".prf")));
   EXPECT_TRUE(fs::exists(dir / "pbso4.log"));
-  fs::remove_all(dir);
+  series.Remove();
 }
 
 }  // namespace
