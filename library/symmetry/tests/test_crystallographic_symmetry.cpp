@@ -3150,6 +3150,56 @@ TEST_F(Symmetry, SiteOrbitPartitionUnderSubgroup) {
   EXPECT_EQ(sub_orbit, (std::vector<int32_t>{1, 2, 3, 4, 1, 2, 3, 4}));
 }
 
+// A site whose copies stand closer than 0.05 A is put on the special position they make
+// when its occupancy times the number of its copies exceeds 1.05 atoms; each limit is met
+// just inside and just outside. A copy on the site itself is no copy, and copies that only
+// some operators of a site symmetry bring near make no special position.
+TEST_F(Symmetry, SitesNearTheirSpecialPositionsSettleOnThemWithinTheLimits) {
+  // a = b = 6.4, c = 5.1 A on orthogonal axes: the crystal-to-Cartesian matrix is diagonal.
+  const Real_Matrix_3x3 cell{{{6.4f, 0.0f, 0.0f}, {0.0f, 6.4f, 0.0f}, {0.0f, 0.0f, 5.1f}}};
+  struct Case {
+    const char* what;
+    const char* group;
+    Real_Vector_3 x;
+    float occupancy;
+    Real_Vector_3 settled;  // x itself when the site stays
+    double copies_apart;    // 0 when the site stays
+  };
+  const Case cases[] = {
+      // Off the mirror x = 0 by 0.0039 of a: copies 0.04992 A apart, one atom over two.
+      {"within 0.05 A", "P 4 m m", {0.0039f, 0.2537f, 0.3112f}, 1.0f, {0.0f, 0.2537f, 0.3112f}, 0.04992},
+      {"beyond 0.05 A", "P 4 m m", {0.00392f, 0.2537f, 0.3112f}, 1.0f, {0.00392f, 0.2537f, 0.3112f}, 0.0},
+      {"1.06 atoms", "P 4 m m", {0.0039f, 0.2537f, 0.3112f}, 0.53f, {0.0f, 0.2537f, 0.3112f}, 0.04992},
+      {"1.04 atoms", "P 4 m m", {0.0039f, 0.2537f, 0.3112f}, 0.52f, {0.0039f, 0.2537f, 0.3112f}, 0.0},
+      {"on the mirror", "P 4 m m", {0.0f, 0.2537f, 0.3112f}, 1.0f, {0.0f, 0.2537f, 0.3112f}, 0.0},
+      {"general", "P 4 m m", {0.1371f, 0.2713f, 0.0419f}, 1.0f, {0.1371f, 0.2713f, 0.0419f}, 0.0},
+      // On the mirror x = 0 and 0.0128 A from the fourfold axis: seven operators take the
+      // site near itself, but the mirror's copy is the site itself, so that they hold four
+      // positions: 1.04 atoms at 0.26 each, 1.08 at 0.27, put on the axis.
+      {"1.04 atoms by the axis", "P 4 m m", {0.0f, 0.002f, 0.3112f}, 0.26f, {0.0f, 0.002f, 0.3112f}, 0.0},
+      {"1.08 atoms by the axis", "P 4 m m", {0.0f, 0.002f, 0.3112f}, 0.27f, {0.0f, 0.0f, 0.3112f}, 0.0128 * std::sqrt(2.0)},
+      // 0.03 A from a fourfold axis: the quarter turns bring copies 0.042 A near, the half
+      // turn 0.06 A, farther: the mean of the near copies is off the axis.
+      {"part of a site symmetry", "P 4", {0.0046875f, 0.0f, 0.3112f}, 1.0f, {0.0046875f, 0.0f, 0.3112f}, 0.0},
+  };
+  for (const Case& c : cases) {
+    const Space_Group_Type g = Build(c.group);
+    ASSERT_FALSE(Symmetry_Error) << c.group;
+    Real_Vector_3 x = c.x;
+    const Site_Settling_Type s = Settle_Near_Special_Position(x, c.occupancy, g, cell);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(x[i], c.settled[i], 1e-7f) << c.what;
+    EXPECT_NEAR(s.copies_apart, c.copies_apart, 1e-6) << c.what;
+    if (c.copies_apart > 0.0) {
+      EXPECT_NEAR(s.moved, 6.4 * std::fabs(static_cast<double>(c.x[0]) - c.settled[0]) +
+                               6.4 * std::fabs(static_cast<double>(c.x[1]) - c.settled[1]),
+                  1e-6)
+          << c.what;
+    } else {
+      EXPECT_EQ(s.moved, 0.0) << c.what;
+    }
+  }
+}
+
 TEST_F(Symmetry, LatticeLetterFromVectors) {
   struct Case {
     std::vector<Real_Vector_3> v;
