@@ -908,6 +908,29 @@ TEST_F(ReadCIFPhase, AtomsPutOnTheirSpecialPositionsKeepTheirSiteSymmetry) {
   EXPECT_NEAR(atoms.Atoms[0].Aniso[3], beta(0.003, 6.4, 6.4), 1e-6f);
 }
 
+// Operator translations written as decimals within a ten-thousandth of a twelfth (0.33342,
+// 8.7e-5 off 1/3) are the twelfths: the pure translations of a supercell three cells long,
+// read in the cell of a third of its length. A little farther (0.33345, 1.2e-4 off) they
+// are no twelfths, and the loop is refused naming its operator.
+TEST_F(ReadCIFPhase, DecimalTranslationsWithinATenThousandthOfATwelfthAreTheTwelfths) {
+  const auto read = [&](const std::string& third, const std::string& two_thirds) {
+    const std::vector<std::string> lines = {"data_supercell", "_cell_length_a 15.3", "_cell_length_b 5.1",
+                                            "_cell_length_c 7.3", "loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z",
+                                            "x+" + third + ",y,z", "x+" + two_thirds + ",y,z", "loop_",
+                                            "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                            "_atom_site_fract_z", "Si1 0.1 0.2 0.3"};
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  };
+  read("0.33342", "0.66658");
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(group.Multiplicity, 1);
+  EXPECT_NEAR(cell.Cell_Len[0], 5.1f, 1e-4f);
+  read("0.33345", "0.66655");
+  EXPECT_TRUE(Formats_Error);
+  EXPECT_EQ(group.Multiplicity, 0);
+  EXPECT_NE(Message().find("x+0.33345,y,z is not a multiple of 1/12"), std::string::npos) << Message();
+}
+
 // A Hall symbol alone that is also a Hermann-Mauguin text of another group is read as the
 // Hall symbol ('P 2' is P 1 1 2); gemmi's name 'C 1 1 2' is its own group (-x,-y,z and the
 // centring (1/2,1/2,0)), never the Hall symbol 'C 1 1 2' of another.
