@@ -46,13 +46,7 @@ float Distance_Fractional(const Atom_Vector& x1, const Atom_Vector& x2, const Ce
 }
 
 double Distance_Fractional(const std::array<double, 3>& x1, const std::array<double, 3>& x2, const Cell_Type& cell) {
-  double s = 0.0;
-  for (int i = 0; i < 3; ++i) {
-    double c = 0.0;
-    for (int j = 0; j < 3; ++j) c += static_cast<double>(cell.Cr_Orth_cel[i][j]) * (x2[j] - x1[j]);
-    s += c * c;
-  }
-  return std::sqrt(s);
+  return Mat_Vec_Modulus_dp(cell.Cr_Orth_cel, Sub(x2, x1));
 }
 
 float Distance_Cartesian_Spherical(const Atom_Vector& p1, const Atom_Vector& p2, std::string_view mode) {

@@ -1787,6 +1787,17 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
   return false;
 }
 
+/// The anisotropic displacements (betas) of an atom put on its special position made to
+/// keep the symmetry of its new site, as the refinement keeps them: a component the site
+/// holds at zero is zero, a tied one follows the component it is tied to. The atom's
+/// refinement codes and multipliers stay as they were read.
+void Keep_Site_Symmetry_Of_Betas(Atom_Site_Type& atom, const Space_Group_Type& group) {
+  int32_t counter = 0;
+  std::array<int32_t, 6> codes{};
+  std::array<float, 6> multipliers{};
+  Get_Tensor_Codes(Reduce_Mod_One(atom.Pos), atom.Aniso, group, counter, codes, multipliers);
+}
+
 /// A position as "(x,y,z)", five decimals each.
 std::string Position_Text(const Atom_Vector& p) {
   std::string text = "(";
@@ -1796,7 +1807,7 @@ std::string Position_Text(const Atom_Vector& p) {
 
 /// The note of an atom put on its special position: its label, the move and the distance
 /// of its copies.
-void Say_Settled_Atom(const Atom_Site_Type& atom, const Atom_Vector& given, const Site_Settling& settled) {
+void Say_Settled_Atom(const Atom_Site_Type& atom, const Atom_Vector& given, const Site_Settling_Type& settled) {
   Add_Formats_Warning(" => " + Trim_Text(atom.Label) + " is moved by " +
                       Strip_Text(Fortran_Write("(f7.4)", settled.moved)) + " A from " + Position_Text(given) +
                       " onto its special position " + Position_Text(atom.Pos) + ": its copies stood " +
@@ -1903,13 +1914,14 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
   for (Atom_Site_Type& atom : atoms.Atoms) {
     // The file's occupancy is that of the site: copies closer than an atom allows are one.
     const Atom_Vector given = atom.Pos;
-    const Site_Settling settled = Settle_Near_Special_Position(atom.Pos, atom.Occ, group, cell);
+    const Site_Settling_Type settled = Settle_Near_Special_Position(atom.Pos, atom.Occ, group, cell.Cr_Orth_cel);
     if (settled.moved > 0.0) Say_Settled_Atom(atom, given, settled);
     atom.Mult = Multiplicity_Of(atom.Pos, group);
     atom.Occ = atom.Occ * static_cast<float>(atom.Mult) / general;
     if (atom.Occ < Occupancy_Floor) atom.Occ = static_cast<float>(atom.Mult) / general;
     if (atom.Thermal_Kind == "aniso") {
       Aniso_To_Beta(atom, cell);
+      if (settled.moved > 0.0) Keep_Site_Symmetry_Of_Betas(atom, group);
     } else {
       atom.Biso = atom.Ueq * Eight_Pi2_Short;
       atom.Thermal_Kind = "isotr";

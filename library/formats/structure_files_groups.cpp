@@ -513,66 +513,6 @@ void Forget_Kept_Groups() {
   Forget_Kept_Operator_Answers();
 }
 
-namespace {
-
-/// The image of x under operator k (from 0) taken to the copy nearest x: x plus the
-/// difference reduced to -1/2..1/2 in each coordinate.
-std::array<double, 3> Nearest_Copy(const Sym_Op_Type& op, const std::array<double, 3>& x) {
-  std::array<double, 3> y{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    double v = op.Translation[i];
-    for (std::size_t j = 0; j < 3; ++j) v += op.Rotation[i][j] * x[j];
-    const double d = v - x[i];
-    y[i] = x[i] + d - std::round(d);
-  }
-  return y;
-}
-
-double Distance(const Cell_Type& cell, const std::array<double, 3>& a, const std::array<double, 3>& b) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) sum += (a[i] - b[i]) * cell.GD[i][j] * (a[j] - b[j]);
-  return std::sqrt(std::max(sum, 0.0));
-}
-
-}  // namespace
-
-Site_Settling Settle_Near_Special_Position(Atom_Vector& position, float occupancy, const Space_Group_Type& group,
-                                           const Cell_Type& cell) {
-  Site_Settling s;
-  const std::size_t n = std::min(static_cast<std::size_t>(std::max(group.Multiplicity, 0)), group.Sym_Ops.size());
-  const std::array<double, 3> x{position[0], position[1], position[2]};
-  std::array<double, 3> sum = x;
-  int32_t near = 1;
-  double closest = Special_Position_Distance;
-  for (std::size_t k = 1; k < n; ++k) {
-    const std::array<double, 3> y = Nearest_Copy(group.Sym_Ops[k], x);
-    const double d = Distance(cell, x, y);
-    // Copies within the rounding of written coordinates are one position already.
-    if (d >= Special_Position_Distance || d < 1.0e-6) continue;
-    ++near;
-    closest = std::min(closest, d);
-    for (std::size_t i = 0; i < 3; ++i) sum[i] += y[i];
-  }
-  // A split site: the copies hold one atom between them, or less.
-  if (near == 1 || static_cast<double>(occupancy) * near <= 1.05) return s;
-  std::array<double, 3> mean{};
-  for (std::size_t i = 0; i < 3; ++i) mean[i] = sum[i] / near;
-  // The mean is the special position when every operator that took x near itself keeps it.
-  for (std::size_t k = 1; k < n; ++k) {
-    if (Distance(cell, x, Nearest_Copy(group.Sym_Ops[k], x)) >= Special_Position_Distance) continue;
-    if (Distance(cell, mean, Nearest_Copy(group.Sym_Ops[k], mean)) > 1.0e-4) return s;
-  }
-  const Atom_Vector settled{static_cast<float>(mean[0]), static_cast<float>(mean[1]), static_cast<float>(mean[2])};
-  // Copies that the multiplicity already counts as one position (coordinates rounded as
-  // written, 0.3333 for 1/3) are left as they are.
-  if (Multiplicity_Of(settled, group) >= Multiplicity_Of(position, group)) return s;
-  s.moved = Distance(cell, x, mean);
-  s.copies_apart = closest;
-  position = settled;
-  return s;
-}
-
 int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group) {
   // A lattice given by its vectors is the module's current one: its multiplicities are
   // not kept.

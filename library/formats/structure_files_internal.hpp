@@ -129,27 +129,6 @@ void Reset_Group_And_Atoms(Space_Group_Type& group, Atom_Site_List_Type& atoms);
 /// aside).
 int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group);
 
-/// Copies of one atom closer than this (A) are one atom on the special position between
-/// them when its occupancy would sum beyond one atom over them. It covers the rounding of
-/// written coordinates (three decimals of a 50 A cell, or refined values a few thousandths
-/// of an angstrom off the site) and stays well below the split of a disordered site; a
-/// larger departure is a position the file states, kept as it is.
-inline constexpr double Special_Position_Distance = 0.05;
-
-/// What Settle_Near_Special_Position did to an atom: the distance it moved (A) and the
-/// shortest distance between its copies before (0 and 0 when it stayed).
-struct Site_Settling {
-  double moved = 0.0;
-  double copies_apart = 0.0;
-};
-
-/// Puts an atom whose copies under the group stand closer than Special_Position_Distance
-/// onto the special position they make (their mean), when its site occupancy `occupancy`
-/// (1 for a full atom) times the number of those copies exceeds one atom: a split site,
-/// written with a partial occupancy, keeps its place.
-Site_Settling Settle_Near_Special_Position(Atom_Vector& position, float occupancy, const Space_Group_Type& group,
-                                           const Cell_Type& cell);
-
 /// General multiplicity of the group, at least 1.
 int32_t General_Multiplicity(const Space_Group_Type& group);
 

@@ -156,6 +156,16 @@ float Mat_Vec_Modulus(const Real_Matrix_3x3& m, const Real_Vector_3& v) {
   return std::sqrt(s);
 }
 
+double Mat_Vec_Modulus_dp(const Real_Matrix_3x3& m, const Double_Vector_3& v) {
+  double s = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    double c = 0.0;
+    for (int j = 0; j < 3; ++j) c += static_cast<double>(m[i][j]) * v[j];
+    s += c * c;
+  }
+  return std::sqrt(s);
+}
+
 void Cylin_To_Cart(float rho, float phi, float z, Real_Vector_3& c, std::string_view mode) {
   Cylin_Cart(rho, phi, z, c, mode);
 }

@@ -93,6 +93,9 @@ Real_Vector_3 Rotate_About_Z(const Real_Vector_3& v, float angle);
 
 /// Euclidean length of M v.
 float Mat_Vec_Modulus(const Real_Matrix_3x3& m, const Real_Vector_3& v);
+/// The same in double precision, the elements of M taken as doubles: the length in
+/// angstrom of a fractional difference v when M is a cell's crystal-to-Cartesian matrix.
+double Mat_Vec_Modulus_dp(const Real_Matrix_3x3& m, const Double_Vector_3& v);
 
 // ---------------------------------------------------------------------------
 // Coordinate conversions (mode beginning with "D" or "d": angles in degrees)

@@ -635,6 +635,32 @@ void Site_Orbit_Ops(const Real_Vector_3& x, const Space_Group_Type& group, std::
 /// P, A, B, C, I, R or F from the standard centring vectors of a list; others ignored.
 void Lattice_Letter_From_Vectors(int32_t n, std::span<const Real_Vector_3> vectors, std::string& letter);
 
+/// Copies of one atom closer than this (A) are one atom on the special position between
+/// them, when its occupancy would sum beyond one atom over them. It covers coordinates
+/// written with three decimals in cells of up to about 50 A and refined values a few
+/// thousandths of an angstrom off the site, and stays well below the split of a
+/// disordered site: at 0.5 A (cctbx's limit), atoms 0.06-0.25 A off a special position,
+/// general atoms for cctbx, would be merged. A larger departure is a position the file
+/// states, kept as it is.
+inline constexpr double Special_Position_Distance = 0.05;
+
+/// What Settle_Near_Special_Position did to a site: the distance it moved (A) and the
+/// shortest distance between its copies before (0 and 0 when it stayed).
+struct Site_Settling_Type {
+  double moved = 0.0;
+  double copies_apart = 0.0;
+};
+
+/// Puts a site whose copies under the group stand closer than Special_Position_Distance
+/// onto the special position they make (their mean), when its site occupancy `occupancy`
+/// (1 for a full atom) times the number of positions the site and those copies hold
+/// exceeds one atom (by more than the rounding of written occupancies): a split site,
+/// written with a partial occupancy, keeps its place. A site already on a special position
+/// (on a mirror, near an axis in it) moves to the one of higher symmetry. `cr_orth` is the
+/// cell's crystal-to-Cartesian matrix (columns a, b, c in angstrom).
+Site_Settling_Type Settle_Near_Special_Position(Real_Vector_3& position, float occupancy, const Space_Group_Type& group,
+                                                const Real_Matrix_3x3& cr_orth);
+
 // ---------------------------------------------------------------------------
 // Symmetry-element symbols
 // ---------------------------------------------------------------------------

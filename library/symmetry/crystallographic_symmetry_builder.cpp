@@ -190,7 +190,7 @@ bool Split_Basis_Change(const std::string& whole, std::string& base, std::string
 /// numbers (new axes of whole numbers of determinant other than 1 or -1: a larger cell).
 std::string Hall_Form_Of_Change(const std::string& change, std::string& refusal) {
   std::string text = Lower_Case(change);
-  const bool axes = text.find_first_of("abc") != std::string::npos;
+  const bool axes = Change_Names_Axes(text);
   refusal = "cannot be read";
   if (axes && text.find_first_of("xyz") != std::string::npos) return {};
   if (axes)
@@ -528,11 +528,10 @@ void Wyckoff_Positions(Space_Group_Type& g) {
       Maths_Tolerance_sp));
 }
 
-/// True when the text is a full monoclinic Hermann-Mauguin symbol (the lattice and three
-/// words, two of them 1: "C 1 1 2", "I 1 1 2/b", settings that gemmi names but no row holds)
-/// and reads as one: its operators are built without an error. Other symbols that no row
-/// holds are not read by their words, whose rules are those of the tabulated settings. The
-/// error state is left as it was.
+}  // namespace
+
+namespace symmetry_detail {
+
 bool Reads_As_HM_Symbol(const std::string& text) {
   std::vector<std::string> words;
   for (std::size_t i = 0; i < text.size();) {
@@ -543,12 +542,382 @@ bool Reads_As_HM_Symbol(const std::string& text) {
   }
   if (words.size() != 4 || text.find_first_of("(:") != std::string::npos) return false;
   if (std::count(words.begin() + 1, words.end(), std::string("1")) != 2) return false;
-  const Error_Kept_In_Scope kept(Symmetry_Error_State);
+  // The interpreter's error is its answer, not the caller's: the state is put back.
+  const bool failed = Symmetry_Error;
+  const std::string failure = Symmetry_Error_Text;
   Clear_Symmetry_Error();
   Interpretation in;
   Get_SO_from_HMS(in.crystal_system, in.centric_code, in.lattice_index, in.num_ops, in.rot, in.tra, in.lattice_symbol,
                   text);
-  return !Symmetry_Error && in.num_ops >= 1;
+  const bool reads = !Symmetry_Error && in.num_ops >= 1;
+  Symmetry_Error = failed;
+  Symmetry_Error_Text = failure;
+  return reads;
+}
+
+bool Change_Names_Axes(std::string_view change) { return change.find_first_of("abcABC") != std::string_view::npos; }
+
+Group_Reading Reading_Of_Mode(std::string_view mode) {
+  const std::string code = Upper_Case(Pad_Text(Adjust_Left(mode), 3));
+  if (code == "HMS") return Group_Reading::HM;
+  if (code == "HAL") return Group_Reading::Hall;
+  if (code == "ITC") return Group_Reading::IT_Generators;
+  if (code == "GEN") return Group_Reading::Generators;
+  if (code == "FIX") return Group_Reading::Operators;
+  return Group_Reading::None;
+}
+
+}  // namespace symmetry_detail
+
+namespace {
+
+/// The reading of a symbol before it is recognised: no row, the working text and the
+/// symbol as given.
+Symbol_Reading_Type Start_Reading(std::string_view symbol, Group_Reading reading) {
+  Symbol_Reading_Type r;
+  r.reading = reading;
+  r.work = Upper_Case(Pad_Text(Adjust_Left(symbol), 20));
+  r.given = Trim_Text(Pad_Text(symbol, 20));
+  return r;
+}
+
+/// A Hall symbol that no row holds is read whole: its change of origin may take it past
+/// the 20 characters of the working text.
+void Take_Whole_Hall_Symbol(std::string_view symbol, Symbol_Reading_Type& r) {
+  const std::string whole = Trim_Text(Upper_Case(Adjust_Left(symbol)));
+  if (r.row <= 0 && whole.find(':') == std::string::npos) r.work = whole;
+}
+
+/// The reading of a number of the International Tables (1 to 230) and of the origin
+/// choice read after its colon (`colon`, `choice`): the Hall symbol of its settings row.
+/// False, with the error state set, for another number.
+bool Read_Number(int32_t n, bool colon, int32_t choice, Symbol_Reading_Type& r) {
+  if (n < 1 || n > 230) {
+    Set_Error(" Number of Space Group out of limits");
+    return false;
+  }
+  r.row = Row_For_Choice(n, colon, choice);
+  r.work = Hall_Of_Row(r.row);
+  r.reading = Group_Reading::Hall;
+  return true;
+}
+
+/// The reading of a symbol that is no number, by the first that holds of: a tabulated
+/// Hermann-Mauguin symbol (the row its setting suffix names, `suffix_row`, or its own),
+/// another spelling of one (then named as the table writes it), a tabulated Hall symbol, a
+/// full Hermann-Mauguin symbol of no row (Reads_As_HM_Symbol), and else a Hall symbol, or
+/// generators when they are given. False, with the error state naming the symbol, when it
+/// is to be read as a Hall symbol and is none.
+bool Read_Symbol(std::string_view symbol, int32_t suffix_row, bool generators_given, bool use_hall,
+                 Symbol_Reading_Type& r) {
+  r.row = suffix_row > 0 ? suffix_row : Row_Of_HM(r.work);
+  if (r.row <= 0 && Row_Of_Hall(r.work) <= 0) {
+    r.row = HM_Setting_Row(r.work);
+    if (r.row > 0) r.given = Trim_Text(HM_Key(r.row)).substr(0, Trim_Text(HM_Key(r.row)).find(':'));
+  }
+  std::optional<Group_Reading> reading;
+  if (r.row > 0) reading = Group_Reading::HM;
+  // A row built from its Hall symbol, by choice or because its Hermann-Mauguin symbol
+  // does not read as the table means it.
+  if (r.row > 0 && (use_hall || Is_Hall_Only_Row(r.row))) {
+    reading = Group_Reading::Hall;
+    r.work = Hall_Of_Row(r.row);
+  }
+  if (r.row <= 0) {
+    r.row = Row_Of_Hall(r.work);
+    if (r.row > 0) reading = Group_Reading::Hall;
+  }
+  // A text that no row holds but that reads as a Hermann-Mauguin symbol ("C 1 1 2") is
+  // that symbol: read as a Hall symbol it would name another group (C 2 1 1).
+  if (r.row <= 0 && !generators_given && Reads_As_HM_Symbol(r.given)) reading = Group_Reading::HM;
+  if (!reading) reading = generators_given ? Group_Reading::Generators : Group_Reading::Hall;
+  r.reading = *reading;
+  if (r.reading != Group_Reading::Hall) return true;
+  Take_Whole_Hall_Symbol(symbol, r);
+  if (r.row <= 0 && Len_Trim(r.work) > 0 && !Hall_Symbol_Syntax(r.work)) {
+    // The symbol whole: a remark after it ("(origin choice 1)") is past the 20 characters
+    // of the working text.
+    Set_Error(" Unknown space-group symbol: " + Strip_Text(symbol));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace symmetry_detail {
+
+bool Reading_Of_Symbol(std::string_view symbol, bool generators_given, bool use_hall, Symbol_Reading_Type& r) {
+  r = Start_Reading(symbol, Group_Reading::None);
+  const bool colon = r.work.find(':') != std::string::npos;
+  const int32_t suffix_row = Row_Of_Setting_Suffix(r.work);
+  const int32_t choice = colon ? Cut_Choice(r.work) : 0;
+  std::vector<float> values;
+  std::vector<int32_t> integers;
+  int32_t count = 0;
+  GETNUM(r.work, values, integers, count);
+  if (count == 1) return Read_Number(integers[0], colon, choice, r);
+  return Read_Symbol(symbol, suffix_row, generators_given, use_hall, r);
+}
+
+bool Reading_Of_Symbol_In_Mode(std::string_view symbol, Group_Reading reading, Symbol_Reading_Type& r) {
+  r = Start_Reading(symbol, reading);
+  switch (reading) {
+    case Group_Reading::HM:
+      r.row = Row_Of_HM(r.work);
+      if (Is_Hall_Only_Row(r.row)) {
+        r.reading = Group_Reading::Hall;
+        r.work = Hall_Of_Row(r.row);
+      }
+      return true;
+    case Group_Reading::IT_Generators: {
+      const std::string saved = r.work;
+      const int32_t choice = r.work.find(':') != std::string::npos ? Cut_Choice(r.work) : 0;
+      int32_t n = 0;
+      if (List_Read(r.work, n) != Iostat_OK) {
+        // A symbol: the generators of its setting.
+        r.work = saved;
+        r.row = Row_Of_HM(r.work);
+        return true;
+      }
+      if (n < 1 || n > 230) {
+        Set_Error(" The number of the space group should be in the interval [1,230]");
+        return false;
+      }
+      // The generators are those of the standard setting (origin choice 2) whatever the
+      // choice, so the table fill is taken from that setting's row too.
+      r.row = Row_For_Choice(n, false, choice);
+      return true;
+    }
+    case Group_Reading::Hall:
+      r.row = Row_Of_Hall(r.work);
+      Take_Whole_Hall_Symbol(symbol, r);
+      return true;
+    case Group_Reading::Generators:
+    case Group_Reading::Operators:
+    case Group_Reading::None:
+      return true;
+  }
+  return true;
+}
+
+}  // namespace symmetry_detail
+
+namespace {
+
+/// A tabulated Hermann-Mauguin symbol followed by a change of basis in brackets ("P 42/n
+/// m c :2 (c+1/2,a,b-5/12)"): the group of its Hall symbol seen on the new axes, built in
+/// `group` (or refused by name). False, with nothing done, for a symbol without a change
+/// or one read otherwise: a symbol that is also a Hall symbol ("P 3", "I 4") is read so
+/// when the Hall symbol is of another group and the change is written as a Hall symbol
+/// writes it (x,y,z); a change of axes a,b,c is the Hermann-Mauguin symbol's.
+bool Build_With_Basis_Change(std::string_view symbol, Space_Group_Type& group) {
+  std::string base, change;
+  if (!Split_Basis_Change(Trim_Text(Upper_Case(Adjust_Left(symbol))), base, change)) return false;
+  const int32_t base_row = HM_Setting_Row(base);
+  const int32_t hall_row = Row_Of_Hall(base);
+  if (base_row <= 0 || !(hall_row <= 0 || hall_row == base_row || Change_Names_Axes(change))) return false;
+  std::string refusal;
+  const std::string hall_change = Hall_Form_Of_Change(change, refusal);
+  const std::string named =
+      " The change of basis (" + Lower_Case(change) + ") of " + Lower_After_First(Trim_Text(HM_Key(base_row))) + " ";
+  if (hall_change.empty()) {
+    Set_Error(named + refusal);
+    return true;
+  }
+  Set_SpaceGroup(Hall_Symbol_With_Change(Hall_Of_Row(base_row), hall_change), group, std::nullopt, std::nullopt,
+                 "HAL");
+  // The Hall symbol refuses only a change whose new axes are not those of a cell of the
+  // group's lattice: the symbol given is the one named.
+  if (Symmetry_Error) Set_Error(named + "is not one of a cell of its lattice");
+  return true;
+}
+
+/// The operators of a complete list `ops` as they are given, the lattice letter the first
+/// letter of `symbol` (Z when it is blank). False, with the error state set, without a
+/// list or with a text that is no operator.
+bool Build_From_Operators(std::string_view symbol, bool listed, std::span<const std::string> ops,
+                          Space_Group_Type& group, Interpretation& in) {
+  if (!listed) {
+    Set_Error(" Generators should be provided if FIX option is Used");
+    return false;
+  }
+  if (!Read_Operator_Texts(ops, in)) return false;
+  const std::string first = Trim_Text(Adjust_Left(symbol));
+  const std::string letter = first.empty() ? "Z" : first.substr(0, 1);
+  in.num_ops = static_cast<int32_t>(ops.size());
+  std::string lattice_letter;
+  Lattice_From_Operators(in.crystal_system, in.centric_code, in.lattice_index, in.num_ops, in.rot, in.tra,
+                         in.lattice_symbol, in.centre, lattice_letter, letter);
+  group.HM_Symbol = "unknown";
+  group.Hall_Symbol = "unknown";
+  group.Setting_Choice = "Fixed";
+  Lattice_Fields(group, in);
+  Centre_Fields(group, in);
+  group.Num_Generators = std::max(in.num_ops - 1, 0);
+  group.Setting_Type = "Non-Conventional (user-given operators)";
+  return true;
+}
+
+/// The group generated by the operators `gens`. False, with the error state set, without
+/// a list or with a generator that is no operator of an integral rotation of determinant
+/// +-1.
+bool Build_From_Generators(bool listed, std::span<const std::string> gens, Space_Group_Type& group, Interpretation& in) {
+  if (!listed) {
+    Set_Error(" Generators should be provided in GEN calling Set_SpaceGroup");
+    return false;
+  }
+  for (const auto& text : gens) {
+    bool ok = false;
+    Generator_Element_Symbol(text, ok);
+    if (!ok) return false;
+  }
+  if (!Read_Operator_Texts(gens, in)) return false;
+  in.num_ops = static_cast<int32_t>(gens.size());
+  Run_Generators(in);
+  group.HM_Symbol = "unknown";
+  Crystal_System_Field(group, in);
+  group.Setting_Type = "Non-Conventional (user-given operators)";
+  Lattice_Fields(group, in);
+  Common_Fields(group, in);
+  return true;
+}
+
+/// The group of the Hall symbol of the reading, with the tabulated data of its row.
+void Build_From_Hall(const Symbol_Reading_Type& r, Space_Group_Type& group, Interpretation& in) {
+  Run_Hall(r.work, in);
+  if (r.row > 0) Table_Fill(group, r.row);
+  else group.Hall_Symbol = Trim_Text(r.work);
+  Crystal_System_Field(group, in);
+  group.Setting_Type = "Generated from Hall symbol";
+  Lattice_Fields(group, in);
+  Common_Fields(group, in);
+}
+
+/// The group of the Hermann-Mauguin symbol of the reading; a tabulated symbol with a
+/// setting suffix ("F d -3 m:1") through the Hall symbol of its row.
+void Build_From_HM(const Symbol_Reading_Type& r, Space_Group_Type& group, Interpretation& in) {
+  const std::size_t colon = r.given.find(':');
+  const bool hall_path = colon != std::string::npos && r.row > 0;
+  if (hall_path) {
+    Run_Hall(Hall_Of_Row(r.row), in);
+    Table_Fill(group, r.row);
+  } else {
+    const std::string symbol = r.given.substr(0, colon);
+    Get_SO_from_HMS(in.crystal_system, in.centric_code, in.lattice_index, in.num_ops, in.rot, in.tra,
+                    in.lattice_symbol, symbol);
+    if (r.row > 0) {
+      Table_Fill(group, r.row);
+    } else {
+      group.HM_Symbol = r.given;
+    }
+  }
+  Crystal_System_Field(group, in);
+  if (hall_path) {
+    group.Setting_Type = "Generated from Hall symbol";
+    group.Num_Generators = std::max(in.num_generators, 0);
+  } else {
+    group.Setting_Type = "IT (Generated from Hermann-Mauguin symbol)";
+    if (r.row > 0 && group.Number > 0) group.Num_Generators = Generators_Of_Number(group.Number);
+  }
+  Lattice_Fields(group, in);
+  Centre_Fields(group, in);
+}
+
+/// The group generated by the generators of the International Tables of the number or
+/// symbol of the reading. False, with the error state set, when the tables have none.
+bool Build_From_IT_Generators(const Symbol_Reading_Type& r, Space_Group_Type& group, Interpretation& in) {
+  std::string generators;
+  Generators_From_HM_Symbol(Trim_Text(r.work), generators);
+  if (Err_Spgr_Tables) {
+    Set_Error(" Problems in SpaceGroup: " + Trim_Text(r.work) + " => the HM symbol or the number is incorrect ");
+    return false;
+  }
+  const std::string list = Trim_Text(generators);
+  std::vector<std::string> texts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t semicolon = list.find(';', from);
+    const std::string piece = list.substr(from, semicolon == std::string::npos ? std::string::npos : semicolon - from);
+    texts.push_back(Pad_Text(Adjust_Left(piece), 20));
+    if (semicolon == std::string::npos) break;
+    from = semicolon + 1;
+  }
+  if (!Read_Operator_Texts(texts, in)) return false;
+  in.num_ops = static_cast<int32_t>(texts.size());
+  Run_Generators(in);
+  if (r.row > 0) {
+    Table_Fill(group, r.row);
+    group.Setting_Type = "Generated from explicit IT generators";
+  } else {
+    group.HM_Symbol = r.given;
+  }
+  Crystal_System_Field(group, in);
+  Lattice_Fields(group, in);
+  Common_Fields(group, in);
+  return true;
+}
+
+/// The reduced operator set of the reading, by its interpreter, and the fields it gives.
+/// False when the interpreter refused (the error state set).
+bool Build_Reduced_Set(const Symbol_Reading_Type& r, std::string_view symbol, bool listed,
+                       std::span<const std::string> gens, Space_Group_Type& group, Interpretation& in) {
+  switch (r.reading) {
+    case Group_Reading::Operators:
+      return Build_From_Operators(symbol, listed, gens, group, in);
+    case Group_Reading::Generators:
+      return Build_From_Generators(listed, gens, group, in);
+    case Group_Reading::Hall:
+      Build_From_Hall(r, group, in);
+      return true;
+    case Group_Reading::HM:
+      Build_From_HM(r, group, in);
+      return true;
+    case Group_Reading::IT_Generators:
+      return Build_From_IT_Generators(r, group, in);
+    case Group_Reading::None:
+      break;
+  }
+  Set_Error(" Problems in SpaceGroup");
+  return false;
+}
+
+/// The record completed from the reduced set: multiplicity, the inversion and centring
+/// copies of the operators and their texts, the Laue class and point group of a group of
+/// no row, the centre's text, the setting of a group of generators and the Wyckoff
+/// positions of a named one. An error of the interpreter stops it, with a text.
+void Complete_Group(const Symbol_Reading_Type& r, const Interpretation& in, Space_Group_Type& group) {
+  if (Symmetry_Error) {
+    if (Symmetry_Error_State.Text_Is_Blank()) Symmetry_Error_Text = "Error in the provided symbol/number of the space group";
+    return;
+  }
+  const bool fixed = r.reading == Group_Reading::Operators;
+  group.Hexagonal_Axes = Has_Hexagonal_Rotations(group.Num_Ops, in.rot);
+  Current_Hexagonal = group.Hexagonal_Axes;
+  if (fixed) {
+    group.Multiplicity = group.Num_Ops;
+  } else {
+    group.Multiplicity = group.Num_Ops * group.Num_Lattice * (group.Centric_Code == 1 ? 1 : 2);
+  }
+  Complete_Operators(group, in, fixed);
+  if (r.row <= 0) Laue_And_Point_Group(group, group.Laue_Class, group.Point_Group);
+  if (group.Centric_Code == 0) {
+    std::string inversion;
+    if (!fixed && static_cast<std::size_t>(group.Num_Ops) < group.Op_Texts.size()) {
+      inversion = group.Op_Texts[static_cast<std::size_t>(group.Num_Ops)];
+    } else {
+      // A complete list: the inversion that fixed the centre (the last one listed).
+      for (std::size_t i = 0; i < group.Sym_Ops.size(); ++i)
+        if (Is_Minus_Identity(group.Sym_Ops[i].Rotation)) inversion = group.Op_Texts[i];
+    }
+    group.Centrosymmetry = Trim_Text(group.Centrosymmetry) + "  Gen(-1):" + inversion;
+    group.Centrosymmetry = group.Centrosymmetry.substr(0, std::min<std::size_t>(group.Centrosymmetry.size(), 80));
+  }
+  if (r.reading == Group_Reading::Generators) Identify_Setting_From_Operators(group);
+  if (!Trim_Text(group.HM_Symbol).empty()) {
+    Wyckoff_Positions(group);
+    group.HM_Symbol = Lower_After_First(group.HM_Symbol);
+  }
 }
 
 }  // namespace
@@ -563,282 +932,29 @@ void Reset_Space_Group(Space_Group_Type& group) {
 
 void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optional<std::span<const std::string>> Gen_List,
                     std::optional<int32_t> Gen_Count, std::optional<std::string_view> Mode, bool Use_Hall) {
-  // 1. Start. The texts are kept before the record is reset: they may be fields of it.
-  const std::string symbol_text(Symbol);
-  const std::string mode_text(Mode.value_or(std::string_view()));
-  Symbol = symbol_text;
-  if (Mode) Mode = mode_text;
+  // The texts are kept before the record is reset: they may be fields of it.
+  const std::string symbol(Symbol);
+  const std::optional<std::string> mode = Mode ? std::optional<std::string>(*Mode) : std::nullopt;
   Reset_Space_Group(Group);
   Clear_Symmetry_Error();
   Group.Asym_Unit[1] = {1.0f, 1.0f, 1.0f};
   // The tables are constant data: filled on first use, not on every call.
   if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();
   if (Wyckoff_Info.empty()) Set_Wyckoff_Table();
-  std::string mode;
-  std::string work = Upper_Case(Pad_Text(Adjust_Left(Symbol), 20));
-  const std::string saved = work;
-  std::string given = Trim_Text(Pad_Text(Symbol, 20));
-  int32_t row = -1;
-  // A Hall symbol that no row holds is read whole: its change of origin may take it past
-  // the 20 characters of the working symbol.
-  const auto whole_hall = [&] {
-    const std::string whole = Trim_Text(Upper_Case(Adjust_Left(Symbol)));
-    if (row <= 0 && whole.find(':') == std::string::npos) work = whole;
-  };
-
+  const bool listed = Gen_List && Gen_Count;
   std::span<const std::string> gens;
-  if (Gen_List && Gen_Count) gens = Gen_List->first(std::min(static_cast<std::size_t>(std::max(*Gen_Count, 0)), Gen_List->size()));
+  if (listed) gens = Gen_List->first(std::min(static_cast<std::size_t>(std::max(*Gen_Count, 0)), Gen_List->size()));
 
-  if (Mode) {
-    // 2. Mode given.
-    mode = Upper_Case(Pad_Text(Adjust_Left(*Mode), 3));
-    if (mode == "HMS") {
-      row = Row_Of_HM(work);
-      if (Is_Hall_Only_Row(row)) {
-        mode = "HAL";
-        work = Hall_Of_Row(row);
-      }
-    } else if (mode == "ITC") {
-      const bool colon = work.find(':') != std::string::npos;
-      int32_t choice = 0;
-      if (colon) choice = Cut_Choice(work);
-      int32_t n = 0;
-      if (List_Read(work, n) == Iostat_OK) {
-        if (n < 1 || n > 230) {
-          Set_Error(" The number of the space group should be in the interval [1,230]");
-          return;
-        }
-        // The generators are those of the standard setting (origin choice 2) whatever the
-        // choice, so the table fill is taken from that setting's row too.
-        row = Row_For_Choice(n, false, choice);
-      } else {
-        work = saved;
-        row = Row_Of_HM(work);
-      }
-    } else if (mode == "HAL") {
-      row = Row_Of_Hall(work);
-      whole_hall();
-    }
+  Symbol_Reading_Type reading;
+  if (mode) {
+    if (!Reading_Of_Symbol_In_Mode(symbol, Reading_Of_Mode(*mode), reading)) return;
   } else {
-    // 3. Recognising the symbol. A tabulated Hermann-Mauguin symbol that carries a change
-    // of basis in brackets is the group of its Hall symbol seen on the new axes.
-    std::string base, change;
-    const std::string whole = Trim_Text(Upper_Case(Adjust_Left(Symbol)));
-    if (!Gen_List && Split_Basis_Change(whole, base, change)) {
-      const int32_t base_row = HM_Setting_Row(base);
-      // A symbol that is also a Hall symbol ("P 3", "I 4") is read so when the Hall
-      // symbol is of another group and the change is written as a Hall symbol writes it
-      // (x,y,z); a change of axes a,b,c is the Hermann-Mauguin symbol's.
-      const int32_t hall_row = Row_Of_Hall(base);
-      const bool axes = change.find_first_of("ABC") != std::string::npos;
-      if (base_row > 0 && (hall_row <= 0 || hall_row == base_row || axes)) {
-        std::string refusal;
-        const std::string hall_change = Hall_Form_Of_Change(change, refusal);
-        const std::string named =
-            " The change of basis (" + Lower_Case(change) + ") of " + Lower_After_First(Trim_Text(HM_Key(base_row))) + " ";
-        if (hall_change.empty()) {
-          Set_Error(named + refusal);
-          return;
-        }
-        Set_SpaceGroup(Hall_Symbol_With_Change(Hall_Of_Row(base_row), hall_change), Group, std::nullopt, std::nullopt,
-                       "HAL");
-        // The Hall symbol refuses only a change whose new axes are not those of a cell of
-        // the group's lattice: the symbol given is the one named.
-        if (Symmetry_Error) Set_Error(named + "is not one of a cell of its lattice");
-        return;
-      }
-    }
-    const bool colon = work.find(':') != std::string::npos;
-    const int32_t suffix_row = Row_Of_Setting_Suffix(work);
-    int32_t choice = 0;
-    if (colon) choice = Cut_Choice(work);
-    std::vector<float> values;
-    std::vector<int32_t> integers;
-    int32_t count = 0;
-    GETNUM(work, values, integers, count);
-    if (count == 1) {
-      const int32_t n = integers[0];
-      if (n < 1 || n > 230) {
-        Set_Error(" Number of Space Group out of limits");
-        return;
-      }
-      row = Row_For_Choice(n, colon, choice);
-      work = Hall_Of_Row(row);
-      mode = "HAL";
-    } else {
-      row = suffix_row > 0 ? suffix_row : Row_Of_HM(work);
-      if (row <= 0 && Row_Of_Hall(work) <= 0) {
-        // Another spelling of a tabulated symbol is that symbol.
-        row = HM_Setting_Row(work);
-        if (row > 0) given = Trim_Text(HM_Key(row)).substr(0, Trim_Text(HM_Key(row)).find(':'));
-      }
-      if (row > 0) {
-        mode = "HMS";
-        if (Use_Hall) {
-          mode = "HAL";
-          work = Hall_Of_Row(row);
-        }
-      }
-      if (mode == "HMS" && Is_Hall_Only_Row(row)) {
-        mode = "HAL";
-        work = Hall_Of_Row(row);
-      }
-      if (row <= 0) {
-        row = Row_Of_Hall(work);
-        if (row > 0) mode = "HAL";
-      }
-      // A text that no row holds but that reads as a Hermann-Mauguin symbol ("C 1 1 2") is
-      // that symbol: read as a Hall symbol it would name another group (C 2 1 1).
-      if (row <= 0 && !Gen_List && Reads_As_HM_Symbol(given)) mode = "HMS";
-      if (row <= 0 && mode.empty()) mode = Gen_List ? "GEN" : "HAL";
-      if (mode == "HAL") whole_hall();
-      if (mode == "HAL" && row <= 0 && Len_Trim(work) > 0 && !Hall_Symbol_Syntax(work)) {
-        // The symbol whole: a remark after it ("(origin choice 1)") is past the 20
-        // characters of the working symbol.
-        Set_Error(" Unknown space-group symbol: " + Strip_Text(symbol_text));
-        return;
-      }
-    }
+    if (!Gen_List && Build_With_Basis_Change(symbol, Group)) return;
+    if (!Reading_Of_Symbol(symbol, Gen_List.has_value(), Use_Hall, reading)) return;
   }
-
-  // 4. The reduced operator set, by mode.
   Interpretation in;
-  const bool fixed = mode == "FIX";
-  if (fixed) {
-    if (!Gen_List || !Gen_Count) {
-      Set_Error(" Generators should be provided if FIX option is Used");
-      return;
-    }
-    if (!Read_Operator_Texts(gens, in)) return;
-    const std::string first = Trim_Text(Adjust_Left(Symbol));
-    const std::string letter = first.empty() ? "Z" : first.substr(0, 1);
-    in.num_ops = static_cast<int32_t>(gens.size());
-    Lattice_From_Operators(in.crystal_system, in.centric_code, in.lattice_index, in.num_ops, in.rot, in.tra,
-                           in.lattice_symbol, in.centre, work, letter);
-    Group.HM_Symbol = "unknown";
-    Group.Hall_Symbol = "unknown";
-    Group.Setting_Choice = "Fixed";
-    Lattice_Fields(Group, in);
-    Centre_Fields(Group, in);
-    Group.Num_Generators = std::max(in.num_ops - 1, 0);
-    Group.Setting_Type = "Non-Conventional (user-given operators)";
-  } else if (mode == "GEN") {
-    if (!Gen_List || !Gen_Count) {
-      Set_Error(" Generators should be provided in GEN calling Set_SpaceGroup");
-      return;
-    }
-    for (const auto& text : gens) {
-      bool ok = false;
-      Generator_Element_Symbol(text, ok);
-      if (!ok) return;
-    }
-    if (!Read_Operator_Texts(gens, in)) return;
-    in.num_ops = static_cast<int32_t>(gens.size());
-    Run_Generators(in);
-    Group.HM_Symbol = "unknown";
-    Crystal_System_Field(Group, in);
-    Group.Setting_Type = "Non-Conventional (user-given operators)";
-    Lattice_Fields(Group, in);
-    Common_Fields(Group, in);
-  } else if (mode == "HAL") {
-    Run_Hall(work, in);
-    if (row > 0) Table_Fill(Group, row);
-    else Group.Hall_Symbol = Trim_Text(work);
-    Crystal_System_Field(Group, in);
-    Group.Setting_Type = "Generated from Hall symbol";
-    Lattice_Fields(Group, in);
-    Common_Fields(Group, in);
-  } else if (mode == "HMS") {
-    const std::size_t colon = given.find(':');
-    const bool hall_path = colon != std::string::npos && row > 0;
-    if (hall_path) {
-      Run_Hall(Hall_Of_Row(row), in);
-      Table_Fill(Group, row);
-    } else {
-      const std::string symbol = given.substr(0, colon);
-      Get_SO_from_HMS(in.crystal_system, in.centric_code, in.lattice_index, in.num_ops, in.rot, in.tra,
-                      in.lattice_symbol, symbol);
-      if (row > 0) {
-        Table_Fill(Group, row);
-      } else {
-        Group.HM_Symbol = given;
-      }
-    }
-    Crystal_System_Field(Group, in);
-    if (hall_path) {
-      Group.Setting_Type = "Generated from Hall symbol";
-      Group.Num_Generators = std::max(in.num_generators, 0);
-    } else {
-      Group.Setting_Type = "IT (Generated from Hermann-Mauguin symbol)";
-      if (row > 0 && Group.Number > 0) Group.Num_Generators = Generators_Of_Number(Group.Number);
-    }
-    Lattice_Fields(Group, in);
-    Centre_Fields(Group, in);
-  } else if (mode == "ITC") {
-    std::string generators;
-    Generators_From_HM_Symbol(Trim_Text(work), generators);
-    if (Err_Spgr_Tables) {
-      Set_Error(" Problems in SpaceGroup: " + Trim_Text(work) + " => the HM symbol or the number is incorrect ");
-      return;
-    }
-    const std::string list = Trim_Text(generators);
-    std::vector<std::string> texts;
-    std::size_t from = 0;
-    for (;;) {
-      const std::size_t semicolon = list.find(';', from);
-      const std::string piece = list.substr(from, semicolon == std::string::npos ? std::string::npos : semicolon - from);
-      texts.push_back(Pad_Text(Adjust_Left(piece), 20));
-      if (semicolon == std::string::npos) break;
-      from = semicolon + 1;
-    }
-    if (!Read_Operator_Texts(texts, in)) return;
-    in.num_ops = static_cast<int32_t>(texts.size());
-    Run_Generators(in);
-    if (row > 0) {
-      Table_Fill(Group, row);
-      Group.Setting_Type = "Generated from explicit IT generators";
-    } else {
-      Group.HM_Symbol = given;
-    }
-    Crystal_System_Field(Group, in);
-    Lattice_Fields(Group, in);
-    Common_Fields(Group, in);
-  } else {
-    Set_Error(" Problems in SpaceGroup");
-    return;
-  }
-
-  // 5. Completing the record.
-  if (Symmetry_Error) {
-    if (Symmetry_Error_State.Text_Is_Blank()) Symmetry_Error_Text = "Error in the provided symbol/number of the space group";
-    return;
-  }
-  Group.Hexagonal_Axes = Has_Hexagonal_Rotations(Group.Num_Ops, in.rot);
-  Current_Hexagonal = Group.Hexagonal_Axes;
-  if (fixed) {
-    Group.Multiplicity = Group.Num_Ops;
-  } else {
-    Group.Multiplicity = Group.Num_Ops * Group.Num_Lattice * (Group.Centric_Code == 1 ? 1 : 2);
-  }
-  Complete_Operators(Group, in, fixed);
-  if (row <= 0) Laue_And_Point_Group(Group, Group.Laue_Class, Group.Point_Group);
-  if (Group.Centric_Code == 0) {
-    std::string inversion;
-    if (!fixed && static_cast<std::size_t>(Group.Num_Ops) < Group.Op_Texts.size()) {
-      inversion = Group.Op_Texts[static_cast<std::size_t>(Group.Num_Ops)];
-    } else {
-      // A complete list: the inversion that fixed the centre (the last one listed).
-      for (std::size_t i = 0; i < Group.Sym_Ops.size(); ++i)
-        if (Is_Minus_Identity(Group.Sym_Ops[i].Rotation)) inversion = Group.Op_Texts[i];
-    }
-    Group.Centrosymmetry = Trim_Text(Group.Centrosymmetry) + "  Gen(-1):" + inversion;
-    Group.Centrosymmetry = Group.Centrosymmetry.substr(0, std::min<std::size_t>(Group.Centrosymmetry.size(), 80));
-  }
-  if (mode == "GEN") Identify_Setting_From_Operators(Group);
-  if (!Trim_Text(Group.HM_Symbol).empty()) {
-    Wyckoff_Positions(Group);
-    Group.HM_Symbol = Lower_After_First(Group.HM_Symbol);
-  }
+  if (!Build_Reduced_Set(reading, symbol, listed, gens, Group, in)) return;
+  Complete_Group(reading, in, Group);
 }
 
 // ---------------------------------------------------------------------------

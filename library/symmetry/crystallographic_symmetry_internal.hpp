@@ -48,19 +48,22 @@ inline Real_Vector_3 Reduced(const Real_Vector_3& v) {
   };
   return {reduced(v[0]), reduced(v[1]), reduced(v[2])};
 }
-/// R x + t (Apply_Sym_Op), inline for the loops over the operators of a group. The
-/// product is Multiply's, each row summed from zero in the order of the columns, written
-/// out: the compiler leaves the generic loops rolled, at three times the instructions.
-inline Real_Vector_3 Operator_Image(const Sym_Op_Type& op, const Real_Vector_3& x) {
-  const auto row = [&](std::size_t i) {
-    const Int_Matrix_3x3& r = op.Rotation;
-    float s = 0.0f;
-    s += static_cast<float>(r[i][0]) * x[0];
-    s += static_cast<float>(r[i][1]) * x[1];
-    s += static_cast<float>(r[i][2]) * x[2];
-    return s + op.Translation[i];
-  };
-  return {row(0), row(1), row(2)};
+/// Component i of R x + t, in the precision of x: row i of Multiply's product, summed from
+/// zero in the order of the columns, written out (the compiler leaves the generic loops
+/// rolled, at three times the instructions), plus the translation.
+template <class T>
+inline T Operator_Image_Component(const Sym_Op_Type& op, const Vector_3<T>& x, std::size_t i) {
+  const Int_Matrix_3x3& r = op.Rotation;
+  T s = 0;
+  s += static_cast<T>(r[i][0]) * x[0];
+  s += static_cast<T>(r[i][1]) * x[1];
+  s += static_cast<T>(r[i][2]) * x[2];
+  return s + static_cast<T>(op.Translation[i]);
+}
+/// R x + t (Apply_Sym_Op), inline for the loops over the operators of a group.
+template <class T>
+inline Vector_3<T> Operator_Image(const Sym_Op_Type& op, const Vector_3<T>& x) {
+  return {Operator_Image_Component(op, x, 0), Operator_Image_Component(op, x, 1), Operator_Image_Component(op, x, 2)};
 }
 /// The integer product a b written out (Multiply's loops stay rolled); the elements must
 /// be small enough for the sums to stay in 32 bits, as those of rotations are.
@@ -216,6 +219,50 @@ std::string Lower_After_First(const std::string& s);
 /// The symbol of the tables of a symbol that the settings table writes otherwise (its
 /// B A M B is B B M B); any other symbol as it is.
 std::string Symbol_Of_Tables(const std::string& table_symbol);
+
+/// The readings of the space-group builder, each with its interpreter.
+enum class Group_Reading {
+  HM,             // a Hermann-Mauguin symbol (mode "HMS")
+  Hall,           // a Hall symbol (mode "HAL")
+  IT_Generators,  // the generators of the International Tables of a number or symbol ("ITC")
+  Generators,     // generators, completed to their group ("GEN")
+  Operators,      // a complete list of operators, taken as it is ("FIX")
+  None,           // a mode of none of them
+};
+/// What the builder reads a symbol as: the reading, the settings row it names (-1 when
+/// none), the text its interpreter takes (upper case, left-adjusted, 20 characters, or a
+/// Hall symbol whole) and the symbol as given in its 20 characters (or the tabulated
+/// symbol of which it is another spelling).
+struct Symbol_Reading_Type {
+  Group_Reading reading = Group_Reading::None;
+  int32_t row = -1;
+  std::string work;
+  std::string given;
+};
+/// The reading a mode names by its first three letters, in either case.
+Group_Reading Reading_Of_Mode(std::string_view mode);
+/// The symbol as the builder reads it without a mode: a number (with its origin choice
+/// after a colon, "227:1") as the Hall symbol of its row; else a tabulated Hermann-Mauguin
+/// symbol or another spelling of one, a tabulated Hall symbol, a full Hermann-Mauguin
+/// symbol of no row (Reads_As_HM_Symbol), and else a Hall symbol, or generators when they
+/// are given (`generators_given`). `use_hall` reads a tabulated symbol by the Hall symbol
+/// of its row. False, with the error state set, for a number beyond 1..230 and for a
+/// symbol to be read as a Hall symbol that is none.
+bool Reading_Of_Symbol(std::string_view symbol, bool generators_given, bool use_hall, Symbol_Reading_Type& r);
+/// The symbol read as a mode names it: the row of a Hermann-Mauguin symbol (by its Hall
+/// symbol for the rows read so), of a number or symbol of the International Tables, of a
+/// Hall symbol. False, with the error state set, for a number beyond 1..230.
+bool Reading_Of_Symbol_In_Mode(std::string_view symbol, Group_Reading reading, Symbol_Reading_Type& r);
+/// True when the text is a full monoclinic Hermann-Mauguin symbol (the lattice and three
+/// words, two of them 1: "C 1 1 2", "I 1 1 2/b", settings that gemmi names but no row holds)
+/// and reads as one: its operators are built without an error. Other symbols that no row
+/// holds are not read by their words, whose rules are those of the tabulated settings. The
+/// error state is left as it was.
+bool Reads_As_HM_Symbol(const std::string& text);
+/// True when a change of basis in brackets is written by the new axes (a, b, c, as a
+/// Hermann-Mauguin symbol and cctbx write it), not by the new coordinates (x, y, z, as a
+/// Hall symbol writes it).
+bool Change_Names_Axes(std::string_view change);
 
 /// True when entries 2.. of a closed list hold a pure translation: the operators then
 /// do not close on the lattice they were given.

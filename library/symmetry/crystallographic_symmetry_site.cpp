@@ -1,10 +1,12 @@
 // crystallographic_symmetry_site.cpp
 // Site symmetry of a point: its multiplicity and occupancy factor, its orbit (with
 // the operator that produced each point), its stabilizer, the partition of its
-// orbit under a subgroup, and the lattice letter of a list of centring vectors.
+// orbit under a subgroup, a site just off its special position put on it, and the
+// lattice letter of a list of centring vectors.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <type_traits>
 
@@ -516,6 +518,123 @@ void Site_Orbit_Ops(const Real_Vector_3& x, const Space_Group_Type& group, std::
     }
     ++s;
   }
+}
+
+namespace {
+
+/// Copies whose occupancies sum to at most this many atoms are a split site, kept as it
+/// is: the sum of a site split over n copies, written as occupancies rounded up (0.334 of
+/// three copies, 0.17 of six) or refined a little above 1/n, exceeds one atom by a few
+/// hundredths.
+constexpr double Split_Site_Atoms = 1.05;
+
+/// Copies closer than this (A) are one position already, which the multiplicity counts
+/// once: a site exactly on its special position, its copies apart by the rounding of the
+/// arithmetic alone.
+constexpr double Same_Position_Distance = 1.0e-6;
+
+/// The mean of the near copies is the special position when each operator that brought a
+/// copy near moves the mean by less than this (A): the rounding of a mean of at most 192
+/// copies stays far below, and a mean off the operator's symmetry element (copies near
+/// only by a rounding of their coordinates) far above.
+constexpr double Kept_Mean_Distance = 1.0e-4;
+
+/// The nearest whole number to v, halves to even, for |v| below 2^51: two additions where
+/// std::round costs a call. Other values through std::round.
+inline double Nearest_Whole(double v) {
+  constexpr double Rounding = 6755399441055744.0;  // 1.5 x 2^52
+  if (!(std::fabs(v) < 2251799813685248.0)) return std::round(v);  // 2^51
+  return (v + Rounding) - Rounding;
+}
+
+/// For each axis, the square of the largest fractional component of a difference shorter
+/// than `distance` (A): the length of the reciprocal axis (a row of the inverse of
+/// `cr_orth`) times the distance, widened a thousandth against rounding. Infinite for a
+/// singular or unset matrix, which then bounds nothing.
+Double_Vector_3 Fractional_Reach_Squared(const Real_Matrix_3x3& cr_orth, double distance) {
+  Double_Vector_3 reach;
+  reach.fill(std::numeric_limits<double>::infinity());
+  const Double_Vector_3 a{cr_orth[0][0], cr_orth[1][0], cr_orth[2][0]};
+  const Double_Vector_3 b{cr_orth[0][1], cr_orth[1][1], cr_orth[2][1]};
+  const Double_Vector_3 c{cr_orth[0][2], cr_orth[1][2], cr_orth[2][2]};
+  const double volume = Triple(a, b, c);
+  const double scale = 1.002 * distance * distance / (volume * volume);
+  if (!(volume != 0.0) || !std::isfinite(scale)) return reach;
+  const std::array<Double_Vector_3, 3> reciprocal{Cross(b, c), Cross(c, a), Cross(a, b)};
+  for (std::size_t i = 0; i < 3; ++i) reach[i] = scale * Dot(reciprocal[i], reciprocal[i]);
+  return reach;
+}
+
+/// The difference d from x to the copy of x by `op` nearest it (each fractional component
+/// reduced to -1/2..1/2) and its length (A); infinite, d unfinished, when a component's
+/// square is beyond `reach`, so that the copy stands at Special_Position_Distance or
+/// farther. The image is made a component at a time and the first component beyond ends
+/// the test: most operators take a site far from itself along the first axis already.
+inline double Nearest_Copy_Distance(const Sym_Op_Type& op, const Double_Vector_3& x, const Double_Vector_3& reach,
+                                    const Real_Matrix_3x3& cr_orth, Double_Vector_3& d) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double v = Operator_Image_Component(op, x, i) - x[i];
+    d[i] = v - Nearest_Whole(v);
+    if (!(d[i] * d[i] <= reach[i])) return std::numeric_limits<double>::infinity();
+  }
+  // The copy of a site on its special position by an operator of its site symmetry.
+  if (d[0] == 0.0 && d[1] == 0.0 && d[2] == 0.0) return 0.0;
+  return Mat_Vec_Modulus_dp(cr_orth, d);
+}
+
+}  // namespace
+
+Site_Settling_Type Settle_Near_Special_Position(Real_Vector_3& position, float occupancy, const Space_Group_Type& group,
+                                                const Real_Matrix_3x3& cr_orth) {
+  Site_Settling_Type s;
+  const std::size_t n = std::min(static_cast<std::size_t>(std::max(group.Multiplicity, 0)), group.Sym_Ops.size());
+  // Even every copy near could not hold more than one atom between them.
+  if (!(static_cast<double>(occupancy) * static_cast<double>(n) > Split_Site_Atoms)) return s;
+  const Double_Vector_3 x{position[0], position[1], position[2]};
+  const Double_Vector_3 reach = Fractional_Reach_Squared(cr_orth, Special_Position_Distance);
+  // The operators (after the identity) that take x near itself: those that leave it in
+  // place (`fixing`, its site symmetry) and those that move it by less than the limit
+  // (`apart`); and the sum of x and of all their copies.
+  Double_Vector_3 sum = x;
+  int32_t fixing = 0, apart = 0;
+  double closest = Special_Position_Distance;
+  for (std::size_t k = 1; k < n; ++k) {
+    Double_Vector_3 d{};
+    const double distance = Nearest_Copy_Distance(group.Sym_Ops[k], x, reach, cr_orth, d);
+    if (distance >= Special_Position_Distance) continue;
+    if (distance < Same_Position_Distance) {
+      ++fixing;
+    } else {
+      ++apart;
+      closest = std::min(closest, distance);
+    }
+    for (std::size_t i = 0; i < 3; ++i) sum[i] += x[i] + d[i];
+  }
+  if (apart == 0) return s;
+  // Each position the near operators reach is reached by as many of them as leave x in
+  // place: the positions they hold are their count over the order of the site symmetry.
+  const int32_t near = 1 + fixing + apart;
+  const double positions = static_cast<double>(near) / (1 + fixing);
+  if (static_cast<double>(occupancy) * positions <= Split_Site_Atoms) return s;
+  Double_Vector_3 mean;
+  for (std::size_t i = 0; i < 3; ++i) mean[i] = sum[i] / near;
+  // The mean is the special position when every operator that took x near itself, or left
+  // it in place, keeps it.
+  Double_Vector_3 everywhere;
+  everywhere.fill(std::numeric_limits<double>::infinity());
+  for (std::size_t k = 1; k < n; ++k) {
+    Double_Vector_3 d{};
+    if (Nearest_Copy_Distance(group.Sym_Ops[k], x, reach, cr_orth, d) >= Special_Position_Distance) continue;
+    if (Nearest_Copy_Distance(group.Sym_Ops[k], mean, everywhere, cr_orth, d) > Kept_Mean_Distance) return s;
+  }
+  const Real_Vector_3 settled{static_cast<float>(mean[0]), static_cast<float>(mean[1]), static_cast<float>(mean[2])};
+  // Copies that the multiplicity already counts as one position (coordinates rounded as
+  // written, 0.3333 for 1/3) are left as they are.
+  if (Site_Multiplicity(settled, group) >= Site_Multiplicity(position, group)) return s;
+  s.moved = Mat_Vec_Modulus_dp(cr_orth, Sub(mean, x));
+  s.copies_apart = closest;
+  position = settled;
+  return s;
 }
 
 void Lattice_Letter_From_Vectors(int32_t n, std::span<const Real_Vector_3> vectors, std::string& letter) {

@@ -111,39 +111,56 @@ void Read_Sym_Op_Common(std::string_view text, int32_t start, Int_Matrix_3x3& ro
     bool separator = false;
     for (; p <= length; ++p) {
       const char c = text[static_cast<std::size_t>(p - 1)];
-      if (c == ' ') continue;
-      // "2*y": a whole number times a coordinate is its coefficient (cctbx writes the
-      // operators of a group in a skewed cell so).
-      if (c == '*' && f.Whole_Number_Before_Letter(text.substr(static_cast<std::size_t>(p)))) continue;
-      if (c == ',' || c == '*') {
-        separator = true;
-        ++p;
-        break;
+      // One switch over the character: every operator text of every file read goes
+      // through here.
+      switch (c) {
+        case ' ':
+          continue;
+        case '*':
+          // "2*y": a whole number times a coordinate is its coefficient (cctbx writes the
+          // operators of a group in a skewed cell so).
+          if (f.Whole_Number_Before_Letter(text.substr(static_cast<std::size_t>(p)))) continue;
+          [[fallthrough]];
+        case ',':
+          separator = true;
+          break;
+        case 'x': case 'X': case 'y': case 'Y': case 'z': case 'Z':
+          f.content = true;
+          rotation[row][static_cast<std::size_t>(Column_Of_Letter(c))] = f.sign * f.coefficient;
+          f.sign = 1;
+          f.coefficient = 1;
+          continue;
+        case '+':
+          f.content = true;
+          f.sign = 1;
+          continue;
+        case '-':
+          f.content = true;
+          f.sign = -1;
+          continue;
+        case '.':
+          f.content = true;
+          f.decimal_point = true;
+          continue;
+        case '/':
+          f.content = true;
+          f.slash = true;
+          continue;
+        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+          f.content = true;
+          if (p < length && Is_Letter_xyz(text[static_cast<std::size_t>(p)])) {
+            f.coefficient = c - '0';
+          } else {
+            f.Digit(c - '0');
+          }
+          continue;
+        default:
+          Set_Error(std::string(" Invalid character... ") + c + " in operator string");
+          return;
       }
-      f.content = true;
-      if (Is_Letter_xyz(c)) {
-        rotation[row][static_cast<std::size_t>(Column_Of_Letter(c))] = f.sign * f.coefficient;
-        f.sign = 1;
-        f.coefficient = 1;
-      } else if (c == '+') {
-        f.sign = 1;
-      } else if (c == '-') {
-        f.sign = -1;
-      } else if (c == '.') {
-        f.decimal_point = true;
-      } else if (c == '/') {
-        f.slash = true;
-      } else if (c >= '0' && c <= '9') {
-        const bool before_letter = p < length && Is_Letter_xyz(text[static_cast<std::size_t>(p)]);
-        if (before_letter) {
-          f.coefficient = c - '0';
-        } else {
-          f.Digit(c - '0');
-        }
-      } else {
-        Set_Error(std::string(" Invalid character... ") + c + " in operator string");
-        return;
-      }
+      // A separator ends the field.
+      ++p;
+      break;
     }
     if ((f.slash && f.has_number && f.denominator == 0) || f.too_long) {
       // A fraction without denominator ("x+1/") has no value, nor has a number too

@@ -4,19 +4,48 @@
 
 #include "library/text/byte_order_mark.hpp"
 
+#include <bit>
 #include <istream>
 #include <streambuf>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvl {
 
+namespace {
+
+/// The first LF or CR of [at, end), or end. Each byte is looked at once: sixteen at a time
+/// where the processor compares them together (the bits of the mask are the bytes that
+/// are an end, the lowest the first), one at a time in the last bytes of the text.
+const char* Line_End(const char* at, const char* const end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (end - at >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)));
+    if (ends != 0) return at + std::countr_zero(static_cast<unsigned>(ends));
+    at += 16;
+  }
+#endif
+  while (at != end && *at != '\n' && *at != '\r') ++at;
+  return at;
+}
+
+}  // namespace
+
 std::string_view Cut_Text_Line(std::string_view& rest) {
-  const std::size_t end = rest.find_first_of("\r\n");
-  const std::string_view line = rest.substr(0, end);
-  if (end == std::string_view::npos) {
+  const char* const begin = rest.data();
+  const char* const end = begin + rest.size();
+  const char* const stop = Line_End(begin, end);
+  const std::string_view line(begin, static_cast<std::size_t>(stop - begin));
+  if (stop == end) {
     rest = {};
   } else {
-    const bool pair = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
-    rest.remove_prefix(end + (pair ? 2 : 1));
+    const bool pair = *stop == '\r' && stop + 1 != end && stop[1] == '\n';
+    rest = std::string_view(stop + (pair ? 2 : 1), static_cast<std::size_t>(end - stop) - (pair ? 2 : 1));
   }
   return line;
 }

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <numbers>
 
 namespace orvl {
 namespace {
@@ -859,6 +860,75 @@ TEST_F(ReadCIFPhase, AtomsJustOffTheirSpecialPositionsArePutOnThem) {
   EXPECT_EQ(atoms.Atoms[0].Mult, 1);
   EXPECT_FLOAT_EQ(atoms.Atoms[0].Pos[0], 0.3333f);
   EXPECT_EQ(Formats_Warning_Message.find("moved"), std::string::npos) << Formats_Warning_Message;
+}
+
+// An atom put on its special position takes the displacements its new site allows: on the
+// mirror x = 0 of P 4 m m, U12 and U13 vanish; on the fourfold axis (from the mirror, 0.013 A
+// off the axis, its four positions one atom each), U22 is U11 and the other terms vanish.
+TEST_F(ReadCIFPhase, AtomsPutOnTheirSpecialPositionsKeepTheirSiteSymmetry) {
+  const auto read = [&](const std::string& site) {
+    const std::vector<std::string> lines = {
+        "data_site", "_cell_length_a 6.4", "_cell_length_b 6.4", "_cell_length_c 5.1",
+        "_symmetry_space_group_name_H-M 'P 4 m m'", "loop_", "_atom_site_label", "_atom_site_fract_x",
+        "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_occupancy", site, "loop_", "_atom_site_aniso_label",
+        "_atom_site_aniso_U_11", "_atom_site_aniso_U_22", "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
+        "_atom_site_aniso_U_13", "_atom_site_aniso_U_23", "Si3 0.010 0.012 0.020 0.003 0.004 0.005"};
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << Message();
+    ASSERT_EQ(atoms.Atom_Count, 1);
+    ASSERT_EQ(atoms.Atoms[0].Thermal_Kind, "aniso");
+  };
+  // The betas of the U as written, in this cell: 2 pi^2 a*_i a*_j U_ij.
+  const auto beta = [](double u, double ai, double aj) {
+    return static_cast<float>(2.0 * std::numbers::pi * std::numbers::pi * u / (ai * aj));
+  };
+  read("Si3 0.000688 0.2537 0.3112 1");
+  ASSERT_FLOAT_EQ(atoms.Atoms[0].Pos[0], 0.0f);
+  std::array<float, 6> b = atoms.Atoms[0].Aniso;
+  EXPECT_NEAR(b[0], beta(0.010, 6.4, 6.4), 1e-6f);
+  EXPECT_NEAR(b[1], beta(0.012, 6.4, 6.4), 1e-6f);
+  EXPECT_NEAR(b[2], beta(0.020, 5.1, 5.1), 1e-6f);
+  EXPECT_EQ(b[3], 0.0f);
+  EXPECT_EQ(b[4], 0.0f);
+  EXPECT_NEAR(b[5], beta(0.005, 6.4, 5.1), 1e-6f);
+  read("Si3 0 0.002 0.3112 1");
+  EXPECT_EQ(atoms.Atoms[0].Mult, 1);
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Pos[1], 0.0f);
+  EXPECT_NE(Formats_Warning_Message.find(" => Si3 is moved by 0.0128 A from (0.00000,0.00200,0.31120) onto its special "
+                                         "position (0.00000,0.00000,0.31120)"),
+            std::string::npos)
+      << Formats_Warning_Message;
+  b = atoms.Atoms[0].Aniso;
+  EXPECT_NEAR(b[0], beta(0.010, 6.4, 6.4), 1e-6f);
+  EXPECT_EQ(b[1], b[0]);
+  EXPECT_NEAR(b[2], beta(0.020, 5.1, 5.1), 1e-6f);
+  for (std::size_t k = 3; k < 6; ++k) EXPECT_EQ(b[k], 0.0f) << k;
+  // An atom that stays where it is written keeps its displacements as written.
+  read("Si3 0.1371 0.2713 0.0419 1");
+  EXPECT_NEAR(atoms.Atoms[0].Aniso[3], beta(0.003, 6.4, 6.4), 1e-6f);
+}
+
+// Operator translations written as decimals within a ten-thousandth of a twelfth (0.33342,
+// 8.7e-5 off 1/3) are the twelfths: the pure translations of a supercell three cells long,
+// read in the cell of a third of its length. A little farther (0.33345, 1.2e-4 off) they
+// are no twelfths, and the loop is refused naming its operator.
+TEST_F(ReadCIFPhase, DecimalTranslationsWithinATenThousandthOfATwelfthAreTheTwelfths) {
+  const auto read = [&](const std::string& third, const std::string& two_thirds) {
+    const std::vector<std::string> lines = {"data_supercell", "_cell_length_a 15.3", "_cell_length_b 5.1",
+                                            "_cell_length_c 7.3", "loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z",
+                                            "x+" + third + ",y,z", "x+" + two_thirds + ",y,z", "loop_",
+                                            "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                            "_atom_site_fract_z", "Si1 0.1 0.2 0.3"};
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  };
+  read("0.33342", "0.66658");
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(group.Multiplicity, 1);
+  EXPECT_NEAR(cell.Cell_Len[0], 5.1f, 1e-4f);
+  read("0.33345", "0.66655");
+  EXPECT_TRUE(Formats_Error);
+  EXPECT_EQ(group.Multiplicity, 0);
+  EXPECT_NE(Message().find("x+0.33345,y,z is not a multiple of 1/12"), std::string::npos) << Message();
 }
 
 // A Hall symbol alone that is also a Hermann-Mauguin text of another group is read as the

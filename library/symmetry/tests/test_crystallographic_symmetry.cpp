@@ -2191,6 +2191,123 @@ TEST_F(Symmetry, BuilderErrors) {
   EXPECT_EQ(Symmetry_Error_Text, std::string(150, ' ')) << Symmetry_Error_Text;
 }
 
+using symmetry_detail::Group_Reading;
+using symmetry_detail::Symbol_Reading_Type;
+
+// The readings of a symbol without a mode, at their borders: the numbers 1 and 230 and
+// those beyond, origin choices after a colon, tabulated symbols and other spellings of
+// them, the rows built from their Hall symbols, Hall symbols of a row and of none, full
+// Hermann-Mauguin symbols of no row, and texts of none of them, with generators or without.
+TEST_F(Symmetry, ReadingsOfASymbolWithoutAMode) {
+  struct Case {
+    const char* symbol;
+    bool generators;
+    bool use_hall;
+    bool read;
+    Group_Reading reading;
+    const char* row;   // the Hermann-Mauguin symbol of the row, "" for none
+    const char* work;  // the text the interpreter takes
+  };
+  const Case cases[] = {
+      {"1", false, false, true, Group_Reading::Hall, "P 1", "P 1"},
+      {"230", false, false, true, Group_Reading::Hall, "I A -3 D", "-I 4bd 2c 3"},
+      {"0", false, false, false, Group_Reading::None, "", ""},
+      {"231", false, false, false, Group_Reading::None, "", ""},
+      {"227", false, false, true, Group_Reading::Hall, "F D -3 M", "-F 4vw 2vw 3"},
+      {"227:1", false, false, true, Group_Reading::Hall, "F D -3 M:1", "F 4d 2 3 -1d"},
+      {"227:2", false, false, true, Group_Reading::Hall, "F D -3 M", "-F 4vw 2vw 3"},
+      {"P 21/c", false, false, true, Group_Reading::HM, "P 21/C", "P 21/C"},
+      {"P 21/c", false, true, true, Group_Reading::Hall, "P 21/C", "-P 2ybc"},
+      {"P21/c", false, false, true, Group_Reading::HM, "P 21/C", "P21/C"},
+      {"P N M 21", false, false, true, Group_Reading::Hall, "P N M 21", "P 2bc -2bc"},
+      {"-P 2ybc", false, false, true, Group_Reading::Hall, "P 1 21/C 1", "-P 2YBC"},
+      {"P 2yb -1ab", false, false, true, Group_Reading::Hall, "", "P 2YB -1AB"},
+      // Two of three words 1: a Hermann-Mauguin symbol; one 1 or three: a Hall symbol.
+      {"C 1 1 2", false, false, true, Group_Reading::HM, "", "C 1 1 2"},
+      {"P 2 1 2", false, false, true, Group_Reading::Hall, "", "P 2 1 2"},
+      {"C 1 1 2", true, false, true, Group_Reading::Generators, "", "C 1 1 2"},
+      {"P 21/x", false, false, false, Group_Reading::Hall, "", "P 21/X"},
+      {"P 21/x", true, false, true, Group_Reading::Generators, "", "P 21/X"},
+  };
+  for (const Case& c : cases) {
+    Symbol_Reading_Type r;
+    Clear_Symmetry_Error();
+    EXPECT_EQ(symmetry_detail::Reading_Of_Symbol(c.symbol, c.generators, c.use_hall, r), c.read) << c.symbol;
+    EXPECT_EQ(Symmetry_Error, !c.read) << c.symbol;
+    if (!c.read) continue;
+    EXPECT_EQ(r.reading, c.reading) << c.symbol;
+    EXPECT_EQ(r.row > 0 ? Trim_Text(Spgr_Info_Row(r.row).HM_Symbol) : std::string(), c.row) << c.symbol;
+    EXPECT_EQ(Trim_Text(r.work), c.work) << c.symbol;
+  }
+}
+
+// The readings a mode names, at their borders: a number of the International Tables reads
+// the generators of its standard setting whatever its origin choice, a symbol those of its
+// row; a Hermann-Mauguin symbol of a row built from its Hall symbol is read so.
+TEST_F(Symmetry, ReadingsOfASymbolInAMode) {
+  struct Case {
+    const char* symbol;
+    const char* mode;
+    bool read;
+    Group_Reading reading;
+    const char* row;
+  };
+  const Case cases[] = {
+      {"1", "ITC", true, Group_Reading::IT_Generators, "P 1"},
+      {"230", "itc", true, Group_Reading::IT_Generators, "I A -3 D"},
+      {"0", "ITC", false, Group_Reading::IT_Generators, ""},
+      {"231", "ITC", false, Group_Reading::IT_Generators, ""},
+      {"227:1", "ITC", true, Group_Reading::IT_Generators, "F D -3 M"},
+      {"P 21/c", "ITC", true, Group_Reading::IT_Generators, "P 21/C"},
+      {"P 21/c", "HMS", true, Group_Reading::HM, "P 21/C"},
+      {"P N M 21", "hms", true, Group_Reading::Hall, "P N M 21"},
+      {"-P 2ybc", "HAL", true, Group_Reading::Hall, "P 1 21/C 1"},
+      {"P 21/c", "GENERATORS", true, Group_Reading::Generators, ""},
+      {"P 21/c", "FIX", true, Group_Reading::Operators, ""},
+      {"P 21/c", "HM", true, Group_Reading::None, ""},
+      {"P 21/c", "", true, Group_Reading::None, ""},
+  };
+  for (const Case& c : cases) {
+    Symbol_Reading_Type r;
+    Clear_Symmetry_Error();
+    EXPECT_EQ(symmetry_detail::Reading_Of_Symbol_In_Mode(c.symbol, symmetry_detail::Reading_Of_Mode(c.mode), r), c.read) << c.symbol << " " << c.mode;
+    if (!c.read) continue;
+    EXPECT_EQ(r.reading, c.reading) << c.symbol << " " << c.mode;
+    EXPECT_EQ(r.row > 0 ? Trim_Text(Spgr_Info_Row(r.row).HM_Symbol) : std::string(), c.row) << c.symbol << " " << c.mode;
+  }
+}
+
+// A text that no row holds is a Hermann-Mauguin symbol when it is the lattice and three
+// words, exactly two of them 1, and reads as one; with one 1 (P 3 1 2, which reads as a
+// Hermann-Mauguin symbol), three, another count of words, two blanks in a row, a colon, a
+// bracket or words that do not read it is not. So 'P 2 1 2' builds the Hall symbol's group.
+TEST_F(Symmetry, FullHermannMauguinSymbolsOfNoRowHaveTwoWordsOne) {
+  const std::pair<const char*, bool> cases[] = {
+      {"C 1 1 2", true},    {"I 1 1 2/b", true},  {"P 1 2 1", true},   {"P 3 1 2", false},
+      {"P 2 1 2", false},   {"C 1 1 1", false},   {"C 1 2", false},    {"C 1 1 2 1", false},
+      {"C 1  1 2", false},  {"C 1 1 2:1", false}, {"C 1 1 (2)", false}, {"C 1 1 q", false},
+  };
+  for (const auto& [text, read] : cases) {
+    Clear_Symmetry_Error();
+    EXPECT_EQ(symmetry_detail::Reads_As_HM_Symbol(text), read) << text;
+    EXPECT_FALSE(Symmetry_Error) << text;
+  }
+  const Space_Group_Type g = Build("P 2 1 2");
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_EQ(g.Multiplicity, 4);
+  EXPECT_TRUE(Equal_SpaceGroups(g, Build("P 2 1 2", "HAL")));
+}
+
+// A change of basis is written by the new axes when it names a, b or c in either case,
+// by the new coordinates otherwise.
+TEST_F(Symmetry, ChangesOfBasisByTheNewAxesOrCoordinates) {
+  const std::pair<const char*, bool> cases[] = {
+      {"c+1/2,a,b-5/12", true}, {"-A-C,B,A", true}, {"b-1/4,c-1/6,a", true},
+      {"x,z,x-y", false},       {"X+Y,-X+Y,Z", false}, {"0 0 -1", false},
+  };
+  for (const auto& [change, axes] : cases) EXPECT_EQ(symmetry_detail::Change_Names_Axes(change), axes) << change;
+}
+
 TEST_F(Symmetry, GroupsFromOperators) {
   Space_Group_Type g = Build_From({"-x,-y,z", "-x,y,-z"}, "gen");
   ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
@@ -3148,6 +3265,56 @@ TEST_F(Symmetry, SiteOrbitPartitionUnderSubgroup) {
   Site_Orbit_Ops({0.1371f, 0.2713f, 0.0419f}, c, std::vector<int32_t>{1, 5, 0}, mult, orbit, sub_orbit, true);
   EXPECT_EQ(mult, 8);
   EXPECT_EQ(sub_orbit, (std::vector<int32_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
+// A site whose copies stand closer than 0.05 A is put on the special position they make
+// when its occupancy times the number of its copies exceeds 1.05 atoms; each limit is met
+// just inside and just outside. A copy on the site itself is no copy, and copies that only
+// some operators of a site symmetry bring near make no special position.
+TEST_F(Symmetry, SitesNearTheirSpecialPositionsSettleOnThemWithinTheLimits) {
+  // a = b = 6.4, c = 5.1 A on orthogonal axes: the crystal-to-Cartesian matrix is diagonal.
+  const Real_Matrix_3x3 cell{{{6.4f, 0.0f, 0.0f}, {0.0f, 6.4f, 0.0f}, {0.0f, 0.0f, 5.1f}}};
+  struct Case {
+    const char* what;
+    const char* group;
+    Real_Vector_3 x;
+    float occupancy;
+    Real_Vector_3 settled;  // x itself when the site stays
+    double copies_apart;    // 0 when the site stays
+  };
+  const Case cases[] = {
+      // Off the mirror x = 0 by 0.0039 of a: copies 0.04992 A apart, one atom over two.
+      {"within 0.05 A", "P 4 m m", {0.0039f, 0.2537f, 0.3112f}, 1.0f, {0.0f, 0.2537f, 0.3112f}, 0.04992},
+      {"beyond 0.05 A", "P 4 m m", {0.00392f, 0.2537f, 0.3112f}, 1.0f, {0.00392f, 0.2537f, 0.3112f}, 0.0},
+      {"1.06 atoms", "P 4 m m", {0.0039f, 0.2537f, 0.3112f}, 0.53f, {0.0f, 0.2537f, 0.3112f}, 0.04992},
+      {"1.04 atoms", "P 4 m m", {0.0039f, 0.2537f, 0.3112f}, 0.52f, {0.0039f, 0.2537f, 0.3112f}, 0.0},
+      {"on the mirror", "P 4 m m", {0.0f, 0.2537f, 0.3112f}, 1.0f, {0.0f, 0.2537f, 0.3112f}, 0.0},
+      {"general", "P 4 m m", {0.1371f, 0.2713f, 0.0419f}, 1.0f, {0.1371f, 0.2713f, 0.0419f}, 0.0},
+      // On the mirror x = 0 and 0.0128 A from the fourfold axis: seven operators take the
+      // site near itself, but the mirror's copy is the site itself, so that they hold four
+      // positions: 1.04 atoms at 0.26 each, 1.08 at 0.27, put on the axis.
+      {"1.04 atoms by the axis", "P 4 m m", {0.0f, 0.002f, 0.3112f}, 0.26f, {0.0f, 0.002f, 0.3112f}, 0.0},
+      {"1.08 atoms by the axis", "P 4 m m", {0.0f, 0.002f, 0.3112f}, 0.27f, {0.0f, 0.0f, 0.3112f}, 0.0128 * std::sqrt(2.0)},
+      // 0.03 A from a fourfold axis: the quarter turns bring copies 0.042 A near, the half
+      // turn 0.06 A, farther: the mean of the near copies is off the axis.
+      {"part of a site symmetry", "P 4", {0.0046875f, 0.0f, 0.3112f}, 1.0f, {0.0046875f, 0.0f, 0.3112f}, 0.0},
+  };
+  for (const Case& c : cases) {
+    const Space_Group_Type g = Build(c.group);
+    ASSERT_FALSE(Symmetry_Error) << c.group;
+    Real_Vector_3 x = c.x;
+    const Site_Settling_Type s = Settle_Near_Special_Position(x, c.occupancy, g, cell);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(x[i], c.settled[i], 1e-7f) << c.what;
+    EXPECT_NEAR(s.copies_apart, c.copies_apart, 1e-6) << c.what;
+    if (c.copies_apart > 0.0) {
+      EXPECT_NEAR(s.moved, 6.4 * std::fabs(static_cast<double>(c.x[0]) - c.settled[0]) +
+                               6.4 * std::fabs(static_cast<double>(c.x[1]) - c.settled[1]),
+                  1e-6)
+          << c.what;
+    } else {
+      EXPECT_EQ(s.moved, 0.0) << c.what;
+    }
+  }
 }
 
 TEST_F(Symmetry, LatticeLetterFromVectors) {
