@@ -12,6 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "library/text/path_names.hpp"
 #include "programs/obtaris/obtaris.hpp"
 #include "library/text/text_lines.hpp"
 
@@ -183,6 +184,15 @@ void Finish_Program(Obtaris_Run_Type& run, bool failed) {
 int Run_Obtaris(Obtaris_Run_Type& run, const std::vector<std::string>& arguments) {
   try {
     Set_Archiver_Command(run);
+    // A name with a blank at either end (the instruction file, the code of the outputs, a
+    // folder) would be read as another one without it, whose files the run would take.
+    for (std::size_t k = 0; k < arguments.size(); ++k) {
+      if (arguments[k].empty()) continue;
+      const std::string refusal = orvl::Given_Name_Refusal(arguments[k], "The argument", "obtaris", static_cast<int>(k + 1));
+      if (refusal.empty()) continue;
+      Error_Message(run, refusal);
+      Finish_Program(run, true);
+    }
     run.Command_Line = Join_Arguments(arguments);
     if (orvl::Len_Trim(run.Command_Line) == 0) {
       Write_Usage(run);

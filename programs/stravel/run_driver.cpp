@@ -355,6 +355,11 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   run.arguments = arguments;
   run.argument_given = !run.arguments.empty();
   if (run.argument_given) run.input_name = run.arguments[0];
+  // A name with a blank at either end would be read as another job's without it.
+  if (run.argument_given)
+    if (const std::string refusal = orvl::Given_Name_Refusal(run.input_name, "The input file name", "stravel", 1);
+        !refusal.empty())
+      throw Stravel_Stop(" => " + refusal);
   WRITE_PROGRAM_HEADER(*run.console);
 
   if (run.argument_given && Is_Cif_Name(run.input_name)) {
