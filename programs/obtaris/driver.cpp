@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/console_answers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -174,7 +175,7 @@ void Finish_Program(Obtaris_Run_Type& run, bool failed) {
   screen << '\n' << Finish_Prompt << std::flush;
   std::string answer;
   std::istream& console = run.Console ? *run.Console : std::cin;
-  orvl::Get_Text_Line(console, answer);
+  orvl::Wait_For_Enter(console);
   screen << '\n' << std::flush;
   // The end of the program wherever it is asked for: its prompt is written, nothing more is
   // to be said.

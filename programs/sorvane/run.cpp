@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -29,7 +30,7 @@ std::string Error_Number(int number) { return orvl::Fortran_Write("(i5)", number
 std::string Ask(Sorvane_Run_Type& run, const std::string& prompt) {
   Screen_Line(run, prompt);
   std::string line;
-  if (run.Console_In == nullptr || !orvl::Get_Text_Line(*run.Console_In, line)) line.clear();
+  if (run.Console_In == nullptr || !orvl::Get_Answer_Line(*run.Console_In, line)) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

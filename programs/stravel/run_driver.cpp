@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "library/numerics/random_deviates.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
@@ -371,7 +372,7 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   if (!run.argument_given) {
     *run.console << " => Enter the complete name of the structure input file: " << std::flush;
     std::string line;
-    if (!orvl::Get_Text_Line(*run.console_input, line)) throw Stravel_Stop(" => No input file was given");
+    if (!orvl::Get_Answer_Line(*run.console_input, line)) throw Stravel_Stop(" => No input file was given");
     run.input_name = orvl::Trim_Text(orvl::Adjust_Left(line));
   }
 

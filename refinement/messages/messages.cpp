@@ -21,10 +21,12 @@
 
 #include "library/numerics/console_io.hpp"
 #include "library/numerics/random_deviates.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/program_stop.hpp"
+#include "library/text/text_lines.hpp"
 #include "library/text/unit_write_failure.hpp"
 
 namespace ks {
@@ -313,7 +315,10 @@ void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std
   Message_Out(messages, Message_Num_Line(text, i, x, kind, tail, true));
 }
 
-void READ_LINE(Messages_Type& messages, std::string& text) {
+namespace {
+
+/// A line of the front's screen, or of the console (bounded, see Read_Record).
+void Read_Screen_Line(Messages_Type& messages, std::string& text) {
   if (Screen.Read_Line) {
     Screen.Read_Line(messages, text);
     messages.Prompt_Open = false;
@@ -326,6 +331,24 @@ void READ_LINE(Messages_Type& messages, std::string& text) {
     if (messages.Prompt_Open) (void)orvl::Write_Record(orvl::Std_Output_Unit, "");
   }
   messages.Prompt_Open = false;
+}
+
+}  // namespace
+
+void READ_LINE(Messages_Type& messages, std::string& text) {
+  const bool prompt = messages.Prompt_Open;
+  Read_Screen_Line(messages, text);
+  // An answer without its end in reach (an input of no line ends, /dev/zero) is refused, on
+  // a line of its own.
+  if (text.size() > orvl::Max_Console_Line) {
+    if (prompt) (void)orvl::Write_Record(orvl::Std_Output_Unit, "");
+    throw Fatal_Error({Message_Line(orvl::Answer_Too_Long_Text())}, 1, false);
+  }
+}
+
+void WAIT_FOR_ENTER(Messages_Type& messages) {
+  std::string line;
+  Read_Screen_Line(messages, line);
 }
 
 void WRITE_PROMPT(Messages_Type& messages, std::string_view text) {

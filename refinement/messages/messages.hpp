@@ -138,8 +138,13 @@ void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std
                        std::int32_t kind, std::string_view tail);
 
 /// Reads one line of standard input into `text` (empty at the end of input or on a read
-/// error: a prompt never waits on a closed input).
+/// error: a prompt never waits on a closed input). An answer longer than a line of the
+/// standard input may be (Max_Console_Line) stops the run: Fatal_Error of status 1 with
+/// Answer_Too_Long_Text.
 void READ_LINE(Messages_Type& messages, std::string& text);
+
+/// A wait for Enter: one line of standard input read and dropped, whatever its length.
+void WAIT_FOR_ENTER(Messages_Type& messages);
 
 /// Writes a prompt to the screen without ending the line.
 void WRITE_PROMPT(Messages_Type& messages, std::string_view text);
