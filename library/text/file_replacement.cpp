@@ -508,6 +508,12 @@ std::string Temporary_Error(File_Replacement_Type& r, int code) {
          Reason(code) + ")";
 }
 
+/// A failure of the call that sets a file's mode which says only that the file system cannot
+/// keep modes (FAT, a FAT through FUSE, some network file systems: "Function not implemented",
+/// "Operation not permitted", "Operation not supported"): the file then has what that file
+/// system gives every file, and the write goes on.
+bool Modes_Not_Kept(int code) { return code == ENOSYS || code == EPERM || code == ENOTSUP || code == EOPNOTSUPP; }
+
 bool Open_Temporary(File_Replacement_Type& r, const Plan_Type& plan, std::string& error) {
   Remove_Stale_Temporaries(r);
   const int fd = Create_Temporary(r);
@@ -518,14 +524,15 @@ bool Open_Temporary(File_Replacement_Type& r, const Plan_Type& plan, std::string
   // The new file takes the place of the old one with its owner, group and permissions,
   // set always: a folder with the setgid bit gives a new file the folder's group, which
   // may let others read it. Where the process may not give the owner, it still gives the
-  // group when it may; a new file gets the umask's permissions.
+  // group when it may; a new file gets the umask's permissions. A file system that cannot
+  // keep them (Modes_Not_Kept) takes the file with the modes it gives.
   mode_t mode = New_File_Mode();
   if (plan.Exists) {
     mode = plan.Status.st_mode & 07777;
     if (::fchown(fd, plan.Status.st_uid, plan.Status.st_gid) != 0)
       (void)!::fchown(fd, static_cast<uid_t>(-1), plan.Status.st_gid);
   }
-  if (::fchmod(fd, mode) != 0) {
+  if (::fchmod(fd, mode) != 0 && !Modes_Not_Kept(errno)) {
     const int code = errno;
     ::close(fd);
     ::unlinkat(r.Folder, r.Temporary.c_str(), 0);

@@ -25,7 +25,8 @@
 // it is closed; a listing that is followed (Follow_Unit) is put in place as soon as the first
 // of its text reaches the file, when the stream's buffer fills as at a flush. Every failed write, flush, sync, close and rename is reported with its reason.
 // A replaced file keeps its permissions, and its owner and group where the process may set
-// them (in a folder with the setgid bit too). No temporary file is ever made outside the
+// them (in a folder with the setgid bit too); on a file system that keeps no modes (FAT, as
+// through FUSE) the file takes the modes it gives, which is no failure of the write. No temporary file is ever made outside the
 // folder of the path, or of its target; its name is of a few characters whatever the
 // target's, so that every name a file may have can be written, and says which file and which
 // process it belongs to: a later replacement of the same file removes the temporaries of it

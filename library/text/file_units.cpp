@@ -178,7 +178,7 @@ std::string Write_Failure(int unit, const Unit_State& s) {
 // without a byte-order mark); false at end of file. `consumed` is the count of bytes taken,
 // line end and mark included.
 bool Get_Line(std::FILE* fp, std::string& line, long& consumed, bool first) {
-  if (!Get_Text_Line(fp, line, consumed)) return false;
+  if (!Get_Text_Line(fp, line, consumed, fp == stdin ? Max_Console_Line : 0)) return false;
   // A file that holds the mark alone is empty.
   if (first && line == Byte_Order_Mark && consumed == static_cast<long>(Byte_Order_Mark.size())) return false;
   if (first && line.starts_with(Byte_Order_Mark)) line.erase(0, Byte_Order_Mark.size());

@@ -92,7 +92,9 @@ int Unit_Of_File(const std::string& path);
 int Find_Free_Unit_Number();
 
 /// Reads the next record of `unit` into `line` (without its line end).
-/// Returns Iostat_OK, Iostat_End at the end of the file, or a positive code.
+/// Returns Iostat_OK, Iostat_End at the end of the file, or a positive code. A record of the
+/// standard input is read no further than Max_Console_Line + 1 characters (text_lines.hpp):
+/// a longer `line` tells a line without its end in reach (Read_Answer_Record refuses it).
 int Read_Record(int unit, std::string& line);
 
 /// Formatted read of one statement from `unit` ('/' and list continuation read further records).

@@ -1648,4 +1648,9 @@ int List_Read_Targets(std::string_view record, std::span<const Fortran_Target> t
   return Iostat_OK;
 }
 
+std::string Apart_Integer_Descriptor(std::int64_t value, int width) {
+  const int taken = static_cast<int>(std::to_string(value).size());
+  return "I" + std::to_string(taken < width ? width : taken + 1);
+}
+
 }  // namespace orvl

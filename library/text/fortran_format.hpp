@@ -141,6 +141,12 @@ std::vector<std::string> Fortran_Write_Readable_Items(std::string_view format, s
 /// List-directed output ("write(*,*)"): one record laid out as gfortran lays it.
 std::string List_Write_Items(std::span<const Fortran_Item> items);
 
+/// The edit descriptor of an integer `value` written right after another field: "I<width>"
+/// while its digits (and sign) leave a blank in front in that width, else one column more
+/// than they take ("I8" for 1000000 with a width of 7), so that the value stays apart from
+/// the field before it and never turns to asterisks.
+std::string Apart_Integer_Descriptor(std::int64_t value, int width);
+
 template <class... A>
 std::vector<std::string> Fortran_Write_Records(std::string_view format, const A&... args) {
   auto v = Fortran_Items(args...);

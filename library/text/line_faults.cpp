@@ -48,6 +48,10 @@ bool Decimal_Comma_Word(std::string_view word) {
   return at == word.size();
 }
 
+std::string Line_Past_Length_Problem(std::size_t length) {
+  return "it holds more than the " + std::to_string(length) + " characters a line of this file may hold";
+}
+
 std::string Text_Line_Problem(std::string_view line, std::size_t length, bool numbers) {
   if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos)
     return "it holds a NUL byte at column " + std::to_string(nul + 1) + ", which no text holds";

@@ -24,4 +24,8 @@ bool Decimal_Comma_Word(std::string_view word);
 /// name) is looked at without `numbers`.
 std::string Text_Line_Problem(std::string_view line, std::size_t length = 0, bool numbers = true);
 
+/// The problem of a line read no further than one character past `length` (its end was not
+/// in reach): "it holds more than the 1048576 characters a line of this file may hold".
+std::string Line_Past_Length_Problem(std::size_t length);
+
 }  // namespace orvl

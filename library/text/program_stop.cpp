@@ -79,6 +79,21 @@ std::string Program_Step;
 // Caught rather than ignored: a program started from this one gets the default action again.
 extern "C" void On_Output_Signal(int) {}
 
+// The warning of a CPU-time limit (SIGXCPU) does what a termination (SIGTERM) does now: it
+// reaches the handler of a run that stops at the end of its cycle on SIGTERM, and ends a
+// program that SIGTERM ends as SIGTERM ends it, without the core dump of SIGXCPU's own action.
+extern "C" void On_Cpu_Time_Limit(int signal, siginfo_t* info, void* context) {
+  struct sigaction term {};
+  if (::sigaction(SIGTERM, nullptr, &term) != 0) return;
+  if (term.sa_flags & SA_SIGINFO) {
+    if (term.sa_sigaction) term.sa_sigaction(signal, info, context);
+  } else if (term.sa_handler == SIG_DFL) {
+    End_By_Default_Action(SIGTERM);
+  } else if (term.sa_handler != SIG_IGN) {
+    term.sa_handler(signal);
+  }
+}
+
 }  // namespace
 
 void Refuse_Names_Too_Long(const std::vector<std::string>& words, std::string_view prefix) {
@@ -96,12 +111,17 @@ std::string Out_Of_Memory_Text(std::string_view step) {
          (limit.empty() ? std::string() : "; " + limit);
 }
 
-void Ignore_Output_Signals() {
+void Set_Process_Signals() {
   struct sigaction action {};
   action.sa_handler = On_Output_Signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (const int signal : {SIGXFSZ, SIGPIPE}) ::sigaction(signal, &action, nullptr);
+  struct sigaction limit {};
+  limit.sa_sigaction = On_Cpu_Time_Limit;
+  sigemptyset(&limit.sa_mask);
+  limit.sa_flags = SA_RESTART | SA_SIGINFO;
+  ::sigaction(SIGXCPU, &limit, nullptr);
 }
 
 void End_By_Default_Action(int signal) {
@@ -136,7 +156,7 @@ Program_Stop Written_Stop(std::vector<std::string> lines, int status, bool finis
 }
 
 int Program_Main(const std::function<int()>& body, const Program_End_Type& end) {
-  Ignore_Output_Signals();
+  Set_Process_Signals();
   try {
     const int status = body();
     if (After_Run_Signal.exchange(0) != 0) Say(end, Interrupt_After_Run_Text);

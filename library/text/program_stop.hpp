@@ -91,8 +91,11 @@ std::string Out_Of_Memory_Text(std::string_view step);
 /// reader has gone (`ks2k job | head -1`, a pager quit early) fail with "Broken pipe", so that
 /// the console output ends and the run goes on to write its files, instead of being ended by
 /// SIGPIPE. Both signals are caught and do nothing (a program started from here gets their
-/// default actions back). Program_Main calls it first.
-void Ignore_Output_Signals();
+/// default actions back). And meets the warning of a CPU-time limit (SIGXCPU, which a batch
+/// system or `prlimit --cpu` sends before the hard limit ends the process) as SIGTERM is met
+/// at that moment: a run that catches SIGTERM to stop at the end of its cycle (ks2k) stops so,
+/// and a program that SIGTERM ends is ended by SIGTERM. Program_Main calls it first.
+void Set_Process_Signals();
 
 /// Runs `body`, the work of main, and returns its exit status, or ends the run on the first
 /// error it throws: a Program_Stop with its message and status, a Fatal_Library_Error with
@@ -101,8 +104,8 @@ void Ignore_Output_Signals();
 /// std::exception with " => <what>" and 1,
 /// anything else with " => The program stopped on an unknown error" and 1 (" => " being
 /// the program's Error_Prefix). A normal end after an interrupt that came once the run was
-/// complete says Interrupt_After_Run_Text first. SIGXFSZ and SIGPIPE stay ignored after it
-/// returns (Ignore_Output_Signals).
+/// complete says Interrupt_After_Run_Text first. SIGXFSZ, SIGPIPE and SIGXCPU keep the
+/// actions of Set_Process_Signals after it returns.
 int Program_Main(const std::function<int()>& body, const Program_End_Type& end = {});
 
 }  // namespace orvl

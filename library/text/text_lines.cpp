@@ -53,7 +53,7 @@ std::string_view Cut_Text_Line(std::string_view& rest) {
 namespace {
 
 /// The line of `in` as Get_Text_Line reads it; a failing buffer throws.
-bool Read_Line(std::istream& in, std::string& line) {
+bool Read_Line(std::istream& in, std::string& line, std::size_t limit) {
   std::streambuf& buffer = *in.rdbuf();
   using traits = std::istream::traits_type;
   // A byte-order mark is nothing at the start of a stream: its position is asked only of a
@@ -75,6 +75,7 @@ bool Read_Line(std::istream& in, std::string& line) {
     }
     line.push_back(traits::to_char_type(c));
     taken = true;
+    if (limit != 0 && line.size() > limit) break;
   }
   if (mark && line.starts_with(Byte_Order_Mark)) line.erase(0, Byte_Order_Mark.size());
   return true;
@@ -82,12 +83,12 @@ bool Read_Line(std::istream& in, std::string& line) {
 
 }  // namespace
 
-bool Get_Text_Line(std::istream& in, std::string& line) {
+bool Get_Text_Line(std::istream& in, std::string& line, std::size_t limit) {
   line.clear();
   const std::istream::sentry ready(in, true);
   if (!ready) return false;
   try {
-    return Read_Line(in, line);
+    return Read_Line(in, line, limit);
   } catch (...) {
     // As the stream's own readers do: a buffer that fails (a folder read as a file) leaves
     // the stream bad, and the line ends there.
@@ -96,7 +97,7 @@ bool Get_Text_Line(std::istream& in, std::string& line) {
   }
 }
 
-bool Get_Text_Line(std::FILE* fp, std::string& line, long& consumed) {
+bool Get_Text_Line(std::FILE* fp, std::string& line, long& consumed, std::size_t limit) {
   line.clear();
   consumed = 0;
   // The stream is locked once for the line, and read a byte at a time under the lock.
@@ -113,6 +114,7 @@ bool Get_Text_Line(std::FILE* fp, std::string& line, long& consumed) {
       break;
     }
     line.push_back(static_cast<char>(c));
+    if (limit != 0 && line.size() > limit) break;
   }
   funlockfile(fp);
   return consumed > 0;

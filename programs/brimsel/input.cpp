@@ -13,6 +13,7 @@
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/molecules/molecules.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -43,7 +44,7 @@ constexpr std::string_view Not_Found_Text = "Molecule not found in file! ";
 std::string Ask(const char* prompt, std::ostream& screen, std::istream& keyboard) {
   screen << prompt << std::flush;
   std::string line;
-  if (!orvl::Get_Text_Line(keyboard, line)) line.clear();
+  if (!orvl::Get_Answer_Line(keyboard, line)) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return Trim_Text(line);
 }

@@ -6,6 +6,7 @@
 
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/numerics/system_utilities.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -27,7 +28,7 @@ constexpr std::string_view Log_File_Name = "Denvaro.log";
 bool Read_Console_Line(Calculator_Type& calc, std::string& line) {
   if (calc.Input_Ended) return false;
   Flush_Unit(Std_Output_Unit);
-  if (Read_Record(Std_Input_Unit, line) != Iostat_OK) {
+  if (Read_Answer_Record(line) != Iostat_OK) {
     calc.Input_Ended = true;
     line.clear();
     return false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/console_answers.hpp"
 #include "library/text/program_stop.hpp"
 #include "programs/dunvarel/dunvarel.hpp"
 #include "library/text/text_lines.hpp"
@@ -15,7 +16,7 @@ namespace {
 std::string Ask(const char* prompt) {
   std::cout << prompt << std::flush;
   std::string line;
-  if (!orvl::Get_Text_Line(std::cin, line)) line.clear();
+  if (!orvl::Get_Answer_Line(std::cin, line)) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
@@ -23,8 +24,7 @@ std::string Ask(const char* prompt) {
 
 void Finish() {
   std::cout << "\n => Press <enter> to finish " << std::flush;
-  std::string line;
-  orvl::Get_Text_Line(std::cin, line);
+  orvl::Wait_For_Enter(std::cin);
 }
 
 }  // namespace

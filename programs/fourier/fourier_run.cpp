@@ -13,6 +13,7 @@
 
 #include "library/formats/visual_export.hpp"
 #include "library/numerics/console_io.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -50,7 +51,7 @@ double Cpu_Seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC
 bool Prompt(std::istream& in, const char* text, std::string& answer) {
   orvl::Write_Partial(Console, text);
   std::cout.flush();
-  if (!orvl::Get_Text_Line(in, answer)) return false;
+  if (!orvl::Get_Answer_Line(in, answer)) return false;
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   answer = orvl::Trim_Text(answer);
   const auto p = answer.find_first_not_of(' ');

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "library/text/console_answers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "library/text/path_names.hpp"
 #include "programs/obtaris/obtaris.hpp"
 #include "library/text/text_lines.hpp"
 
@@ -188,7 +190,7 @@ void Finish_Program(Obtaris_Run_Type& run, bool failed) {
   screen << '\n' << Finish_Prompt << std::flush;
   std::string answer;
   std::istream& console = run.Console ? *run.Console : std::cin;
-  orvl::Get_Text_Line(console, answer);
+  orvl::Wait_For_Enter(console);
   screen << '\n' << std::flush;
   // The end of the program wherever it is asked for: its prompt is written, nothing more is
   // to be said.
@@ -198,6 +200,15 @@ void Finish_Program(Obtaris_Run_Type& run, bool failed) {
 int Run_Obtaris(Obtaris_Run_Type& run, const std::vector<std::string>& arguments) {
   try {
     Set_Archiver_Command(run);
+    // A name with a blank at either end (the instruction file, the code of the outputs, a
+    // folder) would be read as another one without it, whose files the run would take.
+    for (std::size_t k = 0; k < arguments.size(); ++k) {
+      if (arguments[k].empty()) continue;
+      const std::string refusal = orvl::Given_Name_Refusal(arguments[k], "The argument", "obtaris", static_cast<int>(k + 1));
+      if (refusal.empty()) continue;
+      Error_Message(run, refusal);
+      Finish_Program(run, true);
+    }
     run.Command_Line = Join_Arguments(arguments);
     if (orvl::Len_Trim(run.Command_Line) == 0) {
       Write_Usage(run);

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "library/instrument/diffractometer_geometry.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/text/byte_stream.hpp"
@@ -36,8 +37,8 @@ Answer Ask(Obtaris_Run_Type& run, const std::string& prompt, std::span<const orv
   Screen_Stream(run) << prompt << std::flush;
   std::istream& console = Console_Stream(run);
   std::string line;
-  if (!orvl::Get_Text_Line(console, line)) return Answer::End;
-  const orvl::Record_Source more = [&console](std::string& next) { return static_cast<bool>(orvl::Get_Text_Line(console, next)); };
+  if (!orvl::Get_Answer_Line(console, line)) return Answer::End;
+  const orvl::Record_Source more = [&console](std::string& next) { return orvl::Get_Answer_Line(console, next); };
   const int ios = orvl::List_Read_Targets(line, targets, more);
   if (ios == orvl::Iostat_OK) return Answer::Read;
   return ios == orvl::Iostat_End ? Answer::End : Answer::Unreadable;

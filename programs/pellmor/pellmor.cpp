@@ -9,6 +9,7 @@
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -215,7 +216,7 @@ bool Menu_Pass(Pellmor_State& state) {
 bool Ask(Pellmor_State& state, std::string_view prompt, std::size_t length, std::string& text) {
   Write_Partial(Std_Output_Unit, prompt);
   std::string line;
-  if (Read_Record(Std_Input_Unit, line) != Iostat_OK) {
+  if (Read_Answer_Record(line) != Iostat_OK) {
     // The prompt's line is ended, so that nothing written later joins it.
     Say("");
     state.Input_Ended = true;

@@ -8,6 +8,7 @@
 
 #include "library/formats/structure_files.hpp"
 #include "library/math/error_state.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -393,7 +394,7 @@ void Run_Sorbanel(const std::vector<std::string>& args) {
   if (args.empty()) {
     Write_Partial(Std_Output_Unit, " => Code of the file xx.qkd (give xx): ");
     std::string answer;
-    Read_Record(Std_Input_Unit, answer);
+    Read_Answer_Record(answer);
     if (Trim_Text(answer).empty()) throw Sorbanel_Stop({}, 0, false);
     model.Code = Strip_Text(answer);
   } else {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/console_answers.hpp"
 #include "library/text/program_stop.hpp"
 #include "programs/sorvane/sorvane.hpp"
 #include "library/text/text_lines.hpp"
@@ -18,8 +19,7 @@ int main(int argc, char** argv) {
     sorvane::Run_Sorvane(run, argc > 1 ? argv[1] : "");
     orvl::Mark_Run_Complete();
     std::cout << "  => Press <cr> to finish ...." << std::flush;
-    std::string line;
-    orvl::Get_Text_Line(std::cin, line);
+    orvl::Wait_For_Enter(std::cin);
     return 0;
   });
 }

@@ -12,6 +12,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/reflections/hkl_utilities.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/sorvane/sorvane.hpp"
@@ -289,7 +290,7 @@ void Prepare_Symmetry(Sorvane_Run_Type& run) {
   if (!s.File_Mode) {
     if (run.Screen != nullptr) *run.Screen << " => Give the symbol (H-M,Hall,number) of the space group: " << std::flush;
     std::string line;
-    if (run.Console_In == nullptr || !orvl::Get_Text_Line(*run.Console_In, line)) line.clear();
+    if (run.Console_In == nullptr || !orvl::Get_Answer_Line(*run.Console_In, line)) line.clear();
     if (!line.empty() && line.back() == '\r') line.pop_back();
     s.Spgr = orvl::Trim_Text(line.substr(0, std::min(line.size(), Spgr_Length)));
   }
@@ -311,7 +312,7 @@ void Prepare_Symmetry(Sorvane_Run_Type& run) {
   if (run.SpG.Centric_Code == 1 && !s.File_Mode) {
     if (run.Screen != nullptr) *run.Screen << " => Non-centrosymmetric group, is the Friedel law obeyed? (y/n): " << std::flush;
     std::string answer;
-    if (run.Console_In != nullptr && orvl::Get_Text_Line(*run.Console_In, answer)) {
+    if (run.Console_In != nullptr && orvl::Get_Answer_Line(*run.Console_In, answer)) {
       const auto p = answer.find_first_not_of(' ');
       if (p != std::string::npos && (answer[p] == 'n' || answer[p] == 'N')) s.Friedel_Law = false;
     }

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_faults.hpp"
+#include "library/text/path_names.hpp"
 #include "programs/sorvane/sorvane.hpp"
 #include "library/text/text_lines.hpp"
 
@@ -28,7 +30,7 @@ std::string Error_Number(int number) { return orvl::Fortran_Write("(i5)", number
 std::string Ask(Sorvane_Run_Type& run, const std::string& prompt) {
   Screen_Line(run, prompt);
   std::string line;
-  if (run.Console_In == nullptr || !orvl::Get_Text_Line(*run.Console_In, line)) line.clear();
+  if (run.Console_In == nullptr || !orvl::Get_Answer_Line(*run.Console_In, line)) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -154,6 +156,10 @@ std::vector<std::string> Input_Lines(const std::string& name, int number, const 
 void Run_Stages(Sorvane_Run_Type& run, const std::string& argument, orvl::Output_Holds_Type& holds) {
   Run_Settings_Type& s = run.Settings;
   s.Control_File = Control_File_Name(argument);
+  // A code with a blank at either end would be read as another job's without it.
+  if (!s.Control_File.empty())
+    if (const std::string refusal = orvl::Given_Name_Refusal(argument, "The code", "sorvane", 1); !refusal.empty())
+      throw Sorvane_Error(" => " + refusal);
   s.File_Mode = !s.Control_File.empty();
   std::vector<std::string> control_lines;
   // The keyword lines are read up to their 256th character; the first three hold the
@@ -216,10 +222,10 @@ void Screen_Line(Sorvane_Run_Type& run, const std::string& text) {
 }
 
 std::string Control_File_Name(const std::string& argument) {
-  const auto start = argument.find_first_not_of(' ');
-  if (start == std::string::npos) return {};
-  std::string code = argument.substr(start);
-  code = code.substr(0, code.find(' '));
+  if (argument.find_first_not_of(" \t") == std::string::npos) return {};
+  // The code is taken whole, as every program takes a name: cut at a blank it would name
+  // another job's instructions.
+  const std::string& code = argument;
   const std::string extension = ".red";
   if (code.size() > extension.size() && code.compare(code.size() - extension.size(), extension.size(), extension) == 0)
     return code;

@@ -173,8 +173,9 @@ Vec3 Rounded(const Vec3& h);
 std::array<int32_t, 3> Nearest_Indices(const Vec3& h);
 
 // Driver.
-/// The instruction-file name of a command-line argument: the argument cut at its first
-/// blank, with ".red" appended unless it already ends in ".red"; "" selects the dialogue.
+/// The instruction-file name of a command-line argument: the argument whole, with ".red"
+/// appended unless it already ends in ".red"; "" (for an empty or blank argument) selects
+/// the dialogue.
 std::string Control_File_Name(const std::string& argument);
 /// One whole run. Throws Sorvane_Error on a fatal error, or when an output cannot be written:
 /// the listing (.out) then tells why, and the .int and .rej files of an earlier run stay.

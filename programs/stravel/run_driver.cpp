@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "library/numerics/random_deviates.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
@@ -400,6 +401,11 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   run.arguments = arguments;
   run.argument_given = !run.arguments.empty();
   if (run.argument_given) run.input_name = run.arguments[0];
+  // A name with a blank at either end would be read as another job's without it.
+  if (run.argument_given)
+    if (const std::string refusal = orvl::Given_Name_Refusal(run.input_name, "The input file name", "stravel", 1);
+        !refusal.empty())
+      throw Stravel_Stop(" => " + refusal);
   WRITE_PROGRAM_HEADER(*run.console);
 
   if (run.argument_given && Is_Cif_Name(run.input_name)) {
@@ -411,7 +417,7 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
   if (!run.argument_given) {
     *run.console << " => Enter the complete name of the structure input file: " << std::flush;
     std::string line;
-    if (!orvl::Get_Text_Line(*run.console_input, line)) throw Stravel_Stop(" => No input file was given");
+    if (!orvl::Get_Answer_Line(*run.console_input, line)) throw Stravel_Stop(" => No input file was given");
     run.input_name = orvl::Trim_Text(orvl::Adjust_Left(line));
   }
 

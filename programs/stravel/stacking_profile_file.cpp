@@ -167,7 +167,7 @@ void WRITE_STACKING_PRF(Stravel_Run_Type& run, const orvl::Diffraction_Pattern_T
   const auto n_ph = static_cast<int32_t>(phases.size());
 
   Put(unit, Profile_Title(m, pattern));
-  Put_Format(unit, "(i3,i7,5f12.5,i5)", n_ph, pattern.npts, run.engine.wavelength, run.engine.wavelength2, 0.0, 0.0,
+  Put_Format(unit, "(i3," + orvl::Apart_Integer_Descriptor(pattern.npts, 7) + ",5f12.5,i5)", n_ph, pattern.npts, run.engine.wavelength, run.engine.wavelength2, 0.0, 0.0,
              0.0, 0);
   std::vector<int32_t> counts;
   for (const Phase_Entry& p : phases) counts.push_back(p.count);

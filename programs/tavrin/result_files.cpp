@@ -192,7 +192,7 @@ void Write_Prf_File(const Tavrin_Run_Type& run, const std::string& code) {
                     : ymax >= 100000.0f ? "(f12.4,4(a,f8.0))"
                                         : "(f12.4,4(a,f8.1))";
   Write_Record(u, " Observed and calculated profiles at the end of Tavro");
-  Write_Record(u, Fortran_Write("(i3,i7,5f12.5,i5)", 1, prof.N_Points, run.Lambda_Obs, run.Lambda_Obs, 0.0f, 0.0f, 0.0f,
+  Write_Record(u, Fortran_Write("(i3," + orvl::Apart_Integer_Descriptor(prof.N_Points, 7) + ",5f12.5,i5)", 1, prof.N_Points, run.Lambda_Obs, run.Lambda_Obs, 0.0f, 0.0f, 0.0f,
                                 0));
   Write_Record(u, Fortran_Write("(3i6)", run.Obs_Reflections.NRef, 0, 0));
   Write_Record(u, " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK");

@@ -10,6 +10,7 @@
 #include "library/atoms/structure_geometry.hpp"
 #include "library/keywords/refinement_keywords.hpp"
 #include "library/numerics/console_io.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/field_fit.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
@@ -550,7 +551,7 @@ int Run_Tavrin(const std::vector<std::string>& args) {
       Stop(" => " + refusal);
   } else {
     Write_Partial(Std_Output_Unit, " => Code of the file xx.qkd (give xx): ");
-    if (Read_Record(Std_Input_Unit, code) != Iostat_OK) code.clear();
+    if (Read_Answer_Record(code) != Iostat_OK) code.clear();
   }
   run.File_Code = File_Code_Of(code);
   if (run.File_Code.empty()) return -1;

@@ -1,6 +1,7 @@
 // finish.cpp
 // The closing prompt of the builder.
 #include "programs/tervaln/finish.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/text_lines.hpp"
 
 #include <string>
@@ -9,8 +10,7 @@ namespace tv {
 
 void FINISH_PROGRAM(std::ostream& out, std::istream& in) {
   out << Finish_Prompt << std::flush;
-  std::string line;
-  orvl::Get_Text_Line(in, line);
+  orvl::Wait_For_Enter(in);
   out << '\n';
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "library/text/console_answers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -54,7 +55,7 @@ bool Find_Input(Tessivar_Run_Type& run, const std::vector<std::string>& args) {
     }
   } else {
     std::cout << " => Code of the input file (.smb or .qkd): " << std::flush;
-    if (!orvl::Get_Text_Line(std::cin, code)) code.clear();
+    if (!orvl::Get_Answer_Line(std::cin, code)) code.clear();
   }
   if (const std::size_t bang = code.find('!'); bang != std::string::npos) code.erase(bang);
   code = orvl::Strip_Text(code);

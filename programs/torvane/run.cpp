@@ -12,6 +12,7 @@
 
 #include "library/bondvalence/bvs_energy_calc.hpp"
 #include "library/formats/structure_files.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -152,7 +153,7 @@ void Write_Charges(const Torvane_Run_Type& run, int32_t unit) {
 void Ask_Code(Torvane_Run_Type& run, std::ostream& screen, std::istream& keyboard) {
   screen << " => Code of the file xx.qkd(cif) (give xx): " << std::flush;
   std::string line;
-  if (!orvl::Get_Text_Line(keyboard, line)) line.clear();
+  if (!orvl::Get_Answer_Line(keyboard, line)) line.clear();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   run.Code = line;
   for (const char* ext : {".cif", ".qkd"}) {
@@ -247,8 +248,7 @@ void Run_Torvane(Torvane_Run_Type& run, const std::vector<std::string>& args, st
 void Finish(const Torvane_Run_Type& run, std::ostream& screen, std::istream& keyboard) {
   if (!run.Wait_At_End) return;
   screen << " => Please, press <cr> to finish the program" << std::flush;
-  std::string line;
-  orvl::Get_Text_Line(keyboard, line);
+  orvl::Wait_For_Enter(keyboard);
 }
 
 }  // namespace torvane

@@ -459,7 +459,7 @@ void Allocate_Special_Reflections(Limits_Type& limits, Model_Type& model, Patter
   const std::int64_t room = std::max(MIN_SPECIAL_REFLECTIONS, std::min(first_count, most));
   const std::int64_t phases = std::max(model.NPHASE, 1);
   if (!reflections.Special_Refl.Allocate({4, room, phases, NPATT}))
-    ALLOCATION_FAILURE(limits, model, patterns, reflections, profile_work, lsq, "Special_Refl", 16 * room * phases * NPATT);
+    Memory_Ran_Out(limits, model, patterns, reflections, profile_work, lsq);
   limits.ALLOCATED_BYTES += 16 * room * phases * NPATT;
 }
 

@@ -179,7 +179,8 @@ std::string Dim_Limit_Note(Dim_Limit limit, std::int32_t value);
 std::string Species_Limit_Note();
 
 /// Creates the 54 work arrays from the current limits and NPATTERNS, releasing any that
-/// exist. An allocation failure ends the run (ALLOCATION_FAILURE).
+/// exist. Arrays beyond what the machine has end the run (ALLOCATION_FAILURE), and so does
+/// memory that the process may not have (Memory_Ran_Out).
 void ALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
                           Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
 
@@ -194,6 +195,13 @@ void DEALLOCATE_WORK_ARRAYS(Limits_Type& limits, Model_Type& model, Patterns_Typ
 [[noreturn]] void ALLOCATION_FAILURE(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
                                      Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq,
                                      std::string_view name, std::int64_t bytes);
+
+/// Memory that the process may not have now for a work array of a size the machine holds
+/// (a limit of its address space, `ulimit -v`, or memory that others took): releases every
+/// work array and throws std::bad_alloc, so that the run driver says that memory ran out,
+/// in which step and under which limit.
+[[noreturn]] void Memory_Ran_Out(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
+                                 Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);
 
 /// Replaces Y by an array of shape (MaxPOINT, 2) for the simulated-annealing job.
 void ALLOC_Y_SIMANNEAL(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,

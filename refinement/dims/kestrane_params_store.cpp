@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -39,7 +40,9 @@ struct Storage_Count {
 };
 
 /// Creates `array` with `extents` and `lower` bounds and counts `counted` bytes, or stops
-/// the program when the storage cannot be obtained.
+/// the program when the storage cannot be obtained: beyond what the machine has, naming the
+/// array (ALLOCATION_FAILURE); not granted to the process now, as memory that ran out
+/// (Memory_Ran_Out).
 template <class A>
 void Allocate_Work_Array(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
                          Profile_Work_Type& profile_work, Lsq_Work_Type& lsq, Storage_Count& storage,
@@ -48,8 +51,9 @@ void Allocate_Work_Array(Limits_Type& limits, Model_Type& model, Patterns_Type& 
   storage.held -= static_cast<std::int64_t>(array.Bytes());
   array.Release();
   const auto bytes = A::Bytes_For(extents);
-  if (!bytes || !storage.Available(static_cast<std::int64_t>(*bytes)) || !array.Allocate(extents, lower))
+  if (!bytes || !storage.Available(static_cast<std::int64_t>(*bytes)))
     ALLOCATION_FAILURE(limits, model, patterns, reflections, profile_work, lsq, name, limits.ALLOCATED_BYTES);
+  if (!array.Allocate(extents, lower)) Memory_Ran_Out(limits, model, patterns, reflections, profile_work, lsq);
   storage.held += static_cast<std::int64_t>(array.Bytes());
   limits.ALLOCATED_BYTES += counted;
 }
@@ -119,6 +123,12 @@ void ALLOCATION_FAILURE(Limits_Type& limits, Model_Type& model, Patterns_Type& p
   throw Fatal_Error(std::move(lines), EXIT_FAILURE, false);
 }
 
+void Memory_Ran_Out(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
+                    Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
+  DEALLOCATE_WORK_ARRAYS(limits, model, patterns, reflections, profile_work, lsq);
+  throw std::bad_alloc();
+}
+
 void ALLOC_Y_SIMANNEAL(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections,
                        Profile_Work_Type& profile_work, Lsq_Work_Type& lsq) {
   const std::int64_t M = Non_Negative(limits.MaxPOINT);
@@ -127,8 +137,9 @@ void ALLOC_Y_SIMANNEAL(Limits_Type& limits, Model_Type& model, Patterns_Type& pa
     limits.ALLOCATED_BYTES -= 4 * M * Non_Negative(model.NPATTERNS);
   }
   const auto bytes = std::remove_reference_t<decltype(patterns.Y)>::Bytes_For({M, 2});
-  if (!bytes || !Storage_Available(limits, model, patterns, reflections, profile_work, lsq, static_cast<std::int64_t>(*bytes)) || !patterns.Y.Allocate({M, 2}))
+  if (!bytes || !Storage_Available(limits, model, patterns, reflections, profile_work, lsq, static_cast<std::int64_t>(*bytes)))
     ALLOCATION_FAILURE(limits, model, patterns, reflections, profile_work, lsq, "Y_SimAnneal", limits.ALLOCATED_BYTES);
+  if (!patterns.Y.Allocate({M, 2})) Memory_Ran_Out(limits, model, patterns, reflections, profile_work, lsq);
 }
 
 }  // namespace ks

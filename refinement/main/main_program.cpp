@@ -179,8 +179,7 @@ int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
   }
   if (run.Main.LPROMPT) {
     WRITE_PROMPT(run.Messages, "  ==> Please press <Enter> to finish ...  ");
-    std::string enter;
-    READ_LINE(run.Messages, enter);
+    WAIT_FOR_ENTER(run.Messages);
   }
   // A run that left the control file as it was (the fit got worse, the file was changed
   // during the run): the last line says why, and the exit status tells it from a run that

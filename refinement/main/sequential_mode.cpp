@@ -298,8 +298,7 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
     Log(" => Abnormal end... Illegal format of names of data files! ");
     if (run.Main.SEQ_PAUSE) {
       Screen(" => Press <Enter> to close this session ....");
-      std::string enter;
-      READ_LINE(run.Messages, enter);
+      WAIT_FOR_ENTER(run.Messages);
     }
     WRITE_MESSAGE_STOP(run.Messages,
                        " => No data file of the series " + run.Main.DATA_CODE +
@@ -332,8 +331,7 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   Screen(" => Normal end...Details in " + s.Code + ".log file");
   if (run.Main.SEQ_PAUSE) {
     Screen(" => Press <Enter> to close this session ....");
-    std::string enter;
-    READ_LINE(run.Messages, enter);
+    WAIT_FOR_ENTER(run.Messages);
   }
   if (run.Messages.SEQ_COUNT == 0) WRITE_MESSAGE_STOP(run.Messages, " => No data file of the series was processed", 1);
   return 0;

@@ -21,10 +21,12 @@
 
 #include "library/numerics/console_io.hpp"
 #include "library/numerics/random_deviates.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/program_stop.hpp"
+#include "library/text/text_lines.hpp"
 #include "library/text/unit_write_failure.hpp"
 
 namespace ks {
@@ -37,8 +39,9 @@ using Clock = std::chrono::steady_clock;
 std::atomic<int> Caught_Signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 // The signals that ask a run to stop: an interrupt from the keyboard, a termination, the
-// end of the terminal session and a quit from the keyboard; and the actions they had.
-constexpr std::array<int, 4> Stop_Signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// end of the terminal session, a quit from the keyboard and the CPU-time limit's warning
+// (a batch system's, before it ends the process); and the actions they had.
+constexpr std::array<int, 5> Stop_Signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU};
 std::array<struct sigaction, Stop_Signals.size()> Previous_Actions;
 // The runs of the process that catch the signals now (runs on other threads may): the
 // first installs the handler, the last puts back the actions it found. A signal is meant
@@ -63,13 +66,15 @@ struct Handler_Text {
   }
 };
 
+/// The name of a stop signal, null for another one.
 const char* Signal_Text(int signal) {
   switch (signal) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
     case SIGQUIT: return "SIGQUIT";
-    default: return "a signal";
+    case SIGXCPU: return "SIGXCPU";
+    default: return nullptr;
   }
 }
 
@@ -100,7 +105,8 @@ void Write_Fully(const Handler_Text& t) {
 /// its temporary removed by the next run that writes it).
 [[noreturn]] void End_On_Second_Interrupt(int signal) {
   Handler_Text t;
-  t << "\n => Run interrupted again by " << Signal_Text(signal) << ": the run ends at once, ";
+  const char* name = Signal_Text(signal);
+  t << "\n => Run interrupted again by " << (name ? name : "a signal") << ": the run ends at once, ";
   const Model_Files_Type* files = Catching_Count.load() == 1 ? Watched_Files.load() : nullptr;
   if (files)
     Add_Model_Fate(t, *files);
@@ -114,6 +120,9 @@ void Write_Fully(const Handler_Text& t) {
 extern "C" void On_Interrupt(int signal) {
   int none = 0;
   if (Caught_Signal.compare_exchange_strong(none, signal)) return;
+  // Past the soft CPU-time limit the kernel sends SIGXCPU again at every further second,
+  // until the hard limit ends the process: only the first asks the run to stop.
+  if (signal == SIGXCPU) return;
   End_On_Second_Interrupt(signal);
 }
 
@@ -300,7 +309,10 @@ void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std
   Message_Out(messages, Message_Num_Line(text, i, x, kind, tail, true));
 }
 
-void READ_LINE(Messages_Type& messages, std::string& text) {
+namespace {
+
+/// A line of the front's screen, or of the console (bounded, see Read_Record).
+void Read_Screen_Line(Messages_Type& messages, std::string& text) {
   if (Screen.Read_Line) {
     Screen.Read_Line(messages, text);
     messages.Prompt_Open = false;
@@ -313,6 +325,24 @@ void READ_LINE(Messages_Type& messages, std::string& text) {
     if (messages.Prompt_Open) (void)orvl::Write_Record(orvl::Std_Output_Unit, "");
   }
   messages.Prompt_Open = false;
+}
+
+}  // namespace
+
+void READ_LINE(Messages_Type& messages, std::string& text) {
+  const bool prompt = messages.Prompt_Open;
+  Read_Screen_Line(messages, text);
+  // An answer without its end in reach (an input of no line ends, /dev/zero) is refused, on
+  // a line of its own.
+  if (text.size() > orvl::Max_Console_Line) {
+    if (prompt) (void)orvl::Write_Record(orvl::Std_Output_Unit, "");
+    throw Fatal_Error({Message_Line(orvl::Answer_Too_Long_Text())}, 1, false);
+  }
+}
+
+void WAIT_FOR_ENTER(Messages_Type& messages) {
+  std::string line;
+  Read_Screen_Line(messages, line);
 }
 
 void WRITE_PROMPT(Messages_Type& messages, std::string_view text) {
@@ -439,11 +469,8 @@ void RELEASE_INTERRUPTS() {
 int Interrupt_Signal() { return Caught_Signal; }
 
 std::string Signal_Name(int signal) {
-  if (signal == SIGINT) return "SIGINT";
-  if (signal == SIGTERM) return "SIGTERM";
-  if (signal == SIGHUP) return "SIGHUP";
-  if (signal == SIGQUIT) return "SIGQUIT";
-  return "signal " + std::to_string(signal);
+  const char* name = Signal_Text(signal);
+  return name ? std::string(name) : "signal " + std::to_string(signal);
 }
 
 void ERROR_REPORT(std::string_view text) {

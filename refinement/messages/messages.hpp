@@ -138,8 +138,13 @@ void WRITE_MESSAGE_NUM(const Messages_Type& messages, std::string_view text, std
                        std::int32_t kind, std::string_view tail);
 
 /// Reads one line of standard input into `text` (empty at the end of input or on a read
-/// error: a prompt never waits on a closed input).
+/// error: a prompt never waits on a closed input). An answer longer than a line of the
+/// standard input may be (Max_Console_Line) stops the run: Fatal_Error of status 1 with
+/// Answer_Too_Long_Text.
 void READ_LINE(Messages_Type& messages, std::string& text);
+
+/// A wait for Enter: one line of standard input read and dropped, whatever its length.
+void WAIT_FOR_ENTER(Messages_Type& messages);
 
 /// Writes a prompt to the screen without ending the line.
 void WRITE_PROMPT(Messages_Type& messages, std::string_view text);
@@ -193,26 +198,27 @@ Model_Place Where_Model_Is(const Model_Files_Type& files);
 /// the refined model is in <name>.new" or "the control file is left as it was".
 std::string Model_Fate(const Model_Files_Type& files);
 
-/// Catches SIGINT and SIGTERM (and SIGHUP, SIGQUIT) while a run lasts: the first one is only
-/// remembered (Interrupt_Signal), so that the run stops at the end of its current cycle,
-/// writes its listings and says where its model is; a second one, of any of them, ends the
-/// program at once with status 1, after the lines "Run interrupted again by <signal>: the run
-/// ends at once, <Model_Fate>" (the files named by Watch_Model_Files; without them, or with
-/// several runs catching, what it can say) and "Program interrupted" on the screen. Clears a
-/// signal remembered before.
+/// Catches SIGINT and SIGTERM (and SIGHUP, SIGQUIT, and SIGXCPU, the warning of a CPU-time
+/// limit) while a run lasts: the first one is only remembered (Interrupt_Signal), so that the
+/// run stops at the end of its current cycle, writes its listings and says where its model
+/// is; a second one, of any of them but SIGXCPU (which the kernel repeats every second past
+/// the limit), ends the program at once with status 1, after the lines "Run interrupted
+/// again by <signal>: the run ends at once, <Model_Fate>" (the files named by
+/// Watch_Model_Files; without them, or with several runs catching, what it can say) and
+/// "Program interrupted" on the screen. Clears a signal remembered before.
 void CATCH_INTERRUPTS();
 
 /// The model files of the run of this thread, which a second interrupt names until
 /// RELEASE_INTERRUPTS: `files` must stay until then.
 void Watch_Model_Files(const Model_Files_Type& files);
 
-/// Restores the actions of SIGINT and SIGTERM that CATCH_INTERRUPTS found.
+/// Restores the actions of the signals that CATCH_INTERRUPTS found.
 void RELEASE_INTERRUPTS();
 
-/// The signal caught since CATCH_INTERRUPTS (SIGINT or SIGTERM), 0 when none was.
+/// The signal caught since CATCH_INTERRUPTS (SIGINT, SIGTERM, ...), 0 when none was.
 int Interrupt_Signal();
 
-/// "SIGINT", "SIGTERM", or the number of another signal.
+/// "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGXCPU", or "signal <number>" of another one.
 std::string Signal_Name(int signal);
 
 /// The error report of a calculation that goes on (the magnetic form factors and flipping

@@ -49,7 +49,7 @@ void WRITE_PRF_BASIC(Model_Type& model, const Patterns_Type& patterns, const Ref
   orvl::Unit_Write(Prf_Unit, "(A,F9.4)", "3111   1.0000", zero);
   orvl::Unit_Write(Prf_Unit, "(2F8.3,F8.5,2I8)", it.Thmax, it.Thmin, it.Step, 8, Code_Number(it.Uni));
   const auto c = Conversion_Values(model, profile_work, p);
-  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F10.5)", model.NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2]);
+  orvl::Unit_Write(Prf_Unit, "(I3," + orvl::Apart_Integer_Descriptor(npts, 7) + ",5F10.5)", model.NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2]);
   Write_Count_Lines(model, reflections, p, true, false);
 
   std::vector<float> yobs, ycal, pos;

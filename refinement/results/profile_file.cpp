@@ -91,7 +91,7 @@ float Reflection_Position(Model_Type& model, const Reflections_Type& reflections
 void Parameter_Line(Model_Type& model, const Profile_Work_Type& profile_work, std::int32_t p, std::int32_t npts) {
   const auto& it = model.Pattern_Data_Set(p).Items;
   const auto c = Conversion_Values(model, profile_work, p);
-  orvl::Unit_Write(Prf_Unit, "(I3,I7,5F12.5,I5)", model.NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2],
+  orvl::Unit_Write(Prf_Unit, "(I3," + orvl::Apart_Integer_Descriptor(npts, 7) + ",5F12.5,I5)", model.NPHASE, npts, it.Lambda1, it.Lambda2, c[0], c[1], c[2],
                    Code_Number(it.Uni));
 }
 

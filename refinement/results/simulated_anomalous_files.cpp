@@ -92,7 +92,7 @@ void WRITE_ANOMALOUS_DIFF(Run_Type& run, std::int32_t pattern, std::int32_t refe
   orvl::Write_Record(Pair_Prf_Unit, "Anomalous-Difference patterns for : " + Title_Without_Comm(run.Model));
   orvl::Unit_Write(Pair_Prf_Unit, "(A,F9.4)", "3111   1.0000", zero);
   orvl::Unit_Write(Pair_Prf_Unit, "(2F8.3,F8.5,2I8)", it.Thmax, it.Thmin, it.Step, 8, Code_Number(it.Uni));
-  orvl::Unit_Write(Pair_Prf_Unit, "(I3,I7,5F10.5)", run.Model.NPHASE, n, it.Lambda1, it.Lambda2, zero,
+  orvl::Unit_Write(Pair_Prf_Unit, "(I3," + orvl::Apart_Integer_Descriptor(n, 7) + ",5F10.5)", run.Model.NPHASE, n, it.Lambda1, it.Lambda2, zero,
                    run.Model.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value,
                    run.Model.GLOBAL_PARAMS(Global_Slot::SySin, p).Value);
   Write_Count_Lines(run.Model, run.Reflections, p, true, false);

@@ -279,9 +279,7 @@ void Keep_File_Values(Limits_Type& limits, Model_Type& model, Patterns_Type& pat
   const std::int64_t points = std::max<std::int64_t>(limits.MaxPOINT, static_cast<std::int64_t>(values.size()));
   const std::int64_t np = std::clamp(model.NPATTERNS, pattern, NPATT);
   if (!t.Allocated() || t.Extent(0) < points || t.Extent(1) < np) {
-    if (!t.Allocate({points, np}))
-      ALLOCATION_FAILURE(limits, model, patterns, reflections, profile_work, lsq, "BACKGROUND_FILE_VALUES",
-                         limits.ALLOCATED_BYTES);
+    if (!t.Allocate({points, np})) Memory_Ran_Out(limits, model, patterns, reflections, profile_work, lsq);
     limits.ALLOCATED_BYTES += 4 * points * np;
   }
   for (std::int64_t i = 1; i <= t.Extent(0); ++i)
@@ -314,7 +312,7 @@ void Allocate_Additional_Profiles(Limits_Type& limits, Model_Type& model, Patter
   if (t.Allocated() && t.Extent(0) >= points && t.Extent(1) >= profiles && t.Extent(2) >= np) return;
   const std::array<std::int64_t, 3> shape{points, profiles, np};
   const std::int64_t bytes = 4 * points * profiles * np;
-  if (!t.Allocate(shape)) ALLOCATION_FAILURE(limits, model, patterns, reflections, profile_work, lsq, "ADD_BACKGROUND_PROFILES", limits.ALLOCATED_BYTES);
+  if (!t.Allocate(shape)) Memory_Ran_Out(limits, model, patterns, reflections, profile_work, lsq);
   limits.ALLOCATED_BYTES += bytes;
 }
 

@@ -16,6 +16,7 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/param_names.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/model_kinds.hpp"
@@ -341,8 +342,20 @@ void Pattern_Checks(Run_Type& run, std::int32_t n) {
       flipping = true;
     reflections += std::int64_t{run.Reflections.NREF(k, n)} + run.Reflections.NREF_INT(k, n);
   }
-  if (std::int64_t{run.Model.Pattern_Data_Set(n).Items.NPTS} >= std::int64_t{run.Limits.MaxPOINT} - reflections)
+  const std::int64_t points = run.Model.Pattern_Data_Set(n).Items.NPTS;
+  if (points >= std::int64_t{run.Limits.MaxPOINT} - reflections) {
+    // The points of the pattern and its reflections share the work arrays of MaxPOINT rows.
+    const std::string said = " Too many reflections or too many points: pattern " + std::to_string(n) + " has " +
+                             std::to_string(points) + " points and " + std::to_string(reflections) + " reflections, " +
+                             std::to_string(points + reflections) + " together, and they must stay below MaxPOINT = " +
+                             std::to_string(run.Limits.MaxPOINT);
+    const std::string note = Dim_Limit_Note(Dim_Limit::MaxPOINT, run.Limits.MaxPOINT);
+    Setup_List_Line(said);
+    Setup_List_Line(note);
+    WRITE_MESSAGE(run.Messages, said);
+    WRITE_MESSAGE(run.Messages, note);
     Setup_Stop(run.Messages, " Too many reflections or too many points! ");
+  }
   if (flipping && !Any_Domains(run.Model) && run.Model.NPATTERNS == 1 && run.Model.Pattern_Data_Set(n).Items.Uni != X_Unit::Laue)
     Flipping_Ratio_Start(run, n);
 }

@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
-  orvl::Ignore_Output_Signals();  // before the kit starts: see Program_Main
+  orvl::Set_Process_Signals();  // before the kit starts: see Program_Main
   try {
     kit::Start_Kit_From_Environment(arguments);
   } catch (const kit::Kit_Failure& e) {

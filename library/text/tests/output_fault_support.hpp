@@ -163,6 +163,82 @@ class Small_File_System {
   bool mounted_ = false;
 };
 
+/// The program `name` where the path or the system's own folders (/usr/sbin, /sbin) hold it,
+/// or "" when it is nowhere.
+inline std::string Program_Path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(std::string(path ? path : "") + ":/usr/sbin:/sbin:/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return folder + "/" + name;
+  return {};
+}
+
+/// Runs `words` (the program first), without a shell, its output thrown away; its exit status,
+/// or -1 when it could not be started or did not end by itself.
+inline int Run_Quietly(const std::vector<std::string>& words) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0) ::_exit(126);
+    for (int fd : {0, 1, 2}) ::dup2(null, fd);
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// A FAT file system of 16 MiB mounted on `folder` through FUSE for the life of the record:
+/// an image beside the folder made by mkfs.vfat (dosfstools) and mounted by fusefat, on
+/// which the calls that set a file's mode or owner fail with "Function not implemented", as
+/// on a FAT disk that a user mounts so. Where it cannot be made (not root, no /dev/fuse, no
+/// mkfs.vfat or fusefat), Mounted() is false and Reason() says why.
+class Fat_File_System {
+ public:
+  explicit Fat_File_System(const fs::path& folder) : folder_(folder), image_(folder.string() + ".img") {
+    const std::string mkfs = Program_Path("mkfs.vfat"), fusefat = Program_Path("fusefat");
+    if (::geteuid() != 0) {
+      reason_ = "mounting a FAT file system through FUSE needs root";
+    } else if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+      reason_ = "no /dev/fuse on this machine";
+    } else if (mkfs.empty() || fusefat.empty()) {
+      reason_ = "mkfs.vfat (dosfstools) or fusefat is not installed";
+    } else {
+      fs::create_directories(folder);
+      std::ofstream(image_).close();
+      fs::resize_file(image_, std::uintmax_t{16} << 20);
+      mounted_ = Run_Quietly({mkfs, image_.string()}) == 0 &&
+                 Run_Quietly({fusefat, "-o", "rw+", image_.string(), folder.string()}) == 0 && Is_Fat();
+      if (!mounted_) reason_ = "mkfs.vfat or fusefat failed here (no FUSE mount could be made)";
+    }
+  }
+  ~Fat_File_System() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    std::error_code ec;
+    fs::remove(image_, ec);
+  }
+  Fat_File_System(const Fat_File_System&) = delete;
+  Fat_File_System& operator=(const Fat_File_System&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Reason() const { return reason_; }
+  const fs::path& Folder() const { return folder_; }
+
+ private:
+  /// The folder is the root of another file system now, one that keeps no modes.
+  bool Is_Fat() const {
+    struct stat here {}, above {};
+    return ::stat(folder_.c_str(), &here) == 0 && ::stat(folder_.parent_path().c_str(), &above) == 0 &&
+           here.st_dev != above.st_dev;
+  }
+  fs::path folder_, image_;
+  std::string reason_;
+  bool mounted_ = false;
+};
+
 /// Reads in a thread of its own what writers put through the FIFO `path` until Stop(); a
 /// reader is on the FIFO from the moment the record is made, as a program that takes an
 /// output through a pipe would be, and stays there after each writer has gone (the record

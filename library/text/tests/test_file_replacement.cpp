@@ -9,10 +9,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -29,6 +32,21 @@
 #include "library/text/rewritten_file.hpp"
 #include "library/text/tests/output_fault_support.hpp"
 #include "library/text/tests/output_rule_cases.hpp"
+
+// The seam of the call that sets a file's mode: while Mode_Failure is not 0, fchmod fails
+// with it, as on a file system that keeps no modes (FAT through FUSE: ENOSYS). This
+// definition takes the place of the C library's in this test program.
+namespace {
+std::atomic<int> Mode_Failure{0};
+}  // namespace
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  if (const int code = Mode_Failure.load(); code != 0) {
+    errno = code;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fchmod, fd, mode));
+}
 
 namespace orvl {
 namespace {
@@ -910,6 +928,57 @@ TEST_F(File_Replacement_Test, EveryWayOfWritingAFileWholeGivesTheSameAnswer) {
       small.reset();
     }
   }
+}
+
+// A file system that cannot keep a file's mode (the call that sets it fails with "Function
+// not implemented", "Operation not permitted" or "Operation not supported") takes a file
+// written whole as any other: new or replacing one, by every way of writing it. Another
+// failure of that call still fails the write, the file kept as it was.
+TEST_F(File_Replacement_Test, AModeTheFileSystemCannotKeepIsNoFailureOfTheWrite) {
+  struct Mode_Case {
+    int Code;
+    bool Written;
+  };
+  const Mode_Case cases[] = {{ENOSYS, true}, {EPERM, true}, {EOPNOTSUPP, true}, {EIO, false}};
+  for (const Mode_Case& c : cases) {
+    for (const Writer_Type& w : Whole_Writers()) {
+      for (const bool existing : {false, true}) {
+        SCOPED_TRACE(std::string(std::strerror(c.Code)) + ", " + w.What + (existing ? ", over a file" : ", a new file"));
+        Reset_Folders();
+        const fs::path out = work / "result.out";
+        if (existing) Put(out, "earlier text\n");
+        std::string error;
+        Mode_Failure = c.Code;
+        const bool written = w.Write(out.string(), "new text\n", error);
+        Mode_Failure = 0;
+        EXPECT_EQ(written, c.Written) << error;
+        if (c.Written) {
+          EXPECT_EQ(Slurp(out), "new text\n");
+        } else {
+          EXPECT_NE(error.find(std::strerror(c.Code)), std::string::npos) << error;
+          if (existing) {
+            EXPECT_EQ(Slurp(out), "earlier text\n");
+          }
+        }
+        const std::set<std::string> left = Names_In(work);
+        EXPECT_EQ(left.size(), existing || c.Written ? 1u : 0u) << "no temporary file is left";
+      }
+    }
+  }
+}
+
+// The same on a real FAT file system through FUSE (an image made by mkfs.vfat and mounted by
+// fusefat), whose mode-setting calls fail with "Function not implemented", where the machine
+// can mount one.
+TEST_F(File_Replacement_Test, AFileOnAFatFileSystemThroughFuseIsWritten) {
+  oft::Fat_File_System fat(root / "fat");
+  if (!fat.Mounted()) GTEST_SKIP() << fat.Reason();
+  const fs::path out = fat.Folder() / "result.out";
+  std::string error;
+  EXPECT_TRUE(Replace_File(out.string(), "first text\n", error)) << error;
+  EXPECT_TRUE(Replace_File(out.string(), "second text\n", error)) << error;
+  EXPECT_EQ(Slurp(out), "second text\n");
+  EXPECT_EQ(Names_In(fat.Folder()), std::set<std::string>{"result.out"});
 }
 
 TEST_F(File_Replacement_Test, AppendingFollowsTheSameRule) {

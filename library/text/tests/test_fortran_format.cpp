@@ -122,6 +122,23 @@ std::string Our_Reading(const Read_Case& c) {
   return ios == Iostat_OK ? value : "error";
 }
 
+// A count written after another field keeps its width while a blank stays in front, and
+// takes one column more than its digits beyond: never run together, never asterisks.
+TEST(Fortran_Write, AnIntegerAfterAnotherFieldStaysApart) {
+  const struct {
+    std::int64_t Value;
+    int Width;
+    const char* Descriptor;
+  } cases[] = {{2751, 7, "I7"},       {999999, 7, "I7"},    {1000000, 7, "I8"}, {12345678, 7, "I9"},
+               {-123456, 7, "I8"},    {-12345, 7, "I7"},    {5, 3, "I3"},       {100, 3, "I4"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Apart_Integer_Descriptor(c.Value, c.Width), c.Descriptor) << c.Value;
+    const std::string written = Fortran_Write("(I3," + Apart_Integer_Descriptor(c.Value, c.Width) + ")", 1, c.Value);
+    EXPECT_EQ(written[3], ' ') << written;
+    EXPECT_EQ(written.find('*'), std::string::npos) << written;
+  }
+}
+
 TEST(Fortran_Read, MatchesGfortranForEveryCase) {
   int failures = 0;
   for (const Read_Case& c : Read_Cases()) {

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <new>
 #include <string>
@@ -166,6 +169,35 @@ TEST(Program_Stop, AStoppedRunLeavesTheFilesItWasReplacing) {
   EXPECT_EQ(line, "earlier results");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file is left";
   fs::remove_all(dir);
+}
+
+// The warning of a CPU-time limit (SIGXCPU, as a batch system or `prlimit --cpu` sends it)
+// is met as a termination is at that moment, in a program of its own: it ends a program that
+// SIGTERM ends as SIGTERM does (not by SIGXCPU's own action, with its core dump), and it
+// reaches the handler of a program that catches SIGTERM, which then goes on.
+TEST(Program_Stop, TheWarningOfACpuTimeLimitIsMetAsATermination) {
+  static std::atomic<int> seen{0};  // the signal the handler of SIGTERM was given
+  const auto in_child = [](const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(Program_Main(body, {}));
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid ? status : -1;
+  };
+  const int ended = in_child([] {
+    ::signal(SIGTERM, SIG_DFL);
+    ::raise(SIGXCPU);
+    return 0;
+  });
+  ASSERT_TRUE(WIFSIGNALED(ended)) << "the program went on";
+  EXPECT_EQ(WTERMSIG(ended), SIGTERM);
+  EXPECT_FALSE(WCOREDUMP(ended));
+  const int caught_status = in_child([] {
+    ::signal(SIGTERM, [](int signal) { seen = signal; });
+    ::raise(SIGXCPU);
+    return seen == SIGXCPU ? 7 : 8;
+  });
+  ASSERT_TRUE(WIFEXITED(caught_status)) << "ended by signal " << WTERMSIG(caught_status);
+  EXPECT_EQ(WEXITSTATUS(caught_status), 7) << "the handler of SIGTERM is told of SIGXCPU";
 }
 
 }  // namespace

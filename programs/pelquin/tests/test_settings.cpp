@@ -1,6 +1,10 @@
 // Tests of the settings file: its grammar on a table of lines, the lines written at exit,
 // the file of the home folder read at start, a file that cannot be read, and the tools menu.
+#include <cerrno>
+#include <cstring>
+
 #include "kit/menus.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/pelquin/tests/editor_test.hpp"
 
 namespace {
@@ -88,25 +92,32 @@ TEST_F(Settings_File, ToolsOfTheFileInTheMenuAndStarted) {
 }
 
 // A home folder where the settings cannot be kept (a plain file named as the home, or its
-// .kst a file): the program ends by Exit as it would, says on the error output that the
-// settings are not kept, and asks nothing.
+// .kst a file, or a home folder that may not be written): the program ends by Exit as it
+// would, says on the error output that the settings are not kept and why, and asks nothing.
 TEST_F(Settings_File, AHomeWhereTheSettingsCannotBeWrittenEndsTheProgramWithAWord) {
-  const auto exits = [&] {
+  const auto exits = [&](const std::string& reason) {
+    SCOPED_TRACE(reason);
     testing::internal::CaptureStderr();
     const bool left = Run({"pelquin"}, {"menu 40005"});
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(left) << failure_ << Record_Text();
     EXPECT_NE(said.find("pelquin.set"), std::string::npos) << said;
     EXPECT_NE(said.find("the settings are not kept"), std::string::npos) << said;
+    EXPECT_NE(said.find(reason), std::string::npos) << said;
     EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
     kit::Close_Kit();
   };
+  {
+    // Read-only: immutable for root, without write permission for another user.
+    output_fault_test::Unwritable_Folder read_only(scratch_ / "home");
+    if (read_only.Made()) exits(std::strerror(::geteuid() == 0 ? EPERM : EACCES));
+  }
   Write_All(scratch_ / "home" / ".kst", "a file\n");
-  exits();
+  exits(std::strerror(ENOTDIR));
   fs::remove(scratch_ / "home" / ".kst");
   fs::remove(scratch_ / "home");
   Write_All(scratch_ / "home", "a file\n");
-  exits();
+  exits(std::strerror(ENOTDIR));
   EXPECT_EQ(Read_All(scratch_ / "home"), "a file\n");
 }
 

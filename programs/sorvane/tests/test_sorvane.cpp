@@ -47,9 +47,8 @@ TEST(Sorvane_Command_Line, Control_File_Names) {
   const struct {
     const char* argument;
     const char* name;
-  } cases[] = {{"test", "test.red"},   {"test.red", "test.red"}, {"run b", "run.red"},
-               {"  x.red  ", "x.red"}, {"", ""},                 {"   ", ""},
-               {".red", ".red.red"}};
+  } cases[] = {{"test", "test.red"}, {"test.red", "test.red"}, {"run b", "run b.red"},
+               {"", ""},             {"   ", ""},                {".red", ".red.red"}};
   for (const auto& c : cases) EXPECT_EQ(sorvane::Control_File_Name(c.argument), c.name) << c.argument;
 }
 

@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "programs/stravel/engine/engine_internal.hpp"
+#include "library/text/console_answers.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace stravel {
@@ -18,7 +19,7 @@ namespace {
 /// Writes the prompt and reads one answer line; false at the end of the input.
 bool Ask(Layer_Engine_State& st, const std::string& prompt, std::string& answer) {
   if (!prompt.empty()) Say(st, prompt);
-  if (!orvl::Get_Text_Line(*st.console_input, answer)) return false;
+  if (!orvl::Get_Answer_Line(*st.console_input, answer)) return false;
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   return true;
 }

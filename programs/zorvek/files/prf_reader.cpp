@@ -96,6 +96,22 @@ int32_t Words_After_First(const std::string& line) {
   return n;
 }
 
+/// The width of the count of points that follows the three columns of the count of phases
+/// on the second line of a profile file: 7, or as far as the count reaches beyond them (a
+/// million points or more, given one more column so that the counts stay apart, or run
+/// together with the count of phases by an older writer).
+int32_t Point_Count_Width(const std::string& line) {
+  std::size_t end = std::min<std::size_t>(3, line.size());
+  while (end < line.size() && line[end] == ' ') ++end;
+  while (end < line.size() && line[end] != ' ') ++end;
+  return std::max<int32_t>(7, static_cast<int32_t>(end) - 3);
+}
+
+/// The format of the counts of phases and points that begin the second line, and `rest`.
+std::string Counts_Format(const std::string& line, const std::string& rest) {
+  return "(i3,i" + std::to_string(Point_Count_Width(line)) + "," + rest + ")";
+}
+
 /// A list-directed read of `targets` that may go on over further lines of the file.
 bool List_Read_Lines(Prf_Context& c, std::vector<orvl::Fortran_Target>& targets) {
   std::string first;
@@ -311,17 +327,20 @@ void Push_Point(orvl::Diffraction_Pattern_Type& pat, const Prf_Context& c, float
 
 void Read_Current_Layout(Prf_Context& c, const std::string& line2, orvl::Diffraction_Pattern_Type& pat,
                          Profile_Info_Type& info) {
-  const int32_t words = Words_After_First(line2);
+  // Counts of phases and points run together (seven digits of points after an older
+  // writer's three columns of phases) are two words all the same.
+  const bool together = line2.size() > 3 && line2[2] != ' ' && line2[3] != ' ';
+  const int32_t words = Words_After_First(line2) + (together ? 1 : 0);
   int32_t npts = 0, job = 0;
   float l1 = 0.0f, l2 = 0.0f;
   if (words == 7) {
-    if (orvl::Fortran_Read(line2, "(i3,i7,5f12.5)", c.n_phases, npts, l1, l2, c.glb1, c.glb8, c.glb9) !=
+    if (orvl::Fortran_Read(line2, Counts_Format(line2, "5f12.5"), c.n_phases, npts, l1, l2, c.glb1, c.glb8, c.glb9) !=
             orvl::Iostat_OK ||
         !Finite({l1, l2, c.glb1, c.glb8, c.glb9}))
       throw Prf_Failure{"Error reading (col=7): nphases,npts,lambda1,lambda2, glb1, ..."};
     c.tof = c.glb8 > 10.0f;
   } else if (words == 8) {
-    if (orvl::Fortran_Read(line2, "(i3,i7,5f12.5,i5)", c.n_phases, npts, l1, l2, c.glb1, c.glb8, c.glb9, job) !=
+    if (orvl::Fortran_Read(line2, Counts_Format(line2, "5f12.5,i5"), c.n_phases, npts, l1, l2, c.glb1, c.glb8, c.glb9, job) !=
             orvl::Iostat_OK ||
         !Finite({l1, l2, c.glb1, c.glb8, c.glb9}))
       throw Prf_Failure{"Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ..."};
@@ -625,7 +644,7 @@ void Read_3111_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profi
   int32_t npts = 0;
   float l1 = 0, l2 = 0;
   if (!c.lines->Next(line) ||
-      orvl::Fortran_Read(line, "(i3,i7,5f10.5)", c.n_phases, npts, l1, l2, c.glb1, c.glb8, c.glb9) != orvl::Iostat_OK ||
+      orvl::Fortran_Read(line, Counts_Format(line, "5f10.5"), c.n_phases, npts, l1, l2, c.glb1, c.glb8, c.glb9) != orvl::Iostat_OK ||
       !Finite({l1, l2, c.glb1, c.glb8, c.glb9}))
     throw Prf_Failure{"ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9"};
   if (npts < 1) throw Prf_Failure{"ERROR: npts <= 0"};

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "library/text/fortran_format.hpp"
@@ -309,6 +311,33 @@ TEST(Prf_Layouts, NinePhasesAndTimeOfFlightByJob) {
   ASSERT_FALSE(r.err) << r.message;
   EXPECT_EQ(r.pat.scat_var, "2theta");  // the job, not the sixth number, decides
   EXPECT_EQ(zv::Prf_Reflection_Code(1, 2, 3, 1, 8 - 9) < 0, true);
+}
+
+// A pattern of a million points and more: the count of points takes a column more than the
+// seven it has below, so that it stays apart from the count of phases, and is read so; the
+// counts that an older writer ran together ("  11000000") are read as two all the same.
+TEST(Prf_Layouts, AMillionPointsAndMore) {
+  Scratch scratch("prf_million");
+  const std::string rest = "     1.54060     1.54060     0.00000     0.00000     0.00000    0";
+  for (const std::string& counts : {std::string("  1 1000000"), std::string("  11000000")}) {
+    SCOPED_TRACE(counts);
+    std::string text = "a million points\n" + counts + rest + "\n  0  0  0\n 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+    text.reserve(text.size() + 52 * 1000000);
+    char line[64];
+    for (int i = 0; i < 1000000; ++i) {
+      std::snprintf(line, sizeof line, "%12.4f\t%8.1f\t    90.0\t    10.0\t    50.0\n", 10.0 + 1.0e-4 * i,
+                    i == 999999 ? 140.0 : 100.0);
+      text += line;
+    }
+    const std::string file = scratch.File("million.prf", std::vector<std::string>{});
+    std::ofstream(file, std::ios::binary) << text;
+    const Read_Result r = Read(file);
+    ASSERT_FALSE(r.err) << r.message;
+    EXPECT_EQ(r.info.n_phases, 1);
+    ASSERT_EQ(r.pat.npts, 1000000);
+    EXPECT_FLOAT_EQ(r.pat.y[999999], 140.0f);
+    EXPECT_FLOAT_EQ(r.pat.conv_const[0], 1.5406f);
+  }
 }
 
 TEST(Prf_Layouts, ReciprocalLatticeUnitsHeading) {

@@ -253,6 +253,20 @@ const std::vector<Bad_Input>& Bad_Input_Cases() {
        1, " Too many reflections     300\n => The limit is MaxREFLX = 300 (reflections of one pattern): raise it on line 2 of "
           "the dimension file kestrane.dim",
        nullptr},
+      // A pattern whose points and reflections together pass the point limit: the message
+      // names the counts, the limit and the line of the file that raises it.
+      {"points_beyond_maxpoint", Pb, "pbso4",
+       [](const Job_Folder& f) {
+         f.Write("kestrane.dim",
+                 "MaxPOINT  = 2800      ! Maximum number of data points per pattern\n"
+                 "MaxREFLX  = 20000     ! Maximum number of reflections\n"
+                 "MaxPARAM  = 800       ! Maximum number of free parameters\n"
+                 "MaxOVERL  = 2024      ! Maximum number of reflections contributing to a point\n");
+       },
+       1, " Too many reflections or too many points: pattern 1 has 2751 points and 578 reflections, 3329 together, and "
+          "they must stay below MaxPOINT = 2800\n => The limit is MaxPOINT = 2800 (points of one pattern): raise it on "
+          "line 1 of the dimension file kestrane.dim",
+       nullptr},
       // Integrated intensities.
       {"int_nan", Py, "pyrite", [](const Job_Folder& f) { f.Replace("pyrite.int", "     138.622", "         NaN"); }, 1,
        "The F^2 of this reflection is not a number", "pyrite.int, at line 4"},

@@ -241,18 +241,24 @@ TEST_F(Input_Rule, EveryProgramRefusesAJobNameThatBeginsOrEndsWithABlankNamingIt
   for (const Program_Type& p : Programs()) {
     const std::string name(p.Name);
     if (name != "ks2k" && name != "fourier" && name != "sorbanel" && name != "tavrin" && name != "tessivar" &&
-        name != "torvane" && name != "brimsel")
+        name != "torvane" && name != "brimsel" && name != "sorvane" && name != "stravel" && name != "obtaris")
       continue;
-    const std::string job = p.Arguments.substr(0, p.Arguments.find(' '));
-    const std::string rest = p.Arguments.substr(job.size());
-    for (const std::string& given : {job + " ", " " + job}) {
+    // The name is the first word that is no switch (obtaris's "-fil run_belsk").
+    std::vector<std::string> words;
+    std::istringstream in(p.Arguments);
+    for (std::string w; in >> w;) words.push_back(w);
+    std::size_t k = 0;
+    while (k + 1 < words.size() && words[k].starts_with('-')) ++k;
+    for (const std::string& given : {words[k] + " ", " " + words[k]}) {
       SCOPED_TRACE(name + " with \"" + given + "\"");
+      std::string args;
+      for (std::size_t i = 0; i < words.size(); ++i) args += " '" + (i == k ? given : words[i]) + "'";
       std::error_code ec;
       const fs::path work = console_programs::Lay_Out_Example(root_, p, ec);
       ASSERT_FALSE(ec) << ec.message();
       const auto earlier = console_programs::Earlier_Outputs(work, p);
       const fs::path screen = root_ / "screen.txt";
-      const int status = oft::Run_In(work, p.Exe, "'" + given + "'" + rest, screen, "/dev/null");
+      const int status = oft::Run_In(work, p.Exe, args, screen, "/dev/null");
       ++runs;
       const std::string said = oft::File_Text(screen);
       EXPECT_NE(status, 0) << said;
@@ -262,7 +268,7 @@ TEST_F(Input_Rule, EveryProgramRefusesAJobNameThatBeginsOrEndsWithABlankNamingIt
       for (const auto& [file, text] : earlier) EXPECT_EQ(oft::File_Text(work / file), text) << file;
     }
   }
-  EXPECT_EQ(runs, 14);
+  EXPECT_EQ(runs, 20);
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ TEST(Memory_Gone, EveryProgramOutOfMemorySaysSoAndNamesItsStep) {
         ended_normally = true;
         continue;
       }
-      // A store that says itself that it could not be allocated names what it is; anything
-      // else names its step and the limit.
-      if (said.find("Error allocating ") != std::string::npos) continue;
+      // Memory that the limit keeps from a program ran out in a step, which the message
+      // names with the limit: never a store said to be beyond what the machine has.
+      EXPECT_EQ(said.find("Error allocating "), std::string::npos);
       const std::size_t at = said.find("Out of memory in ");
       EXPECT_NE(at, std::string::npos);
       EXPECT_NE(said.find(": the run needs more memory than the process may have; the address space of the process "

@@ -190,7 +190,7 @@ class InterruptedRun : public testing::Test {
 
 TEST_F(InterruptedRun, StopsAtTheEndOfTheCycleWithItsListings) {
   const std::pair<int, std::string> signals[] = {
-      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGXCPU, "SIGXCPU"}};
   for (const auto& [sig, name] : signals) {
     SCOPED_TRACE(name);
     for (const char* f : {"spinel.out", "spinel.sum", "spinel.prf"}) fs::remove(dir_ / f);
@@ -250,6 +250,22 @@ TEST_F(InterruptedRun, ASecondSignalWhileTheInterruptedRunWritesItsFilesEndsItTh
             std::string::npos)
       << r.Screen;
   EXPECT_TRUE(r.Screen.ends_with(" => Program interrupted\n")) << r.Screen;
+  Expect_Control_File_Kept();
+}
+
+TEST_F(InterruptedRun, TheCpuLimitsRepeatedWarningIsNoSecondInterrupt) {
+  // Past a soft CPU-time limit the kernel sends SIGXCPU once a second: the first stops the
+  // run at the end of its cycle, and one more, while the run writes its profile file, lets
+  // it finish writing its files as after one signal.
+  const Run_Result r = Run_And_Interrupt_At_Output(dir_, "spinel", "spinel.prf", SIGXCPU, SIGXCPU);
+  ASSERT_TRUE(WIFEXITED(r.Status)) << "ended by signal " << WTERMSIG(r.Status) << "\n" << r.Screen;
+  EXPECT_EQ(WEXITSTATUS(r.Status), 1) << r.Screen;
+  EXPECT_NE(r.Screen.find("Run interrupted (SIGXCPU) at cycle"), std::string::npos) << r.Screen;
+  EXPECT_EQ(r.Screen.find("interrupted again"), std::string::npos) << r.Screen;
+  EXPECT_NE(r.Screen.find("Run interrupted by SIGXCPU: the listings are written, the control file is left as it was"),
+            std::string::npos)
+      << r.Screen;
+  EXPECT_NE(Read_File(dir_ / "spinel.sum").find("Run interrupted by SIGXCPU"), std::string::npos);
   Expect_Control_File_Kept();
 }
 

@@ -171,9 +171,9 @@ TEST_F(MemoryLimit, ARunOutOfMemorySaysSoAndNamesItsStep) {
       continue;
     }
     ASSERT_EQ(WEXITSTATUS(r.Status), 1);
-    // The store of the run says itself that it could not be allocated; anything else names
-    // its step.
-    if (r.Screen.find(" => Error allocating ") != std::string::npos) continue;
+    // The work arrays of the run too: memory that the limit keeps from them ran out in a
+    // step, not a store beyond what the machine has.
+    EXPECT_EQ(r.Screen.find(" => Error allocating "), std::string::npos);
     const std::string lead = " => Out of memory in ";
     const std::size_t at = r.Screen.find(lead);
     ASSERT_NE(at, std::string::npos);

@@ -91,6 +91,21 @@ TEST_F(Profile_File, HeaderRecordsOfTheSeparateLayout) {
   EXPECT_EQ(lines[7], "     25.5900\t        \t        \t        \t        \t       0\t(  1  0 -2)\t  0  0");
 }
 
+// The counts of phases and points on the second line keep their columns (I3, I7) below a
+// million points, and stay apart at a million and more, where the count of points takes a
+// column more.
+TEST_F(Profile_File, TheCountsOfPhasesAndPointsStayApart) {
+  run.Limits.MaxPOINT = 1000001;
+  ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
+  const std::string rest = "     1.54060     1.54440     0.00000     0.00000     0.00000    0";
+  for (const auto& [n, counts] : {std::pair{999999, "  1 999999"}, std::pair{1000000, "  1 1000000"}}) {
+    Points(run, n, [](int, float& y, float& b, float& c) { y = 50.0f, b = 10.0f, c = 40.0f; });
+    const auto lines = Write(run, 0, 0, 10.0f, 53.0f);
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_EQ(lines[1], counts + rest);
+  }
+}
+
 TEST_F(Profile_File, DecimalsAndScaleTable) {
   struct Case {
     float ymax;
