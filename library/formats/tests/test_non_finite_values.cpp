@@ -53,19 +53,24 @@ const Reader_Case Reader_Cases[] = {
      8},
 };
 
+/// The refusal of the file `name`, read by the reader `mode`, whose text is `text` with its
+/// "@" written `value`.
+std::string Refusal_Of(const char* mode, const char* name, std::string text, const std::string& value) {
+  text.replace(text.find('@'), 1, value);
+  Temp_File file(name, text);
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, mode);
+  EXPECT_TRUE(Formats_Error);
+  return Message();
+}
+
 TEST(Structure_Readers, RefuseValuesThatAreNotFiniteNumbersAtTheirLineNamingTheFile) {
   for (const Reader_Case& c : Reader_Cases) {
     for (const std::string value : {"nan", "NaN", "inf", "-Infinity", "1e999", "-4e38"}) {
-      std::string text = c.Text;
-      text.replace(text.find('@'), 1, value);
       SCOPED_TRACE(std::string(c.File) + " with " + value);
-      Temp_File file(c.File, text);
-      Cell_Type cell;
-      Space_Group_Type group;
-      Atom_Site_List_Type atoms;
-      Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, c.Mode);
-      EXPECT_TRUE(Formats_Error);
-      const std::string said = Message();
+      const std::string said = Refusal_Of(c.Mode, c.File, c.Text, value);
       EXPECT_NE(said.find("is not a finite number"), std::string::npos) << said;
       // The message keeps its line and begins the file's name, which its length may cut.
       EXPECT_NE(said.find(" at line " + std::to_string(c.Line) + " of "), std::string::npos) << said;
@@ -120,19 +125,12 @@ TEST(Structure_Readers, RefuseWordsThatAreNoNumberAtTheirLineNamingTheItemTheWor
     for (const std::string word : {"0.5x", "abc", "0.5.3", "0..5", "1.8abc", "90.000.0", "0.5(2)x"}) {
       // The value(sigma) form is not SHELX's.
       if (std::string(c.Mode) == "SHX" && word == "0.5(2)x") continue;
-      std::string text = c.Text;
-      const std::size_t at = text.find('@');
-      text.replace(at, 1, word);
       // The word named is the value as the file holds it, its standard deviation included.
-      const std::string named = text.substr(at, text.find_first_of(" \n", at) - at);
+      const std::string text = c.Text;
+      const std::size_t at = text.find('@');
+      const std::string named = word + text.substr(at + 1, text.find_first_of(" \n", at) - at - 1);
       SCOPED_TRACE(std::string(c.File) + " with " + word);
-      Temp_File file(c.File, text);
-      Cell_Type cell;
-      Space_Group_Type group;
-      Atom_Site_List_Type atoms;
-      Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, c.Mode);
-      EXPECT_TRUE(Formats_Error);
-      const std::string said = Message();
+      const std::string said = Refusal_Of(c.Mode, c.File, text, word);
       EXPECT_TRUE(said.starts_with(std::string(c.Says) + named + " is not a number at line " + std::to_string(c.Line) +
                                    " of "))
           << said;
