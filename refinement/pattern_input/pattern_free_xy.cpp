@@ -190,6 +190,9 @@ XY_Heading Read_XY_Heading(Model_Type& model, Messages_Type& messages, Pattern_I
       Read_Inter_Line(messages, pattern_input, line, h);
     } else if (Starts_With(line, "TEMP")) {
       float t = Items(model, p).TSAMP;
+      // A temperature left out keeps the one given; one that is no number is refused.
+      if (const std::string word = orvl::First_List_Non_Number_Word(Columns(line, 5, line.size()), 1); !word.empty())
+        Stop_In_File(messages, " The temperature of the TEMP line: " + word + " is not a number ");
       (void)orvl::List_Read(Columns(line, 5, line.size()), t);
       Items(model, p).TSAMP = t;
       pattern_input.DATT_INDEX = 1;

@@ -327,7 +327,7 @@ TEST_F(Brimsel, UnreadableInputIsNamed) {
     const struct {
       std::string atom, message;
     } cases[] = {
-        {"C2 C 0.1 0.2x5 0.3", "Error reading the atom C2 of the molecule good: a value of it is no number\n  (file "},
+        {"C2 C 0.1 0.2x5 0.3", "Error reading the atom C2 of the molecule good: 0.2x5 is not a number\n  (file "},
         {"C2 C 0.1 0.25", "Error reading the atom C2 of the molecule good: its three coordinates are not there\n  (file "},
         {"C2 C 0.1 0.2\0005 0.3"s, "The line cannot be read (file "},
         {"C2 C 0.1 0,25 0.3", "The line cannot be read (file "},
