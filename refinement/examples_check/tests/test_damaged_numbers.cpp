@@ -13,7 +13,8 @@
 // of reflections, the values of a numor), which one reader reads alike, every number of the
 // first 3 rows, of the last and of 4 rows evenly spread between them. Each number is damaged
 // the three ways; in a file of more than 60 numbers (the control file of the refinement),
-// one way each, the three in turn.
+// one way each, the three in turn. The answers typed at a prompt (pellmor's whole input,
+// denvaro's scripts) are not damaged here: a prompt asks again for an answer that is none.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
