@@ -889,13 +889,19 @@ bool Mcif_Reader::Atoms() {
   for (std::size_t i = 0; i < atom_rows_.Rows.size(); ++i) {
     const Loop_Row& row = atom_rows_.Rows[i];
     Magnetic_Atom_Site_Type& a = atoms_.Atoms[i];
+    // A value that is given but is no number ("0.5x", "abc", "0.5.3"; "?" and "." are no
+    // value) is refused below: it would give the default.
+    std::string bad;
     auto value = [&](int32_t c, float& v, float& s) {
       const std::string word = Value(row, c);
-      if (word.empty()) return false;
+      if (word.empty() || word == "?" || word == ".") return false;
       std::vector<float> vv, ss;
       int32_t n = 0;
       Get_Values_With_Std(word, vv, ss, n);
-      if (Text_Error || n < 1) return false;
+      if (Text_Error || n != 1) {
+        if (bad.empty()) bad = word;
+        return false;
+      }
       v = vv[0];
       s = ss[0];
       return true;
@@ -922,6 +928,9 @@ bool Mcif_Reader::Atoms() {
       a.Occ = 1.0f;
       a.Occ_Sigma = 0.0f;
     }
+    if (!bad.empty())
+      return Fail(" Error reading the magnetic atom " + Trim_Text(a.Label) + ": " + bad + " is not a number, in line: " +
+                  row.Text);
     int32_t mult = 0;
     if (List_Read(Value(row, c_mult), mult) == Iostat_OK && mult > 0) {
       a.Mult = mult;

@@ -240,16 +240,26 @@ constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",    "_c
                                                         "_cell_length_c",    "_cell_angle_alpha",
                                                         "_cell_angle_beta",  "_cell_angle_gamma"};
 
+/// True when the CIF value `word` is one number, with or without its standard deviation
+/// ("5.6402", "0.18190(4)"), or "?" (unknown) or "." (inapplicable), which stand for the
+/// item's default; false for any other word ("5.64x", "abc", "0.5.3", "1.8(2)x").
+bool Number_Value_Word(std::string_view word);
+
 /// False, with the error state set, when a cell item of first..end holds a value that
-/// is not a finite number (NaN, an infinity or beyond single precision): such a cell
-/// would otherwise be taken silently as the default one.
+/// is not a finite number (NaN, an infinity or beyond single precision) or no number at
+/// all ("5.64x"): such a cell would otherwise be taken silently as the default one.
 bool Cell_Values_Finite(const Item_Search& search, int32_t first, int32_t end) {
   for (std::string_view name : Cell_Names) {
     int32_t start = first;
     const Item item = Find_Item(search, start, end, name, false);
     if (!item.found) continue;
-    if (!Non_Finite_Value_Word(item.value)) continue;
-    Set_Formats_Error(" => Cell parameter " + std::string(name) + " is not a finite number" +
+    if (Non_Finite_Value_Word(item.value)) {
+      Set_Formats_Error(" => Cell parameter " + std::string(name) + " is not a finite number" +
+                        Line_Reference(item.line));
+      return false;
+    }
+    if (item.value.empty() || Number_Value_Word(item.value)) continue;
+    Set_Formats_Error(" => Cell parameter " + std::string(name) + " " + std::string(item.value) + " is not a number" +
                       Line_Reference(item.line));
     return false;
   }
@@ -321,7 +331,8 @@ bool Plain_Word_Value(std::string_view word, float& value, float& sigma) {
     sigma = 0.0f;
     return Read_One_Getnum_Number(word, value);
   }
-  if (b < a) return false;
+  // A deviation closes its word: "0.1(2)x" is left to the general reader, which refuses it.
+  if (b < a || b + 1 != word.size()) return false;
   const std::string_view value_text = word.substr(0, a);
   const std::size_t decimals = dot == none ? 0 : a - dot - 1;
   if (decimals >= Powers_Of_Ten.size()) return false;
@@ -728,26 +739,47 @@ struct Value_Sigma {
   float sigma = 0.0f;
 };
 
-/// A word read as a value with its standard deviation; "?", "." and the like read as 0.
-Value_Sigma Word_Value(std::string_view word) {
+/// "?" (unknown) and "." (inapplicable): the default of the item.
+bool Is_Default_Value(std::string_view word) { return word == "?" || word == "."; }
+
+/// A word read as a value with its standard deviation; nullopt when it is no number.
+/// "?" and "." read as 0, the default.
+std::optional<Value_Sigma> Number_Value(std::string_view word) {
   Value_Sigma v;
   if (Plain_Word_Value(word, v.value, v.sigma)) return v;
   Number_Lists& lists = Scratch_Numbers();
   int32_t n = 0;
   Get_Values_With_Std(word, lists.values, lists.sigmas, n);
-  if (n < 1) return {};
-  return {lists.values[0], lists.sigmas[0]};
+  if (!Text_Error && n == 1) return Value_Sigma{lists.values[0], lists.sigmas[0]};
+  if (Is_Default_Value(word)) return Value_Sigma{};
+  return std::nullopt;
 }
 
-/// False, with the error state set naming the atom, the item and the line, when a value
-/// of the row from the item `first` on is a number that is not finite: such an atom would
-/// otherwise be read at 0 or left out.
+bool Number_Value_Word(std::string_view word) { return Number_Value(word).has_value(); }
+
+/// A word read as a value with its standard deviation; 0 for "?" and "." (and for a word
+/// that is no number, which the rows' check has refused before).
+Value_Sigma Word_Value(std::string_view word) { return Number_Value(word).value_or(Value_Sigma{}); }
+
+std::optional<float> Fraction_Word(std::string_view word);
+
+/// False, with the error state set naming the atom, the item, the word and the line, when
+/// a value of the row from the item `first` on is a number that is not finite, or is no
+/// number at all ("0.5x", "abc", "0.5.3"; "?" and "." are the default, and with
+/// `fractions` a fraction "1/3" is read as one): such an atom would otherwise be read at 0,
+/// at the default or left out.
 template <std::size_t N>
-bool Row_Values_Finite(const Loop_Row<N>& r, std::size_t first, const std::array<std::string_view, N>& names) {
+bool Row_Values_Finite(const Loop_Row<N>& r, std::size_t first, const std::array<std::string_view, N>& names,
+                       bool fractions) {
   for (std::size_t k = first; k < N; ++k) {
-    if (!r.Has(k) || !Non_Finite_Value_Word(r.At(k))) continue;
-    Set_Formats_Error(" => Atom " + std::string(r.At(0)) + ": " + std::string(names[k]) + " " + std::string(r.At(k)) +
-                      " is not a finite number" + Line_Reference(r.Line(k)));
+    if (!r.Has(k)) continue;
+    const std::string_view word = r.At(k);
+    std::string_view fault;
+    if (Non_Finite_Value_Word(word)) fault = " is not a finite number";
+    else if (!Number_Value_Word(word) && !(fractions && Fraction_Word(word))) fault = " is not a number";
+    else continue;
+    Set_Formats_Error(" => Atom " + std::string(r.At(0)) + ": " + std::string(names[k]) + " " + std::string(word) +
+                      std::string(fault) + Line_Reference(r.Line(k)));
     return false;
   }
   return true;
@@ -878,7 +910,7 @@ Sites_Read Read_Site_Rows(const CIF_Window& w, const CIF_Loop& loop, const std::
   read.lines.reserve(read.lines.size() + loop.Rows());
   for (std::size_t row = 0; row < loop.Rows(); ++row) {
     const Loop_Row<Site_Items> r{loop, row, column};
-    if (!Row_Values_Finite(r, X, Site_Names)) return Sites_Read::Refused;
+    if (!Row_Values_Finite(r, X, Site_Names, true)) return Sites_Read::Refused;
     Atom_From_Row(r, formula, read.atoms.emplace_back());
     read.lines.push_back(r.Line(Label));
   }
@@ -935,7 +967,7 @@ bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
   if (Report_Truncation(w, loop)) return false;
   for (std::size_t row = 0; row < loop->Rows(); ++row) {
     const Loop_Row<Aniso_Items> r{*loop, row, column};
-    if (!Row_Values_Finite(r, U11, Aniso_Names)) return false;
+    if (!Row_Values_Finite(r, U11, Aniso_Names, false)) return false;
     const std::string_view label = r.At(A_Label);
     auto atom = std::find_if(atoms.begin(), atoms.end(), [&](const Atom_Site_Type& a) {
       return a.Thermal_Kind != "aniso" && std::string_view(a.Label).substr(0, Len_Trim(a.Label)) == label;

@@ -3,6 +3,7 @@
 // wavelength, sin(theta)/lambda range, space-group symbol, transformation),
 // the reading of one QKD phase and of its atom block, and the atom points.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "library/atoms/structure_geometry.hpp"
@@ -37,14 +38,22 @@ struct Values_Std {
   int32_t n = 0;
 };
 
+constexpr std::array<std::string_view, 6> Cell_Value_Names = {"a", "b", "c", "alpha", "beta", "gamma"};
+
 /// The refusal of a cell that is not six numbers, at the CELL line of lines first..last when
-/// there is one (a word that is no number, a number that is not finite, or a count other
-/// than six).
-void Refuse_Cell_Numbers(const std::vector<std::string>& lines, int32_t first, int32_t last) {
+/// there is one (a number that is not finite, a word that is no number, as the reader takes
+/// numbers with or without standard deviations, or a count other than six).
+void Refuse_Cell_Numbers(const std::vector<std::string>& lines, int32_t first, int32_t last, bool with_std) {
   for (int32_t i = first; i <= last; ++i) {
     if (Lower_Head(Strip_Text(Line_Of(lines, i)), 4) == "cell") {
+      std::string values = Adjust_Left(Line_Of(lines, i));
+      Cut_First_Word(values);
+      const Non_Number_Word_Type bad = First_Non_Number_Word(values, with_std);
       if (const std::string word = First_Non_Finite_Word(Line_Of(lines, i)); !word.empty())
         Set_Formats_Error(" => Cell parameter " + word + " is not a finite number" + Line_Reference(i));
+      else if (bad.Place > 0 && static_cast<std::size_t>(bad.Place) <= Cell_Value_Names.size())
+        Set_Formats_Error(" => Cell parameter " + std::string(Cell_Value_Names[Slot(bad.Place)]) + " " + bad.Word +
+                          " is not a number" + Line_Reference(i));
       else
         Set_Formats_Error(" Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma," +
                           Line_Reference(i));
@@ -127,22 +136,67 @@ std::string Atom_Label_Of(const std::string& line) {
   return word;
 }
 
-/// The first word of the ATOM line `i` (after its keyword and label, before the text of the
-/// atom from a "#") or of the anisotropic line after it that is a number but not a finite
-/// one; empty when there is none.
-std::string Atom_Non_Finite_Word(const std::vector<std::string>& lines, int32_t i) {
+/// The values of the ATOM line `i`: its words after its keyword, label and species, up to
+/// the text of the atom from a "#".
+std::string Atom_Values_Text(const std::vector<std::string>& lines, int32_t i) {
   std::string work = Line_Of(lines, i).substr(0, Line_Of(lines, i).find('#')), word;
   int32_t remaining = 0;
-  Cut_First_Word(work, remaining, word);
-  Cut_First_Word(work, remaining, word);
-  if (std::string w = First_Non_Finite_Word(work); !w.empty()) return w;
+  for (int k = 0; k < 3; ++k) Cut_First_Word(work, remaining, word);
+  return work;
+}
+
+/// The anisotropic line after the ATOM line `i`, with its keyword in upper case; an empty
+/// keyword when the next line is none.
+struct Aniso_Line {
+  std::string head, values;
+};
+Aniso_Line Aniso_After(const std::vector<std::string>& lines, int32_t i) {
   if (static_cast<std::size_t>(i) >= lines.size()) return {};
   const std::string& next = Line_Of(lines, i + 1);
   const std::string head = Upper_Head(next, 4);
   if (head != "U_IJ" && head != "B_IJ" && head != "BETA") return {};
-  work = next;
-  Cut_First_Word(work, remaining, word);
-  return First_Non_Finite_Word(work);
+  std::string work = next;
+  Cut_First_Word(work);
+  return {head, work};
+}
+
+/// The first word of the ATOM line `i` (after its keyword, label and species, before the
+/// text of the atom from a "#") or of the anisotropic line after it that is a number but
+/// not a finite one; empty when there is none.
+std::string Atom_Non_Finite_Word(const std::vector<std::string>& lines, int32_t i) {
+  if (std::string w = First_Non_Finite_Word(Atom_Values_Text(lines, i)); !w.empty()) return w;
+  return First_Non_Finite_Word(Aniso_After(lines, i).values);
+}
+
+/// The values of an ATOM line and of its anisotropic line, by the place they stand in.
+constexpr std::array<std::string_view, 7> Atom_Value_Names = {"x", "y", "z", "Biso", "occupancy", "moment", "charge"};
+constexpr std::array<std::string_view, 6> Aniso_Value_Names = {"11", "22", "33", "12", "13", "23"};
+
+/// False, with the error state set naming the atom, the value, the word and the line, when
+/// the ATOM line `i` or the anisotropic line after it holds a word that is no number
+/// ("0.5x", "abc", "0.6901.0"): the atom would otherwise be left out, or take the default
+/// of that value and of every one after it.
+bool Atom_Values_Are_Numbers(const std::vector<std::string>& lines, int32_t i) {
+  const auto refuse = [&](const Non_Number_Word_Type& bad, std::string_view name, int32_t line) {
+    Set_Formats_Error(" => Atom " + Atom_Label_Of(Line_Of(lines, i)) + ": " + std::string(name) + " " + bad.Word +
+                      " is not a number" + Line_Reference(line));
+    return false;
+  };
+  if (const Non_Number_Word_Type bad = First_Non_Number_Word(Atom_Values_Text(lines, i), true); bad.Place > 0) {
+    const std::size_t place = static_cast<std::size_t>(bad.Place) - 1;
+    return refuse(bad, place < Atom_Value_Names.size() ? std::string(Atom_Value_Names[place])
+                                                       : "value " + std::to_string(bad.Place),
+                  i);
+  }
+  const Aniso_Line aniso = Aniso_After(lines, i);
+  if (const Non_Number_Word_Type bad = First_Non_Number_Word(aniso.values, true); bad.Place > 0) {
+    const std::size_t place = static_cast<std::size_t>(bad.Place) - 1;
+    const std::string kind = aniso.head == "BETA" ? "beta" : aniso.head.substr(0, 1);
+    return refuse(bad, place < Aniso_Value_Names.size() ? kind + std::string(Aniso_Value_Names[place])
+                                                        : aniso.head + " value " + std::to_string(bad.Place),
+                  i + 1);
+  }
+  return true;
 }
 
 /// The atom of an ATOM line and of the anisotropic line that may follow it; false
@@ -190,7 +244,7 @@ void Read_QKD_Cell(const std::vector<std::string>& lines, int32_t first, int32_t
   int32_t start = first;
   Read_Keyword_Values(lines, start, last, "cell", r.v, r.i, r.n);
   if (r.n != 6) {
-    Refuse_Cell_Numbers(lines, first, last);
+    Refuse_Cell_Numbers(lines, first, last, false);
     return;
   }
   std::copy_n(r.v.begin(), 6, cell.begin());
@@ -202,8 +256,8 @@ void Read_QKD_Cell_With_Sigmas(const std::vector<std::string>& lines, int32_t fi
   Values_Std r;
   int32_t start = first;
   Read_Keyword_Values_Std(lines, start, last, "cell", r.v, r.s, r.n);
-  if (r.n != 6) {
-    Refuse_Cell_Numbers(lines, first, last);
+  if (r.n != 6 || Text_Error) {
+    Refuse_Cell_Numbers(lines, first, last, true);
     return;
   }
   const Cell_Vector lengths{r.v[0], r.v[1], r.v[2]}, angles{r.v[3], r.v[4], r.v[5]};
@@ -362,6 +416,7 @@ void Read_QKD_Atom_Block(const std::vector<std::string>& lines, int32_t first, i
     // factor and file written from the atom, and a word the number reader refuses would
     // leave the atom out: the block ends at its line.
     const std::string refused = Atom_Non_Finite_Word(lines, i);
+    if (refused.empty() && !Atom_Values_Are_Numbers(lines, i)) break;
     const bool read = refused.empty() && Read_Atom_At(lines, i, atom);
     if (!refused.empty() || (read && !Atom_Values_Finite(atom))) {
       Set_Formats_Error(" => Atom " + Atom_Label_Of(Line_Of(lines, i)) + " has a value that is not a finite number" +

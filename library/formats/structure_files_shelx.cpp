@@ -46,6 +46,11 @@ bool Is_Instruction(const std::string& word) {
   return std::find(Instruction_Names.begin(), Instruction_Names.end(), key) != Instruction_Names.end();
 }
 
+/// The values of an atom line from its third word on, and of the continuation line of its
+/// anisotropic values.
+constexpr std::array<std::string_view, 4> Shelx_Value_Names = {"x", "y", "z", "occupancy"};
+constexpr std::array<std::string_view, 4> Shelx_Continued_Names = {"U33", "U23", "U13", "U12"};
+
 /// The single number of a word; false when the word is not exactly one number.
 bool Word_Number(const std::string& word, float& value, int32_t& integer) {
   std::vector<float> v;
@@ -65,10 +70,18 @@ struct Line_Numbers {
 };
 
 /// The numbers after an instruction; `start` moves to its line when they read cleanly.
+/// A word among them that is no number (before a comment) sets the error state naming the
+/// instruction, the word and the line.
 Line_Numbers Instruction_Numbers(const std::vector<std::string>& lines, int32_t& start, int32_t end,
                                  std::string_view name) {
   Line_Numbers r;
-  Read_Keyword_Values(lines, start, end, name, r.v, r.i, r.n);
+  const int32_t from = start;
+  std::string rest;
+  Read_Keyword_Values(lines, start, end, name, r.v, r.i, r.n, ' ', rest);
+  if (!Text_Error) return r;
+  if (const Non_Number_Word_Type bad = First_Non_Number_Word(rest, true); bad.Place > 0)
+    Set_Formats_Error(" => " + std::string(name) + " " + bad.Word + " is not a number" +
+                      Line_Reference(Find_Keyword_Line(lines, from, end, name)));
   return r;
 }
 
@@ -90,11 +103,6 @@ bool Atom_Of_Line(const std::vector<std::string>& lines, int32_t i, const std::v
   std::array<int32_t, 9> integer{};
   for (int32_t k = 2; k <= count; ++k)
     number[Slot(k)] = Word_Number(words[Slot(k)], w[Slot(k)], integer[Slot(k)]);
-  auto numbers = [&](int32_t from, int32_t to) {
-    for (int32_t k = from; k <= to; ++k)
-      if (!number[Slot(k)]) return false;
-    return true;
-  };
   const int32_t index = integer[1];
   if (!number[1] || index < 1 || index > static_cast<int32_t>(sfac.size())) return false;
   for (int32_t k = 2; k <= count; ++k)
@@ -105,26 +113,32 @@ bool Atom_Of_Line(const std::vector<std::string>& lines, int32_t i, const std::v
       return false;
     }
 
+  // A word the atom line reads that is no number ("0.5x", "abc", "0.5.3") is refused at its
+  // line: the atom would otherwise be passed over as a line of no atom.
+  const auto refuse = [&](std::string_view name, std::string_view word, int32_t line) {
+    Set_Formats_Error(" => Atom " + Trim_Text(words[0]) + ": " + std::string(name) + " " + std::string(word) +
+                      " is not a number" + Line_Reference(line));
+    bad = true;
+    return false;
+  };
+  const int32_t read_to = count <= 6 ? count : count <= 8 ? 7 : 8;
+  for (int32_t k = 3; k <= read_to; ++k) {
+    if (number[Slot(k)]) continue;
+    const std::string name = k <= 6 ? std::string(Shelx_Value_Names[Slot(k - 2)]) : count == 9 ? (k == 7 ? "U11" : "U22") : "U";
+    return refuse(name, Trim_Text(words[Slot(k)]), i);
+  }
   std::array<float, 4> next{};
-  switch (count) {
-    case 5:
-      if (!numbers(2, 5)) return false;
-      break;
-    case 6:
-      if (!numbers(2, 6)) return false;
-      break;
-    case 7:
-    case 8:
-      if (!numbers(2, 7)) return false;
-      break;
-    default: {
-      if (!numbers(2, 8) || static_cast<std::size_t>(i) >= lines.size()) return false;
-      Line_Numbers r;
-      GETNUM(Line_Of(lines, i + 1), r.v, r.i, r.n);
-      if (r.n != 4) return false;
-      std::copy_n(r.v.begin(), 4, next.begin());
-      break;
+  if (count == 9) {
+    if (static_cast<std::size_t>(i) >= lines.size()) return false;
+    Line_Numbers r;
+    GETNUM(Line_Of(lines, i + 1), r.v, r.i, r.n);
+    if (Text_Error) {
+      const Non_Number_Word_Type word = First_Non_Number_Word(Line_Of(lines, i + 1));
+      if (word.Place >= 1 && word.Place <= 4)
+        return refuse(Shelx_Continued_Names[Slot(word.Place)], word.Word, i + 1);
     }
+    if (r.n != 4) return false;
+    std::copy_n(r.v.begin(), 4, next.begin());
   }
 
   Init_Atom(atom);
@@ -307,12 +321,14 @@ void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Ce
 
   Cell_Parameters values{}, sigmas{};
   Get_SHELX_Cell(lines, start, n, values, &sigmas);
+  if (Formats_Error) return;  // a word of CELL or ZERR that is no number
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell,
                    car_type ? *car_type : "A", Cell_Vector{sigmas[0], sigmas[1], sigmas[2]},
                    Cell_Vector{sigmas[3], sigmas[4], sigmas[5]});
 
   int32_t lattice = 1;
   Get_SHELX_Lattice(lines, start, n, lattice);
+  if (Formats_Error) return;
 
   std::vector<std::string> texts;
   int32_t count = 0;
@@ -328,7 +344,9 @@ void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Ce
 
   int32_t n_free = 1;
   std::vector<float> fv;
+  const bool error_before = Formats_Error;
   Get_SHELX_Free_Variables(lines, start, n, n_free, fv);
+  if (Formats_Error && !error_before) return;
   n_free = std::min(n_free, Kept_Free_Variables);
   fv.resize(static_cast<std::size_t>(Kept_Free_Variables));
 

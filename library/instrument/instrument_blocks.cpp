@@ -40,9 +40,16 @@ bool Start_Block(const std::vector<std::string>& lines, int32_t first, int32_t k
   return false;
 }
 
+/// The counts of the header line after the separator at `first`; a line that does not read
+/// as them (a count with a letter, a point or a word of letters) gives zeros with the error
+/// of a bad value at its line, which would otherwise read the block as empty.
 std::array<int32_t, 10> Header_Fields(const std::vector<std::string>& lines, int32_t first) {
   std::array<int32_t, 10> h{};
-  if (Fortran_Read(Line_At(lines, first + 1), "(10i8)", h) != Iostat_OK) h.fill(0);
+  if (Fortran_Read(Line_At(lines, first + 1), "(10i8)", h) == Iostat_OK) return h;
+  h.fill(0);
+  const int32_t kind = Numor_Block_Kind(Line_At(lines, first));
+  Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + (kind > 0 ? Block_Letters[Kind_Index(kind)] : '?') +
+                  "-Type at line " + std::to_string(first + 1) + ": its header holds no counts");
   return h;
 }
 
@@ -113,6 +120,12 @@ void Read_Block_Values(const std::vector<std::string>& lines, int32_t first, int
     }
     if (Fortran_Read(line, format, buffer) != Iostat_OK) {
       Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " + std::to_string(j));
+      return;
+    }
+    // Characters past the fields of the line would be a value cut from its number ("378x").
+    if (Len_Trim(line) > static_cast<std::size_t>(k * width)) {
+      Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " + std::to_string(j) +
+                      ": characters past column " + std::to_string(k * width));
       return;
     }
     if (const int32_t f = Split_Field(line, k, width); f >= 0) {

@@ -18,6 +18,20 @@ using namespace patterns_detail;
 
 namespace {
 
+/// Whether a line the value reader stopped at after `read` values is a row of the points
+/// with a word that is no number: it begins with a number, or every word after its first
+/// is one and the first is no data name or reserved word of CIF ("_pd_...", "loop_").
+bool Damaged_Row(std::string_view line, std::int32_t read) {
+  if (read >= 1) return true;
+  std::string rest = Adjust_Left(line), first;
+  int32_t remaining = 0;
+  Cut_First_Word(rest, remaining, first);
+  const std::string lower = Lower_Case(first);
+  for (std::string_view reserved : {"_", "loop_", "data_", "save_", "stop_", "global_"})
+    if (lower.starts_with(reserved)) return false;
+  return Len_Trim(rest) > 0 && First_Non_Number_Word(rest, true).Place == 0;
+}
+
 constexpr std::size_t Cif_Width = 120;
 constexpr std::size_t Values_Per_Line = 6;
 
@@ -118,6 +132,14 @@ void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat) {
   for (std::size_t i = data; i < lines.size() && n < npts; ++i) {
     std::int32_t iv = 0;
     Get_Values_With_Std(lines[i], v, s, iv);
+    // A row with a word that is no number would end the points there or read a column as
+    // 0: it is refused at its line. A row begins with a number, or holds numbers after a
+    // first word that is none; the loop ends at a line of another kind (a name, loop_).
+    if (Text_Error && Damaged_Row(lines[i], iv)) {
+      Set_Error(" Error: the point at line " + std::to_string(i + 1) + " holds " +
+                First_Non_Number_Word(lines[i], true).Word + ", which is not a number, check your CIF file!");
+      return;
+    }
     if (iv < 2) break;
     const auto at = static_cast<std::size_t>(n);
     pat.x[at] = v[col.x - 1];

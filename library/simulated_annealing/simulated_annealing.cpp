@@ -13,6 +13,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -76,6 +77,18 @@ void Check_Common(SimAnn_Conditions_Type& c, int32_t npar, std::vector<std::stri
   }
 }
 
+/// A value of the line `n` (from 0) that may be left out: read into `value`, or left as it
+/// is when the line ends before it; false, with the error raised naming the instruction,
+/// the word and the line, when the word there is no number.
+template <class T>
+bool Optional_Value(const std::string& text, std::size_t n, std::string_view key, T& value) {
+  const int ios = List_Read(text, value);
+  if (ios == Iostat_OK || ios == Iostat_End) return true;
+  Raise(" => " + std::string(key) + " " + First_List_Non_Number_Word(text, 1) + " is not a number (line " +
+        std::to_string(n + 1) + ")");
+  return false;
+}
+
 std::string Configurations_Message() {
   return Fortran_Write("(a,i2,a)", " Wrong number of configurations: PROVIDE a number from 1 to ", SAnn_Max_Conf,
                        " for variable: NUM_CONF");
@@ -111,8 +124,10 @@ void Read_SimAnn_Cond(const std::vector<std::string>& lines, SimAnn_Conditions_T
       std::string name = last > 7 ? lines[n].substr(7, last - 7) : std::string();
       c.cost_function_name = Trim_Text(Pad_Text(Adjust_Left(name), SAnn_Cost_Name_Length));
     } else if (key == "THRESHO") {
-      float t = 0.0f;
-      c.threshold = List_Read(Columns(upper, 10, 80), t) == Iostat_OK ? t : 25.0f;
+      // A value left out is the default; one that is no number is refused.
+      float t = 25.0f;
+      if (!Optional_Value(Columns(lines[n], 10, 80), n, "THRESHO", t)) return;
+      c.threshold = t;
     } else if (key == "TEMPARM") {
       float t_ini = 0.0f, anneal = 0.0f;
       int32_t num_temps = 0;
@@ -133,7 +148,8 @@ void Read_SimAnn_Cond(const std::vector<std::string>& lines, SimAnn_Conditions_T
       algor = true;
     } else if (key == "SEEDVAL") {
       int32_t seed = 0;
-      c.seed = List_Read(Columns(upper, 8, 80), seed) == Iostat_OK ? seed : 0;
+      if (!Optional_Value(Columns(lines[n], 8, 80), n, "SEEDVAL", seed)) return;
+      c.seed = seed;
     } else if (key == "INITCON") {
       if (Adjust_Left(Columns(upper, 8, 80)).compare(0, 3, "RAN") != 0) c.initconfig = 1;
     }

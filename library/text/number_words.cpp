@@ -1,5 +1,6 @@
 // number_words.cpp
-// Words that hold numbers that are not finite in single precision.
+// Words that hold numbers that are not finite in single precision, and words that are no
+// number at all where a reader takes numbers.
 #include "library/text/number_words.hpp"
 
 #include "library/text/c_numbers.hpp"
@@ -9,8 +10,26 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace orvl {
+
+namespace {
+
+/// The words of `text` apart by blanks, tabs or commas, as the list-directed reader takes them.
+std::vector<std::string_view> List_Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (std::size_t start = 0;;) {
+    const std::size_t begin = text.find_first_not_of(" \t,", start);
+    if (begin == std::string_view::npos) break;
+    const std::size_t end = std::min(text.find_first_of(" \t,", begin), text.size());
+    words.push_back(text.substr(begin, end - begin));
+    start = end;
+  }
+  return words;
+}
+
+}  // namespace
 
 bool Non_Finite_Number_Word(std::string_view word) {
   if (word.empty()) return false;
@@ -27,16 +46,32 @@ bool Non_Finite_Number_Word(std::string_view word) {
 }
 
 std::string First_Non_Finite_Word(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t begin = text.find_first_not_of(" \t,", start);
-    if (begin == std::string_view::npos) break;
-    const std::size_t end = std::min(text.find_first_of(" \t,", begin), text.size());
-    const std::string_view word = text.substr(begin, end - begin);
+  for (const std::string_view word : List_Words(text))
     if (Non_Finite_Number_Word(word)) return std::string(word);
-    start = end;
+  return {};
+}
+
+std::string First_List_Non_Number_Word(std::string_view text, std::size_t words) {
+  const std::vector<std::string_view> all = List_Words(text);
+  for (std::size_t k = 0; k < std::min(words, all.size()); ++k) {
+    if (all[k].starts_with('/')) break;
+    double value = 0.0;
+    if (List_Read(all[k], value) != Iostat_OK) return std::string(all[k]);
   }
   return {};
+}
+
+std::string Lone_Non_Number_Word(std::string_view line, std::string_view row) {
+  const std::vector<std::string_view> words = List_Words(line);
+  if (words.size() != List_Words(row).size()) return {};
+  std::string lone;
+  for (const std::string_view word : words) {
+    double value = 0.0;
+    if (List_Read(word, value) == Iostat_OK) continue;
+    if (!lone.empty()) return {};
+    lone = word;
+  }
+  return lone;
 }
 
 std::size_t First_Non_Finite_Target(std::span<const Fortran_Target> targets) {

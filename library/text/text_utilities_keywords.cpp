@@ -226,6 +226,11 @@ void Read_Keyword_Values(const std::vector<std::string>& lines, int32_t& first, 
   Read_Keyword_Values(lines, first, last, keyword, vet, ivet, iv, comment, text);
 }
 
+int32_t Find_Keyword_Line(const std::vector<std::string>& lines, int32_t first, int32_t last,
+                          std::string_view keyword, char comment) {
+  return Find_Keyword(lines, first, last, keyword, comment).line_number;
+}
+
 void Read_Keyword_Values_Std(const std::vector<std::string>& lines, int32_t& first, int32_t last,
                              std::string_view keyword, std::vector<float>& vet1, std::vector<float>& vet2,
                              int32_t& iv, char comment) {

@@ -112,25 +112,36 @@ bool Sum_Digits(const char* c, const char* end, int32_t p, Power power, float& r
   return true;
 }
 
-/// One word of GETNUM as a number, letters taken as upper case; false (with the error
-/// state set) when the word is not one.
-bool Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
+/// How a word of GETNUM failed, by the message it sets.
+enum class Scan_Fault : uint8_t { None, Bad_Character, Bad_Digits };
+
+/// One word of GETNUM as a number, letters taken as upper case, and what keeps it from
+/// being one. A number is one mantissa of digits with at most one point and at least one
+/// digit, after an optional minus, and an optional exponent: an "E" and digits, after an
+/// optional minus. A second point, a mantissa of no digit ("-", ".", "E5") and an "E" with
+/// no digit after it are no number: "1.2.3" is not 1.23, nor is "E" 0.
+Scan_Fault Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
   // One pass checks the characters and finds the first exponent letter and the first
   // point before it.
   const std::size_t size = word.size();
   std::size_t e_at = size, dot_at = size;
+  bool digit = false;
   for (std::size_t i = 0; i < size; ++i) {
     const Number_Character k = Number_Characters[static_cast<unsigned char>(word[i])];
-    if (k == Number_Character::Digit || k == Number_Character::Minus) continue;
-    if (k == Number_Character::Point) {
-      if (dot_at == size && e_at == size) dot_at = i;
+    if (k == Number_Character::Digit) {
+      digit = digit || e_at == size;
+    } else if (k == Number_Character::Minus) {
+      continue;
+    } else if (k == Number_Character::Point) {
+      if (e_at == size && dot_at != size) return Scan_Fault::Bad_Character;
+      if (e_at == size) dot_at = i;
     } else if (k == Number_Character::Exponent) {
       if (e_at == size) e_at = i;
     } else {
-      Set_Text_Error(Getnum_Bad_Character);
-      return false;
+      return Scan_Fault::Bad_Character;
     }
   }
+  if (!digit) return Scan_Fault::Bad_Character;
   // The mantissa runs to the exponent letter; its digits start after a leading minus,
   // and the first of them stands for 10^p.
   const bool negative = word[0] == '-';
@@ -152,21 +163,16 @@ bool Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
   } else {
     read = Sum_Digits(digits, digits_end, p, Power_Of_Ten, real, integer);
   }
-  if (!read) {
-    Set_Text_Error(Getnum_Bad_Digits);
-    return false;
-  }
+  if (!read) return Scan_Fault::Bad_Digits;
 
   int32_t exponent = 0;
   if (e_at < size) {
     std::string_view rest = word.substr(e_at + 1);
     const bool negative_exponent = !rest.empty() && rest[0] == '-';
     if (negative_exponent) rest.remove_prefix(1);
+    if (rest.empty()) return Scan_Fault::Bad_Digits;
     for (char c : rest) {
-      if (!Is_Digit(c)) {
-        Set_Text_Error(Getnum_Bad_Digits);
-        return false;
-      }
+      if (!Is_Digit(c)) return Scan_Fault::Bad_Digits;
       // Beyond a few hundred the power is infinite or zero anyway.
       exponent = std::min(10 * exponent + (c - '0'), 100000);
     }
@@ -191,7 +197,17 @@ bool Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
     out.real = exponent < 0 ? real * (1.0f / power) : real * power;
   }
   out.integer = static_cast<int32_t>(negative ? -integer : integer);
-  return true;
+  return Scan_Fault::None;
+}
+
+/// The word scanned as a number; false, with the error state set by its fault, when it is none.
+bool Scan_Word_Or_Fail(std::string_view word, Scanned_Number& out) {
+  switch (Scan_Getnum_Word(word, out)) {
+    case Scan_Fault::None: return true;
+    case Scan_Fault::Bad_Character: Set_Text_Error(Getnum_Bad_Character); return false;
+    case Scan_Fault::Bad_Digits: Set_Text_Error(Getnum_Bad_Digits); return false;
+  }
+  return false;
 }
 
 std::string Format_Of(char letter, int32_t width, int32_t decimals) {
@@ -215,7 +231,7 @@ void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>
     const std::string_view word = line.substr(at, end - at);
     at = end;
     Scanned_Number x;
-    if (!Scan_Getnum_Word(word, x)) return;
+    if (!Scan_Word_Or_Fail(word, x)) return;
     ++iv;
     Store_At(vet, iv, x.real);
     Store_At(ivet, iv, x.integer);
@@ -223,17 +239,16 @@ void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>
 }
 
 bool Read_One_Getnum_Number(std::string_view line, float& value) {
-  // Mostly a single word, read as such; a blank stops that reading as a bad character,
-  // and the line is then read by its words as GETNUM reads them (the error of a later
-  // word included).
+  // Mostly a single word, read as such; a line with a blank is read by its words as
+  // GETNUM reads them (the error of a later word included).
   Init_Text_Error();
   if (line.empty()) return false;
   Scanned_Number x;
-  if (Scan_Getnum_Word(line, x)) {
+  if (line.find(' ') == std::string_view::npos) {
+    if (!Scan_Word_Or_Fail(line, x)) return false;
     value = x.real;
     return true;
   }
-  if (line.find(' ') == std::string_view::npos) return false;
   thread_local std::vector<float> reals;
   thread_local std::vector<int32_t> integers;
   int32_t n = 0;
@@ -264,7 +279,8 @@ void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::v
     Cut_First_Word(work, remaining, word);
     const int32_t a = Index(word, "(");
     const int32_t b = Index(word, ")");
-    if ((a == 0) != (b == 0) || b < a) {
+    // A deviation closes its word: "1.234(5)x" is no value(std).
+    if ((a == 0) != (b == 0) || b < a || (b > 0 && static_cast<std::size_t>(b) != Len_Trim(word))) {
       Set_Text_Error("Wrong format using Standard values");
       return;
     }
@@ -289,6 +305,33 @@ void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::v
     if (dot > 0) s = s / Integer_Power(10.0f, a - dot - 1);
     Store_At(vet2, iv, s);
   }
+}
+
+Non_Number_Word_Type First_Non_Number_Word(std::string_view text, bool with_std) {
+  const bool error = Text_Error;
+  const std::string message = Text_Error_Message;
+  if (with_std) {
+    std::size_t cut = text.find('!');
+    if (cut == std::string_view::npos) cut = text.find('#');
+    text = text.substr(0, cut);
+  }
+  Non_Number_Word_Type found;
+  thread_local std::vector<float> values, sigmas;
+  int32_t place = 0;
+  for (std::size_t at = text.find_first_not_of(' '); at != std::string_view::npos && found.Place == 0;) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    int32_t n = 0;
+    float value = 0.0f;
+    ++place;
+    const bool number = with_std ? (Get_Values_With_Std(word, values, sigmas, n), !Text_Error && n == 1)
+                                 : Read_One_Getnum_Number(word, value);
+    if (!number) found = {std::string(word), place};
+    at = text.find_first_not_of(' ', end);
+  }
+  Text_Error = error;
+  Text_Error_Message = message;
+  return found;
 }
 
 std::string Real_To_Text(float value, int32_t width) {

@@ -71,12 +71,17 @@ void Refuse_Unreadable_Lines(const Brimsel_Run_Type& run, int32_t unit) {
   Rewind_Unit(unit);
 }
 
-/// Stops the run when the free-format numbers of `text` hold one that is not finite: the
-/// frames and cells made of it would write NaN into every block.
-void Refuse_Non_Finite(const Brimsel_Run_Type& run, long line, const std::string& text, const char* what) {
+/// Stops the run when the first `count` free-format numbers of `text` hold one that is not
+/// finite, or a word that is no number ("0.5x", "abc", "0.5.3"): the frames and cells made
+/// of it would write NaN into every block, or be left out with the molecules converted in
+/// another frame or cell than the file gives.
+void Refuse_Bad_Numbers(const Brimsel_Run_Type& run, long line, const std::string& text, std::size_t count,
+                        const char* what) {
   if (const std::string w = First_Non_Finite_Word(text); !w.empty())
     throw Brimsel_Error(std::string(" => ") + what + " rejected (" + Where(run, line) + "): the number " + w +
                         " is not finite (NaN or beyond 3.4e38)");
+  if (const std::string w = First_List_Non_Number_Word(text, count); !w.empty())
+    throw Brimsel_Error(std::string(" => ") + what + " rejected (" + Where(run, line) + "): " + w + " is not a number");
 }
 
 /// Reads `N` numbers in free format from `text` (blanks or commas between them; any numbers
@@ -111,7 +116,7 @@ void Scan_For_Frame(Brimsel_Run_Type& run, int32_t unit, std::size_t k, std::ost
   while (Next_Line(unit, line)) {
     const std::string lower = Lower_Case(line);
     if (lower.compare(0, 9, "xyz_frame") == 0) {
-      Refuse_Non_Finite(run, Unit_Record_Number(unit), Columns_From(line, 10), "xyz_frame instruction");
+      Refuse_Bad_Numbers(run, Unit_Record_Number(unit), Columns_From(line, 10), 9, "xyz_frame instruction");
       std::array<float, 9> p{};
       if (Read_Free_Numbers(Columns_From(line, 10), p)) {
         run.Frame_Flag[k] = true;
@@ -169,7 +174,7 @@ void Read_Cell_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
   std::string line;
   while (Next_Line(unit, line)) {
     if (Lower_Case(line).compare(0, 3, "cel") != 0) continue;
-    Refuse_Non_Finite(run, Unit_Record_Number(unit), Columns_From(line, 5), "Cell line");
+    Refuse_Bad_Numbers(run, Unit_Record_Number(unit), Columns_From(line, 5), 6, "Cell line");
     std::array<float, 6> c{};
     if (!Read_Free_Numbers(Columns_From(line, 5), c)) {
       screen << " => Cell line not used (" << Where(run, Unit_Record_Number(unit))

@@ -10,6 +10,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_faults.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/dunvarel/dunvarel.hpp"
 
@@ -23,15 +24,33 @@ constexpr float Max_Angular_Tolerance = 20.0f;
 
 enum class List_Kind { Two_Theta, Dstar, Q, D, Tof };
 
-[[noreturn]] void Refuse(const std::string& message, const std::string& file, std::size_t line) {
-  throw Dunvarel_Error(message + " (file " + file + ", line " + std::to_string(line) + ")");
+/// Stops the run at `line` of `file`; `detail` (": 0.5x is not a number") follows the place.
+[[noreturn]] void Refuse(const std::string& message, const std::string& file, std::size_t line,
+                         const std::string& detail = {}) {
+  throw Dunvarel_Error(message + " (file " + file + ", line " + std::to_string(line) + ")" + detail);
+}
+
+/// ": 0.5x is not a number" for the first of the first `count` words of `args` that is no
+/// number, "" when none is: what a refusal of values that cannot be read adds.
+std::string Non_Number_Text(const std::string& args, std::size_t count) {
+  const std::string word = orvl::First_List_Non_Number_Word(args, count);
+  return word.empty() ? std::string() : ": " + word + " is not a number";
+}
+
+/// A value that may be left out, as the list-directed reader gives it: `value` read, or
+/// untouched when the line ends before it; false when the word there is no number.
+template <class... T>
+bool Read_Optional(const std::string& args, T&... values) {
+  const int ios = orvl::List_Read(args, values...);
+  return ios == orvl::Iostat_OK || ios == orvl::Iostat_End;
 }
 
 /// The observed satellites of a list keyword at line `at` (from 0), converted with the mode in force.
 void Read_List(Sat_Input_Type& in, List_Kind kind, const std::vector<std::string>& lines, std::size_t at,
-               const std::string& args, const std::string& file, const std::string& count_message) {
+               const std::string& args, const std::string& raw_args, const std::string& file,
+               const std::string& count_message) {
   int32_t n = 0;
-  if (orvl::List_Read(args, n) != orvl::Iostat_OK) Refuse(count_message, file, at + 1);
+  if (orvl::List_Read(args, n) != orvl::Iostat_OK) Refuse(count_message, file, at + 1, Non_Number_Text(raw_args, 1));
   if (n < 1) Refuse(" => The number of observations must be at least 1", file, at + 1);
   if (n > Max_Observations)
     Refuse(" => Too many observations: " + std::to_string(n) + " (at most 80)", file, at + 1);
@@ -46,7 +65,12 @@ void Read_List(Sat_Input_Type& in, List_Kind kind, const std::vector<std::string
     const std::size_t li = at + 1 + static_cast<std::size_t>(i);
     float& v = x[static_cast<std::size_t>(i)];
     if (orvl::List_Read(lines[li], v) != orvl::Iostat_OK)
-      Refuse(" => The observation line does not begin with a number", file, li + 1);
+      Refuse(" => The observation line does not begin with a number", file, li + 1,
+             Non_Number_Text(lines[li].substr(0, lines[li].find('!')), 1));
+    // The intensity and background after the position are not used, but a word there that
+    // is no number is no observation line either.
+    if (const std::string bad = Non_Number_Text(lines[li].substr(0, lines[li].find('!')), std::string::npos); !bad.empty())
+      Refuse(" => The observation line holds a word that is no number", file, li + 1, bad);
     // A position of 0, below 0 or not a number has no d*: it would carry NaN into the search.
     if (!(v > 0.0f && std::isfinite(v)) || (kind == List_Kind::Two_Theta && !(v < 180.0f)))
       Refuse(" => The observation " + orvl::Short_Number_Text(v) + " is no satellite position: it must be above 0" +
@@ -95,11 +119,12 @@ void Read_List(Sat_Input_Type& in, List_Kind kind, const std::vector<std::string
 }
 
 /// The first value of CWTOL or TOFTOL is required; the tolerance falls back to the mode's default.
-void Read_Mode(Sat_Input_Type& in, const std::string& args, bool tof, const std::string& file, std::size_t line) {
+void Read_Mode(Sat_Input_Type& in, const std::string& args, const std::string& raw_args, bool tof,
+               const std::string& file, std::size_t line) {
   float first = 0.0f;
   if (orvl::List_Read(args, first) != orvl::Iostat_OK)
     Refuse(tof ? " => Error reading the dtt1 value of TOFTOL" : " => Error reading the wavelength of CWTOL", file,
-           line);
+           line, Non_Number_Text(raw_args, 1));
   // The first value divides the conversions of the observations (a dtt1 of 0 is refused
   // by a time-of-flight list that needs it).
   const float limit = tof ? Max_Dtt1 : orvl::Max_Wavelength;
@@ -107,8 +132,11 @@ void Read_Mode(Sat_Input_Type& in, const std::string& args, bool tof, const std:
     Refuse(std::string(tof ? " => The dtt1 value of TOFTOL must not be below 0" : " => The wavelength of CWTOL must be above 0") +
                " and at most " + orvl::Short_Number_Text(limit) + ", not " + orvl::Short_Number_Text(first),
            file, line);
-  float tau = 0.0f;
-  if (orvl::List_Read(args, first, tau) != orvl::Iostat_OK) tau = tof ? 20.0f : 0.3f;
+  // The tolerance may be left out, never written as a word that is no number.
+  float tau = tof ? 20.0f : 0.3f;
+  if (!Read_Optional(args, first, tau))
+    Refuse(tof ? " => Error reading the tolerance of TOFTOL" : " => Error reading the tolerance of CWTOL", file,
+           line, Non_Number_Text(raw_args, 2));
   if (!std::isfinite(tau) || tau < 0.0f) Refuse(" => The tolerance must be a number not below 0", file, line);
   // A wide angular tolerance takes nearly every vector of the grid as a solution and the
   // search then runs for minutes; a satellite is never placed to worse than a few degrees.
@@ -150,6 +178,8 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
     const auto blank = line.find(' ');
     const std::string key = line.substr(0, std::min<std::size_t>(blank, 15));
     const std::string args = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    // The values as written, for the word a refusal names.
+    const std::string raw_args = blank == std::string::npos ? std::string() : lines[i].substr(first + blank + 1);
     const std::size_t ln = i + 1;
     if (key == "TITLE") {
       in.Title = args;
@@ -167,18 +197,19 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
     } else if (key == "SHORT-OUTPUT") {
       in.Long_Output = false, in.Short_Output = true;
     } else if (key == "NSOL") {
-      int32_t n = 0;
-      in.NSol = orvl::List_Read(args, n) == orvl::Iostat_OK ? n : 10;
+      int32_t n = 10;
+      if (!Read_Optional(args, n)) Refuse(" => Error reading the number of solutions", file, ln, Non_Number_Text(raw_args, 1));
+      in.NSol = n;
       if (in.NSol < 1 || in.NSol > Max_Solutions)
         Refuse(" => The number of solutions must be from 1 to 6000", file, ln);
     } else if (key == "K_COMMENSURATE") {
       in.Commensurate_Only = true;
     } else if (key == "CWTOL" || key == "TOFTOL") {
-      Read_Mode(in, args, key == "TOFTOL", file, ln);
+      Read_Mode(in, args, raw_args, key == "TOFTOL", file, ln);
     } else if (key == "CELL") {
       auto& c = in.Cell;
       if (orvl::List_Read(args, c[0], c[1], c[2], c[3], c[4], c[5]) != orvl::Iostat_OK)
-        Refuse(" => Error reading the cell parameters", file, ln);
+        Refuse(" => Error reading the cell parameters", file, ln, Non_Number_Text(raw_args, 6));
       const std::string fault = orvl::Cell_Parameters_Fault({c[0], c[1], c[2]}, {c[3], c[4], c[5]});
       if (!fault.empty()) Refuse(" => The " + fault, file, ln);
       // As in every cell of the suite, an angle of 0 stands for 90: the metric of the search
@@ -188,24 +219,24 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
       in.Cell_Given = true;
     } else if (key == "HARMONIC") {
       if (orvl::List_Read(args, in.Harmonic) != orvl::Iostat_OK)
-        Refuse(" => Error reading the HARMONIC value", file, ln);
+        Refuse(" => Error reading the HARMONIC value", file, ln, Non_Number_Text(raw_args, 1));
     } else if (key == "2THETA_LIST") {
-      Read_List(in, List_Kind::Two_Theta, lines, i, args, file,
+      Read_List(in, List_Kind::Two_Theta, lines, i, args, raw_args, file,
                 " => Error reading the number of observation in 2THETA_LIST");
     } else if (key == "D*_LIST") {
-      Read_List(in, List_Kind::Dstar, lines, i, args, file, " => Error reading the number of observation in D*_LIST");
+      Read_List(in, List_Kind::Dstar, lines, i, args, raw_args, file, " => Error reading the number of observation in D*_LIST");
     } else if (key == "Q_LIST") {
-      Read_List(in, List_Kind::Q, lines, i, args, file, " => Error reading the number of observation in Q_LIST");
+      Read_List(in, List_Kind::Q, lines, i, args, raw_args, file, " => Error reading the number of observation in Q_LIST");
     } else if (key == "D_LIST") {
-      Read_List(in, List_Kind::D, lines, i, args, file, " => Error reading the number of observation in D_LIST");
+      Read_List(in, List_Kind::D, lines, i, args, raw_args, file, " => Error reading the number of observation in D_LIST");
     } else if (key == "TOF_LIST") {
-      Read_List(in, List_Kind::Tof, lines, i, args, file, " => Error reading the number of observation in TOF_LIST");
+      Read_List(in, List_Kind::Tof, lines, i, args, raw_args, file, " => Error reading the number of observation in TOF_LIST");
     } else if (key == "K_RANGE") {
       if (orvl::List_Read(args, in.K_Min[0], in.K_Max[0], in.K_Min[1], in.K_Max[1], in.K_Min[2], in.K_Max[2]) !=
               orvl::Iostat_OK ||
           !std::all_of(in.K_Min.begin(), in.K_Min.end(), [](float x) { return std::isfinite(x); }) ||
           !std::all_of(in.K_Max.begin(), in.K_Max.end(), [](float x) { return std::isfinite(x); }))
-        Refuse(" => Error reading the k-vectors range values", file, ln);
+        Refuse(" => Error reading the k-vectors range values", file, ln, Non_Number_Text(raw_args, 6));
       // Every k is equivalent to one within a unit of the reciprocal lattice: a wider range
       // only repeats the search (for minutes) and is listed in asterisks.
       for (std::size_t i = 0; i < 3; ++i)
@@ -216,7 +247,7 @@ void Read_Sat_Lines(Dunvarel_Run_Type& run, const std::vector<std::string>& file
     } else if (key == "K_DIV") {
       auto& d = in.K_Div;
       if (orvl::List_Read(args, d[0], d[1], d[2]) != orvl::Iostat_OK || d[0] < 1 || d[1] < 1 || d[2] < 1)
-        Refuse(" => Error reading number of divisions of k-vector ranges", file, ln);
+        Refuse(" => Error reading number of divisions of k-vector ranges", file, ln, Non_Number_Text(raw_args, 3));
       k_div_line = ln;
     }
   }

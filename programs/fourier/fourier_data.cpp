@@ -57,6 +57,13 @@ bool Read_Atom_File(Fourier_Job& job) {
       break;
     }
     orvl::GETNUM(rest, v, iv, n);
+    if (orvl::Text_Error) {
+      if (const std::string bad = orvl::First_Non_Number_Word(rest.substr(0, rest.find('!'))).Word; !bad.empty()) {
+        ok = Fail(job, "In coordinates of the atom " + orvl::Trim_Text(label) + ": " + bad + " is not a number" +
+                           Where(job.atom_file, number));
+        break;
+      }
+    }
     if (n < 3) {
       ok = Fail(job, "In coordinates of the atom" + Where(job.atom_file, number));
       break;
@@ -115,6 +122,26 @@ bool May_Hold_Non_Finite_Number(const std::string& line, const std::vector<float
   for (int32_t w = 0; w < n; ++w)
     if (!(std::fabs(v[static_cast<std::size_t>(w)]) <= 1.0e37f)) return true;
   return false;
+}
+
+/// The word of a reflection line that GETNUM stopped at, when the line is a reflection
+/// (it begins with a number, or all its words but that one, four at least, are numbers),
+/// up to a "!" comment; "" for a line of only numbers and for a heading, whose words are
+/// a text.
+std::string Reflection_Non_Number(const std::string& line, int32_t n) {
+  if (!orvl::Text_Error) return {};
+  const std::string data = line.substr(0, line.find('!'));
+  const orvl::Non_Number_Word_Type bad = orvl::First_Non_Number_Word(data);
+  if (bad.Place == 0 || n >= 1) return bad.Word;
+  // The first word is no number: the line is a reflection when the rest are numbers.
+  std::string rest = orvl::Adjust_Left(data);
+  orvl::Cut_First_Word(rest);
+  int32_t words = 0;
+  std::istringstream in(rest);
+  for (std::string word; in >> word;) ++words;
+  return words >= 4 && orvl::First_Non_Number_Word(data.substr(data.find(bad.Word) + bad.Word.size())).Place == 0
+             ? bad.Word
+             : std::string();
 }
 
 /// Value of column `c` (from 1) of a line's numbers; refuses a column beyond them.
@@ -186,6 +213,13 @@ bool Read_Reflections(Fourier_Job& job) {
     orvl::GETNUM(line, v, iv, n);
     if (May_Hold_Non_Finite_Number(line, v, n) && Holds_Non_Finite_Number(line)) {
       ok = Fail(job, "A value of the reflection is not a finite number" + Where(job.refl_file, number));
+      break;
+    }
+    // A word of a reflection that is no number would end its numbers there, and the
+    // reflection would be refused as short, or read without a column, or taken for a
+    // heading.
+    if (const std::string bad = Reflection_Non_Number(line, n); !bad.empty()) {
+      ok = Fail(job, "In the Reflections File: " + bad + " is not a number" + Where(job.refl_file, number));
       break;
     }
     // Up to three heading lines come before the reflections; a line of fewer numbers among

@@ -21,12 +21,17 @@
 namespace fr {
 namespace {
 
-/// The reals and integers of a text, as GETNUM reads them.
+/// The reals and integers of a text, as GETNUM reads them (up to the first word that is
+/// none), and the first word before a "!" comment that is no number ("" when none is).
 struct Numbers {
   std::vector<float> v;
   std::vector<int32_t> i;
   int32_t n = 0;
-  explicit Numbers(std::string_view text) { orvl::GETNUM(text, v, i, n); }
+  std::string bad;
+  explicit Numbers(std::string_view text) {
+    orvl::GETNUM(text, v, i, n);
+    if (orvl::Text_Error) bad = orvl::First_Non_Number_Word(text.substr(0, text.find('!'))).Word;
+  }
 };
 
 /// Where the line read last stands in the instruction file.
@@ -34,6 +39,14 @@ std::string Here(const Fourier_Job& job) { return Where(job.input_file, job.inpu
 
 /// The failure of the instruction read last, named with its line.
 bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, std::string(message) + Here(job)); }
+
+/// False, with the failure naming the instruction, the word and its line, when the numbers
+/// of an instruction hold a word that is no number ("0.5x", "abc", "0.5.3"): the numbers
+/// before it would be read as all there are.
+bool Numbers_Read(Fourier_Job& job, std::string_view instruction, const Numbers& n) {
+  if (n.bad.empty()) return true;
+  return Fail(job, std::string(instruction) + ": " + n.bad + " is not a number");
+}
 
 /// The text from its first character that is neither a blank nor a TAB.
 std::string Left_Adjusted(std::string s) {
@@ -65,6 +78,7 @@ bool Title_Line(Fourier_Job& job, const std::string& rest) {
 
 bool Cell_Line(Fourier_Job& job, const std::string& rest) {
   const Numbers n(rest);
+  if (!Numbers_Read(job, "Cell Parameters in Input File", n)) return false;
   if (n.n != 6) return Fail(job, "Cell Parameters in Input File");
   const std::string fault = orvl::Cell_Parameters_Fault({n.v[0], n.v[1], n.v[2]}, {n.v[3], n.v[4], n.v[5]});
   if (!fault.empty()) return Fail(job, "Cell Parameters in Input File: " + fault);
@@ -76,6 +90,7 @@ bool Cell_Line(Fourier_Job& job, const std::string& rest) {
 
 bool F000_Line(Fourier_Job& job, const std::string& rest) {
   const Numbers n(rest);
+  if (!Numbers_Read(job, "F000 Parameters in Input File", n)) return false;
   if (n.n > 2) return Fail(job, "F000 Parameters in Input File");
   job.f000 = n.n >= 1 ? n.v[0] : 0.0f;
   if (n.n == 2) job.scale = n.v[1];
@@ -105,6 +120,7 @@ bool Atom_Line(Fourier_Job& job, const std::string& original) {
   job.has_atoms = true;
   if (Numbers(label).n > 0) return Fail(job, "Name of the atom not found");
   const Numbers n(line);
+  if (!Numbers_Read(job, "Coordinates of the atom " + orvl::Trim_Text(label), n)) return false;
   if (n.n < 3) return Fail(job, "Coordinates of the atom are wrong");
   if (const std::string fault = Atom_Values_Fault(n.v, n.n); !fault.empty())
     return Fail(job, "Coordinates of the atom are wrong: " + fault);
@@ -170,6 +186,7 @@ bool Matrix_Row(Fourier_Job& job, int row) {
   bool error = false;
   if (!Next_Line(job, line, error)) return job.ierr != 0 ? false : Fail(job, "Reading the Matrix...");
   const Numbers n(Left_Adjusted(line));
+  if (!Numbers_Read(job, "Transformation U matrix", n)) return false;
   if (n.n != 3) return Fail(job, "Invalid format for transformation U matrix");
   for (int c = 0; c < 3; ++c) job.u_matrix[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = n.v[static_cast<std::size_t>(c)];
   return true;
@@ -182,6 +199,7 @@ bool Tran_Line(Fourier_Job& job, const std::string& rest) {
   orvl::Cut_First_Word(words, remaining, sub);
   if (sub.substr(0, std::min<std::size_t>(sub.size(), 4)) != "matr") return true;
   const Numbers n(words);
+  if (!Numbers_Read(job, "Transformation U matrix", n)) return false;
   if (n.n == 9) {
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) job.u_matrix[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = n.v[static_cast<std::size_t>(3 * r + c)];
@@ -201,6 +219,7 @@ bool Refl_Line(Fourier_Job& job, const std::string& rest) {
   orvl::Cut_First_Word(words, remaining, sub);
   const std::string s4 = sub.substr(0, std::min<std::size_t>(sub.size(), 4));
   const Numbers n(words);
+  if (!Numbers_Read(job, "Reflections limits", n)) return false;
   if (s4 == "sran") {
     if (n.n != 2) return Fail(job, "You must write the values for (Smax-Smin) range");
     job.smin = std::min(n.v[0], n.v[1]);
@@ -226,6 +245,7 @@ bool Refl_Line(Fourier_Job& job, const std::string& rest) {
 
 bool Grid_Line(Fourier_Job& job, const std::string& rest) {
   const Numbers n(rest);
+  if (!Numbers_Read(job, "Grid values", n)) return false;
   if (n.n != 3) return Fail(job, "In Grid values");
   job.nx = n.i[0];
   job.ny = n.i[1];
@@ -307,6 +327,7 @@ bool File_Line(Fourier_Job& job, const std::string& lower_rest, const std::strin
 
 bool Scan_Line(Fourier_Job& job, const std::string& rest) {
   const Numbers n(rest);
+  if (!Numbers_Read(job, "Number of peaks", n)) return false;
   if (n.n != 1) return Fail(job, "You need indicate the number of peaks to found...");
   job.npeaks_wanted = n.i[0];
   job.scan_line = job.input_line;
@@ -325,6 +346,7 @@ bool List_Line(Fourier_Job& job, const std::string& rest) {
   }
   if (s4 != "dist") return Fail(job, "In List command...");
   const Numbers n(words);
+  if (!Numbers_Read(job, "List Dist values", n)) return false;
   if (n.n == 1) return Fail(job, "In List Dist values");
   if (n.n >= 2) {
     job.dist_min = std::min(n.v[0], n.v[1]);

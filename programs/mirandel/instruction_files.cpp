@@ -69,13 +69,16 @@ std::array<int32_t, 9> Columns(const Input_Data& d) {
   return {d.col_h, d.col_k, d.col_l, d.col_fo, d.col_fc, d.col_sf, d.col_ph, d.col_a, d.col_b};
 }
 
-/// The numbers of a text as GETNUM reads them.
+/// The numbers of a text as GETNUM reads them, and whether a word before a "!" comment is
+/// no number ("0.5x", "abc", "0.5.3"), which fourier refuses the instruction for.
 struct Numbers {
   std::vector<float> v;
   std::vector<int32_t> i;
   int32_t n = 0;
+  bool bad = false;
   explicit Numbers(std::string_view text) {
     orvl::GETNUM(text, v, i, n);
+    bad = orvl::Text_Error && orvl::First_Non_Number_Word(text.substr(0, text.find('!'))).Place > 0;
     v.resize(std::max<std::size_t>(v.size(), 15));
     i.resize(std::max<std::size_t>(i.size(), 15));
   }
@@ -401,6 +404,7 @@ bool Title_Line(Reading& r, const Line_Words& w) {
 bool Cell_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
   const Numbers n(w.rest);
+  if (n.bad) return Error(r);
   if (n.n == 6) {
     d.cell.Cell_Len = {n.v[0], n.v[1], n.v[2]};
     d.cell.Cell_Ang = {n.v[3], n.v[4], n.v[5]};
@@ -412,6 +416,7 @@ bool Cell_Line(Reading& r, const Line_Words& w) {
 bool F000_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
   const Numbers n(w.rest);
+  if (n.bad) return Error(r);
   if (n.n == 0) d.f000 = 0.0f;
   if (n.n == 1 || n.n == 2) d.f000 = n.v[0];
   if (n.n == 2) d.scale = n.v[1];
@@ -436,7 +441,7 @@ bool Atom_Line(Reading& r, const Line_Words& w) {
   const std::string label = First4(w.sub_text);
   if (Numbers(label).n > 0) return Error(r);
   const Numbers n(w.after_sub);
-  if (n.n < 3) return Error(r);
+  if (n.bad || n.n < 3) return Error(r);
   // Every atom of the file is kept: the Atoms List page grows its grid for them.
   orvl::Atom_Site_Type a;
   orvl::Init_Atom(a);
@@ -487,7 +492,7 @@ bool Matrix_Row(Reading& r, std::array<float, 3>& row) {
   std::string line, text;
   if (!r.Next_Line(line, text)) return false;
   const Numbers n(text);
-  if (n.n != 3) return false;
+  if (n.bad || n.n != 3) return false;
   row = {n.v[0], n.v[1], n.v[2]};
   return true;
 }
@@ -497,6 +502,7 @@ bool Tran_Line(Reading& r, const Line_Words& w) {
   d.has_tran = 1;
   if (First4(w.sub) != "matr") return r.Keep();
   const Numbers n(w.after_sub);
+  if (n.bad) return Error(r);
   if (n.n == 9) {
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) d.transform[i][j] = n.v[static_cast<std::size_t>(3 * i + j)];
@@ -516,6 +522,7 @@ bool Refl_Line(Reading& r, const Line_Words& w) {
   d.has_refl_limits = 1;
   const std::string s = First4(w.sub);
   const Numbers n(w.after_sub);
+  if (n.bad) return Error(r);
   if (s == "sran") {
     if (n.n != 2) return Error(r);
     d.smin = std::min(n.v[0], n.v[1]);
@@ -534,7 +541,7 @@ bool Refl_Line(Reading& r, const Line_Words& w) {
 bool Grid_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
   const Numbers n(w.rest);
-  if (n.n != 3) return Error(r);
+  if (n.bad || n.n != 3) return Error(r);
   d.nx = n.i[0];
   d.ny = n.i[1];
   d.nz = n.i[2];
@@ -590,7 +597,7 @@ bool File_Line(Reading& r, const Line_Words& w) {
 bool Scan_Line(Reading& r, const Line_Words& w) {
   Input_Data& d = r.m.input;
   const Numbers n(w.rest);
-  if (n.n != 1) return Error(r);
+  if (n.bad || n.n != 1) return Error(r);
   d.npeaks_wanted = n.i[0];
   d.has_scan = 1;
   return r.At(Comment_Place::Peaks);
@@ -606,7 +613,7 @@ bool List_Line(Reading& r, const Line_Words& w) {
   if (s != "dist") return r.Keep();
   d.list_mode = (d.list_mode == 0 || d.list_mode == 2) ? 2 : 3;
   const Numbers n(w.after_sub);
-  if (n.n == 1 || n.n > 3) return Error(r);
+  if (n.bad || n.n == 1 || n.n > 3) return Error(r);
   if (n.n >= 2) {
     d.dist_min = std::min(n.v[0], n.v[1]);
     d.dist_max = std::max(n.v[0], n.v[1]);

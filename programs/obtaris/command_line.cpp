@@ -501,6 +501,7 @@ void Process_Command_Line(Obtaris_Run_Type& run, const std::string& line, int32_
 }
 
 void Read_Instruction(Obtaris_Run_Type& run) {
+  run.Instruction_First_Line = run.Instruction_File_Line + 1;
   for (;;) {
     const bool read = Next_Instruction_Line(run);
     ++run.processed_lines;

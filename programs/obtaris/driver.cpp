@@ -95,9 +95,14 @@ void Run_Instruction(Obtaris_Run_Type& run) {
   if (error != 0) {
     Write_Usage(run);
     Screen_Line(run, " => The input cmdline was: " + line);
+    // An instruction continued over lines ("&") is named by all of them: the fault may be
+    // on any.
     if (run.Instruction_File_Mode)
-      Screen_Line(run, " => The instruction ends at line " + std::to_string(run.Instruction_File_Line) + " of " +
-                           orvl::Trim_Text(run.instruction_file));
+      Screen_Line(run, (run.Instruction_First_Line < run.Instruction_File_Line
+                            ? " => The instruction runs from line " + std::to_string(run.Instruction_First_Line) +
+                                  " to line " + std::to_string(run.Instruction_File_Line)
+                            : " => The instruction ends at line " + std::to_string(run.Instruction_File_Line)) +
+                           " of " + orvl::Trim_Text(run.instruction_file));
     Finish_Program(run, true);
   }
   run.Command_Line.clear();

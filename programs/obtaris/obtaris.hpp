@@ -119,6 +119,7 @@ struct Obtaris_Run_Type {
   std::string instruction_file;
   int32_t processed_lines = 0;
   int32_t Instruction_File_Line = 0;   // physical lines read from the instruction file
+  int32_t Instruction_First_Line = 0;  // the line the instruction read last begins at
   bool First_Instruction = true;
   bool Instruction_File_Mode = false;
   std::ifstream Instructions;

@@ -14,6 +14,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_faults.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/sorbanel/sorbanel.hpp"
 
@@ -81,9 +82,13 @@ std::string Cut_Comment(const std::string& text) {
   return Strip_Text(text.substr(0, p));
 }
 
-/// Free-format numbers of a text; false when they are not all there.
+/// Free-format numbers of a text; false when they are not all there (the caller's default
+/// then holds). A word among them (before a comment) that is no number stops the run at
+/// its line: the value would be left at its default.
 template <class... T>
-bool Read_Free(const std::string& text, T&... values) {
+bool Read_Free(const Reader& r, const Key_Line& k, const std::string& text, T&... values) {
+  if (const std::string w = First_List_Non_Number_Word(Cut_Comment(text), sizeof...(T)); !w.empty())
+    r.Stop(w + " is not a number. Line read as: " + Trim_Text(k.raw));
   if (List_Read(text, values...) != Iostat_OK) return false;
   return (std::isfinite(static_cast<double>(values)) && ...);
 }
@@ -174,7 +179,7 @@ bool Read_Pattern_Block(Reader& r, int32_t p, std::array<int32_t, 2> range) {
     if (k.key == "PATTERN_") {
       const std::size_t blank = k.upper.find(' ');
       float w = 1.0f;
-      if (blank == std::string::npos || !Read_Free(k.upper.substr(blank + 1), w)) w = 1.0f;
+      if (blank == std::string::npos || !Read_Free(r, k, k.raw.substr(blank + 1), w)) w = 1.0f;
       pat.Weight = w;
     } else if (k.key == "TITLE") {
       pat.Title = k.text.substr(0, std::min<std::size_t>(k.text.size(), 180));
@@ -201,7 +206,7 @@ bool Read_Pattern_Block(Reader& r, int32_t p, std::array<int32_t, 2> range) {
     } else if (k.key == "PDF_RANGE") {
       float rmin = 0.0f, dr = 0.0f, rmax = 0.0f;
       // A step that is not positive or an empty range cannot make a grid: the defaults.
-      if (!Read_Free(k.numbers, rmin, dr, rmax) || dr <= 0.0f || rmax <= rmin) {
+      if (!Read_Free(r, k, k.text, rmin, dr, rmax) || dr <= 0.0f || rmax <= rmin) {
         rmin = 0.1f;
         dr = 0.01f;
         rmax = 20.0f;
@@ -223,18 +228,18 @@ bool Read_Pattern_Block(Reader& r, int32_t p, std::array<int32_t, 2> range) {
       First_Value_With_Std(r, k, pat.Qbroad, pat.Qbroad_Std);
     } else if (k.key == "QMAX") {
       float q = 0.0f;
-      if (!Read_Free(k.numbers, q)) q = 0.0f;
+      if (!Read_Free(r, k, k.text, q)) q = 0.0f;
       pat.Qmax = q;
       pat.Qmax_On = q > 3.0f;
     } else if (k.key == "MODIF") {
       pat.Modif_On = true;
       float a = 0.0f, b = 0.0f, c = 0.0f;
-      pat.Modif = Read_Free(k.numbers, a, b, c) ? std::array<float, 3>{a, b, c} : std::array<float, 3>{0.95f, 10.0f, 0.0f};
+      pat.Modif = Read_Free(r, k, k.text, a, b, c) ? std::array<float, 3>{a, b, c} : std::array<float, 3>{0.95f, 10.0f, 0.0f};
     } else if (k.key == "PATT_NOACTIVE") {
       model.Pattern_Active[Slot(p)] = false;
     } else if (k.key == "GLOBAL_ITERATIONS") {
       int32_t n = 1;
-      if (!Read_Free(k.numbers, n)) n = 1;
+      if (!Read_Free(r, k, k.text, n)) n = 1;
       model.Global_Iterations = n;
     } else if (k.key == "NO_WRITE_SIGMA") {
       model.No_Write_Sigma = true;
@@ -271,6 +276,8 @@ bool Read_Phase_Keywords(Reader& r, int32_t q, std::array<int32_t, 2> range, flo
     } else if (k.key == "SUPCEL") {
       int32_t na = 0, nb = 0, nc = 0;
       std::string w;
+      if (const std::string bad = First_List_Non_Number_Word(Cut_Comment(k.text), 3); !bad.empty())
+        r.Stop(bad + " is not a number. Line read as: " + Trim_Text(k.raw));
       if (List_Read(k.numbers, na, nb, nc, w) != Iostat_OK || na < 1 || nb < 1 || nc < 1) continue;
       int64_t atoms = 0;
       for (const orvl::Atom_Site_Type& a : model.Phase_Atoms[s].Atoms) atoms += std::max(a.Mult, 1);
@@ -292,15 +299,15 @@ bool Read_Phase_Keywords(Reader& r, int32_t q, std::array<int32_t, 2> range, flo
       ph.Formula = Cut_Comment(k.text).substr(0, 140);
     } else if (k.key == "DNS") {
       float d = -1.0f;
-      if (!Read_Free(k.numbers, d)) d = -1.0f;
+      if (!Read_Free(r, k, k.text, d)) d = -1.0f;
       ph.Mass_Density = d;
     } else if (k.key == "RCUT") {
       float v = 0.0f;
-      if (!Read_Free(k.numbers, v)) v = 0.0f;
+      if (!Read_Free(r, k, k.text, v)) v = 0.0f;
       ph.Rcut = v;
     } else if (k.key == "SRATIO") {
       float v = 1.0f;
-      if (!Read_Free(k.numbers, v)) v = 1.0f;
+      if (!Read_Free(r, k, k.text, v)) v = 1.0f;
       ph.Sratio = v;
     } else if (k.key == "DELTAS") {
       std::vector<float> v, sd;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/stravel/svl_grammar.hpp"
 
@@ -16,18 +17,26 @@ constexpr double Pi = 3.141592653589793;
 
 int32_t Nint(double x) { return static_cast<int32_t>(std::llround(x)); }
 
-/// Reads the real that follows `word` in `text` into `value`, or `fallback`.
-void Read_After(const std::string& text, const std::string& word, float& value, float fallback) {
-  const size_t p = text.find(word);
+/// Reads the real that follows `word` in `text` into `value`, or `fallback` when none follows
+/// (the line ends, or the other word of the POWDER line comes next); false, with the
+/// failure set, when the word after it is no number ("100x", "abc"), which would otherwise
+/// give the fallback.
+bool Read_After(Stacking_Model_Type& m, const std::string& text, const std::string& word, float& value, float fallback) {
+  const std::string after(std::string_view(text).substr(text.find(word) + word.size()));
+  const std::string next = Left_Adjusted(after).substr(0, Left_Adjusted(after).find(' '));
+  if (const std::string bad = orvl::First_List_Non_Number_Word(after, 1);
+      !bad.empty() && next != "SCALEF" && next != "BCKG_LEVEL")
+    return Fail(m, "ERROR reading the value of " + word + ": " + bad + " is not a number");
   float v = 0.0f;
-  value = Read_Values(std::string_view(text).substr(p + word.size()), v) && std::isfinite(v) ? v : fallback;
+  value = Read_Values(after, v) && std::isfinite(v) ? v : fallback;
+  return true;
 }
 
 /// The POWDER line: range checks on the screen; false ends the section.
 bool Read_Powder(Stacking_Model_Type& m, std::string rest) {
-  if (Holds(rest, "BCKG_LEVEL")) Read_After(rest, "BCKG_LEVEL", m.Bckg_Level, 100.0f);
+  if (Holds(rest, "BCKG_LEVEL") && !Read_After(m, rest, "BCKG_LEVEL", m.Bckg_Level, 100.0f)) return false;
   if (Holds(rest, "SCALEF")) {
-    Read_After(rest, "SCALEF", m.Scale_Factor, 1.0f);
+    if (!Read_After(m, rest, "SCALEF", m.Scale_Factor, 1.0f)) return false;
     rest = rest.substr(0, rest.find("SCALEF"));
   } else {
     m.Scale_Factor = 1.0f;

@@ -54,7 +54,8 @@ bool Read_Values(std::string_view text, A&&... targets) {
 }
 
 /// Reads a codes line (line n of the file, as it stands) into the codes; true on success.
-bool Read_Codes(const Stacking_Model_Type& m, int32_t n, float* codes, int32_t count);
+/// The line read is n from then on, so that a failure names it.
+bool Read_Codes(Stacking_Model_Type& m, int32_t n, float* codes, int32_t count);
 
 /// The first and last line (from 1) of a section's range, the header excluded.
 void Section_Range(const Stacking_Model_Type& m, Section s, int32_t& first, int32_t& last);

@@ -14,6 +14,10 @@ namespace {
 
 std::string Trimmed_Text_Message() { return orvl::Trim_Text(orvl::Text_Error_Message); }
 
+/// The failure of a value READ_REAL_OR_FRACTION refused, saying what it is and why, so that
+/// the run names the file and the line.
+bool Fail_Value(Stacking_Model_Type& m, const std::string& what) { return Fail(m, what + ": " + Trimmed_Text_Message()); }
+
 /// The next line after n for a kind or count line: the very next one, or the one after it
 /// when it is blank or a comment.
 int32_t Kind_Line(const Stacking_Model_Type& m, int32_t n) {
@@ -39,15 +43,13 @@ bool Read_Atom(Stacking_Model_Type& m, int32_t& n, const std::string& rest, int3
   Vector3f& pos = m.atom_pos(A, D);
   for (int32_t k = 0; k < 3; ++k) {
     READ_REAL_OR_FRACTION(words[static_cast<size_t>(2 + k)], pos[static_cast<size_t>(k)]);
-    if (orvl::Text_Error) {
-      Console(Trimmed_Text_Message());
-      return false;
-    }
+    if (orvl::Text_Error) return Fail_Value(m, "ERROR reading atomic parameters. Coordinate " + orvl::Trim_Text(words[static_cast<size_t>(2 + k)]));
     value[static_cast<size_t>(k)] = pos[static_cast<size_t>(k)];
   }
   m.atom_name(A, D) = orvl::Pad_Text(orvl::Trim_Text(words[0]).substr(0, 4), 4);
   int32_t number = 0;
-  if (!Read_Values(words[1], number)) number = 0;
+  if (!Read_Values(words[1], number))
+    return Fail(m, "ERROR reading atomic parameters. The atom number " + orvl::Trim_Text(words[1]) + " is not a number");
   m.atom_number(A, D) = number;
   float biso = 0.0f;
   const bool biso_read = Read_Values(words[5], biso) && std::isfinite(biso);
@@ -144,6 +146,11 @@ bool Read_Stacking_Section(Stacking_Model_Type& m) {
           std::vector<int32_t> ints;
           int32_t count = 0;
           orvl::GETNUM(Line(m, n), reals, ints, count);
+          // A word that is no number would end the sequence's line there, or drop it.
+          if (orvl::Text_Error)
+            if (const std::string bad = orvl::First_Non_Number_Word(Line(m, n).substr(0, Line(m, n).find('!'))).Word;
+                !bad.empty())
+              return Fail(m, "ERROR reading explicit layer sequence: " + bad + " is not a number");
           if (count <= 0) continue;
           if (stored + count > Max_Sequence)
             return Fail(m, "ERROR reading explicit layer sequence: more than 5000 layers");
@@ -282,32 +289,25 @@ bool Read_Transitions_Section(Stacking_Model_Type& m) {
       for (int32_t k = 0; k < 3; ++k) {
         float v = m.trans_vec(j, i)[static_cast<size_t>(k)];
         READ_REAL_OR_FRACTION(nw > k + 1 ? words[static_cast<size_t>(k + 1)] : std::string(), v);
-        if (orvl::Text_Error) {
-          Console(" => ERROR reading transition vectors coordinates");
-          Console(Trimmed_Text_Message());
-          return false;
-        }
+        if (orvl::Text_Error) return Fail_Value(m, "ERROR reading transition vectors coordinates");
         Store_Transition(m, k + 1, j, i, v);
       }
       float a = m.trans_alpha(j, i);
       READ_REAL_OR_FRACTION(nw > 0 ? words[0] : std::string(), a);
-      if (orvl::Text_Error) {
-        Console(" => ERROR reading layer probabilities");
-        Console(Trimmed_Text_Message());
-        return false;
-      }
+      if (orvl::Text_Error) return Fail_Value(m, "ERROR reading layer probabilities");
       Store_Transition(m, 0, j, i, a);
+      // The line after LT holds its codes: one that cannot be read would leave them all 0.
       std::array<float, 4> codes{};
-      if (Read_Codes(m, n + 1, codes.data(), 4))
-        for (int32_t k = 0; k < 4; ++k) m.trans_code(j, i)[static_cast<size_t>(k)] = codes[static_cast<size_t>(k)];
-      ++n;
+      if (!Read_Codes(m, ++n, codes.data(), 4)) return Fail(m, "ERROR reading the refinement codes of the LT line");
+      for (int32_t k = 0; k < 4; ++k) m.trans_code(j, i)[static_cast<size_t>(k)] = codes[static_cast<size_t>(k)];
       any_lt = true;
     } else if (key == "FW") {
       // FW values belong to the pair of the last LT line: without one there is no pair.
       if (!any_lt || j < 1) return Fail(m, "ERROR reading fats waller parameters: FW stands before any LT line");
       std::vector<float> fw(6, 0.0f);
       for (int32_t k = 0; k < 6; ++k) fw[static_cast<size_t>(k)] = m.trans_value(j, i)[static_cast<size_t>(4 + k)];
-      orvl::List_Read(rest, fw);
+      if (orvl::List_Read(rest, fw) == orvl::Iostat_Bad_Value)
+        return Fail(m, "ERROR reading fats waller parameters: " + orvl::Fortran_Io_Message());
       for (int32_t k = 0; k < 6; ++k) Store_Transition(m, 4 + k, j, i, fw[static_cast<size_t>(k)]);
       std::array<float, 6> codes{};
       if (!Read_Codes(m, ++n, codes.data(), 6)) return Fail(m, "ERROR reading fats waller parameters");

@@ -62,8 +62,10 @@ bool Fail(Stacking_Model_Type& m, const std::string& message) {
 
 void Console(const std::string& line) { std::cout << line << '\n'; }
 
-bool Read_Codes(const Stacking_Model_Type& m, int32_t n, float* codes, int32_t count) {
+bool Read_Codes(Stacking_Model_Type& m, int32_t n, float* codes, int32_t count) {
   if (n < 1 || n > m.svl_nlines) return false;
+  // A codes line that cannot be read is named by its own number, not by its instruction's.
+  m.svl_line_read = n;
   std::vector<float> v(static_cast<size_t>(count), 0.0f);
   if (orvl::List_Read(Line(m, n), v) != orvl::Iostat_OK) return false;
   for (int32_t k = 0; k < count; ++k)

@@ -90,8 +90,13 @@ constexpr std::string_view Numeric_Instructions[] = {"vary", "dfix", "afix", "tf
                                                      "wave", "damin", "coor", "min-dspacing", "bvs_restr",
                                                      "thresho", "temparm", "algor_t"};
 
+/// The instructions of the annealing schedule, whose words after the keyword are all numbers.
+constexpr std::string_view Schedule_Instructions[] = {"thresho", "temparm", "algor_t", "seedval"};
+
 /// Stops at the first of these instructions in `lines` that holds a number that is not
-/// finite: a NaN limit, step or weight would run through the annealing into every file.
+/// finite: a NaN limit, step or weight would run through the annealing into every file. An
+/// instruction of the schedule stops as well at a word that is no number ("0.90x", "abc",
+/// "0.9.0"), which would leave its value at the default.
 void Refuse_Non_Finite_Numbers(const File_Lines_Type& lines, const std::string& file) {
   for (std::size_t n = 0; n < lines.Text_Lines.size(); ++n) {
     std::string text = Lower_Case(Adjust_Left(lines.Text_Lines[n]));
@@ -103,7 +108,46 @@ void Refuse_Non_Finite_Numbers(const File_Lines_Type& lines, const std::string& 
              " instruction is not finite (NaN or beyond 3.4e38)");
       break;
     }
+    for (std::string_view key : Schedule_Instructions) {
+      if (text.compare(0, key.size(), key) != 0) continue;
+      std::string values = text;
+      Cut_First_Word(values);
+      if (const std::string word = First_List_Non_Number_Word(values, std::string::npos); !word.empty())
+        Stop(" => " + Where(file, n) + ": " + word + " of the " + Upper_Case(std::string(key)) +
+             " instruction is not a number");
+    }
   }
+}
+
+/// The index (from 0) of the first line of `lines` whose refinement codes the reader
+/// refuses, read again one line at a time on a copy of the atoms: the reading of the whole
+/// file stops at the error without saying where.
+std::size_t Refused_Codes_Line(const File_Lines_Type& lines, Atom_Site_List_Type atoms, const Space_Group_Type& group) {
+  for (int32_t i = 1; i <= lines.Line_Count; ++i) {
+    Read_Refinement_Codes_Atoms(lines, i, i, atoms, group);
+    if (Refinement_Error) return static_cast<std::size_t>(i - 1);
+  }
+  return lines.Text_Lines.size();
+}
+
+/// The name of the restraints file that RESTR_FILE gives.
+std::string Restraints_File(const Tavrin_Run_Type& run) {
+  const std::string* l = First_Line(run.File_List, "RESTR_FILE");
+  return l ? Value_Text(Keyword_Text(*l), 12) : std::string();
+}
+
+/// The codes of the VARY, FIX and relation lines of `lines` (the file `file`); a line the
+/// reader refuses (a label it does not know, a word that is no number where a limit
+/// stands) stops the run at its line: its codes and those of every line after it would be
+/// left out.
+void Read_Codes_Of(Tavrin_Run_Type& run, const File_Lines_Type& lines, const std::string& file) {
+  const Atom_Site_List_Type before = run.Atm;
+  Refinement_Error = false;
+  Read_Refinement_Codes_Atoms(lines, 1, lines.Line_Count, run.Atm, run.SpG);
+  if (!Refinement_Error) return;
+  const std::string message = Trim_Text(Refinement_Error_Message);
+  const std::size_t line = Refused_Codes_Line(lines, before, run.SpG);
+  Stop(" => " + message + (line < lines.Text_Lines.size() ? " (" + Where(file, line) + ")" : " (file " + file + ")"));
 }
 
 /// The narrowest field the listing writes an atom value or a VARY limit in: f8.4, the table
@@ -225,14 +269,8 @@ void Read_Cost_Functions_And_Codes(Tavrin_Run_Type& run) {
     }
   }
   Clear_Refinement_Codes(run.Atm);
-  Refinement_Error = false;
-  Read_Refinement_Codes_Atoms(run.File_List, 1, run.File_List.Line_Count, run.Atm, run.SpG);
-  if (Refinement_Error) Screen(Trim_Text(Refinement_Error_Message));
-  if (run.Restraints_From_File) {
-    Refinement_Error = false;
-    Read_Refinement_Codes_Atoms(run.Restr_List, 1, run.Restr_List.Line_Count, run.Atm, run.SpG);
-    if (Refinement_Error) Screen(Trim_Text(Refinement_Error_Message));
-  }
+  Read_Codes_Of(run, run.File_List, run.File_Code + ".qkd");
+  if (run.Restraints_From_File) Read_Codes_Of(run, run.Restr_List, Restraints_File(run));
 }
 
 void Listings_And_Options(Tavrin_Run_Type& run) {

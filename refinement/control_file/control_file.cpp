@@ -11,6 +11,7 @@
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/pattern_blocks.hpp"
@@ -462,8 +463,9 @@ bool Read_Cycle_Lines(Model_Type& model, const Profile_Work_Type& profile_work, 
   return true;
 }
 
-/// Step 20: the plot range and the last switches.
-void Read_Plot_Range(Model_Type& model, Read_State_Type& read) {
+/// Step 20: the plot range and the last switches; false, with the error at its line, when a
+/// word of the range is no number (it would leave the range of pattern 1).
+bool Read_Plot_Range(Model_Type& model, Read_State_Type& read) {
   Run_Items_Type& r = model.RUN_ITEMS;
   r.PLOT_PATTERN = 1;
   Pat(model, 1).PLOT_XMIN = Pat(model, 1).Thmin;
@@ -475,6 +477,10 @@ void Read_Plot_Range(Model_Type& model, Read_State_Type& read) {
       float x1 = 0.0f, x2 = 0.0f;
       std::int32_t p = 0;
       // A pattern number outside the file's patterns keeps the range of pattern 1.
+      if (const std::string word = orvl::First_List_Non_Number_Word(line, 3); !word.empty()) {
+        Content_Error(read, " => The plot range: " + word + " is not a number");
+        return false;
+      }
       if (orvl::List_Read(line, x1, x2, p) == orvl::Iostat_OK && p >= 1 && p <= model.NPATTERNS) {
         Pat(model, p).PLOT_XMIN = x1;
         Pat(model, p).PLOT_XMAX = x2;
@@ -496,6 +502,7 @@ void Read_Plot_Range(Model_Type& model, Read_State_Type& read) {
   }
   if (r.PLOT_PATTERN == 0) r.PLOT_PATTERN = 1;
   if (Pat(model, r.PLOT_PATTERN).Ls2 == Cycle_Output::None) Pat(model, r.PLOT_PATTERN).Ls2 = Cycle_Output::Plot;
+  return true;
 }
 
 /// The refined-parameter count that stands as read against the highest parameter number
@@ -574,7 +581,7 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   SymmetryConstraints(run.Model, run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS != 0) return;
   if (!Check_Refined_Count(run.Model, run.Messages, run.Read)) return;
-  Read_Plot_Range(run.Model, run.Read);
+  if (!Read_Plot_Range(run.Model, run.Read)) return;
   Close_Debug_Listing(run.Messages, run.Read);
 }
 

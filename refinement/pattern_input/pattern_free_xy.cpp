@@ -10,6 +10,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/pattern_input_state.hpp"
@@ -189,6 +190,9 @@ XY_Heading Read_XY_Heading(Model_Type& model, Messages_Type& messages, Pattern_I
       Read_Inter_Line(messages, pattern_input, line, h);
     } else if (Starts_With(line, "TEMP")) {
       float t = Items(model, p).TSAMP;
+      // A temperature left out keeps the one given; one that is no number is refused.
+      if (const std::string word = orvl::First_List_Non_Number_Word(Columns(line, 5, line.size()), 1); !word.empty())
+        Stop_In_File(messages, " The temperature of the TEMP line: " + word + " is not a number ");
       (void)orvl::List_Read(Columns(line, 5, line.size()), t);
       Items(model, p).TSAMP = t;
       pattern_input.DATT_INDEX = 1;
@@ -196,15 +200,24 @@ XY_Heading Read_XY_Heading(Model_Type& model, Messages_Type& messages, Pattern_I
       Write_DATT(model, p, pattern_input.DATT_INDEX);
     }
   }
-  // The data begin at the first line that reads as two numbers.
+  // The data begin at the first line that reads as two numbers. A line passed over before
+  // them that holds as many words as that first point, all numbers but one, is a point
+  // whose number was damaged, not a line of text: it is refused, never dropped.
+  std::vector<std::pair<long, std::string>> passed;
   for (;;) {
     if (!Next_Line(line)) Stop_In_File(messages, " End of file *.DAT ");
     if (Is_Comment(line)) continue;
     float a = 0.0f, b = 0.0f;
     if (orvl::List_Read(line, a, b) == orvl::Iostat_OK) {
+      for (const auto& [number, text] : passed)
+        if (const std::string word = orvl::Lone_Non_Number_Word(text, line); !word.empty()) {
+          WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(number));
+          Stop(messages, " The point of this line is no point: " + word + " is not a number ");
+        }
       Back_One_Line();
       return h;
     }
+    passed.emplace_back(Line_Number(), line);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "library/reflections/hkl_utilities.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/model.hpp"
@@ -199,6 +200,10 @@ class Int_File_Reader {
     Header_Type& h = header_;
     const std::vector<orvl::Fortran_Target> t =
         orvl::Fortran_Targets(h.Lambda, h.Itypdata, h.iPow, h.Polarp, h.Polarm, h.UB_mat, h.Extinction, h.Nuclear_SF);
+    // A value of the line that is no number is refused: it would end the values there,
+    // those after it keeping 0.
+    if (const std::string word = orvl::First_List_Non_Number_Word(line, t.size()); !word.empty())
+      Stop_At_Line(run.Messages, " The wavelength line of the integrated intensity file: " + word + " is not a number");
     std::size_t n = t.size();
     for (; n >= 3; --n) {
       h = Header_Type{};

@@ -545,6 +545,15 @@ TEST(MagneticCif, FilesThatAreRefused) {
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
         "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe 0 0 x"},
        " Error reading the position of the magnetic atom in line: Fe 0 0 x"},
+      // An occupancy or a displacement that is no number is refused, never read as the default.
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
+        "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+        "_atom_site_occupancy", "Fe 0 0 0 0.5x"},
+       " Error reading the magnetic atom Fe: 0.5x is not a number, in line: Fe 0 0 0 0.5x"},
+      {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
+        "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+        "_atom_site_B_iso_or_equiv", "Fe 0 0 0 0.4.1"},
+       " Error reading the magnetic atom Fe: 0.4.1 is not a number, in line: Fe 0 0 0 0.4.1"},
   };
   for (const auto& [lines, message] : cases) {
     const auto path = Write_File(lines);

@@ -660,7 +660,9 @@ TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
   const std::map<std::string, Refusal> expected = {
       {"cif_slow_generators.cif", {false, " => Line 78: a row with fewer values than the names of the loop of line 65", 11}},
       {"shelx_symm_closure_overflow.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9", 2}},
-      {"shelx_symm_denominator_overflow_1.res", {true, " Invalid character... = in operator string", 2}},
+      // Read from its lines, its CELL line holds a word of other bytes, which is no number.
+      {"shelx_symm_denominator_overflow_1.res",
+       {false, std::string(" => CELL ~\x01\0\0" "6.0 is not a number at line 2", 42), 2}},
       {"shelx_symm_denominator_overflow_2.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/0.5678 0.9012 11.00000 0.02"}},
   };
   const std::filesystem::path dir = std::filesystem::path(ORVL_SOURCE_DIR) / "fuzz" / "regressions";
@@ -804,11 +806,10 @@ TEST_F(ReadCIFPhase, FractionsOfSiteValuesAreReadAsTheFractionsSayingSo) {
       "_symmetry_space_group_name_H-M 'P 1'", "loop_", "_atom_site_label", "_atom_site_type_symbol",
       "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_occupancy",
       "Fe1 Fe 0.1 0.2 0.3 1/3",
-      "O1 O 2/3 0.2 0.3 '1/2'",
-      "O2 O 0.1 0.2 0.3 1/0"};
+      "O1 O 2/3 0.2 0.3 '1/2'"};
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
   ASSERT_FALSE(Formats_Error) << Message();
-  ASSERT_EQ(atoms.Atom_Count, 3);
+  ASSERT_EQ(atoms.Atom_Count, 2);
   const auto by_label = [&](const std::string& label) {
     return *std::find_if(atoms.Atoms.begin(), atoms.Atoms.end(), [&](const Atom_Site_Type& a) { return a.Label == label; });
   };
@@ -824,8 +825,12 @@ TEST_F(ReadCIFPhase, FractionsOfSiteValuesAreReadAsTheFractionsSayingSo) {
       << Formats_Warning_Message;
   EXPECT_NE(Formats_Warning_Message.find(" => Line 14: _atom_site_occupancy 1/2 is no CIF number"), std::string::npos)
       << Formats_Warning_Message;
-  // A word that is no fraction of whole numbers is left to the value reader.
-  EXPECT_EQ(Formats_Warning_Message.find("1/0"), std::string::npos) << Formats_Warning_Message;
+  // A word that is no fraction of whole numbers is no number either: its row is refused.
+  std::vector<std::string> zero = lines;
+  zero.push_back("O2 O 0.1 0.2 0.3 1/0");
+  Read_CIF_Phase(zero, Count(zero), cell, group, atoms);
+  EXPECT_TRUE(Formats_Error);
+  EXPECT_EQ(Message(), " => Atom O2: _atom_site_occupancy 1/0 is not a number at line 15");
 }
 
 // An atom a few thousandths of an angstrom off a mirror, fully occupied, is one atom on the
@@ -1098,26 +1103,33 @@ TEST(AvogadroCIFFiles, AgreeWithGemmi) {
 }
 
 TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {
-  // Each word of the x column, read by the loop and by Get_Values_With_Std, gives the
-  // same value, standard deviation and error state of the text utilities.
+  // Each word of the x column that Get_Values_With_Std reads as one value gives the loop the
+  // same value and standard deviation; "?" and "." are the default 0; every other word is
+  // no number, and the row is refused naming the atom, the item, the word and its line.
   const std::vector<std::string> words = {"0.25",       "0.1234(5)",  "-0.125(10)", ".5(3)",     "1.5(12)",
                                           "2(1)",       "1e-2(3)",    "0.1(2)x",    "(3)",       "0.25(",
                                           "0.3)",       ")0.1(",      "0.1234567890123(4)", "?", ".",
-                                          "0.5(a)",     "x0.5",       "0.5e",       "-0.0",      "1.00000000001(2)"};
+                                          "0.5(a)",     "x0.5",       "0.5e",       "-0.0",      "1.00000000001(2)",
+                                          "0.5x",       "abc",        "0.5.3",      "0..5",      "1.8abc"};
   for (const std::string& word : words) {
     const Lines lines = {"data_v", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5",
                          "_symmetry_space_group_name_H-M 'P 1'", "loop_", "_atom_site_label", "_atom_site_fract_x",
                          "_atom_site_fract_y", "_atom_site_fract_z", "A1 " + word + " 0 0"};
     Reset_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-    ASSERT_FALSE(Formats_Error) << word << Message();
-    ASSERT_EQ(atoms.Atom_Count, 1) << word;
-    const float x = atoms.Atoms[0].Pos[0], sx = atoms.Atoms[0].Pos_Sigma[0];
     std::vector<float> v, sd;
     int32_t n = 0;
     Get_Values_With_Std(word, v, sd, n);
-    EXPECT_EQ(x, n > 0 ? v[0] : 0.0f) << word;
-    EXPECT_EQ(sx, n > 0 ? sd[0] : 0.0f) << word;
+    const bool number = !Text_Error && n == 1;
+    if (!number && word != "?" && word != ".") {
+      EXPECT_TRUE(Formats_Error) << word;
+      EXPECT_EQ(Message(), " => Atom A1: _atom_site_fract_x " + word + " is not a number at line 11") << word;
+      continue;
+    }
+    ASSERT_FALSE(Formats_Error) << word << Message();
+    ASSERT_EQ(atoms.Atom_Count, 1) << word;
+    EXPECT_EQ(atoms.Atoms[0].Pos[0], number ? v[0] : 0.0f) << word;
+    EXPECT_EQ(atoms.Atoms[0].Pos_Sigma[0], number ? sd[0] : 0.0f) << word;
   }
 }
 

@@ -424,10 +424,20 @@ TEST(WriteSHELX, LatticeSymmetryAndAtoms) {
     for (const auto& l : lines) atom = atom || l == "Fe1   0    0.00000    0.00000    0.00000   10.50000";
     EXPECT_TRUE(atom) << symbol;
 
+    // An angle of 100 degrees or more fills its 7 columns and joins the angle before it
+    // ("90.000101.500"), which the reader refuses as no number rather than read the cell
+    // wrong; the symmetry is read back with the cell line written apart.
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "SHX");
+    EXPECT_TRUE(Formats_Error);
+    EXPECT_EQ(Strip_Text(Formats_Error_Message), "=> CELL 90.000101.500 is not a number at line 2 of " + file.Name());
+    Lines apart = lines;
+    apart[1] = "CELL 0.71073 5.4321 6.0 7.0 90 101.5 90";
+    Temp_File read_back("read_back.ins", Join(apart));
+    Readn_Set_Crystal_Structure(read_back.Name(), cell, group, atoms, "SHX");
+    ASSERT_FALSE(Formats_Error) << Formats_Error_Message;
     EXPECT_EQ(group.Multiplicity, s.group.Multiplicity) << symbol;
   }
 }

@@ -155,6 +155,22 @@ TEST(InstrumentBlocks, ShortHeadersAndFaults) {
   Read_Block_I(bad, 1, 3);
   EXPECT_TRUE(Err_Instrm_Data);
   EXPECT_EQ(Message(), " A bad value in the Block I-Type at line 3");
+  // A header count with a letter after it, and a value with one past the fields of its line:
+  // refused at their line, never read as an empty block or as the number before the letter.
+  const std::string shifted = "      2x       0";
+  for (const std::vector<std::string>& lines :
+       {std::vector<std::string>{Sep('I'), shifted, Header({5, 6})}, std::vector<std::string>{Sep('R'), shifted}}) {
+    int32_t numor = 0, third = 0;
+    if (lines[0][0] == 'I') Read_Block_I(lines, 1, 3);
+    else Read_Block_R(lines, 1, 2, numor, third);
+    EXPECT_TRUE(Err_Instrm_Data);
+    EXPECT_EQ(Message(), std::string(" A bad value in the Block ") + lines[0][0] +
+                             "-Type at line 2: its header holds no counts");
+  }
+  std::string long_line = Header({1, 2, 3, 4, 5, 6, 7, 8, 9, 378});
+  long_line += "x";
+  Read_Block_I({Sep('I'), Header({10, 0}), long_line}, 1, 3);
+  EXPECT_EQ(Message(), " A bad value in the Block I-Type at line 3: characters past column 80");
 }
 
 }  // namespace

@@ -121,6 +121,14 @@ TEST(PowderCif, Failures) {
            Case{head + "loop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n_a\n_b\n_c\n_d\n_e\n_f\n_g\n_h\n_i\n"
                        "10 1\n_pd_proc_number_of_points 1\n",
                 " Error: experimental data are lacking, check your CIF file!"},
+           // A point with a word that is no number, which would end the points there or be
+           // read as 0.
+           Case{head + "loop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n\n10 1\n11x 2\n12 3\n"
+                       "_pd_proc_number_of_points 3\n",
+                " Error: the point at line 15 holds 11x, which is not a number, check your CIF file!"},
+           Case{head + "loop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n\n10 1\n11 2.0.0\n12 3\n"
+                       "_pd_proc_number_of_points 3\n",
+                " Error: the point at line 15 holds 2.0.0, which is not a number, check your CIF file!"},
        }) {
     Diffraction_Pattern_Type pat;
     Read_With(Read_Pattern_Cif, Scratch("bad.cif", c.text), pat);

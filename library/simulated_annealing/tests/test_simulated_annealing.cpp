@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 
 namespace orvl {
 namespace {
@@ -58,7 +59,6 @@ TEST(SimAnnConditions, ThresholdAndInitialConfigurationFields) {
       {"THRESHO 5.0", 0.0f, 0},      // value begins in column 9: only column 10 on is read
       {"THRESHO   5.0", 5.0f, 0},    // from column 11 on
       {"THRESHO", 25.0f, 0},         // nothing to read
-      {"THRESHO   abc", 25.0f, 0},   // unreadable
       {"INITCON Random", 0.0f, 0},   // any case of RAN keeps the random start
       {"INITCON ran", 0.0f, 0},
       {"INITCON given", 0.0f, 1},
@@ -70,6 +70,18 @@ TEST(SimAnnConditions, ThresholdAndInitialConfigurationFields) {
     EXPECT_FALSE(SAnn_Error) << k.line;
     EXPECT_FLOAT_EQ(c.threshold, k.threshold) << k.line;
     EXPECT_EQ(c.initconfig, k.initconfig) << k.line;
+  }
+  // A value written that is no number is refused, naming the instruction, the word and the
+  // line, never read as the default.
+  const std::pair<std::string, std::string> refused[] = {
+      {"THRESHO   abc", "THRESHO abc"}, {"THRESHO   5.0x", "THRESHO 5.0x"}, {"THRESHO   0.9.0", "THRESHO 0.9.0"},
+      {"SEEDVAL 12x", "SEEDVAL 12x"}};
+  for (const auto& [line, said] : refused) {
+    SAnn_Error = false;
+    SimAnn_Conditions_Type c;
+    Read_SimAnn_Cond(Lines("SIM_ANN\nTEMPARM 1 0.9 2\nALGOR_T 0 1 5 0 0.1\n" + line + "\n"), c);
+    EXPECT_TRUE(SAnn_Error) << line;
+    EXPECT_EQ(Trim_Text(SAnn_Error_Mess), " => " + said + " is not a number (line 4)");
   }
 }
 

@@ -322,9 +322,8 @@ TEST(Numbers_In_Text, GetnumWordForms) {
     int32_t integer;
   };
   const Case cases[] = {
-      {"1.5e-3", 0.0015f, 1}, {"12", 12.0f, 12},   {"2E3", 2000.0f, 2}, {"-", 0.0f, 0},
-      {".", 0.0f, 0},         {"1.2.3", 1.23f, 1}, {"-0.25", -0.25f, 0}, {"7.", 7.0f, 7},
-      {"1E", 1.0f, 1},
+      {"1.5e-3", 0.0015f, 1}, {"12", 12.0f, 12}, {"2E3", 2000.0f, 2}, {"-0.25", -0.25f, 0},
+      {"7.", 7.0f, 7},        {".5", 0.5f, 0},   {"-.5e-1", -0.05f, 0},
   };
   for (const Case& c : cases) {
     const Getnum_Word w = Getnum_Of_Word(c.word);
@@ -367,6 +366,19 @@ TEST(Numbers_In_Text, GetnumFailures) {
       {"1e3E2", "Limits of digit variable exceeded in GETNUM", 0},
       {"2.5 1e3e2", "Limits of digit variable exceeded in GETNUM", 1},
       {"7 x 8", "The variable cannot be computed as a number in GETNUM ", 1},
+      // A word that is not one whole number: a second point, a trailing letter, letters
+      // alone, a mantissa of no digit, an exponent of no digit.
+      {"1.2.3", "The variable cannot be computed as a number in GETNUM ", 0},
+      {"4 0..5", "The variable cannot be computed as a number in GETNUM ", 1},
+      {"90.000.0", "The variable cannot be computed as a number in GETNUM ", 0},
+      {"0.5x", "The variable cannot be computed as a number in GETNUM ", 0},
+      {"abc", "The variable cannot be computed as a number in GETNUM ", 0},
+      {"E", "The variable cannot be computed as a number in GETNUM ", 0},
+      {"-", "The variable cannot be computed as a number in GETNUM ", 0},
+      {".", "The variable cannot be computed as a number in GETNUM ", 0},
+      {"-.E5", "The variable cannot be computed as a number in GETNUM ", 0},
+      {"1E", "Limits of digit variable exceeded in GETNUM", 0},
+      {"2 1e-", "Limits of digit variable exceeded in GETNUM", 1},
   };
   for (const Case& c : cases) {
     std::vector<float> v(3, 5.0f);
@@ -466,6 +478,10 @@ TEST(Numbers_In_Text, ValuesWithStdFailures) {
       {"1 abc", "Bad format", 1},
       {"1.5(x)", "Bad format", 1},  // the value is counted before its deviation fails
       {"(3)", "Bad format", 0},
+      {"1.234(5)x", "Wrong format using Standard values", 0},  // nothing after the deviation
+      {"2 1.2(3)(4)", "Wrong format using Standard values", 1},
+      {"0.5.3(2)", "Bad format", 0},
+      {"0.53(2.1.)", "Bad format", 1},
   };
   for (const Case& c : cases) {
     std::vector<float> v(2), s(2);
@@ -475,6 +491,37 @@ TEST(Numbers_In_Text, ValuesWithStdFailures) {
     EXPECT_EQ(Text_Error_Message, Msg(c.message)) << c.line;
     EXPECT_EQ(n, c.count) << c.line;
   }
+}
+
+// The word a reader names when the scanner stopped: the first that is not one number, by
+// the scanner's own rule, the error state left as the reader had it.
+TEST(Numbers_In_Text, FirstNonNumberWord) {
+  struct Case {
+    const char* text;
+    bool with_std;
+    const char* word;
+    int32_t place;
+  };
+  const Case cases[] = {
+      {"0.5 0.5x 0.5", false, "0.5x", 2},    {"1 2 abc", false, "abc", 3},      {" 0.6901.0 1", false, "0.6901.0", 1},
+      {"1.5(2) 3", false, "1.5(2)", 1},      {"1.5(2) 3", true, "", 0},         {"1.5(2) 3 1.8abc", true, "1.8abc", 3},
+      {"1 2 ! 3x", true, "", 0},             {"1 2 ! 3x", false, "!", 3},       {"1.234(5)x 2", true, "1.234(5)x", 1},
+      {"   ", false, "", 0},                 {"-1.5e-3 7.", false, "", 0},      {"4  10..0", true, "10..0", 2},
+  };
+  for (const Case& c : cases) {
+    Init_Text_Error();
+    const Non_Number_Word_Type found = First_Non_Number_Word(c.text, c.with_std);
+    EXPECT_EQ(found.Word, c.word) << c.text;
+    EXPECT_EQ(found.Place, c.place) << c.text;
+    EXPECT_FALSE(Text_Error) << c.text;
+  }
+  std::vector<float> v, s;
+  int32_t n = 0;
+  Get_Values_With_Std("0.18 0.25 0.54920x", v, s, n);
+  const std::string message = Text_Error_Message;
+  EXPECT_EQ(First_Non_Number_Word("0.18 0.25 0.54920x", true).Word, "0.54920x");
+  EXPECT_TRUE(Text_Error);
+  EXPECT_EQ(Text_Error_Message, message);
 }
 
 TEST(Numbers_In_Text, SetNumStd) {

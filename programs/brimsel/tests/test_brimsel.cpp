@@ -126,7 +126,7 @@ TEST_F(Brimsel, FrameInstructionsBelongToTheBlockBeforeThem) {
                            "xyz_frame 9 9 9 8 8 8 7 7 7\n" +  // before any block: nobody's
                            Block("one") +
                            "! xyz_frame 1 1 1 2 2 2 3 3 3\n"  // a comment, not an instruction
-                           "xyz_frame 1 2 three 4 5 6 7 8 9\n" +  // unreadable: ignored
+                           "xyz_frame 1 2 3 4 5 6 7 8\n" +  // eight numbers: ignored
                            Block("two") +
                            "   XYZ_FRAME" + frame + "\n" +  // indented, in capitals
                            "xyz_frame 5 5 5 6 6 6 7 7 7\n" +  // a second one: skipped
@@ -145,8 +145,25 @@ TEST_F(Brimsel, FrameInstructionsBelongToTheBlockBeforeThem) {
   EXPECT_EQ(run.Frame_Points[1][2], (orvl::Mol_Vector{0.3f, 0.3f, 0.3f}));
   ASSERT_TRUE(run.Frame_Flag[2]);
   EXPECT_EQ(run.Frame_Points[2][2], (orvl::Mol_Vector{7.0f, 8.0f, 9.0f}));
-  // The unreadable line is named with its file and line.
+  // The short line is named with its file and line.
   EXPECT_TRUE(Has(screen.str(), "in.qkd, line 8): nine numbers (P1, P2, P3) expected"));
+  // A word that is no number in an instruction stops the run at its line: the frame would
+  // be left out, and the molecule placed in another one than the file gives.
+  for (const std::string word : {"three", "3x", "3.0.0", "0..3"}) {
+    Brimsel_Run_Type bad;
+    bad.Input_Name = Write("in.qkd", "CELL 10 10 10 90 90 90\n" + Block("one") + "xyz_frame 1 2 " + word + " 4 5 6 7 8 9\n");
+    bad.Output_Name = (dir / "in.tpcr").string();
+    Open_Files(bad);
+    try {
+      Read_Molecules_And_Cell(bad, screen);
+      ADD_FAILURE() << word << ": the frame was read";
+    } catch (const Brimsel_Error& e) {
+      EXPECT_TRUE(Has(e.what(), " => xyz_frame instruction rejected (file ")) << e.what();
+      EXPECT_TRUE(Has(e.what(), "in.qkd, line 6): " + word + " is not a number")) << e.what();
+    }
+    orvl::Close_Unit(bad.Input_Unit);
+    orvl::Close_Unit(bad.Output_Unit, true);
+  }
 }
 
 TEST_F(Brimsel, TheLastAcceptedCellLineDefinesTheCell) {
@@ -157,7 +174,7 @@ TEST_F(Brimsel, TheLastAcceptedCellLineDefinesTheCell) {
   };
   const std::vector<Case> cases = {
       {"CELL 5 6 7 90 90 90\ncell 8 9 10 90 100 90\n", 8.0f, true},
-      {"CELL 5 6 7 90 90 90\nCELL 8 nine 10 90 90 90\n", 5.0f, true},      // unreadable: ignored
+      {"CELL 5 6 7 90 90 90\nCELL 8 9 10 90 90\n", 5.0f, true},      // five numbers: ignored
       {"CELL 5 6 7\n", 0.0f, false},
       {"! CELL 5 6 7 90 90 90\n", 0.0f, false},
   };
@@ -177,8 +194,8 @@ TEST_F(Brimsel, TheLastAcceptedCellLineDefinesTheCell) {
 }
 
 // A cell line of six numbers that the cell services refuse, or one holding a number that is
-// not finite, stops the scan naming its file and line: the molecules are not converted in
-// another cell than the one given.
+// not finite or a word that is no number, stops the scan naming its file and line: the
+// molecules are not converted in another cell than the one given.
 TEST_F(Brimsel, RefusedCellLinesStopTheRun) {
   struct Case {
     std::string cells;
@@ -190,6 +207,10 @@ TEST_F(Brimsel, RefusedCellLinesStopTheRun) {
       {"CELL 5 6 7 90 90 90\nCELL 8 1e30 10 90 90 90\n", "in.qkd, line 6): cell edge b = 1e+30 must be above 0"},
       {"CELL 5 6 7 nan 90 90\n", "in.qkd, line 5): the number nan is not finite (NaN or beyond 3.4e38)"},
       {"CELL 5 6 1e39 90 90 90\n", "in.qkd, line 5): the number 1e39 is not finite"},
+      // A word that is no number, which would leave the line out.
+      {"CELL 5 6 7 90 90 90\nCELL 8 nine 10 90 90 90\n", "in.qkd, line 6): nine is not a number"},
+      {"CELL 8 9 10 90 90.000.0 90\n", "in.qkd, line 5): 90.000.0 is not a number"},
+      {"CELL 8.4803x 9 10 90 90 90\n", "in.qkd, line 5): 8.4803x is not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cells);
@@ -306,7 +327,7 @@ TEST_F(Brimsel, UnreadableInputIsNamed) {
     const struct {
       std::string atom, message;
     } cases[] = {
-        {"C2 C 0.1 0.2x5 0.3", "Error reading the atom C2 of the molecule good: a value of it is no number\n  (file "},
+        {"C2 C 0.1 0.2x5 0.3", "Error reading the atom C2 of the molecule good: 0.2x5 is not a number\n  (file "},
         {"C2 C 0.1 0.25", "Error reading the atom C2 of the molecule good: its three coordinates are not there\n  (file "},
         {"C2 C 0.1 0.2\0005 0.3"s, "The line cannot be read (file "},
         {"C2 C 0.1 0,25 0.3", "The line cannot be read (file "},

@@ -273,7 +273,7 @@ TEST_F(Brimsel_Program, FailedAndRefusedRunsKeepTheEarlierOutput) {
       {"no molecule", "CELL 8 5 6 90 90 90\n", false, 1, " => No molecule is loaded!", true},
       {"a first molecule that cannot be read", "MOLEX 5 so4 F\n  0.0 zero\n", false, 1, " => No molecule is loaded!", true},
       {"a damaged atom line", replaced("-0.08580   0.25000", "-0.08580   0.2x5000"), false, 1,
-       "  Error in read_molecule: Error reading the atom O1 of the molecule so4: a value of it is no number\n"
+       "  Error in read_molecule: Error reading the atom O1 of the molecule so4: 0.2x5000 is not a number\n"
        "  (file so4.qkd, line 7)",
        true},
       {"a NUL byte in an atom line", replaced("-0.08580   0.25000", "-0.08580   0.2\0005000"s), false, 1,

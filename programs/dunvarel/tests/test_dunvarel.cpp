@@ -77,6 +77,17 @@ TEST(Sat_File, Refuses_Unusable_Input_Naming_File_And_Line) {
       {Good_Head + "D*_LIST 2\n 0.3\n 0\n", "observation 0 is no satellite position"},
       {Good_Head + "D_LIST 3\n 3.0\n 2.0\n 0.5\n",
        "observation 0.5 gives no satellite position at the wavelength 1.5406 (file t.sat, line 6)"},
+      // A word that is no number where a value stands, or in an observation line after its
+      // position, is refused naming it: never read as the default or as the number before it.
+      {"NSOL ten\n", " => Error reading the number of solutions (file t.sat, line 1): ten is not a number"},
+      {"CWTOL 1.5406x 0.25\n", "wavelength of CWTOL (file t.sat, line 1): 1.5406x is not a number"},
+      {"CWTOL 1.54 0.250.0\n", "tolerance of CWTOL (file t.sat, line 1): 0.250.0 is not a number"},
+      {"TOFTOL 5000 abc\n", "tolerance of TOFTOL (file t.sat, line 1): abc is not a number"},
+      {"CELL 5 6 7 90 90 9..0\n", "cell parameters (file t.sat, line 1): 9..0 is not a number"},
+      {Good_Head + "2THETA_LIST 2\n 20.0 1000.0 10.0x\n 30.0\n",
+       "holds a word that is no number (file t.sat, line 4): 10.0x is not a number"},
+      {Good_Head + "2THETA_LIST 2\n 20.0 1000.0 10.0\n 30.0abc 1 1\n",
+       "does not begin with a number (file t.sat, line 5): 30.0abc is not a number"},
       {"D*_LIST 2\n0.3\n0.4\n", " => No unit cell parameters have been provided!"},
       {Good_Head, " => No list of satellite peak positions has been provided!"},
   };
@@ -94,7 +105,7 @@ TEST(Sat_File, Refuses_Unusable_Input_Naming_File_And_Line) {
 TEST(Sat_File, Keywords_Defaults_And_Conversions) {
   Dunvarel_Run_Type run;
   Read_Sat_Lines(run,
-                 Split("title my sample\nspgr I 4/m m m\nnsol ten\ncell 5 6 7 90 90 90\ncwtol 1.5406\n"
+                 Split("title my sample\nspgr I 4/m m m\nnsol\ncell 5 6 7 90 90 90\ncwtol 1.5406\n"
                        "2THETA_LIST 3\n 30.0 1 2\n20.0\n10.0\nCWTOL 2.0 0.1\nSPGR X\n"),
                  "t.sat");
   const auto& in = run.Input;

@@ -382,7 +382,11 @@ TEST(Instruction_Reader, SmallCasesAndErrors) {
                         Case{"atom 12 0 0 0\n", true}, Case{"atom Fe 0 0\n", true}, Case{"form\n", true},
                         Case{"list dist 1\n", true}, Case{"tran matr 1 0 0\n0 1\n", true},
                         Case{"tran matr\n1 0 0\n0 1 0\n", true}, Case{"unknown words\nend of it\n", false},
-                        Case{"ending 1 2\n", false}}) {
+                        Case{"ending 1 2\n", false},
+                        // A word that is no number, which fourier refuses the instruction for.
+                        Case{"cell 5.4 5.4 5.4 90 90 90x\n", true}, Case{"atom Fe 0 0 0 1.00000x\n", true},
+                        Case{"list dist 0.6 2.6.0\n", true}, Case{"f000 abc\n", true},
+                        Case{"cell 5.4 5.4 5.4 90 90 90 ! 7x\n", false}}) {
     const mv::Mirandel_Type m = Read_Text(c.text);
     EXPECT_EQ(m.front.error_flag, c.error) << c.text;
     EXPECT_TRUE(m.front.failure.empty()) << c.text;

@@ -194,8 +194,15 @@ TEST_F(Obtaris_Program, A_Rejected_Line_Shows_The_Usage_And_The_Line) {
 TEST_F(Obtaris_Program, A_Rejected_Instruction_Names_Its_File_And_Line) {
   std::ofstream(scratch.path() / "run.txt") << "-ins belsk &\n  -num 0 &\n -dir .\n";
   EXPECT_EQ(Run("-fil run.txt"), 1);
-  EXPECT_TRUE(Shows(" => The input cmdline was: -ins belsk -num 0 -dir .\n => The instruction ends at line 3 of run.txt\n"))
+  // The instruction is continued over three lines, and the fault may be on any: all are named.
+  EXPECT_TRUE(Shows(" => The input cmdline was: -ins belsk -num 0 -dir .\n"
+                    " => The instruction runs from line 1 to line 3 of run.txt\n"))
       << screen;
+  // An instruction of one line is named by that line, and the word that is no number.
+  std::ofstream(scratch.path() / "run.txt") << "-ins belsk -num 1001x -dir .\n";
+  EXPECT_EQ(Run("-fil run.txt"), 1);
+  EXPECT_TRUE(Shows(" => Message Error: Numors numbers are not valid: 1001x\n")) << screen;
+  EXPECT_TRUE(Shows(" => The instruction ends at line 1 of run.txt\n")) << screen;
 }
 
 TEST_F(Obtaris_Program, Instruction_File_Errors) {

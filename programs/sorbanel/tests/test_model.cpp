@@ -101,7 +101,7 @@ TEST_F(Sorbanel_Input, PatternAndPhaseKeywords) {
   Sorbanel_Model_Type m;
   ASSERT_TRUE(Read_Job("job",
                        "PATTERN_1 0.3\nPDF_RANGE 1.0 0.02 10.0\nQMAX 25\nRADIATION neutrons\nPDFGETFILE x.gr ! c\n"
-                       "PATTERN_\nPDF_RANGE a b c\nQMAX 2.5\n"
+                       "PATTERN_\nPDF_RANGE 1.0 0 10.0\nQMAX 2.5\n"
                        "PHASE_ 1\nCELL 3.524 3.524 3.524 90 90 90\nSPGR F m -3 m\nATOM Ni Ni 0 0 0 0 1.0\n"
                        "SPHSIZE 4.6 50(2)\nMODEL_SHARPF EXPONENT INTRA_DIST x\nDNS 5.0\nSUPCEL 2 2 2 n\n"
                        "PHASE_ 3\nCELL 3.524 3.524 3.524 90 90 90\nSPGR F m -3 m\nATOM Ni Ni 0 0 0 0.3 1.0\n"
@@ -161,6 +161,28 @@ TEST_F(Sorbanel_Input, RefusalsNameTheLine) {
     EXPECT_NE(s.Lines[1].find("The instruction SPHSIZE should be given as: SPHSIZE  n  D Given as: SPHSIZE 4"),
               std::string::npos);
     EXPECT_NE(s.Lines[2].find("line 7"), std::string::npos);
+  }
+  // A word that is no number where a value stands stops the run at its line, naming it:
+  // the value would otherwise be left at its default.
+  struct Word_Case {
+    std::string text, said, line;
+  };
+  const Word_Case words[] = {
+      {"PATTERN_\nPDF_RANGE a b c\n" + Nickel_Phase, "a is not a number. Line read as: PDF_RANGE a b c", "line 2"},
+      {"PATTERN_\nPDF_RANGE 1.0x 0.01 12.0\n" + Nickel_Phase, "1.0x is not a number", "line 2"},
+      {"PATTERN_\nQMAX 25.0.0 ! c\n" + Nickel_Phase, "25.0.0 is not a number", "line 2"},
+      {"PATTERN_ 1.0\n" + Nickel_Phase + "DNS 5.0abc\n", "5.0abc is not a number", "line 7"},
+      {"PATTERN_ 1.0\n" + Nickel_Phase + "SUPCEL 2 2x 2 n\n", "2x is not a number", "line 7"},
+  };
+  for (const Word_Case& c : words) {
+    SCOPED_TRACE(c.text);
+    try {
+      Read_Job("stop", c.text, m);
+      ADD_FAILURE() << "the line was read";
+    } catch (const Sorbanel_Stop& s) {
+      EXPECT_NE(s.Lines[1].find(c.said), std::string::npos) << s.Lines[1];
+      EXPECT_NE(s.Lines[2].find(c.line), std::string::npos) << s.Lines[2];
+    }
   }
 }
 

@@ -297,11 +297,25 @@ TEST_F(XY_Test, Faults) {
       {Six_Comments() + "10 5 1\n10.1 5x 1\n", "Program interrupted", 8},
       {"XYDATA\nINTER 1 1 1 0\nx\nx\nx\nx\n1 2\n2 3\n", "Interpolation step", 0},
       {"XYDATA\nINTER a b\nx\nx\nx\n1 2\n2 3\n", "Program interrupted", 2},
+      // a first point with a word that is no number, which the search for the first data
+      // line would pass over as a line of text
+      {"XYDATA\nx\nx\nx\nx\nx\n10.0x 5 1\n10.1 6 1\n10.2 7 1\n", "no point: 10.0x is not a number", 7},
+      {"XYDATA\nx\nx\nx\nx\nx\n10.0 5.0.0 1\n10.1 6 1\n10.2 7 1\n", "no point: 5.0.0 is not a number", 7},
+      {"XYDATA\nx\nx\nx\nx\nx\n! c\nabc 5 1\n10.1 6 1\n10.2 7 1\n", "no point: abc is not a number", 8},
+      {"XYDATA\nTEMP 300x\nx\nx\nx\nx\n10.0 5 1\n10.1 6 1\n", "TEMP line: 300x is not a number", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Data(1, c.text);
     Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); }, c.message, c.line);
+  }
+  // A line of text before the data is passed over as before, a line of words the same as
+  // a line of as many words as the points with more than one that is no number.
+  for (const std::string text : {"more words of the heading\n", "2theta counts sigma\n", "a 1 b\n"}) {
+    SCOPED_TRACE(text);
+    Data(1, "XYDATA\nx\nx\nx\nx\nx\n" + text + "10.0 5 1\n10.1 6 1\n");
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+    EXPECT_EQ(It(1).NPTS, 2);
   }
 }
 

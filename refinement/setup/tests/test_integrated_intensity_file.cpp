@@ -399,6 +399,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "data.int, at line 3(.|\n)*The wavelength \\(Lambda, field 1\\) of the integrated intensity file is not above 0"},
         Stop_Case{"NegativeWavelength", 0, "t\n(3i4,2f8.2,i4)\n-0.8 0 0\n   1   1   0    1.00    1.00   1\n",
                   "is not above 0: -0.80000"},
+        // A value of the wavelength line that is no number, which would leave it and those
+        // after it at 0.
+        Stop_Case{"WavelengthWordNoNumber", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0 0.5x\n   1   1   0    1.00    1.00   1\n",
+                  "data.int, at line 3(.|\n)*The wavelength line of the integrated intensity file: 0.5x is not a number"},
         Stop_Case{"NaNIntensity", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00    1.00   1\n   1   2   0     NaN    1.00   1\n",
                   "data.int, at line 5(.|\n)*The F\\^2 of this reflection is not a number"},
         Stop_Case{"HugeIntensity", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0   1e300    1.00   1\n",
