@@ -79,8 +79,9 @@ enum class Written_Name {
 };
 
 /// Whether `path` is a file that its owner made read-only: a regular file (through links)
-/// without the permission to write it for the user who runs the program (for root: for
-/// anyone), in a folder that may be written, so that a write would replace it.
+/// whose permissions do not let the user who runs the program write it (for root: do not let
+/// its owner write it; orvl::File_Is_Read_Only), in a folder that may be written, so that a
+/// write would replace it.
 bool Is_Read_Only_File(const std::string& path);
 
 /// The rule of a command that writes a file: whether the window may write `path` (a `what`:

@@ -19,6 +19,7 @@
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_stamp.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -286,14 +287,8 @@ bool May_Run_Model(bool modified, const std::string& path, const std::function<b
 
 bool Is_Read_Only_File(const std::string& path) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const uid_t user = ::geteuid();
-  // Root may write any file: the mode is the owner's word, read for every class.
-  const mode_t write = user == 0                 ? (S_IWUSR | S_IWGRP | S_IWOTH)
-                       : st.st_uid == user       ? S_IWUSR
-                       : st.st_gid == ::getegid() ? S_IWGRP
-                                                  : S_IWOTH;
-  if ((st.st_mode & write) != 0) return false;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !orvl::File_Is_Read_Only(path))
+    return false;
   // A folder that may not be written refuses the write itself, naming the folder.
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();

@@ -3,6 +3,8 @@
 // note on where a data base was sought.
 #include "library/text/path_names.hpp"
 
+#include "library/text/program_stop.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -93,6 +95,13 @@ std::string File_Name_Length_Problem(std::string_view path) {
     start = end + 1;
   }
   return too_long ? std::generic_category().message(ENAMETOOLONG) : std::string();
+}
+
+void Refuse_Names_Too_Long(const std::vector<std::string>& words, std::string_view prefix) {
+  for (const std::string& word : words) {
+    const std::string problem = File_Name_Length_Problem(word);
+    if (!problem.empty()) throw Program_Stop(std::string(prefix) + "Error opening file: " + word + " (" + problem + ")");
+  }
 }
 
 }  // namespace orvl

@@ -47,5 +47,9 @@ std::string Input_Output_Names_Refusal(const std::vector<std::string>& names, st
 /// PATH_MAX characters or more, or one of its parts between separators holds more than
 /// NAME_MAX; "" when its length is no obstacle.
 std::string File_Name_Length_Problem(std::string_view path);
+/// Refuses a run whose command line names a file by a name no file can have here (see
+/// File_Name_Length_Problem): a Program_Stop (program_stop.hpp) of status 1 with
+/// "<prefix>Error opening file: <the word, whole> (File name too long)".
+void Refuse_Names_Too_Long(const std::vector<std::string>& words, std::string_view prefix = " => ");
 
 }  // namespace orvl

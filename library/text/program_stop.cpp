@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <new>
@@ -15,6 +16,7 @@
 #include "library/math/error_state.hpp"
 #include "library/text/memory_limit.hpp"
 #include "library/text/file_replacement.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/path_names.hpp"
 
 namespace orvl {
@@ -73,9 +75,6 @@ extern "C" void On_Interrupt_After_Run(int signal) {
   }
 }
 
-// The step the program is in, for the message of memory that ran out.
-std::string Program_Step;
-
 // Caught rather than ignored: a program started from this one gets the default action again.
 extern "C" void On_Output_Signal(int) {}
 
@@ -95,15 +94,6 @@ extern "C" void On_Cpu_Time_Limit(int signal, siginfo_t* info, void* context) {
 }
 
 }  // namespace
-
-void Refuse_Names_Too_Long(const std::vector<std::string>& words, std::string_view prefix) {
-  for (const std::string& word : words) {
-    const std::string problem = File_Name_Length_Problem(word);
-    if (!problem.empty()) throw Program_Stop(std::string(prefix) + "Error opening file: " + word + " (" + problem + ")");
-  }
-}
-
-void Set_Program_Step(std::string_view step) { Program_Step.assign(step); }
 
 std::string Out_Of_Memory_Text(std::string_view step) {
   const std::string limit = Memory_Limit_Text();
@@ -173,7 +163,7 @@ int Program_Main(const std::function<int()>& body, const Program_End_Type& end) 
     return e.Status;
   } catch (const std::bad_alloc&) {
     Abandon_Replacing_Units();
-    Say(end, end.Error_Prefix + Out_Of_Memory_Text(Program_Step.empty() ? "the run" : Program_Step));
+    Say(end, end.Error_Prefix + Out_Of_Memory_Text("the run"));
     Finish(end, true);
     return 1;
   } catch (const std::exception& e) {
@@ -187,6 +177,27 @@ int Program_Main(const std::function<int()>& body, const Program_End_Type& end) 
     Finish(end, true);
     return 1;
   }
+}
+
+Program_End_Type Console_End(std::function<void()> prompt) {
+  Program_End_Type end;
+  end.Say = [](const std::string& message) { (void)Write_Record(Std_Output_Unit, message); };
+  end.Finish = [prompt = std::move(prompt)](bool due) {
+    if (due && prompt) prompt();
+  };
+  end.Repeat_Library_Errors = true;
+  return end;
+}
+
+int Console_Main(int argc, char** argv, const std::function<int(const std::vector<std::string>&)>& body,
+                 const Program_End_Type& end) {
+  const std::vector<std::string> words(argv + std::min(argc, 1), argv + std::max(argc, 1));
+  return Program_Main(
+      [&] {
+        Refuse_Names_Too_Long(words);
+        return body(words);
+      },
+      end);
 }
 
 }  // namespace orvl

@@ -12,10 +12,12 @@
 //   }
 #pragma once
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orvl {
@@ -72,18 +74,21 @@ int Interrupt_After_Run();
 inline constexpr const char* Interrupt_After_Run_Text =
     " => Interrupted after the run was complete: all its results are written";
 
-/// Refuses a run whose command line names a file by a name no file can have here (see
-/// File_Name_Length_Problem): a Program_Stop of status 1 with "<prefix>Error opening file:
-/// <the word, whole> (File name too long)".
-void Refuse_Names_Too_Long(const std::vector<std::string>& words, std::string_view prefix = " => ");
-
-/// Names the step the program is in ("reading the structure file nacl.cif"), for the message
-/// of a run that memory fails (Program_Main); an empty name stands for the whole run.
-void Set_Program_Step(std::string_view step);
-
 /// "Out of memory in <step>: the run needs more memory than the process may have", with the
 /// limit of its address space where it has one.
 std::string Out_Of_Memory_Text(std::string_view step);
+
+/// Does `work`, the step of a run that `step` names ("reading the structure file nacl.cif"):
+/// memory that runs out in it stops the run with "<prefix>" and Out_Of_Memory_Text(step)
+/// (a Program_Stop of status 1), so that the message names the step.
+template <class Work>
+decltype(auto) In_Step(std::string_view step, Work&& work, std::string_view prefix = " => ") {
+  try {
+    return std::forward<Work>(work)();
+  } catch (const std::bad_alloc&) {
+    throw Program_Stop(std::string(prefix) + Out_Of_Memory_Text(step));
+  }
+}
 
 /// Makes a write past the limit of a file's size (ulimit -f) fail with its reason ("File too
 /// large"), as a full disk does, so that the program says so and removes its temporary files,
@@ -100,12 +105,23 @@ void Set_Process_Signals();
 /// Runs `body`, the work of main, and returns its exit status, or ends the run on the first
 /// error it throws: a Program_Stop with its message and status, a Fatal_Library_Error with
 /// its status (its report is written), memory that ran out (std::bad_alloc) with
-/// " => " and Out_Of_Memory_Text of the step set last (Set_Program_Step) and 1, any other
+/// " => " and Out_Of_Memory_Text of the whole run (In_Step names a step) and 1, any other
 /// std::exception with " => <what>" and 1,
 /// anything else with " => The program stopped on an unknown error" and 1 (" => " being
 /// the program's Error_Prefix). A normal end after an interrupt that came once the run was
 /// complete says Interrupt_After_Run_Text first. SIGXFSZ, SIGPIPE and SIGXCPU keep the
 /// actions of Set_Process_Signals after it returns.
 int Program_Main(const std::function<int()>& body, const Program_End_Type& end = {});
+
+/// The end of a console program that waits at its close: the message of a stop on the
+/// standard output, then `prompt` when the closing prompt is due; the library's fatal errors
+/// are repeated.
+Program_End_Type Console_End(std::function<void()> prompt);
+
+/// The main of a console program: Program_Main runs `body` on the words of the command line
+/// (the arguments after the program's name), once a word that is too long to name a file here
+/// has been refused (Refuse_Names_Too_Long, path_names.hpp).
+int Console_Main(int argc, char** argv, const std::function<int(const std::vector<std::string>&)>& body,
+                 const Program_End_Type& end = {});
 
 }  // namespace orvl

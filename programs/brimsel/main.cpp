@@ -9,11 +9,8 @@
 #include "programs/brimsel/brimsel.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   brimsel::Brimsel_Run_Type run;
-  return orvl::Program_Main([&] {
-    orvl::Refuse_Names_Too_Long(args);
+  return orvl::Console_Main(argc, argv, [&](const std::vector<std::string>& args) {
     return brimsel::Run_Brimsel(run, args, std::cout, std::cin);
   });
 }

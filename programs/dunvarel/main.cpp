@@ -37,16 +37,16 @@ int main(int argc, char** argv) {
     std::cout << " => Some errors have been found \n";
     Finish();
   };
-  return orvl::Program_Main(
-      [&] {
+  return orvl::Console_Main(
+      argc, argv,
+      [&](const std::vector<std::string>& args) {
         std::cout << "\n\n   *******************************************\n"
                      "   *            PROGRAM DUNVAREL             *\n"
                      "   *******************************************\n"
                      "   (ORVL suite: k-vector search, 2026)     \n\n";
-        orvl::Refuse_Names_Too_Long(std::vector<std::string>(argv + 1, argv + argc));
         dunvarel::Dunvarel_Run_Type run;
-        if (argc > 1) {
-          dunvarel::Set_File_Names(argv[1], run.Input_Name, run.Result_Name);
+        if (!args.empty()) {
+          dunvarel::Set_File_Names(args[0], run.Input_Name, run.Result_Name);
         } else {
           run.Input_Name = Ask(" => Name of the  input file: ");
           if (run.Input_Name.empty()) run.Input_Name = "dunvarel.sat";

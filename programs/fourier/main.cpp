@@ -8,10 +8,5 @@
 #include "programs/fourier/fourier_run.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return orvl::Program_Main([&] {
-    orvl::Refuse_Names_Too_Long(args);
-    return fr::Run_Fourier(args, std::cin);
-  });
+  return orvl::Console_Main(argc, argv, [](const std::vector<std::string>& args) { return fr::Run_Fourier(args, std::cin); });
 }

@@ -8,11 +8,8 @@
 #include "programs/obtaris/obtaris.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   obtaris::Obtaris_Run_Type run;
-  return orvl::Program_Main([&] {
-    orvl::Refuse_Names_Too_Long(arguments);
+  return orvl::Console_Main(argc, argv, [&](const std::vector<std::string>& arguments) {
     return obtaris::Run_Obtaris(run, arguments);
   });
 }

@@ -9,22 +9,15 @@
 #include "programs/sorbanel/sorbanel.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  orvl::Program_End_Type end;
-  end.Say = [](const std::string& message) { orvl::Write_Record(orvl::Std_Output_Unit, message); };
-  end.Finish = [](bool prompt) {
-    if (prompt) sorbanel::Wait_For_Enter();
-  };
-  end.Repeat_Library_Errors = true;
-  const int status = orvl::Program_Main(
-      [&] {
-        orvl::Refuse_Names_Too_Long(args);
+  const int status = orvl::Console_Main(
+      argc, argv,
+      [](const std::vector<std::string>& args) {
         sorbanel::Run_Sorbanel(args);
         orvl::Mark_Run_Complete();
         sorbanel::Wait_For_Enter();
         return 0;
       },
-      end);
+      orvl::Console_End(sorbanel::Wait_For_Enter));
   orvl::Close_All_Units();
   return status;
 }

@@ -14,9 +14,8 @@ int main(int argc, char** argv) {
   sorvane::Sorvane_Run_Type run;
   run.Console_In = &std::cin;
   run.Screen = &std::cout;
-  return orvl::Program_Main([&] {
-    orvl::Refuse_Names_Too_Long(std::vector<std::string>(argv + 1, argv + argc));
-    sorvane::Run_Sorvane(run, argc > 1 ? argv[1] : "");
+  return orvl::Console_Main(argc, argv, [&](const std::vector<std::string>& args) {
+    sorvane::Run_Sorvane(run, args.empty() ? "" : args[0]);
     orvl::Mark_Run_Complete();
     std::cout << "  => Press <cr> to finish ...." << std::flush;
     orvl::Wait_For_Enter(std::cin);

@@ -40,19 +40,8 @@ void Say_Interruptions() {
 
 int main(int argc, char** argv) {
   Say_Interruptions();
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   auto run = std::make_unique<stravel::Stravel_Run_Type>();
-  orvl::Program_End_Type end;
-  end.Say = [](const std::string& message) { std::cout << message << '\n'; };
-  end.Finish = [](bool prompt) {
-    if (prompt) prompt::FINISH_PROMPT();
-  };
-  end.Repeat_Library_Errors = true;
-  return orvl::Program_Main(
-      [&] {
-        orvl::Refuse_Names_Too_Long(args);
-        return stravel::Run_Stravel(*run, args);
-      },
-      end);
+  return orvl::Console_Main(
+      argc, argv, [&](const std::vector<std::string>& args) { return stravel::Run_Stravel(*run, args); },
+      orvl::Console_End(prompt::FINISH_PROMPT));
 }

@@ -1,6 +1,7 @@
 // main.cpp
 // Entry point of the structure optimiser tavrin: one run on the QKD file named by the
 // command line (or asked for), then the closing prompt.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,21 +11,15 @@
 #include "programs/tavrin/tavrin.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  if (argc > 1) args.emplace_back(argv[1]);
-  orvl::Program_End_Type end;
-  end.Say = [](const std::string& message) { orvl::Write_Record(orvl::Std_Output_Unit, message); };
-  end.Finish = [](bool prompt) {
-    if (prompt) prompt::FINISH_PROMPT();
-  };
-  end.Repeat_Library_Errors = true;
-  return orvl::Program_Main(
-      [&] {
-        orvl::Refuse_Names_Too_Long(args);
+  return orvl::Console_Main(
+      argc, argv,
+      [](const std::vector<std::string>& words) {
+        // The run takes the first word alone.
+        const std::vector<std::string> args(words.begin(), words.begin() + std::min<std::size_t>(words.size(), 1));
         if (tavrin::Run_Tavrin(args) < 0) return 0;
         orvl::Mark_Run_Complete();
         prompt::FINISH_PROMPT();
         return 0;
       },
-      end);
+      orvl::Console_End(prompt::FINISH_PROMPT));
 }

@@ -48,21 +48,23 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
   Builder_Error_Type error;
   std::vector<std::string> phase_files;
   if (command.Mode == Builder_Mode::Phase_List) {
-    orvl::Set_Program_Step("reading the phase list " + command.First_Argument);
-    READ_PHASE_LIST(command.First_Argument, phase_files, out, error);
+    orvl::In_Step("reading the phase list " + command.First_Argument,
+                  [&] { READ_PHASE_LIST(command.First_Argument, phase_files, out, error); });
     if (error.Flag) return Finished_In_Error(out, error);
   } else if (command.Mode == Builder_Mode::Cif) {
     phase_files = {command.First_Argument};
   }
-  orvl::Set_Program_Step("making the run record");
-  auto run = ks::New_Run();
-  ks::INIT_VALUES(run->Model, run->Patterns, run->Reflections, run->Profile_Work, run->Lsq);
+  auto run = orvl::In_Step("making the run record", [] {
+    auto made = ks::New_Run();
+    ks::INIT_VALUES(made->Model, made->Patterns, made->Reflections, made->Profile_Work, made->Lsq);
+    return made;
+  });
   std::string code;
   std::string list_name = command.First_Argument;
   if (command.Mode == Builder_Mode::Input_File) {
     Builder_Input_Type input;
-    orvl::Set_Program_Step("reading the input file " + command.Input_Name);
-    READ_BUILDER_INPUT(command.Input_Name, input, out, error);
+    orvl::In_Step("reading the input file " + command.Input_Name,
+                  [&] { READ_BUILDER_INPUT(command.Input_Name, input, out, error); });
     if (error.Flag) return Finished_In_Error(out, error);
     Set_Input_Patterns(*run, input);
     Set_Title(run->Model, input.Title_Source);
@@ -83,14 +85,18 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
   run->Model.NPHASE = static_cast<std::int32_t>(phase_files.size());
   std::vector<Phase_Cell_Group_Type> phases(phase_files.size());
   for (std::int32_t n = 1; n <= run->Model.NPHASE; ++n) {
-    orvl::Set_Program_Step("reading the structure file " + phase_files[static_cast<std::size_t>(n - 1)]);
-    EXTRACT_PHASE(*run, n, phase_files[static_cast<std::size_t>(n - 1)], error, out, phases[static_cast<std::size_t>(n - 1)]);
+    const std::string& file = phase_files[static_cast<std::size_t>(n - 1)];
+    orvl::In_Step("reading the structure file " + file,
+                  [&] { EXTRACT_PHASE(*run, n, file, error, out, phases[static_cast<std::size_t>(n - 1)]); });
     if (error.Flag) return Finished_In_Error(out, error);
   }
-  orvl::Set_Program_Step("setting the profiles and the resolution");
-  if (!Set_Profiles_And_Resolution(*run, out)) return 1;
-  Warn_Range_Beyond_Limits(*run, phases, out);
-  Warn_Species_Beyond_Limit(*run, out);
+  const bool profiles = orvl::In_Step("setting the profiles and the resolution", [&] {
+    if (!Set_Profiles_And_Resolution(*run, out)) return false;
+    Warn_Range_Beyond_Limits(*run, phases, out);
+    Warn_Species_Beyond_Limit(*run, out);
+    return true;
+  });
+  if (!profiles) return 1;
   run->Cycle.GLOBAL_CHI2 = 999999.0f;
   run->Read.PCR_Error = false;
   // A control file that is one of the files read (a phase file of a list named as the list's
@@ -104,8 +110,7 @@ int Run_Builder(const std::vector<std::string>& args, std::ostream& out) {
     error.Text = refused;
     return Finished_In_Error(out, error);
   }
-  orvl::Set_Program_Step("writing the control file " + code + ".pcr");
-  ks::WRITE_PCR(*run);
+  orvl::In_Step("writing the control file " + code + ".pcr", [&] { ks::WRITE_PCR(*run); });
   if (run->Read.PCR_Error) {
     error.Set(orvl::Trim_Text(run->Read.PCR_Error_Text));
     return Finished_In_Error(out, error);

@@ -10,13 +10,11 @@
 #include "programs/tervaln/finish.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   orvl::Program_End_Type end;
   end.Finish = [](bool) { tv::FINISH_PROGRAM(std::cout, std::cin); };
-  return orvl::Program_Main(
-      [&] {
-        orvl::Refuse_Names_Too_Long(args);
+  return orvl::Console_Main(
+      argc, argv,
+      [](const std::vector<std::string>& args) {
         const int status = tv::Run_Builder(args, std::cout);
         if (status == 0) orvl::Mark_Run_Complete();
         tv::FINISH_PROGRAM(std::cout, std::cin);

@@ -8,9 +8,5 @@
 #include "programs/tessivar/tessivar.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return orvl::Program_Main([&] {
-    orvl::Refuse_Names_Too_Long(args);
-    return tessivar::Tessivar_Main(args);
-  });
+  return orvl::Console_Main(argc, argv, [](const std::vector<std::string>& args) { return tessivar::Tessivar_Main(args); });
 }

@@ -8,15 +8,13 @@
 #include "programs/torvane/torvane.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   torvane::Torvane_Run_Type run;
   orvl::Program_End_Type end;
   end.Say = [](const std::string& message) { std::cout << message << "\n"; };
   end.Finish = [&](bool) { torvane::Finish(run, std::cout, std::cin); };
-  const int status = orvl::Program_Main(
-      [&] {
-        orvl::Refuse_Names_Too_Long(args);
+  const int status = orvl::Console_Main(
+      argc, argv,
+      [&](const std::vector<std::string>& args) {
         torvane::Run_Torvane(run, args, std::cout, std::cin);
         orvl::Mark_Run_Complete();
         torvane::Finish(run, std::cout, std::cin);

@@ -49,10 +49,7 @@ TEST(Program_Stop, EachErrorEndsTheRunWithItsMessageAndStatus) {
       {"another exception", []() -> int { throw std::runtime_error("bad number"); }, 1, {" => bad number"}, {true}},
       {"no memory", []() -> int { throw std::bad_alloc(); }, 1, {" => " + Out_Of_Memory_Text("the run")}, {true}},
       {"no memory in a step it named",
-       []() -> int {
-         Set_Program_Step("reading the structure file nacl.cif");
-         throw std::bad_alloc();
-       },
+       []() -> int { return In_Step("reading the structure file nacl.cif", []() -> int { throw std::bad_alloc(); }); },
        1, {" => " + Out_Of_Memory_Text("reading the structure file nacl.cif")}, {true}},
       {"an unknown error", []() -> int { throw 42; }, 1, {" => The program stopped on an unknown error"}, {true}},
   };
@@ -65,7 +62,6 @@ TEST(Program_Stop, EachErrorEndsTheRunWithItsMessageAndStatus) {
     EXPECT_EQ(Program_Main(c.Body, end), c.Status) << c.What;
     EXPECT_EQ(said, c.Said) << c.What;
     EXPECT_EQ(prompts, c.Prompts) << c.What;
-    Set_Program_Step("");
   }
   EXPECT_EQ(Out_Of_Memory_Text("the run").rfind("Out of memory in the run: the run needs more memory than the process may have", 0), 0u);
 }
@@ -198,6 +194,46 @@ TEST(Program_Stop, TheWarningOfACpuTimeLimitIsMetAsATermination) {
   });
   ASSERT_TRUE(WIFEXITED(caught_status)) << "ended by signal " << WTERMSIG(caught_status);
   EXPECT_EQ(WEXITSTATUS(caught_status), 7) << "the handler of SIGTERM is told of SIGXCPU";
+}
+
+// The main of a console program hands the body the words after the program's name, once a
+// word too long to name a file was refused; the body never runs on a refused line.
+TEST(Program_Stop, AConsoleMainRefusesANameTooLongBeforeTheRunAndHandsOnTheOtherWords) {
+  std::string program = "prog", job = "pbso4", data = "pbso4.dat", too_long(300, 'x');
+  std::vector<std::string> seen;
+  bool ran = false;
+  const auto body = [&](const std::vector<std::string>& words) {
+    ran = true;
+    seen = words;
+    return 7;
+  };
+  char* line[] = {program.data(), job.data(), data.data()};
+  EXPECT_EQ(Console_Main(3, line, body), 7);
+  EXPECT_EQ(seen, (std::vector<std::string>{"pbso4", "pbso4.dat"}));
+  char* alone[] = {program.data()};
+  EXPECT_EQ(Console_Main(1, alone, body), 7);
+  EXPECT_TRUE(seen.empty());
+  ran = false;
+  std::vector<std::string> said;
+  Program_End_Type end;
+  end.Say = [&](const std::string& m) { said.push_back(m); };
+  char* refused[] = {program.data(), job.data(), too_long.data()};
+  EXPECT_EQ(Console_Main(3, refused, body, end), 1);
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], " => Error opening file: " + too_long + " (File name too long)");
+}
+
+// The end of a console program that waits at its close: a stop's message on the standard
+// output, the prompt only when it is due, the library's errors repeated.
+TEST(Program_Stop, AConsoleEndPromptsOnlyWhenThePromptIsDue) {
+  int prompts = 0;
+  const Program_End_Type end = Console_End([&] { ++prompts; });
+  EXPECT_TRUE(end.Repeat_Library_Errors);
+  end.Finish(false);
+  EXPECT_EQ(prompts, 0);
+  end.Finish(true);
+  EXPECT_EQ(prompts, 1);
 }
 
 }  // namespace
