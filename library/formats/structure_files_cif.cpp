@@ -757,27 +757,35 @@ std::optional<Value_Sigma> Number_Value(std::string_view word) {
 
 bool Number_Value_Word(std::string_view word) { return Number_Value(word).has_value(); }
 
-/// A word read as a value with its standard deviation; 0 for "?" and "." (and for a word
-/// that is no number, which the rows' check has refused before).
-Value_Sigma Word_Value(std::string_view word) { return Number_Value(word).value_or(Value_Sigma{}); }
-
 std::optional<float> Fraction_Word(std::string_view word);
 
-/// False, with the error state set naming the atom, the item, the word and the line, when
-/// a value of the row from the item `first` on is a number that is not finite, or is no
-/// number at all ("0.5x", "abc", "0.5.3"; "?" and "." are the default, and with
-/// `fractions` a fraction "1/3" is read as one): such an atom would otherwise be read at 0,
-/// at the default or left out.
+/// The values of a row from the item `first` on, each word read once: a number with its
+/// standard deviation, "?" and "." the default (0), and with `fractions` a fraction "1/3"
+/// (its item then marked in `fraction`). False, with the error state set naming the atom, the
+/// item, the word and the line, when a value is a number that is not finite, or is no number
+/// at all ("0.5x", "abc", "0.5.3"): such an atom would otherwise be read at 0, at the default
+/// or left out.
 template <std::size_t N>
-bool Row_Values_Finite(const Loop_Row<N>& r, std::size_t first, const std::array<std::string_view, N>& names,
-                       bool fractions) {
+bool Read_Row_Values(const Loop_Row<N>& r, std::size_t first, const std::array<std::string_view, N>& names,
+                     bool fractions, std::array<Value_Sigma, N>& values, std::array<bool, N>& fraction) {
   for (std::size_t k = first; k < N; ++k) {
+    values[k] = {};
+    fraction[k] = false;
     if (!r.Has(k)) continue;
     const std::string_view word = r.At(k);
     std::string_view fault;
-    if (Non_Finite_Value_Word(word)) fault = " is not a finite number";
-    else if (!Number_Value_Word(word) && !(fractions && Fraction_Word(word))) fault = " is not a number";
-    else continue;
+    if (Non_Finite_Value_Word(word)) {
+      fault = " is not a finite number";
+    } else if (const std::optional<float> part = fractions ? Fraction_Word(word) : std::nullopt) {
+      values[k] = {*part, 0.0f};
+      fraction[k] = true;
+      continue;
+    } else if (const std::optional<Value_Sigma> v = Number_Value(word)) {
+      values[k] = *v;
+      continue;
+    } else {
+      fault = " is not a number";
+    }
     Set_Formats_Error(" => Atom " + std::string(r.At(0)) + ": " + std::string(names[k]) + " " + std::string(word) +
                       std::string(fault) + Line_Reference(r.Line(k)));
     return false;
@@ -801,23 +809,28 @@ std::optional<float> Fraction_Word(std::string_view word) {
   return static_cast<float>(static_cast<double>(std::stoi(std::string(top))) / denominator);
 }
 
+/// The values of a row of sites as Read_Row_Values reads them.
+struct Site_Values {
+  std::array<Value_Sigma, Site_Items> value{};
+  std::array<bool, Site_Items> fraction{};
+};
+
 /// The value of a site item: a number with its standard deviation, or a fraction ("1/3"),
 /// which is read as the fraction with a note naming its line, never as its numerator.
-Value_Sigma Site_Value(const Loop_Row<Site_Items>& r, std::size_t item) {
-  const std::string_view word = r.At(item);
-  if (const std::optional<float> fraction = Fraction_Word(word)) {
+Value_Sigma Site_Value(const Loop_Row<Site_Items>& r, const Site_Values& values, std::size_t item) {
+  const Value_Sigma v = values.value[item];
+  if (values.fraction[item])
     Add_Formats_Warning(" => Line " + std::to_string(r.Line(item)) + ": " + std::string(Site_Names[item]) + " " +
-                        std::string(word) + " is no CIF number: read as the fraction " +
-                        Strip_Text(Fortran_Write("(f9.6)", *fraction)));
-    return {*fraction, 0.0f};
-  }
-  return Word_Value(word);
+                        std::string(r.At(item)) + " is no CIF number: read as the fraction " +
+                        Strip_Text(Fortran_Write("(f9.6)", v.value)));
+  return v;
 }
 
 /// The atom of a row, written into `atom`, a fresh record as Init_Atom makes it (made in
 /// its place in the list rather than moved there); `formula` holds the elements of the
 /// block's formula, which decide the element of a label when the row names no species.
-void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>& formula, Atom_Site_Type& atom) {
+void Atom_From_Row(const Loop_Row<Site_Items>& r, const Site_Values& values, const std::vector<std::string>& formula,
+                   Atom_Site_Type& atom) {
   atom.Label = r.At(Label).substr(0, Atom_Label_Length);
   const std::string_view type_word = r.Has(Type) ? r.At(Type) : std::string_view();
   const std::string_view type = type_word.substr(0, Len_Trim(type_word));
@@ -827,12 +840,12 @@ void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>
   atom.Chem_Symbol = Species_Element(typed ? Chem_Symbol_Of(type, "1234567890+-") : Element_Of_Label(atom.Label, formula));
   atom.Scat_Symbol = typed ? Species_Scattering_Symbol(type, atom.Chem_Symbol) : atom.Chem_Symbol;
   for (std::size_t k = 0; k < 3; ++k) {
-    const Value_Sigma p = Site_Value(r, X + k);
+    const Value_Sigma p = Site_Value(r, values, X + k);
     atom.Pos[k] = p.value;
     atom.Pos_Sigma[k] = p.sigma;
   }
   if (r.Has(Occupancy)) {
-    const Value_Sigma o = Site_Value(r, Occupancy);
+    const Value_Sigma o = Site_Value(r, values, Occupancy);
     atom.Occ = o.value;
     atom.Occ_Sigma = o.sigma;
   } else {
@@ -840,12 +853,12 @@ void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>
     atom.Occ_Sigma = 0.0f;
   }
   if (r.Has(U_Iso)) {
-    const Value_Sigma u = Site_Value(r, U_Iso);
+    const Value_Sigma u = Site_Value(r, values, U_Iso);
     atom.Ueq = u.value;
     atom.Biso = u.value * Eight_Pi2;
     atom.Biso_Sigma = u.sigma * Eight_Pi2;
   } else if (r.Has(B_Iso)) {
-    const Value_Sigma b = Site_Value(r, B_Iso);
+    const Value_Sigma b = Site_Value(r, values, B_Iso);
     atom.Ueq = b.value / Eight_Pi2;
     atom.Biso = b.value;
     atom.Biso_Sigma = b.sigma;
@@ -910,8 +923,9 @@ Sites_Read Read_Site_Rows(const CIF_Window& w, const CIF_Loop& loop, const std::
   read.lines.reserve(read.lines.size() + loop.Rows());
   for (std::size_t row = 0; row < loop.Rows(); ++row) {
     const Loop_Row<Site_Items> r{loop, row, column};
-    if (!Row_Values_Finite(r, X, Site_Names, true)) return Sites_Read::Refused;
-    Atom_From_Row(r, formula, read.atoms.emplace_back());
+    Site_Values values;
+    if (!Read_Row_Values(r, X, Site_Names, true, values.value, values.fraction)) return Sites_Read::Refused;
+    Atom_From_Row(r, values, formula, read.atoms.emplace_back());
     read.lines.push_back(r.Line(Label));
   }
   return Sites_Read::Read;
@@ -967,14 +981,16 @@ bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
   if (Report_Truncation(w, loop)) return false;
   for (std::size_t row = 0; row < loop->Rows(); ++row) {
     const Loop_Row<Aniso_Items> r{*loop, row, column};
-    if (!Row_Values_Finite(r, U11, Aniso_Names, false)) return false;
+    std::array<Value_Sigma, Aniso_Items> values{};
+    std::array<bool, Aniso_Items> fraction{};
+    if (!Read_Row_Values(r, U11, Aniso_Names, false, values, fraction)) return false;
     const std::string_view label = r.At(A_Label);
     auto atom = std::find_if(atoms.begin(), atoms.end(), [&](const Atom_Site_Type& a) {
       return a.Thermal_Kind != "aniso" && std::string_view(a.Label).substr(0, Len_Trim(a.Label)) == label;
     });
     if (atom == atoms.end()) continue;
     for (std::size_t k = 0; k < 6; ++k) {
-      const Value_Sigma u = Word_Value(r.At(U11 + k));
+      const Value_Sigma u = values[U11 + k];
       atom->Aniso[k] = u.value;
       atom->Aniso_Sigma[k] = u.sigma;
     }
