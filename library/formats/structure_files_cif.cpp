@@ -1550,7 +1550,26 @@ struct Operator_Answer {
 struct Operator_Answer_Store {
   std::unordered_map<std::string, std::vector<Operator_Answer>> by_texts;
   std::size_t count = 0;
+  /// The operators read from the texts of a loop (Listed_Operators), nullopt for texts that
+  /// do not read as operators.
+  std::unordered_map<std::string, std::optional<std::vector<Sym_Op_Type>>> listed_by_texts;
 };
+
+/// The answers kept for this many texts of loops at most, in each of the tables.
+constexpr std::size_t Kept_Answers = 1024;
+
+/// The key of the texts of a loop's operators in the tables of kept answers.
+std::string Operator_Texts_Key(const std::vector<std::string_view>& operators) {
+  std::string key;
+  std::size_t length = 0;
+  for (const std::string_view text : operators) length += text.size() + 1;
+  key.reserve(length);
+  for (const std::string_view text : operators) {
+    key += text;
+    key += '\x1f';
+  }
+  return key;
+}
 
 Operator_Answer_Store& Operator_Answers() {
   thread_local Operator_Answer_Store answers;
@@ -1560,25 +1579,17 @@ Operator_Answer_Store& Operator_Answers() {
 /// Compare_Operators, its answers kept per thread for the operator texts and operators
 /// met before (files of one group list the same operators). Each answer leaves the
 /// symmetry error state cleared, as the reading of the texts does.
-bool Operators_Are_Group(const std::vector<std::string_view>& operators, const Space_Group_Type& group) {
+bool Operators_Are_Group(const std::vector<std::string_view>& operators, const std::string& key,
+                         const Space_Group_Type& group) {
   if (operators.empty()) return Compare_Operators(operators, group);
   // The texts are the key; the operators of the group, compared as bytes, tell its
   // answers apart (a zero of another sign only makes an answer be missed).
   static_assert(std::is_trivially_copyable_v<Sym_Op_Type> &&
                 sizeof(Sym_Op_Type) == sizeof(Int_Matrix_3x3) + sizeof(Real_Vector_3));
-  std::string key;
-  std::size_t length = 0;
-  for (const std::string_view text : operators) length += text.size() + 1;
-  key.reserve(length);
-  for (const std::string_view text : operators) {
-    key += text;
-    key += '\x1f';
-  }
   const auto n = static_cast<std::size_t>(std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size())));
   const auto same_group = [&](const Operator_Answer& a) {
     return a.ops.size() == n && (n == 0 || std::memcmp(a.ops.data(), group.Sym_Ops.data(), n * sizeof(Sym_Op_Type)) == 0);
   };
-  constexpr std::size_t Kept_Answers = 1024;
   Operator_Answer_Store& store = Operator_Answers();
   const auto it = store.by_texts.find(key);
   if (it != store.by_texts.end())
@@ -1593,7 +1604,7 @@ bool Operators_Are_Group(const std::vector<std::string_view>& operators, const S
     if (it != store.by_texts.end())
       it->second.push_back(std::move(answer));
     else
-      store.by_texts.emplace(std::move(key), std::vector<Operator_Answer>{}).first->second.push_back(std::move(answer));
+      store.by_texts.emplace(key, std::vector<Operator_Answer>{}).first->second.push_back(std::move(answer));
     ++store.count;
   }
   return same;
@@ -1601,7 +1612,7 @@ bool Operators_Are_Group(const std::vector<std::string_view>& operators, const S
 
 /// The operators of a loop as they are written (any integer rotation of determinant 1 or
 /// -1); false when one cannot be read so.
-bool Listed_Operators(const std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops) {
+bool Read_Listed_Operators(const std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops) {
   ops.clear();
   for (const std::string_view text : operators) {
     Sym_Op_Type op;
@@ -1614,6 +1625,25 @@ bool Listed_Operators(const std::vector<std::string_view>& operators, std::vecto
     ops.push_back(op);
   }
   return true;
+}
+
+/// Read_Listed_Operators, its answers kept per thread for the texts met before (`key`,
+/// Operator_Texts_Key): files of one group list the same operators. Each answer leaves the
+/// symmetry error state cleared, as the reading of the texts does.
+bool Listed_Operators(const std::vector<std::string_view>& operators, const std::string& key,
+                      std::vector<Sym_Op_Type>& ops) {
+  Operator_Answer_Store& store = Operator_Answers();
+  if (const auto it = store.listed_by_texts.find(key); it != store.listed_by_texts.end()) {
+    // As the reading of the texts leaves it.
+    Clear_Symmetry_Error();
+    if (!it->second) return false;
+    ops = *it->second;
+    return true;
+  }
+  const bool read = Read_Listed_Operators(operators, ops);
+  if (store.listed_by_texts.size() < Kept_Answers)
+    store.listed_by_texts.emplace(key, read ? std::optional<std::vector<Sym_Op_Type>>(ops) : std::nullopt);
+  return read;
 }
 
 /// Decimals of a translation closer than this to a multiple of 1/12 are that multiple:
@@ -1754,7 +1784,8 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
   int32_t last_line = 0;
   if (!Operators_Of(w, operators, last_line, owned)) return false;
   std::vector<Sym_Op_Type> listed;
-  const bool readable = !operators.empty() && Listed_Operators(operators, listed);
+  const std::string key = Operator_Texts_Key(operators);
+  const bool readable = !operators.empty() && Listed_Operators(operators, key, listed);
   std::vector<std::string> exact;
   if (readable) Exact_Decimal_Translations(listed, exact, operators);
   const std::vector<Real_Vector_3> pure = Pure_Translations_Of(listed);
@@ -1773,7 +1804,7 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
     const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
     Add_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
   };
-  if (operators.empty() || (by_symbol && Operators_Are_Group(operators, group))) {
+  if (operators.empty() || (by_symbol && Operators_Are_Group(operators, key, group))) {
     if (by_symbol) return true;
   } else {
     Space_Group_Type by_loop;
