@@ -757,27 +757,35 @@ std::optional<Value_Sigma> Number_Value(std::string_view word) {
 
 bool Number_Value_Word(std::string_view word) { return Number_Value(word).has_value(); }
 
-/// A word read as a value with its standard deviation; 0 for "?" and "." (and for a word
-/// that is no number, which the rows' check has refused before).
-Value_Sigma Word_Value(std::string_view word) { return Number_Value(word).value_or(Value_Sigma{}); }
-
 std::optional<float> Fraction_Word(std::string_view word);
 
-/// False, with the error state set naming the atom, the item, the word and the line, when
-/// a value of the row from the item `first` on is a number that is not finite, or is no
-/// number at all ("0.5x", "abc", "0.5.3"; "?" and "." are the default, and with
-/// `fractions` a fraction "1/3" is read as one): such an atom would otherwise be read at 0,
-/// at the default or left out.
+/// The values of a row from the item `first` on, each word read once: a number with its
+/// standard deviation, "?" and "." the default (0), and with `fractions` a fraction "1/3"
+/// (its item then marked in `fraction`). False, with the error state set naming the atom, the
+/// item, the word and the line, when a value is a number that is not finite, or is no number
+/// at all ("0.5x", "abc", "0.5.3"): such an atom would otherwise be read at 0, at the default
+/// or left out.
 template <std::size_t N>
-bool Row_Values_Finite(const Loop_Row<N>& r, std::size_t first, const std::array<std::string_view, N>& names,
-                       bool fractions) {
+bool Read_Row_Values(const Loop_Row<N>& r, std::size_t first, const std::array<std::string_view, N>& names,
+                     bool fractions, std::array<Value_Sigma, N>& values, std::array<bool, N>& fraction) {
   for (std::size_t k = first; k < N; ++k) {
+    values[k] = {};
+    fraction[k] = false;
     if (!r.Has(k)) continue;
     const std::string_view word = r.At(k);
     std::string_view fault;
-    if (Non_Finite_Value_Word(word)) fault = " is not a finite number";
-    else if (!Number_Value_Word(word) && !(fractions && Fraction_Word(word))) fault = " is not a number";
-    else continue;
+    if (Non_Finite_Value_Word(word)) {
+      fault = " is not a finite number";
+    } else if (const std::optional<float> part = fractions ? Fraction_Word(word) : std::nullopt) {
+      values[k] = {*part, 0.0f};
+      fraction[k] = true;
+      continue;
+    } else if (const std::optional<Value_Sigma> v = Number_Value(word)) {
+      values[k] = *v;
+      continue;
+    } else {
+      fault = " is not a number";
+    }
     Set_Formats_Error(" => Atom " + std::string(r.At(0)) + ": " + std::string(names[k]) + " " + std::string(word) +
                       std::string(fault) + Line_Reference(r.Line(k)));
     return false;
@@ -801,23 +809,28 @@ std::optional<float> Fraction_Word(std::string_view word) {
   return static_cast<float>(static_cast<double>(std::stoi(std::string(top))) / denominator);
 }
 
+/// The values of a row of sites as Read_Row_Values reads them.
+struct Site_Values {
+  std::array<Value_Sigma, Site_Items> value{};
+  std::array<bool, Site_Items> fraction{};
+};
+
 /// The value of a site item: a number with its standard deviation, or a fraction ("1/3"),
 /// which is read as the fraction with a note naming its line, never as its numerator.
-Value_Sigma Site_Value(const Loop_Row<Site_Items>& r, std::size_t item) {
-  const std::string_view word = r.At(item);
-  if (const std::optional<float> fraction = Fraction_Word(word)) {
+Value_Sigma Site_Value(const Loop_Row<Site_Items>& r, const Site_Values& values, std::size_t item) {
+  const Value_Sigma v = values.value[item];
+  if (values.fraction[item])
     Add_Formats_Warning(" => Line " + std::to_string(r.Line(item)) + ": " + std::string(Site_Names[item]) + " " +
-                        std::string(word) + " is no CIF number: read as the fraction " +
-                        Strip_Text(Fortran_Write("(f9.6)", *fraction)));
-    return {*fraction, 0.0f};
-  }
-  return Word_Value(word);
+                        std::string(r.At(item)) + " is no CIF number: read as the fraction " +
+                        Strip_Text(Fortran_Write("(f9.6)", v.value)));
+  return v;
 }
 
 /// The atom of a row, written into `atom`, a fresh record as Init_Atom makes it (made in
 /// its place in the list rather than moved there); `formula` holds the elements of the
 /// block's formula, which decide the element of a label when the row names no species.
-void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>& formula, Atom_Site_Type& atom) {
+void Atom_From_Row(const Loop_Row<Site_Items>& r, const Site_Values& values, const std::vector<std::string>& formula,
+                   Atom_Site_Type& atom) {
   atom.Label = r.At(Label).substr(0, Atom_Label_Length);
   const std::string_view type_word = r.Has(Type) ? r.At(Type) : std::string_view();
   const std::string_view type = type_word.substr(0, Len_Trim(type_word));
@@ -827,12 +840,12 @@ void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>
   atom.Chem_Symbol = Species_Element(typed ? Chem_Symbol_Of(type, "1234567890+-") : Element_Of_Label(atom.Label, formula));
   atom.Scat_Symbol = typed ? Species_Scattering_Symbol(type, atom.Chem_Symbol) : atom.Chem_Symbol;
   for (std::size_t k = 0; k < 3; ++k) {
-    const Value_Sigma p = Site_Value(r, X + k);
+    const Value_Sigma p = Site_Value(r, values, X + k);
     atom.Pos[k] = p.value;
     atom.Pos_Sigma[k] = p.sigma;
   }
   if (r.Has(Occupancy)) {
-    const Value_Sigma o = Site_Value(r, Occupancy);
+    const Value_Sigma o = Site_Value(r, values, Occupancy);
     atom.Occ = o.value;
     atom.Occ_Sigma = o.sigma;
   } else {
@@ -840,12 +853,12 @@ void Atom_From_Row(const Loop_Row<Site_Items>& r, const std::vector<std::string>
     atom.Occ_Sigma = 0.0f;
   }
   if (r.Has(U_Iso)) {
-    const Value_Sigma u = Site_Value(r, U_Iso);
+    const Value_Sigma u = Site_Value(r, values, U_Iso);
     atom.Ueq = u.value;
     atom.Biso = u.value * Eight_Pi2;
     atom.Biso_Sigma = u.sigma * Eight_Pi2;
   } else if (r.Has(B_Iso)) {
-    const Value_Sigma b = Site_Value(r, B_Iso);
+    const Value_Sigma b = Site_Value(r, values, B_Iso);
     atom.Ueq = b.value / Eight_Pi2;
     atom.Biso = b.value;
     atom.Biso_Sigma = b.sigma;
@@ -910,8 +923,9 @@ Sites_Read Read_Site_Rows(const CIF_Window& w, const CIF_Loop& loop, const std::
   read.lines.reserve(read.lines.size() + loop.Rows());
   for (std::size_t row = 0; row < loop.Rows(); ++row) {
     const Loop_Row<Site_Items> r{loop, row, column};
-    if (!Row_Values_Finite(r, X, Site_Names, true)) return Sites_Read::Refused;
-    Atom_From_Row(r, formula, read.atoms.emplace_back());
+    Site_Values values;
+    if (!Read_Row_Values(r, X, Site_Names, true, values.value, values.fraction)) return Sites_Read::Refused;
+    Atom_From_Row(r, values, formula, read.atoms.emplace_back());
     read.lines.push_back(r.Line(Label));
   }
   return Sites_Read::Read;
@@ -967,14 +981,16 @@ bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
   if (Report_Truncation(w, loop)) return false;
   for (std::size_t row = 0; row < loop->Rows(); ++row) {
     const Loop_Row<Aniso_Items> r{*loop, row, column};
-    if (!Row_Values_Finite(r, U11, Aniso_Names, false)) return false;
+    std::array<Value_Sigma, Aniso_Items> values{};
+    std::array<bool, Aniso_Items> fraction{};
+    if (!Read_Row_Values(r, U11, Aniso_Names, false, values, fraction)) return false;
     const std::string_view label = r.At(A_Label);
     auto atom = std::find_if(atoms.begin(), atoms.end(), [&](const Atom_Site_Type& a) {
       return a.Thermal_Kind != "aniso" && std::string_view(a.Label).substr(0, Len_Trim(a.Label)) == label;
     });
     if (atom == atoms.end()) continue;
     for (std::size_t k = 0; k < 6; ++k) {
-      const Value_Sigma u = Word_Value(r.At(U11 + k));
+      const Value_Sigma u = values[U11 + k];
       atom->Aniso[k] = u.value;
       atom->Aniso_Sigma[k] = u.sigma;
     }
@@ -1534,7 +1550,26 @@ struct Operator_Answer {
 struct Operator_Answer_Store {
   std::unordered_map<std::string, std::vector<Operator_Answer>> by_texts;
   std::size_t count = 0;
+  /// The operators read from the texts of a loop (Listed_Operators), nullopt for texts that
+  /// do not read as operators.
+  std::unordered_map<std::string, std::optional<std::vector<Sym_Op_Type>>> listed_by_texts;
 };
+
+/// The answers kept for this many texts of loops at most, in each of the tables.
+constexpr std::size_t Kept_Answers = 1024;
+
+/// The key of the texts of a loop's operators in the tables of kept answers.
+std::string Operator_Texts_Key(const std::vector<std::string_view>& operators) {
+  std::string key;
+  std::size_t length = 0;
+  for (const std::string_view text : operators) length += text.size() + 1;
+  key.reserve(length);
+  for (const std::string_view text : operators) {
+    key += text;
+    key += '\x1f';
+  }
+  return key;
+}
 
 Operator_Answer_Store& Operator_Answers() {
   thread_local Operator_Answer_Store answers;
@@ -1544,25 +1579,17 @@ Operator_Answer_Store& Operator_Answers() {
 /// Compare_Operators, its answers kept per thread for the operator texts and operators
 /// met before (files of one group list the same operators). Each answer leaves the
 /// symmetry error state cleared, as the reading of the texts does.
-bool Operators_Are_Group(const std::vector<std::string_view>& operators, const Space_Group_Type& group) {
+bool Operators_Are_Group(const std::vector<std::string_view>& operators, const std::string& key,
+                         const Space_Group_Type& group) {
   if (operators.empty()) return Compare_Operators(operators, group);
   // The texts are the key; the operators of the group, compared as bytes, tell its
   // answers apart (a zero of another sign only makes an answer be missed).
   static_assert(std::is_trivially_copyable_v<Sym_Op_Type> &&
                 sizeof(Sym_Op_Type) == sizeof(Int_Matrix_3x3) + sizeof(Real_Vector_3));
-  std::string key;
-  std::size_t length = 0;
-  for (const std::string_view text : operators) length += text.size() + 1;
-  key.reserve(length);
-  for (const std::string_view text : operators) {
-    key += text;
-    key += '\x1f';
-  }
   const auto n = static_cast<std::size_t>(std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size())));
   const auto same_group = [&](const Operator_Answer& a) {
     return a.ops.size() == n && (n == 0 || std::memcmp(a.ops.data(), group.Sym_Ops.data(), n * sizeof(Sym_Op_Type)) == 0);
   };
-  constexpr std::size_t Kept_Answers = 1024;
   Operator_Answer_Store& store = Operator_Answers();
   const auto it = store.by_texts.find(key);
   if (it != store.by_texts.end())
@@ -1577,7 +1604,7 @@ bool Operators_Are_Group(const std::vector<std::string_view>& operators, const S
     if (it != store.by_texts.end())
       it->second.push_back(std::move(answer));
     else
-      store.by_texts.emplace(std::move(key), std::vector<Operator_Answer>{}).first->second.push_back(std::move(answer));
+      store.by_texts.emplace(key, std::vector<Operator_Answer>{}).first->second.push_back(std::move(answer));
     ++store.count;
   }
   return same;
@@ -1585,7 +1612,7 @@ bool Operators_Are_Group(const std::vector<std::string_view>& operators, const S
 
 /// The operators of a loop as they are written (any integer rotation of determinant 1 or
 /// -1); false when one cannot be read so.
-bool Listed_Operators(const std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops) {
+bool Read_Listed_Operators(const std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops) {
   ops.clear();
   for (const std::string_view text : operators) {
     Sym_Op_Type op;
@@ -1598,6 +1625,25 @@ bool Listed_Operators(const std::vector<std::string_view>& operators, std::vecto
     ops.push_back(op);
   }
   return true;
+}
+
+/// Read_Listed_Operators, its answers kept per thread for the texts met before (`key`,
+/// Operator_Texts_Key): files of one group list the same operators. Each answer leaves the
+/// symmetry error state cleared, as the reading of the texts does.
+bool Listed_Operators(const std::vector<std::string_view>& operators, const std::string& key,
+                      std::vector<Sym_Op_Type>& ops) {
+  Operator_Answer_Store& store = Operator_Answers();
+  if (const auto it = store.listed_by_texts.find(key); it != store.listed_by_texts.end()) {
+    // As the reading of the texts leaves it.
+    Clear_Symmetry_Error();
+    if (!it->second) return false;
+    ops = *it->second;
+    return true;
+  }
+  const bool read = Read_Listed_Operators(operators, ops);
+  if (store.listed_by_texts.size() < Kept_Answers)
+    store.listed_by_texts.emplace(key, read ? std::optional<std::vector<Sym_Op_Type>>(ops) : std::nullopt);
+  return read;
 }
 
 /// Decimals of a translation closer than this to a multiple of 1/12 are that multiple:
@@ -1738,7 +1784,8 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
   int32_t last_line = 0;
   if (!Operators_Of(w, operators, last_line, owned)) return false;
   std::vector<Sym_Op_Type> listed;
-  const bool readable = !operators.empty() && Listed_Operators(operators, listed);
+  const std::string key = Operator_Texts_Key(operators);
+  const bool readable = !operators.empty() && Listed_Operators(operators, key, listed);
   std::vector<std::string> exact;
   if (readable) Exact_Decimal_Translations(listed, exact, operators);
   const std::vector<Real_Vector_3> pure = Pure_Translations_Of(listed);
@@ -1757,7 +1804,7 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
     const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
     Add_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
   };
-  if (operators.empty() || (by_symbol && Operators_Are_Group(operators, group))) {
+  if (operators.empty() || (by_symbol && Operators_Are_Group(operators, key, group))) {
     if (by_symbol) return true;
   } else {
     Space_Group_Type by_loop;
