@@ -161,9 +161,7 @@ const std::vector<Walked_Program_Type>& Walked_Programs() {
        {"tool 40108", "colour 0 0 255"}, "spinel_bonds.vtl", "BKG  0.000  0.000  1.000", 40007, {},
        {40004, 40005, 40119, 40120}},
       {"kestbar", {"pyrite_single_crystal_neutron"}, "pyrite_single_crystal_neutron", {"kestbar", "pyrite.pcr"},
-       Kestbar, {}, {}, "pyrite.pcr", "", 40009, {}, {},
-       {{40132, std::nullopt, "tvpcr, a file the user did not name",
-         "kestbar's builder writes its input <source>.tvpcr under a name it makes, over one that is there"}}},
+       Kestbar, {}, {}, "pyrite.pcr", "", 40009},
       // Started on a control file, the refinement runs at once.
       {"wks2k", {"pbso4_xray"}, "pbso4_xray", {"wks2k", "pbso4"}, Wks2k, {}, {}, "pbso4.pcr", "", 40004, {40003}, {}, {},
        {}, true},
