@@ -107,6 +107,26 @@ TEST_F(Outside_Programs, EachCommandGivesItsProgramTheArgumentsAsAList) {
   EXPECT_EQ(zv_test::Read_Lines("ito_inp.dat"), std::vector<std::string>{"dicvol input"});
 }
 
+// ITO15 reads ito_inp.dat of the current folder: one there that the window did not write is
+// replaced only after a question, and No starts nothing; once the window wrote it, the next
+// run replaces it without a question.
+TEST_F(Outside_Programs, TheInputOfITO15IsAskedAboutBeforeItReplacesOneTheWindowDidNotWrite) {
+  const std::string dic = (scratch_.path() / "cell.ito").string();
+  std::ofstream(dic) << "ito input\n";
+  std::ofstream("ito_inp.dat") << "the user's\n";
+  Begin({"file " + dic, "answer no", "answer ok", "file " + dic, "answer yes", "file " + dic});
+  Command(zv::Cmd_Run_Ito);
+  EXPECT_EQ(zv_test::Read_Lines("ito_inp.dat"), std::vector<std::string>{"the user's"});
+  EXPECT_FALSE(fs::exists(log()));
+  Command(zv::Cmd_Run_Ito);
+  EXPECT_EQ(Started(1), std::vector<std::string>{"ito15|" + Here() + "|ito_inp.dat"});
+  Command(zv::Cmd_Run_Ito);
+  EXPECT_EQ(Started(1), std::vector<std::string>{"ito15|" + Here() + "|ito_inp.dat"});
+  EXPECT_EQ(zv_test::Read_Lines("ito_inp.dat"), std::vector<std::string>{"ito input"});
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|zorvek|The ITO15 input file ito_inp.dat exists already.").size(), 2u);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
+
 TEST_F(Outside_Programs, CompanionsOfTheLastControlFile) {
   zv::Config_Type c;
   std::ofstream("abc.pcr") << "x\n";
