@@ -200,6 +200,29 @@ TEST_F(Outside_Programs, OutsideEditorOnTheLastControlFile) {
   EXPECT_EQ(Started(1), std::vector<std::string>{"gedit|" + Here() + "|/data/run 7/x.pcr"});
 }
 
+// A file its owner made read-only is saved from the program's own editor only after the
+// question of a read-only file; No leaves it and says so.
+TEST_F(Outside_Programs, TheInternalEditorAsksBeforeItReplacesAReadOnlyFile) {
+  std::ofstream("locked.txt") << "first\n";
+  fs::permissions("locked.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Begin({"answer yes", "answer no", "answer ok"});
+  z_.Plot.Prefs.Internal_Editor = true;
+  z_.Config.LastPCR_File = (scratch_.path() / "locked.txt").string();
+  Command(zv::Cmd_Edit_Pcr);
+  ASSERT_EQ(z_.Editor_Windows.size(), 1u);
+  const int32_t named = z_.Editor_Windows[0].first;
+  kit::Put_Window_Text(named, "second\n");
+  kit::Message_Type m;
+  m.Kind = kit::Message_Kind::Close_Request;
+  m.Window = named;
+  zv::Ihand_WinChild(z_, m);
+  EXPECT_EQ(zv_test::Read_Lines("locked.txt"), std::vector<std::string>{"first"});
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|zorvek|The file " + z_.Config.LastPCR_File + " is read-only").size(),
+            1u);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  fs::permissions("locked.txt", fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_F(Outside_Programs, InternalEditorWindowsCloseAndOfferToSave) {
   std::ofstream("notes.txt") << "first\n";
   Begin({"answer yes"});
