@@ -203,5 +203,7 @@ std::string Hardcopy_Message();
 /// Prints a text file (Latin-1) as pages of fixed-width text, through the printer as above;
 /// `keep` names the PostScript file (blank: in the temporary folder).
 bool Print_Text_File(const std::string& path, const std::string& keep = "");
+/// Prints lines of text (UTF-8) that a window shows, as Print_Text_File prints a file's.
+bool Print_Text_Lines(const std::vector<std::string>& lines, const std::string& keep = "");
 
 }  // namespace kit

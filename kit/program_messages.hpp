@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/selectors.hpp"
 #include "library/text/program_stop.hpp"
@@ -75,7 +76,15 @@ bool May_Run_Model(bool modified, const std::string& path, const std::function<b
 enum class Written_Name {
   Own_File,  ///< the model's own file: the one it was read from or saved to
   Chosen,    ///< a name the user gave in a save selector (which asked about a file that exists)
-  Program,   ///< a name the program made (a fixed name, or one beside the input)
+  Typed,     ///< a name the user typed in a field of a form, which asked nothing of a file that exists
+  Program,   ///< a name the program made (a fixed name, one beside the input, an extension added)
+};
+
+/// The files that a window wrote since it opened (absolute paths). A command that writes one
+/// of them again under a name the program made, or one typed, replaces the window's own
+/// output: nothing is asked of it but that it is read-only.
+struct Written_Files_Type {
+  std::vector<std::string> Paths;
 };
 
 /// Whether `path` is a file that its owner made read-only: a regular file (through links)
@@ -87,11 +96,16 @@ bool Is_Read_Only_File(const std::string& path);
 /// The rule of a command that writes a file: whether the window may write `path` (a `what`:
 /// "control file", "picture"). A read-only file (Is_Read_Only_File) is replaced only when
 /// the user agrees, whoever named it, and keeps its mode; a file that exists under a name
-/// the program made is replaced only when the user agrees. Both questions name the file and
+/// the program made, or one typed in a form, is replaced only when the user agrees. Both questions name the file and
 /// have No preselected; after No (or Escape) a box says that nothing was written, and false.
 /// Nothing is asked of a file that is not there, of the model's own writable file, or of a
 /// name chosen (its selector asked already).
 bool May_Write_File(const std::string& path, Written_Name name, std::string_view what = "file");
+/// The same rule, where a file of `written` counts as the window's own file; when `path` may
+/// be written, it is noted there. A name the program made, or one typed, of a file that exists
+/// and that this window did not write is replaced only when the user agrees.
+bool May_Write_File(Written_Files_Type& written, const std::string& path, Written_Name name,
+                    std::string_view what = "file");
 
 /// The rule of a command that follows the disk: whether the window may read `path` again,
 /// which changed on disk, over the model shown. Without edits (`modified` false) at once

@@ -168,8 +168,7 @@ std::string Hardcopy_Message() { return Gfx().Message; }
 
 bool Print_Text_File(const std::string& path, const std::string& keep) {
   Clear_Kit_Error();
-  Gfx_Type& g = Gfx();
-  g.Message.clear();
+  Gfx().Message.clear();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     Set_Kit_Error("cannot read the file to print " + path);
@@ -178,15 +177,29 @@ bool Print_Text_File(const std::string& path, const std::string& keep) {
   std::vector<std::string> lines;
   for (std::string line; orvl::Get_Text_Line(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string expanded;  // tabs to the next multiple of eight
+    lines.push_back(Latin1_To_Utf8(line));
+  }
+  return Print_Text_Lines(lines, keep);
+}
+
+bool Print_Text_Lines(const std::vector<std::string>& text, const std::string& keep) {
+  Clear_Kit_Error();
+  Gfx_Type& g = Gfx();
+  g.Message.clear();
+  std::vector<std::string> lines;
+  for (const std::string& line : text) {
+    std::string expanded;  // tabs to the next multiple of eight characters
+    size_t column = 0;
     for (char c : line) {
       if (c == '\t') {
-        expanded.append(8 - expanded.size() % 8, ' ');
+        expanded.append(8 - column % 8, ' ');
+        column += 8 - column % 8;
       } else {
         expanded += c;
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
       }
     }
-    lines.push_back(Latin1_To_Utf8(expanded));
+    lines.push_back(std::move(expanded));
   }
   // A4 portrait in points: 60 lines of 9-point fixed-width text a page, smaller when the
   // longest line (a listing of 132 columns) would not fit between the margins.

@@ -301,7 +301,7 @@ bool May_Write_File(const std::string& path, Written_Name name, std::string_view
     question = "The " + std::string(what) + " " + path +
                " is read-only: its owner took away the permission to write it.\r\n"
                "Replace it all the same? (it stays read-only)";
-  } else if (name == Written_Name::Program && std::filesystem::exists(path)) {
+  } else if ((name == Written_Name::Program || name == Written_Name::Typed) && std::filesystem::exists(path)) {
     question = "The " + std::string(what) + " " + path + " exists already.\r\nReplace it?";
   } else {
     return true;
@@ -311,6 +311,18 @@ bool May_Write_File(const std::string& path, Written_Name name, std::string_view
     return true;
   Info_Message("Nothing was written: " + path + " is left as it is on disk.");
   return false;
+}
+
+bool May_Write_File(Written_Files_Type& written, const std::string& path, Written_Name name, std::string_view what) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  const std::string file = ec ? path : absolute.lexically_normal().string();
+  std::vector<std::string>& paths = written.Paths;
+  const bool here = std::find(paths.begin(), paths.end(), file) != paths.end();
+  const bool made = name == Written_Name::Program || name == Written_Name::Typed;
+  if (!May_Write_File(path, here && made ? Written_Name::Own_File : name, what)) return false;
+  if (!here) paths.push_back(file);
+  return true;
 }
 
 bool May_Read_Again(bool modified, const std::string& path, std::string_view question) {

@@ -123,14 +123,23 @@ std::vector<std::string> Builder_Input_Lines(const Builder_Form_Type& form) {
   return lines;
 }
 
-bool Write_Builder_Input(const Builder_Form_Type& form) {
+bool Write_Builder_Input(Kestbar_Type& kb) {
+  const Builder_Form_Type& form = kb.Builder_Form;
+  const std::string source = orvl::Trim_Text(form.phase_source);
+  if (source.empty()) {
+    kit::Error_Message("No phase source is given (a buffer file, or any file holding atoms): the builder input file, "
+                       "named after it, was not written");
+    return false;
+  }
   // The input is named after the phase source: a source of that name (x.tvpcr) would be lost.
-  std::string error = orvl::Input_Output_Refusal({Builder_Input_Name(form.phase_source)}, {orvl::Trim_Text(form.phase_source)});
+  const std::string name = Builder_Input_Name(source);
+  std::string error = orvl::Input_Output_Refusal({name}, {source});
   if (!error.empty()) {
     kit::Error_Message(error);
     return false;
   }
-  if (orvl::Replace_File(Builder_Input_Name(form.phase_source), Builder_Input_Lines(form), error)) return true;
+  if (!kit::May_Write_File(kb.Written, name, kit::Written_Name::Program, "builder input file")) return false;
+  if (orvl::Replace_File(name, Builder_Input_Lines(form), error)) return true;
   kit::Error_Message(error);
   return false;
 }
@@ -165,7 +174,7 @@ void Builder_Dialog(Kestbar_Type& kb) {
     }
     if (button == Builder_Save || button == kit::Id_Ok) {
       Read_Builder_Fields(form);
-      if (Write_Builder_Input(form) && button == kit::Id_Ok) Start_Builder(kb);
+      if (Write_Builder_Input(kb) && button == kit::Id_Ok) Start_Builder(kb);
       kit::Select_Dialog(Builder_Dialog_Id);
       return false;
     }
@@ -226,6 +235,12 @@ void Buffer_File_Dialog(Kestbar_Type& kb) {
       }
       patterns.resize(static_cast<std::size_t>(count));
       const std::vector<std::string> lines = Buffer_Lines(folder, patterns, full_path, kb.Toolbar_Settings.separator);
+      // The name is the one the dialog shows: a file of that name that the window did not write
+      // is replaced only when the user agrees.
+      if (!kit::May_Write_File(kb.Written, name, kit::Written_Name::Typed, "buffer file")) {
+        kit::Select_Dialog(Buffer_Dialog);
+        return false;
+      }
       std::string error;
       if (!orvl::Replace_File(name, lines, error)) {
         kit::Error_Message(error);

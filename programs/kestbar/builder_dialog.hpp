@@ -13,8 +13,10 @@ namespace kb {
 std::string Builder_Input_Name(const std::string& phase_source);
 /// The lines of the builder input file of `form`.
 std::vector<std::string> Builder_Input_Lines(const Builder_Form_Type& form);
-/// Writes the builder input file; false (and a box) when it cannot be written.
-bool Write_Builder_Input(const Builder_Form_Type& form);
+/// Writes the builder input file of the form, beside its phase source: one that exists and
+/// that the window did not write is replaced only when the user agrees. False (and a box) when
+/// nothing was written: no phase source, a No, or a file that cannot be written.
+bool Write_Builder_Input(Kestbar_Type& kb);
 /// "tervaln -file {name}" in the console form, when the input file exists.
 void Start_Builder(Kestbar_Type& kb);
 /// The control file that the builder writes for `phase_source` (blank: none).

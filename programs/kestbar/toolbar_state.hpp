@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/program_messages.hpp"
+
 namespace kb {
 
 /// The working directory and the current file in it.
@@ -83,6 +85,9 @@ struct Kestbar_Type {
   std::string Second_Argument;   ///< a second command-line argument, read and kept
   std::string Data_File;         ///< the data file last chosen for the refinement run
   std::string Tail_Argument;     ///< the last argument of the console refinement program
+  /// The files the window wrote (a builder input, a buffer file): written again without a
+  /// question.
+  kit::Written_Files_Type Written;
 };
 
 // Widths of the texts where they are stored.

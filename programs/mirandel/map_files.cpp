@@ -334,6 +334,10 @@ void Import_Map_File(Mirandel_Type& m) {
   job.rho_mean = map.rho_mean;
   job.rho_sigma = map.rho_sigma;
   job.rho = std::move(values);
+  // The binary map beside the text map has a name the program makes: one there that this
+  // window did not write (the map of a Fourier run) is replaced only when the user agrees.
+  if (!kit::May_Write_File(m.front.Written, job.bin_file, kit::Written_Name::Program, "binary map file"))
+    return Fail(m, "");
   orvl::Rewritten_File out(job.bin_file);
   if (!out.Is_Open()) return Fail(m, "Opening the Binary File");
   fr::Write_Binary_Map_Sections(job, out.Stream());

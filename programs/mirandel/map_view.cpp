@@ -113,14 +113,21 @@ std::string Default_Name(const Mirandel_Type& m, const std::string& extension) {
   return (code.empty() ? std::string("mirandel") : code) + "." + extension;
 }
 
-std::string Ask_Export_Name(const Mirandel_Type& m, const std::string& extension) {
+std::string Ask_Export_Name(Mirandel_Type& m, const std::string& extension) {
   kit::File_Request r;
   r.Mode = kit::File_Mode::Save;
   r.Title = "Graphics File";
   r.Filter = "Fourier Graphic File|*." + extension + "|";
   r.Name = Default_Name(m, extension);
   const auto names = kit::Ask_File(r);
-  return names.empty() ? std::string() : With_Extension(names.front(), extension);
+  if (names.empty()) return {};
+  // A name that takes the extension from the program asks before it replaces a file of that
+  // name; blank when the user does not agree.
+  const std::string name = With_Extension(names.front(), extension);
+  if (!kit::May_Write_File(m.front.Written, name,
+                           name == names.front() ? kit::Written_Name::Chosen : kit::Written_Name::Program, "picture"))
+    return {};
+  return name;
 }
 
 void Export(Mirandel_Type& m, int32_t command) {
@@ -156,7 +163,11 @@ void Ascii_Export(Mirandel_Type& m) {
   r.Name = Default_Name(m, "asc");
   const auto names = kit::Ask_File(r);
   if (names.empty()) return;
-  m.input.map_file = With_Extension(names.front(), "asc");
+  const std::string name = With_Extension(names.front(), "asc");
+  if (!kit::May_Write_File(m.front.Written, name,
+                           name == names.front() ? kit::Written_Name::Chosen : kit::Written_Name::Program, "section file"))
+    return;
+  m.input.map_file = name;
   if (!Write_Section_Ascii(m)) {
     kit::Error_Message(m.front.failure);
     m.front.failure.clear();

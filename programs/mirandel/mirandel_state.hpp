@@ -159,6 +159,9 @@ struct Front_State {
   /// The instruction file as the job was read from it or last saved to it: a save over it
   /// asks first when another program (another mirandel) changed it since.
   kit::Model_File_Stamp_Type Model_File_Stamp;
+  /// The files the window wrote under names it made (a binary map beside a text map, a
+  /// printout kept under the name the print dialog shows): written again without a question.
+  kit::Written_Files_Type Written;
 };
 
 /// The map as the front holds it.

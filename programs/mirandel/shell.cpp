@@ -347,7 +347,7 @@ void View_Fourier_Output(Mirandel_Type& m) {
   Show_Listing(m, file);
 }
 
-void Print_Files(Mirandel_Type&) {
+void Print_Files(Mirandel_Type& m) {
   const std::vector<std::string> names =
       kit::Ask_File({kit::File_Mode::Open, "Print Fourier Files", "Fourier files|*.inp;*.out;*.fout|", "", false});
   if (names.empty()) return;
@@ -358,6 +358,9 @@ void Print_Files(Mirandel_Type&) {
   const std::string keep = orvl::Trim_Text(kit::Get_Text(Print_Keep_Field));
   kit::Unload_Dialog(Print_Dialog);
   if (answer != kit::Id_Ok) return;
+  // A printout kept under the name the dialog shows replaces a file of that name that this
+  // window did not write only when the user agrees.
+  if (!keep.empty() && !kit::May_Write_File(m.front.Written, keep, kit::Written_Name::Typed, "printout")) return;
   if (!kit::Print_Text_File(names.front(), keep))
     kit::Error_Message("The file " + names.front() + " cannot be printed: " + kit::Kit_Error_Text());
   else

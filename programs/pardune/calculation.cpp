@@ -253,10 +253,10 @@ void Calculate_Pattern(Pardune_Type& p) {
     Fail(p, orvl::Trim_Text(orvl::Patterns_Error_Text));
     return;
   }
-  // The pattern goes to the name the form shows; the listing to a name the program makes,
-  // asked about before it replaces a file this window did not write.
-  if (!May_Write_Here(p, orvl::Trim_Text(p.Pattern_File), kit::Written_Name::Chosen, "pattern file") ||
-      !May_Write_Here(p, Listing_Name(p), kit::Written_Name::Program, "listing") || !Write_Pattern_File(p) ||
+  // The pattern goes to the name the form shows, the listing to a name the program makes:
+  // each is asked about before it replaces a file this window did not write.
+  if (!kit::May_Write_File(p.Written, orvl::Trim_Text(p.Pattern_File), kit::Written_Name::Typed, "pattern file") ||
+      !kit::May_Write_File(p.Written, Listing_Name(p), kit::Written_Name::Program, "listing") || !Write_Pattern_File(p) ||
       !Write_Listing(p))
     p.Status = Status_Failed;
 }

@@ -178,7 +178,7 @@ namespace {
 /// read-only. False (Status failed) when nothing was written; else `path` is the model's file.
 bool Write_Input_Lines(Pardune_Type& p, const std::string& path, const std::vector<std::string>& lines, bool own) {
   const bool may = own ? kit::May_Write_Over_Newer(path, p.Model_File_Stamp)
-                       : May_Write_Here(p, path, kit::Written_Name::Chosen, "input file");
+                       : kit::May_Write_File(p.Written, path, kit::Written_Name::Chosen, "input file");
   if (!may || !Write_Text_File(path, lines)) {
     p.Status = Status_Failed;
     return false;

@@ -3,9 +3,6 @@
 // plotting program opens by its extension (a "!" title line and a "!" line with the range,
 // then 2theta and intensity plus background on each line), and the listing Base + ".powder".
 
-#include <algorithm>
-#include <filesystem>
-
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -32,18 +29,6 @@ void Cannot_Write(const std::string& name, const std::string& reason) {
 }
 
 }  // namespace
-
-bool May_Write_Here(Pardune_Type& p, const std::string& path, kit::Written_Name from, std::string_view what) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  const std::string file = ec ? path : absolute.lexically_normal().string();
-  std::vector<std::string>& written = p.Written_Here;
-  const bool here = std::find(written.begin(), written.end(), file) != written.end();
-  if (!kit::May_Write_File(path, here && from == kit::Written_Name::Program ? kit::Written_Name::Own_File : from, what))
-    return false;
-  if (!here) written.push_back(file);
-  return true;
-}
 
 bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines) {
   std::string error;

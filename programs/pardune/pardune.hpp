@@ -90,9 +90,9 @@ struct Pardune_Type {
   /// The input file as it was read or last written: a write over it asks first when another
   /// program changed it since.
   kit::Model_File_Stamp_Type Model_File_Stamp;
-  /// The files of names the program made (a listing, an input file beside a CIF file) that
-  /// this window wrote: it replaces them again without a question.
-  std::vector<std::string> Written_Here;
+  /// The files this window wrote: a listing or pattern file of them is replaced again without
+  /// a question.
+  kit::Written_Files_Type Written;
 };
 
 // --- State ---------------------------------------------------------------------------
@@ -141,10 +141,6 @@ void Calculate_Pattern(Pardune_Type& p);
 /// The pattern file and the listing; false (with a box) when one cannot be written.
 bool Write_Pattern_File(Pardune_Type& p);
 bool Write_Listing(Pardune_Type& p);
-/// The rule of a write (kit::May_Write_File) for `path`, named as `from` says; a file of a
-/// name the program made that this window wrote already counts as its own. True when it may
-/// be written, and then `path` is noted as written here.
-bool May_Write_Here(Pardune_Type& p, const std::string& path, kit::Written_Name from, std::string_view what);
 
 // --- Input file ----------------------------------------------------------------------
 /// The calculator's keywords of the lines of a QKD file, wherever they stand.

@@ -383,11 +383,14 @@ bool Collect_Irf_Template(Irf_Template_Type& t) {
   return true;
 }
 
-void SAVE_IRF_TEMPLATE(const std::string& name) {
+void SAVE_IRF_TEMPLATE(kit::Written_Files_Type& written, const std::string& name) {
   Irf_Template_Type t;
   if (!Collect_Irf_Template(t)) return;
+  // The name typed in the dialog, with the extension the program puts.
+  const std::string file = orvl::Trim_Text(name) + ".irf";
+  if (!kit::May_Write_File(written, file, kit::Written_Name::Typed, "resolution file")) return;
   std::string error;
-  if (!orvl::Replace_File(orvl::Trim_Text(name) + ".irf", Irf_Template_Lines(t), error)) kit::Error_Message(error);
+  if (!orvl::Replace_File(file, Irf_Template_Lines(t), error)) kit::Error_Message(error);
 }
 
 void Show_Irf_Template(const Irf_Template_Type& t) {
@@ -443,7 +446,7 @@ void IRF_TEMPLATE_DIALOG(Pelquin_Type& e) {
       } else if (m.Value == Id_Save) {
         const std::string name = kit::Get_Text(Id_File).substr(0, 255);
         if (orvl::Strip_Text(name).empty()) kit::Error_Message(No_Name);
-        else SAVE_IRF_TEMPLATE(name);
+        else SAVE_IRF_TEMPLATE(e.Written, name);
       } else if (m.Value == Id_Load) {
         Load();
       }

@@ -157,8 +157,9 @@ bool Read_Irf_Template_Lines(const std::vector<std::string>& lines, std::int32_t
 bool Read_Irf_Template_File(const std::string& path, std::int32_t kind, Irf_Template_Type& t, std::string& failure);
 
 /// Writes the values of the template dialog to `name`.irf; a refused job type or a file
-/// that cannot be written is said in a message box and leaves any earlier file whole.
-void SAVE_IRF_TEMPLATE(const std::string& name);
+/// that cannot be written is said in a message box and leaves any earlier file whole. A file
+/// of that name that the window did not write (`written`) is replaced only when the user agrees.
+void SAVE_IRF_TEMPLATE(kit::Written_Files_Type& written, const std::string& name);
 /// Fills the template dialog from `name`.irf for the resolution kind `kind`.
 void LOAD_IRF_TEMPLATE(const std::string& name, std::int32_t kind);
 /// The values that the template dialog holds for its resolution kind; false, with the

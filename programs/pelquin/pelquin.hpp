@@ -140,6 +140,9 @@ struct Pelquin_Type {
   /// replaces aside in Kept_Run, so that the template's Cancel gives it back.
   bool Keep_Replaced_Model = false;
   std::unique_ptr<ks::Run_Type> Kept_Run;
+  /// The files the window wrote under names typed in its dialogs (a resolution file of the
+  /// template): written again without a question.
+  kit::Written_Files_Type Written;
 };
 
 /// An editor with an empty default model.

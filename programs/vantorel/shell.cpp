@@ -333,20 +333,16 @@ void Export_Command(Shell_Type& s) {
 }
 
 void Moment_List_Command(Shell_Type& s) {
-  // A temp.dat that this window did not write is the user's: replaced only when the user agrees.
-  if (!kit::May_Write_File(Moment_List_File, s.Moment_List_Written ? kit::Written_Name::Own_File : kit::Written_Name::Program,
-                           "moment list"))
-    return;
+  // A listing to be read: shown from memory in a viewer of its own, so that no file of a name
+  // the user did not give is left in the working folder.
   std::ostringstream text;
   Write_Moment_List(s.Model, text);
-  std::string error;
-  if (!orvl::Replace_File(Moment_List_File, text.str(), error)) {
-    Error_Box(error);
+  const int32_t w = kit::Open_Viewer("");
+  if (w <= 0) {
+    Error_Box("The moment list cannot be shown: " + kit::Kit_Error_Text());
     return;
   }
-  s.Moment_List_Written = true;
-  const int32_t w = kit::Open_Editor(Moment_List_File);
-  if (w <= 0) return;
+  kit::Put_Window_Text(w, text.str());
   kit::Set_Window_Title(w, "Vantorel Magnetic list");
   s.Child_Windows.push_back(w);
 }

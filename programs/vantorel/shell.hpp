@@ -80,8 +80,6 @@ inline constexpr int32_t Cmd_Hide_Cell = 40103, Cmd_Single_Cell = 40104, Cmd_Mul
                          Cmd_Show_Moments = 40113, Cmd_Background = 40108, Cmd_New_File = 40115,
                          Cmd_Open_File = 40117, Cmd_Reload = 40118, Cmd_Save_File = 40119, Cmd_Save_File_As = 40120,
                          Cmd_Edit = 40121;
-/// The scratch file the moment list is written to, in the working folder.
-inline constexpr const char* Moment_List_File = "temp.dat";
 
 /// Pixel size of the drawing field as the resource asks for it.
 inline constexpr int32_t Picture_Width = 640;
@@ -125,8 +123,6 @@ struct Shell_Type {
   /// The structure as Save writes it (the orientation left out) when it was last read,
   /// saved or emptied: the model differs from it when it holds edits not saved.
   std::string Saved_Text;
-  /// The moment list was written by this window: it replaces it again without a question.
-  bool Moment_List_Written = false;
   /// Why the window has no 3-D view (OpenGL could not start); empty when it has one.
   std::string No_View_Reason;
   std::deque<kit::Message_Type> Pending;  ///< messages that arrived during a timed wait

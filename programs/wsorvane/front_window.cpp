@@ -142,10 +142,16 @@ void Open_Command(Front_State_Type& s) {
   Grey_Save_Print_Run(false);
 }
 
-void Print_Command(Front_State_Type& s) {
-  if (orvl::Strip_Text(s.Instruction_File).empty()) return;
-  if (!kit::Print_Text_File(Instruction_Path(s))) {
-    kit::Error_Message("The file " + orvl::Trim_Text(s.Instruction_File) + " cannot be printed: " + kit::Kit_Error_Text());
+/// Print: the instructions as the form shows them, edits not saved included, in the lines
+/// Save would write; the model and its file stay as they are.
+void Print_Command(const Front_State_Type& s) {
+  Front_State_Type shown = s;
+  Get_Instructions_From_Form(shown);
+  // A form that its checks refuse has said why.
+  if (shown.Front_Status != Status_Ready) return;
+  if (!kit::Print_Text_Lines(Red_Lines(shown.Red_Instructions, shown.Code))) {
+    kit::Error_Message("The instructions of " + orvl::Trim_Text(shown.Code) + " cannot be printed: " +
+                       kit::Kit_Error_Text());
     return;
   }
   kit::Info_Message(kit::Hardcopy_Message());

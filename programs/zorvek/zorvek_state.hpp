@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/program_messages.hpp"
 #include "programs/zorvek/detector/detector.hpp"
 #include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/engine/generic_graphics.hpp"
@@ -65,6 +66,9 @@ struct Zorvek_Type {
   Profiles_Grid_Type Grid;  ///< the loaded patterns on a common abscissa
   Model3D_State_Type Model3D;
   bool Running = true;  ///< false once the exit sequence has run
+  /// The files the window wrote since it opened (a peak list, a fit's listing): written again
+  /// under the same name without a question.
+  kit::Written_Files_Type Written;
 };
 
 /// Shows `text` in a modal box titled "Error Message" with an OK button.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/messages.hpp"
+#include "kit/program_messages.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/window/live_plot.hpp"
 #include "refinement/window/run_control.hpp"
@@ -60,6 +61,9 @@ struct Front_Type {
   bool Running = false;          ///< a refinement (or a sequential series) runs
   bool Serving = false;          ///< the commands given during the run are being served
   bool Close_After_Run = false;  ///< the user asked to close the window once the run has finished
+  /// The files the window wrote under names it made (the copy of a series' starting control
+  /// file, a control file from a .new file): written again without a question.
+  kit::Written_Files_Type Written;
 };
 
 /// For the time of a run: the commands that cannot run meanwhile (Load, Run, the two modes)

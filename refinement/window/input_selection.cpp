@@ -161,7 +161,7 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
     // The refinement reads the .pcr of the code: the model of the .new file takes its place,
     // and a .pcr there is replaced only when the user agrees (No runs nothing).
     const std::string pcr = name.substr(0, name.size() - ext.size()) + ".pcr";
-    if (!kit::May_Write_File(pcr, kit::Written_Name::Program, "control file")) return true;
+    if (!kit::May_Write_File(f.Written, pcr, kit::Written_Name::Program, "control file")) return true;
     kit::Copy_File(name, pcr);
     name = pcr;
     ext = ".pcr";

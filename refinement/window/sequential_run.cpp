@@ -170,6 +170,14 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   std::string stem, ext;
   if (!text.empty()) {
     s = Parse_Command_Text(run.Messages, run.Main, text);
+    // The copy of the starting control file, which the series rewrites: one of that name that
+    // this window did not write (of an earlier series) is replaced only when the user agrees,
+    // and the series does not start otherwise.
+    if (!kit::May_Write_File(f.Written, s.Code + "_init_save.pcr", kit::Written_Name::Program,
+                             "copy of the starting control file")) {
+      window::WRITE_MESSAGE(run.Messages, "  Sequential run of Kestrane cancelled! ");
+      return 0;
+    }
     kit::Copy_File(s.Code + ".pcr", s.Code + "_init_save.pcr");
     if (const auto dot = s.Data_Code.rfind('.'); dot != std::string::npos) {
       stem = s.Data_Code.substr(0, dot);

@@ -597,4 +597,20 @@ TEST_F(Export_Test, TextFilePrintsAsPagesOfFixedWidthText) {
   EXPECT_NE(kit::Kit_Error_Text().find("none.txt"), std::string::npos);
 }
 
+// Lines a window shows (UTF-8) print as the same text in a file (Latin-1) does, tabs and all.
+TEST_F(Export_Test, LinesAWindowShowsPrintAsTheSameTextOfAFile) {
+  Path_Guard path(File("nowhere"));
+  std::ofstream(File("shown.txt"), std::ios::binary) << "\xC5\tafter a tab\nsecond line\n";
+  ASSERT_TRUE(kit::Print_Text_File(File("shown.txt"), File("from_file.ps")));
+  ASSERT_TRUE(kit::Print_Text_Lines({"\xC3\x85\tafter a tab", "second line"}, File("from_lines.ps")));
+  EXPECT_NE(kit::Hardcopy_Message().find(File("from_lines.ps")), std::string::npos);
+  const std::string gs = Tool(KIT_GS, "ghostscript");
+  for (const char* name : {"from_file", "from_lines"})
+    ASSERT_TRUE(Run_Tool({gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r40",
+                          "-sOutputFile=" + File(std::string(name) + ".png"), File(std::string(name) + ".ps")}));
+  const kit::Image_Type a = Read_Png(File("from_file.png")), b = Read_Png(File("from_lines.png"));
+  EXPECT_GT(Painted(b, 0, 0, b.Width, b.Height), 0);
+  EXPECT_EQ(a.Pixels, b.Pixels);
+}
+
 }  // namespace

@@ -222,7 +222,7 @@ TEST_F(WindowMessages, ARunOfAnEditedModelAsksToSaveItFirst) {
 
 // The write rule: a file its owner made read-only (mode 444 in a folder that may be written)
 // is asked about whoever named it, and so is a file that exists under a name the program
-// made; No writes nothing and says so. Nothing is asked of a new file, of the model's own
+// made or one typed in a form; No writes nothing and says so. Nothing is asked of a new file, of the model's own
 // writable file, or of a name chosen in a selector.
 TEST_F(WindowMessages, AWriteAsksBeforeItReplacesAReadOnlyFileOrOneThatExists) {
   const fs::path writable = dir_ / "writable.txt", read_only = dir_ / "read_only.txt", none = dir_ / "none.txt";
@@ -246,6 +246,8 @@ TEST_F(WindowMessages, AWriteAsksBeforeItReplacesAReadOnlyFileOrOneThatExists) {
       {writable, Written_Name::Chosen, "", true, ""},
       {writable, Written_Name::Program, "yes", true, " exists already."},
       {writable, Written_Name::Program, "no", false, " exists already."},
+      {writable, Written_Name::Typed, "no", false, " exists already."},
+      {none, Written_Name::Typed, "", true, ""},
       {read_only, Written_Name::Own_File, "yes", true, " is read-only: its owner took away the permission"},
       {read_only, Written_Name::Own_File, "no", false, " is read-only: its owner took away the permission"},
       {read_only, Written_Name::Chosen, "escape", false, " is read-only"},
@@ -281,6 +283,56 @@ TEST_F(WindowMessages, AWriteAsksBeforeItReplacesAReadOnlyFileOrOneThatExists) {
   Start({"answer yes"});
   EXPECT_TRUE(May_Write_Over_Newer(read_only.string(), seen));
   EXPECT_EQ(Boxes().size(), 1u);
+  kit::Close_Kit();
+}
+
+// A window's own outputs: a file that exists under a name the program made, or one typed in a
+// form, is asked about until this window wrote it (a No leaves it the user's), then replaced
+// again without a question; a name chosen in a selector is noted too. A read-only file is
+// asked about whoever wrote it.
+TEST_F(WindowMessages, AFileTheWindowWroteIsReplacedAgainWithoutAQuestion) {
+  const fs::path listing = dir_ / "listing.txt", typed = dir_ / "typed.txt", chosen = dir_ / "chosen.txt";
+  for (const fs::path& p : {listing, typed, chosen}) std::ofstream(p) << "the user's\n";
+  struct Step {
+    fs::path Path;
+    Written_Name Name;
+    const char* Answer;  // blank: nothing is asked
+    bool Writes;
+  };
+  const std::vector<Step> steps = {
+      {listing, Written_Name::Program, "no", false},  {listing, Written_Name::Program, "yes", true},
+      {listing, Written_Name::Program, "", true},     {typed, Written_Name::Typed, "yes", true},
+      {typed, Written_Name::Program, "", true},       {chosen, Written_Name::Chosen, "", true},
+      {chosen, Written_Name::Program, "", true},      {dir_ / "new.txt", Written_Name::Program, "", true},
+  };
+  Written_Files_Type written;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Path.string() + " " + s.Answer);
+    std::vector<std::string> script;
+    if (*s.Answer) script.push_back(std::string("answer ") + s.Answer);
+    if (!s.Writes) script.emplace_back("answer ok");
+    Start(script);
+    EXPECT_EQ(May_Write_File(written, s.Path.string(), s.Name, "listing"), s.Writes);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), script.size());
+    if (*s.Answer) {
+      EXPECT_EQ(boxes[0].rfind("box exclamation|prog|The listing " + s.Path.string() + " exists already.", 0), 0u);
+    }
+    kit::Close_Kit();
+  }
+  EXPECT_EQ(written.Paths.size(), 4u);
+  // Relative names are the same file as their absolute ones.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  Start({});
+  EXPECT_TRUE(May_Write_File(written, "listing.txt", Written_Name::Program));
+  EXPECT_TRUE(Boxes().empty());
+  kit::Close_Kit();
+  fs::current_path(cwd);
+  fs::permissions(listing, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Start({"answer no", "answer ok"});
+  EXPECT_FALSE(May_Write_File(written, listing.string(), Written_Name::Program));
+  EXPECT_NE(Boxes()[0].find(" is read-only"), std::string::npos);
   kit::Close_Kit();
 }
 

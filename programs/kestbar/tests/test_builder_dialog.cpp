@@ -82,6 +82,52 @@ TEST(Builder_Dialog, WritesTheInputFileThatTheBuilderAndTheRefinementProgramRead
   EXPECT_EQ(screen.find("Error reading the PCR file"), std::string::npos) << screen;
 }
 
+// The builder input file is named after the phase source, a name the user did not give: one
+// there that the window did not write (of an earlier session, or the user's) is replaced only
+// after a question, No writes nothing and says so; once the window wrote it, Save replaces it
+// again without a question. With no phase source nothing is written (no file "tvpcr").
+TEST(Builder_Dialog, TheInputFileIsAskedAboutBeforeItReplacesOneTheWindowDidNotWrite) {
+  kb_test::Sandbox box("builder_asks");
+  fs::copy_file(fs::path(KB_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
+  box.File("nacl.tvpcr", {"the user's builder input"});
+  kb::Kestbar_Type kb;
+  kb_test::Start(kb, {"button 1108", "answer ok", "field 1056 nacl.cif", "button 1108", "answer no", "answer ok",
+                      "button 1108", "answer yes", "button 1108", "button 2"});
+  kb::Toolbar_Command(kb, kb::Cmd_Tervaln);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_FALSE(fs::exists("tvpcr"));
+  EXPECT_TRUE(kb_test::Recorded("box exclamation|Error Message|No phase source is given (a buffer file, or any file "
+                                "holding atoms): the builder input file, named after it, was not written -> ok"));
+  EXPECT_TRUE(kb_test::Recorded("box exclamation|kestbar|The builder input file nacl.tvpcr exists already.\r\nReplace "
+                                "it? -> no"));
+  EXPECT_TRUE(kb_test::Recorded("box information|Information Message|Nothing was written: nacl.tvpcr is left as it is "
+                                "on disk. -> ok"));
+  EXPECT_TRUE(kb_test::Recorded("box exclamation|kestbar|The builder input file nacl.tvpcr exists already.\r\nReplace "
+                                "it? -> yes"));
+  EXPECT_EQ(Read_Lines("nacl.tvpcr").front(), "nacl.cif");
+  kit::Close_Kit();
+}
+
+// The buffer file goes to the name the dialog shows: one there that the window did not write is
+// replaced only after a question.
+TEST(Buffer_File, AFileOfTheNameShownIsAskedAboutBeforeItIsReplaced) {
+  kb_test::Sandbox box("buffer_asks");
+  fs::create_directories("d");
+  box.File("d/a.dat");
+  const std::string d = (box.path() / "d").string();
+  box.File("data_buffer_file.buf", {"the user's list"});
+  kb::Kestbar_Type kb;
+  kb_test::Start(kb, {"button 1118", "folder " + d, "answer ok", "field 1119 *.dat", "radio 1061", "button 1126",
+                      "answer no", "answer ok", "button 1126", "answer yes", "answer ok", "button 1126", "answer ok",
+                      "button 1127"});
+  kb::Toolbar_Command(kb, kb::Cmd_Buffer_File);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_TRUE(kb_test::Recorded("box exclamation|kestbar|The buffer file data_buffer_file.buf exists already.\r\n"
+                                "Replace it? -> no"));
+  EXPECT_EQ(Read_Lines("data_buffer_file.buf"), (Words{"a.dat"}));
+  kit::Close_Kit();
+}
+
 TEST(Buffer_File, NamesOfTheFolderThatMatchThePatterns) {
   kb_test::Sandbox box("buffer");
   fs::create_directories("d");
@@ -126,10 +172,9 @@ TEST(Buffer_File, OutsideCifFilesBecomeThePhasesOfTheBuilder) {
   const Words lines = Read_Lines("carbonates.buf");
   ASSERT_EQ(lines.size(), cifs);
   for (const std::string& l : lines) EXPECT_EQ(fs::path(l).parent_path(), folder) << l;
-  kb::Builder_Form_Type form;
-  form.phase_source = "carbonates.buf";
-  form.patterns[0] = {"carbonates.dat", "", 0, 0, 1, 1};
-  ASSERT_TRUE(kb::Write_Builder_Input(form));
+  kb.Builder_Form.phase_source = "carbonates.buf";
+  kb.Builder_Form.patterns[0] = {"carbonates.dat", "", 0, 0, 1, 1};
+  ASSERT_TRUE(kb::Write_Builder_Input(kb));
   box.File("carbonates.dat", {""});
   ASSERT_EQ(std::system((std::string("'") + TERVALN_EXE + "' -file carbonates.tvpcr < /dev/null > tervaln.screen 2>&1").c_str()),
             0);

@@ -366,6 +366,24 @@ TEST(Map_Format, MalformedFilesAreRefusedWithTheirMessage) {
   EXPECT_NE(m.front.failure.find("line 5: GRID 2 2"), std::string::npos) << m.front.failure;
 }
 
+// The binary map of an import goes beside the text map under a name the program makes: one
+// there that the window did not write (the map of a Fourier run) is replaced only after a
+// question, and No (preselected: no kit answers here) imports nothing and says nothing more.
+TEST(Map_Format, AnImportAsksBeforeItReplacesABinaryMapTheWindowDidNotWrite) {
+  const fs::path dir = Scratch("asks");
+  Write_Text(dir / "run.map", "any\nfirst\nCELL 4 4 4 90 90 90\nSPGR P 1\nGRID 1 1 2 0 0 0 0 0 1\nDENSITY_MAP\n9 -1\n");
+  Write_Text(dir / "run.bin", "the map of a Fourier run\n");
+  mv::Mirandel_Type m;
+  ::testing::internal::CaptureStderr();
+  Import_And_Read(m, dir / "run.map");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(m.front.error_flag);
+  EXPECT_EQ(m.front.failure, "");
+  EXPECT_EQ(File_Text(dir / "run.bin"), "the map of a Fourier run\n");
+  EXPECT_NE(said.find("The binary map file " + (dir / "run.bin").string() + " exists already."), std::string::npos)
+      << said;
+}
+
 // Values in the G14.5 columns of the library's bond-valence maps read, and a second import
 // into the same binary name replaces the first.
 TEST(Map_Format, ASecondImportReplacesTheBinaryFile) {

@@ -118,6 +118,25 @@ TEST(Map_View, PyriteSectionsAreSteppedExportedAndWritten) {
   EXPECT_EQ(*last_title, "title 0 Mirandel Program");
 }
 
+// An export whose name takes its extension from the program (pyrite_view -> pyrite_view.ps,
+// section -> section.asc) replaces a file of that name, which the user did not name, only
+// after a question; No writes nothing.
+TEST(Map_View, AnExportOfANameTheUserDidNotGiveIsAskedAboutFirst) {
+  const fs::path dir = Pyrite_Job("asks");
+  for (const char* name : {"pyrite_view.ps", "section.asc"}) std::ofstream(dir / name) << "the user's\n";
+  mv::Mirandel_Type m;
+  Run_View(m, dir,
+           {"menu 40042", "file " + (dir / "pyrite_view").string(), "answer no", "answer ok", "menu 40043",
+            "file " + (dir / "section").string(), "answer no", "answer ok"});
+  for (const char* name : {"pyrite_view.ps", "section.asc"})
+    EXPECT_EQ(File_Text(dir / name), "the user's\n") << name;
+  EXPECT_TRUE(In_Record("box exclamation|mirandel|The picture " + (dir / "pyrite_view.ps").string() +
+                        " exists already.\r\nReplace it? -> no"))
+      << Whole_Record();
+  EXPECT_TRUE(In_Record("box exclamation|mirandel|The section file " + (dir / "section.asc").string() +
+                        " exists already.\r\nReplace it? -> no"));
+}
+
 TEST(Map_View, EnteringAgainKeepsTheModeAndResetsTheColours) {
   const fs::path dir = Pyrite_Job("again");
   mv::Mirandel_Type m;

@@ -337,30 +337,56 @@ TEST(Mirandel_End_To_End, TheExampleScriptRunsThroughTheView) {
 
 // The two example scripts as the README gives them, one after the other with one HOME, then
 // the first again where it ran: the folder kept in $HOME/.mirandel_dir is where the file
-// selectors open, names are read in the folder a run is started in, and a second run
-// replaces the pictures of the first.
+// selectors open, names are read in the folder a run is started in, and a second run asks
+// before it replaces each picture of the first (their names take the extension from the
+// program), then replaces them.
 TEST(Mirandel_End_To_End, TheExampleScriptsRunOneAfterTheOtherAndAgain) {
   const fs::path fourier = Pyrite_Folder("scripts_fourier"), maps = Scratch("scripts_maps"), home = Scratch("scripts_home");
   fs::copy_file(fs::path(MV_EXAMPLES_DIR) / "mirandel" / "acentric_density.map", maps / "acentric_density.map");
   const auto run = [&](const fs::path& dir, const std::string& script, const std::string& argument) {
     const std::string cmd = "cd '" + dir.string() + "' && HOME='" + home.string() + "' PATH='" +
-                            fs::path(FOURIER_EXE).parent_path().string() + ":/usr/bin:/bin' KIT_SCRIPT='" +
-                            std::string(MV_EXAMPLES_DIR) + "/mirandel/" + script + "' '" + std::string(MIRANDEL_EXE) +
-                            "' " + argument + " < /dev/null > out.txt 2>&1";
+                            fs::path(FOURIER_EXE).parent_path().string() + ":/usr/bin:/bin' KIT_SCRIPT='" + script +
+                            "' '" + std::string(MIRANDEL_EXE) + "' " + argument + " < /dev/null > out.txt 2>&1";
     const int rc = std::system(cmd.c_str());
     const std::string out = File_Text(dir / "out.txt");
     EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << script << " in " << dir << ":\n" << out;
     EXPECT_EQ(out.find("Error Message"), std::string::npos) << out;
   };
-  run(fourier, "pyrite.script", "pyrite.inp");
+  const std::string examples = std::string(MV_EXAMPLES_DIR) + "/mirandel/";
+  run(fourier, examples + "pyrite.script", "pyrite.inp");
   EXPECT_EQ(File_Lines(home / ".mirandel_dir").at(0), fourier.string());
-  run(maps, "open_map.script", "");
+  run(maps, examples + "open_map.script", "");
   EXPECT_TRUE(fs::exists(maps / "acentric_density.bin"));
   EXPECT_FALSE(fs::exists(fourier / "acentric_density.bin"));
   fs::last_write_time(fourier / "pyrite_z0.wmf", fs::file_time_type::clock::now() - std::chrono::hours(1));
   const auto before = fs::last_write_time(fourier / "pyrite_z0.wmf");
-  run(fourier, "pyrite.script", "pyrite.inp");
+  // The script again, with the user's Yes to each question about a picture of the first run.
+  std::ofstream again(fourier / "again.script");
+  for (const std::string& line : File_Lines(examples + "pyrite.script")) {
+    again << line << "\n";
+    if (line == "file pyrite_z0") again << "answer yes\n";
+  }
+  again.close();
+  run(fourier, (fourier / "again.script").string(), "pyrite.inp");
   EXPECT_GT(fs::last_write_time(fourier / "pyrite_z0.wmf"), before);
+  const std::string out = File_Text(fourier / "out.txt");
+  for (const char* picture : {"pyrite_z0.ps", "pyrite_z0.wmf"})
+    EXPECT_NE(out.find("The picture " + std::string(picture) + " exists already."), std::string::npos) << out;
+  EXPECT_NE(out.find("The section file pyrite_z0.asc exists already."), std::string::npos);
+}
+
+// Print keeps its PostScript file under the name its dialog shows: a file of that name that the
+// window did not write is replaced only after a question, and No prints nothing.
+TEST(Mirandel_Start, APrintoutKeptUnderTheNameShownIsAskedAboutFirst) {
+  const fs::path dir = Pyrite_Folder("print_keep");
+  std::ofstream(dir / "kept.ps") << "the user's\n";
+  mv::Mirandel_Type m;
+  Headless_Kit kit({"menu 40028", "file " + (dir / "pyrite.inp").string(), "field 1202 kept.ps", "button 1",
+                    "answer no", "answer ok", "menu 40024"});
+  Run_Front(m, dir);
+  EXPECT_EQ(File_Text(dir / "kept.ps"), "the user's\n");
+  EXPECT_TRUE(Was_Recorded("box exclamation|mirandel|The printout kept.ps exists already.\r\nReplace it? -> no"))
+      << Record_Text();
 }
 
 TEST(Mirandel_Start, CommandsGreyedAtStartUp) {

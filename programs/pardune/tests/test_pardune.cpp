@@ -540,6 +540,23 @@ TEST_F(Pardune, TheFormOfACifAndTheListingAreWrittenOnlyWhereTheUserAgrees) {
   EXPECT_EQ(p_->Input_File, "copy.qkd");
 }
 
+// The pattern file the form names (the one it offers beside the input) is a name the user did
+// not give: one of an earlier session is replaced only after a question, and No writes
+// nothing; once the window wrote it, a calculation replaces it again without a question.
+TEST_F(Pardune, ThePatternFileTheFormNamesIsAskedAboutBeforeItReplacesAnEarlierOne) {
+  std::ofstream("nacl_parvox.xy") << "an earlier pattern\n";
+  ASSERT_TRUE(Run({"menu 40002", "file nacl.cif", "menu 40009", "answer no", "answer ok", "menu 40009", "answer yes",
+                   "menu 40009", "menu 40008"}))
+      << failure_;
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  const std::vector<std::string> b = Boxes();
+  EXPECT_TRUE(Box_Says("The pattern file nacl_parvox.xy exists already.")) << ::testing::PrintToString(b);
+  EXPECT_TRUE(Box_Says("Nothing was written: nacl_parvox.xy is left as it is on disk."));
+  EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& l) { return l.find("nacl_parvox.xy exists") != std::string::npos; }), 2)
+      << ::testing::PrintToString(b);
+  EXPECT_NE(Lines_Of(scratch_ / "nacl_parvox.xy"), std::vector<std::string>{"an earlier pattern"});
+}
+
 TEST_F(Pardune, MissingPlotterIsAMessageNotAFailure) {
   ::setenv("PATH", "/nonexistent", 1);
   ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "nacl.cif").string(), "menu 40009", "answer ok",

@@ -356,11 +356,12 @@ TEST_F(Irf_Dialog, ExitAndTheCloseRequestCloseTheDialog) {
 TEST_F(Irf_Dialog, EveryKindSavedAndLoadedLeavesTheDialogsValuesUnchanged) {
   Start_Kit({"pelquin"}, {});
   kit::Load_Dialog(Dialog_Irf_Template);
+  kit::Written_Files_Type written;
   for (const Layout_Case& c : Layout_Cases()) {
     Show_Irf_Template(c.t);
     Irf_Template_Type shown, loaded;
     ASSERT_TRUE(Collect_Irf_Template(shown)) << c.what;
-    SAVE_IRF_TEMPLATE("every");
+    SAVE_IRF_TEMPLATE(written, "every");
     // Another template in between, so that the load has to put everything back.
     Irf_Template_Type other = Template("other", c.t.Kind);
     other.On.fill(true);
@@ -389,6 +390,21 @@ ks::Resolution_Data_Type Read_By_Ks2k(const std::string& code, std::int32_t res,
   ks::Read_IRF(run->Model, run->Messages, run->Read, run->Main, 1, s, r);
   failure = run->Read.PCR_Error ? run->Read.PCR_Error_Text : "";
   return r;
+}
+
+// Save writes the name typed in the dialog with the extension .irf: a file of that name that
+// the window did not write is replaced only after a question, and No leaves it; once the window
+// wrote it, Save replaces it again without a question.
+TEST_F(Irf_Dialog, SaveAsksBeforeItReplacesAResolutionFileTheWindowDidNotWrite) {
+  std::ofstream("cw.irf") << "the user's\n";
+  Template_Script({"field 1460 cw", "field 1488 1", "button 1458", "answer no", "answer ok", "button 1458",
+                   "answer yes", "button 1458", "button 1486", "menu 40005"});
+  EXPECT_NE(Read_All("cw.irf"), "the user's\n");
+  const std::string asked = "box exclamation|pelquin|The resolution file cw.irf exists already.\r\nReplace it? -> ";
+  EXPECT_TRUE(Recorded(asked + "no")) << Record_Text();
+  EXPECT_TRUE(Recorded(asked + "yes"));
+  EXPECT_TRUE(Recorded("Nothing was written: cw.irf is left as it is on disk."));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
 }
 
 TEST_F(Irf_Dialog, Ks2kReadsTheWidthsTheScriptTyped) {

@@ -13,6 +13,7 @@
 #include "kit/graphics.hpp"
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
+#include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/vantorel/shell.hpp"
@@ -426,25 +427,29 @@ TEST_F(Viewer_Edits, ThePolyhedraAndMagneticAtomEntriesShowAndHideThem) {
   vt::End_Viewer(*s);
 }
 
-// A temp.dat that the window did not write is the user's: List magnetic moments asks before
-// it replaces it, and No leaves it; once the window wrote it, it replaces it again without a
-// question.
-TEST_F(Viewer_Edits, TheMomentListAsksBeforeItReplacesAFileItDidNotWrite) {
+// List magnetic moments shows the list in a viewer of its own and writes no file: a temp.dat
+// of the user's stays as it was, and the working folder holds no other file; nothing is asked.
+TEST_F(Viewer_Edits, TheMomentListIsShownWithoutAFileInTheWorkingFolder) {
   const fs::path cwd = fs::current_path();
   fs::current_path(dir_);
   std::ofstream(dir_ / "temp.dat") << "the user's notes\n";
-  auto s = Start(file_, {"menu 40017", "answer no", "answer ok", "menu 40017", "answer yes", "menu 40017"});
+  const auto files = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string() + ":" + Read_All(e.path()));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = files();
+  auto s = Start(file_, {"menu 40017", "menu 40017"});
   Play(*s, 1);
-  EXPECT_EQ(Read_All(dir_ / "temp.dat"), "the user's notes\n");
-  EXPECT_TRUE(s->Child_Windows.empty());
   Play(*s, 1);
-  EXPECT_NE(Read_All(dir_ / "temp.dat"), "the user's notes\n");
-  Play(*s, 1);
-  const std::vector<std::string> boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
-  EXPECT_EQ(boxes[0], "box exclamation|vantorel|The moment list temp.dat exists already.\r\nReplace it? -> no");
-  EXPECT_EQ(boxes[2], "box exclamation|vantorel|The moment list temp.dat exists already.\r\nReplace it? -> yes");
-  EXPECT_EQ(s->Child_Windows.size(), 2u);
+  EXPECT_EQ(files(), before);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+  ASSERT_EQ(s->Child_Windows.size(), 2u);
+  for (const int32_t w : s->Child_Windows) {
+    EXPECT_EQ(kit::Window_Title(w), "Vantorel Magnetic list");
+    EXPECT_EQ(kit::Window_Text(w), "No moments found\n");
+  }
   vt::End_Viewer(*s);
   fs::current_path(cwd);
 }
@@ -453,7 +458,7 @@ TEST_F(Viewer_Edits, TheMomentListAsksBeforeItReplacesAFileItDidNotWrite) {
 TEST_F(Viewer_Edits, EveryMenuEntryRunsWhatItNames) {
   ::unsetenv("KESTRANE");
   const fs::path cwd = fs::current_path();
-  fs::current_path(dir_);  // the moment list goes to temp.dat in the working folder
+  fs::current_path(dir_);
   struct Step {
     std::vector<std::string> Lines;
     std::function<bool(const vt::Shell_Type&)> Done;
@@ -475,7 +480,7 @@ TEST_F(Viewer_Edits, EveryMenuEntryRunsWhatItNames) {
       {{"menu 40019"}, shown(vt::Dialog_Magnetic_Operators)},
       {{"menu 40017"},
        [this](const vt::Shell_Type& s) {
-         return fs::exists(dir_ / "temp.dat") && s.Child_Windows.size() == 1 &&
+         return !fs::exists(dir_ / "temp.dat") && s.Child_Windows.size() == 1 &&
                 kit::Window_Title(s.Child_Windows[0]) == "Vantorel Magnetic list";
        }},
       {{"menu 40029"}, shown(vt::Dialog_Graphics)},
@@ -561,8 +566,9 @@ TEST_F(Mno_Commands, EveryMnMomentAlternatesAsKHalfHalfHalfAndTheListShowsIt) {
   EXPECT_EQ(images, 14);
   EXPECT_NEAR(length, 4.611f, 0.05f);  // 4.61(1) Bohr magnetons, as the refinement lists it
   Play(*s, 1);
-  // The list in temp.dat, shown in a child window: one total line per image.
-  const std::string list = Read_All(dir_ / "temp.dat");
+  // The list, shown in a child window: one total line per image.
+  ASSERT_EQ(s->Child_Windows.size(), 1u);
+  const std::string list = kit::Window_Text(s->Child_Windows[0]);
   EXPECT_EQ(list.rfind(" Magnetic lattice type : F\n", 0), 0u) << list;
   std::istringstream in(list);
   std::string line;

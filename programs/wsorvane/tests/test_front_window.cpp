@@ -434,19 +434,42 @@ TEST_F(Front_Window, ManualAndMissingStartFile) {
   EXPECT_EQ(status_, 1);  // the program says it did not do what it was asked
 }
 
+/// The PostScript file that the box of a Print names as kept (no printer); blank when none.
+std::string Kept_Printout() {
+  const std::string record = Record_Text();
+  const std::string said = "the printout was kept in ";
+  const auto at = record.find(said);
+  if (at == std::string::npos) return {};
+  return record.substr(at + said.size(), record.find(" ->", at) - at - said.size());
+}
+
 // Print writes the instruction file as PostScript and says where it was kept.
 TEST_F(Front_Window, PrintWritesPostScript) {
   ::setenv("TMPDIR", scratch_.c_str(), 1);
   Use_Path(fs::path(SORVANE_EXE).parent_path().string());  // no printer command
   ASSERT_TRUE(Run({"wsorvane", "pyrite.red"}, {"menu 40006", "answer ok", "menu 40007"})) << Record_Text();
-  const std::string record = Record_Text();
-  const std::string said = "the printout was kept in ";
-  const auto at = record.find(said);
-  ASSERT_NE(at, std::string::npos) << record;
-  const std::string file = record.substr(at + said.size(), record.find(" ->", at) - at - said.size());
+  const std::string file = Kept_Printout();
+  ASSERT_FALSE(file.empty()) << Record_Text();
   const std::string ps = Read_All(file);
   EXPECT_EQ(ps.substr(0, 4), "%!PS") << file;
   EXPECT_NE(ps.find("Pyrite"), std::string::npos);
+}
+
+// Print prints the form as it shows, an edit not saved included, and leaves the file on disk
+// as it is; nothing is asked.
+TEST_F(Front_Window, PrintPrintsTheFormAsItShows) {
+  ::setenv("TMPDIR", scratch_.c_str(), 1);
+  Use_Path(fs::path(SORVANE_EXE).parent_path().string());  // no printer command
+  const std::string before = Read_All("pyrite.red");
+  ASSERT_TRUE(Run({"wsorvane", "pyrite.red"}, {"field 1002 Edited title", "menu 40006", "answer ok", "menu 40007",
+                                               "answer no"}))
+      << Record_Text();
+  const std::string file = Kept_Printout();
+  ASSERT_FALSE(file.empty()) << Record_Text();
+  const std::string ps = Read_All(file);
+  EXPECT_NE(ps.find("Edited title"), std::string::npos) << file;
+  EXPECT_EQ(Read_All("pyrite.red"), before);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
 }
 
 // A program that is not there and a run that ends with an error status are each reported;

@@ -289,6 +289,11 @@ void Export_Generic_Plot(Zorvek_Type& z, const std::string& kind) {
       kit::Ask_File({kit::File_Mode::Save, "Export Graphics Files", "Graphic Plot File|*.ps; *.emf|", "", false});
   if (chosen.empty() || orvl::Trim_Text(chosen.front()).empty()) return;
   const std::string path = Export_File_Name(chosen.front(), kind);
+  // A name whose extension the program put asks before it replaces a file of that name.
+  if (!kit::May_Write_File(z.Written, path,
+                           path == orvl::Trim_Text(chosen.front()) ? kit::Written_Name::Chosen : kit::Written_Name::Program,
+                           "picture"))
+    return;
   const kit::Export_Format format = kind == "emf" ? kit::Export_Format::EMF : kit::Export_Format::PostScript;
   const int32_t window = z.Generic.Gen_Window > 0 ? z.Generic.Gen_Window : kit::Main_Window;
   if (!kit::Open_Export(format, path, window)) {

@@ -29,6 +29,10 @@ bool Open_Print_Target(Zorvek_Type& z, int32_t window) {
       Error_Message("Incorrect Filename");
       return false;
     }
+    // The name the dialog shows: a file of that name that this window did not write is
+    // replaced only when the user agrees.
+    if (!kit::May_Write_File(z.Written, orvl::Strip_Text(name), kit::Written_Name::Typed, "PostScript file"))
+      return false;
     if (!kit::Open_Export(kit::Export_Format::PostScript, orvl::Strip_Text(name), window)) {
       Error_Message(kit::Kit_Error_Text());
       return false;

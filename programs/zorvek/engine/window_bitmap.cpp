@@ -240,6 +240,11 @@ void Save_Graphics_File(Zorvek_Type& z) {
   std::string path = chosen.front();
   kit::Export_Format format{};
   if (!orvl::Trim_Text(path).empty() && !Export_Choice(radio, path, format)) return;
+  // A name whose extension the program put asks before it replaces a file of that name.
+  if (!orvl::Trim_Text(path).empty() &&
+      !kit::May_Write_File(z.Written, orvl::Trim_Text(path),
+                           path == chosen.front() ? kit::Written_Name::Chosen : kit::Written_Name::Program, "picture"))
+    return;
   Export_Picture(z, format, path);
 }
 

@@ -308,10 +308,14 @@ void Scan_Run_Numbers(const std::string& folder, int32_t& first, int32_t& last) 
   }
 }
 
-void Write_Retrieval_Input(const Retrieval_Options_Type& o, const std::string& save_folder, const std::string& name) {
+void Write_Retrieval_Input(Zorvek_Type& z, const Retrieval_Options_Type& o, const std::string& save_folder,
+                           const std::string& name) {
   const std::string cmd = Retrieval_Command_Line(o);
   const std::string file =
       orvl::Trim_Text(save_folder).empty() ? orvl::Trim_Text(name) : orvl::Join_Path(orvl::Trim_Text(save_folder), orvl::Trim_Text(name));
+  // The name the dialog shows: a file of that name that this window did not write is replaced
+  // only when the user agrees.
+  if (!kit::May_Write_File(z.Written, file, kit::Written_Name::Typed, "input file for Obtaris")) return;
   orvl::Rewritten_File out(file);
   out.Stream() << cmd << '\n';
   if (!out.Close()) {
@@ -338,7 +342,7 @@ int32_t Radio_Position(std::initializer_list<int32_t> group) {
 
 }  // namespace
 
-void Numor_Range_Dialog(Zorvek_Type&, Numor_Range_Type& range) {
+void Numor_Range_Dialog(Zorvek_Type& z, Numor_Range_Type& range) {
   range = Numor_Range_Type{};
   std::string save_folder;
   if (!kit::Load_Dialog(Dialog_Numor_Range)) return;
@@ -413,7 +417,7 @@ void Numor_Range_Dialog(Zorvek_Type&, Numor_Range_Type& range) {
         o.summation = Radio_Position({Range_Each, Range_Blocks, Range_Single, Range_By_Temperature});
         kit::Get_Integer(Range_Block_Size, o.block_size);
         kit::Get_Real(Range_Temperature_Step, o.temperature_step);
-        Write_Retrieval_Input(o, save_folder, kit::Get_Text(Range_Input_Name));
+        Write_Retrieval_Input(z, o, save_folder, kit::Get_Text(Range_Input_Name));
       }
     }
   }
@@ -497,13 +501,19 @@ void View_Numor_Header(Zorvek_Type& z) {
   if (chosen.empty()) return;
   const std::string instrument = Selection_Instrument(chosen, z.Config.DirSep);
   if (instrument.empty()) return;
-  const std::string header_file = orvl::Trim_Text(z.Files.Numor_Dir) + "headerinfo.tmp";
+  // The headers are shown from a scratch file in a folder of the command's own, removed with
+  // it: never beside the numors, where a file of that name may be the user's.
+  Extraction_Folder folder;
+  if (folder.Path().empty()) {
+    Info_Message("No temporary directory was found in your system");
+    return;
+  }
+  const std::string header_file = (fs::path(folder.Path()) / "headerinfo.tmp").string();
   const int32_t unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, header_file, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     Error_Message("The file " + header_file + " cannot be written");
     return;
   }
-  Extraction_Folder folder;
   bool stop = false;
   for (const std::string& path : chosen)
     if (!Write_Header(folder, path, instrument, unit, stop)) break;
@@ -512,8 +522,6 @@ void View_Numor_Header(Zorvek_Type& z) {
   if (stop) return;
   const int32_t viewer = kit::Open_Viewer(header_file);
   if (viewer >= 0) kit::Set_Window_Title(viewer, "Internal Viewer Window");
-  std::error_code ec;
-  fs::remove(header_file, ec);
 }
 
 std::vector<kit::Dialog_Resource> Numor_Dialog_Resources() {

@@ -76,6 +76,11 @@ void Save_W3d(Zorvek_Type& z) {
   const std::vector<std::string> names = kit::Ask_File(r);
   if (names.empty()) return;
   s.W3d_File = Model3D_W3d_Name(names.front()).substr(0, 250);
+  // A name whose extension the program put asks before it replaces a file of that name.
+  const bool chosen = s.W3d_File == orvl::Trim_Text(names.front());
+  if (!kit::May_Write_File(z.Written, s.W3d_File, chosen ? kit::Written_Name::Chosen : kit::Written_Name::Program,
+                           "3D model file"))
+    return;
   kit::Make_GL_Current(s.View);
   if (!kit::Save_W3d(s.W3d_File))
     Error_Message("The 3D model could not be written to " + s.W3d_File + " (" + kit::Kit_Error_Text() + ")");
@@ -101,6 +106,7 @@ void Print_Model(Zorvek_Type& z) {
       return;
     }
     path = orvl::Trim_Text(s.Hardcopy_File);
+    if (!kit::May_Write_File(z.Written, path, kit::Written_Name::Typed, "PostScript file")) return;
   } else if (os != "WIND") {
     Error_Message("Error detecting the Operating System");
     return;

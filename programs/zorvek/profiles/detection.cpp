@@ -84,7 +84,12 @@ bool Dialog_And_Search(Zorvek_Type& z, int32_t dialog, bool wavelengths, const c
   }
   if (!Parameter_Dialog(z.Search, dialog, message)) return false;
   if (wavelengths) Set_Fit_Wavelengths(z);
-  Search_Pattern_Peaks(z.Search, Slot_Pattern(z.Store, 1), z.Limits.XminPlot, z.Limits.XmaxPlot, mode, r);
+  // The search's file has a fixed name: one this window did not write is replaced only when
+  // the user agrees, and the search goes on without it otherwise.
+  Search_Pattern_Peaks(z.Search, Slot_Pattern(z.Store, 1), z.Limits.XminPlot, z.Limits.XmaxPlot, mode, r,
+                       [&z](const std::string& file, std::string_view what) {
+                         return kit::May_Write_File(z.Written, file, kit::Written_Name::Program, what);
+                       });
   if (z.Search.Search_Error) {
     message = z.Search.Search_Error_Text;
     return false;

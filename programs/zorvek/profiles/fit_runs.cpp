@@ -324,6 +324,15 @@ bool Fit_Files_Refused(Zorvek_Type& z, const std::vector<std::string>& outputs) 
   return true;
 }
 
+/// The rule of a write for each result file of a fit (a name and what it is), asked before the
+/// fit starts: a file of that name that this window did not write is replaced only when the
+/// user agrees. False, with nothing written, at the first one refused.
+bool May_Write_Fit_Files(Zorvek_Type& z, const std::vector<std::pair<std::string, std::string_view>>& files) {
+  for (const auto& [file, what] : files)
+    if (!file.empty() && !kit::May_Write_File(z.Written, file, kit::Written_Name::Program, what)) return false;
+  return true;
+}
+
 /// Opens `path` on a free unit (replaced, or appended to when `append`); -1 with an error
 /// message when it cannot be opened.
 int32_t Open_Output(const std::string& path, bool append) {
@@ -493,6 +502,9 @@ using Peak_Curve = std::function<void(int32_t j, std::vector<double>& y)>;
 /// Individual curves of each used peak (at most 15) in slots 2.., on the background of the
 /// fit, when they are asked for; then the observed/calculated file, written with them or
 /// when the calculated pattern is to be saved.
+/// Whether Individual_Peaks writes the observed/calculated file after a fit of `used` peaks.
+bool Writes_Obs_Calc(const Fit_Setup_Type& f, int32_t used) { return (f.Plot_Peaks && used >= 1 && used <= 15) || f.Save_Calc; }
+
 void Individual_Peaks(Zorvek_Type& z, int32_t used, const Peak_Curve& curve) {
   Fit_Setup_Type& f = z.Fit;
   Profile_Store_Type& s = z.Store;
@@ -516,7 +528,7 @@ void Individual_Peaks(Zorvek_Type& z, int32_t used, const Peak_Curve& curve) {
       }
     }
   }
-  if (s.N_Profiles == 1 && !f.Save_Calc) return;
+  if (!Writes_Obs_Calc(f, used)) return;
   std::string why;
   if (!orvl::Replace_File(Obs_Calc_File, Obs_Calc_Lines(z), why)) {
     Error_Message("Unable to write " + std::string(Obs_Calc_File) + ": " + why);
@@ -890,8 +902,11 @@ void Run_CW_Profile_Fit(Zorvek_Type& z, const std::string& file_name, int32_t& e
   Bgr_X(z.Tables, f.Nbac) = f.Fit_X_Fin;
   const std::string base = Fit_Base_Name(file_name);
   std::string unused;
-  if (Fit_Files_Refused(z, {base + "_pf.irf", base + "_pf.out", Obs_Calc_File,
-                            CW_Peak_File_Name(f, z.Tables, file_name, unused)})) {
+  const std::string peak_file = CW_Peak_File_Name(f, z.Tables, file_name, unused);
+  if (Fit_Files_Refused(z, {base + "_pf.irf", base + "_pf.out", Obs_Calc_File, peak_file}) ||
+      !May_Write_Fit_Files(z, {{base + "_pf.out", "fit listing"},
+                               {Writes_Obs_Calc(f, used) ? Obs_Calc_File : "", "observed and calculated pattern"},
+                               {peak_file, "peak file"}})) {
     error = 1;
     return;
   }
@@ -1097,7 +1112,10 @@ void Run_TOF_Profile_Fit(Zorvek_Type& z, const std::string& file_name, int32_t& 
   Bgr_X(z.Tables, 1) = f.Fit_X_Init;
   Bgr_X(z.Tables, f.Nbac) = f.Fit_X_Fin;
   const std::string base = Fit_Base_Name(file_name);
-  if (Fit_Files_Refused(z, {base + "_pf.out", Obs_Calc_File})) {
+  // The peak file of the run takes a name no file has yet.
+  if (Fit_Files_Refused(z, {base + "_pf.out", Obs_Calc_File}) ||
+      !May_Write_Fit_Files(z, {{base + "_pf.out", "fit listing"},
+                               {Writes_Obs_Calc(f, used) ? Obs_Calc_File : "", "observed and calculated pattern"}})) {
     error = 1;
     return;
   }

@@ -322,11 +322,13 @@ void Filter_Kalpha2_Peaks(const Peak_Search_Type& s, Search_Work& k) {
   k.pbgr.swap(bg);
 }
 
-/// Writes "peak.aps" or "background.xy": two header lines naming the pattern, a column
-/// heading, then the rows; the file is replaced whole. False with the error state set.
+/// Writes "peak.aps" or "background.xy" (a `what`) when `may_write` lets it: two header lines
+/// naming the pattern, a column heading, then the rows; the file is replaced whole. False with
+/// the error state set.
 bool Write_Search_File(Peak_Search_Type& s, const orvl::Diffraction_Pattern_Type& pat, const std::string& name,
-                       const std::string& heading, const std::vector<std::vector<float>>& columns,
-                       const std::string& open_error, const std::string& write_error) {
+                       std::string_view what, const Search_File_Rule& may_write, const std::string& heading,
+                       const std::vector<std::vector<float>>& columns, const std::string& open_error,
+                       const std::string& write_error) {
   std::string text = "! Data file: " + orvl::Trim_Text(pat.filename) + "\n";
   text += "! Format:    " + orvl::Trim_Text(pat.instr) + "\n" + heading + "\n";
   for (std::size_t i = 0; i < columns.front().size(); ++i)
@@ -338,6 +340,7 @@ bool Write_Search_File(Peak_Search_Type& s, const orvl::Diffraction_Pattern_Type
     Fail(s, " " + refused);
     return false;
   }
+  if (may_write && !may_write(name, what)) return true;
   orvl::File_Replacement_Type r;
   std::string why;
   // The message says why the file could not be written (a folder that may not be written,
@@ -375,7 +378,8 @@ Peak_Type_Lines Lines_Of_Peak_Type(int32_t peak_type, float lambda) {
 }
 
 void Search_Pattern_Peaks(Peak_Search_Type& s, const orvl::Diffraction_Pattern_Type& pat, float xlow, float xhigh,
-                          const std::string& mode_text, Pattern_Search_Result& result) {
+                          const std::string& mode_text, Pattern_Search_Result& result,
+                          const Search_File_Rule& may_write) {
   s.Search_Error = false;
   s.Search_Error_Text.clear();
   const std::string mode = orvl::Trim_Text(mode_text);
@@ -401,7 +405,8 @@ void Search_Pattern_Peaks(Peak_Search_Type& s, const orvl::Diffraction_Pattern_T
   Select_Background_Points(s, k);
   if (k.bpos.size() < 2) return Fail(s, Too_Low);
   if (mode == "background") {
-    if (!Write_Search_File(s, pat, "background.xy", "! position      background_value", {k.bpos, k.bval},
+    if (!Write_Search_File(s, pat, "background.xy", "list of background points", may_write,
+                           "! position      background_value", {k.bpos, k.bval},
                            " Problem opening the 'background.xy' file",
                            " Problem writing in the 'background.xy' file: please check file properties ! "))
       return;
@@ -416,7 +421,8 @@ void Search_Pattern_Peaks(Peak_Search_Type& s, const orvl::Diffraction_Pattern_T
   Filter_Peaks_By_Background(s, k);
   Filter_Kalpha2_Peaks(s, k);
   if (k.ppos.empty()) return;
-  if (!Write_Search_File(s, pat, "peak.aps", "! peak_position   peak_intensity   background", {k.ppos, k.pint, k.pbgr},
+  if (!Write_Search_File(s, pat, "peak.aps", "peak list", may_write, "! peak_position   peak_intensity   background",
+                         {k.ppos, k.pint, k.pbgr},
                          " Problem opening the 'peak.aps' file: please check the file properties. ",
                          " Problem writing in the 'peak.xy' file. Please check the file properties ! "))
     return;

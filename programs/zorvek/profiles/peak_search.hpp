@@ -2,10 +2,13 @@
 // Automatic search of the peaks, the satellite peaks or the background points of one
 // pattern between two abscissae, on the first derivative of a smoothed, spline-resampled
 // copy of the data. Each search also leaves its result in the working folder, in
-// "peak.aps" (peaks, satellites) or "background.xy" (background points).
+// "peak.aps" (peaks, satellites) or "background.xy" (background points), where its caller
+// lets it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/patterns/diffraction_patterns.hpp"
@@ -42,11 +45,17 @@ struct Pattern_Search_Result {
   std::vector<float> backgrounds;
 };
 
+/// Whether the search may write its file (`file`, a `what`: "peak list"); when not, the search
+/// goes on and leaves the file as it is.
+using Search_File_Rule = std::function<bool(const std::string& file, std::string_view what)>;
+
 /// Searches `pat` from `xlow` to `xhigh`: `mode` "satellites" for the peaks that the
 /// calculated profile does not explain, "background" for background points, anything else
 /// for peaks. On failure `Search_Error` is set with its text and `result` is untouched;
-/// when every candidate is filtered away the search succeeds with `result` untouched.
+/// when every candidate is filtered away the search succeeds with `result` untouched. Its
+/// file is written when `may_write` (none: always) lets it.
 void Search_Pattern_Peaks(Peak_Search_Type& search, const orvl::Diffraction_Pattern_Type& pat, float xlow,
-                          float xhigh, const std::string& mode, Pattern_Search_Result& result);
+                          float xhigh, const std::string& mode, Pattern_Search_Result& result,
+                          const Search_File_Rule& may_write = {});
 
 }  // namespace zv

@@ -416,7 +416,11 @@ void Multiply_Shift_Normalize(Zorvek_Type& z, bool& err, std::string& errmess) {
         records.push_back({c, z.Arith.Shift_Totals[e], 1.0f / z.Arith.Multiplier_Totals[e]});
       }
       std::string failure;
-      if (!Write_Efficiency_File(Efficiency_File_Name, records, failure)) {
+      // The efficiency file has a fixed name: one this window did not write is replaced only
+      // when the user agrees.
+      if (!kit::May_Write_File(z.Written, Efficiency_File_Name, kit::Written_Name::Program, "efficiency file")) {
+        kit::Select_Dialog(Dialog_Multiply);
+      } else if (!Write_Efficiency_File(Efficiency_File_Name, records, failure)) {
         Error_Message(failure);
         kit::Select_Dialog(Dialog_Multiply);
       }

@@ -305,6 +305,7 @@ void Smooth_Fourier(Zorvek_Type& z) {
   for (std::size_t i = 0; i < raw.size() && i < smooth.size(); ++i)
     records.push_back({static_cast<int32_t>(i + 1), 0.0f, smooth[i] > 0.0f ? raw[i] / smooth[i] : 1.0f});
   std::string failure;
+  if (!kit::May_Write_File(z.Written, Efficiency_File_Name, kit::Written_Name::Program, "efficiency file")) return;
   if (!Write_Efficiency_File(Efficiency_File_Name, records, failure)) Error_Message(failure);
 }
 

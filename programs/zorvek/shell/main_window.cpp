@@ -274,7 +274,7 @@ void Ihand_WinChild(Zorvek_Type& z, const kit::Message_Type& m) {
   if (!file.empty() && File_Text(file, before) && before != kit::Window_Text(m.Window) &&
       kit::Message_Box(kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, "Save the changes to " + file + "?",
                        "Zorvek text editor") == kit::Box_Answer::Yes &&
-      !kit::Save_Editor(m.Window))
+      kit::May_Write_File(file, kit::Written_Name::Own_File) && !kit::Save_Editor(m.Window))
     Error_Message("Unable to save " + file + ": " + kit::Kit_Error_Text());
   kit::Close_Window(m.Window);
   z.Editor_Windows.erase(it);

@@ -58,8 +58,10 @@ void Start_Console_Program(const Config_Type& c, const std::string& exe, const s
   Start_Program(words, false);
 }
 
-/// Copies `file` to "ito_inp.dat" in the current folder, the only name ITO15 reads.
-bool Copy_To_Ito_Input(const std::string& file) {
+/// Copies `file` to "ito_inp.dat" in the current folder, the only name ITO15 reads: one there
+/// that this window did not write is replaced only when the user agrees.
+bool Copy_To_Ito_Input(Zorvek_Type& z, const std::string& file) {
+  if (!kit::May_Write_File(z.Written, "ito_inp.dat", kit::Written_Name::Program, "ITO15 input file")) return false;
   if (kit::Copy_File(file, "ito_inp.dat")) return true;
   Error_Message("Unable to copy " + file + " to ito_inp.dat: " + kit::Kit_Error_Text());
   return false;
@@ -115,7 +117,7 @@ void Save_Peaks_And_Run(Zorvek_Type& z, const Peaks_Run_Type& run) {
   switch (run.command) {
     case Cmd_Peaks_DicVol: Start_Program({orvl::Trim_Text(c.Exe_DicVol), peaks}, true); break;
     case Cmd_Peaks_Ito:
-      if (Copy_To_Ito_Input(peaks)) Start_Program({orvl::Trim_Text(c.Exe_Ito), "ito_inp.dat"}, true);
+      if (Copy_To_Ito_Input(z, peaks)) Start_Program({orvl::Trim_Text(c.Exe_Ito), "ito_inp.dat"}, true);
       break;
     case Cmd_Peaks_Dunvarel: Start_Console_Program(c, c.Exe_PropVector, {peaks}); break;
     case Cmd_Peaks_Treor: Start_Program({orvl::Trim_Text(c.Exe_Treor), peaks}, true); break;
@@ -199,7 +201,7 @@ bool Outside_Program_Command(Zorvek_Type& z, int32_t command) {
       return true;
     case Cmd_Run_Ito:
       if (const std::string f = Choose("Run ITO15 program", "Select ITO15 file (*.ito)|*.ito|");
-          !f.empty() && Copy_To_Ito_Input(f))
+          !f.empty() && Copy_To_Ito_Input(z, f))
         Start_Suite_Program(c, c.Exe_Ito, "ito_inp.dat");
       return true;
     case Cmd_Run_Dunvarel:

@@ -266,6 +266,12 @@ void QKD_For_PDF_Dialog(Zorvek_Type& z, std::string& qkdfile, bool& run_now) {
       kit::Select_Dialog(Dialog_QKD_PDF);
       continue;
     }
+    // The name the dialog shows: a file of that name that this window did not write is replaced
+    // only when the user agrees.
+    if (!kit::May_Write_File(z.Written, name, kit::Written_Name::Typed, "QKD file")) {
+      kit::Select_Dialog(Dialog_QKD_PDF);
+      continue;
+    }
     if (!Write_QKD_For_PDF(q, name, why)) {
       Error_Message(why);
       kit::Select_Dialog(Dialog_QKD_PDF);

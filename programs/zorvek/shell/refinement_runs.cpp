@@ -129,6 +129,9 @@ void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {
     const std::string ext = pcr.substr(dot);
     base = pcr.substr(0, dot);
     if (ext.find("new") != std::string::npos || ext.find("NEW") != std::string::npos) {
+      // The refinement reads the .pcr of the code: the model of the .new file takes its place,
+      // and a .pcr there is replaced only when the user agrees (No runs nothing).
+      if (!kit::May_Write_File(z.Written, base + ".pcr", kit::Written_Name::Program, "control file")) return;
       if (!kit::Copy_File(pcr, base + ".pcr")) {
         Error_Message(kit::Kit_Error_Text());
         return;
@@ -282,6 +285,13 @@ void Sequential_Mode_Dialog(Zorvek_Type& z, std::string& seqcmd, bool& err, std:
       const std::string temperatures = orvl::Trim_Text(kit::Get_Text(Seq_Temperatures));
       if (!temperatures.empty()) cmd += " -temp " + temperatures;
       seqcmd = cmd;
+      // The script is named after the control file: one of that name that this window did not
+      // write is replaced only when the user agrees.
+      if (script && !kit::May_Write_File(z.Written, orvl::Trim_Text(c.Seq_Script), kit::Written_Name::Program,
+                                         "script of the sequential run")) {
+        kit::Select_Dialog(Dialog_Sequential);
+        continue;
+      }
       if (script) {
         orvl::Rewritten_File out(orvl::Trim_Text(c.Seq_Script));
         out.Stream() << "ks2k " << orvl::Trim_Text(seqcmd) << '\n';

@@ -115,6 +115,22 @@ class Fit_Runs : public ::testing::Test {
     z_.Fit.Fit_X_Init = points.begin()->first;
     z_.Fit.Fit_X_Fin = (points.end() - 1)->first;
   }
+  /// A window of its own for the next case: the results of the cases before (fit listings,
+  /// resolution tables, peak files, the observed/calculated file) are removed, as a session
+  /// that finds none of them, so that its fit asks nothing of them.
+  void New_Window() {
+    kit::Close_Kit();
+    z_ = zv::Zorvek_Type{};
+    std::vector<fs::path> results;
+    for (const auto& e : fs::directory_iterator(scratch_.path())) {
+      const std::string name = e.path().filename().string();
+      const auto ends = [&name](const std::string& end) {
+        return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+      };
+      if (ends("_pf.out") || ends("_pf.irf") || ends(".pik") || name == zv::Obs_Calc_File) results.push_back(e.path());
+    }
+    for (const fs::path& p : results) fs::remove(p);
+  }
   /// The three peaks of the pinned constant-wavelength pattern with the starting values
   /// of the scipy fit, W, eta0, the background, positions and intensities refined.
   void Three_Peak_Setup() {
@@ -292,7 +308,7 @@ TEST_F(Fit_Runs, InfoWindowOfAFitLeavesThePlotInView) {
   // the Info Window with its wide lines stands off the plot, on the screen, showing
   // ten lines or more, and the plot keeps a readable size.
   for (const auto& [sw, sh] : {std::pair{1024, 768}, std::pair{800, 600}, std::pair{1600, 1000}, std::pair{1280, 1024}}) {
-    z_ = zv::Zorvek_Type{};
+    New_Window();
     zv_test::Start(z_, {"answer ok"}, z_.Config.MainWin_Width, z_.Config.MainWin_Height, sw, sh);
     TOF_Three_Peak_Setup();
     int32_t error = -1;
@@ -337,6 +353,42 @@ TEST_F(Fit_Runs, TimeOfFlightFitAgreesWithScipy) {
 // "Plot Individual Peaks" and "Save Calculated Pattern" in both fits: each peak's curve in
 // a slot of its own (over the background, its maximum at its fitted position), and the
 // observed/calculated file with a column per curve.
+// A fit's results have names the program makes (the listing <base>_pf.out, the observed and
+// calculated pattern, the peak file of its range): one of them there that the window did not
+// write is asked about before the fit starts, and No starts nothing and writes nothing; after
+// Yes the fit writes them all, and the next fit replaces them without a question.
+TEST_F(Fit_Runs, AFitAsksBeforeItsResultsReplaceFilesTheWindowDidNotWrite) {
+  for (const std::string name : {"cw_three_peaks_pf.out", "lorvanx_obscalc.xyy", "cw_three_peaks-0290-0325.pik"}) {
+    SCOPED_TRACE(name);
+    New_Window();
+    std::ofstream(name) << "of an earlier session\n";
+    zv_test::Start(z_, {"answer no", "answer ok", "answer yes", "answer ok", "answer ok"});
+    Three_Peak_Setup();
+    z_.Fit.Save_Calc = true;
+    int32_t error = 0;
+    zv::Run_CW_Profile_Fit(z_, "cw_three_peaks.xys", error);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(Read_Lines(name), std::vector<std::string>{"of an earlier session"});
+    EXPECT_FALSE(fs::exists("cw_three_peaks_pf.irf"));
+    const std::vector<std::string> asked = zv_test::Recorded_With("box exclamation|zorvek|The ");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(name + " exists already.\r\nReplace it? -> no"), std::string::npos) << asked[0];
+    Three_Peak_Setup();
+    z_.Fit.Save_Calc = true;
+    zv::Run_CW_Profile_Fit(z_, "cw_three_peaks.xys", error);
+    EXPECT_EQ(error, 0);
+    EXPECT_NE(Read_Lines(name), std::vector<std::string>{"of an earlier session"});
+    for (const char* written : {"cw_three_peaks_pf.out", "lorvanx_obscalc.xyy", "cw_three_peaks-0290-0325.pik"})
+      EXPECT_TRUE(fs::exists(written)) << written;
+    Three_Peak_Setup();
+    z_.Fit.Save_Calc = true;
+    zv::Run_CW_Profile_Fit(z_, "cw_three_peaks.xys", error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(zv_test::Recorded_With("box exclamation|zorvek|The ").size(), 2u);
+    EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  }
+}
+
 TEST_F(Fit_Runs, BothFitsPlotTheirPeaksAndSaveTheCalculatedPattern) {
   struct Case {
     bool tof, plot, save;
@@ -345,8 +397,7 @@ TEST_F(Fit_Runs, BothFitsPlotTheirPeaksAndSaveTheCalculatedPattern) {
   for (const Case& c : {Case{false, false, true, 3}, Case{true, false, true, 3}, Case{true, true, false, 6},
                         Case{false, true, true, 6}, Case{true, false, false, 0}}) {
     SCOPED_TRACE(std::string(c.tof ? "tof" : "cw") + (c.plot ? " plot" : "") + (c.save ? " save" : ""));
-    fs::remove(zv::Obs_Calc_File);
-    z_ = zv::Zorvek_Type{};
+    New_Window();
     zv_test::Start(z_, {"answer ok"});
     if (c.tof) TOF_Three_Peak_Setup();
     else Three_Peak_Setup();

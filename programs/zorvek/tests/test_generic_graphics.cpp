@@ -278,6 +278,15 @@ TEST(Sequential_Summary, WrittenByTheSequentialModeOfTheRefinementProgram) {
   EXPECT_EQ(gfx_test::Read_File((scratch.path() / "abc.ps").string()).rfind("%!PS", 0), 0u);
   EXPECT_GT(kit::File_Size((scratch.path() / "abc.emf").string()), 1000);
   kit::Close_Kit();
+  // The name chosen takes the extension of the format: a file of that name, which the user did
+  // not name, that the window did not write is replaced only after a question.
+  std::ofstream(scratch.path() / "mine.ps") << "the user's\n";
+  zv_test::Start(*z, {"file " + (scratch.path() / "mine.eps").string(), "answer no", "answer ok"}, 1200, 800);
+  zv::Export_Generic_Plot(*z, "ps");
+  EXPECT_EQ(gfx_test::Read_File((scratch.path() / "mine.ps").string()), "the user's\n");
+  EXPECT_TRUE(zv_test::Recorded("box exclamation|zorvek|The picture " + (scratch.path() / "mine.ps").string() +
+                                " exists already.\r\nReplace it? -> no"));
+  kit::Close_Kit();
 }
 
 // ---- The mode, played headless ----

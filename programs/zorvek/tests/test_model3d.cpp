@@ -270,6 +270,23 @@ TEST_F(Model3D, AModelThatCannotBeSavedSaysWhy) {
   EXPECT_EQ(zv_test::Read_Lines(w3d), std::vector<std::string>{"earlier"});
 }
 
+// The model goes to the name chosen with the extension .w3d: a file of that name, which the
+// user did not name, is replaced only after a question, and so is a printout of the name the
+// print options show; No writes nothing.
+TEST_F(Model3D, AModelOrPrintoutOfANameTheUserDidNotGiveIsAskedAboutFirst) {
+  const fs::path w3d = scratch_.path() / "scan_model.w3d", ps = scratch_.path() / "filename.ps";
+  for (const fs::path& p : {w3d, ps}) std::ofstream(p) << "the user's\n";
+  kit::Change_Folder(scratch_.path().string());
+  Start({"menu 40223", "answer ok", "file " + (scratch_.path() / "scan_model.dat").string(), "answer no", "answer ok",
+         "menu 40039", "button 1", "answer no", "answer ok", "menu 40041"});
+  Load_Scan(z());
+  zv_test::Command(z(), zv::Cmd_Model3D);
+  for (const fs::path& p : {w3d, ps}) EXPECT_EQ(zv_test::Read_Lines(p), std::vector<std::string>{"the user's"}) << p;
+  EXPECT_TRUE(Recorded("box exclamation|zorvek|The 3D model file " + w3d.string() + " exists already.\r\nReplace it? -> no"));
+  EXPECT_TRUE(Recorded("box exclamation|zorvek|The PostScript file filename.ps exists already.\r\nReplace it? -> no"));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
+
 TEST_F(Model3D, LightAndViewDialogsMoveThemAndShowWhereTheyAre) {
   Start({"menu 40047", "field 1263 89", "field 1265 90", "field 1262 30", "button 1257",
          "menu 40046", "field 1258 -30", "field 1259 180", "timer 1", "button 1257",

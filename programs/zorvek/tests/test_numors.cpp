@@ -144,6 +144,21 @@ TEST_F(Numors, RangeOfABelskFolderWithTheRetrievalInput) {
   EXPECT_EQ(z().Store.N_Profiles, 0);
 }
 
+// The input file for obtaris goes to the name the dialog shows: one there that the window did
+// not write is replaced only after a question, and No leaves it.
+TEST_F(Numors, TheRetrievalInputIsAskedAboutBeforeItReplacesOneTheWindowDidNotWrite) {
+  const fs::path out = scratch_.path() / "out";
+  fs::create_directories(out);
+  std::ofstream(out / "obtaris.inp") << "the user's\n";
+  Begin({"field 1659 /data/belsk", "field 1661 1201", "field 1662 1203", "check 1680 on", "button 1678",
+         "folder " + out.string(), "button 1", "answer no", "answer ok"});
+  zv_test::Command(z(), zv::Cmd_Open_Instrument_Numors);
+  EXPECT_EQ(zv_test::Read_Lines(out / "obtaris.inp"), std::vector<std::string>{"the user's"});
+  EXPECT_TRUE(Recorded("box exclamation|zorvek|The input file for Obtaris " + (out / "obtaris.inp").string() +
+                       " exists already.\r\nReplace it? -> no"));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
+
 TEST_F(Numors, SaveOnlyTheRetrievalInputInAFolderOfItsOwn) {
   const fs::path out = scratch_.path() / "out";
   fs::create_directories(out);
@@ -195,12 +210,16 @@ TEST_F(Numors, HeaderViewerShowsTheBlocksAndLeavesNoFile) {
   const fs::path belsk = scratch_.path() / "data" / "belsk";
   fs::create_directories(belsk);
   for (const char* n : {"001001", "001002.Z", "001003"}) fs::copy_file(Numor_Data / n, belsk / n);
+  // The headers go through a scratch file of a folder of the command's own: a file of that
+  // name in the working folder is the user's, and stays.
+  std::ofstream(scratch_.path() / "headerinfo.tmp") << "the user's\n";
   Begin({"file " + (belsk / "001001").string() + " " + (belsk / "001002.Z").string() + " " + (belsk / "001003").string()});
   zv::Slot_Info(z().Store, 1).file_name = "kept";
   z().Store.N_Profiles = 1;
   zv_test::Command(z(), zv::Cmd_View_Numor_Header);
   EXPECT_EQ(z().Store.N_Profiles, 1);
-  EXPECT_FALSE(fs::exists(scratch_.path() / "headerinfo.tmp"));
+  EXPECT_EQ(zv_test::Read_Lines(scratch_.path() / "headerinfo.tmp"), std::vector<std::string>{"the user's"});
+  fs::remove(scratch_.path() / "headerinfo.tmp");
   int32_t viewer = -1;
   for (int32_t w = 1; w < 64; ++w)
     if (kit::Window_Exists(w) && kit::Window_Title(w) == "Internal Viewer Window") viewer = w;

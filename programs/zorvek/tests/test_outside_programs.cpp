@@ -107,6 +107,26 @@ TEST_F(Outside_Programs, EachCommandGivesItsProgramTheArgumentsAsAList) {
   EXPECT_EQ(zv_test::Read_Lines("ito_inp.dat"), std::vector<std::string>{"dicvol input"});
 }
 
+// ITO15 reads ito_inp.dat of the current folder: one there that the window did not write is
+// replaced only after a question, and No starts nothing; once the window wrote it, the next
+// run replaces it without a question.
+TEST_F(Outside_Programs, TheInputOfITO15IsAskedAboutBeforeItReplacesOneTheWindowDidNotWrite) {
+  const std::string dic = (scratch_.path() / "cell.ito").string();
+  std::ofstream(dic) << "ito input\n";
+  std::ofstream("ito_inp.dat") << "the user's\n";
+  Begin({"file " + dic, "answer no", "answer ok", "file " + dic, "answer yes", "file " + dic});
+  Command(zv::Cmd_Run_Ito);
+  EXPECT_EQ(zv_test::Read_Lines("ito_inp.dat"), std::vector<std::string>{"the user's"});
+  EXPECT_FALSE(fs::exists(log()));
+  Command(zv::Cmd_Run_Ito);
+  EXPECT_EQ(Started(1), std::vector<std::string>{"ito15|" + Here() + "|ito_inp.dat"});
+  Command(zv::Cmd_Run_Ito);
+  EXPECT_EQ(Started(1), std::vector<std::string>{"ito15|" + Here() + "|ito_inp.dat"});
+  EXPECT_EQ(zv_test::Read_Lines("ito_inp.dat"), std::vector<std::string>{"ito input"});
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|zorvek|The ITO15 input file ito_inp.dat exists already.").size(), 2u);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
+
 TEST_F(Outside_Programs, CompanionsOfTheLastControlFile) {
   zv::Config_Type c;
   std::ofstream("abc.pcr") << "x\n";
@@ -178,6 +198,29 @@ TEST_F(Outside_Programs, OutsideEditorOnTheLastControlFile) {
   EXPECT_EQ(Started(1), std::vector<std::string>{"gedit|" + Here()});
   Command(zv::Cmd_Edit_Pcr);
   EXPECT_EQ(Started(1), std::vector<std::string>{"gedit|" + Here() + "|/data/run 7/x.pcr"});
+}
+
+// A file its owner made read-only is saved from the program's own editor only after the
+// question of a read-only file; No leaves it and says so.
+TEST_F(Outside_Programs, TheInternalEditorAsksBeforeItReplacesAReadOnlyFile) {
+  std::ofstream("locked.txt") << "first\n";
+  fs::permissions("locked.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Begin({"answer yes", "answer no", "answer ok"});
+  z_.Plot.Prefs.Internal_Editor = true;
+  z_.Config.LastPCR_File = (scratch_.path() / "locked.txt").string();
+  Command(zv::Cmd_Edit_Pcr);
+  ASSERT_EQ(z_.Editor_Windows.size(), 1u);
+  const int32_t named = z_.Editor_Windows[0].first;
+  kit::Put_Window_Text(named, "second\n");
+  kit::Message_Type m;
+  m.Kind = kit::Message_Kind::Close_Request;
+  m.Window = named;
+  zv::Ihand_WinChild(z_, m);
+  EXPECT_EQ(zv_test::Read_Lines("locked.txt"), std::vector<std::string>{"first"});
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|zorvek|The file " + z_.Config.LastPCR_File + " is read-only").size(),
+            1u);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  fs::permissions("locked.txt", fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(Outside_Programs, InternalEditorWindowsCloseAndOfferToSave) {

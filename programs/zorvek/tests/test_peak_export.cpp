@@ -276,6 +276,44 @@ TEST_F(Peak_Export, PatternAsXydataLessALinearBackground) {
   EXPECT_EQ(Read_Lines(File("none.xys")).size(), 6u);
 }
 
+// The searches leave their results under fixed names in the working folder: a peak.aps or a
+// background.xy there that the window did not write (of an earlier session) is replaced only
+// after a question. No keeps it, and the search still fills its table; once the window wrote
+// it, a search replaces it again without a question.
+TEST_F(Peak_Export, TheSearchFilesAreAskedAboutBeforeTheyReplaceOnesTheWindowDidNotWrite) {
+  for (const char* name : {"peak.aps", "background.xy"}) std::ofstream(name) << "of an earlier session\n";
+  const std::string dat = (fs::path(ZV_EXAMPLES_DIR) / "zorvek" / "pbso4.dat").string();
+  zv_test::Start(z_, {"radio 1010", "button 1",            // the format of the pattern
+                      "button 1", "answer no", "answer ok",  // dialog 148; No to the question
+                      "button 1", "answer yes",              // again; Yes
+                      "button 1",                            // once more: nothing asked
+                      "button 1", "answer no", "answer ok"});  // dialog 149; No
+  zv::Open_Pattern_Files(z_, dat);
+  zv::Plot_ReMake(z_);
+  ASSERT_EQ(z_.Store.N_Profiles, 1);
+  zv_test::Command(z_, zv::Cmd_Peaks_Enable);
+  zv_test::Command(z_, zv::Cmd_Peaks_Detect);
+  EXPECT_GT(z_.Tables.N_Peaks, 40);
+  EXPECT_EQ(Read_Lines("peak.aps"), std::vector<std::string>{"of an earlier session"});
+  zv_test::Command(z_, zv::Cmd_Peaks_Detect);
+  EXPECT_EQ(Read_Lines("peak.aps").size(), static_cast<std::size_t>(z_.Tables.N_Peaks) + 3);
+  zv_test::Command(z_, zv::Cmd_Peaks_Detect);
+  zv_test::Command(z_, zv::Cmd_Peaks_Disable);
+  zv_test::Command(z_, zv::Cmd_Backg_Enable);
+  zv_test::Command(z_, zv::Cmd_Backg_Detect);
+  EXPECT_GT(z_.Tables.N_Bgr_Points, 5);
+  EXPECT_EQ(Read_Lines("background.xy"), std::vector<std::string>{"of an earlier session"});
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|zorvek|The peak list peak.aps exists already.\r\nReplace it?"),
+            (std::vector<std::string>{
+                "box exclamation|zorvek|The peak list peak.aps exists already.\r\nReplace it? -> no",
+                "box exclamation|zorvek|The peak list peak.aps exists already.\r\nReplace it? -> yes"}));
+  EXPECT_TRUE(Recorded("box exclamation|zorvek|The list of background points background.xy exists already.\r\n"
+                       "Replace it? -> no"));
+  EXPECT_TRUE(Recorded("box information|Information Message|Nothing was written: background.xy is left as it is on "
+                       "disk. -> ok"));
+}
+
 /// The main window on the bundled PbSO4 pattern: the detections from their dialogs, the
 /// saves of the peaks (free list, DicVol06, dunvarel through "save and run") and of the
 /// background points. The real dunvarel runs on the file written.

@@ -224,6 +224,26 @@ TEST_F(Arithmetic, MultiplyShiftNormalizeAndTheSavedTotals) {
                        "and keep their multipliers\rprofile_2.xys -> ok"));
 }
 
+// "Save Shifts/Mult" writes the fixed name zorvek-2006.eff: one there that the window did not
+// write is replaced only after a question, No leaves it; once written, it is replaced again
+// without a question.
+TEST_F(Arithmetic, TheEfficiencyFileIsAskedAboutBeforeItReplacesOneTheWindowDidNotWrite) {
+  zv_test::Environment_Guard guard;
+  zv_test::Scratch scratch("multiply_asks");
+  fs::current_path(scratch.path());
+  std::ofstream(zv::Efficiency_File_Name) << "the user's\n";
+  Load({"button 1534", "answer no", "answer ok", "button 1534", "answer yes", "button 1534", "button 1533"},
+       {{{1, 4}, {1, 4}}, {{0, 0}, {1, 1}}});
+  zv_test::Command(z(), zv::Cmd_Multiply);
+  EXPECT_EQ(zv_test::Read_Lines(zv::Efficiency_File_Name).size(), 2u);
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|zorvek|The efficiency file zorvek-2006.eff exists already."),
+            (std::vector<std::string>{"box exclamation|zorvek|The efficiency file zorvek-2006.eff exists already.\r\n"
+                                      "Replace it? -> no",
+                                      "box exclamation|zorvek|The efficiency file zorvek-2006.eff exists already.\r\n"
+                                      "Replace it? -> yes"}));
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
+
 TEST_F(Arithmetic, EfficiencyCorrectionFromAFile) {
   zv_test::Scratch scratch("efficiency");
   const std::string file = scratch.File("a.eff", {"    2       0.10000       0.50000", "3 0 0.00005", "x"});

@@ -119,6 +119,18 @@ TEST_F(QKD_For_PDF, SavedFileWithTheDefaultsReadsBack) {
   EXPECT_TRUE(fs::exists("PDF_QKD_File.prf"));
 }
 
+// The QKD file goes to the name the dialog shows (PDF_QKD_File.qkd unless the user types
+// another): one there that the window did not write is replaced only after a question; No
+// leaves it and the dialog stays.
+TEST_F(QKD_For_PDF, AFileOfTheNameShownIsAskedAboutBeforeItIsReplaced) {
+  std::ofstream("PDF_QKD_File.qkd") << "the user's\n";
+  Run({"field 1709 3.524 3.524 3.524 90 90 90", "field 1373 F m -3 m", "field 1687 Atom Ni Ni 0 0 0 0.45 1.0",
+       "button 1706", "answer no", "answer ok", "button 2"});
+  EXPECT_EQ(zv_test::Read_Lines("PDF_QKD_File.qkd"), std::vector<std::string>{"the user's"});
+  EXPECT_TRUE(Recorded("box exclamation|zorvek|The QKD file PDF_QKD_File.qkd exists already.\r\nReplace it? -> no"));
+  EXPECT_EQ(qkdfile_, "");
+}
+
 TEST_F(QKD_For_PDF, RefusalsKeepTheDialogOpen) {
   Run({"field 1709 3.524 3.524", "field 1373 F m -3 m", "field 1687 Atom Ni Ni 0 0 0 0.45 1.0", "button 1706",
        "answer ok", "field 1709 3.524 3.524 3.524 90 90 90", "field 1707 /no/such/folder/x.qkd", "button 1706",

@@ -88,7 +88,16 @@ TEST_F(Refinement_Runs, NewControlFileIsCopiedAndTheFirstPatternsProfileRead) {
   Stub("$1_1.prf");
   std::ofstream("multi.new") << "COMM two patterns\n! NPATT 2\n";
   std::ofstream("multi.pcr") << "old\n";
-  Begin({"file " + (scratch_.path() / "multi.new").string()});
+  // The control file there is the user's: replaced only after a question, and No runs nothing
+  // (the profile of no run is then said not to load, as after a Cancel).
+  Begin({"file " + (scratch_.path() / "multi.new").string(), "answer no", "answer ok", "answer ok"});
+  Command(zv::Cmd_Run_Refinement);
+  EXPECT_EQ(zv_test::Read_Lines("multi.pcr"), std::vector<std::string>{"old"});
+  EXPECT_TRUE(Recorded("box exclamation|zorvek|The control file " + (scratch_.path() / "multi.pcr").string() +
+                       " exists already.\r\nReplace it? -> no"));
+  EXPECT_FALSE(fs::exists(scratch_.path() / "run.log"));
+  kit::Close_Kit();
+  Begin({"file " + (scratch_.path() / "multi.new").string(), "answer yes"});
   Command(zv::Cmd_Run_Refinement);
   EXPECT_EQ(zv_test::Read_Lines("multi.pcr").at(1), "! NPATT 2");
   EXPECT_EQ(Log(scratch_.path()), (std::vector<std::string>{fs::canonical(scratch_.path()).string(), "multi",
@@ -163,8 +172,9 @@ TEST_F(Refinement_Runs, SequentialModeArgumentsAndScript) {
   const std::string code = (scratch_.path() / "seq" / "run").string();
   fs::create_directories(scratch_.path() / "seq");
   std::ofstream(code + "_KSseq.sh") << "old line one\nold line two\n";
+  // The script there, of a name the program makes, is replaced only after a question.
   Begin({"button 1400", "file " + code + ".pcr", "field 1407 scan", "field 1401 3", "field 1402 17", "check 1403 on",
-         "check 1736 on", "button 1"});
+         "check 1736 on", "button 1", "answer no", "answer ok", "button 1", "answer yes"});
   std::string seqcmd;
   bool err = true;
   std::string errmess = "x";
@@ -174,6 +184,10 @@ TEST_F(Refinement_Runs, SequentialModeArgumentsAndScript) {
   const std::string expected = "seq " + code + " scan      3     17 Y N N N N";
   EXPECT_EQ(seqcmd, expected);
   EXPECT_EQ(zv_test::Read_Lines(code + "_KSseq.sh"), std::vector<std::string>{"ks2k " + expected});
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|zorvek|The script of the sequential run " + code +
+                                   "_KSseq.sh exists already.")
+                .size(),
+            2u);
   kit::Close_Kit();
   // The script asked for before a control file was chosen: said, and the dialog stays.
   z_.Config.Seq_Script.clear();

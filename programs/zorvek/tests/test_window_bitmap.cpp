@@ -207,6 +207,26 @@ TEST_F(Export, PrintingWritesThePostScriptFileTheOptionsName) {
   EXPECT_EQ(kit::Window_Image(kit::Main_Window).Pixels, window_.Pixels);
 }
 
+// A printout of the name the options dialog shows (filename.ps), or a picture whose name the
+// program gave its extension, that the window did not write is replaced only after a question;
+// No writes nothing, and once the window wrote the file it replaces it again without a question.
+TEST_F(Export, APrintoutOrPictureOfANameTheUserDidNotGiveIsAskedAboutFirst) {
+  for (const char* name : {"filename.ps", "plot.pdf"}) std::ofstream(File(name)) << "the user's\n";
+  Start({"button 1", "answer no", "answer ok", "button 1", "answer yes", "button 1",
+         "radio " + std::to_string(zv::Radio_PDF), "button 1", "file " + File("plot"), "answer no", "answer ok"});
+  kit::Change_Folder(scratch_.path().string());
+  zv::Print_Graphics(z);
+  EXPECT_EQ(gfx_test::Read_File(File("filename.ps")), "the user's\n");
+  zv::Print_Graphics(z);
+  EXPECT_GT(kit::File_Size(File("filename.ps")), 1000);
+  zv::Print_Graphics(z);
+  zv::Save_Graphics_File(z);
+  EXPECT_EQ(gfx_test::Read_File(File("plot.pdf")), "the user's\n");
+  EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|zorvek|The PostScript file filename.ps exists already.").size(), 2u);
+  EXPECT_TRUE(Recorded("box exclamation|zorvek|The picture " + File("plot.pdf") + " exists already.\r\nReplace it? -> no"));
+}
+
 TEST_F(Export, PrintingAnUnknownSystemIsRefused) {
   Start({"answer ok"});
   z.Config.OpSystem = "UNKN";

@@ -3,7 +3,8 @@
 // puts another model in pelquin's window; the question before each editor's Save replaces a
 // file that its owner made read-only; the messages of a SHELX import of a file of another
 // kind and of a Save into a folder that may not be written, which name the file, the folder
-// and the reason.
+// and the reason; and each window's question before it replaces a file of a name the user did
+// not give.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -223,6 +224,63 @@ TEST(Window_Rules_Qt, ASaveIntoAFolderThatMayNotBeWrittenNamesTheFolder) {
               std::string::npos)
         << shot.Text;
     EXPECT_TRUE(fs::exists(png));
+  }
+}
+
+/// A window that writes a file under a name the user did not give (one the program makes, or
+/// one its dialog shows): how it starts, the file of an earlier session laid beside its inputs,
+/// the user's lines up to the question, and the lines that answer No and end it.
+struct Made_Name_Case {
+  const char* Name;
+  std::vector<std::string> Inputs;
+  std::string Start;
+  Arguments_Type Arguments;
+  std::function<int(const Arguments_Type&)> Main;
+  std::string File;
+  std::vector<std::string> User;
+  std::vector<std::string> Then;
+};
+
+std::vector<Made_Name_Case> Made_Name_Cases() {
+  const std::vector<std::string> no = {"answer no", "answer ok"};
+  const auto then = [&no](std::vector<std::string> end) {
+    end.insert(end.begin(), no.begin(), no.end());
+    return end;
+  };
+  return {
+      {"kestbar_builder", {"pyrite_single_crystal_neutron", "builder/nacl.cif"}, "pyrite_single_crystal_neutron",
+       {"kestbar", "pyrite.pcr"}, windowed_mains::Kestbar, "nacl.tvpcr",
+       {"menu 40132", "field 1056 nacl.cif", "button 1108"}, then({"button 2", "menu 40009"})},
+      {"zorvek_peaks", {"zorvek"}, "zorvek", {"zorvek", "pbso4.dat"}, windowed_mains::Zorvek, "peak.aps",
+       {"answer ok", "radio 1010", "button 1", "menu 40096", "menu 40092", "button 1"}, then({"menu 40005"})},
+      {"wks2k_series", {"pbso4_xray"}, "pbso4_xray",
+       {"wks2k", "seq", "pbso4", "pb.dat", "1", "1", "y", "n", "n", "n", "n"}, windowed_mains::Wks2k,
+       "pbso4_init_save.pcr", {}, then({"menu 40004"})},
+      {"pardune_pattern", {"pardune"}, "pardune", {"pardune"}, windowed_mains::Pardune, "nacl_parvox.xy",
+       {"menu 40002", "file nacl.cif", "menu 40009"}, then({"menu 40008"})},
+      {"mirandel_import", {"mirandel"}, "mirandel", {"mirandel"}, windowed_mains::Mirandel, "acentric_density.bin",
+       {"menu 40026", "file acentric_density.map"}, then({"menu 40024"})},
+      {"pelquin_resolution", {"pbso4_xray"}, "pbso4_xray", {"pelquin"}, windowed_mains::Pelquin, "cw.irf",
+       {"menu 40045", "field 1460 cw", "field 1488 1", "button 1458"}, then({"button 1486", "menu 40005"})},
+  };
+}
+
+// A file of a name the user did not give, there from an earlier session: the window asks before
+// it replaces it, naming it, in a box titled with the program's name, No preselected; No leaves
+// it as it was.
+TEST(Window_Rules_Qt, EachWindowAsksBeforeItReplacesAFileOfANameTheUserDidNotGive) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  for (const Made_Name_Case& c : Made_Name_Cases()) {
+    SCOPED_TRACE(c.Name);
+    const Scratch scratch(c.Name, c.Inputs, c.Start);
+    std::ofstream(c.File) << "of an earlier session\n";
+    const std::string png = Screenshot(std::string("window_rules_") + c.Name + "_question.png");
+    const kit_qt_test::Box_Shot shot = Shoot(c.Main, c.Arguments, c.User, c.File + " exists already", png, c.Then);
+    EXPECT_EQ(shot.Fault, "");
+    EXPECT_NE(shot.Text.find("Replace it?"), std::string::npos) << shot.Text;
+    EXPECT_EQ(shot.Title, c.Arguments.front());
+    EXPECT_TRUE(fs::exists(png));
+    EXPECT_EQ(Read_All(c.File), "of an earlier session\n");
   }
 }
 

@@ -671,6 +671,31 @@ TEST_F(Front, TheSequentialModeRunsTheSeriesWithItsLogAndCopies) {
   EXPECT_TRUE(Recorded("menu 40005 checked"));
 }
 
+// The copy of the starting control file of a series has a name the program makes: one of an
+// earlier series is replaced only after a question, and No starts no series; Yes copies the
+// control file as the series starts.
+TEST_F(Front, TheSeriesAsksBeforeItsCopyReplacesOneOfAnEarlierSeries) {
+  Copy_Example();
+  for (int n : {1, 2}) fs::copy_file(dir_ / "pbso4.dat", dir_ / ("pb00" + std::to_string(n) + ".dat"));
+  std::ofstream(dir_ / "pbso4_init_save.pcr") << "the start of an earlier series\n";
+  const std::vector<std::string> series = {"SEQ", "pbso4", "pb.dat", "1", "2", "y", "n", "n", "n", "n"};
+  ASSERT_EQ(Run({"answer no", "answer ok", "window 0", "menu 40004"}, series), 0);
+  EXPECT_EQ(File_Lines(dir_ / "pbso4_init_save.pcr"), std::vector<std::string>{"the start of an earlier series"});
+  EXPECT_NE(Pane_Text().find("Sequential run of Kestrane cancelled!"), std::string::npos) << Pane_Text();
+  EXPECT_FALSE(fs::exists(dir_ / "pb001.prf"));
+  EXPECT_FALSE(fs::exists(dir_ / "pbso4.log"));
+  EXPECT_EQ(kit::test::Boxes(),
+            (std::vector<std::string>{"box exclamation|wks2k|The copy of the starting control file pbso4_init_save.pcr "
+                                      "exists already.\r\nReplace it? -> no",
+                                      "box information|Information Message|Nothing was written: pbso4_init_save.pcr is "
+                                      "left as it is on disk. -> ok"}));
+  kit::Close_Kit();
+  const std::vector<std::string> start = File_Lines(dir_ / "pbso4.pcr");
+  ASSERT_EQ(Run({"answer yes", "window 0", "menu 40004"}, series), 0);
+  EXPECT_EQ(File_Lines(dir_ / "pbso4_init_save.pcr"), start);
+  EXPECT_TRUE(fs::exists(dir_ / "pb002.prf"));
+}
+
 TEST_F(Front, SequentialErrorsAndCancel) {
   Copy_Example();
   // No numbers: the command-text error stops the program.

@@ -46,7 +46,7 @@ TEST(Vantorel_Offscreen, WithoutOpenGLTheWindowSaysSoAndGoesOnWorking) {
   const fs::path examples = fs::path(ORVL_SOURCE_DIR) / "examples" / "vantorel";
   fs::copy_file(examples / "mno_moments.vtl", dir / "mno.vtl");
   const fs::path cwd = fs::current_path();
-  fs::current_path(dir);  // the moment list goes to temp.dat in the working folder
+  fs::current_path(dir);  // the working folder, where the moment list leaves no file
   fs::create_directories(SCREENSHOTS_DIR);
   const std::string png = std::string(SCREENSHOTS_DIR) + "/vantorel_without_opengl.png";
   fs::remove(png);
@@ -85,11 +85,12 @@ TEST(Vantorel_Offscreen, WithoutOpenGLTheWindowSaysSoAndGoesOnWorking) {
   EXPECT_FALSE(s->Running);
   EXPECT_LE(s->Gl_View, 0);
   EXPECT_NE(s->No_View_Reason.find("OpenGL cannot start on this display"), std::string::npos) << s->No_View_Reason;
-  // The edit saved, the scene closed and read again from the file; the moments listed.
+  // The edit saved, the scene closed and read again from the file; the moments listed in a
+  // window, with no file left.
   const std::string saved = Read_All(dir / "mno.vtl");
   EXPECT_NE(saved.find("CELL     9.0000"), std::string::npos) << saved;
   EXPECT_NE(saved.find("MATOM Mn"), std::string::npos) << saved;
-  EXPECT_EQ(Read_All(dir / "temp.dat").rfind(" Magnetic lattice type : F\n", 0), 0u);
+  EXPECT_FALSE(fs::exists(dir / "temp.dat"));
   std::string record;
   for (const std::string& line : kit::Qt_Record()) record += line + "\n";
   ASSERT_TRUE(s->Model.Frame.View_Cell) << record;
