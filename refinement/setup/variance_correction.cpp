@@ -19,6 +19,7 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/variance_correction.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -140,9 +141,9 @@ void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patte
     if (Scattering_Value(model, patterns, p, i, s, h)) corr[static_cast<std::size_t>(i - 1)] = Interpolate(table, h, segment);
   }
   constexpr int Var_Unit = 44, Var2_Unit = 45;
-  const bool diag = orvl::Open_Unit(Var_Unit, "test_var.xy", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
+  const bool diag = orvl::Open_Unit(Var_Unit, Variance_Table_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
                     orvl::Iostat_OK;
-  const bool diag2 = orvl::Open_Unit(Var2_Unit, "test_var2.xy", orvl::Unit_Status::Replace,
+  const bool diag2 = orvl::Open_Unit(Var2_Unit, Variance_Difference_File_Name, orvl::Unit_Status::Replace,
                                      orvl::Unit_Action::Write) == orvl::Iostat_OK;
   for (std::int32_t i = 1; i <= npts; ++i) {
     const float c = corr[static_cast<std::size_t>(i - 1)];
