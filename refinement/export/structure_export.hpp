@@ -84,6 +84,10 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t phase, std::int32_t n_at
 std::string Mode_Moment_Operator(std::string_view symbol);
 void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_State_Type& results,
                       Export_State_Type& export_state, std::int32_t phase);
+/// The profile-decomposition file (.spr) that WRITE_SPR writes for pattern n: the name the
+/// control file gives it, or the job code. A second pattern of the run whose name is the
+/// same as that of an earlier one gets "_n" after it, so that no file replaces another.
+std::string Spr_File_Name(Model_Type& model, std::int32_t n);
 void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
                const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages,
                Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points);
