@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -287,6 +288,18 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   const Series_Type s = text.empty() ? From_Prompts(run.Model, run.Messages, run.Main) : From_Command_Line(run.Model, run.Messages, run.Main, text);
   const std::int32_t step = s.Last < s.First ? -1 : 1;
   const std::string log = s.Code + ".log";
+  const Series_Naming_Type naming = Find_Series_Naming(run.Model, run.Main, std::min(s.First, s.Last));
+  const std::int32_t count = (s.Last + step - s.First) / step;
+  // The log, written from here to the end of the series, replaces none of the files the series
+  // reads (a link to a data file of a later run): the control file and the data files.
+  std::vector<std::string> inputs{s.Code + ".pcr"};
+  if (naming.Found)
+    for (std::int32_t i = 0; i < count; ++i)
+      inputs.push_back(naming.Name(run.Main, s.First + i * step) + orvl::Trim_Text(DATA_FILE_EXT(run.Model, run.Main, 1)));
+  if (const std::string refused = orvl::Input_Output_Refusal({log}, inputs); !refused.empty()) {
+    run.Messages.MESSAGE_UNIT = orvl::Std_Output_Unit;
+    WRITE_MESSAGE_STOP(run.Messages, " => " + refused, 1);
+  }
   if (orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
     Screen(" => Error opening file: " + log + " Unit:34");
@@ -299,7 +312,6 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   Screen(" ");
   Screen("");
 
-  const Series_Naming_Type naming = Find_Series_Naming(run.Model, run.Main, std::min(s.First, s.Last));
   if (!naming.Found) {
     // Nothing can be processed: the series ends as a failure.
     Screen(" => Abnormal end... Illegal format of names of data files! ");
@@ -319,7 +331,6 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   Screen(Dashes);
   Screen("");
 
-  const std::int32_t count = (s.Last + step - s.First) / step;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t number = s.First + i * step;
     const std::string name = naming.Name(run.Main, number);

@@ -560,4 +560,55 @@ TEST(Input_Outputs, AFileTheRefinementRewritesByDesignIsRefusedOnlyAsAnotherInpu
   fs::remove_all(root);
 }
 
+/// A file of a sequential series laid out as one of the files the series writes: the log of
+/// the series, or a copy it keeps of a run's results under the name of its data file.
+struct Series_Case_Type {
+  const char* What;
+  std::string Output, Input;
+};
+
+TEST(Input_Outputs, AFileOfASequentialSeriesThatIsOneOfItsInputsIsRefused) {
+  const fs::path root = fs::temp_directory_path() / ("ks_series_files_" + std::to_string(::getpid()));
+  const fs::path series = fs::path(ORVL_SOURCE_DIR) / "refinement" / "main" / "tests" / "data" / "sequential";
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  const Series_Case_Type cases[] = {
+      {"the profile file of the first run kept under the name of its data file", "run0012.prf", "run0012.dat"},
+      {"the log of the series, the data file of a later run", "abc.log", "run0013.dat"},
+      {"the log of the series, its control file", "abc.log", "abc.pcr"},
+  };
+  for (const Series_Case_Type& c : cases)
+    for (const bool symbolic : {true, false}) {
+      SCOPED_TRACE(std::string(c.What) + (symbolic ? ", a symbolic link" : ", a hard link"));
+      std::error_code ec;
+      fs::remove_all(root, ec);
+      const fs::path work = root / "work";
+      fs::create_directories(work);
+      fs::copy_file(series / "series.pcr", work / "abc.pcr");
+      for (int k = 1; k <= 3; ++k)
+        fs::copy_file(series / ("series_" + std::to_string(k) + ".dat"), work / ("run001" + std::to_string(k + 1) + ".dat"));
+      if (symbolic)
+        fs::create_symlink(c.Input, work / c.Output, ec);
+      else
+        fs::create_hard_link(work / c.Input, work / c.Output, ec);
+      ASSERT_FALSE(ec) << ec.message();
+      const std::map<std::string, std::string> before = Folder_State(work);
+      Program_Type p{};
+      fs::path unused;
+      ASSERT_TRUE(console_programs::Lay_Out_Run(root / "example", "ks2k", "seq abc run.dat 12 14 y n n n n n", p, unused));
+      const int status = Run_Bounded(p, work, root / "screen.txt");
+      const bool log = c.Output == "abc.log";
+      // A run of the series says why it stops in the log, the series before its log on the screen.
+      const std::string said = oft::File_Text(root / "screen.txt") + (log ? std::string() : oft::File_Text(work / "abc.log"));
+      EXPECT_NE(status, 0) << said;
+      EXPECT_NE(status, -1) << said;
+      EXPECT_NE(said.find("Refused to write file: " + c.Output + " (it is the input " + c.Input + " of the run"), std::string::npos)
+          << said;
+      // The series stops before it writes anything but its log.
+      std::map<std::string, std::string> after = Folder_State(work);
+      if (!log) after.erase("abc.log");
+      EXPECT_EQ(Changes(before, after), "");
+    }
+  fs::remove_all(root);
+}
+
 }  // namespace
