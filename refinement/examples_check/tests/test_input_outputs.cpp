@@ -611,4 +611,56 @@ TEST(Input_Outputs, AFileOfASequentialSeriesThatIsOneOfItsInputsIsRefused) {
   fs::remove_all(root);
 }
 
+/// A file that obtaris reads laid out as one of the files an instruction writes.
+struct Obtaris_Case_Type {
+  const char* What;
+  std::string Arguments;
+  std::string Input, Input_Text;  // the text of a file the case adds; "" for a file of the example
+  std::string Output;
+  bool Symbolic;
+};
+
+TEST(Input_Outputs, EveryFileObtarisReadsIsRefusedAsTheFilesItWrites) {
+  const fs::path root = fs::temp_directory_path() / ("ks_obtaris_inputs_" + std::to_string(::getpid()));
+  const std::string one = "-ins belsk -dir data -num 1001 1001 ";
+  const std::string ub = "1 0 0\n0 1 0\n0 0 1\n", calibration = "a calibration\n";
+  const Obtaris_Case_Type cases[] = {
+      {"the information file, a hard link of a numor", one + "-inf", "data/001001", "", "info_data_belsk.inf", false},
+      {"the information file, a link to a numor", one + "-inf", "data/001001", "", "info_data_belsk.inf", true},
+      {"the information file, a link to the UB matrix", one + "-inf -mat ub.raf", "ub.raf", ub, "info_data_belsk.inf", true},
+      {"a pattern, a link to the UB matrix", one + "-mat ub.raf -cod belsk", "ub.raf", ub, "belsk_001001.xys", true},
+      {"a pattern, a hard link of the calibration", one + "-cal cal.dat -cod belsk", "cal.dat", calibration, "belsk_001001.xys",
+       false},
+      {"the buffer file, a link to the calibration", one + "-cal cal.dat -cod belsk", "cal.dat", calibration, "belsk.buf", true},
+      {"the log, a hard link of the calibration", one + "-cal cal.dat -cod belsk", "cal.dat", calibration, "obtaris.log", false},
+  };
+  for (const Obtaris_Case_Type& c : cases) {
+    SCOPED_TRACE(c.What);
+    Program_Type p{};
+    fs::path work;
+    ASSERT_TRUE(console_programs::Lay_Out_Run(root, "obtaris", c.Arguments, p, work));
+    if (!c.Input_Text.empty()) std::ofstream(work / c.Input, std::ios::binary) << c.Input_Text;
+    std::error_code ec;
+    fs::remove(work / c.Output, ec);
+    if (c.Symbolic)
+      fs::create_symlink(fs::absolute(work / c.Input), work / c.Output, ec);
+    else
+      fs::create_hard_link(work / c.Input, work / c.Output, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::string kept = oft::File_Text(work / c.Input);
+    ASSERT_FALSE(kept.empty());
+    const int status = Run_Bounded(p, work, root / "screen.txt");
+    const std::string said = oft::File_Text(root / "screen.txt");
+    EXPECT_NE(status, 0) << said;
+    EXPECT_NE(status, -1) << said;
+    EXPECT_NE(said.find("Refused to write file: " + c.Output + " (it is the input "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.Input + " of the run, whose text would be lost)"), std::string::npos) << said;
+    EXPECT_EQ(oft::File_Text(work / c.Input), kept) << c.Input << " was replaced";
+    EXPECT_EQ(fs::is_symlink(work / c.Output), c.Symbolic);
+    EXPECT_FALSE(fs::exists(work / "belsk_001001.xys") && !fs::equivalent(work / "belsk_001001.xys", work / c.Input, ec))
+        << "a pattern was written";
+  }
+  fs::remove_all(root);
+}
+
 }  // namespace
