@@ -123,10 +123,16 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
 /// name longer than a file name may be or cannot take an output (a folder, a FIFO that no
 /// program reads): the control file and the files of the last run are then left as they
 /// were. A FIFO that a program reads is held for `holds`.
-void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, Main_State_Type& main_state,
+void Check_Result_File_Names(Model_Type& model, Messages_Type& messages, Main_State_Type& main_state,
                              orvl::Output_Holds_Type& holds) {
-  if (const std::string refused = Run_Files_Refusal(model, main_state, messages); !refused.empty())
+  if (const std::string refused = Run_Files_Refusal(model, main_state, messages); !refused.empty()) {
+    // A log that is one of the inputs is dropped, not put in place: the screen says why.
+    if (Log_Is_Input(model, main_state, messages)) {
+      (void)orvl::Close_Unit(messages.MESSAGE_UNIT, true);
+      messages.MESSAGE_UNIT = orvl::Std_Output_Unit;
+    }
     Refuse_Run(messages, " => " + refused);
+  }
   const std::vector<std::string> results = Result_File_Names(model, main_state);
   for (const std::string& name : results) {
     const std::size_t length = std::filesystem::path(name).filename().string().size(), most = Name_Limit(name);

@@ -395,10 +395,25 @@ std::vector<Run_Output_Type> Run_Output_Files(Model_Type& model, Main_State_Type
   return std::move(out.All());
 }
 
-std::string Run_Files_Refusal(Model_Type& model, Main_State_Type& main_state, const Messages_Type& messages) {
-  // The control file is an input like the others: only the model goes back to it.
+namespace {
+
+/// The files the run reads, its control file first: the control file is an input like the
+/// others, only the model goes back to it.
+std::vector<std::string> Read_Files(Model_Type& model, Main_State_Type& main_state) {
   std::vector<std::string> inputs = Run_Input_Files(model, main_state);
   if (const std::string control = orvl::Unit_File_Name(Pcr_Unit); !control.empty()) inputs.insert(inputs.begin(), control);
+  return inputs;
+}
+
+}  // namespace
+
+bool Log_Is_Input(Model_Type& model, Main_State_Type& main_state, const Messages_Type& messages) {
+  return messages.MESSAGE_UNIT != orvl::Std_Output_Unit &&
+         !orvl::Input_Output_Refusal({orvl::Unit_File_Name(messages.MESSAGE_UNIT)}, Read_Files(model, main_state)).empty();
+}
+
+std::string Run_Files_Refusal(Model_Type& model, Main_State_Type& main_state, const Messages_Type& messages) {
+  const std::vector<std::string> inputs = Read_Files(model, main_state);
   std::vector<std::string> outputs;
   for (const Run_Output_Type& o : Run_Output_Files(model, main_state, messages)) {
     if (o.Rewritten_Input.empty()) {

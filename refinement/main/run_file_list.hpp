@@ -43,4 +43,9 @@ std::vector<Run_Output_Type> Run_Output_Files(Model_Type& model, Main_State_Type
 /// Input_Output_Refusal, naming both.
 std::string Run_Files_Refusal(Model_Type& model, Main_State_Type& main_state, const Messages_Type& messages);
 
+/// Whether the log of the run (the file its messages go to: a sequential series', or the one
+/// the command line asks for) is the control file or one of the files of Run_Input_Files: a
+/// refused run drops it then, rather than put it in place over the input.
+bool Log_Is_Input(Model_Type& model, Main_State_Type& main_state, const Messages_Type& messages);
+
 }  // namespace ks

@@ -560,6 +560,52 @@ TEST(Input_Outputs, AFileTheRefinementRewritesByDesignIsRefusedOnlyAsAnotherInpu
   fs::remove_all(root);
 }
 
+/// The log that the command line asks for (`ks2k pbso4 pbso4 log`) laid out as a file the
+/// run reads.
+struct Log_Case_Type {
+  const char* What;
+  std::string Input;
+  bool Symbolic;
+};
+
+TEST(Input_Outputs, ALogThatIsAnInputOfTheRunIsDroppedWithTheInputKept) {
+  const fs::path root = fs::temp_directory_path() / ("ks_log_inputs_" + std::to_string(::getpid()));
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  const Log_Case_Type cases[] = {
+      {"a link to the data file", "pbso4.dat", true},
+      {"a hard link of the data file", "pbso4.dat", false},
+      {"a link to the control file", "pbso4.pcr", true},
+      {"a hard link of the background file", "pbso4.bac", false},
+  };
+  for (const Log_Case_Type& c : cases) {
+    SCOPED_TRACE(c.What);
+    Program_Type p{};
+    fs::path work;
+    ASSERT_TRUE(console_programs::Lay_Out_Run(root, "ks2k", "pbso4 pbso4 log", p, work));
+    if (c.Input == "pbso4.bac") {
+      std::string pcr = oft::File_Text(work / "pbso4.pcr");
+      Column("!Job", "Nba", "1")(pcr);
+      std::ofstream(work / "pbso4.pcr", std::ios::binary) << pcr;
+      std::ofstream(work / "pbso4.bac") << "background\n 384.0 384.0 384.0\n";
+    }
+    std::error_code ec;
+    if (c.Symbolic)
+      fs::create_symlink(c.Input, work / "pbso4.log", ec);
+    else
+      fs::create_hard_link(work / c.Input, work / "pbso4.log", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::map<std::string, std::string> before = Folder_State(work);
+    const int status = Run_Bounded(p, work, root / "screen.txt");
+    const std::string said = oft::File_Text(root / "screen.txt");
+    EXPECT_NE(status, 0) << said;
+    EXPECT_NE(status, -1) << said;
+    EXPECT_NE(said.find("Refused to write file: "), std::string::npos) << said;
+    EXPECT_NE(said.find(" (it is the input " + c.Input + " of the run, whose text would be lost)"), std::string::npos) << said;
+    EXPECT_EQ(Changes(before, Folder_State(work)), "");
+  }
+  fs::remove_all(root);
+}
+
 /// A file of a sequential series laid out as one of the files the series writes: the log of
 /// the series, or a copy it keeps of a run's results under the name of its data file.
 struct Series_Case_Type {
