@@ -272,6 +272,8 @@ void Set_User_BVEL_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
 void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external = false,
               std::optional<std::span<const std::string>> user_lines = std::nullopt,
               std::optional<std::string_view> filecod = std::nullopt, std::string* info = nullptr);
+/// The summary file of Calc_BVS: "<filecod>_sum.bvs", or "summary.bvs" without a code.
+std::string BVS_Summary_File_Name(std::optional<std::string_view> filecod);
 
 // ---------------------------------------------------------------------------
 // Bond-valence-energy landscape and bond-valence maps

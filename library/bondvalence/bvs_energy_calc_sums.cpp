@@ -36,7 +36,7 @@ void Heading(int32_t lun, bool external) {
 
 /// Opens the summary file and writes its banner; -1 when it cannot be opened.
 int Open_Summary(std::optional<std::string_view> filecod) {
-  const std::string name = filecod ? Trim_Text(*filecod) + "_sum.bvs" : std::string("summary.bvs");
+  const std::string name = BVS_Summary_File_Name(filecod);
   const int unit = Find_Free_Unit_Number();
   if (unit < 0 || Open_Unit(unit, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
     bvs_detail::Bond_Valence_Error().Set(" The bond-valence summary file cannot be opened: " + name);
@@ -224,6 +224,10 @@ void Pair_Parameters(const BVS_Atom_List_Type& a, int32_t lun) {
 }
 
 }  // namespace bvs_detail
+
+std::string BVS_Summary_File_Name(std::optional<std::string_view> filecod) {
+  return filecod ? Trim_Text(*filecod) + "_sum.bvs" : std::string("summary.bvs");
+}
 
 void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external,
               std::optional<std::span<const std::string>> user_lines, std::optional<std::string_view> filecod,

@@ -12,6 +12,7 @@
 #include "library/maps/maps_calculations.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/text/byte_stream.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/rewritten_file.hpp"
@@ -236,6 +237,10 @@ void Import_Map_File(Mirandel_Type& m) {
   Input_Data& d = m.input;
   Map_Data& map = m.map;
   const std::string file = orvl::Trim_Text(d.map_file);
+  // The binary map must not replace the text map it is made from (a map named <stem>.bin, a
+  // link): the conversion is refused before anything is read or written.
+  if (const std::string refused = orvl::Input_Output_Refusal({orvl::Trim_Text(d.bin_file)}, {file}); !refused.empty())
+    return Fail(m, refused);
   orvl::Readn_Set_Crystal_Structure(file, d.cell, map.space_group, d.atoms);
   if (orvl::Formats_Error) return Fail(m, orvl::Trim_Text(orvl::Formats_Error_Message) + " (" + file + ")");
   std::ifstream in(file);

@@ -50,12 +50,6 @@ std::string Unquote(const std::string& value) {
   return orvl::Strip_Text(v);
 }
 
-/// A folder or file typed with either separator, in the platform's form.
-std::string Platform_Path(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
-
 bool File_Exists(const std::string& name) {
   std::error_code ec;
   return !name.empty() && std::filesystem::is_regular_file(name, ec);
@@ -480,6 +474,11 @@ void Reset_Instruction_Settings(Run_Settings_Type& s) {
   s.label_temperature = d.label_temperature;
   s.detector_scan = d.detector_scan;
   s.version_flag = d.version_flag;
+}
+
+std::string Platform_Path(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 
 void Process_Command_Line(Obtaris_Run_Type& run, const std::string& line, int32_t& error) {

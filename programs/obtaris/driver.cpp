@@ -16,6 +16,7 @@
 #include "library/text/text_utilities.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/obtaris/obtaris.hpp"
+#include "programs/obtaris/output_files.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace obtaris {
@@ -107,11 +108,16 @@ void Run_Instruction(Obtaris_Run_Type& run) {
   }
   run.Command_Line.clear();
   Read_Instruction_Numors(run);
-  // The log is written whole when the run ends: a log that is a numor read (through a link)
-  // is dropped, the numor kept.
-  if (const std::string refused = orvl::Input_Output_Refusal({Log_File_Name}, run.Numor_Files); !refused.empty()) {
+  // The log is written whole when the run ends, the information file of -inf when the
+  // instruction does: one that is a file the instruction read (a numor, the UB-matrix or the
+  // calibration file, through a link) is dropped, the input kept.
+  std::vector<std::string> written{Log_File_Name};
+  if (run.Run_Settings.info_only) written.push_back(Info_File_Name(run.Run_Settings));
+  if (const std::string refused = orvl::Input_Output_Refusal(written, Instruction_Inputs(run)); !refused.empty()) {
     if (run.Log_Open) run.Log->Abandon();
     run.Log_Open = false;
+    if (run.Info_File_Open) run.Info_File->Abandon();
+    run.Info_File_Open = false;
     Error_Message(run, refused);
     Finish_Program(run, true);
   }

@@ -18,10 +18,6 @@ const char* const Sxtal_Heads =
     "   Numor          Title                                  Header                 Hmin    Kmin    Lmin      Hmax    "
     "Kmax    Lmax      Tset    Treg  Tsample   Wavelength";
 
-std::string Info_File_Name(const Run_Settings_Type& s) {
-  return "info_data_" + orvl::Trim_Text(s.instrm_name) + ".inf";
-}
-
 std::string Six(int32_t n) { return orvl::Fortran_Write("(i6.6)", n); }
 
 void Info_Line(Obtaris_Run_Type& run, const std::string& text) {
@@ -43,6 +39,10 @@ std::string Sxtal_Line(const orvl::SXTAL_Numor_Type& m) {
 }
 
 }  // namespace
+
+std::string Info_File_Name(const Run_Settings_Type& s) {
+  return "info_data_" + orvl::Trim_Text(s.instrm_name) + ".inf";
+}
 
 void Open_Info_File(Obtaris_Run_Type& run) {
   const std::string name = Info_File_Name(run.Run_Settings);

@@ -205,6 +205,8 @@ std::string Join_Arguments(const std::vector<std::string>& arguments);
 void Reset_Instruction_Settings(Run_Settings_Type& settings);
 /// Parses one complete command line into run.Run_Settings; error 0 accepted, 1 rejected.
 void Process_Command_Line(Obtaris_Run_Type& run, const std::string& line, int32_t& error);
+/// A folder or file typed with either separator, in the platform's form.
+std::string Platform_Path(std::string path);
 /// Reads the next instruction of the instruction file into run.Command_Line (blank at the end
 /// of the list).
 void Read_Instruction(Obtaris_Run_Type& run);
@@ -223,6 +225,8 @@ void Set_Archiver_Command(Obtaris_Run_Type& run, std::optional<std::string> comm
 void Read_Instruction_Numors(Obtaris_Run_Type& run);
 /// The six-character name of a numor: its number with leading zeros.
 std::string Numor_Name(int32_t numor);
+/// The header information file of -inf: "info_data_<instrument>.inf".
+std::string Info_File_Name(const Run_Settings_Type& s);
 void Open_Info_File(Obtaris_Run_Type& run);
 void Write_Info_Header(Obtaris_Run_Type& run);
 /// The line of one numor read into record `record` (1 to N), short when the read failed.

@@ -17,6 +17,8 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "programs/obtaris/cadro_image.hpp"
+#include "programs/obtaris/hkl_volume.hpp"
 #include "programs/obtaris/output_files.hpp"
 
 namespace obtaris {
@@ -240,10 +242,11 @@ bool Write_Pattern(Obtaris_Run_Type& run, const std::string& name) {
   return false;
 }
 
-/// The files the instruction writes, its group files and its buffer file, are looked at
-/// before the first: one that is a file the program reads (a numor read in the working
-/// folder, the instruction file, through a link) is refused, naming both, and the
-/// instruction writes none of them. True when the instruction is refused so.
+/// The files the instruction writes, its group files, its buffer file and the image or volume
+/// files of its instrument, are looked at before the first: one that is a file the program
+/// reads (a numor read in the working folder, the instruction file, the UB-matrix or the
+/// calibration file, through a link) is refused, naming both, and the instruction writes none
+/// of them. True when the instruction is refused so.
 bool Group_File_Refused(Obtaris_Run_Type& run) {
   std::vector<std::string> names;
   run.Previous_Name.clear();
@@ -253,14 +256,33 @@ bool Group_File_Refused(Obtaris_Run_Type& run) {
       names.push_back(Output_File_Name(run, k, static_cast<int32_t>(first - run.numor_group.begin()) + 1));
   }
   names.push_back(orvl::Trim_Text(run.Run_Settings.file_code) + ".buf");
-  std::vector<std::string> read = run.Numor_Files;
-  if (run.Instruction_File_Mode) read.push_back(run.instruction_file);
-  const std::string refused = orvl::Input_Output_Refusal(names, read);
+  const std::string instrument = orvl::Upper_Case(orvl::Trim_Text(run.Run_Settings.instrm_name));
+  if (instrument == "CADRO") {
+    names.push_back(Cadro_Image_File);
+    names.push_back(Cadro_Calibration_Image_File);
+  }
+  if ((instrument == "FENLO" || instrument == "GAVRO" || instrument == "ISTREL") && run.N_Numors >= 1 &&
+      static_cast<std::size_t>(run.N_Numors) <= run.SXTAL_Numors.size())
+    names.push_back(Hkl_Volume_File_Name(run.SXTAL_Numors.front().Numor, run.SXTAL_Numors[At(run.N_Numors)].Numor));
+  const std::string refused = orvl::Input_Output_Refusal(names, Instruction_Inputs(run));
   if (refused.empty()) return false;
   Report_Error(run, refused);
   Screen_And_Log(run, " => No file of this instruction is written");
   return true;
 }
+
+}  // namespace
+
+std::vector<std::string> Instruction_Inputs(const Obtaris_Run_Type& run) {
+  std::vector<std::string> read = run.Numor_Files;
+  if (run.Instruction_File_Mode) read.push_back(run.instruction_file);
+  const Run_Settings_Type& s = run.Run_Settings;
+  if (orvl::Len_Trim(s.ub_file) > 0) read.push_back(Platform_Path(s.ub_file));
+  if (orvl::Len_Trim(s.calib_file) > 0) read.push_back(orvl::Trim_Text(s.calib_file));
+  return read;
+}
+
+namespace {
 
 void Open_Buffer_File(Obtaris_Run_Type& run) {
   const std::string code = orvl::Trim_Text(run.Run_Settings.file_code);

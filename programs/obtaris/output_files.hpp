@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "library/instrument/instrument.hpp"
 #include "programs/obtaris/obtaris.hpp"
@@ -16,6 +17,10 @@ inline constexpr const char* Cadro_Calibration_Image_File = "calib_cadro.bin";
 /// The name of the file of group `group` (from 1) whose first numor is record `record` (from
 /// 1), with its extension; with -lab it becomes run.Previous_Name.
 std::string Output_File_Name(Obtaris_Run_Type& run, int32_t group, int32_t record);
+
+/// The files the instruction reads: its numors read in place, the instruction file, and the
+/// UB-matrix and calibration files it names (those that are there).
+std::vector<std::string> Instruction_Inputs(const Obtaris_Run_Type& run);
 
 /// Writes the calibration image to `path`: 128, 128, then for every detector and cell (the
 /// cell fastest) the nearest integer of 1000 times the efficiency of an active cell, 0 for an

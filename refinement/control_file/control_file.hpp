@@ -137,6 +137,9 @@ void READ_ATOMS_MODULATED(const Limits_Type& limits, Model_Type& model, const Me
 void READ_ATOMS_NUCLEAR_MAGNETIC(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,
                                  Read_State_Type& read_state, std::int32_t phase, std::int32_t nat);
 void READ_PROPAGATION_VECTORS(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t phase);
+/// The profile-decomposition file that READ_SPR_FILE reads for pattern `pattern`: the name
+/// the control file gives it (or the job code), with ".spr" when it has no extension.
+std::string Spr_Input_File_Name(const Model_Type& model, std::int32_t pattern);
 void READ_SPR_FILE(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t pattern);
 
 }  // namespace ks

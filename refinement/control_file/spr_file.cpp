@@ -79,19 +79,20 @@ class Spr_Reader {
   long line_ = 0;
 };
 
-std::string Spr_Name(const Model_Type& model, std::int32_t pattern) {
+
+}  // namespace
+
+std::string Spr_Input_File_Name(const Model_Type& model, std::int32_t pattern) {
   std::string name = orvl::Trim_Text(model.Pattern_Data_Set(pattern).SPR_File);
   if (name.empty()) name = orvl::Trim_Text(model.JOB_CODE);
   if (std::filesystem::path(name).filename().string().find('.') == std::string::npos) name += ".spr";
   return name;
 }
 
-}  // namespace
-
 void READ_SPR_FILE(const Limits_Type& limits, Model_Type& model, Read_State_Type& read_state, std::int32_t pattern) {
   read_state.PROFILE_INTENSITIES = Profile_Intensities_Type{};
   if (pattern < 1 || pattern > NPATT) return;
-  Spr_Reader in(read_state, Spr_Name(model, pattern));
+  Spr_Reader in(read_state, Spr_Input_File_Name(model, pattern));
   if (!in.Open()) return;
   std::string line;
   if (!in.Line(line, "the heading line")) return;

@@ -67,17 +67,6 @@ std::string File_In_Directory(std::string dir, const std::string& name) {
   return dir + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
-/// The dimension file to read: the one in the working directory, else the one in the
-/// installation directory; nothing when neither exists.
-std::optional<std::string> Dim_File_Path() {
-  if (Is_File(Dim_File_Name)) return std::string(Dim_File_Name);
-  const char* env = std::getenv("KESTRANE");
-  const std::string dir = env ? orvl::Trim_Text(env) : std::string();
-  const std::string path = File_In_Directory(dir, Dim_File_Name);
-  if (Is_File(path)) return path;
-  return std::nullopt;
-}
-
 /// The limit given by one line: the first integer, read list-directed, of the text between
 /// the first "=" (or the start of the line) and the first "!" of the line's first 80
 /// characters. Nothing when that text is empty or holds no 32-bit integer first.
@@ -98,6 +87,15 @@ std::optional<std::int32_t> Limit_Of_Line(std::string_view record) {
 }
 
 }  // namespace
+
+std::optional<std::string> Dim_File_Path() {
+  if (Is_File(Dim_File_Name)) return std::string(Dim_File_Name);
+  const char* env = std::getenv("KESTRANE");
+  const std::string dir = env ? orvl::Trim_Text(env) : std::string();
+  const std::string path = File_In_Directory(dir, Dim_File_Name);
+  if (Is_File(path)) return path;
+  return std::nullopt;
+}
 
 std::string Dim_Limit_Note(Dim_Limit limit, std::int32_t value) {
   struct Limit_Words {

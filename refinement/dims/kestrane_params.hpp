@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -161,6 +162,10 @@ struct Dim_Limits_Type {
   std::int32_t MaxPARAM = Refinement_MaxPARAM;
   std::int32_t MaxOVERL = 2024;
 };
+
+/// The dimension file to read: the one in the working directory, else the one in the
+/// installation directory (environment variable KESTRANE); nothing when neither exists.
+std::optional<std::string> Dim_File_Path();
 
 /// Sets MaxPOINT, MaxREFLX, MaxPARAM and MaxOVERL from kestrane.dim in the working
 /// directory or in the installation directory (environment variable KESTRANE), or

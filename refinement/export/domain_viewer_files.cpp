@@ -88,7 +88,7 @@ Export_Lines_Type Domain_File(Model_Type& model, const Results_State_Type& resul
 }  // namespace
 
 void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_State_Type& results,
-                      Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
+                      Export_State_Type& export_state, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) {
     Export_Failure(messages, export_state, orvl::Fortran_Write("(a,i0)", " => No viewer files of magnetic domains for phase number ", phase));
     return;
@@ -100,8 +100,7 @@ void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_
   if (rec.Twin) return;
   const std::int32_t n = std::min(rec.N_Domains, N_MAGDOM_DOMAINS);
   for (std::int32_t k = 1; k <= n; ++k) {
-    const std::string name =
-        orvl::Trim_Text(CODEFIL(model, main_state, 0)) + "_ph" + std::to_string(phase) + "_dom" + std::to_string(k) + ".vtl";
+    const std::string name = Domain_Viewer_File_Name(model, phase, k);
     const Export_Lines_Type lines = Domain_File(model, results, phase, rec, k);
     const int unit = Open_Export_File(messages, export_state, name);
     if (unit < 0) return;

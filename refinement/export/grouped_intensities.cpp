@@ -220,7 +220,7 @@ void Write_Pow_Files(const Limits_Type& limits, Model_Type& model, const Reflect
     cdr.Text("  1  100     <--- Put here the correct numbers");
   }
   cdr.Text("&CONTROL  IPOW=1, RVMIN=1 /");
-  if (!Write_Lines(messages, export_state, cdr, code + ".cdr")) return;
+  if (!Write_Lines(messages, export_state, cdr, Grouped_Template_File_Name(model))) return;
   const bool width = phd.Items.Jvi == Phase_Files::Groups_Pattern_Widths;
   const std::string format = width ? "(3i4,f16.4,2i3,i5,f12.3,f11.5,f12.5) " : "(3i4,f16.4,2i3,i5,f12.3,f11.5) ";
   Export_Lines_Type pow;
@@ -236,7 +236,7 @@ void Write_Pow_Files(const Limits_Type& limits, Model_Type& model, const Reflect
       pow.Line(format, rc.H, rc.K, rc.L, reflections.FOBS(j, pat), reflections.MLT(r, pat), g.Members[e], g.Closing[e],
                reflections.REFS(r, Refl_Col::Position, pat), reflections.REFS(r, Refl_Col::D_Spacing, pat));
   }
-  (void)Write_Lines(messages, export_state, pow, code + ".pow");
+  (void)Write_Lines(messages, export_state, pow, Grouped_Reflections_File_Name(model));
 }
 
 }  // namespace

@@ -365,7 +365,7 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
   const Phase_Data_Type& pd = run.Model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   // The job code keeps its blanks: it may be a path through folders whose names hold them.
-  const std::string file = orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + std::to_string(phase) + ".mcif";
+  const std::string file = Magnetic_Cif_File_Name(run.Model, phase);
   // Propagation vectors and the multipliers of the magnetic cell; a superspace phase uses all
   // of its modulation vectors.
   const bool superspace = it.Superspace == 1;

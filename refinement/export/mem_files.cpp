@@ -41,10 +41,6 @@ constexpr std::array<std::int32_t, 24> Two_Origin_Groups{48,  50,  59,  68,  70,
                                                           125, 126, 129, 130, 133, 134, 137, 138,
                                                           141, 142, 201, 203, 222, 224, 227, 228};
 
-std::string Mem_Base(Model_Type& model, Main_State_Type& main_state, std::int32_t ph) {
-  return orvl::Trim_Text(CODEFIL(model, main_state, 0)) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
-}
-
 bool Neutron_Job(const Model_Type& model, std::int32_t pat) {
   return Is_Neutron_Job(model.Pattern_Data_Set(pat).Items.Job);
 }
@@ -141,11 +137,10 @@ std::int32_t Grid_Divisions(float edge) {
 
 void WRITE_MEM_INPUT(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
                      Messages_Type& messages, const Structure_Factors_State_Type& structure_factors,
-                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t ph, std::int32_t pat,
-                     std::int32_t& unit) {
+                     Export_State_Type& export_state, std::int32_t ph, std::int32_t pat, std::int32_t& unit) {
   unit = -1;
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::string name = Mem_Base(model, main_state, ph) + ".mem";
+  const std::string name = Mem_File_Base(model, ph) + ".mem";
   Export_Lines_Type out;
   out.Text("# Title ( up to 70 character )");
   out.Text(Structure_Title_Text(model));
@@ -181,9 +176,9 @@ void WRITE_MEM_INPUT(const Limits_Type& limits, Model_Type& model, const Reflect
 }
 
 void WRITE_MEM_PREFS(Model_Type& model, Messages_Type& messages, const Structure_Factors_State_Type& structure_factors,
-                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t ph, std::int32_t pat) {
+                     Export_State_Type& export_state, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const std::string base = Mem_Base(model, main_state, ph);
+  const std::string base = Mem_File_Base(model, ph);
   const std::string blank = " ";
   Export_Lines_Type out;
   const auto value = [&](std::string_view format, std::int32_t v) { out.Line(format, v); };

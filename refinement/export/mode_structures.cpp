@@ -260,7 +260,7 @@ void Single_Modes(Context& c) {
     for (const auto& l : p.atoms) vtl.push_back(l);
     for (const auto& l : Connectivity(c)) vtl.push_back(l);
     if (si == 1) Arrow_Block(c, vtl, p.drawn, p.scale);
-    if (!Write_File(c.run.Messages, c.run.Export, c.code + "_" + std::to_string(c.ph) + "_mode_" + std::to_string(i) + ".vtl", vtl)) return;
+    if (!Write_File(c.run.Messages, c.run.Export, Mode_Viewer_File_Name(c.run.Model, c.ph, i), vtl)) return;
   }
 }
 
@@ -316,8 +316,8 @@ void Representations(Context& c, std::int32_t s1) {
       }
     }
     orvl::Write_Record(Out_Unit, "");
-    if (!Write_File(c.run.Messages, c.run.Export, c.code + "_" + std::to_string(c.ph) + "_Irrep_" + label + ".vtl", vtl)) return;
-    WRITE_MODES_VESTA(c.run.Model, c.run.Messages, c.run.Export, c.run.Main, c.code + "_Irrep_" + label, vectors,
+    if (!Write_File(c.run.Messages, c.run.Export, Representation_Viewer_File_Name(c.run.Model, c.ph, label), vtl)) return;
+    WRITE_MODES_VESTA(c.run.Model, c.run.Messages, c.run.Export, Representation_Base(c.run.Model, label), vectors,
                       styles, static_cast<std::int32_t>(vectors.size()), s1 == 2 ? p.scale : 1.0f,
                       c.ph > 1 ? std::optional<std::int32_t>(c.ph) : std::nullopt);
     if (c.run.Export.Export_Error) return;
@@ -482,7 +482,7 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t ph, std::int32_t nat) {
     if (run.Export.Export_Error) return;
   }
   Final_Structure(c, qkd);
-  Write_File(run.Messages, run.Export, c.code + "_" + std::to_string(ph) + ".qkd", qkd);
+  Write_File(run.Messages, run.Export, Structure_File_Name(run.Model, ph), qkd);
 }
 
 }  // namespace ks

@@ -200,8 +200,9 @@ std::pair<std::int64_t, std::int64_t> Range_Of(const Limits_Type& limits, const 
   return {kr % m, (kr / m) % m};
 }
 
-/// The name of pattern n's file. A second pattern of the run whose name is the same as
-/// that of an earlier one gets "_n" after it, so that no file replaces another.
+
+}  // namespace
+
 std::string Spr_File_Name(Model_Type& model, std::int32_t n) {
   const auto base = [&model](std::int32_t m) {
     const std::string given = orvl::Trim_Text(model.Pattern_Data_Set(m).SPR_File);
@@ -218,8 +219,6 @@ std::string Spr_File_Name(Model_Type& model, std::int32_t n) {
   }
   return full(mine);
 }
-
-}  // namespace
 
 void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
                const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages,

@@ -185,21 +185,15 @@ bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Spac
   return !orvl::Err_Bond_Valence;
 }
 
-/// The name of a file of the run's folder: `file` beside the job code.
-std::string Beside_Job(Model_Type& model, Main_State_Type& main_state, const std::string& file) {
-  const std::filesystem::path folder = std::filesystem::path(orvl::Trim_Text(CODEFIL(model, main_state, 0))).parent_path();
-  return folder.empty() ? file : (folder / file).string();
-}
-
 void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
-                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
+                     Export_State_Type& export_state, std::int32_t phase) {
   const auto& d = model.Phase_Data_Set(phase);
   const auto& it = d.Items;
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
   const std::string n = std::to_string(phase);
-  const std::string base = orvl::Trim_Text(CODEFIL(model, main_state, 0)) + "_" + n;
-  const std::string restraints = Beside_Job(model, main_state, "ORVL_Restraints_" + n + ".tpcr");
-  const std::string qkd = base + ".qkd";
+  const std::string base = Distance_File_Base(model, phase);
+  const std::string restraints = Restraints_File_Name(model, phase);
+  const std::string qkd = Structure_File_Name(model, phase);
 
   if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(model, lsq, messages, export_state, phase, qkd, bvs)) return;
 
@@ -292,10 +286,10 @@ std::string Bond_Valence_Species(const Model_Type& model, std::int32_t phase, st
 }
 
 void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
-                         Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase) {
+                         Export_State_Type& export_state, std::int32_t phase) {
   if (phase < 1 || phase > std::min(model.NPHASE, NPHT)) return;
   orvl::Set_Tolerance_sp(0.001f);
-  Write_Distances(model, lsq, messages, export_state, main_state, phase);
+  Write_Distances(model, lsq, messages, export_state, phase);
   orvl::Reset_Tolerance_sp();
 }
 

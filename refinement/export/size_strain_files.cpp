@@ -27,6 +27,7 @@
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_limits.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/export/micro_structure.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
@@ -85,10 +86,6 @@ orvl::Cell_Matrix Cartesian_To_Reciprocal(const Model_Type& model, std::int32_t 
     for (int j = 0; j < 3; ++j)
       for (int k = 0; k < 3; ++k) m[i][j] += c.GD[i][k] * c.Orth_Cr_cel[k][j];
   return m;
-}
-
-std::string Base_Name(Model_Type& model, std::int32_t ph, const char* kind) {
-  return orvl::Trim_Text(model.JOB_CODE) + kind + std::to_string(ph);
 }
 
 bool Open_Text(const Messages_Type& messages, Export_State_Type& export_state, const std::string& name) {
@@ -192,7 +189,7 @@ void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_T
                std::int32_t phase, std::int32_t pattern, float size_limit) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
-  const std::string base = Base_Name(model, ph, "_size_");
+  const std::string base = Size_Strain_File_Base(model, ph, true);
   if (!Open_Text(messages, export_state, base + ".siz")) return;
   const auto m = Metric_Form(model, ph, p);
   const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(model, ph);
@@ -250,7 +247,7 @@ void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Ty
                  Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
-  const std::string base = Base_Name(model, ph, "_strain_");
+  const std::string base = Size_Strain_File_Base(model, ph, false);
   if (!Open_Text(messages, export_state, base + ".str")) return;
   const auto m = Metric_Form(model, ph, p);
   const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(model, ph);

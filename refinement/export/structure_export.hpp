@@ -56,8 +56,7 @@ void WRITE_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& 
 /// symmetry-mode phase: it imports <code>_parent.cif and draws the first `count` vector
 /// records (I3,3F10.5,2I3: number, components, flag, atom) with their style records
 /// (I3,F7.3,3I4,I3: number, radius, colour, flag) at arrow scale `scale`.
-void WRITE_MODES_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state,
-                       Main_State_Type& main_state, std::string_view name, std::span<const std::string> vectors,
+void WRITE_MODES_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, std::string_view name, std::span<const std::string> vectors,
                        std::span<const std::string> styles, std::int32_t count, float scale,
                        std::optional<std::int32_t> phase = std::nullopt);
 void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases, std::int32_t pattern);
@@ -66,11 +65,9 @@ void WRITE_SIMPLE_CIF(Run_Type& run, std::string_view name, std::int32_t n_phase
 /// Opens the phase's maximum-entropy data file on a free unit, returned in `unit`.
 void WRITE_MEM_INPUT(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
                      Messages_Type& messages, const Structure_Factors_State_Type& structure_factors,
-                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase,
-                     std::int32_t pattern, std::int32_t& unit);
+                     Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern, std::int32_t& unit);
 void WRITE_MEM_PREFS(Model_Type& model, Messages_Type& messages, const Structure_Factors_State_Type& structure_factors,
-                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase,
-                     std::int32_t pattern);
+                     Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern);
 /// Groups the first `n` entries of FOBS, SIGM and FHASEN of the pattern (intensity,
 /// deviation, reflection number) and writes them by Jvi of the phase.
 void WRITE_GROUPED_INTENS(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
@@ -86,7 +83,11 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t phase, std::int32_t n_at
 /// gives "-u,v,-w".
 std::string Mode_Moment_Operator(std::string_view symbol);
 void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_State_Type& results,
-                      Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase);
+                      Export_State_Type& export_state, std::int32_t phase);
+/// The profile-decomposition file (.spr) that WRITE_SPR writes for pattern n: the name the
+/// control file gives it, or the job code. A second pattern of the run whose name is the
+/// same as that of an earlier one gets "_n" after it, so that no file replaces another.
+std::string Spr_File_Name(Model_Type& model, std::int32_t n);
 void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
                const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages,
                Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points);
@@ -103,7 +104,7 @@ void GEN_FOURIER_DENSITY(const Limits_Type& limits, Model_Type& model, const Ref
 void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_before,
                       std::optional<std::array<std::int32_t, 3>> multipliers = std::nullopt);
 void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
-                         Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t phase);
+                         Export_State_Type& export_state, std::int32_t phase);
 
 /// The species written for atom g of the phase: its chemical type, or with `bvs` (the
 /// phase's bond-valence option "BVS") the name of its ion in the phase's lists of cations

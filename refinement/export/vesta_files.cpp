@@ -181,16 +181,15 @@ void WRITE_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& 
   const Bonds_Type bonds = Bonds_Of_Phase_1(model);
   Drawing(model, f, bonds);
   Style(f, bonds.Polyhedra);
-  Write_File(messages, export_state, code + ph + ".vesta", f);
+  Write_File(messages, export_state, Vesta_File_Name(model, phase), f);
 }
 
-void WRITE_MODES_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state,
-                       Main_State_Type& main_state, std::string_view name, std::span<const std::string> vectors,
+void WRITE_MODES_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state, std::string_view name, std::span<const std::string> vectors,
                        std::span<const std::string> styles, std::int32_t count, float scale,
                        std::optional<std::int32_t> phase) {
   const std::string base = orvl::Trim_Text(name);
   Export_Lines_Type f;
-  Head(f, "  Symmetry Modes: " + base, Code(model, main_state) + "_parent.cif");
+  Head(f, "  Symmetry Modes: " + base, Parent_Cif_File_Name(model));
   // No density goes with a mode structure, so the file announces none.
   f.Text(" ");
   const Bonds_Type bonds = Bonds_Of_Phase_1(model);
@@ -215,7 +214,7 @@ void WRITE_MODES_VESTA(Model_Type& model, Messages_Type& messages, Export_State_
   f.Text(" ");
   Style(f, bonds.Polyhedra);
   f.Line("(A,F10.5)", "VECTS  ", scale);
-  Write_File(messages, export_state, base + (phase ? std::to_string(*phase) : std::string()) + ".vesta", f);
+  Write_File(messages, export_state, Vesta_File_Name(model, phase, base), f);
 }
 
 }  // namespace ks

@@ -127,7 +127,7 @@ void Mode_And_Domain_Files(Run_Type& run) {
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
     if (Model_Of(run.Model.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
     if (!parent_written) {
-      WRITE_SIMPLE_CIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + "_parent.cif", run.Model.NPHASE, 1);
+      WRITE_SIMPLE_CIF(run, Parent_Cif_File_Name(run.Model), run.Model.NPHASE, 1);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       parent_written = true;
     }
@@ -136,7 +136,7 @@ void Mode_And_Domain_Files(Run_Type& run) {
   }
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph)
     if (run.Model.Phase_Data_Set(ph).Items.Magdom_Set != 0) {
-      WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, run.Main, ph);
+      WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, ph);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     }
 }
@@ -275,7 +275,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
         Is_Integrated_List(run.Model.Phase_Pattern_Data(ph, p).Items.Irf) || run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
     // The R-factor routine of an integrated phase writes its own preferences file.
     if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && !integrated)
-      WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, run.Main, ph, p);
+      WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, ph, p);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     const bool pm = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
     if (pm) {
@@ -297,7 +297,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     float g = 0.0f;
     std::int32_t mem_unit = -1;
     if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy) {
-      WRITE_MEM_INPUT(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, run.Export, run.Main, ph, p, mem_unit);
+      WRITE_MEM_INPUT(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, run.Export, ph, p, mem_unit);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       const auto& sc = run.Model.PHASE_PARAMS(ph, Phase_Slot::Scale, p);
       if (sc.Number > 0 && sc.Number <= run.Limits.MaxPARAM && sc.Value != 0.0f) {

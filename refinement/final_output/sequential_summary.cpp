@@ -62,7 +62,7 @@ void WRITE_SEQUENTIAL_SUMMARY(Model_Type& model, const Cycle_Setup_Type& cycle_s
                               const Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state,
                               Codes_State_Type& codes, const Final_Output_State_Type& final_output,
                               Main_State_Type& main_state) {
-  const std::string name = orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".seq";
+  const std::string name = Sequential_Summary_File_Name(model);
   const bool fresh = Starts_Summary_Afresh(model.RUN_ITEMS.Rpa);
   const int status = fresh ? orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                                              orvl::Unit_Position::Rewind)

@@ -105,7 +105,7 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   } else if (nuclear_magnetic) {
     WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, pattern, "p", ph);
     if (run.Export.Export_Error) return;
-    WRITE_MCIF(run, orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + std::to_string(ph) + ".mcif", ph, 1);
+    WRITE_MCIF(run, Magnetic_Cif_File_Name(run.Model, ph), ph, 1);
   }
   // A magnetic CIF writer that is not built yet has said so: the refined model stands, and
   // the phase's other files do not wait for the missing one.
@@ -116,7 +116,7 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   else if (!Is_Profile_Matching(model))
     Viewer_File(run, ph);
   if (run.Export.Export_Error) return;
-  if (Computes_Distances(it.Jdi)) WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, ph);
+  if (Computes_Distances(it.Jdi)) WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, ph);
 }
 
 }  // namespace ks

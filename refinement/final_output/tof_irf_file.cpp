@@ -40,7 +40,7 @@ void Tof_Table_Title(const Model_Type& model, Read_State_Type& read_state, Final
     any = any || s.Flag[static_cast<std::size_t>(p)];
   }
   if (!any) return;
-  const std::string name = "TOF_irf_file.irf";
+  const std::string name = Tof_Irf_File_Name;
   if (orvl::Open_Unit(Tof_Irf_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     main_state.CURRENT_FILE_NAME = name;
     OPEN_ERROR_MSG(read_state, main_state, Tof_Irf_Unit);

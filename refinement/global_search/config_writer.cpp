@@ -34,8 +34,6 @@ namespace {
 using namespace search_detail;
 
 constexpr int Config_Unit = 50;
-/// The highest rank that has a file (one digit in the file name).
-constexpr std::int32_t Most_Config_Files = 9;
 
 std::int32_t Phase_Count(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
 
@@ -284,18 +282,16 @@ std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Ls
 }
 
 void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages,
-                   Writer_State_Type& writer, Main_State_Type& main_state, Rigid_Bodies_State_Type& rigid_bodies,
-                   std::int32_t pattern) {
-  const std::int32_t last = std::min(Kept_Ranks(model, messages, rigid_bodies, true), Most_Config_Files);
+                   Writer_State_Type& writer, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern) {
+  const std::int32_t last = std::min(Kept_Ranks(model, messages, rigid_bodies, true), Most_Configuration_Files);
   if (last < 1) return;
   // Every file is checked before the first is written: none is left half done.
   for (const std::string& refusal : {Unwritable_Multiplier(model), Unwritable_Phase(model)})
     if (!refusal.empty()) WRITE_MESSAGE_STOP(messages, refusal, 1);
-  const std::string code = orvl::Trim_Text(CODEFIL(model, main_state, 0));
   for (std::int32_t k = last; k >= 1; --k) {
     if (!Rank_Holds_Configuration(rigid_bodies, k)) continue;
     const std::vector<std::string> lines = Config_Lines(limits, model, lsq, messages, writer, rigid_bodies, pattern, k);
-    const std::string name = code + ".so" + std::to_string(k);
+    const std::string name = Kept_Configuration_File_Name(model, k);
     bool ok = orvl::Open_Unit(Config_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == orvl::Iostat_OK;
     for (std::size_t i = 0; ok && i < lines.size(); ++i) ok = orvl::Write_Record(Config_Unit, lines[i]) == orvl::Iostat_OK;
     if (!ok) {

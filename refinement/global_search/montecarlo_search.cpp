@@ -224,7 +224,7 @@ void MONTECARLO_SEARCH(Run_Type& run, std::int32_t pattern) {
     // An interrupted search ends with the phase it was in: the phases after it keep their model.
     if (Interrupt_Signal() != 0) break;
   }
-  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Main, run.Rigid_Bodies, pattern);
+  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, pattern);
 }
 
 }  // namespace ks

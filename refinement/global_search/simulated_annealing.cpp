@@ -113,15 +113,14 @@ void Check_Settings(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& 
 // Files and listings
 // ---------------------------------------------------------------------------------------
 
-void Open_Run_Files(Model_Type& model, const Messages_Type& messages, Main_State_Type& main_state, std::int32_t pattern) {
-  const std::string code = orvl::Trim_Text(CODEFIL(model, main_state, 0));
-  const auto open = [&](int unit, const std::string& ext) {
-    if (orvl::Open_Unit(unit, code + ext, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) != orvl::Iostat_OK)
-      Fatal_Stop(messages, " => Error opening the annealing file " + code + ext);
+void Open_Run_Files(Model_Type& model, const Messages_Type& messages, std::int32_t pattern) {
+  const auto open = [&](int unit, const std::string& name) {
+    if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) != orvl::Iostat_OK)
+      Fatal_Stop(messages, " => Error opening the annealing file " + name);
   };
-  if (model.Pattern_Data_Set(pattern).Items.Ls2 == Cycle_Output::Annealing_Frames) open(SA_FRAME_UNIT, ".snl");
-  open(SA_LOG_UNIT, ".anl");
-  open(SA_CONFIG_UNIT, ".cfg");
+  if (model.Pattern_Data_Set(pattern).Items.Ls2 == Cycle_Output::Annealing_Frames) open(SA_FRAME_UNIT, Annealing_Frames_File_Name(model));
+  open(SA_LOG_UNIT, Annealing_Log_File_Name(model));
+  open(SA_CONFIG_UNIT, Annealing_Configurations_File_Name(model));
   const std::string head = "! Simulated Anneling Run from Kestrane";
   Unit_Line(SA_LOG_UNIT, "(a)", head);
   Unit_Line(SA_CONFIG_UNIT, "(a)", head);
@@ -227,7 +226,7 @@ void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
   else if (model == Phase_Kind::Crystal_Magnetic) mode = -10;
   else if (!modes) return;
   // The viewer follows the run: a frame that cannot be written is skipped.
-  if (orvl::Open_Unit(SA_VIEWER_UNIT, "simann.vtl", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
+  if (orvl::Open_Unit(SA_VIEWER_UNIT, Annealing_Viewer_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
       orvl::Iostat_OK)
     return;
   if (modes) WRITE_SA_MODE_STRUCTURE(run.Model, r.Phase);
@@ -642,7 +641,7 @@ void SIMULATED_ANNEALING(Run_Type& run, std::int32_t pattern, std::int32_t nre) 
   SET_RANDOM_SEED(model.RUN_ITEMS.Seed_Random);
   const bool grouped = Has_Profile_Intensity_File(model.Pattern_Data_Set(pattern).Items.Ipr);
   a.Cost_Label = grouped ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";
-  Open_Run_Files(run.Model, run.Messages, run.Main, pattern);
+  Open_Run_Files(run.Model, run.Messages, pattern);
   std::int32_t offset = 0;
   std::vector<float> steps;
   for (std::int32_t ph = 1; ph <= std::clamp(model.NPHASE, 0, NPHT); ++ph) {
@@ -666,7 +665,7 @@ void SIMULATED_ANNEALING(Run_Type& run, std::int32_t pattern, std::int32_t nre) 
   // the steps of the control file.
   for (std::size_t i = 0; i < steps.size(); ++i) lsq.DVX(static_cast<std::int32_t>(i + 1)) = steps[i];
   Close_Run_Files(run.Messages);
-  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Main, run.Rigid_Bodies, pattern);
+  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, pattern);
   if (grouped) List_Group_Profile(run.Read);
 }
 

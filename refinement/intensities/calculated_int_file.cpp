@@ -15,6 +15,7 @@
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_output.hpp"
 #include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -22,7 +23,7 @@ void WRITE_CALCULATED_INT_FILE(const Limits_Type& limits, Model_Type& model, Ref
                                const Profile_Work_Type& profile_work, const Messages_Type& messages,
                                Intensities_State_Type& intensities, std::int32_t pattern, std::int32_t phase) {
   Close_Output_Unit(messages, Int_File_Unit);
-  const std::string name = orvl::Trim_Text(model.JOB_CODE) + ".int";
+  const std::string name = Calculated_Intensity_File_Name(model);
   if (orvl::Open_Unit(Int_File_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
     intensities.Intensities_Error = true;

@@ -52,10 +52,6 @@ struct Int_Range_Type {
 Int_Range_Type Int_Reflection_Range(const Limits_Type& limits, const Model_Type& model,
                                     const Reflections_Type& reflections, std::int32_t pattern, std::int32_t phase);
 
-/// The base name of the per-phase files of a phase in a pattern: the job code, "_", the
-/// phase number, "_" and the pattern number (numbers of two digits from 10 on).
-std::string Phase_Pattern_Base_Name(const Model_Type& model, std::int32_t phase, std::int32_t pattern);
-
 /// Merges the reflections of the open Fourier file on `unit` (records 3I4, 5F14.6: h, k, l,
 /// Fcalc, phase, Fobs, sigma, sin(theta)/lambda) into one record per group of reflections
 /// equivalent under the space group of `phase` (Friedel mates too unless pattern 1 has Job 0):

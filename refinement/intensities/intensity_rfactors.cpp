@@ -134,7 +134,7 @@ void Listing_Heading(Model_Type& model, Read_State_Type& read_state, Main_State_
 
 void Open_Bad_Reflections(const Model_Type& model) {
   const std::string code = orvl::Trim_Text(model.JOB_CODE);
-  if (orvl::Open_Unit(Bad_Refl_Unit, code + "_bad_refl.hkl", orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) !=
+  if (orvl::Open_Unit(Bad_Refl_Unit, Bad_Reflections_File_Name(model), orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) !=
       orvl::Iostat_OK)
     return;
   Bad("(A,/,A)", "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)",

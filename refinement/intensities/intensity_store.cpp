@@ -56,10 +56,6 @@ Int_Range_Type Int_Reflection_Range(const Limits_Type& limits, const Model_Type&
   return r;
 }
 
-std::string Phase_Pattern_Base_Name(const Model_Type& model, std::int32_t phase, std::int32_t pattern) {
-  return orvl::Trim_Text(model.JOB_CODE) + "_" + std::to_string(phase) + "_" + std::to_string(pattern);
-}
-
 void Write_Int_File_Header(Model_Type& model, const Reflections_Type& reflections, std::int32_t pattern, std::int32_t phase, const std::string& format) {
   const auto& orientation = reflections.PHASE_ORIENTATION(phase);
   const auto& pp = model.Phase_Pattern_Data(phase, pattern).Items;

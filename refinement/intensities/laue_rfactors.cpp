@@ -148,7 +148,7 @@ class Laue_Rfactor_Pass {
         "     Dif/sig  Flux.Ext.Abs.Eff    Sinthet/lamb     Lambda ");
     if (run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal) {
       const std::string job = orvl::Trim_Text(run.Model.JOB_CODE);
-      if (orvl::Open_Unit(Bad_Unit, job + "_bad_refl.hkl", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
+      if (orvl::Open_Unit(Bad_Unit, Bad_Reflections_File_Name(run.Model), orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
           orvl::Iostat_OK) {
         Out(Bad_Unit, "(A,/,A)", "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)",
             "  ------------------------------------------------------------");
@@ -378,7 +378,7 @@ class Laue_Rfactor_Pass {
 
   void Correction_File() {
     const int unit = orvl::Find_Free_Unit_Number();
-    if (orvl::Open_Unit(unit, "correction_file.inf", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
+    if (orvl::Open_Unit(unit, Laue_Corrections_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
         orvl::Iostat_OK)
       return;
     const std::int32_t n = run.Laue.LCORR_LAMBDA.Allocated()

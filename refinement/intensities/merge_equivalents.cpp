@@ -26,6 +26,7 @@
 #include "refinement/intensities/integrated_intensities.hpp"
 #include "refinement/intensities/intensity_output.hpp"
 #include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -267,7 +268,7 @@ void MERGE_FOU_EQUIVALENTS(Model_Type& model, const Messages_Type& messages, Int
   if (!Read_Fourier_Records(intensities, unit, list)) return;
   Sort_By_Stl(list);
   const auto& ph = model.Phase_Data_Set(phase);
-  if (!Open_Listing(intensities, orvl::Trim_Text(model.JOB_CODE) + ".mrg")) return;
+  if (!Open_Listing(intensities, Merged_Coefficients_File_Name(model))) return;
   Listing("(A,/)", " DATA REDUCTION FILE ");
   orvl::Write_SpaceGroup_Info(ph.Space_Group, Merge_Listing_Unit, true);
   orvl::Write_Cell_Info(ph.Cell, Merge_Listing_Unit);
@@ -302,11 +303,11 @@ void MERGE_MAG_EQUIVALENTS(const Limits_Type& limits, Model_Type& model, const R
   }
   const auto& ph = model.Phase_Data_Set(phase);
   const Merge_Kind kind{true, std::clamp(ph.Items.Nvk, 0, N_EQ) > 0};
-  const std::string base = Phase_Pattern_Base_Name(model, phase, pattern);
-  if (orvl::Open_Unit(Int_File_Unit, base + "_merged.int", orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
+  const std::string merged = Merged_Intensity_File_Name(model, phase, pattern);
+  if (orvl::Open_Unit(Int_File_Unit, merged, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
     intensities.Intensities_Error = true;
-    intensities.Intensities_Error_Text = " Error opening the merged intensity file: " + base + "_merged.int";
+    intensities.Intensities_Error_Text = " Error opening the merged intensity file: " + merged;
     return;
   }
   Write_Int_File_Header(model, reflections, pattern, phase,
@@ -327,7 +328,7 @@ void MERGE_MAG_EQUIVALENTS(const Limits_Type& limits, Model_Type& model, const R
     list.push_back(e);
   }
   Sort_By_Stl(list);
-  if (!Open_Listing(intensities, base + ".mrg")) return;
+  if (!Open_Listing(intensities, Merged_Listing_File_Name(model, phase, pattern))) return;
   Listing("(A,/)", " DATA REDUCTION FILE ");
   Listing_Head(kind.Vectors ? "  No    h   k   l  ivk NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda"
                             : "  No    h   k   l   NEqv   Ini   Fin     <Fobs2>       Sigma       Sin(theta)/lambda");

@@ -136,10 +136,10 @@ bool Reflection_Files_Open(const Limits_Type& limits, Model_Type& model, const R
   } else if (fou == Fourier_Form::Maximum_Entropy) {
     Clear_Export_Error(export_state);
     std::int32_t unit = 0;
-    WRITE_MEM_INPUT(limits, model, reflections, messages, structure_factors, export_state, main_state, call.Phase, call.Pattern, unit);
+    WRITE_MEM_INPUT(limits, model, reflections, messages, structure_factors, export_state, call.Phase, call.Pattern, unit);
     if (Failed_Export(intensities, export_state)) return false;
     call.Mem_Unit = unit;
-    WRITE_MEM_PREFS(model, messages, structure_factors, export_state, main_state, call.Phase, call.Pattern);
+    WRITE_MEM_PREFS(model, messages, structure_factors, export_state, call.Phase, call.Pattern);
     if (Failed_Export(intensities, export_state)) return false;
   }
   return true;

@@ -27,8 +27,8 @@
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/global_search/global_search.hpp"
 #include "refinement/main/job_stages.hpp"
+#include "refinement/main/run_file_list.hpp"
 #include "refinement/messages/messages.hpp"
-#include "refinement/pattern_input/pattern_input.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/setup/setup.hpp"
 
@@ -110,26 +110,6 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
   return names;
 }
 
-/// The files the run reads besides its control file, each as its reader opens it: the data
-/// file and the resolution file of every pattern.
-std::vector<std::string> Run_Input_Files(Model_Type& model, Main_State_Type& main_state) {
-  std::vector<std::string> names;
-  for (std::int32_t p = 1; p <= std::clamp(model.NPATTERNS, 0, NPATT); ++p) {
-    names.push_back(Data_File_To_Read(model, p));
-    names.push_back(orvl::Trim_Text(RESOLUTION_FILE(model, main_state, p)));
-  }
-  return names;
-}
-
-/// The files the run writes under names of the job's length: its listings, and the control
-/// file or the .new file that takes the refined model.
-std::vector<std::string> Model_File_Names(const Model_Type& model) {
-  std::vector<std::string> names{orvl::Unit_File_Name(Listing_Unit), orvl::Unit_File_Name(Summary_Unit)};
-  if (model.RUN_ITEMS.Pcr == 1) names.push_back(orvl::Unit_File_Name(1));
-  if (model.RUN_ITEMS.Pcr != 0) names.push_back(orvl::Trim_Text(model.JOB_CODE) + ".new");
-  return names;
-}
-
 /// Stops the run with `text` and nothing written: the listings, begun but not yet put in
 /// place, are dropped, so that the last run's stay as they were.
 [[noreturn]] void Refuse_Run(const Messages_Type& messages, const std::string& text) {
@@ -137,18 +117,23 @@ std::vector<std::string> Model_File_Names(const Model_Type& model) {
   Fatal_Stop(messages, text);
 }
 
-/// Stops the run before it writes anything, its listings included, when a file it would
-/// write has a name longer than a file name may be, cannot take an output (a folder, a FIFO
-/// that no program reads), or is one of the files it reads (`ks2k pbso4 pbso4.out`, the
-/// pattern that the listing would replace; a link): the control file and the files of the
-/// last run are then left as they were. A FIFO that a program reads is held for `holds`.
-void Check_Result_File_Names(Model_Type& model, const Messages_Type& messages, Main_State_Type& main_state,
+/// Stops the run before it writes anything, its listings included, when one of the files it
+/// writes is one of the files it reads (`ks2k pbso4 pbso4.out`, the pattern that the listing
+/// would replace; a link; a background file named as the .sym file), or a result file has a
+/// name longer than a file name may be or cannot take an output (a folder, a FIFO that no
+/// program reads): the control file and the files of the last run are then left as they
+/// were. A FIFO that a program reads is held for `holds`.
+void Check_Result_File_Names(Model_Type& model, Messages_Type& messages, Main_State_Type& main_state,
                              orvl::Output_Holds_Type& holds) {
-  const std::vector<std::string> results = Result_File_Names(model, main_state);
-  std::vector<std::string> written = Model_File_Names(model);
-  written.insert(written.end(), results.begin(), results.end());
-  if (const std::string refused = orvl::Input_Output_Refusal(written, Run_Input_Files(model, main_state)); !refused.empty())
+  if (const std::string refused = Run_Files_Refusal(model, main_state, messages); !refused.empty()) {
+    // A log that is one of the inputs is dropped, not put in place: the screen says why.
+    if (Log_Is_Input(model, main_state, messages)) {
+      (void)orvl::Close_Unit(messages.MESSAGE_UNIT, true);
+      messages.MESSAGE_UNIT = orvl::Std_Output_Unit;
+    }
     Refuse_Run(messages, " => " + refused);
+  }
+  const std::vector<std::string> results = Result_File_Names(model, main_state);
   for (const std::string& name : results) {
     const std::size_t length = std::filesystem::path(name).filename().string().size(), most = Name_Limit(name);
     if (length > most)

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -187,36 +188,12 @@ void After_Run(Model_Type& model, Main_State_Type& main_state, const std::string
   fs::remove(code + ".out", ec);
   fs::remove(code + ".sum", ec);
   // The data files the run read (the stored names of a multi-pattern series have moved on).
-  const auto data_of = [&model, &main_state](std::int32_t i) {
-    return static_cast<std::size_t>(i) <= main_state.RUN_DATA_FILES.size() ? main_state.RUN_DATA_FILES[static_cast<std::size_t>(i - 1)]
-                                                                 : orvl::Trim_Text(CODEFIL(model, main_state, i));
-  };
-  const std::string data = data_of(1);
-  const std::int32_t patterns = std::clamp(model.NPATTERNS, 1, NPATT);
-  const std::int32_t phases = std::clamp(model.NPHASE, 0, NPHT);
-  if (main_state.SEQ_SAVE_PRF) {
-    if (model.SEQ_MULTI_PATTERN)
-      for (std::int32_t i = 1; i <= patterns; ++i)
-        Copy_If_Present(code + "_" + std::to_string(i) + ".prf", data_of(i) + ".prf");
-    else
-      Copy_If_Present(code + ".prf", data + ".prf");
-  }
-  for (std::int32_t j = 1; j <= phases; ++j) {
-    const std::string ph = std::to_string(j);
-    if (main_state.SEQ_SAVE_HKL) {
-      if (model.SEQ_MULTI_PATTERN)
-        for (std::int32_t i = 1; i <= patterns; ++i)
-          Copy_If_Present(code + ph + "_" + std::to_string(i) + ".hkl", data_of(i) + "_" + ph + ".hkl");
-      else
-        Copy_If_Present(code + ph + ".hkl", data + "_" + ph + ".hkl");
-    }
-    if (main_state.SEQ_SAVE_MIC) {
-      Copy_If_Present(code + ph + ".mic", data + "_" + ph + ".mic");
-      Copy_If_Present(code + "_strain_" + ph + ".str", data + "_strain_" + ph + ".str");
-      Copy_If_Present(code + "_size_" + ph + ".siz", data + "_size_" + ph + ".siz");
-    }
-    if (main_state.SEQ_SAVE_DIS) Copy_If_Present(code + "_" + ph + ".dis", data + "_" + ph + ".dis");
-  }
+  std::vector<std::string> data;
+  for (std::int32_t i = 1; i <= std::clamp(model.NPATTERNS, 1, NPATT); ++i)
+    data.push_back(static_cast<std::size_t>(i) <= main_state.RUN_DATA_FILES.size()
+                       ? main_state.RUN_DATA_FILES[static_cast<std::size_t>(i - 1)]
+                       : orvl::Trim_Text(CODEFIL(model, main_state, i)));
+  for (const auto& [from, to] : Series_Result_Copies(model, main_state, code, data)) Copy_If_Present(from, to);
   Log(std::string(80, '-'));
 }
 
@@ -230,6 +207,38 @@ void Report_Run(const Model_Type& model, const Messages_Type& messages, const st
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> Series_Result_Copies(const Model_Type& model, const Main_State_Type& main_state,
+                                                                  const std::string& code, const std::vector<std::string>& data) {
+  std::vector<std::pair<std::string, std::string>> copies;
+  if (data.empty()) return copies;
+  const auto patterns = static_cast<std::int32_t>(data.size());
+  const auto data_of = [&data](std::int32_t i) { return data[static_cast<std::size_t>(i - 1)]; };
+  const std::int32_t phases = std::clamp(model.NPHASE, 0, NPHT);
+  if (main_state.SEQ_SAVE_PRF) {
+    if (model.SEQ_MULTI_PATTERN)
+      for (std::int32_t i = 1; i <= patterns; ++i) copies.emplace_back(code + "_" + std::to_string(i) + ".prf", data_of(i) + ".prf");
+    else
+      copies.emplace_back(code + ".prf", data_of(1) + ".prf");
+  }
+  for (std::int32_t j = 1; j <= phases; ++j) {
+    const std::string ph = std::to_string(j);
+    if (main_state.SEQ_SAVE_HKL) {
+      if (model.SEQ_MULTI_PATTERN)
+        for (std::int32_t i = 1; i <= patterns; ++i)
+          copies.emplace_back(code + ph + "_" + std::to_string(i) + ".hkl", data_of(i) + "_" + ph + ".hkl");
+      else
+        copies.emplace_back(code + ph + ".hkl", data_of(1) + "_" + ph + ".hkl");
+    }
+    if (main_state.SEQ_SAVE_MIC) {
+      copies.emplace_back(code + ph + ".mic", data_of(1) + "_" + ph + ".mic");
+      copies.emplace_back(code + "_strain_" + ph + ".str", data_of(1) + "_strain_" + ph + ".str");
+      copies.emplace_back(code + "_size_" + ph + ".siz", data_of(1) + "_size_" + ph + ".siz");
+    }
+    if (main_state.SEQ_SAVE_DIS) copies.emplace_back(code + "_" + ph + ".dis", data_of(1) + "_" + ph + ".dis");
+  }
+  return copies;
+}
 
 Series_Naming_Type Find_Series_Naming(Model_Type& model, Main_State_Type& main_state, std::int32_t m) {
   Series_Naming_Type f;
@@ -279,6 +288,18 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   const Series_Type s = text.empty() ? From_Prompts(run.Model, run.Messages, run.Main) : From_Command_Line(run.Model, run.Messages, run.Main, text);
   const std::int32_t step = s.Last < s.First ? -1 : 1;
   const std::string log = s.Code + ".log";
+  const Series_Naming_Type naming = Find_Series_Naming(run.Model, run.Main, std::min(s.First, s.Last));
+  const std::int32_t count = (s.Last + step - s.First) / step;
+  // The log, written from here to the end of the series, replaces none of the files the series
+  // reads (a link to a data file of a later run): the control file and the data files.
+  std::vector<std::string> inputs{s.Code + ".pcr"};
+  if (naming.Found)
+    for (std::int32_t i = 0; i < count; ++i)
+      inputs.push_back(naming.Name(run.Main, s.First + i * step) + orvl::Trim_Text(DATA_FILE_EXT(run.Model, run.Main, 1)));
+  if (const std::string refused = orvl::Input_Output_Refusal({log}, inputs); !refused.empty()) {
+    run.Messages.MESSAGE_UNIT = orvl::Std_Output_Unit;
+    WRITE_MESSAGE_STOP(run.Messages, " => " + refused, 1);
+  }
   if (orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
     Screen(" => Error opening file: " + log + " Unit:34");
@@ -291,7 +312,6 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   Screen(" ");
   Screen("");
 
-  const Series_Naming_Type naming = Find_Series_Naming(run.Model, run.Main, std::min(s.First, s.Last));
   if (!naming.Found) {
     // Nothing can be processed: the series ends as a failure.
     Screen(" => Abnormal end... Illegal format of names of data files! ");
@@ -311,7 +331,6 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   Screen(Dashes);
   Screen("");
 
-  const std::int32_t count = (s.Last + step - s.First) / step;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t number = s.First + i * step;
     const std::string name = naming.Name(run.Main, number);

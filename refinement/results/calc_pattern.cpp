@@ -45,7 +45,7 @@ void WRITE_CALC_XY(Model_Type& model, const Patterns_Type& patterns, const Messa
   const auto& it = model.Pattern_Data_Set(p).Items;
   const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(patterns.YC.Extent(0)));
   const std::string data = orvl::Trim_Text(CODEFIL(model, main_state, p));
-  const std::string name = data + ".calc";
+  const std::string name = Calculated_Pattern_File_Name(model, p);
   const int unit = orvl::Find_Free_Unit_Number();
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     results.Results_Error = true;

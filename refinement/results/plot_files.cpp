@@ -23,6 +23,7 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -46,14 +47,13 @@ struct Plot_Units {
   bool ok = false;
   const int unwinding = std::uncaught_exceptions();
   explicit Plot_Units(Run_Type& run, std::int32_t p) : run(run) {
-    std::string base = orvl::Trim_Text(run.Model.JOB_CODE);
-    if (run.Model.NPATTERNS != 1) base += "_" + std::to_string(p);
-    for (const auto& [unit, ext] : {std::pair{&pl1, ".pl1"}, std::pair{&pl2, ".pl2"}}) {
+    const std::array<std::string, 2> names = Plot_File_Names(run.Model, p);
+    for (const auto& [unit, name] : {std::pair{&pl1, &names[0]}, std::pair{&pl2, &names[1]}}) {
       *unit = orvl::Find_Free_Unit_Number();
-      if (orvl::Open_Unit(*unit, base + ext, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+      if (orvl::Open_Unit(*unit, *name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
         *unit = -1;
         run.Results.Results_Error = true;
-        run.Results.Results_Error_Text = " => Error opening file: " + base + ext;
+        run.Results.Results_Error_Text = " => Error opening file: " + *name;
         WRITE_MESSAGE(run.Messages, run.Results.Results_Error_Text);
         return;
       }

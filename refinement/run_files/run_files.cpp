@@ -29,21 +29,21 @@ struct Name_Pieces {
   std::string code, data, sfx, ph, ext;
 };
 
-Name_Pieces Pieces_Of_Call(Model_Type& model, Main_State_Type& main_state, std::int32_t n, std::int32_t k) {
-  Name_Pieces p;
-  p.code = orvl::Trim_Text(model.JOB_CODE);
-  if (n != 0 && Pattern_In_Table(n)) {
-    p.data = orvl::Trim_Text(CODEFIL(model, main_state, n));
-    p.ext = orvl::Trim_Text(DATA_FILE_EXT(model, main_state, n));
-  }
-  p.sfx = main_state.PATTERN_SUFFIX;
-  if (k >= 1) p.ph = std::to_string(k);
-  return p;
-}
-
 std::string Pattern_Suffix_Of(const Main_State_Type& main_state, std::int32_t n) {
   if (!main_state.MULTI_PATTERN_NAMING) return "";
   return n >= 1 ? "_" + std::to_string(n) : "_";
+}
+
+Name_Pieces Pieces_Of_Call(const Model_Type& model, const Main_State_Type& main_state, std::int32_t n, std::int32_t k) {
+  Name_Pieces p;
+  p.code = orvl::Trim_Text(model.JOB_CODE);
+  if (n != 0 && Pattern_In_Table(n)) {
+    p.data = orvl::Trim_Text(model.Pattern_Data_Set(n).Data_File);
+    p.ext = orvl::Trim_Text(model.Pattern_Data_Set(n).Data_File_Ext);
+  }
+  p.sfx = Pattern_Suffix_Of(main_state, n);
+  if (k >= 1) p.ph = std::to_string(k);
+  return p;
 }
 
 }  // namespace
@@ -66,6 +66,99 @@ std::string Profile_Cif_Name(const Model_Type& model, std::int32_t p) {
   const std::string& data = p == 0 ? model.JOB_CODE : Pattern_In_Table(p) ? model.Pattern_Data_Set(p).Data_File : "";
   return orvl::Trim_Text(data) + "_prof.cif";
 }
+
+namespace {
+
+std::string Code_Of(const Model_Type& model) { return orvl::Trim_Text(model.JOB_CODE); }
+
+}  // namespace
+
+std::array<std::string, 2> Plot_File_Names(const Model_Type& model, std::int32_t p) {
+  const std::string base = Code_Of(model) + (model.NPATTERNS != 1 ? "_" + std::to_string(p) : "");
+  return {base + ".pl1", base + ".pl2"};
+}
+
+std::string Calculated_Pattern_File_Name(const Model_Type& model, std::int32_t p) {
+  return (Pattern_In_Table(p) ? orvl::Trim_Text(model.Pattern_Data_Set(p).Data_File) : std::string()) + ".calc";
+}
+
+std::string Sequential_Summary_File_Name(const Model_Type& model) { return Code_Of(model) + ".seq"; }
+std::string Bad_Reflections_File_Name(const Model_Type& model) { return Code_Of(model) + "_bad_refl.hkl"; }
+std::string Calculated_Intensity_File_Name(const Model_Type& model) { return Code_Of(model) + ".int"; }
+std::string Merged_Coefficients_File_Name(const Model_Type& model) { return Code_Of(model) + ".mrg"; }
+
+std::string Merged_Intensity_File_Name(const Model_Type& model, std::int32_t ph, std::int32_t p) {
+  return Code_Of(model) + "_" + std::to_string(ph) + "_" + std::to_string(p) + "_merged.int";
+}
+
+std::string Merged_Listing_File_Name(const Model_Type& model, std::int32_t ph, std::int32_t p) {
+  return Code_Of(model) + "_" + std::to_string(ph) + "_" + std::to_string(p) + ".mrg";
+}
+
+std::string Magnetic_Domain_File_Name(const Model_Type& model) { return Code_Of(model) + "_mdom.hkl"; }
+
+std::string Orientation_File_Name(const Model_Type& model, std::int32_t ph) {
+  return Code_Of(model) + std::to_string(ph % 10) + ".ort";
+}
+
+std::string Annealing_Log_File_Name(const Model_Type& model) { return Code_Of(model) + ".anl"; }
+std::string Annealing_Configurations_File_Name(const Model_Type& model) { return Code_Of(model) + ".cfg"; }
+std::string Annealing_Frames_File_Name(const Model_Type& model) { return Code_Of(model) + ".snl"; }
+
+std::string Kept_Configuration_File_Name(const Model_Type& model, std::int32_t k) {
+  return Code_Of(model) + ".so" + std::to_string(k);
+}
+
+std::string Mem_File_Base(const Model_Type& model, std::int32_t ph) {
+  return Code_Of(model) + "_dys_" + orvl::Fortran_Write("(I2.2)", ph);
+}
+
+std::string Magnetic_Cif_File_Name(const Model_Type& model, std::int32_t ph) {
+  return Code_Of(model) + std::to_string(ph) + ".mcif";
+}
+
+std::string Vesta_File_Name(const Model_Type& model, std::optional<std::int32_t> ph, std::string_view base) {
+  return (base.empty() ? Code_Of(model) : orvl::Trim_Text(base)) + (ph ? std::to_string(*ph) : std::string()) + ".vesta";
+}
+
+std::string Parent_Cif_File_Name(const Model_Type& model) { return Code_Of(model) + "_parent.cif"; }
+
+std::string Structure_File_Name(const Model_Type& model, std::int32_t ph) {
+  return Distance_File_Base(model, ph) + ".qkd";
+}
+
+std::string Mode_Viewer_File_Name(const Model_Type& model, std::int32_t ph, std::int32_t i) {
+  return Code_Of(model) + "_" + std::to_string(ph) + "_mode_" + std::to_string(i) + ".vtl";
+}
+
+std::string Representation_Viewer_File_Name(const Model_Type& model, std::int32_t ph, std::string_view label) {
+  return Code_Of(model) + "_" + std::to_string(ph) + "_Irrep_" + std::string(label) + ".vtl";
+}
+
+std::string Representation_Base(const Model_Type& model, std::string_view label) {
+  return Code_Of(model) + "_Irrep_" + std::string(label);
+}
+
+std::string Domain_Viewer_File_Name(const Model_Type& model, std::int32_t ph, std::int32_t k) {
+  return Code_Of(model) + "_ph" + std::to_string(ph) + "_dom" + std::to_string(k) + ".vtl";
+}
+
+std::string Distance_File_Base(const Model_Type& model, std::int32_t ph) { return Code_Of(model) + "_" + std::to_string(ph); }
+
+std::string Restraints_File_Name(const Model_Type& model, std::int32_t ph) {
+  const std::string file = "ORVL_Restraints_" + std::to_string(ph) + ".tpcr";
+  const fs::path folder = fs::path(Code_Of(model)).parent_path();
+  return folder.empty() ? file : (folder / file).string();
+}
+
+std::string Size_Strain_File_Base(const Model_Type& model, std::int32_t ph, bool size) {
+  return Code_Of(model) + (size ? "_size_" : "_strain_") + std::to_string(ph);
+}
+
+std::string Density_Fourier_File_Name(const Model_Type& model) { return Density_Map_Base(model) + ".fou"; }
+std::string Density_Map_Base(const Model_Type& model) { return Code_Of(model) + "_dens"; }
+std::string Grouped_Reflections_File_Name(const Model_Type& model) { return Code_Of(model) + ".pow"; }
+std::string Grouped_Template_File_Name(const Model_Type& model) { return Code_Of(model) + ".cdr"; }
 
 namespace {
 
@@ -126,25 +219,23 @@ void Open_Data_File(Model_Type& model, Read_State_Type& read_state, Main_State_T
                 (p.data.empty() ? std::string(" ") : p.data) + " Unit:" + Unit_I2(4));
 }
 
-void Open_Reflection_File(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t n, const Name_Pieces& p) {
+void Open_Reflection_File(Main_State_Type& main_state, Read_State_Type& read_state, const std::vector<std::string>& names,
+                          const Name_Pieces& p) {
   main_state.CURRENT_UNIT = 15;
   main_state.HKL_OUT_NAMING = false;
-  const bool integrated = Pattern_In_Table(n) && model.INTEGRATED_DATA(n);
-  const auto old_rw = [&model, &read_state, &main_state](const std::string& name) {
-    return Try_Open(main_state, name, Unit_Status::Old, Unit_Action::Readwrite);
-  };
-  if (old_rw(integrated ? p.data + p.ext : p.code + p.ph + p.sfx + ".hkl")) return;
-  main_state.HKL_OUT_NAMING = true;
-  if (old_rw(p.data + p.sfx + ".int") || old_rw("hkl" + p.ph + p.sfx + ".hkl") ||
-      old_rw(p.code + p.ph + p.sfx + ".int"))
-    return;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // Every name after the first is a fallback, which the file of code 10 then keeps clear of.
+    main_state.HKL_OUT_NAMING = i > 0;
+    if (Try_Open(main_state, names[i], Unit_Status::Old, Unit_Action::Readwrite)) return;
+  }
   Set_PCR_Error(read_state, " => Error opening a (hkl)-file: " + p.code + p.ph + ".hkl" + "," + "hkl" + p.ph + ".hkl" + "," +
                 p.data + p.sfx + ".int" + " Unit:" + Unit_I2(15));
 }
 
-void Open_Background_File(Read_State_Type& read, Main_State_Type& main_state, const Name_Pieces& p) {
+void Open_Background_File(Read_State_Type& read, Main_State_Type& main_state, const std::vector<std::string>& names) {
   main_state.CURRENT_UNIT = 12;
-  const std::string first = p.code + p.sfx + ".bac", second = p.data + ".bac";
+  const std::string& first = names[0];
+  const std::string& second = names[1];
   bool ok = false;
   if (Exists(first))
     ok = Try_Open(main_state, first, Unit_Status::Old, Unit_Action::Read);
@@ -199,6 +290,57 @@ void OPEN_ERROR_MSG(Read_State_Type& read_state, const Main_State_Type& main_sta
                                 (!name.empty() && reason.find(name) != std::string::npos ? "\n => " + reason : ""));
 }
 
+std::vector<std::string> Option_File_Names(const Model_Type& model, const Main_State_Type& main_state, std::int32_t nopf,
+                                           std::int32_t n, std::int32_t k, bool alternative) {
+  const Name_Pieces p = Pieces_Of_Call(model, main_state, n, k);
+  const std::string& c = p.code;
+  switch (nopf) {
+    case -12:
+    case 12: return {c + p.sfx + ".bac", p.data + ".bac"};
+    case -1: return {c + ".new"};
+    case 1: return {c + ".pcr"};
+    case 2: return {c + ".out", c + ".sum"};
+    case 3: return {c + ".sym"};
+    case 4: return {c + ".rpa"};
+    case 6: {
+      const bool integrated = Pattern_In_Table(n) && model.INTEGRATED_DATA(n);
+      return {integrated ? p.data + p.ext : c + p.ph + p.sfx + ".hkl", p.data + p.sfx + ".int", "hkl" + p.ph + p.sfx + ".hkl",
+              c + p.ph + p.sfx + ".int"};
+    }
+    case 7: return {c + p.sfx + (alternative ? ".msf" : ".fou")};
+    case 8: return {c + p.sfx + ".hkl"};
+    case 9: return {c + ".sav"};
+    case 10: return {Phase_Hkl_File_Name(model, main_state, n, k, main_state.HKL_OUT_NAMING)};
+    case 11: return {Profile_File_Name(model, main_state, n, (k <= -2 && k >= -16) ? -k : 0)};
+    case 13: return {Pattern_In_Table(n) ? orvl::Trim_Text(model.Pattern_Data_Set(n).Resolution_File) : std::string()};
+    case 14: return {c + ".sim"};
+    case 15: return {c + p.ph + ".sch"};
+    case 16: return {c + ".new"};
+    case 17: return {n == 0 ? c + ".ins" : c + p.sfx + ".inp"};
+    case 18: return {c + p.ph + ".atm"};
+    case 19: return {c + p.ph + p.sfx + ".sub"};
+    case 20: return {c + ".shp", "global.shp"};
+    case 21: return {c + p.sfx + ".cor", "cor" + p.sfx + ".cor"};
+    case 22: return {c + p.ph + (n <= 1 ? std::string() : p.sfx) + "_cltr.int"};
+    case 24: return {c + p.ph + p.sfx + ".mic"};
+    case 25: return {c + ".spf"};
+    case 26: return {"edma.input"};
+    default: return {};
+  }
+}
+
+std::string Phase_Hkl_File_Name(const Model_Type& model, const Main_State_Type& main_state, std::int32_t n, std::int32_t k,
+                                bool hkl_out) {
+  const Name_Pieces p = Pieces_Of_Call(model, main_state, n, k);
+  return (hkl_out ? std::string("hkl_out") : p.code) + p.ph + p.sfx + ".hkl";
+}
+
+std::optional<std::string> First_Existing_File(const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (auto found = Existing_File_Name(name)) return found;
+  return std::nullopt;
+}
+
 void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf,
                        std::int32_t n, std::int32_t k, bool alternative) {
   if (nopf == 1000) {
@@ -207,7 +349,7 @@ void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_Stat
   }
   main_state.PATTERN_SUFFIX = Pattern_Suffix_Of(main_state, n);
   const Name_Pieces p = Pieces_Of_Call(model, main_state, n, k);
-  const auto& c = p.code;
+  const std::vector<std::string> names = Option_File_Names(model, main_state, nopf, n, k, alternative);
   const auto W = Unit_Action::Write;
   const auto R = Unit_Action::Read;
   const auto RW = Unit_Action::Readwrite;
@@ -216,13 +358,12 @@ void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_Stat
   switch (nopf) {
     case -12:
       main_state.CURRENT_UNIT = 12;
-      if (!Try_Open(main_state, c + p.sfx + ".bac", Unit_Status::Unknown, RW) &&
-          !Try_Open(main_state, p.data + ".bac", Unit_Status::Unknown, RW))
-        Set_PCR_Error(read_state, " => Error opening a BAC-file: " + p.data + ".bac");
+      if (!Try_Open(main_state, names[0], Unit_Status::Unknown, RW) && !Try_Open(main_state, names[1], Unit_Status::Unknown, RW))
+        Set_PCR_Error(read_state, " => Error opening a BAC-file: " + names[1]);
       return;
     case -1:
     case 1:
-      Open_First(read_state, main_state, 1, {c + (nopf == 1 ? ".pcr" : ".new")}, OLD, RW);
+      Open_First(read_state, main_state, 1, names, OLD, RW);
       // The refined model replaces the control file only while it holds what the run read:
       // the digest of its bytes tells a save that a file system of whole seconds hides.
       if (orvl::Unit_Is_Connected(1)) (void)orvl::Keep_Unit_File_Digest(1);
@@ -230,42 +371,37 @@ void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_Stat
     case 2:
       // The listing is tested like the summary: a run that cannot write its listing
       // ends with the opener's message instead of an unreported failure.
-      Open_First(read_state, main_state, 7, {c + ".out"}, NEW, W);
+      Open_First(read_state, main_state, 7, {names[0]}, NEW, W);
       if (read_state.PCR_Error) return;
       // Both replace the last run's only once the run knows it can write its results: the
       // run driver follows them from there on (Follow_Unit).
-      return Open_First(read_state, main_state, 8, {c + ".sum"}, NEW, W);
-    case 3: return Open_First(read_state, main_state, 3, {c + ".sym"}, NEW, W);
-    case 4: return Open_Appending(read_state, main_state, 2, c + ".rpa");
+      return Open_First(read_state, main_state, 8, {names[1]}, NEW, W);
+    case 3: return Open_First(read_state, main_state, 3, names, NEW, W);
+    case 4: return Open_Appending(read_state, main_state, 2, names[0]);
     case 5: return Open_Data_File(model, read_state, main_state, n, p);
-    case 6: return Open_Reflection_File(model, read_state, main_state, n, p);
-    case 7: return Open_First(read_state, main_state, 9, {c + p.sfx + (alternative ? ".msf" : ".fou")}, NEW, RW);
-    case 8: return Open_First(read_state, main_state, 10, {c + p.sfx + ".hkl"}, NEW, W);
-    case 9: return Open_Appending(read_state, main_state, 11, c + ".sav");
-    case 10:
-      return Open_First(read_state, main_state, 16, {(main_state.HKL_OUT_NAMING ? std::string("hkl_out") : c) + p.ph + p.sfx + ".hkl"}, NEW, W);
-    case 11: {
-      const std::int32_t phase = (k <= -2 && k >= -16) ? -k : 0;
-      return Open_First(read_state, main_state, 17, {Profile_File_Name(model, main_state, n, phase)}, NEW, W);
-    }
-    case 12: return Open_Background_File(read_state, main_state, p);
+    case 6: return Open_Reflection_File(main_state, read_state, names, p);
+    case 7: return Open_First(read_state, main_state, 9, names, NEW, RW);
+    case 8: return Open_First(read_state, main_state, 10, names, NEW, W);
+    case 9: return Open_Appending(read_state, main_state, 11, names[0]);
+    case 10: return Open_First(read_state, main_state, 16, names, NEW, W);
+    case 11: return Open_First(read_state, main_state, 17, names, NEW, W);
+    case 12: return Open_Background_File(read_state, main_state, names);
     case 13:
       main_state.CURRENT_UNIT = 13;
-      if (!Try_Open(main_state, orvl::Trim_Text(RESOLUTION_FILE(model, main_state, n)), OLD, R))
-        Set_PCR_Error(read_state, "Error opening Instrumental Resolution File: " + orvl::Trim_Text(RESOLUTION_FILE(model, main_state, n)));
+      if (!Try_Open(main_state, names[0], OLD, R)) Set_PCR_Error(read_state, "Error opening Instrumental Resolution File: " + names[0]);
       return;
-    case 14: return Open_First(read_state, main_state, 14, {c + ".sim"}, NEW, W);
-    case 15: return Open_First(read_state, main_state, 18, {c + p.ph + ".sch"}, NEW, W);
-    case 16: return Open_First(read_state, main_state, 19, {c + ".new"}, NEW, W);
-    case 17: return Open_First(read_state, main_state, 21, {n == 0 ? c + ".ins" : c + p.sfx + ".inp"}, NEW, W);
-    case 18: return Open_First(read_state, main_state, 22, {c + p.ph + ".atm"}, NEW, W);
-    case 19: return Open_First(read_state, main_state, 23, {c + p.ph + p.sfx + ".sub"}, NEW, W);
-    case 20: return Open_First(read_state, main_state, 24, {c + ".shp", "global.shp"}, OLD, R);
-    case 21: return Open_First(read_state, main_state, 25, {c + p.sfx + ".cor", "cor" + p.sfx + ".cor"}, OLD, R);
-    case 22: return Open_First(read_state, main_state, 26, {c + p.ph + (n <= 1 ? std::string() : p.sfx) + "_cltr.int"}, NEW, W);
-    case 24: return Open_First(read_state, main_state, 29, {c + p.ph + p.sfx + ".mic"}, NEW, W);
-    case 25: return Open_First(read_state, main_state, 31, {c + ".spf"}, NEW, W);
-    case 26: return Open_First(read_state, main_state, 32, {"edma.input"}, NEW, W);
+    case 14: return Open_First(read_state, main_state, 14, names, NEW, W);
+    case 15: return Open_First(read_state, main_state, 18, names, NEW, W);
+    case 16: return Open_First(read_state, main_state, 19, names, NEW, W);
+    case 17: return Open_First(read_state, main_state, 21, names, NEW, W);
+    case 18: return Open_First(read_state, main_state, 22, names, NEW, W);
+    case 19: return Open_First(read_state, main_state, 23, names, NEW, W);
+    case 20: return Open_First(read_state, main_state, 24, names, OLD, R);
+    case 21: return Open_First(read_state, main_state, 25, names, OLD, R);
+    case 22: return Open_First(read_state, main_state, 26, names, NEW, W);
+    case 24: return Open_First(read_state, main_state, 29, names, NEW, W);
+    case 25: return Open_First(read_state, main_state, 31, names, NEW, W);
+    case 26: return Open_First(read_state, main_state, 32, names, NEW, W);
     default: Set_PCR_Error(read_state, orvl::Trim_Text(orvl::Fortran_Write("(a,i4)", " => Illegal option nopf:", nopf)));
   }
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
@@ -39,6 +40,77 @@ std::string Viewer_File_Name(const Model_Type& model, std::int32_t ph);
 /// The powder-profile CIF of pattern p, named after the pattern's data file: "<data>_prof.cif".
 std::string Profile_Cif_Name(const Model_Type& model, std::int32_t p);
 
+/// The two plot files (.pl1, .pl2) of pattern p (profile files 4 to 6): with "_p" when the
+/// run has another number of patterns than one.
+std::array<std::string, 2> Plot_File_Names(const Model_Type& model, std::int32_t p);
+/// The calculated pattern that a sequential run saves beside the data file of pattern p.
+std::string Calculated_Pattern_File_Name(const Model_Type& model, std::int32_t p);
+/// The summary of a sequential series (.seq).
+std::string Sequential_Summary_File_Name(const Model_Type& model);
+/// The look-up table of the resolution of time-of-flight patterns, in the working folder.
+inline constexpr const char* Tof_Irf_File_Name = "TOF_irf_file.irf";
+/// The reflections of integrated intensities that their calculation misses most.
+std::string Bad_Reflections_File_Name(const Model_Type& model);
+/// The calculated intensities of a single-crystal simulation (.int), which a later run reads.
+std::string Calculated_Intensity_File_Name(const Model_Type& model);
+/// The listing of the merged equivalents of the Fourier coefficients (.mrg).
+std::string Merged_Coefficients_File_Name(const Model_Type& model);
+/// The merged magnetic intensities of phase ph in pattern p, and their listing.
+std::string Merged_Intensity_File_Name(const Model_Type& model, std::int32_t ph, std::int32_t p);
+std::string Merged_Listing_File_Name(const Model_Type& model, std::int32_t ph, std::int32_t p);
+/// The contributions of the magnetic domains, one file for every phase of the run.
+std::string Magnetic_Domain_File_Name(const Model_Type& model);
+/// The orientation file of the rigid-body groups of phase ph.
+std::string Orientation_File_Name(const Model_Type& model, std::int32_t ph);
+/// The logs of a simulated annealing: its listing (.anl), configurations (.cfg) and frames
+/// (.snl); the file of the k-th best configuration a search keeps (.so<k>).
+std::string Annealing_Log_File_Name(const Model_Type& model);
+std::string Annealing_Configurations_File_Name(const Model_Type& model);
+std::string Annealing_Frames_File_Name(const Model_Type& model);
+std::string Kept_Configuration_File_Name(const Model_Type& model, std::int32_t k);
+/// The structure-viewer file that an annealing rewrites as it goes, in the working folder.
+inline constexpr const char* Annealing_Viewer_File_Name = "simann.vtl";
+/// The base of the maximum-entropy files of phase ph (.mem, .prf).
+std::string Mem_File_Base(const Model_Type& model, std::int32_t ph);
+/// The magnetic CIF of phase ph.
+std::string Magnetic_Cif_File_Name(const Model_Type& model, std::int32_t ph);
+/// The VESTA file of the run (no phase) or of phase ph, named after `base` (the job code by
+/// default).
+std::string Vesta_File_Name(const Model_Type& model, std::optional<std::int32_t> ph, std::string_view base = {});
+/// The CIF of the parent structure of the symmetry-mode phases.
+std::string Parent_Cif_File_Name(const Model_Type& model);
+/// The structure file (.qkd) of phase ph: its refined structure, or that of its symmetry modes.
+std::string Structure_File_Name(const Model_Type& model, std::int32_t ph);
+/// The files of the structures of the symmetry modes of phase ph: of single mode i, and of
+/// the representation `label` (its viewer file, and the base of its VESTA file).
+std::string Mode_Viewer_File_Name(const Model_Type& model, std::int32_t ph, std::int32_t i);
+std::string Representation_Viewer_File_Name(const Model_Type& model, std::int32_t ph, std::string_view label);
+std::string Representation_Base(const Model_Type& model, std::string_view label);
+/// The viewer file of magnetic domain k of phase ph.
+std::string Domain_Viewer_File_Name(const Model_Type& model, std::int32_t ph, std::int32_t k);
+/// The base of the distance files of phase ph (.dis, _dis.cif, and the bond-valence summary).
+std::string Distance_File_Base(const Model_Type& model, std::int32_t ph);
+/// The distance and angle restraints of phase ph, in the folder of the job.
+std::string Restraints_File_Name(const Model_Type& model, std::int32_t ph);
+/// The base of the size (`size`) or strain files of phase ph (.siz or .str, .bin, and the maps).
+std::string Size_Strain_File_Base(const Model_Type& model, std::int32_t ph, bool size);
+/// The Fourier coefficients of the calculated density, and the base of its map.
+std::string Density_Fourier_File_Name(const Model_Type& model);
+std::string Density_Map_Base(const Model_Type& model);
+/// The instructions of the outside Fourier program of the density, in the working folder.
+inline constexpr const char* Density_Fft_File_Name = "do_fft_Kestrane.inf";
+/// The reflections (.pow) and the template (.cdr) of grouped intensities for an outside
+/// direct-methods program.
+std::string Grouped_Reflections_File_Name(const Model_Type& model);
+std::string Grouped_Template_File_Name(const Model_Type& model);
+/// The wavelength histogram of the observed Laue reflections, in the working folder.
+inline constexpr const char* Wavelength_Histogram_File_Name = "exp_wavelength_histogram.dat";
+/// The corrections of the Laue intensities, in the working folder.
+inline constexpr const char* Laue_Corrections_File_Name = "correction_file.inf";
+/// The two tables of the corrected variances, in the working folder.
+inline constexpr const char* Variance_Table_File_Name = "test_var.xy";
+inline constexpr const char* Variance_Difference_File_Name = "test_var2.xy";
+
 /// Units of the run files that most writers use: the keyword file (.rpa), the listing
 /// (.out) and the summary (.sum).
 inline constexpr int Rpa_Unit = 2;
@@ -51,6 +123,22 @@ inline constexpr int Sum_Unit = 8;
 /// message. Code 1000 opens nothing and switches on the pattern suffix for the process.
 void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf,
                        std::int32_t n, std::int32_t k, bool alternative = false);
+
+/// The names of the file of option code `nopf` for pattern `n` and phase `k`, in the order
+/// OPEN_FILE_BY_CODE tries them (the listing and the summary for code 2), built here alone so
+/// that the run driver can look at the files a run will read and write before it writes
+/// any. Code 10 takes the name that the last code-6 call chose; code 5 (the data file, whose
+/// names the pattern reader gives), 1000 and the illegal codes have none.
+std::vector<std::string> Option_File_Names(const Model_Type& model, const Main_State_Type& main_state, std::int32_t nopf,
+                                           std::int32_t n, std::int32_t k, bool alternative = false);
+
+/// The reflection file of phase k in pattern n that code 10 writes: named after the job, or
+/// after "hkl_out" when `hkl_out` (the phase's reflections came from a file of another name).
+std::string Phase_Hkl_File_Name(const Model_Type& model, const Main_State_Type& main_state, std::int32_t n, std::int32_t k,
+                                bool hkl_out);
+
+/// The first of `names` under which a file exists (as Existing_File_Name finds it), or none.
+std::optional<std::string> First_Existing_File(const std::vector<std::string>& names);
 
 /// Sets PCR_Error with " => Error opening file: ", CURRENT_FILE_NAME, " Unit:" and the unit (I2).
 void OPEN_ERROR_MSG(Read_State_Type& read_state, const Main_State_Type& main_state, std::int32_t unit);

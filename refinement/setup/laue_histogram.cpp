@@ -18,6 +18,7 @@
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/intensities/laue_internal.hpp"
 #include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -155,7 +156,7 @@ void ASSIGN_LAUE_REFLECTIONS(const Limits_Type& limits, const Model_Type& model,
                                       100.0f * static_cast<float>(non_measured) / static_cast<float>(nuniq)));
   }
   const int unit = orvl::Find_Free_Unit_Number();
-  if (orvl::Open_Unit(unit, "exp_wavelength_histogram.dat", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
+  if (orvl::Open_Unit(unit, Wavelength_Histogram_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
       orvl::Iostat_OK)
     return;
   orvl::Unit_Write(unit, "(3F12.5,A)", it.Lambda_min, step, it.Lambda_max, "  !  Histogram of observed wavelengths");

@@ -18,6 +18,7 @@
 #include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/release_limits.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/setup/phase_listing.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
 #include "refinement/setup/setup_output.hpp"
@@ -143,7 +144,7 @@ void WRITE_DOMAIN_FILE_HEADER(const Model_Type& model, Read_State_Type& read_sta
   if (it.Magdom_Set < 1 || it.Magdom_Set > N_MAGDOM_RECORDS) return;
   const Magdom_Record_Type& dom = model.MAGDOM_PARAMS(it.Magdom_Set);
   // One file per run: the headers of the later phases follow those of the first.
-  const std::string name = orvl::Trim_Text(model.JOB_CODE) + "_mdom.hkl";
+  const std::string name = Magnetic_Domain_File_Name(model);
   if (orvl::Unit_Of_File(name) != DOMAIN_FILE_UNIT) {
     if (orvl::Open_Unit(DOMAIN_FILE_UNIT, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) !=
         orvl::Iostat_OK) {

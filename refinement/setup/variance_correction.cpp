@@ -19,6 +19,7 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/variance_correction.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 
@@ -91,13 +92,18 @@ float Interpolate(const Weight_Table_Type& t, float h, std::size_t& j) {
 
 }  // namespace
 
+std::string Weight_File_Name(const Model_Type& model, std::int32_t p) {
+  std::error_code ec;
+  const std::string own = orvl::Trim_Text(model.Pattern_Data_Set(p).Data_File) + ".wgt";
+  return std::filesystem::is_regular_file(own, ec) ? own : "corr_var.wgt";
+}
+
 void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
                        const Messages_Type& messages, std::int32_t p, std::int32_t npts) {
   if (p < 1 || p > model.NPATTERNS) return;
   npts = std::min(npts, limits.MaxPOINT);
   std::error_code ec;
-  std::string name = orvl::Trim_Text(model.Pattern_Data_Set(p).Data_File) + ".wgt";
-  if (!std::filesystem::is_regular_file(name, ec)) name = "corr_var.wgt";
+  const std::string name = Weight_File_Name(model, p);
   if (!std::filesystem::is_regular_file(name, ec) ||
       orvl::Open_Unit(Weight_Unit, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
     Line(" => WARNING: File corr_var.wgt, for correcting variances, not found!");
@@ -140,9 +146,9 @@ void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patte
     if (Scattering_Value(model, patterns, p, i, s, h)) corr[static_cast<std::size_t>(i - 1)] = Interpolate(table, h, segment);
   }
   constexpr int Var_Unit = 44, Var2_Unit = 45;
-  const bool diag = orvl::Open_Unit(Var_Unit, "test_var.xy", orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
+  const bool diag = orvl::Open_Unit(Var_Unit, Variance_Table_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
                     orvl::Iostat_OK;
-  const bool diag2 = orvl::Open_Unit(Var2_Unit, "test_var2.xy", orvl::Unit_Status::Replace,
+  const bool diag2 = orvl::Open_Unit(Var2_Unit, Variance_Difference_File_Name, orvl::Unit_Status::Replace,
                                      orvl::Unit_Action::Write) == orvl::Iostat_OK;
   for (std::int32_t i = 1; i <= npts; ++i) {
     const float c = corr[static_cast<std::size_t>(i - 1)];

@@ -61,9 +61,8 @@ void Open_Ort_File(Model_Type& model, Main_State_Type& main_state, std::int32_t 
   const int unit = Ort_Unit_Base + phase;
   if (orvl::Unit_Is_Connected(unit)) return;
   // Without a run code (the routines called outside a run) there is no file to name.
-  const std::string code = orvl::Trim_Text(CODEFIL(model, main_state, 0));
-  if (code.empty()) return;
-  (void)orvl::Open_Unit(unit, code + std::to_string(phase % 10) + ".ort");
+  if (orvl::Trim_Text(CODEFIL(model, main_state, 0)).empty()) return;
+  (void)orvl::Open_Unit(unit, Orientation_File_Name(model, phase));
 }
 
 /// The group set-up of the cycle: once per phase and cycle; the .ort file is opened for the

@@ -404,4 +404,31 @@ TEST(Map_Format, ASecondImportReplacesTheBinaryFile) {
   EXPECT_EQ(m.map.rho_min, -1.0f);
 }
 
+
+// The binary map of an import never replaces the text map it is made from: a map named
+// <stem>.bin, or whose <stem>.bin is a link to it or a hard link of it, is refused naming
+// both, and keeps its text.
+TEST(Map_Format, AnImportWhoseBinaryFileIsTheMapItselfIsRefused) {
+  const std::string text = "any\ntitle\nCELL 4 4 4 90 90 90\nSPGR P 1\nGRID 1 1 2 0 0 0 0 0 1\nDENSITY_MAP\n9 -1\n";
+  enum class Laid { Named_Bin, Symbolic_Link, Hard_Link };
+  for (const Laid laid : {Laid::Named_Bin, Laid::Symbolic_Link, Laid::Hard_Link}) {
+    SCOPED_TRACE(laid == Laid::Named_Bin ? "named .bin" : laid == Laid::Symbolic_Link ? "a link" : "a hard link");
+    const fs::path dir = Scratch("itself");
+    const fs::path map = dir / (laid == Laid::Named_Bin ? "self.bin" : "self.map");
+    Write_Text(map, text);
+    if (laid == Laid::Symbolic_Link) fs::create_symlink(map, dir / "self.bin");
+    if (laid == Laid::Hard_Link) fs::create_hard_link(map, dir / "self.bin");
+    mv::Mirandel_Type m;
+    mv::Reset_Input_Data(m);
+    m.input.map_file = map.string();
+    m.input.bin_file = mv::Binary_Name_Of(m.input.map_file);
+    mv::Import_Map_File(m);
+    EXPECT_TRUE(m.front.error_flag);
+    EXPECT_NE(m.front.failure.find("Refused to write file: " + (dir / "self.bin").string() + " (it is the input " + map.string()),
+              std::string::npos)
+        << m.front.failure;
+    EXPECT_EQ(File_Text(map), text);
+  }
+}
+
 }  // namespace

@@ -32,7 +32,7 @@ class MemFiles : public ks::solution_test::Solution_Test {
   }
   std::vector<std::string> Write_Input(int ph = 1) {
     std::int32_t unit = 0;
-    WRITE_MEM_INPUT(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, run.Export, run.Main, ph, 1, unit);
+    WRITE_MEM_INPUT(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, run.Export, ph, 1, unit);
     EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
     EXPECT_TRUE(orvl::Unit_Is_Connected(unit));
     orvl::Close_Unit(unit);
@@ -64,13 +64,13 @@ TEST_F(MemFiles, NeutronTotalsAndType) {
   const auto lines = Write_Input();
   EXPECT_EQ(lines[11], "# Total scattering amplitude in 1e-8 cm (for neutrons)");
   EXPECT_EQ(lines[13], "    55.709   -17.947     0.001");
-  WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, run.Main, 1, 1);
+  WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, 1, 1);
   const auto prefs = Lines_Of_File(dir_ / "abc_dys_01.prf");
   ASSERT_GT(prefs.size(), 14u);
   EXPECT_EQ(prefs[14], " 1");
   // The same phase seen by X-rays is of type 0.
   run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::X_Ray_Calculation;
-  WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, run.Main, 1, 1);
+  WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, 1, 1);
   EXPECT_EQ(Lines_Of_File(dir_ / "abc_dys_01.prf")[14], " 0");
 }
 
@@ -116,7 +116,7 @@ TEST_F(MemFiles, ReflectionCountSkipsOtherPhasesSecondWavelengthAndExcludedRegio
 TEST_F(MemFiles, PreferenceFileNamesAndFixedOptions) {
   Set_Model(false);
   Set_Phase(12, "P 1", {3.0f, 3.0f, 3.0f, 90.0f, 90.0f, 90.0f});
-  WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, run.Main, 12, 1);
+  WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, 12, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto p = Lines_Of_File(dir_ / "abc_dys_12.prf");
   ASSERT_EQ(p.size(), 75u);
@@ -140,7 +140,7 @@ TEST_F(MemFiles, UnwritableFileNamesItAndReturnsNoUnit) {
   Set_Model(false);
   CODEFIL(run.Model, run.Main, 0) = (dir_ / "missing" / "abc").string();
   std::int32_t unit = 0;
-  WRITE_MEM_INPUT(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, run.Export, run.Main, 1, 1, unit);
+  WRITE_MEM_INPUT(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, run.Export, 1, 1, unit);
   EXPECT_EQ(unit, -1);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("missing/abc_dys_01.mem"), std::string::npos)

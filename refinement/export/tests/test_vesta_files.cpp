@@ -166,7 +166,7 @@ TEST_F(VestaFiles, ModeStructureWithItsArrows) {
   run.Model.Phase_Data_Set(1).Cell_Info = "# BOX -0.2 1.2 -0.2 1.2 -0.2 1.2";
   const std::vector<std::string> vectors = {"  1   0.10000   0.00000  -0.05000  0  2 ", "  2   0.00000   0.20000   0.00000  0123 "};
   const std::vector<std::string> styles = {"  1  0.500 255   0   0  0", "  2  0.250   0   0 255  1"};
-  WRITE_MODES_VESTA(run.Model, run.Messages, run.Export, run.Main, (dir_ / "abc_Irrep_2").string(), vectors, styles, 2, 1.5f, 2);
+  WRITE_MODES_VESTA(run.Model, run.Messages, run.Export, (dir_ / "abc_Irrep_2").string(), vectors, styles, 2, 1.5f, 2);
   EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const std::vector<std::string> expected = {
       "#VESTA_FORMAT_VERSION 3.1.9",
@@ -210,7 +210,7 @@ TEST_F(VestaFiles, ModeStructureWithItsArrows) {
 }
 
 TEST_F(VestaFiles, ModeStructureWithoutArrows) {
-  WRITE_MODES_VESTA(run.Model, run.Messages, run.Export, run.Main, (dir_ / "abc_Irrep_1").string(), {}, {}, 0, -2.0f);
+  WRITE_MODES_VESTA(run.Model, run.Messages, run.Export, (dir_ / "abc_Irrep_1").string(), {}, {}, 0, -2.0f);
   const auto lines = Lines("abc_Irrep_1.vesta");
   EXPECT_EQ(After(lines, "VECTR"), "  0  0  0  0  0");
   EXPECT_EQ(After(lines, "VECTT"), "  0  0  0  0  0");
