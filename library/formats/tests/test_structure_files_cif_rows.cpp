@@ -123,6 +123,72 @@ TEST_F(ReadCIFPhase, ASecondLoopOfAtomSitesIsReadAndSaidOrRefused) {
             " => Line 17: a second loop of _atom_site_label (the first at line 9) gives no _atom_site_fract_x, y, z");
 }
 
+// A second loop of anisotropic values is read with the first, each row to its atom, which is
+// said; one that lacks some of the six values is refused at its line.
+TEST_F(ReadCIFPhase, ASecondLoopOfAnisotropicValuesIsReadAndSaidOrRefused) {
+  const std::vector<std::string> aniso_names = {"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11",
+                                                "_atom_site_aniso_U_22", "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
+                                                "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"};
+  const auto block = [&](const std::vector<std::vector<std::string>>& loops) {
+    Lines lines = Block("two", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1"});
+    for (const std::vector<std::string>& rows : loops) {
+      lines.insert(lines.end(), aniso_names.begin(), aniso_names.end());
+      lines.insert(lines.end(), rows.begin(), rows.end());
+    }
+    return lines;
+  };
+  struct Case {
+    const char* what;
+    Lines lines;
+    std::vector<std::string> aniso;  // the labels read anisotropic
+    std::string note;
+  };
+  const Case cases[] = {
+      {"one loop", block({{"Na1 0.01 0.01 0.01 0 0 0", "Cl1 0.02 0.02 0.02 0 0 0"}}), {"Na1", "Cl1"}, ""},
+      {"two loops", block({{"Na1 0.01 0.01 0.01 0 0 0"}, {"Cl1 0.02 0.02 0.02 0 0 0"}}), {"Na1", "Cl1"},
+       " => The loop of anisotropic values at line 27 is read with the one at line 18: its 1 row (Cl1) given to their atoms"},
+      // A row of an atom the first loop gave already, and one of no atom: said, left.
+      {"given again", block({{"Na1 0.01 0.01 0.01 0 0 0"}, {"Na1 0.03 0.03 0.03 0 0 0", "K1 0.02 0.02 0.02 0 0 0"}}),
+       {"Na1"},
+       " => The loop of anisotropic values at line 27 is read with the one at line 18: its 2 rows name no atom still "
+       "without them, left"},
+  };
+  for (const Case& c : cases) {
+    Reset_Formats_Error();
+    Read_CIF_Phase(c.lines, Count(c.lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << c.what << ": " << Message();
+    std::vector<std::string> aniso;
+    for (const Atom_Site_Type& a : atoms.Atoms)
+      if (a.Thermal_Kind == "aniso") aniso.push_back(Trim_Text(a.Label));
+    EXPECT_EQ(aniso, c.aniso) << c.what;
+    EXPECT_EQ(Formats_Warning ? Formats_Warning_Message : std::string(), c.note) << c.what;
+  }
+  // The values of the second loop are those of its rows.
+  const Lines two = block({{"Na1 0.01 0.01 0.01 0 0 0"}, {"Cl1 0.02 0.02 0.02 0 0 0"}});
+  Read_CIF_Phase(two, Count(two), cell, group, atoms);
+  const Lines one = block({{"Na1 0.01 0.01 0.01 0 0 0", "Cl1 0.02 0.02 0.02 0 0 0"}});
+  Cell_Type one_cell;
+  Space_Group_Type one_group;
+  Atom_Site_List_Type one_atoms;
+  Read_CIF_Phase(one, Count(one), one_cell, one_group, one_atoms);
+  ASSERT_EQ(atoms.Atom_Count, 2);
+  ASSERT_EQ(one_atoms.Atom_Count, 2);
+  EXPECT_EQ(atoms.Atoms[1].Aniso, one_atoms.Atoms[1].Aniso);
+  // A further loop without all six values, and one whose value is no number.
+  Lines short_loop = block({{"Na1 0.01 0.01 0.01 0 0 0"}});
+  short_loop.insert(short_loop.end(), {"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "Cl1 0.02"});
+  Reset_Formats_Error();
+  Read_CIF_Phase(short_loop, Count(short_loop), cell, group, atoms);
+  EXPECT_TRUE(Formats_Error);
+  EXPECT_EQ(Message(), " => Line 27: a second loop of _atom_site_aniso_label (the first at line 18) gives not all of "
+                       "_atom_site_aniso_u_11 to _atom_site_aniso_u_23");
+  const Lines damaged = block({{"Na1 0.01 0.01 0.01 0 0 0"}, {"Cl1 0.02 0.02x 0.02 0 0 0"}});
+  Reset_Formats_Error();
+  Read_CIF_Phase(damaged, Count(damaged), cell, group, atoms);
+  EXPECT_TRUE(Formats_Error);
+  EXPECT_EQ(Message(), " => Atom Cl1: _atom_site_aniso_u_22 0.02x is not a number at line 35");
+}
+
 TEST_F(ReadCIFPhase, AnAtomGivenTwiceIsRefusedAndMixedAndSplitSitesAreKept) {
   struct Case {
     const char* what;
