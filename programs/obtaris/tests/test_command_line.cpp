@@ -380,6 +380,26 @@ TEST_F(Instruction_File, A_Comment_Drops_The_Continued_Text) {
   EXPECT_EQ(t.run.processed_lines, 0);
 }
 
+TEST_F(Instruction_File, Comments_And_Blank_Lines_Before_The_First_Instruction_Head_The_File) {
+  Open("# sums of the belsk runs\n\n! two of them\n-ins belsk -num 1 &\n -dir x\n-ins cadro -num 3\n# end\n-ins never\n");
+  EXPECT_EQ(Next(), "-ins belsk -num 1 -dir x");
+  EXPECT_EQ(t.run.Instruction_First_Line, 4);
+  EXPECT_EQ(Next(), "-ins cadro -num 3");
+  EXPECT_EQ(Next(), "");
+  EXPECT_EQ(t.run.processed_lines, 2);
+}
+
+TEST_F(Instruction_File, A_File_Of_Comments_Alone_Ends_The_Program_With_An_Error) {
+  Open("# nothing to run\n\n");
+  try {
+    obtaris::Read_Instruction(t.run);
+    FAIL() << "the program should end";
+  } catch (const obtaris::Obtaris_End& end) {
+    EXPECT_EQ(end.Status, 1);
+  }
+  EXPECT_TRUE(t.Shows(" => Message Error:  Problems reading the instructions to run the program!\n"));
+}
+
 TEST_F(Instruction_File, An_Empty_File_Ends_The_Program_With_An_Error) {
   Open("");
   try {
