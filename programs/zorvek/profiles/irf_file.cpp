@@ -25,23 +25,16 @@ std::string From_Column(const std::string& line, std::size_t column) {
 }
 
 /// All `targets` read in free form from column `column`; values read before a failure stay.
-/// A word among them that is no number ("0.5x", "0.5.3", "abc") is put in `bad`.
+/// A damaged number among them ("0.5x", "0.5.3", "1.5 abc") is put in `bad`.
 template <class... T>
 bool Values(const std::string& line, std::size_t column, std::string& bad, T&... targets) {
   const std::string text = From_Column(line, column);
   const std::vector<orvl::Fortran_Target> t = orvl::Fortran_Targets(targets...);
   if (orvl::List_Read_Targets(text, t) == orvl::Iostat_OK) return true;
-  bad = orvl::First_List_Non_Number_Word(text, t.size());
+  bad = orvl::First_Damaged_Value_Word(text, t.size());
   return false;
 }
 
-/// Whether `word` begins as a number does: a digit, or a sign or point before one.
-bool Begins_As_Number(std::string_view word) {
-  const auto digit = [&](std::size_t k) { return k < word.size() && word[k] >= '0' && word[k] <= '9'; };
-  std::size_t k = word.empty() || (word[0] != '+' && word[0] != '-') ? 0 : 1;
-  if (k < word.size() && word[k] == '.') ++k;
-  return digit(k);
-}
 
 /// The first word of `text`, upper-cased; blank when there is none.
 std::string First_Word(const std::string& text) {
@@ -82,17 +75,15 @@ void Read_Geom(IRF_Data_Type& irf, const std::string& line, std::string& bad) {
 
 /// A line without a key: one number, a table row of three, or six instrumental widths; a
 /// line of words (another key) is passed over. False with `message` when the record has no
-/// room left for the line, or when it is a line of numbers but for one word that is no
-/// number: a word that begins as a number ("0.5x", "0.9.5"), or any word in a row as long as
-/// the row of numbers before it (`row`, the last line of numbers).
+/// room left for the line, or when it is a row of numbers with one damaged (`row` is the
+/// last line of numbers).
 bool Read_Number_Line(IRF_Data_Type& irf, const std::string& line, std::string& row, std::string& message) {
   std::vector<float> r(10, 0.0f);
   std::vector<int32_t> i(10, 0);
   int32_t n = 0;
   orvl::GETNUM(line, r, i, n);
   if (orvl::Text_Error) {
-    const std::string word = orvl::Lone_Non_Number_Word(line, line);
-    if (!word.empty() && (Begins_As_Number(word) || !orvl::Lone_Non_Number_Word(line, row).empty())) {
+    if (const std::string word = orvl::Damaged_Number_Word(line, row); !word.empty()) {
       message = word + " is not a number";
       return false;
     }
@@ -171,8 +162,10 @@ bool Read_Ireso(IRF_Data_Type& irf, const std::string& line, std::string& messag
   int32_t n = 0;
   orvl::GETNUM(rest, r, i, n);
   if (!orvl::Text_Error && n == 1) irf.ireso = i[0];
-  const std::string word = orvl::First_List_Non_Number_Word(rest, 1);
-  if (!word.empty() && Begins_As_Number(word)) {
+  int32_t left = 0;
+  std::string first;
+  orvl::Cut_First_Word(rest, left, first);
+  if (const std::string word = orvl::Damaged_Number_Word(first, ""); !word.empty()) {
     message = "ireso: " + word + " is not a number";
     return false;
   }
