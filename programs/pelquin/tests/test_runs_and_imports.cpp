@@ -508,6 +508,12 @@ TEST_F(Template, ResolutionKinds) {
   EXPECT_EQ(GET_IRESO("c.irf", message), 0);
   EXPECT_EQ(GET_IRESO("none.irf", message), -1);
   EXPECT_NE(message.find("none.irf"), std::string::npos);
+  // A kind that is no number is refused at the title line, not taken for no kind.
+  for (const char* kind : {"5x", "5.9.", "-.5e"}) {
+    Write_All("d.irf", std::string("TOF instrument  ireso ") + kind + "\n");
+    EXPECT_EQ(GET_IRESO("d.irf", message), -1) << kind;
+    EXPECT_EQ(message, std::string("The resolution file d.irf, line 1: the kind ") + kind + " after ireso is not a number");
+  }
 }
 
 TEST_F(Template, CifImportShownInTheAtomPage) {
