@@ -14,6 +14,7 @@
 #include "library/numerics/geometry_3d.hpp"
 #include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/vantorel/vantorel.hpp"
 #include "library/text/text_lines.hpp"
@@ -628,6 +629,13 @@ std::string Block_Line_Problem(const std::string& line) {
   const std::string key = orvl::Upper_Case(first[0]);
   if ((key == "K" || key == "KVECT") && Numbers(std::string_view(line).substr(first[0].size()), 3).size() < 3)
     return key + " needs three numbers: the components of the propagation vector";
+  // The phase after the last comma of a magnetic operator; an operator without one has none.
+  if (key == "MSYM") {
+    const std::string op = orvl::Trim_Text(line.substr(first[0].size()));
+    const std::string phase = orvl::Trim_Text(op.substr(op.rfind(',') == npos ? op.size() : op.rfind(',') + 1));
+    if (const std::string word = orvl::Damaged_Number_Word(phase, {}); !word.empty())
+      return "MSYM: the phase " + word + " is not a number";
+  }
   return {};
 }
 

@@ -296,11 +296,16 @@ TEST(Viewer_File, KeywordNumbersThatAreNoNumbersAreRefusedNamingTheWord) {
       {"BKG 1 1 1 ! white", ""},
       {"ATOM O O 0.26 0.26 0.26 RADIUS 0.5 COLOR 1 0 0", ""},
       {"TITLE ROTAX abc", ""},
+      {"{\nMSYM u,v,w,0.5x\n}", "MSYM: the phase 0.5x is not a number"},
+      {"{\nMSYM -u,-v,w,0.9.5\n}", "MSYM: the phase 0.9.5 is not a number"},
+      {"{\nMSYM u,v,w,0.5\nMSYM -u,-v,w\n}", ""},
   };
   for (const Case& c : cases) {
     vt::Viewer_Type v;
     vt::Read_Viewer_Text(v, "s.vtl", head + c.Line + "\n");
-    EXPECT_EQ(v.Reader_Error, c.Refusal.empty() ? "" : "s.vtl, line 3: " + c.Refusal) << c.Line;
+    // The operator of a block stands on the line after its brace.
+    const std::string line = c.Line[0] == '{' ? "4" : "3";
+    EXPECT_EQ(v.Reader_Error, c.Refusal.empty() ? "" : "s.vtl, line " + line + ": " + c.Refusal) << c.Line;
   }
 }
 
