@@ -993,7 +993,12 @@ void Read_PRF_File(const std::string& file_name, orvl::Diffraction_Pattern_Type&
     pat.title = line.substr(0, orvl::Pattern_Title_Length);
     if (const std::size_t t = line.find("TEMP:"); t != std::string::npos) {
       float temp = 0.0f;
-      pat.tsamp = orvl::List_Read(line.substr(t + 5), temp) == orvl::Iostat_OK ? temp : 0.0f;
+      const std::string rest = line.substr(t + 5);
+      pat.tsamp = orvl::List_Read(rest, temp) == orvl::Iostat_OK ? temp : 0.0f;
+      // A title may say no temperature there; one that begins as a number but is none is
+      // refused rather than taken for 0.
+      if (const std::string word = orvl::Damaged_Number_Word(orvl::First_List_Non_Number_Word(rest, 1), {}); !word.empty())
+        throw Prf_Failure{At_Line(c, 1) + "the temperature " + word + " is not a number"};
     }
     std::string line2;
     if (!lines.Next(line2)) throw Prf_Failure{At_Line(c, 1) + "the file ends after its title"};

@@ -612,6 +612,28 @@ TEST(Prf_Other_Layouts, GrProfileOfThePdfProgramAgainstASplitOfItsLines) {
   EXPECT_EQ(r.info.n_phases, 1);
 }
 
+// The temperature of the title: a word there that begins as a number but is none refuses the
+// file at its first line; another word is no temperature.
+TEST(Prf_Layouts, TemperatureOfTheTitle) {
+  Scratch scratch("prf_temperature");
+  std::vector<std::string> lines = zv_test::Read_Lines(Data("layout_a.prf"));
+  const std::pair<const char*, const char*> cases[] = {{"295.5x", "the temperature 295.5x is not a number"},
+                                                       {"29.9.5", "the temperature 29.9.5 is not a number"},
+                                                       {"unknown", ""},
+                                                       {"", ""}};
+  for (const auto& [temperature, said] : cases) {
+    lines[0] = std::string("Title: two phases  TEMP: ") + temperature;
+    const std::string file = scratch.File("t.prf", lines);
+    const Read_Result r = Read(file);
+    EXPECT_EQ(r.err, std::string(said).size() > 0) << temperature << ": " << r.message;
+    if (r.err) {
+      EXPECT_EQ(r.message, "ERROR: " + file + ", line 1: " + said);
+    } else {
+      EXPECT_EQ(r.pat.tsamp, 0.0f) << temperature;
+    }
+  }
+}
+
 // Every number of the hand-made files of each layout, damaged ("0.5x", "0.9.5", "abc"), is
 // refused naming the file and the line, or is a number the reader does not take: no
 // damaged point ends the points early.
