@@ -17,6 +17,13 @@ namespace kit {
 
 namespace {
 
+/// `word` read whole as a decimal integer; false for anything else ("128x", "1.5", "").
+bool Whole_Integer(const std::string& word, long& value) {
+  char* end = nullptr;
+  value = std::strtol(word.c_str(), &end, 10);
+  return !word.empty() && *end == '\0';
+}
+
 struct Headless_State {
   std::vector<std::string> Lines;
   std::string Origin;
@@ -73,9 +80,8 @@ class Script {
 
   int32_t Integer(const std::vector<std::string>& w, std::size_t i) const {
     if (i >= w.size()) Fail("a number is missing");
-    char* end = nullptr;
-    const long v = std::strtol(w[i].c_str(), &end, 10);
-    if (*end != '\0') Fail("\"" + w[i] + "\" is not an integer");
+    long v = 0;
+    if (!Whole_Integer(w[i], v)) Fail("\"" + w[i] + "\" is not an integer");
     return static_cast<int32_t>(v);
   }
   double Real(const std::vector<std::string>& w, std::size_t i) const {
@@ -290,7 +296,12 @@ std::optional<int32_t> Ask_Colour(Headless_State& s) {
   if (w[0] == "cancel") return std::nullopt;
   if (w.size() < 4) throw Kit_Failure(s.Origin + ": colour wants red, green and blue");
   int32_t rgb = 0;
-  for (std::size_t i = 1; i <= 3; ++i) rgb = rgb * 256 + (std::atoi(w[i].c_str()) & 255);
+  for (std::size_t i = 1; i <= 3; ++i) {
+    long part = 0;
+    if (!Whole_Integer(w[i], part))
+      throw Kit_Failure(s.Origin + ": colour wants red, green and blue (\"" + w[i] + "\" is not an integer)");
+    rgb = rgb * 256 + static_cast<int32_t>(part & 255);
+  }
   return rgb;
 }
 

@@ -972,15 +972,15 @@ Sites_Read Read_Site_Loop(const CIF_Window& w, Read_Sites& read) {
   return Sites_Read::Read;
 }
 
-/// The anisotropic values, each row to the first atom of its label not yet anisotropic.
-bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
-  const CIF_Loop* loop = Loop_With(w, Aniso_Names[A_Label]);
-  if (!loop) return true;
-  const auto column = Loop_Columns(*loop, Aniso_Names);
-  if (std::any_of(column.begin(), column.end(), [](int32_t c) { return c < 0; })) return true;
-  if (Report_Truncation(w, loop)) return false;
-  for (std::size_t row = 0; row < loop->Rows(); ++row) {
-    const Loop_Row<Aniso_Items> r{*loop, row, column};
+/// The rows of one loop of anisotropic values, each to the first atom of its label not yet
+/// anisotropic; false with the error state set on a row that cannot be read. `given` counts
+/// the rows given to an atom, `left` those whose label names no such atom, and `first_given`
+/// is the label of the first row given.
+bool Read_Aniso_Rows(const CIF_Window& w, const CIF_Loop& loop, const std::array<int32_t, Aniso_Items>& column,
+                     std::vector<Atom_Site_Type>& atoms, std::size_t& given, std::size_t& left, std::string& first_given) {
+  if (Report_Truncation(w, &loop)) return false;
+  for (std::size_t row = 0; row < loop.Rows(); ++row) {
+    const Loop_Row<Aniso_Items> r{loop, row, column};
     std::array<Value_Sigma, Aniso_Items> values{};
     std::array<bool, Aniso_Items> fraction{};
     if (!Read_Row_Values(r, U11, Aniso_Names, false, values, fraction)) return false;
@@ -988,7 +988,10 @@ bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
     auto atom = std::find_if(atoms.begin(), atoms.end(), [&](const Atom_Site_Type& a) {
       return a.Thermal_Kind != "aniso" && std::string_view(a.Label).substr(0, Len_Trim(a.Label)) == label;
     });
-    if (atom == atoms.end()) continue;
+    if (atom == atoms.end()) {
+      ++left;
+      continue;
+    }
     for (std::size_t k = 0; k < 6; ++k) {
       const Value_Sigma u = values[U11 + k];
       atom->Aniso[k] = u.value;
@@ -997,6 +1000,44 @@ bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
     atom->Thermal_Kind = "aniso";
     atom->Biso = 0.0f;
     atom->Biso_Sigma = 0.0f;
+    if (given++ == 0) first_given = std::string(label);
+  }
+  return true;
+}
+
+/// The anisotropic values of the loops of _atom_site_aniso_label. A block gives them in one
+/// loop; the rows of a further loop are read with it, which is said, and a further loop that
+/// lacks one of the six values is refused: neither is left unread without a word.
+bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
+  std::vector<const CIF_Loop*> loops;
+  for (const CIF_Loop& loop : w.loops)
+    if (loop.Column(Aniso_Names[A_Label]) >= 0) loops.push_back(&loop);
+  if (loops.empty()) return true;
+  const auto complete = [](const std::array<int32_t, Aniso_Items>& column) {
+    return std::all_of(column.begin(), column.end(), [](int32_t c) { return c >= 0; });
+  };
+  for (std::size_t k = 0; k < loops.size(); ++k) {
+    const CIF_Loop& loop = *loops[k];
+    const auto column = Loop_Columns(loop, Aniso_Names);
+    if (!complete(column)) {
+      // The first loop of other values (B_ij) is not read, as before; a further one is refused.
+      if (k == 0) continue;
+      Set_Formats_Error(" => Line " + std::to_string(loop.line) + ": a second loop of " + std::string(Aniso_Names[A_Label]) +
+                        " (the first at line " + std::to_string(loops[0]->line) + ") gives not all of " +
+                        std::string(Aniso_Names[U11]) + " to " + std::string(Aniso_Names[U23]));
+      return false;
+    }
+    std::size_t given = 0, left = 0;
+    std::string first_given;
+    if (!Read_Aniso_Rows(w, loop, column, atoms, given, left, first_given)) return false;
+    if (k == 0) continue;
+    const auto rows = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); };
+    std::string said;
+    if (given > 0) said = rows(given) + " (" + first_given + (given > 1 ? " ...)" : ")") + " given to their atoms";
+    if (left > 0)
+      said += (given > 0 ? "; " : "") + rows(left) + (left == 1 ? " names" : " name") + " no atom still without them, left";
+    Add_Formats_Warning(" => The loop of anisotropic values at line " + std::to_string(loop.line) +
+                        " is read with the one at line " + std::to_string(loops[0]->line) + ": its " + said);
   }
   return true;
 }

@@ -4,11 +4,13 @@
 // stand) are one atom given twice when they carry the same label, or when the occupancies
 // of that element's rows there sum beyond one atom. Rows of different elements at one
 // position (a mixed site), and rows of one element under other labels whose occupancies make
-// one atom at most (a split site), are kept; so are rows that give the images of one atom
-// under the group's operators, as files that list every atom of the cell do (the group then
-// multiplies each of them alike). The rows are found through a hash of their positions by
-// element and by a grid of cells no narrower than the distance: a row is compared with the
-// rows that fall in the cells around it only.
+// one atom at most (a split site), are kept. A row that stands on the image of an earlier
+// row of its element under another operator of the group, as in files that list every atom
+// of the cell, is that atom again: with the same occupancy it is dropped, which is said
+// (the group makes its copies); with another its occupancy counts on the earlier row's
+// sites as a split site's does. The rows are found through a hash of their positions by
+// element and by a grid of cells no narrower than the distance: a position is compared with
+// the rows that fall in the grid cells it may reach only.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,9 +35,6 @@ namespace {
 constexpr double One_Atom_Occupancy = 1.01;
 /// Cells of the grid along one axis at most: a finer grid would only cost room.
 constexpr int64_t Most_Grid_Cells = 1024;
-/// Rows up to which the check compares every pair: fewer comparisons than the grid's
-/// look-ups of the cells around each row cost.
-constexpr std::size_t Rows_Compared_In_Pairs = 64;
 
 /// The fractional coordinates reduced to 0 <= x < 1.
 std::array<double, 3> In_Cell(const std::array<double, 3>& x) {
@@ -47,31 +46,16 @@ std::array<double, 3> In_Cell(const std::array<double, 3>& x) {
   return y;
 }
 
-/// Whether two positions of the cell stand closer than a distance, each difference taken to
-/// its nearest lattice copy: a difference along an axis beyond what the distance can make
-/// there (the distance times the reciprocal length) rules a pair out before the metric is
-/// worked out.
-struct Near_Test {
-  const Cell_Type& cell;
-  double reach = 0.0;
-  std::array<double, 3> most{};
-
-  Near_Test(const Cell_Type& c, double distance) : cell(c), reach(distance) {
-    for (std::size_t i = 0; i < 3; ++i) most[i] = distance * cell.Rec_Len[i];
-  }
-  bool operator()(const std::array<double, 3>& a, const std::array<double, 3>& b) const {
-    std::array<double, 3> d{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      d[i] = a[i] - b[i];
-      d[i] -= std::nearbyint(d[i]);
-      if (std::fabs(d[i]) > most[i]) return false;
-    }
-    double sum = 0.0;
-    for (std::size_t i = 0; i < 3; ++i)
-      for (std::size_t j = 0; j < 3; ++j) sum += d[i] * cell.GD[i][j] * d[j];
-    return sum < reach * reach;
-  }
-};
+/// The distance (A) between two positions of the cell, each difference taken to its
+/// nearest lattice copy.
+double Distance_In_Cell(const Cell_Type& cell, const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  std::array<double, 3> d{};
+  for (std::size_t i = 0; i < 3; ++i) d[i] = (a[i] - b[i]) - std::round(a[i] - b[i]);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) sum += d[i] * cell.GD[i][j] * d[j];
+  return std::sqrt(std::max(sum, 0.0));
+}
 
 /// The grid over the cell: along each axis cells at least as wide as the fractional
 /// difference a distance `reach` can make (reach times the reciprocal length), so that
@@ -94,11 +78,10 @@ struct Site_Grid {
   }
 };
 
-/// A row of the block as the check sees it.
-struct Row_Site {
-  int32_t element = 0;
+/// The position of a row in the cell: the row (from 0) and the position.
+struct Row_Position {
+  int32_t row = 0;
   std::array<double, 3> x{};
-  double occupancy = 0.0;
 };
 
 std::string Site_Text(const std::array<double, 3>& x) {
@@ -109,95 +92,245 @@ std::string Site_Text(const std::array<double, 3>& x) {
 
 std::string Occupancy_Text(double occupancy) { return Strip_Text(Fortran_Write("(f6.3)", occupancy)); }
 
+/// Rows of one element compared one by one at most: past them the grid finds the few near.
+constexpr std::size_t Rows_Compared_Directly = 24;
+
+/// The rows placed so far, by element, and in the grid by cell and element.
+struct Placed_Rows {
+  const Cell_Type& cell;
+  Site_Grid grid;
+  /// The fractional reach of the distance along each axis.
+  std::array<double, 3> reach{};
+  std::vector<std::vector<Row_Position>> by_element;
+  std::unordered_map<uint64_t, std::vector<Row_Position>> cells;
+
+  Placed_Rows(const Cell_Type& c, double distance) : cell(c), grid(c, distance) {
+    for (std::size_t i = 0; i < 3; ++i) reach[i] = distance * c.Rec_Len[i];
+  }
+  uint64_t Key_Of(const std::array<double, 3>& x, int32_t element) const {
+    return grid.Key(grid.Index(x[0], 0), grid.Index(x[1], 1), grid.Index(x[2], 2), element);
+  }
+  /// Places a row; the grid takes an element's rows once they are more than are compared
+  /// directly.
+  void Place(int32_t row, const std::array<double, 3>& x, int32_t element) {
+    if (by_element.size() <= static_cast<std::size_t>(element)) by_element.resize(static_cast<std::size_t>(element) + 1);
+    std::vector<Row_Position>& rows = by_element[static_cast<std::size_t>(element)];
+    rows.push_back({row, x});
+    if (rows.size() == Rows_Compared_Directly + 1) {
+      for (const Row_Position& p : rows) cells[Key_Of(p.x, element)].push_back(p);
+    } else if (rows.size() > Rows_Compared_Directly + 1) {
+      cells[Key_Of(x, element)].push_back({row, x});
+    }
+  }
+  bool Any_Of(int32_t element) const {
+    return static_cast<std::size_t>(element) < by_element.size() && !by_element[static_cast<std::size_t>(element)].empty();
+  }
+  /// True when y (any copy of it) stands closer than Special_Position_Distance to p.
+  bool Close(const std::array<double, 3>& y, const Row_Position& p) const {
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double d = y[i] - p.x[i];
+      if (std::fabs(d - std::round(d)) > reach[i]) return false;
+    }
+    return Distance_In_Cell(cell, y, p.x) < Special_Position_Distance;
+  }
+  /// The first row placed of `element` closer than Special_Position_Distance to x (any
+  /// copy of it), or -1: the rows of the element one by one while they are few, else those
+  /// of the grid cells of x and of its neighbours that x's reach crosses.
+  int32_t Near(const std::array<double, 3>& x, int32_t element) const {
+    if (static_cast<std::size_t>(element) >= by_element.size()) return -1;
+    const std::vector<Row_Position>& rows = by_element[static_cast<std::size_t>(element)];
+    if (rows.size() <= Rows_Compared_Directly) {
+      for (const Row_Position& p : rows)
+        if (Close(x, p)) return p.row;
+      return -1;
+    }
+    const std::array<double, 3> y = In_Cell(x);
+    std::array<std::array<int64_t, 2>, 3> span{};
+    std::array<int64_t, 3> at{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      at[i] = grid.Index(y[i], i);
+      const double n = static_cast<double>(grid.n[i]);
+      const bool low = !(y[i] - reach[i] >= static_cast<double>(at[i]) / n);
+      const bool high = !(y[i] + reach[i] < static_cast<double>(at[i] + 1) / n);
+      // Around a grid of one or two cells the neighbours on both sides are one cell.
+      if (grid.n[i] == 1) span[i] = {0, 0};
+      else if (grid.n[i] == 2) span[i] = {0, low || high ? 1 : 0};
+      else span[i] = {low ? -1 : 0, high ? 1 : 0};
+    }
+    for (int64_t di = span[0][0]; di <= span[0][1]; ++di)
+      for (int64_t dj = span[1][0]; dj <= span[1][1]; ++dj)
+        for (int64_t dk = span[2][0]; dk <= span[2][1]; ++dk) {
+          const auto it = cells.find(grid.Key(at[0] + di, at[1] + dj, at[2] + dk, element));
+          if (it == cells.end()) continue;
+          for (const Row_Position& placed : it->second)
+            if (Close(y, placed)) return placed.row;
+        }
+    return -1;
+  }
+};
+
+/// The image of x by operator `op` (in any cell).
+std::array<double, 3> Image_Of(const Sym_Op_Type& op, const std::array<double, 3>& x) {
+  std::array<double, 3> y{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    y[i] = static_cast<double>(op.Translation[i]);
+    for (std::size_t j = 0; j < 3; ++j) y[i] += static_cast<double>(op.Rotation[i][j]) * x[j];
+  }
+  return y;
+}
+
+/// An earlier row on whose image under the operators of the group (other than the
+/// identity) a position stands, with the operator's number; row -1 when none does.
+struct Image_Match {
+  int32_t row = -1;
+  int32_t op = 0;
+};
+
+Image_Match Image_Of_Earlier_Row(const Placed_Rows& placed, const Space_Group_Type& group, const std::array<double, 3>& x,
+                                 int32_t element) {
+  if (!placed.Any_Of(element)) return {};
+  const int32_t ops = std::min(group.Multiplicity, static_cast<int32_t>(group.Sym_Ops.size()));
+  // The images of x are those of the earlier rows by the inverse operators: the group
+  // holds both.
+  for (int32_t k = 2; k <= ops; ++k) {
+    const int32_t row = placed.Near(Image_Of(group.Sym_Ops[Slot(k)], x), element);
+    if (row >= 0) return {row, k};
+  }
+  return {};
+}
+
+/// The rows of the block in the order of their lines, rows of one line (a one-line loop)
+/// in the order of the list.
+std::vector<std::size_t> In_File_Order(const std::vector<int32_t>& lines, std::size_t count) {
+  std::vector<std::size_t> order(count);
+  for (std::size_t r = 0; r < count; ++r) order[r] = r;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lines[a] < lines[b]; });
+  return order;
+}
+
+/// The rows dropped as images of one earlier row.
+struct Images_Dropped {
+  std::size_t kept = 0;
+  int32_t op = 0;                  // the operator of the first one
+  std::vector<std::size_t> rows;
+};
+
+/// The note that the rows `d.rows` stand on images of row `d.kept` and are dropped.
+std::string Images_Note(const Atom_Site_List_Type& atoms, const std::vector<int32_t>& lines, const Space_Group_Type& group,
+                        const Images_Dropped& d) {
+  constexpr std::size_t Named_Rows = 6;
+  const auto label = [&](std::size_t r) { return Trim_Text(atoms.Atoms[r].Label); };
+  const std::string kept = label(d.kept) + " (line " + std::to_string(lines[d.kept]) + ")";
+  if (d.rows.size() == 1) {
+    const std::size_t r = d.rows[0];
+    return " => Line " + std::to_string(lines[r]) + ": " + label(r) + " stands on the image of " + kept + " by " +
+           Trim_Text(group.Op_Texts[Slot(d.op)]) + ": the same atom, dropped";
+  }
+  std::string numbers, labels;
+  const std::size_t named = std::min(d.rows.size(), Named_Rows);
+  for (std::size_t k = 0; k < named; ++k) {
+    const std::string joint = k == 0 ? "" : (k + 1 == named && named == d.rows.size() ? " and " : ", ");
+    numbers += joint + std::to_string(lines[d.rows[k]]);
+    labels += joint + label(d.rows[k]);
+  }
+  if (named < d.rows.size()) {
+    const std::string more = " and " + std::to_string(d.rows.size() - named) + " more";
+    numbers += more;
+    labels += more;
+  }
+  return " => Lines " + numbers + ": " + labels + " stand on images of " + kept +
+         " under the operators of the group: the same atom, dropped";
+}
+
 }  // namespace
 
-bool Sites_Given_Once(const Atom_Site_List_Type& atoms, const std::vector<int32_t>& lines, const Space_Group_Type& group,
+bool Sites_Given_Once(Atom_Site_List_Type& atoms, std::vector<int32_t>& lines, const Space_Group_Type& group,
                       const Cell_Type& cell) {
   const std::size_t count = std::min(atoms.Atoms.size(), lines.size());
   if (count < 2) return true;
   const double general = static_cast<double>(General_Multiplicity(group));
-  // The rows by element (the element's number among the block's, its symbols alike but for
-  // the case of their letters), position in the cell and share of an atom on its site (the site occupancy,
-  // as the structure keeps it).
+  // The elements by number (their symbols alike but for the case of their letters): the
+  // grid's keys tell them apart.
   std::vector<std::string_view> elements;
   const auto same_element = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper_Char(x) == Upper_Char(y); });
   };
-  std::vector<Row_Site> rows(count);
-  for (std::size_t r = 0; r < count; ++r) {
+  Placed_Rows placed(cell, Special_Position_Distance);
+  // The rows of each site (its first row, from 0) and the atoms the element holds there.
+  std::vector<int32_t> site_of(count, -1);
+  std::vector<double> held(count, 0.0);
+  std::vector<double> occupancy_of(count, 0.0);
+  std::vector<bool> dropped(count, false);
+  std::vector<Images_Dropped> images;
+  for (const std::size_t r : In_File_Order(lines, count)) {
     const Atom_Site_Type& atom = atoms.Atoms[r];
     const std::string_view element = std::string_view(atom.Chem_Symbol).substr(0, Len_Trim(atom.Chem_Symbol));
     const auto found =
         std::find_if(elements.begin(), elements.end(), [&](std::string_view known) { return same_element(known, element); });
-    rows[r].element = static_cast<int32_t>(found - elements.begin());
+    const auto e = static_cast<int32_t>(found - elements.begin());
     if (found == elements.end()) elements.push_back(element);
-    rows[r].x = In_Cell({atom.Pos[0], atom.Pos[1], atom.Pos[2]});
-    rows[r].occupancy = atom.Mult > 0 ? static_cast<double>(atom.Occ) * general / atom.Mult : 0.0;
-  }
-  // A few rows are compared pair by pair; many through the grid, each with the rows of the
-  // cells around it. Either way a row meets the first earlier row of its element that stands
-  // within the distance.
-  const Near_Test near(cell, Special_Position_Distance);
-  std::vector<int32_t> first_near(count, -1);
-  if (count <= Rows_Compared_In_Pairs) {
-    for (std::size_t r = 1; r < count; ++r)
-      for (std::size_t q = 0; q < r; ++q)
-        if (rows[q].element == rows[r].element && near(rows[q].x, rows[r].x)) {
-          first_near[r] = static_cast<int32_t>(q);
-          break;
-        }
-  } else {
-    const Site_Grid grid(cell, Special_Position_Distance);
-    std::unordered_map<uint64_t, std::vector<int32_t>> cells;
-    cells.reserve(count);
-    for (std::size_t r = 0; r < count; ++r) {
-      const std::array<double, 3>& x = rows[r].x;
-      const std::array<int64_t, 3> at{grid.Index(x[0], 0), grid.Index(x[1], 1), grid.Index(x[2], 2)};
-      for (int64_t di = -1; di <= 1; ++di)
-        for (int64_t dj = -1; dj <= 1; ++dj)
-          for (int64_t dk = -1; dk <= 1; ++dk) {
-            const auto it = cells.find(grid.Key(at[0] + di, at[1] + dj, at[2] + dk, rows[r].element));
-            if (it == cells.end()) continue;
-            for (const int32_t q : it->second)
-              if ((first_near[r] < 0 || q < first_near[r]) && rows[static_cast<std::size_t>(q)].element == rows[r].element &&
-                  near(rows[static_cast<std::size_t>(q)].x, x))
-                first_near[r] = q;
-          }
-      cells[grid.Key(at[0], at[1], at[2], rows[r].element)].push_back(static_cast<int32_t>(r));
-    }
-  }
-  // The rows of each site (its first row, from 0) and the atoms the element holds there.
-  std::vector<int32_t> site_of(count, -1);
-  std::vector<double> held(count, 0.0);
-  for (std::size_t r = 0; r < count; ++r) {
-    const int32_t same = first_near[r];
+    const std::array<double, 3> x = In_Cell({atom.Pos[0], atom.Pos[1], atom.Pos[2]});
+    // The row's share of an atom on its site: the site occupancy, as the structure keeps it.
+    const double occupancy = atom.Mult > 0 ? static_cast<double>(atom.Occ) * general / atom.Mult : 0.0;
+    occupancy_of[r] = occupancy;
+    int32_t same = placed.Near(x, e);
+    bool image = false;
     if (same < 0) {
+      const Image_Match match = Image_Of_Earlier_Row(placed, group, x, e);
+      same = match.row;
+      image = same >= 0;
+      if (image && std::fabs(occupancy - occupancy_of[static_cast<std::size_t>(same)]) <= One_Atom_Occupancy - 1.0) {
+        dropped[r] = true;
+        const auto kept = static_cast<std::size_t>(same);
+        auto it = std::find_if(images.begin(), images.end(), [&](const Images_Dropped& d) { return d.kept == kept; });
+        if (it == images.end()) it = images.insert(images.end(), Images_Dropped{kept, match.op, {}});
+        it->rows.push_back(r);
+        continue;
+      }
+    }
+    if (same >= 0) {
+      const Atom_Site_Type& other = atoms.Atoms[static_cast<std::size_t>(same)];
+      const int32_t site = site_of[static_cast<std::size_t>(same)];
+      site_of[r] = site;
+      held[static_cast<std::size_t>(site)] += occupancy;
+      const int32_t first_line = std::min(lines[r], lines[static_cast<std::size_t>(same)]);
+      const int32_t second_line = std::max(lines[r], lines[static_cast<std::size_t>(same)]);
+      const std::string first = Trim_Text(lines[r] < lines[static_cast<std::size_t>(same)] ? atom.Label : other.Label);
+      const std::string second = Trim_Text(lines[r] < lines[static_cast<std::size_t>(same)] ? other.Label : atom.Label);
+      if (!image && Trim_Text(atom.Label) == Trim_Text(other.Label)) {
+        Set_Formats_Error(" => Lines " + std::to_string(first_line) + " and " + std::to_string(second_line) + ": the atom " +
+                          first + " is given twice, on one site " + Site_Text(x));
+        return false;
+      }
+      if (held[static_cast<std::size_t>(site)] > One_Atom_Occupancy) {
+        Set_Formats_Error(" => Lines " + std::to_string(first_line) + " and " + std::to_string(second_line) + ": " + first +
+                          " and " + second + " put " + Occupancy_Text(held[static_cast<std::size_t>(site)]) + " atoms of " +
+                          Trim_Text(atom.Chem_Symbol) + " on one site " + Site_Text(x) +
+                          (image ? " and its images" : "") + ": an atom given twice");
+        return false;
+      }
+    } else {
       site_of[r] = static_cast<int32_t>(r);
-      held[r] = rows[r].occupancy;
-      continue;
+      held[r] = occupancy;
     }
-    const Atom_Site_Type& atom = atoms.Atoms[r];
-    const Atom_Site_Type& other = atoms.Atoms[static_cast<std::size_t>(same)];
-    const int32_t site = site_of[static_cast<std::size_t>(same)];
-    site_of[r] = site;
-    held[static_cast<std::size_t>(site)] += rows[r].occupancy;
-    const bool earlier = lines[r] < lines[static_cast<std::size_t>(same)];
-    const int32_t first_line = std::min(lines[r], lines[static_cast<std::size_t>(same)]);
-    const int32_t second_line = std::max(lines[r], lines[static_cast<std::size_t>(same)]);
-    const std::string first = Trim_Text(earlier ? atom.Label : other.Label);
-    const std::string second = Trim_Text(earlier ? other.Label : atom.Label);
-    if (Trim_Text(atom.Label) == Trim_Text(other.Label)) {
-      Set_Formats_Error(" => Lines " + std::to_string(first_line) + " and " + std::to_string(second_line) + ": the atom " +
-                        first + " is given twice, on one site " + Site_Text(rows[r].x));
-      return false;
-    }
-    if (held[static_cast<std::size_t>(site)] > One_Atom_Occupancy) {
-      Set_Formats_Error(" => Lines " + std::to_string(first_line) + " and " + std::to_string(second_line) + ": " + first +
-                        " and " + second + " put " + Occupancy_Text(held[static_cast<std::size_t>(site)]) + " atoms of " +
-                        Trim_Text(atom.Chem_Symbol) + " on one site " + Site_Text(rows[r].x) + ": an atom given twice");
-      return false;
-    }
+    placed.Place(static_cast<int32_t>(r), x, e);
   }
+  if (images.empty()) return true;
+  std::sort(images.begin(), images.end(),
+            [&](const Images_Dropped& a, const Images_Dropped& b) { return lines[a.kept] < lines[b.kept]; });
+  for (const Images_Dropped& d : images) Add_Formats_Warning(Images_Note(atoms, lines, group, d));
+  std::size_t to = 0;
+  for (std::size_t r = 0; r < count; ++r) {
+    if (dropped[r]) continue;
+    if (to != r) {
+      atoms.Atoms[to] = std::move(atoms.Atoms[r]);
+      lines[to] = lines[r];
+    }
+    ++to;
+  }
+  atoms.Atoms.resize(to);
+  lines.resize(to);
+  atoms.Atom_Count = static_cast<int32_t>(to);
   return true;
 }
 

@@ -237,8 +237,11 @@ std::vector<CIF_Block> CIF_Data_Blocks(const Line_Views& lines, int32_t n);
 /// label or with site occupancies (Occ times the general multiplicity of `group` over Mult)
 /// that sum beyond one atom. Atoms of different elements at one position are a mixed site,
 /// and atoms of one element under other labels that make one atom at most a split site:
-/// both are kept, as are the images of one atom under the group's operators.
-bool Sites_Given_Once(const Atom_Site_List_Type& atoms, const std::vector<int32_t>& lines, const Space_Group_Type& group,
+/// both are kept. A row of an element that stands, that close, on the image of an earlier
+/// row of it under another operator of the group is that atom again: with the same site
+/// occupancy it is dropped from `atoms` and `lines`, which a note naming both lines says;
+/// with another, its occupancy counts on the earlier row's site as above.
+bool Sites_Given_Once(Atom_Site_List_Type& atoms, std::vector<int32_t>& lines, const Space_Group_Type& group,
                       const Cell_Type& cell);
 
 /// Eight pi squared, the factor between U and B.

@@ -47,7 +47,8 @@ void Store_Frame_Values(std::vector<float>& column, int32_t m) {
 // The counts of the I block read last into frame i; false (error state set)
 // when they are not one per pixel.
 bool Store_Frame_Counts(SXTAL_Numor_Type& numor, int32_t i) {
-  if (Err_Instrm_Data && Int_Count() > 0) return false;  // a file cut inside the counts
+  // A file cut inside the counts, or a block header that does not read: refused at its line.
+  if (Err_Instrm_Data) return false;
   if (NBlock_Int_Values != numor.Num_Pixels || Int_Count() != numor.Num_Pixels) {
     Set_Err_Instrm_Data("Problem reading Counts in the Frame: " + Frame_Text(i));
     return false;

@@ -131,6 +131,8 @@ bool Start_Reader(const std::string& file_name, std::string_view code, Numor& nu
   if (!Load_Numor_Text(file_name, code, lines)) return false;
   std::string text;
   Read_A(lines, 1, text);
+  // A block whose header does not read is refused at its line, not as a numor of another kind.
+  if (Err_Instrm_Data) return false;
   const std::string head = upper ? Upper_Case(text.substr(0, 4)) : text.substr(0, 4);
   if (head.find(code) != std::string::npos) return true;
   Set_Err_Instrm_Data(refusal);

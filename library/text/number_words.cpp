@@ -74,6 +74,22 @@ std::string Lone_Non_Number_Word(std::string_view line, std::string_view row) {
   return lone;
 }
 
+std::string First_Damaged_Value_Word(std::string_view text, std::size_t words) {
+  const std::string word = First_List_Non_Number_Word(text, words);
+  if (word.empty()) return {};
+  return List_Words(text).front() != word || !Damaged_Number_Word(word, {}).empty() ? word : std::string();
+}
+
+std::string Damaged_Number_Word(std::string_view line, std::string_view row) {
+  const std::string word = Lone_Non_Number_Word(line, line);
+  if (word.empty()) return {};
+  const auto digit = [&](std::size_t k) { return k < word.size() && word[k] >= '0' && word[k] <= '9'; };
+  std::size_t k = word[0] == '+' || word[0] == '-' ? 1 : 0;
+  if (k < word.size() && word[k] == '.') ++k;
+  const bool first = List_Words(line).front() == word;
+  return digit(k) || (!first && !Lone_Non_Number_Word(line, row).empty()) ? word : std::string();
+}
+
 std::size_t First_Non_Finite_Target(std::span<const Fortran_Target> targets) {
   for (std::size_t k = 0; k < targets.size(); ++k) {
     const Fortran_Target& t = targets[k];

@@ -9,6 +9,7 @@
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/grivane/checker_window.hpp"
 #include "kit/program_messages.hpp"
@@ -131,6 +132,9 @@ void Preview_Lines(Grivane_Type& g, const std::string& path, const std::vector<s
     if (orvl::List_Read(line, w) == orvl::Iostat_OK) {
       s.Wavelength = w;
       kit::Put_Real(Id_Wavelength, w, "F12.4");
+    } else if (const std::string word = orvl::First_List_Non_Number_Word(line, 1); !word.empty()) {
+      kit::Error_Message("Cannot read the wavelength \"" + word + "\" at line 1 of " + path);
+      return;
     }
   }
   if (const auto cell = After(line, "CELL:")) kit::Put_Text(Id_Cell, orvl::Strip_Text(*cell));

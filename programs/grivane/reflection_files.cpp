@@ -8,6 +8,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/grivane/grivane.hpp"
 
@@ -39,6 +40,19 @@ bool Read_From_Line(const std::vector<std::string>& lines, std::size_t& next, A&
   return orvl::List_Read_Targets(first, t, Lines_From(lines, next)) == orvl::Iostat_OK;
 }
 
+/// The refusal of the row at lines[at] when it is a row of reflection numbers with one word
+/// that is no number ("674.02x", "0.9.5", "abc"): as many words as `row`, a row read before
+/// (or, for the first, a row of as many numbers), every other one a number. Empty for a line
+/// that ends the list (a blank, a text, a row of another length).
+std::string Damaged_Row(const std::vector<std::string>& lines, std::size_t at, std::string_view row,
+                        std::string_view file_name) {
+  if (at >= lines.size()) return {};
+  const std::string word = orvl::Lone_Non_Number_Word(lines[at], row);
+  if (word.empty()) return {};
+  return "The reflection at line " + std::to_string(at + 1) + " of " + std::string(file_name) + " holds " + word +
+         ", which is not a number";
+}
+
 void Keep(Reflection_List_Type& list, const Checker_Reflection_Type& r) {
   list.Ref.push_back(r);
   list.Max_Intensity = std::max(list.Max_Intensity, r.Intensity);
@@ -56,9 +70,15 @@ Reading_Outcome_Type Read_Powder(const std::vector<std::string>& lines, std::str
                       std::to_string(std::max<std::size_t>(next, 2)) + ")"};
   if (n < 5) return {true, orvl::Trim_Text("The number of reflections read " + orvl::Fortran_Write("(i2)", n) +
                                            " is too low!")};
+  std::string row = "h k l I sigma 2theta fwhm";
   for (int32_t i = 1; i <= n; ++i) {
     Checker_Reflection_Type r;
-    if (!Read_From_Line(lines, next, r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma, r.Two_Theta, r.Fwhm)) break;
+    const std::size_t at = next;
+    if (!Read_From_Line(lines, next, r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma, r.Two_Theta, r.Fwhm)) {
+      if (std::string fault = Damaged_Row(lines, at, row, file_name); !fault.empty()) return {true, fault};
+      break;
+    }
+    row = lines[at];
     list.Max_Intensity = std::max(list.Max_Intensity, r.Intensity);
     if (r.Two_Theta > settings.Max_Angle + settings.Fwhm_Factor * r.Fwhm) break;
     list.Ref.push_back(r);
@@ -66,37 +86,61 @@ Reading_Outcome_Type Read_Powder(const std::vector<std::string>& lines, std::str
   return {};
 }
 
-void Read_Shelx(const std::vector<std::string>& lines, Reflection_List_Type& list) {
-  for (const std::string& line : lines) {
+// A row of reflections that cannot be read ends the list, as the line after the last one
+// does; a row with one damaged number among them is refused.
+Reading_Outcome_Type Read_Shelx(const std::vector<std::string>& lines, std::string_view file_name,
+                                Reflection_List_Type& list) {
+  std::string row = "h k l I sigma";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     Checker_Reflection_Type r;
-    if (orvl::Fortran_Read(line, "(3i4,2f8.2)", r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma) != orvl::Iostat_OK)
-      return;
+    if (orvl::Fortran_Read(lines[i], "(3i4,2f8.2)", r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma) != orvl::Iostat_OK) {
+      if (std::string fault = Damaged_Row(lines, i, row, file_name); !fault.empty()) return {true, fault};
+      return {};
+    }
+    // A damaged word that the fixed columns still read ("1.64x" cut at its field) is no number.
+    if (std::string fault = Damaged_Row(lines, i, row, file_name); !fault.empty()) return {true, fault};
+    row = lines[i];
     Keep(list, r);
   }
+  return {};
 }
 
-void Read_Free(const std::vector<std::string>& lines, Reflection_List_Type& list) {
+Reading_Outcome_Type Read_Free(const std::vector<std::string>& lines, std::string_view file_name,
+                               Reflection_List_Type& list) {
   std::size_t next = 0;
+  std::string row = "h k l I sigma";
   for (;;) {
     Checker_Reflection_Type r;
-    if (!Read_From_Line(lines, next, r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma)) return;
+    const std::size_t at = next;
+    if (!Read_From_Line(lines, next, r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma)) {
+      if (std::string fault = Damaged_Row(lines, at, row, file_name); !fault.empty()) return {true, fault};
+      return {};
+    }
+    row = lines[at];
     Keep(list, r);
   }
 }
 
-void Read_Cif(const std::vector<std::string>& lines, Reflection_List_Type& list) {
+Reading_Outcome_Type Read_Cif(const std::vector<std::string>& lines, std::string_view file_name,
+                              Reflection_List_Type& list) {
   const Cif_Reflections_Place_Type place = Locate_CIF_Reflections(lines);
   const std::string_view format = place.Direction_Cosines ? "(i4,2i5,2f9.5)" : "(i4,2i5,2f9.2)";
   const std::size_t step = place.Direction_Cosines ? 2 : 1;
+  std::string row = "h k l I sigma";
   for (std::size_t i = place.First_Data_Line; i < lines.size(); i += step) {
     Checker_Reflection_Type r;
-    if (orvl::Fortran_Read(lines[i], format, r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma) != orvl::Iostat_OK)
-      return;
-    if (r.H[0] == 0 && r.H[1] == 0 && r.H[2] == 0) return;
+    if (orvl::Fortran_Read(lines[i], format, r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma) != orvl::Iostat_OK) {
+      if (std::string fault = Damaged_Row(lines, i, row, file_name); !fault.empty()) return {true, fault};
+      return {};
+    }
+    if (std::string fault = Damaged_Row(lines, i, row, file_name); !fault.empty()) return {true, fault};
+    if (r.H[0] == 0 && r.H[1] == 0 && r.H[2] == 0) return {};
     // The second line of the direction-cosine form must be there.
-    if (place.Direction_Cosines && i + 1 >= lines.size()) return;
+    if (place.Direction_Cosines && i + 1 >= lines.size()) return {};
+    row = lines[i];
     Keep(list, r);
   }
+  return {};
 }
 
 /// A CIF value as the item readers take it: blank or "?" is no value; single quotes
@@ -158,11 +202,10 @@ Reading_Outcome_Type Read_Reflection_Lines(const std::vector<std::string>& lines
   list.Ref.reserve(std::max<std::size_t>(lines.size() + 1, 100));
   if (settings.Powder_Data) return Read_Powder(lines, file_name, settings, list);
   switch (settings.Hkl_Format) {
-    case 1: Read_Free(lines, list); break;
-    case 2: Read_Cif(lines, list); break;
-    default: Read_Shelx(lines, list); break;
+    case 1: return Read_Free(lines, file_name, list);
+    case 2: return Read_Cif(lines, file_name, list);
+    default: return Read_Shelx(lines, file_name, list);
   }
-  return {};
 }
 
 Cif_Reflections_Place_Type Locate_CIF_Reflections(const std::vector<std::string>& lines) {

@@ -3,6 +3,7 @@
 #include "programs/mirandel/map_files.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <new>
@@ -122,7 +123,8 @@ struct Number_Reader {
     const char* first = word.data();
     if (!word.empty() && word[0] == '+') ++first;
     const auto [ptr, ec] = std::from_chars(first, word.data() + word.size(), v);
-    if (ec != std::errc() || ptr != word.data() + word.size()) {
+    // An infinity or a NaN is no density.
+    if (ec != std::errc() || ptr != word.data() + word.size() || !std::isfinite(v)) {
       bad = true;
       return false;
     }

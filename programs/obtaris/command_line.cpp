@@ -515,7 +515,15 @@ void Read_Instruction(Obtaris_Run_Type& run) {
       return;
     }
     const std::string text = orvl::Strip_Text(run.Instruction_Line);
-    if (!text.empty() && (text.front() == '!' || text.front() == '#')) {
+    const bool comment = !text.empty() && (text.front() == '!' || text.front() == '#');
+    // Comments and blank lines before the first instruction head the file: the list starts
+    // after them. Past it, either ends the list.
+    if (run.First_Instruction && orvl::Len_Trim(run.Command_Line) == 0 && (comment || text.empty())) {
+      --run.processed_lines;
+      run.Instruction_First_Line = run.Instruction_File_Line + 1;
+      continue;
+    }
+    if (comment) {
       --run.processed_lines;
       run.Command_Line.clear();
       return;

@@ -8,6 +8,7 @@
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pardune/pardune.hpp"
@@ -27,10 +28,14 @@ std::string Columns(const std::string& line, std::size_t from) {
   return line.substr(from - 1, 81 - from);
 }
 
-/// Values of a keyword read in free form; all of them keep their defaults on a failure.
+/// Values of a keyword read in free form; all of them keep their defaults on a failure (a
+/// line cut short). A word among them that is no number ("0.5x", "0.5.3", "abc") is no
+/// failure to pass over: it is returned, the values left as they were.
 template <class... A>
-void Read_Or_Default(const std::string& text, const std::tuple<A...>& defaults, A&... values) {
+std::string Read_Or_Default(const std::string& text, const std::tuple<A...>& defaults, A&... values) {
+  if (std::string word = orvl::First_List_Non_Number_Word(text, sizeof...(A)); !word.empty()) return word;
   if (orvl::List_Read(text, values...) != orvl::Iostat_OK) std::tie(values...) = defaults;
+  return {};
 }
 
 std::string Text_From(const std::string& raw, std::size_t column, std::size_t length) {
@@ -46,43 +51,51 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-void Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines) {
+std::string Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines, const std::string& file) {
   Pattern_Conditions_Type& c = p.Conditions;
-  for (std::string raw : lines) {
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string raw = lines[n];
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     const std::string line = orvl::Adjust_Left(orvl::Upper_Case(raw));
     const std::string key = orvl::Trim_Text(line.substr(0, std::min<std::size_t>(7, line.size())));
+    // The values as written, so that a refusal shows the word as the file holds it.
+    const std::string written = orvl::Adjust_Left(raw);
+    std::string bad;
     if (key == "TITLE") {
       c.Title = Text_From(raw, 6, Title_Length);
     } else if (key == "JOBTYPE") {
       const std::string t = Text_From(raw, 8, 80);
       c.Job = !t.empty() && (t[0] == 'N' || t[0] == 'n') ? Job_Kind::Neutrons : Job_Kind::Xrays;
     } else if (key == "LAMBDA") {
-      Read_Or_Default(Columns(line, 7), std::tuple{1.56f}, c.Lambda);
+      bad = Read_Or_Default(Columns(written, 7), std::tuple{1.56f}, c.Lambda);
     } else if (key == "UVWX") {
-      Read_Or_Default(Columns(line, 7), std::tuple{0.02f, -0.02f, 0.12f, 0.0015f}, c.U, c.V, c.W, c.X);
+      bad = Read_Or_Default(Columns(written, 7), std::tuple{0.02f, -0.02f, 0.12f, 0.0015f}, c.U, c.V, c.W, c.X);
     } else if (key == "PATTERN") {
-      Read_Or_Default(Columns(line, 8), std::tuple{1.0f, 0.05f, 140.0f}, c.Thmin, c.Step, c.Thmax);
+      bad = Read_Or_Default(Columns(written, 8), std::tuple{1.0f, 0.05f, 140.0f}, c.Thmin, c.Step, c.Thmax);
     } else if (key == "BACKGD") {
-      Read_Or_Default(Columns(line, 7), std::tuple{20.0f}, p.Background);
+      bad = Read_Or_Default(Columns(written, 7), std::tuple{20.0f}, p.Background);
     } else if (key == "SIZE_LG") {
-      Read_Or_Default(Columns(line, 8), std::tuple{4900.0f, 4900.0f}, c.Ls, c.Gs);
+      bad = Read_Or_Default(Columns(written, 8), std::tuple{4900.0f, 4900.0f}, c.Ls, c.Gs);
     } else if (key == "REFLIST") {
       p.Save_Reflections = true;
     } else if (key == "SUPCEL") {
       std::array<int32_t, 3> n{};
       std::string flag;
-      if (orvl::List_Read(Columns(line, 7), n[0], n[1], n[2], flag) == orvl::Iostat_OK && !flag.empty()) {
+      bad = orvl::First_List_Non_Number_Word(Columns(written, 7), 3);
+      if (bad.empty() && orvl::List_Read(Columns(line, 7), n[0], n[1], n[2], flag) == orvl::Iostat_OK && !flag.empty()) {
         p.Supercell = n;
         p.Supercell_On = true;
         if (flag[0] == 'Y') p.Save_Atoms = true;
       }
     } else if (key == "RANDOMB") {
-      Read_Or_Default(Columns(line, 8), std::tuple{0.5f}, p.Random_Distortion);
+      bad = Read_Or_Default(Columns(written, 8), std::tuple{0.5f}, p.Random_Distortion);
     } else if (key == "POWFILE") {
       p.Pattern_File = Pattern_File_Name(Text_From(raw, 8, File_Name_Length), orvl::Split_Path(p.Base_Name).name);
     }
+    if (!bad.empty())
+      return "The value " + bad + " of " + key + " is not a number, at line " + std::to_string(n + 1) + " of " + file;
   }
+  return {};
 }
 
 std::vector<std::string> Input_File_Lines(const Pardune_Type& p) {
@@ -165,7 +178,7 @@ void Read_Input_File(Pardune_Type& p) {
   if (orvl::Formats_Warning) kit::Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Message) + " (" + name + ")");
   if (!cif) {
     lines.Text_Lines.resize(static_cast<std::size_t>(std::max(0, lines.Line_Count)));
-    Scan_Keywords(p, lines.Text_Lines);
+    if (const std::string fault = Scan_Keywords(p, lines.Text_Lines, name); !fault.empty()) return refuse(fault);
   }
   p.Sintl_Max = Sintl_Of(p.Conditions.Thmax, p.Conditions.Lambda);
   p.Model_File_Stamp = seen;

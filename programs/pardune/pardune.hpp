@@ -143,8 +143,10 @@ bool Write_Pattern_File(Pardune_Type& p);
 bool Write_Listing(Pardune_Type& p);
 
 // --- Input file ----------------------------------------------------------------------
-/// The calculator's keywords of the lines of a QKD file, wherever they stand.
-void Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines);
+/// The calculator's keywords of the lines of the QKD file `file`, wherever they stand; a
+/// value cut short keeps its default. Returns the refusal of a value that is no number,
+/// naming the file and the line (empty when every value read).
+std::string Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines, const std::string& file);
 /// The lines that Write_Input_File writes.
 std::vector<std::string> Input_File_Lines(const Pardune_Type& p);
 std::vector<std::string> Template_Lines(const Pardune_Type& p);

@@ -14,6 +14,7 @@
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/code_cells.hpp"
 #include "programs/pelquin/dialog_fields.hpp"
@@ -273,6 +274,7 @@ bool Read_Background_File(const std::string& path, std::size_t limit, std::vecto
   std::string line;
   std::vector<float> v;
   std::vector<std::int32_t> iv;
+  std::string row;  // the last line of numbers
   for (std::int32_t number = 1; orvl::Get_Text_Line(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t first = line.find_first_not_of(" \t");
@@ -280,7 +282,17 @@ bool Read_Background_File(const std::string& path, std::size_t limit, std::vecto
     const std::string text = orvl::Trim_Text(std::string_view(line).substr(first));
     std::int32_t n = 0;
     orvl::GETNUM(text, v, iv, n);
-    if (orvl::Text_Error) continue;
+    // A line of words is passed over; a point with a number damaged is refused.
+    if (orvl::Text_Error) {
+      if (const std::string word = orvl::Damaged_Number_Word(text, row); !word.empty()) {
+        message = "The background file " + path + ", line " + std::to_string(number) + ": " + word +
+                  " is not a number";
+        points.clear();
+        return false;
+      }
+      continue;
+    }
+    row = text;
     if (n != 2 && n != 3) continue;
     if (points.size() == limit) {
       message = "The background file " + path + " holds more than " + std::to_string(limit) +

@@ -238,7 +238,18 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   std::vector<std::int32_t> ints;
   std::int32_t count = 0;
   first = 1;
-  orvl::Read_Keyword_Values(lines, first, n, "cell", values, ints, count);
+  std::string cell_text;
+  orvl::Read_Keyword_Values(lines, first, n, "cell", values, ints, count, ' ', cell_text);
+  // A word of the cell or of an atom that is no number ("0.5x", "0.5.3", "abc") before its
+  // comment refuses the file at its line.
+  const auto no_number = [&](std::int32_t line, std::string_view numbers) {
+    if (!orvl::Text_Error) return false;
+    const std::string word = orvl::First_Non_Number_Word(numbers.substr(0, numbers.find_first_of("!#"))).Word;
+    if (word.empty()) return false;
+    kit::Error_Message("The file " + file + ", line " + std::to_string(line) + ": " + word + " is not a number");
+    return true;
+  };
+  if (no_number(orvl::Find_Keyword_Line(lines, 1, n, "cell"), cell_text)) return false;
   if (count != 6) {
     // The defaults with the title, one pattern and one phase: the user sees what was read.
     One_Pattern_One_Phase(e);
@@ -274,6 +285,7 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
     orvl::Cut_First_Word(rest, left, a.Label);
     orvl::Cut_First_Word(rest, left, a.Species);
     orvl::GETNUM(rest, values, ints, count);
+    if (no_number(line, rest)) return false;
     if (count < 3) continue;
     if (static_cast<std::int32_t>(atoms.size()) >= ks::NATS) {
       kit::Error_Message("The file " + file + " has more than " + std::to_string(ks::NATS) + " atoms (line " +

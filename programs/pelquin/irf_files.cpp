@@ -9,6 +9,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/shape_choices.hpp"
@@ -122,17 +123,23 @@ std::string From_Column(const std::string& line, std::size_t column) {
   return column - 1 < line.size() ? line.substr(column - 1) : std::string();
 }
 
+/// The first `count` values of `text` into `to`; false, `to` unchanged, when they do not
+/// read, with a word among them that is a damaged number ("0.5x", "0.5.3", "1.5 abc") put
+/// in `bad`.
 template <std::size_t N>
-bool Read_Reals(const std::string& text, std::array<float, N>& to, std::size_t count = N) {
+bool Read_Reals(const std::string& text, std::array<float, N>& to, std::string& bad, std::size_t count = N) {
   std::array<float, N> v{};
-  if (orvl::List_Read(text, std::span<float>(v.data(), count)) != orvl::Iostat_OK) return false;
+  if (orvl::List_Read(text, std::span<float>(v.data(), count)) != orvl::Iostat_OK) {
+    bad = orvl::First_Damaged_Value_Word(text, count);
+    return false;
+  }
   std::copy_n(v.begin(), count, to.begin());
   return true;
 }
 
-bool Read_Real(const std::string& text, float& to) {
+bool Read_Real(const std::string& text, float& to, std::string& bad) {
   std::array<float, 1> v{};
-  if (!Read_Reals(text, v)) return false;
+  if (!Read_Reals(text, v, bad)) return false;
   to = v[0];
   return true;
 }
@@ -165,10 +172,12 @@ Irf_Geometry Geometry_Of_Word(const std::string& w) {
   return Irf_Geometry::None;
 }
 
-/// One keyword line; its switch is set only when every value it wants was read.
-void Read_Keyword_Line(const Keyword_Row& k, const std::string& line, Irf_Template_Type& t) {
+/// One keyword line; its switch is set only when every value it wants was read. Returns the
+/// damaged number among its values; empty when there is none.
+std::string Read_Keyword_Line(const Keyword_Row& k, const std::string& line, Irf_Template_Type& t) {
   const std::string rest = From_Column(line, k.Column);
   bool ok = false;
+  std::string bad;
   switch (k.Key) {
     case Irf_Key::JOBT: {
       std::string w;
@@ -181,47 +190,59 @@ void Read_Keyword_Line(const Keyword_Row& k, const std::string& line, Irf_Templa
       std::array<float, 3> shape{};
       ok = orvl::List_Read(rest, profile, shape[0], shape[1], shape[2]) == orvl::Iostat_OK;
       if (ok) t.Profile = profile, t.Shape = shape;
+      else bad = orvl::First_Damaged_Value_Word(rest, 4);
       break;
     }
-    case Irf_Key::THRG: ok = Read_Reals(rest, t.Range); break;
-    case Irf_Key::WAVE: ok = Read_Reals(rest, t.Wave); break;
+    case Irf_Key::THRG: ok = Read_Reals(rest, t.Range, bad); break;
+    case Irf_Key::WAVE: ok = Read_Reals(rest, t.Wave, bad); break;
     case Irf_Key::GEOM: {
       std::string w;
       ok = Read_Word(rest, w);
       if (!ok) break;
       if (const Irf_Geometry g = Geometry_Of_Word(w); g != Irf_Geometry::None) t.Geometry = g;
       // The value of these geometries follows the word; a missing one leaves it as it was.
-      if (w == "SYNC" || w == "TRMF") Read_Real(From_Column(line, 11), t.Geometry_Value);
-      else if (w.rfind("PSD", 0) == 0) Read_Real(From_Column(line, 10), t.Geometry_Value);
+      if (w == "SYNC" || w == "TRMF") Read_Real(From_Column(line, 11), t.Geometry_Value, bad);
+      else if (w.rfind("PSD", 0) == 0) Read_Real(From_Column(line, 10), t.Geometry_Value, bad);
       break;
     }
-    case Irf_Key::CTHM: ok = Read_Real(rest, t.Cthm); break;
-    case Irf_Key::RKK: ok = Read_Real(rest, t.Rkk); break;
-    case Irf_Key::ASYM: ok = Read_Reals(rest, t.Asym); break;
-    case Irf_Key::D2TOF: ok = Read_Reals(rest, t.D2tof, t.Kind == 5 ? 2 : 1); break;
-    case Irf_Key::TWOTH: ok = Read_Real(rest, t.Twoth); break;
-    case Irf_Key::TOFRG: ok = Read_Reals(rest, t.Range); break;
-    case Irf_Key::D2TOT: ok = Read_Reals(rest, t.D2tot); break;
-    case Irf_Key::SIGMA: ok = Read_Reals(rest, t.Sigma); break;
-    case Irf_Key::GAMMA: ok = Read_Reals(rest, t.Gamma); break;
-    case Irf_Key::ALFBE: ok = Read_Reals(rest, t.Alfbe); break;
-    case Irf_Key::ALFBT: ok = Read_Reals(rest, t.Alfbt); break;
+    case Irf_Key::CTHM: ok = Read_Real(rest, t.Cthm, bad); break;
+    case Irf_Key::RKK: ok = Read_Real(rest, t.Rkk, bad); break;
+    case Irf_Key::ASYM: ok = Read_Reals(rest, t.Asym, bad); break;
+    case Irf_Key::D2TOF: ok = Read_Reals(rest, t.D2tof, bad, t.Kind == 5 ? 2 : 1); break;
+    case Irf_Key::TWOTH: ok = Read_Real(rest, t.Twoth, bad); break;
+    case Irf_Key::TOFRG: ok = Read_Reals(rest, t.Range, bad); break;
+    case Irf_Key::D2TOT: ok = Read_Reals(rest, t.D2tot, bad); break;
+    case Irf_Key::SIGMA: ok = Read_Reals(rest, t.Sigma, bad); break;
+    case Irf_Key::GAMMA: ok = Read_Reals(rest, t.Gamma, bad); break;
+    case Irf_Key::ALFBE: ok = Read_Reals(rest, t.Alfbe, bad); break;
+    case Irf_Key::ALFBT: ok = Read_Reals(rest, t.Alfbt, bad); break;
     case Irf_Key::UVW: break;
   }
   if (ok) t.Switch(k.Key) = true;
+  return bad;
 }
 
 std::string Line_Of(const std::string& file, std::size_t index) {
   return "Error reading IRF File! " + file + ", line " + std::to_string(index + 1) + ": ";
 }
 
-/// A keyword-less line: a count, a table point or a U, V, W row by how many numbers it has.
+/// A keyword-less line: a count, a table point or a U, V, W row by how many numbers it has;
+/// a row of numbers with one damaged is refused (`row` is the last line of numbers).
 bool Read_Number_Line(const std::string& line, const std::string& file, std::size_t index, Irf_Template_Type& t,
-                      std::int32_t& points_read, std::string& failure) {
+                      std::int32_t& points_read, std::string& row, std::string& failure) {
   std::vector<float> v;
   std::vector<std::int32_t> iv;
   std::int32_t n = 0;
   orvl::GETNUM(line, v, iv, n);
+  if (orvl::Text_Error) {
+    if (const std::string word = orvl::Damaged_Number_Word(line, row); !word.empty()) {
+      failure = Line_Of(file, index) + word + " is not a number";
+      return false;
+    }
+    row.clear();
+  } else {
+    row = line;
+  }
   if (n == 1) {
     if (iv[0] < 0 || iv[0] > Irf_Table_Points) {
       failure = Line_Of(file, index) + "the table holds 0 to " + std::to_string(Irf_Table_Points) + " points, not " +
@@ -280,14 +301,19 @@ bool Read_Irf_Template_Lines(const std::vector<std::string>& lines, std::int32_t
   }
   t.Title = orvl::Strip_Text(lines[0].substr(0, 150));
   std::int32_t points_read = 0;
+  std::string row;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string line = orvl::Strip_Text(lines[i]);
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     const std::string key = Keyword_Of(line);
     const auto k = std::find_if(std::begin(Keywords), std::end(Keywords),
                                 [&](const Keyword_Row& r) { return key == r.Word; });
-    if (k != std::end(Keywords)) Read_Keyword_Line(*k, line, t);
-    else if (!Read_Number_Line(line, file, i, t, points_read, failure)) return false;
+    if (k == std::end(Keywords)) {
+      if (!Read_Number_Line(line, file, i, t, points_read, row, failure)) return false;
+    } else if (const std::string bad = Read_Keyword_Line(*k, line, t); !bad.empty()) {
+      failure = Line_Of(file, i) + orvl::Trim_Text(k->Word) + ": " + bad + " is not a number";
+      return false;
+    }
   }
   return true;
 }

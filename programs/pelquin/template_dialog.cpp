@@ -12,6 +12,7 @@
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/dims/model.hpp"
@@ -169,6 +170,14 @@ std::int32_t GET_IRESO(const std::string& name, std::string& message) {
   std::vector<std::int32_t> ints;
   std::int32_t count = 0;
   orvl::GETNUM(rest, values, ints, count);
+  // A kind that begins as a number but is none ("4x", "4.9.") is refused, not taken for none.
+  std::int32_t left = 0;
+  std::string first;
+  orvl::Cut_First_Word(rest, left, first);
+  if (const std::string word = orvl::Damaged_Number_Word(first, ""); !word.empty()) {
+    message = "The resolution file " + orvl::Trim_Text(name) + ", line 1: the kind " + word + " after ireso is not a number";
+    return -1;
+  }
   return count == 1 ? ints[0] : 0;
 }
 

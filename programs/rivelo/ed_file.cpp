@@ -9,6 +9,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/rivelo/viewer_internal.hpp"
 
@@ -23,17 +24,44 @@ std::string Prepared_Line(const std::string& raw) {
   return orvl::Trim_Text(orvl::Adjust_Left(orvl::Lower_Case(orvl::Pad_Text(raw, 132))));
 }
 
-/// Reads one value of a keyword line; on failure writes the message and keeps `fallback`.
+/// Reads one value of a keyword line; a line cut short writes the message and keeps
+/// `fallback`. Returns the word of a value that is no number ("1.0x", "1.0.0", "abc"),
+/// which is refused.
 template <class T>
-void Read_Keyword_Value(Viewer_Model_Type& model, const std::string& line, const std::string& rest,
-                        const char* keyword, T& value, T fallback) {
+std::string Read_Keyword_Value(Viewer_Model_Type& model, const std::string& line, const std::string& rest,
+                               const char* keyword, T& value, T fallback) {
+  if (std::string word = orvl::First_List_Non_Number_Word(rest, 1); !word.empty()) return word;
   T v{};
   if (orvl::List_Read(rest, v) == orvl::Iostat_OK) {
     value = v;
-    return;
+    return {};
   }
   *model.Console << " => Error reading " << keyword << ", line-> " << line << '\n';
   value = fallback;
+  return {};
+}
+
+/// The word of a line of the block of planes that holds numbers but is no plane: the first
+/// three words (the lengths and their angle) and a fourth (the tilt, or the centring letter)
+/// that is no number. Empty for a plane and for a line of words (a keyword).
+std::string Plane_Line_Fault(const std::string& numbers) {
+  std::vector<std::string> words;
+  for (std::size_t at = numbers.find_first_not_of(" ,\t"); at != std::string::npos;
+       at = numbers.find_first_not_of(" ,\t", at)) {
+    const std::size_t end = std::min(numbers.find_first_of(" ,\t", at), numbers.size());
+    words.push_back(numbers.substr(at, end - at));
+    at = end;
+  }
+  const auto number = [](const std::string& w) {
+    double v = 0.0;
+    return orvl::List_Read(w, v) == orvl::Iostat_OK;
+  };
+  // A line whose words are none of them numbers is a keyword or a text, which ends the block.
+  if (std::none_of(words.begin(), words.end(), number)) return {};
+  for (std::size_t k = 0; k < std::min<std::size_t>(3, words.size()); ++k)
+    if (!number(words[k])) return words[k];
+  if (words.size() >= 4 && !number(words[3]) && words[3].size() != 1) return words[3];
+  return {};
 }
 
 /// Reads plane line `line` as plane number `number`; false when it is not a plane.
@@ -117,16 +145,21 @@ void Order_Planes(Viewer_Model_Type& model) {
 
 }  // namespace
 
-void Read_ED_File(Viewer_Model_Type& model, int32_t unit) {
+std::string Read_ED_File(Viewer_Model_Type& model, int32_t unit, const std::string& file) {
   int32_t planes = 0;
   bool in_block = false;
   float previous_ref = -10.0f;
   model.N_ED_Planes = 0;
   std::string raw;
+  int32_t number = 0;
+  const auto where = [&] { return " (file " + orvl::Trim_Text(file) + ", line " + std::to_string(number) + ")"; };
   while (orvl::Read_Record(unit, raw) == orvl::Iostat_OK) {
+    ++number;
     const std::string line = Prepared_Line(raw);
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     if (in_block) {
+      if (const std::string word = Plane_Line_Fault(line.substr(0, line.find('!'))); !word.empty())
+        return "The plane " + word + " is not a number" + where();
       std::string label;
       ED_Plane plane;
       if (Read_Plane_Line(line, planes + 1, previous_ref, plane, label)) {
@@ -144,14 +177,15 @@ void Read_ED_File(Viewer_Model_Type& model, int32_t unit) {
     const std::size_t blank = line.find(' ');
     const std::string keyword = line.substr(0, blank);
     const std::string rest = blank == std::string::npos ? "" : line.substr(blank);
+    std::string bad;
     if (keyword == "max_unindexed") {
-      Read_Keyword_Value(model, line, rest, "max_unindexed", model.Max_Unindexed, 0);
+      bad = Read_Keyword_Value(model, line, rest, "max_unindexed", model.Max_Unindexed, 0);
     } else if (keyword == "camera_constant") {
-      Read_Keyword_Value(model, line, rest, "camera_constant", model.Camera_Constant, 1.0f);
+      bad = Read_Keyword_Value(model, line, rest, "camera_constant", model.Camera_Constant, 1.0f);
     } else if (keyword == "angular_tolerance") {
-      Read_Keyword_Value(model, line, rest, "angular_tolerance", model.Ang_Tol, 3.0f);
+      bad = Read_Keyword_Value(model, line, rest, "angular_tolerance", model.Ang_Tol, 3.0f);
     } else if (keyword == "reciprocal_length_tolerance") {
-      Read_Keyword_Value(model, line, rest, "reciprocal_length_tolerance", model.Rec_Tol, 0.002f);
+      bad = Read_Keyword_Value(model, line, rest, "reciprocal_length_tolerance", model.Rec_Tol, 0.002f);
     } else if (keyword == "reciprocal_bases") {
       in_block = true;
       planes = 0;
@@ -160,6 +194,7 @@ void Read_ED_File(Viewer_Model_Type& model, int32_t unit) {
     } else if (keyword == "end_reciprocal_bases") {
       break;
     }
+    if (!bad.empty()) return "The value " + bad + " of " + keyword + " is not a number" + where();
   }
 
   for (int32_t i = 0; i < model.N_ED_Planes; ++i) {
@@ -169,6 +204,7 @@ void Read_ED_File(Viewer_Model_Type& model, int32_t unit) {
   }
   Order_Planes(model);
   for (int32_t i = 0; i < model.N_ED_Planes; ++i) model.ED_Planes[static_cast<std::size_t>(i)].State = -1;
+  return {};
 }
 
 }  // namespace rivelo

@@ -11,6 +11,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/rivelo/viewer_internal.hpp"
@@ -51,6 +52,7 @@ struct Keyword_Hit {
   std::vector<float> Values;
   std::vector<int32_t> Integers;
   int32_t Count = 0;
+  std::string Bad;  // the first word of the rest that is no number, when the line begins with the keyword
 };
 
 /// True when line `number` holds `keyword` as the keyword readers find it.
@@ -70,9 +72,29 @@ std::optional<Keyword_Hit> Find_Keyword(const Input_Reader& in, std::string_view
   if (first == from && !Line_Holds_Keyword(in.lines.Text_Lines, from, keyword)) return std::nullopt;
   hit.Line = first;
   if (!orvl::Trim_Text(hit.Rest).empty()) orvl::GETNUM(hit.Rest, hit.Values, hit.Integers, hit.Count);
+  // The keyword is found within other words too (a title); only a line it begins is its own.
+  const std::string line = orvl::Lower_Case(orvl::Adjust_Left(in.lines.Text_Lines[static_cast<std::size_t>(first - 1)]));
+  if (orvl::Text_Error && line.rfind(orvl::Lower_Case(keyword), 0) == 0)
+    hit.Bad = orvl::First_Non_Number_Word(hit.Rest).Word;
   hit.Values.resize(std::max<std::size_t>(hit.Values.size(), 8), 0.0f);
   hit.Integers.resize(std::max<std::size_t>(hit.Integers.size(), 8), 0);
   return hit;
+}
+
+/// False, the error shown, when the numbers after the keyword of `hit` hold a word that is no
+/// number ("1.54x", "1.5.4", "abc"): it would leave the value at its default.
+bool Numbers_Whole(Input_Reader& in, const Keyword_Hit& hit, std::string_view keyword) {
+  if (hit.Bad.empty()) return true;
+  in.Error_At("The value " + hit.Bad + " of " + std::string(keyword) + " is not a number", hit.Line);
+  return false;
+}
+
+/// The word of a row of `row`'s count of numbers that is no number, as Lone_Non_Number_Word
+/// finds it; empty for a row of numbers or a line of text.
+std::string Damaged_Word(const std::string& line, std::initializer_list<std::string_view> rows) {
+  for (const std::string_view row : rows)
+    if (std::string word = orvl::Lone_Non_Number_Word(line, row); !word.empty()) return word;
+  return {};
 }
 
 /// The path of a data file named in the input: as typed when absolute, otherwise in the
@@ -129,6 +151,7 @@ void Read_Cells(Input_Reader& in) {
   while (m.N_Cells < Max_Cells) {
     const auto hit = Find_Keyword(in, "CELL", from);
     if (!hit) return;
+    if (!Numbers_Whole(in, *hit, "CELL")) return;
     if (hit->Count != 6) return in.Error_At("The number of items for defining the Cell Parameters is wrong", hit->Line);
     ++m.N_Cells;
     if (m.N_Cells > 1) {
@@ -154,6 +177,7 @@ void Read_Resolution(Input_Reader& in) {
   m.D_Max = 50.0f;
   auto hit = Find_Keyword(in, "D_MIN");
   if (!hit) hit = Find_Keyword(in, "DMIN");
+  if (hit && !Numbers_Whole(in, *hit, "D_MIN")) return;
   if (hit && hit->Count >= 1) {
     // Every limit of the view and of the lattice is 1/D_Min.
     if (!(hit->Values[0] > 0.0f) || !std::isfinite(1.0f / hit->Values[0]))
@@ -168,17 +192,21 @@ void Read_Wavelength(Input_Reader& in) {
   Viewer_Model_Type& m = in.model;
   m.Lambda = 1.54056f;
   if (const auto hit = Find_Keyword(in, "WAVE")) {
+    if (!Numbers_Whole(in, *hit, "WAVE")) return;
     if (hit->Count > 1) return in.Error_At("Error reading the Wavelength", hit->Line);
     if (hit->Count == 1) m.Lambda = hit->Values[0];
   } else if (const auto lambda = Find_Keyword(in, "LAMBDA")) {
+    if (!Numbers_Whole(in, *lambda, "LAMBDA")) return;
     if (lambda->Count >= 1) m.Lambda = lambda->Values[0];
   }
 }
 
-/// Two pixel counts read from columns 13-80, 640 and 256 when they cannot be read.
-void Read_Pixel_Counts(const std::string& line, orvl::PSD_Geometry_Type& g) {
+/// Two pixel counts read from columns 13-80, 640 and 256 when they cannot be read (a line
+/// cut short); a word among them that is no number is returned.
+std::string Read_Pixel_Counts(const std::string& line, orvl::PSD_Geometry_Type& g) {
   int32_t nh = 0, nv = 0;
   const std::string field = line.size() > 12 ? line.substr(12, 68) : "";
+  if (std::string word = orvl::First_List_Non_Number_Word(field, 2); !word.empty()) return word;
   if (orvl::List_Read(field, nh, nv) == orvl::Iostat_OK) {
     g.num_horiz = nh;
     g.num_vert = nv;
@@ -186,12 +214,15 @@ void Read_Pixel_Counts(const std::string& line, orvl::PSD_Geometry_Type& g) {
     g.num_horiz = 640;
     g.num_vert = 256;
   }
+  return {};
 }
 
 void Read_PSD_Block(Input_Reader& in) {
   Viewer_Detector_Type& d = in.model.PSD_Detector;
   bool open = false;
+  int32_t number = 0;
   for (const std::string& raw : in.lines.Text_Lines) {
+    ++number;
     const std::string line = orvl::Trim_Text(orvl::Pad_Text(orvl::Lower_Case(orvl::Adjust_Left(raw)), 80));
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     if (!open) {
@@ -204,7 +235,8 @@ void Read_PSD_Block(Input_Reader& in) {
     if (line.rfind("name_inst", 0) == 0)
       d.name_inst = orvl::Pad_Text(orvl::Adjust_Left(raw.size() > 9 ? raw.substr(9) : ""), 12);
     else if (line.rfind("nh_nv_pixels", 0) == 0 || orvl::Pad_Text(line, 12) == "pixel_mm_hv ")
-      Read_Pixel_Counts(line, d.Geometry);
+      if (const std::string word = Read_Pixel_Counts(line, d.Geometry); !word.empty())
+        return in.Error_At("The pixel count " + word + " is not a number", number);
   }
   if (!open) return;
   // The library's detector routines work on the same detector.
@@ -226,6 +258,8 @@ void Read_Reflection_File(Input_Reader& in) {
   int32_t count = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     orvl::Hkl_Refl_Type& r = m.Refl_List.Ref[i];
+    if (const std::string word = Damaged_Word(lines[i], {"h k l F sF", "h k l Fo Fc sF"}); !word.empty())
+      return in.Error("The reflection " + word + " is not a number" + Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
     count = Line_Numbers(lines[i], v, iv);
     if (count == 5 || count == 6) {
       r.H = {iv[0], iv[1], iv[2]};
@@ -250,7 +284,12 @@ void Read_Point_File(Input_Reader& in) {
   std::vector<float> v;
   std::vector<int32_t> iv;
   m.Point_List.clear();
-  for (const std::string& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (const std::string word = Damaged_Word(line, {"x y z I"}); !word.empty()) {
+      kit::Set_Cursor(kit::Cursor_Kind::Arrow);
+      return in.Error("The point " + word + " is not a number" + Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
+    }
     if (Line_Numbers(line, v, iv) != 4) continue;
     Point_Rec p;
     p.Position = {v[0], v[1], v[2]};
@@ -267,11 +306,13 @@ void Read_Geometry(Input_Reader& in) {
   Viewer_Model_Type& m = in.model;
   m.Det_Dist = 0.0f;
   if (const auto hit = Find_Keyword(in, "DETSAMP")) {
+    if (!Numbers_Whole(in, *hit, "DETSAMP")) return;
     if (hit->Count != 1) return in.Error_At("Error reading the Distance between Detector and Sample", hit->Line);
     m.Det_Dist = hit->Values[0];
   }
   m.Dif_Geom = Geom_None;
   if (const auto hit = Find_Keyword(in, "DIFGEOM")) {
+    if (!Numbers_Whole(in, *hit, "DIFGEOM")) return;
     if (hit->Count != 1) return in.Error_At("Error reading the Diffractometer Geometry", hit->Line);
     m.Dif_Geom = hit->Integers[0];
   }
@@ -291,8 +332,12 @@ int32_t Read_ED_Planes(Input_Reader& in) {
     in.Error_At("Electron diffraction file not found. Please check it! " + name, hit->Line);
     return hit->Line;
   }
-  Read_ED_File(m, ED_Unit);
+  const std::string fault = Read_ED_File(m, ED_Unit, path);
   orvl::Close_Unit(ED_Unit);
+  if (!fault.empty()) {
+    in.Error(fault);
+    return hit->Line;
+  }
   std::ostream& out = *m.Console;
   out << " => List of processed Electron Diffraction reciprocal experimental planes\n"
       << "   u1-Module    u2-Module (u1^u2)Angle    Ref.Angle    Cent.Type\n";
@@ -313,6 +358,10 @@ void Read_Tolerances(Input_Reader& in, int32_t from) {
         orvl::Pad_Text(orvl::Adjust_Left(orvl::Upper_Case(in.lines.Text_Lines[static_cast<std::size_t>(i - 1)])), 80);
     if (line.compare(0, 10, "TOLERANCES") != 0) continue;
     float ang = 0, d = 0, rec = 0;
+    const std::string written = orvl::Adjust_Left(in.lines.Text_Lines[static_cast<std::size_t>(i - 1)]);
+    if (const std::string word = orvl::First_List_Non_Number_Word(written.substr(std::min<std::size_t>(10, written.size())), 3);
+        !word.empty())
+      return in.Error_At("The tolerance " + word + " is not a number", i);
     if (orvl::List_Read(line.substr(10), ang, d, rec) == orvl::Iostat_OK) {
       m.Ang_Tol = ang;
       m.D_Tol = d;
@@ -363,6 +412,9 @@ void Read_Angle_File(Input_Reader& in) {
     std::vector<int32_t> iv;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const int32_t count = Line_Numbers(lines[i], v, iv);
+      if (orvl::Text_Error && !orvl::First_Non_Number_Word(lines[i]).Word.empty())
+        return in.Error("The angle " + orvl::First_Non_Number_Word(lines[i]).Word + " is not a number" +
+                        Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
       if (count < layout->Min_Count)
         return in.Error(std::string("Error reading the angles for (") + layout->Name + ")" +
                         Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
@@ -425,6 +477,7 @@ void Read_Viewer_File(Viewer_Model_Type& model) {
   const int32_t eld_line = Read_ED_Planes(in);
   if (!in.ok) return;
   Read_Tolerances(in, eld_line);
+  if (!in.ok) return;
   Read_Angle_File(in);
   if (!in.ok) return;
   Scale_Angle_Intensities(model);

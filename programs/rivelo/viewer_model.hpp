@@ -190,8 +190,10 @@ void Clear_Viewer_Model(Viewer_Model_Type& model);
 /// names into the model; Read_Status 0 on success, -1 after an error shown in a box.
 void Read_Viewer_File(Viewer_Model_Type& model);
 /// Reads the electron-diffraction file open on `unit` into the planes, their labels,
-/// the camera constant and the tolerances; scales and orders the planes.
-void Read_ED_File(Viewer_Model_Type& model, int32_t unit);
+/// the camera constant and the tolerances; scales and orders the planes. Returns the
+/// refusal, naming `file` and the line, of a value or plane that holds a word that is no
+/// number; empty when the file read.
+std::string Read_ED_File(Viewer_Model_Type& model, int32_t unit, const std::string& file);
 
 // ---------------------------------------------------------------------------
 // Reflections, nets and spots

@@ -4,10 +4,10 @@
 // structure, the profile file, and the lists of observed and calculated structure factors.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 #include "library/keywords/refinement_keywords.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -66,9 +66,8 @@ bool Box_Limits_Readable(const std::string& text) {
   std::istringstream words(text);
   int count = 0;
   for (std::string w; words >> w; ++count) {
-    char* stop = nullptr;
-    const double v = std::strtod(w.c_str(), &stop);
-    if (stop == w.c_str() || *stop != '\0' || !std::isfinite(v)) return false;
+    double v = 0.0;
+    if (!Read_C_Real(w, v) || !std::isfinite(v)) return false;
   }
   return count == 6;
 }

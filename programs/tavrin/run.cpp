@@ -3,13 +3,13 @@
 // structure, the cost-function instructions, restraints, refinement codes, observations and
 // annealing conditions, the annealing itself and the result files, in this order.
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
 #include "library/atoms/structure_geometry.hpp"
 #include "library/keywords/refinement_keywords.hpp"
 #include "library/numerics/console_io.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/console_answers.hpp"
 #include "library/text/field_fit.hpp"
 #include "library/text/file_replacement.hpp"
@@ -174,9 +174,8 @@ void Refuse_Limits_Beyond_Their_Field(const File_Lines_Type& lines, const std::s
     text = text.substr(0, text.find('!'));
     if (text.compare(0, 4, "vary") != 0) continue;
     for (const std::string& word : Words_Of(text)) {
-      char* end = nullptr;
-      const double value = std::strtod(word.c_str(), &end);
-      if (end == word.c_str() || *end != '\0') continue;  // a key word or a label
+      double value = 0.0;
+      if (!Read_C_Real(word, value)) continue;  // a key word or a label
       if (const std::string overflow = Field_Overflow_Text("VARY limit", value, Parameter_Field); !overflow.empty())
         Stop(" => " + Where(file, n) + ": " + overflow);
     }

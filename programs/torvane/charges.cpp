@@ -13,6 +13,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "programs/torvane/torvane.hpp"
 
 namespace torvane {
@@ -30,12 +31,15 @@ std::string Adjusted(const std::string& line) {
 }
 
 /// The charge on a row of the oxidation-number loop: the number after its first word, 0 when
-/// there is none.
-float Row_Charge(const std::string& row) {
+/// there is none; `bad` is the word there that begins as a number but is none.
+float Row_Charge(const std::string& row, std::string& bad) {
   const std::size_t blank = row.find(' ');
   if (blank == std::string::npos) return 0.0f;
   float q = 0.0f;
-  if (List_Read(row.substr(blank), q) != Iostat_OK || !std::isfinite(q)) return 0.0f;
+  if (List_Read(row.substr(blank), q) != Iostat_OK || !std::isfinite(q)) {
+    bad = Damaged_Number_Word(First_List_Non_Number_Word(row.substr(blank), 1), {});
+    return 0.0f;
+  }
   return q;
 }
 
@@ -44,7 +48,7 @@ int32_t Nint(float x) { return static_cast<int32_t>(std::lround(x)); }
 
 }  // namespace
 
-void Set_Cif_Charges(Torvane_Run_Type& run) {
+std::string Set_Cif_Charges(Torvane_Run_Type& run) {
   const std::size_t n_atoms = run.A.Atoms.size();
   run.Symbols.assign(n_atoms, std::string(4, ' '));
   run.Symbol_Charges.assign(n_atoms, 0.0f);
@@ -61,11 +65,16 @@ void Set_Cif_Charges(Torvane_Run_Type& run) {
       std::clamp<int64_t>(run.Cif_Lines.Line_Count, 0, static_cast<int64_t>(run.Cif_Lines.Text_Lines.size())));
   std::size_t header = 0;
   while (header < n_lines && !CIF_Name_Begins(Adjusted(run.Cif_Lines.Text_Lines[header]), Oxidation_Header)) ++header;
-  if (header == n_lines) return;
+  if (header == n_lines) return {};
   // The rows are taken by position: the v-th row after the header is the v-th symbol.
-  for (std::size_t v = 0; v < m && header + 1 + v < n_lines; ++v)
-    run.Symbol_Charges[v] = Row_Charge(Adjusted(run.Cif_Lines.Text_Lines[header + 1 + v]));
+  for (std::size_t v = 0; v < m && header + 1 + v < n_lines; ++v) {
+    std::string bad;
+    run.Symbol_Charges[v] = Row_Charge(Adjusted(run.Cif_Lines.Text_Lines[header + 1 + v]), bad);
+    if (!bad.empty())
+      return "line " + std::to_string(header + 2 + v) + ": the oxidation number " + bad + " is not a number";
+  }
   for (std::size_t i = 0; i < n_atoms; ++i) run.A.Atoms[i].Charge = run.Symbol_Charges[symbol_of[i]];
+  return {};
 }
 
 std::string Map_Species(const Atom_Site_List_Type& atoms) {

@@ -137,7 +137,8 @@ void Read_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   if (Formats_Error) throw Torvane_Error(Trim_Text(Formats_Error_Message) + Buffer_Place(run), false);
   if (Formats_Warning) screen << Trim_Text(Formats_Warning_Message) << '\n';
   Check_Cell_Content(run, code + ".cif");
-  Set_Cif_Charges(run);
+  if (const std::string fault = Set_Cif_Charges(run); !fault.empty())
+    throw Torvane_Error(" File: " + run.Structure_File + ", " + fault + Buffer_Place(run), false);
   Move_To_Tabulated_Setting(run, screen);
 }
 

@@ -85,7 +85,10 @@ bool Next_Buffer_Entry(Torvane_Run_Type& run);
 std::string Native_Path(const std::string& path);
 
 /// The charges of the atoms from the "_atom_type_oxidation_number" rows of the kept CIF lines.
-void Set_Cif_Charges(Torvane_Run_Type& run);
+/// Returns where a charge begins as a number but is none ("6x", "6.9."): "line <n>: the
+/// oxidation number <word> is not a number"; blank when each reads (a row without a number,
+/// "?" or ".", gives 0).
+std::string Set_Cif_Charges(Torvane_Run_Type& run);
 /// The mobile ion of the map chosen from the atoms when none is given ("Li+1", "O-2").
 std::string Map_Species(const orvl::Atom_Site_List_Type& atoms);
 /// The _fch.qkd file on an open unit: the structure with its charges and the map instructions.

@@ -14,6 +14,7 @@
 #include "library/numerics/geometry_3d.hpp"
 #include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/vantorel/vantorel.hpp"
 #include "library/text/text_lines.hpp"
@@ -56,12 +57,13 @@ std::vector<float> Numbers(std::string_view text, std::size_t max) {
   return out;
 }
 
-/// Free-format words (separated by blanks or commas; by blanks alone with `blanks_only`).
-std::vector<std::string> Words(std::string_view text, bool blanks_only = false) {
+/// Free-format words (separated by blanks or commas; by blanks alone with `blanks_only`), up
+/// to `max`.
+std::vector<std::string> Words(std::string_view text, bool blanks_only = false, std::size_t max = Max_Words) {
   const auto separator = [&](char c) { return c == ' ' || c == '\t' || (!blanks_only && c == ','); };
   std::vector<std::string> out;
   std::size_t i = 0;
-  while (out.size() < Max_Words) {
+  while (out.size() < max) {
     while (i < text.size() && separator(text[i])) ++i;
     if (i >= text.size()) break;
     std::size_t j = i;
@@ -627,6 +629,13 @@ std::string Block_Line_Problem(const std::string& line) {
   const std::string key = orvl::Upper_Case(first[0]);
   if ((key == "K" || key == "KVECT") && Numbers(std::string_view(line).substr(first[0].size()), 3).size() < 3)
     return key + " needs three numbers: the components of the propagation vector";
+  // The phase after the last comma of a magnetic operator; an operator without one has none.
+  if (key == "MSYM") {
+    const std::string op = orvl::Trim_Text(line.substr(first[0].size()));
+    const std::string phase = orvl::Trim_Text(op.substr(op.rfind(',') == npos ? op.size() : op.rfind(',') + 1));
+    if (const std::string word = orvl::Damaged_Number_Word(phase, {}); !word.empty())
+      return "MSYM: the phase " + word + " is not a number";
+  }
   return {};
 }
 
@@ -643,6 +652,47 @@ bool Is_Viewer_Keyword(const std::string& word) {
                                          "}",     "MAG_STRUCTURE", "END_MAG_STRUCTURE"};
   const std::string up = orvl::Upper_Case(word);
   return std::any_of(std::begin(keywords), std::end(keywords), [&](const char* k) { return up == k; });
+}
+
+/// A keyword that takes numbers wherever it stands in a line: how many it needs and how many
+/// it takes at most. (EDGECOL, which takes exactly three, is checked with its keyword lines.)
+struct Numeric_Keyword_Row {
+  const char* Key;
+  std::size_t Least, Most;
+};
+constexpr Numeric_Keyword_Row Numeric_Keywords[] = {
+    {"COLOR", 3, 4}, {"BKG", 3, 4},  {"ENVELOPCOL", 3, 4}, {"RADIUS", 1, 1}, {"SCALE", 1, 1},
+    {"VIEW", 3, 3},  {"ROTXYZ", 3, 3}, {"ROTAX", 4, 4},    {"SPHER", 2, 2}};
+
+/// The words a line of the file holds beside its numbers: its keywords and their modifiers.
+bool Is_Line_Word(const std::string& word) {
+  static const char* const modifiers[] = {"COLOR",  "RADIUS",   "SCALE",     "EDGE",      "EDGECOL",
+                                          "ENVELOP", "ENVELOPCOL", "NODISPLAY", "DISPLAY",   "MULTIPLE",
+                                          "GROUP",  "SPHERICAL", "ARROW_DISP", "U,V,W",     "MX,MY,MZ", "SHUB"};
+  const std::string up = orvl::Upper_Case(word);
+  return Is_Viewer_Keyword(up) || std::any_of(std::begin(modifiers), std::end(modifiers), [&](const char* m) { return up == m; });
+}
+
+/// Why the numbers after a keyword that takes them within a line cannot be used: fewer than
+/// it needs, or a word among them that is no number ("0.5x", "0.5.3", "abc") where a number
+/// or another keyword of the line stands; empty when they can. A title holds words only.
+std::string Numeric_Keyword_Problem(const std::string& line) {
+  const std::vector<std::string> w = Words(line, true, line.size());
+  if (w.empty() || orvl::Upper_Case(w[0]).rfind("TITL", 0) == 0) return {};
+  for (std::size_t k = 0; k < w.size(); ++k) {
+    const std::string up = orvl::Upper_Case(w[k]);
+    const auto key = std::find_if(std::begin(Numeric_Keywords), std::end(Numeric_Keywords),
+                                  [&](const Numeric_Keyword_Row& n) { return up == n.Key; });
+    if (key == std::end(Numeric_Keywords)) continue;
+    std::size_t count = 0;
+    while (count < key->Most && k + 1 + count < w.size() && !Numbers(w[k + 1 + count], 1).empty()) ++count;
+    const std::size_t next = k + 1 + count;
+    const bool more = count < key->Most && next < w.size() && w[next] != "/" && w[next][0] != '!';
+    if (more && !Is_Line_Word(w[next])) return key->Key + std::string(": ") + w[next] + " is not a number";
+    if (count < key->Least)
+      return key->Key + std::string(" needs ") + std::to_string(key->Least) + " number" + (key->Least > 1 ? "s" : "");
+  }
+  return {};
 }
 
 /// A word that begins a line only in a CIF: a data block, a loop or a data name.
@@ -674,6 +724,7 @@ std::string File_Refusal(const std::string& name, const std::string& text, const
     if (first == npos) first = i;
     keyword = keyword || Is_Viewer_Keyword(word);
     if (const std::string problem = Keyword_Line_Problem(line); !problem.empty()) return at(i, problem);
+    if (const std::string problem = Numeric_Keyword_Problem(line); !problem.empty()) return at(i, problem);
     if (block != npos)
       if (const std::string problem = Block_Line_Problem(line); !problem.empty()) return at(i, problem);
     const std::string up = orvl::Upper_Case(line);

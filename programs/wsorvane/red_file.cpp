@@ -79,6 +79,17 @@ bool Read_Integer(const std::string& text, int32_t& value) {
   return true;
 }
 
+/// The first of the first `n` words of `text` that is no number ("0.5x", "0.5.3", "abc");
+/// empty when each is one.
+std::string First_Word_Not_A_Number(const std::string& text, std::size_t n) {
+  const std::vector<std::string> words = Words(text);
+  for (std::size_t k = 0; k < std::min(n, words.size()); ++k) {
+    float v = 0.0f;
+    if (!Word_Number(words[k], v)) return words[k];
+  }
+  return {};
+}
+
 /// The text of a line from its first blank on, left-adjusted; nullopt-like "" with `found` false.
 std::string After_First_Blank(const std::string& line, bool& found) {
   const auto p = line.find(' ');
@@ -194,6 +205,14 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
     const std::string from6 = From_Column(line, 6);
     const std::string from7 = From_Column(line, 7);
     bool found = false;
+    // The numbers of an item are read as far as they go: a word among them that is no number
+    // would leave the value at the default or the line before's.
+    const auto numbers_whole = [&](const std::string& text, std::size_t n) {
+      const std::string word = First_Word_Not_A_Number(text, n);
+      if (word.empty()) return true;
+      message = "Error reading the item " + orvl::Trim_Text(key) + ": " + word + " is not a number" + Where(file, i);
+      return false;
+    };
     if (key == "TITLE") {
       red.Title = Cut(Left_Adjusted(from6), 80);
     } else if (key == "INPFI" || key == "OUTFI") {
@@ -206,10 +225,12 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
       }
       red.Kvec_Given = true;
     } else if (key == "TRANS") {
+      if (!numbers_whole(After_First_Blank(line, found), 9)) return false;
       Read_Numbers(After_First_Blank(line, found), red.Trans);
       red.Trans_Given = true;
     } else if (key == "SCALE") {
       std::array<float, 1> v{red.Scale};
+      if (!numbers_whole(from7, 1)) return false;
       Read_Numbers(from7, v);
       red.Scale = v[0];
       red.Scale_Given = true;
@@ -217,21 +238,25 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
       red.Space_Group = Cut(Left_Adjusted(from6), 60);
     } else if (key == "EPSIL") {
       std::array<float, 1> v{red.Epsil};
+      if (!numbers_whole(from7, 1)) return false;
       Read_Numbers(from7, v);
       red.Epsil = v[0];
       red.Epsil_Given = true;
     } else if (key == "NFRDL") {
       red.Friedel_Law = false;
     } else if (key == "CELL ") {
+      if (!numbers_whole(from6, 6)) return false;
       Read_Numbers(from6, red.Cell);
       red.Cell_Given = true;
     } else if (key == "WAVE ") {
       std::array<float, 1> v{red.Wave};
+      if (!numbers_whole(from6, 1)) return false;
       Read_Numbers(from6, v);
       red.Wave = v[0];
       red.Wave_Given = true;
     } else if (key == "HKL_T") {
       int32_t code = red.Format_Code;
+      if (!numbers_whole(from6, 1)) return false;
       if (Read_Integer(from6, code)) {
         // A code the form cannot show would be saved as another layout.
         if (code < 0 || code > Max_Format_Code) {
@@ -242,6 +267,7 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
       }
     } else if (key == "WARN ") {
       std::array<float, 1> v{red.Warn};
+      if (!numbers_whole(from6, 1)) return false;
       Read_Numbers(from6, v);
       red.Warn = v[0];
       red.Warn_Given = true;

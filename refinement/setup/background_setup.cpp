@@ -13,6 +13,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
@@ -259,11 +260,23 @@ void Read_Background_File(Model_Type& model, const Messages_Type& messages, Read
     values = std::move(v);
   } else {
     std::int32_t i = 0;
+    std::string row = "x y";  // the last point read
     while (i < npts && orvl::Read_Record(u, line) == orvl::Iostat_OK) {
       const std::string left = orvl::Strip_Text(line);
       if (!left.empty() && left[0] == '!') continue;
       float x = 0.0f, y = 0.0f;
-      if (orvl::List_Read(left, x, y) != orvl::Iostat_OK) break;
+      // The points end at a line that holds none; a point with a number damaged stops the run.
+      if (orvl::List_Read(left, x, y) != orvl::Iostat_OK) {
+        if (const std::string word = orvl::Lone_Non_Number_Word(left, row); !word.empty()) {
+          const long at = orvl::Unit_Record_Number(u);
+          orvl::Close_Unit(u);
+          WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,a,a,i0,a,a,a)", " => Background file ", name, ", line ", at,
+                                                      ": ", word, " is not a number"));
+          Setup_Stop(messages, " End of file *.BAC ");
+        }
+        break;
+      }
+      row = left;
       values[static_cast<std::size_t>(i++)] = y;
     }
   }

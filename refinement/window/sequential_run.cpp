@@ -12,6 +12,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/path_names.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
@@ -75,7 +76,12 @@ Series_Type Parse_Command_Text(Messages_Type& messages, Main_State_Type& main_st
   }
   rest = orvl::Strip_Text(rest.substr(std::min(at, rest.size())));
   std::int32_t count = 0;
-  if (!rest.empty() && orvl::List_Read(rest, count) != orvl::Iostat_OK) count = 0;
+  // No count when the rest begins with a word ("-temp"); one that begins as a number but is
+  // none ("5x", "5.9.") is an error of the text.
+  if (!rest.empty() && orvl::List_Read(rest, count) != orvl::Iostat_OK) {
+    if (!orvl::Damaged_Number_Word(rest.substr(0, rest.find(' ')), {}).empty()) Command_Text_Error(messages, text);
+    count = 0;
+  }
   messages.SEQ_COUNT = count;
   if (const auto temp = rest.find("-temp"); temp != std::string::npos) {
     main_state.TEMPERATURE_FILE_NAME = orvl::Strip_Text(rest.substr(temp + 5));

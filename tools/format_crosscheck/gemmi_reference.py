@@ -2,7 +2,11 @@
 """The structures gemmi reads from a set of CIF files, as a pinned table for the tests.
 
 For each data block: its operator set, cell, number of sites and the sites (label and
-fractional position). gemmi 0.5 takes its group from the block's name only; the operators
+fractional position). A site of an element that stands within 0.05 A of the image of an
+earlier site of that element under an operator other than the identity, with the same
+occupancy, is that atom again (files that list every atom of the cell give such rows):
+gemmi keeps every row, and its get_all_unit_cell_sites() would then count the atom once
+per row; the table leaves such a site out, as a reader should. gemmi 0.5 takes its group from the block's name only; the operators
 here are gemmi's closure (gemmi.GroupOps) of the block's own symmetry loop when it has
 one, else the group of its Hermann-Mauguin symbol chosen for its cell (gemmi's
 find_spacegroup_by_name with the cell angles), else of its Hall symbol, as newer gemmi
@@ -60,6 +64,29 @@ def block_group_ops(block, st):
     return None
 
 
+IMAGE_DISTANCE = 0.05
+
+
+def image_of_earlier_site(cell, ops, sites, k):
+    """True when site k stands on the image of an earlier site of its element and occupancy
+    under an operator other than the identity (but not on that site itself)."""
+    s = sites[k]
+
+    def apart(a, b):
+        d = [u - v - round(u - v) for u, v in zip(a, b)]
+        return cell.orthogonalize(gemmi.Fractional(*d)).length()
+
+    for t in sites[:k]:
+        if t.element.name != s.element.name or abs(t.occ - s.occ) > 0.01:
+            continue
+        if apart(t.fract.tolist(), s.fract.tolist()) < IMAGE_DISTANCE:
+            continue
+        for op in ops:
+            if apart(op.apply_to_xyz(t.fract.tolist()), s.fract.tolist()) < IMAGE_DISTANCE:
+                return True
+    return False
+
+
 def reference_lines(path, name):
     doc = gemmi.cif.read(str(path))
     block = doc.sole_block()
@@ -67,9 +94,11 @@ def reference_lines(path, name):
     ops = block_group_ops(block, st)
     count, hashed = digest(ops) if ops else (0, "0")
     c = st.cell
+    all_sites = list(st.sites)
+    sites = [s for k, s in enumerate(all_sites) if not (ops and image_of_earlier_site(c, ops, all_sites, k))]
     lines = [f"{name}|{count}|{hashed}|{c.a:.5f} {c.b:.5f} {c.c:.5f} {c.alpha:.4f} {c.beta:.4f} {c.gamma:.4f}"
-             f"|{len(st.sites)}"]
-    for s in st.sites:
+             f"|{len(sites)}"]
+    for s in sites:
         xyz = " ".join("nan" if math.isnan(v) else f"{v:.6f}" for v in s.fract.tolist())
         lines.append(f"  {s.label} {xyz}")
     return lines

@@ -93,6 +93,11 @@ TEST_F(Kit_Selectors, FolderAndColour) {
   EXPECT_EQ(kit::Dialog_Result(), 2);
   EXPECT_EQ(kit::Ask_Colour(0), 0xFF8000);
   EXPECT_FALSE(kit::Ask_Colour(0).has_value());
+  // A part that is no number stops the script rather than being read as its digits.
+  for (const char* part : {"128x", "1.9.", "abc"}) {
+    Start({std::string("colour 255 ") + part + " 0"});
+    EXPECT_THROW(kit::Ask_Colour(0), kit::Kit_Failure) << part;
+  }
 }
 
 TEST_F(Kit_Selectors, BoxesTakeTheAnswersTheirButtonsAllow) {

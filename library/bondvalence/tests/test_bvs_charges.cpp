@@ -210,18 +210,21 @@ TEST(BVS_Charges, AtomsThatCoincideAfterSymmetryAreNamed) {
 }
 
 TEST(BVS_Charges, OutsideFileThatListsEveryPositionOfTheCell) {
-  // MgTiO3 of libavogadro-data lists all the positions of the cell as atoms.
+  // MgTiO3 of libavogadro-data lists all the positions of the cell as atoms: the reader keeps
+  // one row of each atom, and the charges count each once, as those of ilmenite.
   const std::string file = "/usr/share/avogadro2/crystals/titanates/MgTiO3.cif";
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
   Structure_Setup s;
   Readn_Set_Crystal_Structure(file, s.Cell, s.Group, s.Atoms, "CIF");
   ASSERT_FALSE(Formats_Error) << Formats_Error_Message;
+  ASSERT_EQ(s.Atoms.Atom_Count, 3);
   const auto l = Run_Charges(s);
-  EXPECT_TRUE(Warn_Charges);
-  EXPECT_TRUE(Has(l, " => Warning! Atoms Mg1, Mg2 coincide after symmetry"));
-  EXPECT_TRUE(Has(l, " => Warning! Atoms Ti1, Ti2 coincide after symmetry"));
-  EXPECT_TRUE(Has(l, " => Warning! Atoms O1, O2, O3, O4, O5, O6 coincide after symmetry"));
+  EXPECT_FALSE(Warn_Charges) << Trim_Text(Err_Charges_Mess);
+  EXPECT_FALSE(Has(l, "coincide after symmetry"));
+  std::vector<std::pair<std::string, float>> charges;
+  for (const auto& a : s.Atoms.Atoms) charges.emplace_back(Trim_Text(a.Label), a.Charge);
+  EXPECT_EQ(charges, (std::vector<std::pair<std::string, float>>{{"Mg1", 2.0f}, {"Ti1", 4.0f}, {"O1", -2.0f}}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Tests of what the CIF reader does with the rows and blocks of a file that do not make one
 // structure as written: several structure blocks, a loop cut after its names, a second loop
-// of atom sites, and an atom given twice at one position beside the mixed and split sites
-// that are kept.
+// of atom sites, an atom given twice at one position beside the mixed and split sites that
+// are kept, and the rows that give the images of an earlier row under the group.
 #include "structure_files_test_support.hpp"
 
 #include <string>
@@ -123,6 +123,72 @@ TEST_F(ReadCIFPhase, ASecondLoopOfAtomSitesIsReadAndSaidOrRefused) {
             " => Line 17: a second loop of _atom_site_label (the first at line 9) gives no _atom_site_fract_x, y, z");
 }
 
+// A second loop of anisotropic values is read with the first, each row to its atom, which is
+// said; one that lacks some of the six values is refused at its line.
+TEST_F(ReadCIFPhase, ASecondLoopOfAnisotropicValuesIsReadAndSaidOrRefused) {
+  const std::vector<std::string> aniso_names = {"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11",
+                                                "_atom_site_aniso_U_22", "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
+                                                "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"};
+  const auto block = [&](const std::vector<std::vector<std::string>>& loops) {
+    Lines lines = Block("two", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1"});
+    for (const std::vector<std::string>& rows : loops) {
+      lines.insert(lines.end(), aniso_names.begin(), aniso_names.end());
+      lines.insert(lines.end(), rows.begin(), rows.end());
+    }
+    return lines;
+  };
+  struct Case {
+    const char* what;
+    Lines lines;
+    std::vector<std::string> aniso;  // the labels read anisotropic
+    std::string note;
+  };
+  const Case cases[] = {
+      {"one loop", block({{"Na1 0.01 0.01 0.01 0 0 0", "Cl1 0.02 0.02 0.02 0 0 0"}}), {"Na1", "Cl1"}, ""},
+      {"two loops", block({{"Na1 0.01 0.01 0.01 0 0 0"}, {"Cl1 0.02 0.02 0.02 0 0 0"}}), {"Na1", "Cl1"},
+       " => The loop of anisotropic values at line 27 is read with the one at line 18: its 1 row (Cl1) given to their atoms"},
+      // A row of an atom the first loop gave already, and one of no atom: said, left.
+      {"given again", block({{"Na1 0.01 0.01 0.01 0 0 0"}, {"Na1 0.03 0.03 0.03 0 0 0", "K1 0.02 0.02 0.02 0 0 0"}}),
+       {"Na1"},
+       " => The loop of anisotropic values at line 27 is read with the one at line 18: its 2 rows name no atom still "
+       "without them, left"},
+  };
+  for (const Case& c : cases) {
+    Reset_Formats_Error();
+    Read_CIF_Phase(c.lines, Count(c.lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << c.what << ": " << Message();
+    std::vector<std::string> aniso;
+    for (const Atom_Site_Type& a : atoms.Atoms)
+      if (a.Thermal_Kind == "aniso") aniso.push_back(Trim_Text(a.Label));
+    EXPECT_EQ(aniso, c.aniso) << c.what;
+    EXPECT_EQ(Formats_Warning ? Formats_Warning_Message : std::string(), c.note) << c.what;
+  }
+  // The values of the second loop are those of its rows.
+  const Lines two = block({{"Na1 0.01 0.01 0.01 0 0 0"}, {"Cl1 0.02 0.02 0.02 0 0 0"}});
+  Read_CIF_Phase(two, Count(two), cell, group, atoms);
+  const Lines one = block({{"Na1 0.01 0.01 0.01 0 0 0", "Cl1 0.02 0.02 0.02 0 0 0"}});
+  Cell_Type one_cell;
+  Space_Group_Type one_group;
+  Atom_Site_List_Type one_atoms;
+  Read_CIF_Phase(one, Count(one), one_cell, one_group, one_atoms);
+  ASSERT_EQ(atoms.Atom_Count, 2);
+  ASSERT_EQ(one_atoms.Atom_Count, 2);
+  EXPECT_EQ(atoms.Atoms[1].Aniso, one_atoms.Atoms[1].Aniso);
+  // A further loop without all six values, and one whose value is no number.
+  Lines short_loop = block({{"Na1 0.01 0.01 0.01 0 0 0"}});
+  short_loop.insert(short_loop.end(), {"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "Cl1 0.02"});
+  Reset_Formats_Error();
+  Read_CIF_Phase(short_loop, Count(short_loop), cell, group, atoms);
+  EXPECT_TRUE(Formats_Error);
+  EXPECT_EQ(Message(), " => Line 27: a second loop of _atom_site_aniso_label (the first at line 18) gives not all of "
+                       "_atom_site_aniso_u_11 to _atom_site_aniso_u_23");
+  const Lines damaged = block({{"Na1 0.01 0.01 0.01 0 0 0"}, {"Cl1 0.02 0.02x 0.02 0 0 0"}});
+  Reset_Formats_Error();
+  Read_CIF_Phase(damaged, Count(damaged), cell, group, atoms);
+  EXPECT_TRUE(Formats_Error);
+  EXPECT_EQ(Message(), " => Atom Cl1: _atom_site_aniso_u_22 0.02x is not a number at line 35");
+}
+
 TEST_F(ReadCIFPhase, AnAtomGivenTwiceIsRefusedAndMixedAndSplitSitesAreKept) {
   struct Case {
     const char* what;
@@ -154,9 +220,6 @@ TEST_F(ReadCIFPhase, AnAtomGivenTwiceIsRefusedAndMixedAndSplitSitesAreKept) {
       {"rounded thirds", "P 1", {"Fe1 Fe 0.1 0.2 0.3 0.333", "Fe2 Fe 0.1 0.2 0.3 0.333", "Fe3 Fe 0.1 0.2 0.3 0.334"}, ""},
       {"one label, other sites", "P 1", {"O O 0.1 0.2 0.3 1", "O O 0.3 0.2 0.1 1", "Si Si 0 0 0 1"}, ""},
       {"split apart", "P 1", {"O1 O 0.1 0.2 0.3 1", "O2 O 0.12 0.2 0.3 1"}, ""},
-      // The image of an atom by an operator of its group: a file that lists every atom of the
-      // cell under its group is read as it is (its atoms all multiplied alike).
-      {"image by centring", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl2 Cl 0 0 0.5 1"}, ""},
   };
   for (const Case& c : cases) {
     const Lines lines = Block("x", c.group, c.rows);
@@ -170,6 +233,90 @@ TEST_F(ReadCIFPhase, AnAtomGivenTwiceIsRefusedAndMixedAndSplitSitesAreKept) {
       EXPECT_EQ(Message(), c.message) << c.what;
     }
   }
+}
+
+// A file that lists every atom of the cell under its group gives each atom again at its
+// images: such a row of the element and occupancy of an earlier one is dropped, naming both
+// lines, so that the group makes each copy once; an image row of another occupancy counts on
+// the earlier row's sites as a split site does, and rows of other elements are kept.
+TEST_F(ReadCIFPhase, ARowOnTheImageOfAnEarlierRowIsThatAtomAgain) {
+  struct Case {
+    const char* what;
+    std::string group;
+    std::vector<std::string> rows;
+    std::vector<std::string> kept;  // labels read; empty: refused
+    const char* message;            // the note, or the refusal
+  };
+  const Case cases[] = {
+      {"image by centring", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl2 Cl 0 0 0.5 1"}, {"Na1", "Cl1"},
+       " => Line 18: Cl2 stands on the image of Cl1 (line 17) by x+1/2,y+1/2,z: the same atom, dropped"},
+      {"under one label", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl1 Cl 0 0 0.5 1"}, {"Na1", "Cl1"},
+       " => Line 18: Cl1 stands on the image of Cl1 (line 17) by x+1/2,y+1/2,z: the same atom, dropped"},
+      // Within the tolerance of a settled site, and first in the list though later in the file.
+      {"half occupied, rounded", "F m -3 m", {"Cl1 Cl 0.5 0.5 0.5 0.5", "Na1 Na 0 0 0 1", "Cl2 Cl 0.0003 0 0.5 0.5"},
+       {"Na1", "Cl1"}, " => Line 18: Cl2 stands on the image of Cl1 (line 16) by x+1/2,y+1/2,z: the same atom, dropped"},
+      {"every atom of the cell", "P 63/m m c",
+       {"N1 N 0 0 0 1", "N2 N 0 0 0.5 1", "B1 B 0.333333 0.666667 0.25 1", "B2 B 0.666667 0.333333 0.75 1"}, {"N1", "B1"},
+       " => Line 17: N2 stands on the image of N1 (line 16) by x-y,x,z+1/2: the same atom, dropped; "
+       "=> Line 19: B2 stands on the image of B1 (line 18) by x-y,x,z+1/2: the same atom, dropped"},
+      {"several images", "F m -3 m",
+       {"Na1 Na 0 0 0 1", "Na2 Na 0.5 0.5 0 1", "Na3 Na 0.5 0 0.5 1", "Na4 Na 0 0.5 0.5 1", "Cl1 Cl 0.5 0.5 0.5 1"},
+       {"Na1", "Cl1"},
+       " => Lines 17, 18 and 19: Na2, Na3 and Na4 stand on images of Na1 (line 16) under the operators of the group: the "
+       "same atom, dropped"},
+      // Kept: an image of another element (a mixed site), images whose occupancies make one atom.
+      {"other element", "F m -3 m", {"Na1 Na 0 0 0 1", "K1 K 0.5 0.5 0 1", "Cl1 Cl 0.5 0.5 0.5 1"}, {"Na1", "K1", "Cl1"}, ""},
+      {"image halves", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 0.6", "Cl2 Cl 0 0 0.5 0.4"},
+       {"Na1", "Cl1", "Cl2"}, ""},
+      // Refused: an image of another occupancy that makes more than one atom.
+      {"overfull image", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl2 Cl 0 0 0.5 0.5"}, {},
+       " => Lines 17 and 18: Cl1 and Cl2 put 1.500 atoms of Cl on one site (0.0000,0.0000,0.5000) and its images: an atom "
+       "given twice"},
+  };
+  for (const Case& c : cases) {
+    Lines lines = Block("x", c.group, c.rows);
+    if (c.group == "P 63/m m c") lines[6] = "_cell_angle_gamma 120";
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    if (c.kept.empty()) {
+      EXPECT_TRUE(Formats_Error) << c.what;
+      EXPECT_EQ(Message(), c.message) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(Formats_Error) << c.what << ": " << Message();
+    std::vector<std::string> labels;
+    for (const Atom_Site_Type& a : atoms.Atoms) labels.push_back(Trim_Text(a.Label));
+    std::sort(labels.begin(), labels.end());
+    std::vector<std::string> kept = c.kept;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(labels, kept) << c.what;
+    EXPECT_EQ(atoms.Atom_Count, static_cast<int32_t>(kept.size())) << c.what;
+    EXPECT_EQ(Formats_Warning ? Formats_Warning_Message : std::string(), c.message) << c.what;
+  }
+  // The atom kept is the earlier row as read, as the file of that row alone gives it: its
+  // site occupancy and its displacements.
+  const auto with_aniso = [](const std::vector<std::string>& rows, const std::vector<std::string>& aniso_rows) {
+    Lines lines = Block("x", "F m -3 m", rows);
+    lines.insert(lines.end(), {"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
+                               "_atom_site_aniso_U_33", "_atom_site_aniso_U_12", "_atom_site_aniso_U_13",
+                               "_atom_site_aniso_U_23"});
+    lines.insert(lines.end(), aniso_rows.begin(), aniso_rows.end());
+    return lines;
+  };
+  const Lines both = with_aniso({"Na1 Na 0 0 0 1", "Na2 Na 0.5 0.5 0 1"}, {"Na1 0.01 0.01 0.01 0 0 0", "Na2 0.02 0.02 0.02 0 0 0"});
+  Reset_Formats_Error();
+  Read_CIF_Phase(both, Count(both), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  const Lines alone = with_aniso({"Na1 Na 0 0 0 1"}, {"Na1 0.01 0.01 0.01 0 0 0"});
+  Cell_Type alone_cell;
+  Space_Group_Type alone_group;
+  Atom_Site_List_Type alone_atoms;
+  Read_CIF_Phase(alone, Count(alone), alone_cell, alone_group, alone_atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_EQ(atoms.Atom_Count, 1);
+  ASSERT_EQ(alone_atoms.Atom_Count, 1);
+  EXPECT_TRUE(atoms.Atoms[0] == alone_atoms.Atoms[0]);
+  EXPECT_EQ(atoms.Atoms[0].Thermal_Kind, "aniso");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "library/instrument/instrument.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 
 namespace orvl {
 namespace {
@@ -240,4 +242,49 @@ TEST(SxtalNumors, K28FrameFiles) {
 }
 
 }  // namespace
+// Every number of the K6 numor and of zorvek's detector example, damaged ("0.5x", "0.9.5",
+// "abc"), is refused naming the line (its callers name the file), or is a number the reader
+// does not take.
+TEST(SxtalNumors, EveryNumberIsReadWholeOrTheNumorIsRefusedAtItsLine) {
+  // The frames of the example from its line 29 on, a sample of them.
+  const std::pair<std::string, std::size_t> files[] = {{Fixture("numor_k6.dat"), 0},
+                                                       {std::string(ORVL_SOURCE_DIR) + "/examples/zorvek/detector/000101", 29}};
+  for (const auto& [file, frames] : files) {
+    std::ifstream in(file);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string name = ::testing::TempDir() + "orvl_sxtal_damaged_" + std::to_string(::getpid()) + ".dat";
+    EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                  name, whole.str(), "^\\s*(K6 |Synthetic)", frames,
+                  [&](const std::string& t) {
+                    std::ofstream(name) << t;
+                    SXTAL_Numor_Type n;
+                    Read_SXTAL_Numor(name, "K6", n);
+                    damaged_numbers_test::Reading_Type r{Err_Instrm_Data, name + ": " + Message(), ""};
+                    std::ostringstream out;
+                    out << n.Numor << ' ' << n.Num_Frames << ' ' << n.Num_Pixels << ' ' << n.Preset << ' ' << n.Wave << '\n';
+                    for (float v : n.Angles) out << v << ' ';
+                    for (float v : n.Conditions) out << v << ' ';
+                    for (float v : n.Scans) out << v << ' ';
+                    for (const auto& row : n.UB)
+                      for (float v : row) out << v << ' ';
+                    for (int32_t v : n.Desc_Ints) out << v << ' ';
+                    out << '\n';
+                    for (const auto& frame : n.Step_Params) {
+                      for (float v : frame) out << v << ' ';
+                      out << '\n';
+                    }
+                    for (const auto& frame : n.Counts) {
+                      for (float v : frame) out << v << ' ';
+                      out << '\n';
+                    }
+                    r.Result = out.str();
+                    return r;
+                  }),
+              10)
+        << file;
+    std::remove(name.c_str());
+  }
+}
+
 }  // namespace orvl

@@ -12,6 +12,7 @@
 
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 #include "programs/grivane/grivane.hpp"
 
 namespace {
@@ -141,7 +142,7 @@ TEST(Reflection_Files, ShelxColumnsImpliedDecimalsAndZeroLines) {
 TEST(Reflection_Files, FreeFormatGoesOnOverLines) {
   gv::Check_Settings_Type s;
   s.Hkl_Format = 1;
-  const gv::Reflection_List_Type l = Read_List({"1 0 0 100. 2.", "0 1", "0 50, 3", "1 1 1 x 1"}, s);
+  const gv::Reflection_List_Type l = Read_List({"1 0 0 100. 2.", "0 1", "0 50, 3", "end of the list"}, s);
   ASSERT_EQ(l.Ref.size(), 2u);
   EXPECT_EQ(l.Ref[1].H, (orvl::Hkl_Vector{0, 1, 0}));
   EXPECT_FLOAT_EQ(l.Ref[1].Sigma, 3.0f);
@@ -249,6 +250,61 @@ TEST(Reflection_Files, PowderFaults) {
     Read_List(c.lines, s, &o);
     EXPECT_TRUE(o.Failed);
     EXPECT_EQ(o.Message, c.message);
+  }
+}
+
+// A row with a word that is no number among its numbers is refused naming the file and the
+// line, in every form, never taken for the end of the list.
+TEST(Reflection_Files, ARowWithADamagedNumberIsRefusedAtItsLine) {
+  struct Case {
+    std::string what;
+    bool powder;
+    int32_t format;
+    std::vector<std::string> lines;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"free", false, 1, {"1 0 0 100. 2.", "1 1 1 x 1"}, "The reflection at line 2 of data.hkl holds x, which is not a number"},
+      {"shelx", false, 0, {"   1   2   3   12.34   10.50", "   1   2   4   12.3x   10.50"},
+       "The reflection at line 2 of data.hkl holds 12.3x, which is not a number"},
+      {"powder", true, 0, {"t", "5", "0 1 1 674.02 26.96 22.3035 0.0938", "1 0 1 164.67 13.83 24.46.92 0.0937"},
+       "The reflection at line 4 of data.hkl holds 24.46.92, which is not a number"},
+  };
+  for (const Case& c : cases) {
+    gv::Check_Settings_Type s;
+    s.Powder_Data = c.powder;
+    s.Hkl_Format = c.format;
+    gv::Reading_Outcome_Type o;
+    Read_List(c.lines, s, &o);
+    EXPECT_TRUE(o.Failed) << c.what;
+    EXPECT_EQ(o.Message, c.message) << c.what;
+  }
+  // Every number of the examples' rows, damaged in turn.
+  const std::pair<std::string, bool> files[] = {{"pnma.hkl", true}, {"p21c.hkl", false}};
+  for (const auto& [file, powder] : files) {
+    std::vector<std::string> lines;
+    ASSERT_TRUE(gv::Read_Text_Lines(std::string(GV_EXAMPLES_DIR) + "/" + file, lines));
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    const bool is_powder = powder;
+    const std::string name = file;
+    EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                  name, text, "", is_powder ? 3 : 1,
+                  [&](const std::string& t) {
+                    gv::Check_Settings_Type s;
+                    s.Powder_Data = is_powder;
+                    gv::Reflection_List_Type list;
+                    const gv::Reading_Outcome_Type o =
+                        gv::Read_Reflection_Lines(damaged_numbers_test::Lines_Of(t), name, s, list);
+                    damaged_numbers_test::Reading_Type r{o.Failed, o.Message, {}};
+                    for (const gv::Checker_Reflection_Type& x : list.Ref)
+                      r.Result += std::to_string(x.H[0]) + " " + std::to_string(x.H[1]) + " " + std::to_string(x.H[2]) +
+                                  " " + std::to_string(x.Intensity) + " " + std::to_string(x.Sigma) + " " +
+                                  std::to_string(x.Two_Theta) + " " + std::to_string(x.Fwhm) + "\n";
+                    return r;
+                  }),
+              20)
+        << file;
   }
 }
 

@@ -337,6 +337,8 @@ TEST_F(Checker_Window, BrowseFillsTheDialogFromACifAndFromAPowderFile) {
   Write(scratch_ / "powder.hkl", {"Title Pattern Lambda: 1.5406 CELL: 5.1 5.2 5.3 90 90 120",
                                   "  10  SPGr: P 63/m m c <- model"});
   Write(scratch_ / "bad.cif", {"data_bad", "_diffrn_radiation_wavelength abc"});
+  Write(scratch_ / "damaged.hkl", {"Title Pattern Lambda: 1.54.06 CELL: 5.1 5.2 5.3 90 90 120",
+                                   "  10  SPGr: P 63/m m c <- model"});
   Write(scratch_ / "empty.hkl", {});
   EXPECT_FALSE(Run({"grivane"}, {"button 1003", "file " + (scratch_ / "Sample.cif").string()}));
   EXPECT_EQ(kit::Get_Option(gv::Id_Format), gv::Format_Cif);
@@ -349,6 +351,7 @@ TEST_F(Checker_Window, BrowseFillsTheDialogFromACifAndFromAPowderFile) {
   kit::Close_Kit();
   EXPECT_FALSE(Run({"grivane"}, {"button 1003", "file " + (scratch_ / "bad.cif").string(), "answer ok",
                                  "button 1003", "file " + (scratch_ / "empty.hkl").string(), "answer ok",
+                                 "button 1003", "file " + (scratch_ / "damaged.hkl").string(), "answer ok",
                                  "button 1003", "file " + (scratch_ / "powder.hkl").string()}));
   EXPECT_EQ(kit::Get_Option(gv::Id_Format), gv::Format_Powder);
   EXPECT_EQ(kit::Get_Text(gv::Id_Wavelength), "1.5406");
@@ -360,6 +363,10 @@ TEST_F(Checker_Window, BrowseFillsTheDialogFromACifAndFromAPowderFile) {
       << Record_Text();
   EXPECT_TRUE(Recorded("box exclamation|Error Message|The file " + (scratch_ / "empty.hkl").string() +
                        " is empty -> ok"));
+  // A wavelength of the head that is no number is refused at its line, not left at the default.
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|Cannot read the wavelength \"1.54.06\" at line 1 of " +
+                       (scratch_ / "damaged.hkl").string() + " -> ok"))
+      << Record_Text();
   EXPECT_FALSE(g_.Cif_Chosen);
 }
 

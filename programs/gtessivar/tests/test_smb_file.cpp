@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "programs/tessivar/tessivar.hpp"
 #include "kit/program_messages.hpp"
@@ -156,6 +158,30 @@ TEST(SmbFile, ReaderRules) {
   EXPECT_EQ(in.Group_Text, "x,y,z;-x,-y,z");  // left as it was
   EXPECT_FALSE(Read_Smb_Lines({"SUBL Fe 2", "At   0.1 0.2 0.3"}, "s.smb", in, message));
   EXPECT_EQ(message, " => Error in line 3 of s.smb: the file ends before sublattice 2 of site Fe");
+}
+
+// Every number of the examples, damaged ("0.5x", "0.9.5", "abc"), is refused by the front
+// naming the file and the line, as tessivar refuses it.
+TEST(SmbFile, EveryNumberIsReadWholeOrTheFileIsRefusedAtItsLine) {
+  for (const char* file : {"pnma_4c_x.smb", "pnma_4c_k0.smb"}) {
+    std::ifstream in(fs::path(TESSIVAR_EXAMPLES_DIR) / file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = file;
+    EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                  name, text, "^\\s*(GEN)", 0,
+                  [&](const std::string& t) {
+                    Gui_Input_Type input;
+                    damaged_numbers_test::Reading_Type r;
+                    r.Refused = !Read_Smb_Lines(damaged_numbers_test::Lines_Of(t), name, input, r.Message);
+                    std::vector<std::string> screen;
+                    Gui_State_Type state;
+                    state.Input = input;
+                    for (const std::string& line : Smb_Lines(state, screen)) r.Result += line + "\n";
+                    return r;
+                  }),
+              10)
+        << file;
+  }
 }
 
 // A file that tessivar refuses is refused by the front at the same line with the same

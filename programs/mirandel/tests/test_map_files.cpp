@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 #include "programs/fourier/fourier_binary.hpp"
 #include "programs/mirandel/input_data.hpp"
 #include "programs/mirandel/map_data.hpp"
@@ -307,6 +309,37 @@ TEST(Map_Format, GemmiDensityImportsToTheSameValues) {
   EXPECT_EQ(m.map.rho(ref.maximum[0], ref.maximum[1], ref.maximum[2]), m.map.rho_max);
 }
 
+// Every number of the example map, damaged ("0.5x", "0.9.5", "abc"), is refused naming the
+// file and the line, or is a number the import does not take.
+TEST(Map_Format, EveryNumberOfTheExampleIsReadWholeOrTheFileIsRefusedAtItsLine) {
+  const fs::path dir = Scratch("damaged");
+  std::ifstream in(fs::path(MV_EXAMPLES_DIR) / "mirandel" / "acentric_density.map");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string name = "acentric_density.map";
+  EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                name, text, "^\\s*SPGR", 11,
+                [&](const std::string& t) {
+                  Write_Text(dir / name, t);
+                  mv::Mirandel_Type m;
+                  Import_And_Read(m, dir / name);
+                  damaged_numbers_test::Reading_Type r{m.front.error_flag, m.front.failure, ""};
+                  if (r.Refused) return r;
+                  std::ostringstream out;
+                  out << m.input.nx << ' ' << m.input.ny << ' ' << m.input.nz << '\n';
+                  for (float c : m.input.cell.Cell_Len) out << c << ' ';
+                  for (float c : m.input.cell.Cell_Ang) out << c << ' ';
+                  for (int32_t a = 0; a < m.input.atoms.Atom_Count; ++a)
+                    for (float x : m.input.atoms.Atoms[static_cast<std::size_t>(a)].Pos) out << x << ' ';
+                  out << '\n';
+                  for (int32_t k = 1; k <= m.input.nz; ++k)
+                    for (int32_t j = 1; j <= m.input.ny; ++j)
+                      for (int32_t i = 1; i <= m.input.nx; ++i) out << m.map.rho(i, j, k) << ' ';
+                  r.Result = out.str();
+                  return r;
+                }),
+            10);
+}
+
 // Eight values a line of a 4 x 4 x 2 map: the index along a runs fastest.
 TEST(Map_Format, ValuesLandWithTheIndexAlongAFastest) {
   const fs::path dir = Scratch("order");
@@ -342,6 +375,12 @@ TEST(Map_Format, MalformedFilesAreRefusedWithTheirMessage) {
       {"too few values", head + "GRID 2 2 2 0 1 0 1 0 1\nDENSITY_MAP\n1 2 3\n",
        "Error reading the Ascii File in MAP format (data): "},
       {"not a number", head + "GRID 2 2 2 0 1 0 1 0 1\nDENSITY_MAP\n1 2 x 4 5 6 7 8\n",
+       "Error reading the Ascii File in MAP format (data): "},
+      {"second point", head + "GRID 2 2 2 0 1 0 1 0 1\nDENSITY_MAP\n1 2 3.9.0 4 5 6 7 8\n",
+       "Error reading the Ascii File in MAP format (data): "},
+      {"an infinity", head + "GRID 2 2 2 0 1 0 1 0 1\nDENSITY_MAP\n1 2 3 inf 5 6 7 8\n",
+       "Error reading the Ascii File in MAP format (data): "},
+      {"not a number at all", head + "GRID 2 2 2 0 1 0 1 0 1\nDENSITY_MAP\n1 2 3 4 nan 6 7 8\n",
        "Error reading the Ascii File in MAP format (data): "},
       {"huge grid", head + "GRID 100000 100000 100000 0 1 0 1 0 1\nDENSITY_MAP\n" + values,
        "Error reading the Ascii File in MAP format (data): "},

@@ -233,7 +233,9 @@ TEST(Settings, HelpOpensInTheBrowserOfTheSettings) {
   EXPECT_EQ(m.front.browser, browser.string());
   EXPECT_EQ(m.front.install_dir, install.string());
   ASSERT_TRUE(mv::Show_Help(m)) << kit::Kit_Error_Text();
-  for (int k = 0; k < 100 && !fs::exists(seen); ++k) ::usleep(50000);
+  // The browser's shell makes its file before it writes the line: wait for the line.
+  for (int k = 0; k < 100 && File_Lines(seen).empty(); ++k) ::usleep(50000);
+  ASSERT_FALSE(File_Lines(seen).empty());
   EXPECT_EQ(File_Lines(seen).at(0), (install / "Html" / "fourier.html").string());
 }
 

@@ -344,11 +344,12 @@ class Instruction_File : public ::testing::Test {
  protected:
   Scratch_Folder scratch;
   Test_Run t;
-  void Open(const std::string& text) {
+  void Open(const std::string& text) { Open(t, text); }
+  void Open(Test_Run& r, const std::string& text) {
     std::ofstream(scratch.path() / "run.txt") << text;
-    t.run.instruction_file = "run.txt";
-    t.run.Instruction_File_Mode = true;
-    t.run.Instructions.open("run.txt");
+    r.run.instruction_file = "run.txt";
+    r.run.Instruction_File_Mode = true;
+    r.run.Instructions.open("run.txt");
   }
   std::string Next() {
     obtaris::Read_Instruction(t.run);
@@ -380,16 +381,29 @@ TEST_F(Instruction_File, A_Comment_Drops_The_Continued_Text) {
   EXPECT_EQ(t.run.processed_lines, 0);
 }
 
-TEST_F(Instruction_File, An_Empty_File_Ends_The_Program_With_An_Error) {
-  Open("");
-  try {
-    obtaris::Read_Instruction(t.run);
-    FAIL() << "the program should end";
-  } catch (const obtaris::Obtaris_End& end) {
-    EXPECT_EQ(end.Status, 1);
+TEST_F(Instruction_File, Comments_And_Blank_Lines_Before_The_First_Instruction_Head_The_File) {
+  Open("# sums of the belsk runs\n\n! two of them\n-ins belsk -num 1 &\n -dir x\n-ins cadro -num 3\n# end\n-ins never\n");
+  EXPECT_EQ(Next(), "-ins belsk -num 1 -dir x");
+  EXPECT_EQ(t.run.Instruction_First_Line, 4);
+  EXPECT_EQ(Next(), "-ins cadro -num 3");
+  EXPECT_EQ(Next(), "");
+  EXPECT_EQ(t.run.processed_lines, 2);
+}
+
+// A file with no instruction, empty or of comments alone, ends the program with an error.
+TEST_F(Instruction_File, A_File_Without_Instructions_Ends_The_Program_With_An_Error) {
+  for (const char* text : {"", "# nothing to run\n\n"}) {
+    Test_Run r;
+    Open(r, text);
+    try {
+      obtaris::Read_Instruction(r.run);
+      ADD_FAILURE() << "the program should end: \"" << text << "\"";
+    } catch (const obtaris::Obtaris_End& end) {
+      EXPECT_EQ(end.Status, 1);
+    }
+    EXPECT_TRUE(r.Shows(" => Message Error:  Problems reading the instructions to run the program!\n")) << text;
+    EXPECT_TRUE(r.Shows(" => Press <enter> to finish ")) << text;
   }
-  EXPECT_TRUE(t.Shows(" => Message Error:  Problems reading the instructions to run the program!\n"));
-  EXPECT_TRUE(t.Shows(" => Press <enter> to finish "));
 }
 
 TEST_F(Instruction_File, The_End_Of_The_File_After_An_Instruction_Ends_The_List) {

@@ -223,6 +223,15 @@ TEST_F(Obtaris_Program, Instruction_File_Errors) {
   }
 }
 
+TEST_F(Obtaris_Program, An_Instruction_File_That_Begins_With_A_Comment_Runs_The_Instructions_After_It) {
+  Copy_Numors("belsk", 1001, 1002, scratch.path() / "data");
+  std::ofstream(scratch.path() / "run.txt") << "# the two first belsk numors\n"
+                                               "-ins belsk -dir data -num 1001 1002 -add -cod first\n";
+  EXPECT_EQ(Run("-fil run.txt"), 0) << screen;
+  EXPECT_TRUE(fs::exists(scratch.path() / "first_0001.xys")) << screen;
+  EXPECT_TRUE(Shows(" => Number of processed lines:  1\n")) << screen;
+}
+
 TEST_F(Obtaris_Program, The_Instruction_File_Is_The_Word_After_Fil_And_Inf_Ends_The_Program) {
   Copy_Numors("belsk", 1001, 1003, scratch.path() / "data");
   std::ofstream(scratch.path() / "run.txt") << "-ins belsk -dir data -num 1001 1002 -add -cod first\n"

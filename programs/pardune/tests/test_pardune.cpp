@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "kit/menus.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 #include "programs/pardune/pardune.hpp"
 
 namespace {
@@ -268,12 +270,14 @@ TEST(Pardune_Names, BaseAndPatternFileNames) {
 
 // --- Input file ------------------------------------------------------------------------
 
-TEST(Pardune_Input, KeywordsAreReadWhereverTheyStandAndBadValuesGiveDefaults) {
+TEST(Pardune_Input, KeywordsAreReadWhereverTheyStandAndValuesCutShortGiveDefaults) {
   pd::Pardune_Type p;
   pd::Set_Start_Conditions(p);
-  pd::Scan_Keywords(p, {"Atom Sr Sr 0.5 0.5 0.5 0.44 1.0", "lambda 1.54", "UVWX 0.1 0.2 0.3 0.4", "UVWX   0.5 0.6 0.7 0.8",
-                        "Backgd   many", "SupCel 2 2 2 N", "Pattern 5.0 0.02 100.0", "SIZE_LG 1000 2000",
-                        "RandomB 0.25", "Reflist", "Title  My title", "Jobtype   X-rays"});
+  EXPECT_EQ(pd::Scan_Keywords(p, {"Atom Sr Sr 0.5 0.5 0.5 0.44 1.0", "lambda 1.54", "UVWX 0.1 0.2 0.3 0.4", "UVWX   0.5 0.6 0.7 0.8",
+                                  "Backgd", "SupCel 2 2 2 N", "Pattern 5.0 0.02 100.0", "SIZE_LG 1000 2000",
+                                  "RandomB 0.25", "Reflist", "Title  My title", "Jobtype   X-rays"},
+                              "p.qkd"),
+            "");
   EXPECT_FLOAT_EQ(p.Conditions.Lambda, 1.54f);
   EXPECT_FLOAT_EQ(p.Conditions.U, 0.5f);  // one blank after UVWX is no keyword
   EXPECT_FLOAT_EQ(p.Conditions.X, 0.8f);
@@ -289,10 +293,39 @@ TEST(Pardune_Input, KeywordsAreReadWhereverTheyStandAndBadValuesGiveDefaults) {
   EXPECT_EQ(p.Conditions.Title, "My title");
   EXPECT_EQ(p.Conditions.Job, pd::Job_Kind::Xrays);
   pd::Pardune_Type q;
-  pd::Scan_Keywords(q, {"Lambda  word", "SupCel 3 3", "Pattern 1 2"});
-  EXPECT_FLOAT_EQ(q.Conditions.Lambda, 1.56f);
+  EXPECT_EQ(pd::Scan_Keywords(q, {"SupCel 3 3", "Pattern 1 2"}, "q.qkd"), "");
   EXPECT_FALSE(q.Supercell_On);
   EXPECT_FLOAT_EQ(q.Conditions.Thmax, 140.0f);
+}
+
+// A value that is no number is refused naming the file and the line, never read as the default.
+TEST(Pardune_Input, AValueThatIsNoNumberIsRefusedAtItsLine) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"Title t", "Lambda  word"}, "The value word of LAMBDA is not a number, at line 2 of p.qkd"},
+      {{"Backgd   many"}, "The value many of BACKGD is not a number, at line 1 of p.qkd"},
+      {{"UVWX   0.1 0.2x 0.3 0.4"}, "The value 0.2x of UVWX is not a number, at line 1 of p.qkd"},
+      {{"Pattern 10.0 0.0.5 150"}, "The value 0.0.5 of PATTERN is not a number, at line 1 of p.qkd"},
+      {{"SupCel 2 2x 2 N"}, "The value 2x of SUPCEL is not a number, at line 1 of p.qkd"},
+  };
+  for (const auto& [lines, message] : cases) {
+    pd::Pardune_Type p;
+    EXPECT_EQ(pd::Scan_Keywords(p, lines, "p.qkd"), message);
+  }
+  // Every number of the example's keywords, damaged in turn.
+  std::ifstream in(Examples / "pbso4.qkd");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                "pbso4.qkd", text, "^(Jobtype|Cell|Atom)", 0,
+                [](const std::string& t) {
+                  pd::Pardune_Type p;
+                  pd::Set_Start_Conditions(p);
+                  damaged_numbers_test::Reading_Type r;
+                  r.Message = pd::Scan_Keywords(p, damaged_numbers_test::Lines_Of(t), "pbso4.qkd");
+                  r.Refused = !r.Message.empty();
+                  for (const std::string& line : pd::Input_File_Lines(p)) r.Result += line + "\n";
+                  return r;
+                }),
+            20);
 }
 
 TEST_F(Pardune, WrittenInputFileReadsBackTheSameState) {

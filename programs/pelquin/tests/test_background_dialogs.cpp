@@ -141,6 +141,35 @@ TEST_F(Background_Dialogs, ImportTakesCommentsTwoAndThreeNumberLines) {
   EXPECT_FLOAT_EQ(Height(2).Code, 1.0f);
 }
 
+// A point with a number damaged ("150.0x", "1.9.0", "abc") is refused naming the file, the
+// line and the word, instead of being passed over as a line of words is.
+TEST(Background_File, DamagedPointsAreRefusedNamingTheLineAndTheWord) {
+  const fs::path dir = fs::temp_directory_path() / ("pelquin_bgr_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "p.bgr").string();
+  const std::pair<const char*, const char*> cases[] = {
+      {"   30.0   150.0x", "line 3: 150.0x is not a number"},
+      {"   30.0   140.0   1.9.0", "line 3: 1.9.0 is not a number"},
+      {"   30.0   abc", "line 3: abc is not a number"},
+      {"   end of the points", ""},
+  };
+  for (const auto& [line, said] : cases) {
+    Write_All(file, std::string("! points\n   20.0   150.0\n") + line + "\n");
+    std::vector<pelquin::Background_Point_Type> points;
+    bool cubic = false;
+    std::string message;
+    const bool read = pelquin::Read_Background_File(file, 100, points, cubic, message);
+    EXPECT_EQ(read, std::string(said).empty()) << line;
+    if (read) {
+      EXPECT_EQ(points.size(), 1u);
+    } else {
+      EXPECT_EQ(message, "The background file " + file + ", " + said);
+      EXPECT_TRUE(points.empty());
+    }
+  }
+  fs::remove_all(dir);
+}
+
 TEST_F(Background_Dialogs, ImportOfFourHundredPointsIsRefusedAndOfAHundredAccepted) {
   Points_Example(6);
   Write_All("many.bgr", Points_File(400, false));

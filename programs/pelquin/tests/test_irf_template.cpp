@@ -251,6 +251,35 @@ TEST(Irf_Reading, MoreThanTheTemplateHoldsIsRefusedWithFileAndLine) {
   }
 }
 
+// A key's value, a point of the table or a U, V, W row with a word that is no number is
+// refused at its line naming the word, instead of the key left off or the row taken as a
+// shorter one; lines of words (keys the template does not hold, "END") are passed over.
+TEST(Irf_Reading, NumbersThatAreNoNumbersAreRefusedNamingTheLineAndTheWord) {
+  const struct {
+    Lines lines;
+    const char* said;  // empty when the lines are taken
+  } cases[] = {
+      {{"t", "WAVE 1.5406x 1.5444 0.5"}, "x.irf, line 2: WAVE: 1.5406x is not a number"},
+      {{"t", "PROF 7 0.9.1 0 0"}, "x.irf, line 2: PROF: 0.9.1 is not a number"},
+      {{"t", "GEOM SYNC 0.2.5"}, "x.irf, line 2: GEOM: 0.2.5 is not a number"},
+      {{"t", "SIGMA 1 abc 3"}, "x.irf, line 2: SIGMA: abc is not a number"},
+      {{"t", "3", "10 0.1 0.01", "20 abc 0.01"}, "x.irf, line 4: abc is not a number"},
+      {{"t", "3", "10 0.1 0.01x"}, "x.irf, line 3: 0.01x is not a number"},
+      {{"t", "1 2 3 4.9.0 5 6"}, "x.irf, line 2: 4.9.0 is not a number"},
+      {{"t", "3x"}, "x.irf, line 2: 3x is not a number"},
+      {{"t", "NPROF 9", "ZD2TOF 9 8 7", "2", "10 0.1 0.01", "END", "TWOTHETA 90.0", "GEOM SYNC x"}, ""},
+  };
+  for (const auto& c : cases) {
+    Irf_Template_Type t;
+    std::string failure;
+    const bool read = Read_Irf_Template_Lines(c.lines, 4, "x.irf", t, failure);
+    EXPECT_EQ(read, std::string(c.said).empty()) << c.lines.back() << ": " << failure;
+    if (!read) {
+      EXPECT_NE(failure.find(c.said), std::string::npos) << failure;
+    }
+  }
+}
+
 // ---- the dialog, headless ----
 
 class Irf_Dialog : public Editor_Test {

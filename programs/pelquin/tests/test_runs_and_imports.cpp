@@ -157,7 +157,7 @@ TEST_F(Imports, KeywordFileAtomsAndCell) {
   Write_All("kw.txt", "title Perovskite\ncell 3.9 3.9 3.9 90 90 90\nspgr P m -3 m\natom Sr1 Sr 0 0 0\n"
                       "atom Ti1 Ti 0.5 0.5 0.5 0.4\natom O1 O 0.5 0.5 0 0.7 0.75\natom Xx Xx 0.1 0.2\n");
   Write_All("bad.txt", "title Bad\ncell 3.9 3.9 3.9 90 90\n");
-  Start_Kit({"pelquin"}, {"answer ok"});
+  Start_Kit({"pelquin"}, {"answer ok", "answer ok", "answer ok", "answer ok"});
   ASSERT_TRUE(READ_ASCII_FILE(*e_, "kw.txt")) << Record_Text();
   const ks::Model_Type& model = e_->Run->Model;
   EXPECT_EQ(model.RUN_ITEMS.Title.substr(0, 15), "COMM Perovskite");
@@ -170,6 +170,23 @@ TEST_F(Imports, KeywordFileAtomsAndCell) {
   EXPECT_FALSE(READ_ASCII_FILE(*e_, "bad.txt"));
   EXPECT_TRUE(Recorded("Cannot read Cell parameters!")) << Record_Text();
   EXPECT_EQ(model.NATM(1), 0);
+  // A number of the cell or of an atom that is no number refuses the file at its line, and
+  // the model stays as it was, instead of an atom without its occupancy or a cell refused
+  // without its line.
+  ASSERT_TRUE(READ_ASCII_FILE(*e_, "kw.txt")) << Record_Text();
+  const std::pair<const char*, const char*> damaged[] = {{"90 90 90\n", "90 90 90x\n"},
+                                                         {"0.4\n", "0.9.4\n"},
+                                                         {"0.5 0.5 0 0.7", "0.5 0.5 abc 0.7"}};
+  for (const auto& [word, written] : damaged) {
+    std::string text = Read_All("kw.txt");
+    text.replace(text.find(word), std::string(word).size(), written);
+    Write_All("damaged.txt", text);
+    EXPECT_FALSE(READ_ASCII_FILE(*e_, "damaged.txt")) << written;
+    EXPECT_EQ(model.NATM(1), 3) << written;
+  }
+  EXPECT_TRUE(Recorded("The file damaged.txt, line 2: 90x is not a number")) << Record_Text();
+  EXPECT_TRUE(Recorded("The file damaged.txt, line 5: 0.9.4 is not a number")) << Record_Text();
+  EXPECT_TRUE(Recorded("The file damaged.txt, line 6: abc is not a number")) << Record_Text();
 }
 
 TEST_F(Imports, NewFromCifOnTheBuilderExampleIsSavedAndReadByTheRefinementProgram) {
@@ -491,6 +508,12 @@ TEST_F(Template, ResolutionKinds) {
   EXPECT_EQ(GET_IRESO("c.irf", message), 0);
   EXPECT_EQ(GET_IRESO("none.irf", message), -1);
   EXPECT_NE(message.find("none.irf"), std::string::npos);
+  // A kind that is no number is refused at the title line, not taken for no kind.
+  for (const char* kind : {"5x", "5.9.", "-.5e"}) {
+    Write_All("d.irf", std::string("TOF instrument  ireso ") + kind + "\n");
+    EXPECT_EQ(GET_IRESO("d.irf", message), -1) << kind;
+    EXPECT_EQ(message, std::string("The resolution file d.irf, line 1: the kind ") + kind + " after ireso is not a number");
+  }
 }
 
 TEST_F(Template, CifImportShownInTheAtomPage) {

@@ -3,7 +3,11 @@
 // the order of the planes.
 #include <cmath>
 
+#include <fstream>
+#include <iterator>
+
 #include "library/text/file_units.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 #include "programs/rivelo/tests/rivelo_test_support.hpp"
 
 namespace rivelo {
@@ -11,13 +15,24 @@ namespace {
 
 class ED_File : public test::Viewer_Test {
  protected:
-  void Read_ED(const std::vector<std::string>& lines) {
+  /// The refusal of the file, empty when it read.
+  std::string Read_ED(const std::vector<std::string>& lines) {
     const std::string path = Write("p.eld", lines);
-    ASSERT_EQ(orvl::Open_Unit(26, path, orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
-    Read_ED_File(model_, 26);
+    EXPECT_EQ(orvl::Open_Unit(26, path, orvl::Unit_Status::Old, orvl::Unit_Action::Read), orvl::Iostat_OK);
+    const std::string fault = Read_ED_File(model_, 26, "p.eld");
     orvl::Close_Unit(26);
+    return fault;
   }
   const ED_Plane& Plane(int32_t n) const { return model_.ED_Planes[static_cast<std::size_t>(n - 1)]; }
+  /// The planes read and the file's values, as a text that tells two readings apart.
+  std::string Planes_Text() const {
+    std::string t = std::to_string(model_.Camera_Constant) + " " + std::to_string(model_.Ang_Tol) + " " +
+                    std::to_string(model_.Rec_Tol) + " " + std::to_string(model_.Max_Unindexed) + "\n";
+    for (int32_t i = 1; i <= model_.N_ED_Planes; ++i)
+      t += std::to_string(Plane(i).U1) + " " + std::to_string(Plane(i).U2) + " " + std::to_string(Plane(i).Angle) + " " +
+           std::to_string(Plane(i).Ref_Angle) + " " + Plane(i).Centring + "\n";
+    return t;
+  }
 };
 
 TEST_F(ED_File, ThreeNumbersMakeAPrimitivePlaneScaledByTheCameraConstant) {
@@ -83,15 +98,43 @@ TEST_F(ED_File, PlanesAreOrderedByTheFirstLengthThenTheFirstRunByTheSecond) {
   EXPECT_EQ(model_.ED_Labels[2], orvl::Pad_Text(" Input plane number:   3", 80));
 }
 
-TEST_F(ED_File, ReadErrorsAreListedAndTheirValuesUsed) {
+TEST_F(ED_File, AValueCutShortIsListedAndItsDefaultUsed) {
   model_.Camera_Constant = 5.0f;
-  Read_ED({"camera_constant abc", "max_unindexed 7", "angular_tolerance", "reciprocal_length_tolerance 0.01"});
+  EXPECT_EQ(Read_ED({"camera_constant", "max_unindexed 7", "angular_tolerance", "reciprocal_length_tolerance 0.01"}), "");
   EXPECT_EQ(model_.Camera_Constant, 1.0f);
   EXPECT_EQ(model_.Max_Unindexed, 7);
   EXPECT_EQ(model_.Ang_Tol, 3.0f);
   EXPECT_FLOAT_EQ(model_.Rec_Tol, 0.01f);
-  EXPECT_TRUE(Console_Has(" => Error reading camera_constant, line-> camera_constant abc"));
+  EXPECT_TRUE(Console_Has(" => Error reading camera_constant, line-> camera_constant"));
   EXPECT_TRUE(Console_Has(" => Error reading angular_tolerance, line-> angular_tolerance"));
+}
+
+// A value or a plane that holds a word that is no number is refused naming the file and the
+// line, never read as the default nor taken for the end of the planes.
+TEST_F(ED_File, AWordThatIsNoNumberIsRefusedAtItsLine) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"! planes", "camera_constant abc"}, "The value abc of camera_constant is not a number (file p.eld, line 2)"},
+      {{"angular_tolerance 2.0x"}, "The value 2.0x of angular_tolerance is not a number (file p.eld, line 1)"},
+      {{"max_unindexed 7.9."}, "The value 7.9. of max_unindexed is not a number (file p.eld, line 1)"},
+      {{"reciprocal_bases", "1 1 90", "1 2x 90"}, "The plane 2x is not a number (file p.eld, line 3)"},
+      {{"reciprocal_bases", "1 1 90", "abc 2 90 0 P"}, "The plane abc is not a number (file p.eld, line 3)"},
+      {{"reciprocal_bases", "1 1 90 0.9.5 P"}, "The plane 0.9.5 is not a number (file p.eld, line 2)"},
+  };
+  for (const auto& [lines, message] : cases) EXPECT_EQ(Read_ED(lines), message);
+  // Every number of the example, damaged in turn.
+  std::ifstream in(std::string(RV_EXAMPLES_DIR) + "/ed_planes.eld");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole("p.eld", text, "", 0,
+                                                                 [&](const std::string& t) {
+                                                                   model_ = Viewer_Model_Type{};
+                                                                   model_.Console = &console_;
+                                                                   damaged_numbers_test::Reading_Type r;
+                                                                   r.Message = Read_ED(damaged_numbers_test::Lines_Of(t));
+                                                                   r.Refused = !r.Message.empty();
+                                                                   r.Result = Planes_Text();
+                                                                   return r;
+                                                                 }),
+            60);
 }
 
 TEST_F(ED_File, TheBlockEndsAtTheFortiethPlaneOrAtALineThatIsNoPlane) {

@@ -2,7 +2,10 @@
 // resolution, the wavelength, the detector block, the reflection, point and angle files,
 // the tolerances, and the errors, each in a box that names the file and the line.
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
+#include "library/text/tests/damaged_numbers_support.hpp"
 #include "programs/rivelo/tests/rivelo_test_support.hpp"
 
 namespace rivelo {
@@ -90,6 +93,69 @@ TEST_F(Viewer_Input, ErrorsOfTheInputNameTheFileAndTheLine) {
     Read(With(c.More));
     EXPECT_EQ(model_.Read_Status, -1);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Box(c.Message)});
+  }
+}
+
+// A word that is no number where the input or a data file gives a number is refused in a box
+// naming the file and the line, never read as the default nor as an empty record.
+TEST_F(Viewer_Input, AWordThatIsNoNumberIsRefusedAtItsLine) {
+  const std::string angles = (dir_ / "angles.ang").string();
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"WAVE 0.7x"}, "The value 0.7x of WAVE is not a number" + In_Line(4)},
+      {{"LAMBDA abc"}, "The value abc of LAMBDA is not a number" + In_Line(4)},
+      {{"D_MIN 1.2.5"}, "The value 1.2.5 of D_MIN is not a number" + In_Line(4)},
+      {{"DETSAMP 764x"}, "The value 764x of DETSAMP is not a number" + In_Line(4)},
+      {{"DIFGEOM 0x"}, "The value 0x of DIFGEOM is not a number" + In_Line(4)},
+      {{"CELL 6 6 6x 90 90 90"}, "The value 6x of CELL is not a number" + In_Line(4)},
+      {{"TOLERANCES 2 0.1x 0.001"}, "The tolerance 0.1x is not a number" + In_Line(4)},
+      {{"PSD_DATA", "nh_nv_pixels 512 12.8."}, "The pixel count 12.8. is not a number" + In_Line(5)},
+      {{"HKLFIL r.hkl"}, "The reflection 1O is not a number (file " + (dir_ / "r.hkl").string() + ", line 2)"},
+      {{"REFFIL p.ref"}, "The point 0.5x is not a number (file " + (dir_ / "p.ref").string() + ", line 2)"},
+      {{"DIFGEOM 0", "ANGFIL angles.ang"}, "The angle 50x is not a number (file " + angles + ", line 1)"},
+  };
+  Write("r.hkl", {"1 0 0 10 1.0", "2 0 0 1O 1.0"});
+  Write("p.ref", {"0.1 0.2 0.3 50", "0.5x 0.5 0.5 7"});
+  Write("angles.ang", {"10 20 30 50x"});
+  for (const auto& [more, message] : cases) {
+    SCOPED_TRACE(message);
+    Start_Kit({"answer ok"});
+    Read(With(more));
+    EXPECT_EQ(model_.Read_Status, -1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Box(message)});
+  }
+  // A title that holds a keyword is no line of that keyword.
+  Start_Kit({"answer ok"});
+  Read({"Title waves of a cubic crystal", "Cell 5 5 5 90 90 90", "Spgr P 1"});
+  EXPECT_EQ(model_.Read_Status, 0);
+  EXPECT_TRUE(Boxes().empty());
+  // Every number of the example and of its angle file, damaged in turn.
+  for (const char* file : {"monoclinic.qkd", "monoclinic.ang"}) {
+    SCOPED_TRACE(file);
+    std::filesystem::copy_file(std::filesystem::path(RV_EXAMPLES_DIR) / "monoclinic.qkd", dir_ / "monoclinic.qkd", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(std::filesystem::path(RV_EXAMPLES_DIR) / "monoclinic.ang", dir_ / "monoclinic.ang", std::filesystem::copy_options::overwrite_existing);
+    std::ifstream in(std::filesystem::path(RV_EXAMPLES_DIR) / file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = file;
+    EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                  name, text, "^(RADIATION|ANGFIL)", 0,
+                  [&](const std::string& t) {
+                    std::ofstream(dir_ / name) << t;
+                    Start_Kit(std::vector<std::string>(4, "answer ok"));
+                    model_ = Viewer_Model_Type{};
+                    model_.Console = &console_;
+                    model_.Input_File = (dir_ / "monoclinic.qkd").string();
+                    Read_Viewer_File(model_);
+                    damaged_numbers_test::Reading_Type r;
+                    r.Refused = model_.Read_Status != 0;
+                    for (const std::string& b : Boxes()) r.Message += b + "\n";
+                    r.Result = std::to_string(model_.Lambda) + " " + std::to_string(model_.D_Min) + " " +
+                               std::to_string(model_.Dif_Geom) + "\n";
+                    for (const Angle_Rec& a : model_.Angle_List)
+                      r.Result += std::to_string(a.Omega) + " " + std::to_string(a.Chi) + " " + std::to_string(a.Phi) +
+                                  " " + std::to_string(a.Intensity) + "\n";
+                    return r;
+                  }),
+              20);
   }
 }
 

@@ -167,8 +167,22 @@ TEST(Torvane_Cif, OxidationNumbersByPosition) {
     run.A = List({Atom("Pb", "Pb", 9), Atom("S", "S", 9), Atom("O1", "O", 9), Atom("O2", "O", 9)});
     run.Cif_Lines.Text_Lines = c.rows;
     run.Cif_Lines.Line_Count = static_cast<int32_t>(c.rows.size());
-    Set_Cif_Charges(run);
+    EXPECT_EQ(Set_Cif_Charges(run), "");
     for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(run.A.Atoms[k].Charge, c.charges[k]) << c.rows.back() << " " << k;
+  }
+  // A charge that begins as a number but is none is refused at its line, not taken for 0;
+  // the unknown and the inapplicable of a CIF are 0.
+  const std::pair<const char*, const char*> damaged[] = {{"S 6x", "line 5: the oxidation number 6x is not a number"},
+                                                         {"S 6.9.", "line 5: the oxidation number 6.9. is not a number"},
+                                                         {"S -.5e", "line 5: the oxidation number -.5e is not a number"},
+                                                         {"S ?", ""},
+                                                         {"S .", ""}};
+  for (const auto& [row, said] : damaged) {
+    Torvane_Run_Type run;
+    run.A = List({Atom("Pb", "Pb", 9), Atom("S", "S", 9), Atom("O1", "O", 9), Atom("O2", "O", 9)});
+    run.Cif_Lines.Text_Lines = {"loop_", "_atom_type_symbol", "_atom_type_oxidation_number", "Pb 2", row, "O -2"};
+    run.Cif_Lines.Line_Count = 6;
+    EXPECT_EQ(Set_Cif_Charges(run), said) << row;
   }
 }
 

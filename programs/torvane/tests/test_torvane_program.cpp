@@ -270,11 +270,20 @@ TEST_F(Torvane_Program, AFullFileSystemEndsTheRunNamingTheReport) {
 }
 
 TEST_F(Torvane_Program, AtomsThatCoincideAfterSymmetryAreNamed) {
-  // MgTiO3 of libavogadro-data lists every position of the cell as an atom of its own.
-  const fs::path cif = "/usr/share/avogadro2/crystals/titanates/MgTiO3.cif";
-  std::error_code ec;
-  if (!fs::exists(cif, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
-  fs::copy_file(cif, dir / "mgtio3.cif");
+  // MgTiO3 as libavogadro-data gives it, every position of the cell an atom of its own, in a
+  // QKD file, which is read as it is written.
+  std::ofstream(dir / "mgtio3.qkd") << "TITLE MgTiO3 with all its atoms\n"
+                                       "CELL 5.54 5.54 5.54 54.39 54.39 54.39\nSPGR R -3\n"
+                                       "ATOM Mg1 Mg  0.358  0.358  0.358 0.5 0.33333\n"
+                                       "ATOM Mg2 Mg -0.358 -0.358 -0.358 0.5 0.33333\n"
+                                       "ATOM Ti1 Ti  0.142  0.142  0.142 0.5 0.33333\n"
+                                       "ATOM Ti2 Ti -0.142 -0.142 -0.142 0.5 0.33333\n"
+                                       "ATOM O1 O  0.555 -0.055  0.250 0.5 1.0\n"
+                                       "ATOM O2 O -0.555  0.055 -0.250 0.5 1.0\n"
+                                       "ATOM O3 O -0.055  0.250  0.555 0.5 1.0\n"
+                                       "ATOM O4 O  0.055 -0.250 -0.555 0.5 1.0\n"
+                                       "ATOM O5 O  0.250  0.555 -0.055 0.5 1.0\n"
+                                       "ATOM O6 O -0.250 -0.555  0.055 0.5 1.0\n";
   ASSERT_EQ(Run("mgtio3"), 0);
   const std::string screen = Read_File(dir / "screen.txt");
   EXPECT_TRUE(Has(screen, " => Warning! Atoms that coincide after symmetry, each counted in the charges: "
@@ -282,6 +291,21 @@ TEST_F(Torvane_Program, AtomsThatCoincideAfterSymmetryAreNamed) {
       << screen;
   const std::string fch = Read_File(dir / "mgtio3.fch");
   EXPECT_TRUE(Has(fch, " => Warning! Atoms Ti1, Ti2 coincide after symmetry")) << fch;
+}
+
+TEST_F(Torvane_Program, AnOutsideFileThatListsEveryAtomOfTheCellIsReadOnceEach) {
+  // The CIF file itself: the reader keeps one row of each atom and names those it drops.
+  const fs::path cif = "/usr/share/avogadro2/crystals/titanates/MgTiO3.cif";
+  std::error_code ec;
+  if (!fs::exists(cif, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
+  fs::copy_file(cif, dir / "mgtio3.cif");
+  ASSERT_EQ(Run("mgtio3"), 0);
+  const std::string screen = Read_File(dir / "screen.txt");
+  EXPECT_TRUE(Has(screen, " => Line 54: Mg2 stands on the image of Mg1 (line 53) by -x,-y,-z: the same atom, dropped"))
+      << screen;
+  EXPECT_TRUE(Has(screen, "O2, O3, O4, O5 and O6 stand on images of O1 (line 57)")) << screen;
+  EXPECT_FALSE(Has(screen, "coincide after symmetry")) << screen;
+  EXPECT_EQ(Fch_Charges(dir / "mgtio3.fch"), (std::map<std::string, float>{{"Mg1", 2.0f}, {"O1", -2.0f}, {"Ti1", 4.0f}}));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "library/text/tests/damaged_numbers_support.hpp"
 #include "programs/vantorel/tests/viewer_test_support.hpp"
 
 namespace {
@@ -243,6 +245,68 @@ TEST(Viewer_File, ReadsWithoutAnOpenGLView) {
   std::size_t bonds = 0;
   for (const auto& g : v.Bonds.Rules[0].Groups) bonds += g.Segments.size();
   EXPECT_EQ(bonds, 24u);  // six Cl about each of the four Na
+}
+
+// Every number of the suite's viewer files, damaged ("0.5x", "0.9.5", "abc"), is refused
+// naming the file and the line, or is a number the viewer does not read: none ends the
+// numbers of its keyword early, leaving the colour, radius, view or box of the line before.
+TEST(Viewer_File, EveryNumberIsReadWholeOrTheFileIsRefusedAtItsLine) {
+  for (const std::filesystem::path& path : vt_test::Suite_Viewer_Files()) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = path.filename().string();
+    EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                  name, text, "^\\s*(spaceg|symm|msym|genr|lattice)", 0,
+                  [&](const std::string& t) {
+                    vt::Viewer_Type v;
+                    vt::Quaternion view{1.0f, 0.0f, 0.0f, 0.0f};
+                    vt::Read_Viewer_Text(v, name, t, &view);
+                    damaged_numbers_test::Reading_Type r;
+                    r.Refused = !v.Reader_Error.empty();
+                    r.Message = v.Reader_Error;
+                    r.Result = vt::Viewer_File_Text(v, view);
+                    for (const std::string& m : v.Reader_Messages) r.Result += m + "\n";
+                    return r;
+                  }),
+              10)
+        << name;
+  }
+}
+
+// The lines of the examples with a number damaged are refused naming the keyword and the
+// word; the numbers a keyword takes may end at another word of the line, a comment or a "/".
+TEST(Viewer_File, KeywordNumbersThatAreNoNumbersAreRefusedNamingTheWord) {
+  const std::string head = "CELL 8.083154 8.083154 8.083154 90 90 90\nATOM Mg Mg 0.125 0.125 0.125\n";
+  struct Case {
+    std::string Line, Refusal;  // the refusal after "s.vtl, line 3: "; empty when taken
+  };
+  const Case cases[] = {
+      {"POLY Mg COLOR 0.2 0.4 1.0 0.6x EDGE", "COLOR: 0.6x is not a number"},
+      {"POLY Al COLOR 0.3 0.8 0.3 0.6 EDGE EDGECOL 0.1 0.3 0.1 RADIUS 1.9.5", "RADIUS: 1.9.5 is not a number"},
+      {"POLY Al COLOR 0.3 0.8 0.3 0.6 EDGE EDGECOL 0.1 abc 0.1 RADIUS 1.5",
+       "EDGECOL needs three numbers: the red, green and blue of the edges"},
+      {"ROTAX  20.0 1 1.9. 0", "ROTAX: 1.9. is not a number"},
+      {"ROTAX  20.0 1 1", "ROTAX needs 4 numbers"},
+      {"BKG 1 1", "BKG needs 3 numbers"},
+      {"VIEW 0 0 1e999", "VIEW: 1e999 is not a number"},
+      {"SPHER 30 0x20", "SPHER: 0x20 is not a number"},
+      {"MATOM Fe Fe 0.1 0.2 0.3 SCALE 1.0x GROUP", "SCALE: 1.0x is not a number"},
+      {"POLY Mg COLOR 0.2 0.4 1.0 EDGE", ""},
+      {"POLY Mg COLOR 0.2 0.4 1.0 0.6 / EDGE", ""},
+      {"BKG 1 1 1 ! white", ""},
+      {"ATOM O O 0.26 0.26 0.26 RADIUS 0.5 COLOR 1 0 0", ""},
+      {"TITLE ROTAX abc", ""},
+      {"{\nMSYM u,v,w,0.5x\n}", "MSYM: the phase 0.5x is not a number"},
+      {"{\nMSYM -u,-v,w,0.9.5\n}", "MSYM: the phase 0.9.5 is not a number"},
+      {"{\nMSYM u,v,w,0.5\nMSYM -u,-v,w\n}", ""},
+  };
+  for (const Case& c : cases) {
+    vt::Viewer_Type v;
+    vt::Read_Viewer_Text(v, "s.vtl", head + c.Line + "\n");
+    // The operator of a block stands on the line after its brace.
+    const std::string line = c.Line[0] == '{' ? "4" : "3";
+    EXPECT_EQ(v.Reader_Error, c.Refusal.empty() ? "" : "s.vtl, line " + line + ": " + c.Refusal) << c.Line;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "kit/headless.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 #include "library/text/fixed_text.hpp"
 #include "kit/system.hpp"
 #include "programs/sorvane/sorvane.hpp"
@@ -146,6 +147,24 @@ TEST(Red_File, SavedFilesReadInSorvaneToTheSameSettings) {
     Expect_Same_Run(Console_Read(original), Console_Read(saved), what);
     EXPECT_EQ(wsorvane::Red_Lines(Load(saved), code), saved) << what;
   }
+}
+
+// Every number of each file, damaged ("0.5x", "0.9.5", "abc"), is refused naming the file
+// and the line, never read as the default or the value of the line before.
+TEST(Red_File, EveryNumberIsReadWholeOrTheFileIsRefusedAtItsLine) {
+  int readings = 0;
+  for (const auto& [what, text] : Red_Files()) {
+    SCOPED_TRACE(what);
+    readings += damaged_numbers_test::Expect_Every_Number_Read_Whole("t.red", text, "^(INPFIL|OUTFIL|TWIN_nam|TWIN_mac|TWIN_spg)", 0,
+                                                                     [](const std::string& t) {
+      Red_Instructions_Type red;
+      damaged_numbers_test::Reading_Type r;
+      r.Refused = !wsorvane::Read_Red_Lines(Split(t), "t.red", red, r.Message);
+      for (const std::string& line : wsorvane::Red_Lines(red, "code")) r.Result += line + "\n";
+      return r;
+    });
+  }
+  EXPECT_GT(readings, 100);
 }
 
 // What sorvane's console reading of the type-4 block gives: the kept rotation domains too.

@@ -204,7 +204,8 @@ void Read_Numors(Zorvek_Type& z) {
     orvl::Read_SXTAL_Numor(path, reader, d.Numors[static_cast<std::size_t>(k - 1)]);
     kit::Put_Integer(Det2D_Progress, k);
     if (orvl::Err_Instrm_Data) {
-      Info_Message(orvl::Trim_Text(orvl::Err_Instrm_Data_Mess));
+      // The reader names the line; the numor read is named here.
+      Info_Message(path + ": " + orvl::Trim_Text(orvl::Err_Instrm_Data_Mess));
       failed = true;
     }
   }

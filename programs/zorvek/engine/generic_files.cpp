@@ -146,7 +146,9 @@ bool Parse_Gdf(Generic_Data_Type& g, const std::vector<std::string>& lines, cons
   int32_t rows = 0;
   for (const auto& [s, e] : used) {
     int32_t l = s;
-    if (Keyword_Numbers(lines, l, e, "N_POINTS", vet, ivet) != 1) continue;
+    const int32_t counts = Keyword_Numbers(lines, l, e, "N_POINTS", vet, ivet);
+    if (counts < 0) continue;
+    if (counts != 1) return fail("Error in the number of points for this data set", l);
     // The points are lines of the block: a count beyond them is no size for the arrays.
     if (ivet[0] > e - 1 - l) return fail("Error in the number of points for this data set", l);
     rows = std::max(rows, ivet[0]);
@@ -167,8 +169,9 @@ bool Parse_Gdf(Generic_Data_Type& g, const std::vector<std::string>& lines, cons
     g.Curve_Legend[static_cast<std::size_t>(i - 1)] =
         blank == std::string::npos ? std::string() : orvl::Trim_Text(Left(legend.substr(blank))).substr(0, 40);
     int32_t l = s + 1;
-    if (Keyword_Numbers(lines, l, e - 1, "N_POINTS", vet, ivet) != 1 || l >= e)
-      return fail("Error in the number of points for this data set", s);
+    // A count that is no number is refused at its line, a missing one at the block's.
+    const int32_t counts = Keyword_Numbers(lines, l, e - 1, "N_POINTS", vet, ivet);
+    if (counts != 1 || l >= e) return fail("Error in the number of points for this data set", counts < 0 ? s : l);
     const int32_t n = ivet[0];
     // The points must be lines of the block and fit the rows of the arrays.
     if (n < 0 || n > rows || l + n > std::min(e - 1, nl)) return fail("Error in the number of points for this data set", l);

@@ -217,7 +217,8 @@ bool Write_Header(const Extraction_Folder& folder, const std::string& path, cons
   }
   orvl::Remove_Extracted_Numor(read);
   if (ok && orvl::Err_Instrm_Data) {
-    Error_Message(orvl::Trim_Text(orvl::Err_Instrm_Data_Mess));
+    // The reader names the line; the numor read is named here.
+    Error_Message(orvl::Trim_Text(path) + ": " + orvl::Trim_Text(orvl::Err_Instrm_Data_Mess));
     stop = true;
     return false;
   }

@@ -13,6 +13,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_lines.hpp"
 
@@ -85,6 +86,20 @@ bool Finite(std::initializer_list<float> values) {
   for (float v : values)
     if (!std::isfinite(v)) return false;
   return true;
+}
+
+/// Refuses a line of fixed columns whose first `words` words (all with the default) hold one
+/// that is no number ("10.0000x", "100.9.0", "abc"): the fixed fields alone would read such
+/// a word cut at its field, or its rest as the next field. The indices of a reflection in
+/// parentheses, in fields that may run together ("(  2  0-10)"), are read by their integer
+/// fields alone; the colon before a reflection's phase parts words.
+void Refuse_Non_Number(const std::string& line, std::size_t words = std::string::npos) {
+  std::string text = line;
+  const std::size_t open = text.find('('), close = text.find(')', open);
+  if (open != std::string::npos) text.replace(open, close == std::string::npos ? std::string::npos : close + 1 - open, " ");
+  std::replace(text.begin(), text.end(), ':', ' ');
+  if (const std::string word = orvl::First_List_Non_Number_Word(text, words); !word.empty())
+    throw Prf_Failure{word + " is not a number"};
 }
 
 /// Number of places in the left-adjusted line where a non-blank follows a blank.
@@ -176,6 +191,7 @@ void Read_Vectors(Prf_Context& c, Profile_Info_Type& info) {
       std::array<float, 3> v{};
       if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(3f10.5)", v[0], v[1], v[2]) != orvl::Iostat_OK)
         throw Prf_Failure{"Error reading propagation vectors"};
+      Refuse_Non_Number(line, 3);
       read.push_back(v);
       if (orvl::Strip_Text(line.size() > 30 ? line.substr(30) : std::string()) == "superspace") c.superspace[i] = true;
     }
@@ -200,6 +216,7 @@ void Read_Excluded(Prf_Context& c, Profile_Info_Type& info) {
     float lo = 0.0f, hi = 0.0f;
     if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(2f14.5)", lo, hi) != orvl::Iostat_OK || !Finite({lo, hi}))
       throw Prf_Failure{"Error reading excluded regions"};
+    Refuse_Non_Number(line, 2);
     info.excl_min[static_cast<std::size_t>(j)] = Corrected(c, lo);
     info.excl_max[static_cast<std::size_t>(j)] = Corrected(c, hi);
   }
@@ -338,12 +355,14 @@ void Read_Current_Layout(Prf_Context& c, const std::string& line2, orvl::Diffrac
             orvl::Iostat_OK ||
         !Finite({l1, l2, c.glb1, c.glb8, c.glb9}))
       throw Prf_Failure{"Error reading (col=7): nphases,npts,lambda1,lambda2, glb1, ..."};
+    Refuse_Non_Number(line2);
     c.tof = c.glb8 > 10.0f;
   } else if (words == 8) {
     if (orvl::Fortran_Read(line2, Counts_Format(line2, "5f12.5,i5"), c.n_phases, npts, l1, l2, c.glb1, c.glb8, c.glb9, job) !=
             orvl::Iostat_OK ||
         !Finite({l1, l2, c.glb1, c.glb8, c.glb9}))
       throw Prf_Failure{"Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ..."};
+    Refuse_Non_Number(line2);
     c.tof = job == 1;
   } else {
     throw Prf_Failure{"Error in number of columns"};
@@ -395,6 +414,7 @@ void Read_Current_Layout(Prf_Context& c, const std::string& line2, orvl::Diffrac
       float x = 0, y = 0, yc = 0, b = 0;
       if (!c.lines->Next(line) || !Read_Point(line, x, y, yc, b))
         throw Prf_Failure{"Error reading profile for Prf=-3"};
+      Refuse_Non_Number(line);
       Push_Point(pat, c, x, y, yc, b);
       if (i <= n_refl) {
         Refl_Read r;
@@ -409,6 +429,7 @@ void Read_Current_Layout(Prf_Context& c, const std::string& line2, orvl::Diffrac
       float x = 0, y = 0, yc = 0, b = 0;
       if (!c.lines->Next(line) || !Read_Point(line, x, y, yc, b))
         throw Prf_Failure{"Error reading profile for Prf=+3"};
+      Refuse_Non_Number(line);
       Push_Point(pat, c, x, y, yc, b);
     }
     for (int64_t i = 1; i <= n_refl; ++i) {
@@ -428,6 +449,7 @@ void Read_Current_Layout(Prf_Context& c, const std::string& line2, orvl::Diffrac
       }
       if (!ok)
         throw Prf_Failure{length == 53 ? "Error reading reflections for Prf=+3 " : "Error reading reflections for Prf=+3"};
+      Refuse_Non_Number(line);
       r.position = Corrected(c, r.position);
       refl.push_back(r);
     }
@@ -590,6 +612,8 @@ void Read_Fixed_Lines(Prf_Context& c, int64_t count, int32_t per_line, const std
     if constexpr (std::is_floating_point_v<T>)
       for (T v : values)
         if (!std::isfinite(v)) throw Prf_Failure{failure};
+    // Values that run together in their fields are one word of digits: a number still.
+    Refuse_Non_Number(line, static_cast<std::size_t>(n));
     out.insert(out.end(), values.begin(), values.end());
     done += n;
   }
@@ -610,10 +634,12 @@ void Read_3111_Counts(Prf_Context& c) {
     const auto t = targets(1, n);
     if (!c.lines->Next(line) || orvl::Fortran_Read_Targets(line, "(8i5,8i3)", t) != orvl::Iostat_OK)
       throw Prf_Failure{"ERROR: reading nphases <= 8"};
+    Refuse_Non_Number(line, t.size());
   } else {
     const auto t1 = targets(1, 8);
     if (!c.lines->Next(line) || orvl::Fortran_Read_Targets(line, "(8i5,8i3)", t1) != orvl::Iostat_OK)
       throw Prf_Failure{"ERROR: reading nphases > 8 (Part 1)"};
+    Refuse_Non_Number(line, t1.size());
     auto t2 = targets(9, n);
     int32_t extra = 0;
     t2.push_back({orvl::Fortran_Target::Kind::Int32, &extra});
@@ -621,6 +647,7 @@ void Read_3111_Counts(Prf_Context& c) {
     if (!c.lines->Next(line) ||
         orvl::Fortran_Read_Targets(line, "(" + m + "i5," + m + "i5,i5)", t2) != orvl::Iostat_OK)
       throw Prf_Failure{"ERROR: reading nphases > 8 (Part 2)"};
+    Refuse_Non_Number(line, t2.size());
   }
   int64_t total = 0;
   for (int32_t p = 1; p <= n; ++p) {
@@ -641,12 +668,14 @@ void Read_3111_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profi
   if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(f8.3,f8.3,f8.5,i8)", thmax, thmin, step, version) != orvl::Iostat_OK ||
       !Finite({thmax, thmin, step}))
     throw Prf_Failure{"ERROR: thmax,thmin,ste,ivers"};
+  Refuse_Non_Number(line, 4);
   int32_t npts = 0;
   float l1 = 0, l2 = 0;
   if (!c.lines->Next(line) ||
       orvl::Fortran_Read(line, Counts_Format(line, "5f10.5"), c.n_phases, npts, l1, l2, c.glb1, c.glb8, c.glb9) != orvl::Iostat_OK ||
       !Finite({l1, l2, c.glb1, c.glb8, c.glb9}))
     throw Prf_Failure{"ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9"};
+  Refuse_Non_Number(line, 7);
   if (npts < 1) throw Prf_Failure{"ERROR: npts <= 0"};
   // The phase tables hold 16 phases.
   if (c.n_phases < 1 || c.n_phases > Max_Phases)
@@ -670,6 +699,7 @@ void Read_3111_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profi
   Read_Fixed_Lines(c, n_refl, 10, "f8.3", positions, "ERROR: loading angular positions of reflections");
   if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(i8)", info.n_excluded) != orvl::Iostat_OK)
     throw Prf_Failure{"ERROR: reading number of excluded regions"};
+  Refuse_Non_Number(line, 1);
   if (info.n_excluded < 0 || info.n_excluded > Max_Excluded)
     throw Prf_Failure{"ERROR: " + std::to_string(info.n_excluded) + " excluded regions, at most " +
                       std::to_string(Max_Excluded) + " are allowed"};
@@ -677,6 +707,7 @@ void Read_3111_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profi
     float lo = 0, hi = 0;
     if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(2f8.2)", lo, hi) != orvl::Iostat_OK || !Finite({lo, hi}))
       throw Prf_Failure{"ERROR: reading excluded regions"};
+    Refuse_Non_Number(line, 2);
     info.excl_min[static_cast<std::size_t>(j)] = lo - Prf_Position_Shift(lo, c.glb1, c.glb8, c.glb9);
     info.excl_max[static_cast<std::size_t>(j)] = hi - Prf_Position_Shift(hi, c.glb1, c.glb8, c.glb9);
   }
@@ -692,6 +723,7 @@ void Read_3111_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profi
         std::array<float, 3> v{};
         if (!c.lines->Next(line) || orvl::Fortran_Read(line, "(3f10.5)", v[0], v[1], v[2]) != orvl::Iostat_OK)
           throw Prf_Failure{"ERROR: reading propagation vectors"};
+        Refuse_Non_Number(line, 3);
         read.push_back(v);
       }
     info.kvectors_max = most;
@@ -865,10 +897,18 @@ void Read_GR_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profile
   c.lines->Next(line);
   c.lines->Next(line);
   pat.x.reserve(static_cast<std::size_t>(std::min(npts, 100000)));
+  std::string row = "r g s gc";
   for (int32_t i = 1; i <= npts; ++i) {
     float r = 0, g = 0, s = 0, gc = 0;
-    // The points end at the first line that holds none.
-    if (!c.lines->Next(line) || orvl::List_Read(line, r, g, s, gc) != orvl::Iostat_OK || !Finite({r, g, s, gc})) break;
+    // The points end at the first line that holds none; a row of them with one word that is
+    // no number is refused.
+    if (!c.lines->Next(line)) break;
+    if (orvl::List_Read(line, r, g, s, gc) != orvl::Iostat_OK || !Finite({r, g, s, gc})) {
+      if (const std::string word = orvl::Lone_Non_Number_Word(line, row); !word.empty())
+        throw Prf_Failure{word + " is not a number"};
+      break;
+    }
+    row = line;
     pat.x.push_back(r);
     pat.y.push_back(1000.0f * g);
     pat.sigma.push_back(1000.0f * s);
@@ -953,7 +993,12 @@ void Read_PRF_File(const std::string& file_name, orvl::Diffraction_Pattern_Type&
     pat.title = line.substr(0, orvl::Pattern_Title_Length);
     if (const std::size_t t = line.find("TEMP:"); t != std::string::npos) {
       float temp = 0.0f;
-      pat.tsamp = orvl::List_Read(line.substr(t + 5), temp) == orvl::Iostat_OK ? temp : 0.0f;
+      const std::string rest = line.substr(t + 5);
+      pat.tsamp = orvl::List_Read(rest, temp) == orvl::Iostat_OK ? temp : 0.0f;
+      // A title may say no temperature there; one that begins as a number but is none is
+      // refused rather than taken for 0.
+      if (const std::string word = orvl::Damaged_Number_Word(orvl::First_List_Non_Number_Word(rest, 1), {}); !word.empty())
+        throw Prf_Failure{At_Line(c, 1) + "the temperature " + word + " is not a number"};
     }
     std::string line2;
     if (!lines.Next(line2)) throw Prf_Failure{At_Line(c, 1) + "the file ends after its title"};

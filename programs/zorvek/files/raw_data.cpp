@@ -10,6 +10,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_lines.hpp"
 
@@ -88,9 +89,15 @@ void Read_Raw_Data_File(Profile_Store_Type& store, bool correct, const std::stri
     }
     if (k == 4) {
       std::vector<float> v;
-      // Efficiencies that cannot be read are all taken as 1.
+      // Efficiencies that the line does not hold are all taken as 1; a word among them that
+      // is no number is refused.
       if (correct && Read_Numbers(line, n, v))
         for (int32_t d = 0; d < n; ++d) eff[static_cast<std::size_t>(d)] = v[static_cast<std::size_t>(d)] > 0.0f ? v[static_cast<std::size_t>(d)] : 1.0f;
+      else if (const std::string word = orvl::First_List_Non_Number_Word(line, static_cast<std::size_t>(n));
+               correct && !word.empty()) {
+        message = at("the efficiency " + word + " is not a number");
+        return;
+      }
     }
     if (k == 5 && !Read_Numbers(line, n, shift)) {
       message = at("the " + std::to_string(n) + " detector shifts cannot be read");

@@ -9,6 +9,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "library/text/text_lines.hpp"
 
@@ -24,10 +25,16 @@ std::string From_Column(const std::string& line, std::size_t column) {
 }
 
 /// All `targets` read in free form from column `column`; values read before a failure stay.
+/// A damaged number among them ("0.5x", "0.5.3", "1.5 abc") is put in `bad`.
 template <class... T>
-bool Values(const std::string& line, std::size_t column, T&... targets) {
-  return orvl::List_Read(From_Column(line, column), targets...) == orvl::Iostat_OK;
+bool Values(const std::string& line, std::size_t column, std::string& bad, T&... targets) {
+  const std::string text = From_Column(line, column);
+  const std::vector<orvl::Fortran_Target> t = orvl::Fortran_Targets(targets...);
+  if (orvl::List_Read_Targets(text, t) == orvl::Iostat_OK) return true;
+  bad = orvl::First_Damaged_Value_Word(text, t.size());
+  return false;
 }
+
 
 /// The first word of `text`, upper-cased; blank when there is none.
 std::string First_Word(const std::string& text) {
@@ -51,7 +58,7 @@ void Read_Jobt(IRF_Data_Type& irf, const std::string& line) {
   if (job != 0 || before != 0) irf.has_jobt = 1;
 }
 
-void Read_Geom(IRF_Data_Type& irf, const std::string& line) {
+void Read_Geom(IRF_Data_Type& irf, const std::string& line, std::string& bad) {
   const std::string word = First_Word(From_Column(line, 5));
   if (word.empty()) return;
   const std::string w = word + "    ";
@@ -61,19 +68,29 @@ void Read_Geom(IRF_Data_Type& irf, const std::string& line) {
   else if (w.compare(0, 3, "PSD") == 0) irf.geometry = 4;
   else if (w.compare(0, 4, "TRMB") == 0) irf.geometry = 5;
   else if (w.compare(0, 4, "TRMF") == 0) irf.geometry = 6;
-  if (irf.geometry == 3 || irf.geometry == 5) Values(line, 11, irf.geom_value);
-  else if (irf.geometry == 4) Values(line, 10, irf.geom_value);
+  if (irf.geometry == 3 || irf.geometry == 5) Values(line, 11, bad, irf.geom_value);
+  else if (irf.geometry == 4) Values(line, 10, bad, irf.geom_value);
   irf.has_geom = 1;
 }
 
-/// A line without a key: one number, a table row of three, or six instrumental widths.
-/// False with `message` when the record has no room left for the line.
-bool Read_Number_Line(IRF_Data_Type& irf, const std::string& line, std::string& message) {
+/// A line without a key: one number, a table row of three, or six instrumental widths; a
+/// line of words (another key) is passed over. False with `message` when the record has no
+/// room left for the line, or when it is a row of numbers with one damaged (`row` is the
+/// last line of numbers).
+bool Read_Number_Line(IRF_Data_Type& irf, const std::string& line, std::string& row, std::string& message) {
   std::vector<float> r(10, 0.0f);
   std::vector<int32_t> i(10, 0);
   int32_t n = 0;
   orvl::GETNUM(line, r, i, n);
-  if (orvl::Text_Error) return true;
+  if (orvl::Text_Error) {
+    if (const std::string word = orvl::Damaged_Number_Word(line, row); !word.empty()) {
+      message = word + " is not a number";
+      return false;
+    }
+    row.clear();
+    return true;
+  }
+  row = line;
   if (n == 1) irf.single_value = i[0];
   if (n == 3) {
     if (irf.n_rows >= Max_IRF_Rows) {
@@ -95,40 +112,49 @@ bool Read_Number_Line(IRF_Data_Type& irf, const std::string& line, std::string& 
   return true;
 }
 
-/// One line after the title; false with `message` when it is refused.
-bool Read_IRF_Line(IRF_Data_Type& irf, std::string line, std::string& message) {
+/// One line after the title; false with `message` when it is refused. `row` is the last line
+/// of numbers without a key.
+bool Read_IRF_Line(IRF_Data_Type& irf, std::string line, std::string& row, std::string& message) {
   line = orvl::Strip_Text(line);
   if (line.empty() || line[0] == '!' || line[0] == '#') return true;
   std::string key = line.substr(0, 5);
   key = orvl::Upper_Case(key.substr(0, key.find(' ')));
+  std::string bad;
   const auto mark = [](int32_t& m, bool ok) {
     if (ok) m = 1;
   };
   if (key == "JOBT") Read_Jobt(irf, line);
-  else if (key == "PROF") mark(irf.has_prof, Values(line, 5, irf.profile, irf.prof_values));
-  else if (key == "THRG") mark(irf.has_thrg, Values(line, 5, irf.range));
-  else if (key == "WAVE") mark(irf.has_wave, Values(line, 5, irf.wave));
-  else if (key == "GEOM") Read_Geom(irf, line);
-  else if (key == "CTHM") mark(irf.has_cthm, Values(line, 5, irf.cthm));
-  else if (key == "RKK") mark(irf.has_rkk, Values(line, 4, irf.rkk));
-  else if (key == "ASYM") mark(irf.has_asym, Values(line, 5, irf.asym));
+  else if (key == "PROF") mark(irf.has_prof, Values(line, 5, bad, irf.profile, irf.prof_values));
+  else if (key == "THRG") mark(irf.has_thrg, Values(line, 5, bad, irf.range));
+  else if (key == "WAVE") mark(irf.has_wave, Values(line, 5, bad, irf.wave));
+  else if (key == "GEOM") Read_Geom(irf, line, bad);
+  else if (key == "CTHM") mark(irf.has_cthm, Values(line, 5, bad, irf.cthm));
+  else if (key == "RKK") mark(irf.has_rkk, Values(line, 4, bad, irf.rkk));
+  else if (key == "ASYM") mark(irf.has_asym, Values(line, 5, bad, irf.asym));
   else if (key == "D2TOF")
-    mark(irf.has_d2tof, irf.ireso == 6 ? Values(line, 6, irf.d2tof) : Values(line, 6, irf.d2tof[0]));
-  else if (key == "TWOTH") mark(irf.has_twoth, Values(line, 6, irf.twoth));
-  else if (key == "TOFRG") mark(irf.has_tofrg, Values(line, 6, irf.range));
-  else if (key == "D2TOT") mark(irf.has_d2tot, Values(line, 6, irf.d2tot));
-  else if (key == "SIGMA") mark(irf.has_sigma, Values(line, 6, irf.sigma));
-  else if (key == "GAMMA") mark(irf.has_gamma, Values(line, 6, irf.gamma));
-  else if (key == "ALFBE") mark(irf.has_alfbe, Values(line, 6, irf.alfbe));
-  else if (key == "ALFBT") mark(irf.has_alfbt, Values(line, 6, irf.alfbt));
-  else return Read_Number_Line(irf, line, message);
+    mark(irf.has_d2tof, irf.ireso == 6 ? Values(line, 6, bad, irf.d2tof) : Values(line, 6, bad, irf.d2tof[0]));
+  else if (key == "TWOTH") mark(irf.has_twoth, Values(line, 6, bad, irf.twoth));
+  else if (key == "TOFRG") mark(irf.has_tofrg, Values(line, 6, bad, irf.range));
+  else if (key == "D2TOT") mark(irf.has_d2tot, Values(line, 6, bad, irf.d2tot));
+  else if (key == "SIGMA") mark(irf.has_sigma, Values(line, 6, bad, irf.sigma));
+  else if (key == "GAMMA") mark(irf.has_gamma, Values(line, 6, bad, irf.gamma));
+  else if (key == "ALFBE") mark(irf.has_alfbe, Values(line, 6, bad, irf.alfbe));
+  else if (key == "ALFBT") mark(irf.has_alfbt, Values(line, 6, bad, irf.alfbt));
+  else return Read_Number_Line(irf, line, row, message);
+  // A key whose values are cut short keeps no mark; one with a word that is no number is
+  // refused.
+  if (!bad.empty()) {
+    message = key + ": " + bad + " is not a number";
+    return false;
+  }
   return true;
 }
 
-/// The resolution-table kind that follows the word "ireso" of the title line.
-void Read_Ireso(IRF_Data_Type& irf, const std::string& line) {
+/// The resolution-table kind that follows the word "ireso" of the title line; false with
+/// `message` when the word after it begins as a number but is none ("6x", "6.9.").
+bool Read_Ireso(IRF_Data_Type& irf, const std::string& line, std::string& message) {
   const std::size_t at = line.find("ireso");
-  if (at == std::string::npos) return;
+  if (at == std::string::npos) return true;
   std::string rest = line.substr(at);
   orvl::Cut_First_Word(rest);
   std::vector<float> r(10, 0.0f);
@@ -136,6 +162,14 @@ void Read_Ireso(IRF_Data_Type& irf, const std::string& line) {
   int32_t n = 0;
   orvl::GETNUM(rest, r, i, n);
   if (!orvl::Text_Error && n == 1) irf.ireso = i[0];
+  int32_t left = 0;
+  std::string first;
+  orvl::Cut_First_Word(rest, left, first);
+  if (const std::string word = orvl::Damaged_Number_Word(first, ""); !word.empty()) {
+    message = "ireso: " + word + " is not a number";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -162,16 +196,18 @@ void Read_IRF_File(IRF_Data_Type& irf, const std::string& file_name, int32_t& st
   }
   if (line.size() > IRF_Line_Length) line.resize(IRF_Line_Length);
   irf.title = orvl::Strip_Text(line);
-  Read_Ireso(irf, line);
-  for (int32_t number = 2; orvl::Get_Text_Line(in, line); ++number) {
-    if (line.size() > IRF_Line_Length) line.resize(IRF_Line_Length);
+  std::string row;
+  for (int32_t number = 1;; ++number) {
     std::string why;
-    if (!Read_IRF_Line(irf, line, why)) {
+    const bool read = number == 1 ? Read_Ireso(irf, line, why) : Read_IRF_Line(irf, line, row, why);
+    if (!read) {
       irf = IRF_Data_Type{};
       status = 1;
       message = "Error reading IRF File: " + path + ", line " + std::to_string(number) + ": " + why;
       return;
     }
+    if (!orvl::Get_Text_Line(in, line)) return;
+    if (line.size() > IRF_Line_Length) line.resize(IRF_Line_Length);
   }
 }
 

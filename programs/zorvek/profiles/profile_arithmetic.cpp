@@ -13,6 +13,7 @@
 #include "kit/selectors.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "library/text/text_lines.hpp"
@@ -228,12 +229,22 @@ void Correct_By_Efficiency_File(Zorvek_Type& z, const std::string& path, bool& e
   std::vector<float> a(static_cast<std::size_t>(m), 0.0f), e(static_cast<std::size_t>(m), 1.0f);
   std::string line;
   int32_t number = 0, records = 0;
-  // Records are read until the first that cannot be read, at most one per point.
+  std::string row = "k corr eff";
+  // Records are read until the first that cannot be read, at most one per point; a record
+  // with one word among its numbers that is no number is refused.
   while (records < m && orvl::Get_Text_Line(in, line)) {
     ++number;
     int32_t k = 0;
     float corr = 0.0f, eff = 0.0f;
-    if (orvl::List_Read(line, k, corr, eff) != orvl::Iostat_OK || !std::isfinite(corr) || !std::isfinite(eff)) break;
+    if (orvl::List_Read(line, k, corr, eff) != orvl::Iostat_OK || !std::isfinite(corr) || !std::isfinite(eff)) {
+      if (const std::string word = orvl::Lone_Non_Number_Word(line, row); !word.empty()) {
+        errmess = "ERROR: " + orvl::Trim_Text(path) + ", line " + std::to_string(number) + ": " + word +
+                  " is not a number";
+        return;
+      }
+      break;
+    }
+    row = line;
     if (k < 1 || k > m) {
       errmess = "ERROR: " + orvl::Trim_Text(path) + ", line " + std::to_string(number) + ": point " +
                 std::to_string(k) + " is outside the points 1.." + std::to_string(m) + " of the profiles";

@@ -101,8 +101,12 @@ bool Read_Refinement_Start(const std::string& pcr, Refinement_Start_Type& start,
     start.eta0 = shape1;
     start.eta_slope = x;
   }
-  if (!start.has_wave && !start.has_widths) {
-    if (r.why.empty()) r.why = "The control file " + pcr + " gives no wavelength nor profile lines";
+  // A line under one of the headings that does not read as numbers is a damaged file, not
+  // a value to pass over.
+  if (r.why.empty() && !start.has_wave && !start.has_widths)
+    r.why = "The control file " + pcr + " gives no wavelength nor profile lines";
+  if (!r.why.empty()) {
+    start = Refinement_Start_Type{};
     why = r.why;
     return false;
   }

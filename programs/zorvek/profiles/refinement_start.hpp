@@ -26,7 +26,8 @@ std::string Control_File_Of_Profile(const std::string& prf);
 
 /// Reads the values of `start` from the control file `pcr`, by the comment lines a
 /// control file carries over its wavelength, profile and shape lines. False with `why`
-/// naming the file (and the line, for a number that does not read) when nothing usable is there.
+/// naming the file when nothing usable is there, or the file and the line when a line under
+/// one of those headings does not read as numbers ("0.5x", "0.5.3", "abc").
 bool Read_Refinement_Start(const std::string& pcr, Refinement_Start_Type& start, std::string& why);
 
 }  // namespace zv

@@ -487,6 +487,29 @@ TEST_F(Detector_Mode, NumorsAndFramesStepWithinWhatWasRead) {
   }
 }
 
+// A numor with a number damaged is refused naming the numor and its line.
+TEST_F(Detector_Mode, ADamagedNumorIsRefusedNamingItsFileAndLine) {
+  const fs::path folder = scratch_.path() / "damaged";
+  fs::create_directories(folder);
+  std::ifstream in(fs::path(ORVL_TEST_DATA) / "detector" / "000101");
+  std::ofstream out(folder / "000101");
+  int line = 0;
+  for (std::string l; std::getline(in, l);) {
+    if (++line == 19) l.replace(l.find("2.00000000") + 10, 1, "x");  // "2.00000000x"
+    out << l << "\n";
+  }
+  out.close();
+  zv_test::Start(z, {"option 1577 3", "answer ok", "button 1578", "folder " + folder.string(), "button 1584",
+                     "answer ok"},
+                 1200, 800);
+  EXPECT_THROW(zv_test::Command(z, zv::Cmd_Detector_Mode), kit::Kit_Failure);
+  EXPECT_FALSE(z.Det2D.NumorsRead);
+  const std::vector<std::string> boxes = zv_test::Recorded_With("box information|Information Message|");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find((folder / "000101").string() + ": "), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("line 19"), std::string::npos) << boxes[0];
+}
+
 TEST_F(Detector_Mode, AOneFileFolderPresetsItsNumorAndThePointerReadsNothingBeforeAPicture) {
   const fs::path folder = scratch_.path() / "one";
   fs::create_directories(folder);

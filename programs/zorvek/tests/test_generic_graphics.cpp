@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "kit/headless.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 #include "programs/zorvek/engine/generic_graphics.hpp"
 #include "programs/zorvek/tests/mouse_test_support.hpp"
 
@@ -196,6 +198,56 @@ TEST(Sequential_Summary, HandWrittenFiveRefinements) {
   ASSERT_TRUE(zv::Parse_Sequential_Summary(g, q, lines, "s", m));
   zv::Build_Sequential_Curves(g, q);
   EXPECT_EQ(Data_At(g.XData, g, 1, 1), 7.0f);
+}
+
+/// What a chart's reading gives, as a text that tells two readings apart.
+std::string Chart_Text(const Generic_Data_Type& g) {
+  std::ostringstream out;
+  out << g.Plot_Type << ' ' << g.N_Plots << '\n';
+  for (int32_t i = 1; i <= g.N_Plots; ++i)
+    for (int32_t k = 1; k <= g.N_Points[static_cast<std::size_t>(i - 1)]; ++k)
+      out << i << ' ' << Data_At(g.XData, g, k, i) << ' ' << Data_At(g.YData, g, k, i) << ' '
+          << Data_At(g.SData, g, k, i) << '\n';
+  return out.str();
+}
+
+/// The text of the example `name`.
+std::string Example_Text(const std::string& name) {
+  std::ifstream in(Generic_Example(name));
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every number of the bundled charts and of the summary, damaged ("0.5x", "0.9.5", "abc"),
+// is refused naming the file and the line, or is a number the chart does not take.
+TEST(Generic_Data_File, EveryNumberOfTheExamplesIsReadWholeOrTheFileIsRefusedAtItsLine) {
+  for (const char* name : {"curves.gdf", "histogram.gdf", "pie.gdf", "polar.gdf"}) {
+    EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                  name, Example_Text(name), "^\\s*(\\{/|legend_)", 0,
+                  [&](const std::string& t) {
+                    Generic_Data_Type g;
+                    damaged_numbers_test::Reading_Type r;
+                    r.Refused = !zv::Parse_Generic_Data(g, damaged_numbers_test::Lines_Of(t), name, r.Message);
+                    r.Result = Chart_Text(g);
+                    return r;
+                  }),
+              10)
+        << name;
+  }
+  const std::string seq = "cell_series.seq";
+  EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                seq, Example_Text(seq), "^\\s*new_refinement", 0,
+                [&](const std::string& t) {
+                  Generic_Data_Type g;
+                  zv::Seq_Summary_Type q;
+                  damaged_numbers_test::Reading_Type r;
+                  r.Refused = !zv::Parse_Sequential_Summary(g, q, damaged_numbers_test::Lines_Of(t), seq, r.Message);
+                  if (r.Refused) return r;
+                  for (std::size_t j = 0; j < q.Seq_Y_Choice.size(); ++j) q.Seq_Y_Choice[j] = q.Seq_ErrBar[j] = true;
+                  zv::Build_Sequential_Curves(g, q);
+                  r.Result = Chart_Text(g);
+                  return r;
+                }),
+            10);
 }
 
 TEST(Sequential_Summary, RefusesBrokenFilesNamingTheLine) {

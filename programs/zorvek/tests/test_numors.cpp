@@ -307,6 +307,21 @@ TEST(Raw_Data, RefusalsNameFileAndLineAndWriteNoSlot) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(zv::Slot_Pattern(store, 1).title, "kept");
   }
+  // Efficiencies are read for the correction alone: there, one that is no number is refused
+  // rather than every efficiency taken as 1.
+  for (const char* word : {"2.0x", "2.9.0", "abc"}) {
+    std::vector<std::string> lines = good;
+    lines[3].replace(lines[3].find("2.0"), 3, word);
+    const std::string file = scratch.File("bad.ombrelo", lines);
+    zv::Profile_Store_Type store;
+    bool failed = false;
+    std::string message;
+    int32_t count = 0;
+    zv::Read_Raw_Data_File(store, true, file, 20, count, failed, message);
+    EXPECT_TRUE(failed) << word;
+    EXPECT_EQ(message, "ERROR: " + file + ", line 4: the efficiency " + word + " is not a number");
+    EXPECT_EQ(count, 0);
+  }
   // A store that has room for some detectors keeps what fits.
   zv::Profile_Store_Type store;
   bool failed = true;

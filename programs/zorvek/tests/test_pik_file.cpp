@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "library/text/tests/damaged_numbers_support.hpp"
 
 #include "programs/zorvek/profiles/pik_file.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
@@ -227,6 +231,43 @@ TEST_F(Pik_File, RefusalsNameTheFileAndTheLine) {
   zv::Read_PIK_File(r, t, "missing.pik", error, message);
   EXPECT_TRUE(error);
   EXPECT_EQ(message, "ERROR opening the file: missing.pik");
+}
+
+// Every number of the example's peak file, damaged ("0.5x", "0.9.5", "abc"), is refused
+// naming the file and the line, or is a number the reader does not take.
+TEST_F(Pik_File, EveryNumberOfTheExampleIsReadWholeOrTheFileIsRefusedAtItsLine) {
+  std::ifstream in(std::string(ZV_EXAMPLES_DIR) + "/zorvek/tof/tof_three_peaks_start.pik");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string file = (scratch_.path() / "start.pik").string();
+  EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                file, text, "^Synthetic", 0,
+                [&](const std::string& t) {
+                  std::ofstream(file, std::ios::binary) << t;
+                  zv::Fit_Setup_Type f;
+                  zv::Peak_Tables_Type tables;
+                  damaged_numbers_test::Reading_Type r;
+                  zv::Read_PIK_File(f, tables, file, r.Refused, r.Message);
+                  std::ostringstream out;
+                  const orvl::LSQ_Control_Type& c = f.Fit_Control;
+                  out << f.Fit_X_Init << ' ' << f.Fit_X_Fin << ' ' << f.Nbac << ' ' << f.Npeak << ' ' << c.ncyc << ' '
+                      << f.CW_Wave_Mode << ' ' << c.weighting << ' ' << c.corrmax << ' ' << c.constr << ' '
+                      << c.percent << ' ' << f.D2TOF_Coeff << '\n';
+                  for (std::size_t k = 0; k < 6; ++k) out << f.Fit_Global_Values[k] << ' ' << f.Fit_Global_Codes[k] << '\n';
+                  for (int32_t i = 0; i < f.Nbac; ++i)
+                    out << tables.Bgr_Points[static_cast<std::size_t>(2 * i)] << ' '
+                        << tables.Bgr_Points[static_cast<std::size_t>(2 * i + 1)] << ' '
+                        << f.Bgr_Codes[static_cast<std::size_t>(i)] << '\n';
+                  for (int32_t j = 0; j < f.Npeak; ++j) {
+                    const zv::Fit_Peak_Type& p = f.Fit_Peaks[static_cast<std::size_t>(j)];
+                    out << p.position << ' ' << p.intensity << ' ' << p.width << ' ' << p.aux1 << ' ' << p.aux2 << ' '
+                        << p.shift_eta;
+                    for (int32_t k : p.codes) out << ' ' << k;
+                    out << '\n';
+                  }
+                  r.Result = out.str();
+                  return r;
+                }),
+            10);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "library/text/fortran_format.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 #include "programs/zorvek/files/prf_reader.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 
@@ -608,6 +610,64 @@ TEST(Prf_Other_Layouts, GrProfileOfThePdfProgramAgainstASplitOfItsLines) {
   ASSERT_EQ(static_cast<std::size_t>(r.info.n_reflections), distances.size());
   for (std::size_t i = 0; i < distances.size(); ++i) EXPECT_NEAR(r.info.refl_position[i], distances[i], 1e-5) << i;
   EXPECT_EQ(r.info.n_phases, 1);
+}
+
+// The temperature of the title: a word there that begins as a number but is none refuses the
+// file at its first line; another word is no temperature.
+TEST(Prf_Layouts, TemperatureOfTheTitle) {
+  Scratch scratch("prf_temperature");
+  std::vector<std::string> lines = zv_test::Read_Lines(Data("layout_a.prf"));
+  const std::pair<const char*, const char*> cases[] = {{"295.5x", "the temperature 295.5x is not a number"},
+                                                       {"29.9.5", "the temperature 29.9.5 is not a number"},
+                                                       {"unknown", ""},
+                                                       {"", ""}};
+  for (const auto& [temperature, said] : cases) {
+    lines[0] = std::string("Title: two phases  TEMP: ") + temperature;
+    const std::string file = scratch.File("t.prf", lines);
+    const Read_Result r = Read(file);
+    EXPECT_EQ(r.err, std::string(said).size() > 0) << temperature << ": " << r.message;
+    if (r.err) {
+      EXPECT_EQ(r.message, "ERROR: " + file + ", line 1: " + said);
+    } else {
+      EXPECT_EQ(r.pat.tsamp, 0.0f) << temperature;
+    }
+  }
+}
+
+// Every number of the hand-made files of each layout, damaged ("0.5x", "0.9.5", "abc"), is
+// refused naming the file and the line, or is a number the reader does not take: no
+// damaged point ends the points early.
+TEST(Prf_Other_Layouts, EveryNumberIsReadWholeOrTheFileIsRefusedAtItsLine) {
+  Scratch scratch("prf_damaged");
+  for (const char* pairs : {"gr_pairs_1.pai", "gr_pairs_2.pai"}) fs::copy_file(Data(pairs), scratch.path() / pairs);
+  for (const char* name : {"layout_a.prf", "layout_b.prf", "layout_c.prf", "earlier_layout.prf", "intensities.prf",
+                           "gr_two_phases.prf"}) {
+    std::ifstream in(Data(name));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file = (scratch.path() / name).string();
+    EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                  file, text, "^\\s*(Pairs|Legend_|#|3111$)", 0,
+                  [&](const std::string& t) {
+                    std::ofstream(file, std::ios::binary) << t;
+                    const Read_Result r = Read(file);
+                    damaged_numbers_test::Reading_Type d{r.err, r.message, ""};
+                    std::ostringstream out;
+                    out << r.pat.tsamp << ' ' << r.pat.npts << ' ' << r.info.n_excluded << '\n';
+                    for (const std::vector<float>* column : {&r.pat.x, &r.pat.y, &r.pat.ycalc, &r.pat.sigma, &r.pat.bgr,
+                                                             &r.info.refl_position, &r.info.kvectors}) {
+                      for (float v : *column) out << v << ' ';
+                      out << '\n';
+                    }
+                    for (int32_t k = 0; k < r.info.n_excluded; ++k)
+                      out << r.info.excl_min[static_cast<std::size_t>(k)] << ' '
+                          << r.info.excl_max[static_cast<std::size_t>(k)] << '\n';
+                    for (const std::string& label : r.info.refl_label) out << label << '\n';
+                    d.Result = out.str();
+                    return d;
+                  }),
+              10)
+        << name;
+  }
 }
 
 }  // namespace

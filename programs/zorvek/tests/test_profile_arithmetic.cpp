@@ -262,6 +262,16 @@ TEST_F(Arithmetic, EfficiencyCorrectionFromAFile) {
   EXPECT_TRUE(err);
   EXPECT_EQ(message, "ERROR: " + bad + ", line 2: point 4 is outside the points 1..3 of the profiles");
   EXPECT_FLOAT_EQ(Pat(1).y[0], 1.0f);
+  // So is a record with a word that is no number, instead of ending the records there.
+  const std::pair<const char*, const char*> damaged[] = {{"3 0 0.5x", "0.5x"}, {"3 0.9.0 0.5", "0.9.0"},
+                                                         {"abc 0 0.5", "abc"}};
+  for (const auto& [record, word] : damaged) {
+    const std::string cut = scratch.File("c.eff", {"1 0 2", record});
+    zv::Correct_By_Efficiency_File(z(), cut, err, message);
+    EXPECT_TRUE(err) << record;
+    EXPECT_EQ(message, "ERROR: " + cut + ", line 2: " + word + " is not a number");
+    EXPECT_FLOAT_EQ(Pat(1).y[0], 1.0f);
+  }
   zv::Correct_By_Efficiency_File(z(), scratch.path().string() + "/none.eff", err, message);
   EXPECT_EQ(message, "ERROR opening the file " + scratch.path().string() + "/none.eff");
 }

@@ -6,14 +6,10 @@
 // gives the results of the undamaged run: then the program does not read that number at
 // all, which a run with another valid value in its place must show too.
 //
-// The numbers: the words of a line (up to a "!" or "#" comment) written as decimal numbers,
-// with or without a standard deviation in brackets; lines of words a program keeps as text
-// (titles, names, space-group symbols) are left out. Every number of the lines of
-// instructions, cell, atoms and headers is damaged; of the rows of data (a pattern, a list
-// of reflections, the values of a numor), which one reader reads alike, every number of the
-// first 3 rows, of the last and of 4 rows evenly spread between them. Each number is damaged
-// the three ways; in a file of more than 60 numbers (the control file of the refinement),
-// one way each, the three in turn. The answers typed at a prompt (pellmor's whole input,
+// The numbers are those of library/text/tests/damaged_numbers_support.hpp (of the rows of
+// data, the values of a numor among them, a sample). Each number is damaged the three ways;
+// in a file of more than 60 numbers (the control file of the refinement), one way each, the
+// three in turn. The answers typed at a prompt (pellmor's whole input,
 // denvaro's scripts) are not damaged here: a prompt asks again for an answer that is none.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,11 +26,16 @@
 #include <vector>
 
 #include "console_programs.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using console_programs::Program_Type;
+using damaged_numbers_test::Damaged;
+using damaged_numbers_test::Lines_Of;
+using damaged_numbers_test::Number_Place_Type;
+using damaged_numbers_test::Numbers_Of;
 
 /// An input of an example, how its program is run on it and what the run gives.
 struct Damaged_Input_Type {
@@ -92,13 +93,6 @@ std::string File_Text(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> Lines_Of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 /// `text` without its lines that tell the date and the time a run took, which differ from
 /// run to run.
 std::string Without_Clock(const std::string& text) {
@@ -108,65 +102,6 @@ std::string Without_Clock(const std::string& text) {
         line.find("Time:") == std::string::npos)
       kept += line + "\n";
   return kept;
-}
-
-/// One number of an input: its line (from 1), where its word begins and the word.
-struct Number_Place_Type {
-  std::size_t Line = 0, Column = 0;
-  std::string Word;
-};
-
-/// The numbers of the lines of `text` that are not comments or text, its rows of data from
-/// the line `data_from` on sampled as the file comment says.
-std::vector<Number_Place_Type> Numbers_Of(const std::string& text, const std::string& text_lines, std::size_t data_from) {
-  static const std::regex number("[-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eEdD][-+]?[0-9]+)?(\\([0-9]+\\))?");
-  // Titles and space-group symbols are texts in every file.
-  const std::regex words_only("^\\s*(titl|spgr|_symmetry_space_group_name|_space_group_name)" +
-                                  (text_lines.empty() ? std::string() : "|" + text_lines),
-                              std::regex::icase);
-  std::vector<Number_Place_Type> numbers;
-  std::vector<std::vector<Number_Place_Type>> rows;
-  const std::vector<std::string> lines = Lines_Of(text);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (std::regex_search(line, words_only)) continue;
-    const std::size_t end = std::min(line.find_first_of("!#"), line.size());
-    std::vector<Number_Place_Type> found;
-    for (std::size_t at = line.find_first_not_of(" \t\r"); at < end;) {
-      const std::size_t stop = std::min(line.find_first_of(" \t\r", at), end);
-      const std::string word = line.substr(at, stop - at);
-      if (std::regex_match(word, number)) found.push_back({i + 1, at, word});
-      at = line.find_first_not_of(" \t\r", stop);
-    }
-    if (found.empty()) continue;
-    if (data_from == 0 || i + 1 < data_from)
-      numbers.insert(numbers.end(), found.begin(), found.end());
-    else
-      rows.push_back(found);
-  }
-  constexpr std::size_t Head = 3, Spread = 4;
-  const std::size_t step = rows.size() > Head + 1 ? std::max<std::size_t>(1, (rows.size() - Head - 1) / Spread) : 1;
-  for (std::size_t k = 0; k < rows.size(); ++k)
-    if (k < Head || k + 1 == rows.size() || (k - Head) % step == step - 1)
-      numbers.insert(numbers.end(), rows[k].begin(), rows[k].end());
-  return numbers;
-}
-
-/// The word damaged: "x" a letter after it, "point" a second decimal point ("0.5" is
-/// "0.9.5", "90" is "9.9.0"), "abc" a word of letters; "valid" is another number (its
-/// first digit one up) that shows whether the program reads the number at all.
-std::string Damaged(const std::string& word, const std::string& kind) {
-  if (kind == "x") return word + "x";
-  if (kind == "abc") return "abc";
-  const std::size_t digit = word.find_first_of("0123456789");
-  if (kind == "valid") {
-    std::string w = word;
-    w[digit] = w[digit] == '9' ? '1' : static_cast<char>(w[digit] + 1);
-    return w;
-  }
-  const std::size_t point = word.find('.');
-  if (point != std::string::npos) return word.substr(0, point + 1) + "9." + word.substr(point + 1);
-  return word.substr(0, digit + 1) + ".9." + word.substr(digit + 1);
 }
 
 /// What a run gave: its status, its screen and the texts of its results.

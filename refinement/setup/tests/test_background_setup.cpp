@@ -395,6 +395,16 @@ TEST_F(Background_Test, BackgroundFileWithUnequalStepsSkipsCommentLines) {
   EXPECT_EQ(run.Patterns.BK(3, 1), 13.0f);
   EXPECT_EQ(run.Patterns.BK(4, 1), -7.0f);  // reading ended at the unreadable line
   EXPECT_EQ(run.Patterns.BK(5, 1), -7.0f);
+  // A point with a number damaged is no end of the points: it stops the run at its line.
+  const std::pair<const char*, const char*> damaged[] = {{"11.0 13x", "13x"}, {"11.9.0 13", "11.9.0"}, {"11.0 abc", "abc"}};
+  for (const auto& [point, word] : damaged) {
+    test::Write_File(run.Model.JOB_CODE + ".bac", std::string("title\n10.0 11\n! a remark\n   10.5 12\n") + point + "\n");
+    test::Caught_Output out("bac_damaged");
+    EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, true); })) << point;
+    EXPECT_EQ(Count_Containing(test::Messages_Of(out), std::string(".bac, line 5: ") + word + " is not a number"), 1)
+        << point;
+    EXPECT_FALSE(orvl::Unit_Is_Connected(BACKGROUND_UNIT));
+  }
 }
 
 // A file of equal steps that ends before its last value, holds an unreadable value or has

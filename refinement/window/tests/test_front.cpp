@@ -703,6 +703,10 @@ TEST_F(Front, SequentialErrorsAndCancel) {
   EXPECT_NE(Pane_Text().find("  ==> Error in command line! cmd_line=pbso4 pb"), std::string::npos);
   EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|Kestrane stopped! -> ok"}));
   kit::Close_Kit();
+  // So does a count of runs that is no number, rather than no count.
+  EXPECT_NE(Run({"answer ok"}, {"seq", "pbso4", "pb", "1", "3", "yyyyy", "2x"}), 0);
+  EXPECT_NE(Pane_Text().find("  ==> Error in command line! cmd_line=pbso4 pb 1 3 yyyyy 2x"), std::string::npos) << Pane_Text();
+  kit::Close_Kit();
   // No data file of the first number in any width: the error box, nothing runs.
   ASSERT_EQ(Run({"answer ok", "window 0", "menu 40004"}, {"seq", "pbso4", "none", "4", "5"}), 0);
   EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{
