@@ -36,25 +36,21 @@ constexpr double One_Atom_Occupancy = 1.01;
 /// Cells of the grid along one axis at most: a finer grid would only cost room.
 constexpr int64_t Most_Grid_Cells = 1024;
 
-/// The fractional coordinates reduced to 0 <= x < 1.
-std::array<double, 3> In_Cell(const std::array<double, 3>& x) {
-  std::array<double, 3> y{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    y[i] = x[i] - std::floor(x[i]);
-    if (y[i] >= 1.0) y[i] = 0.0;
-  }
-  return y;
+/// A fractional coordinate reduced to 0 <= x < 1.
+double In_Cell(double x) {
+  const double y = x - std::floor(x);
+  return y >= 1.0 ? 0.0 : y;
 }
 
-/// The distance (A) between two positions of the cell, each difference taken to its
-/// nearest lattice copy.
-double Distance_In_Cell(const Cell_Type& cell, const std::array<double, 3>& a, const std::array<double, 3>& b) {
-  std::array<double, 3> d{};
-  for (std::size_t i = 0; i < 3; ++i) d[i] = (a[i] - b[i]) - std::round(a[i] - b[i]);
-  double sum = 0.0;
-  for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) sum += d[i] * cell.GD[i][j] * d[j];
-  return std::sqrt(std::max(sum, 0.0));
+/// The fractional coordinates reduced to 0 <= x < 1.
+std::array<double, 3> In_Cell(const std::array<double, 3>& x) { return {In_Cell(x[0]), In_Cell(x[1]), In_Cell(x[2])}; }
+
+/// The difference of two coordinates of the cell (each 0 <= x < 1) taken to its nearest
+/// lattice copy: within half a cell, without a call to the mathematical library, since the
+/// check makes it for every pair of a row's images and the rows of its element.
+double Nearest_Difference(double a, double b) {
+  const double d = a - b;
+  return d > 0.5 ? d - 1.0 : (d < -0.5 ? d + 1.0 : d);
 }
 
 /// The grid over the cell: along each axis cells at least as wide as the fractional
@@ -102,6 +98,9 @@ struct Placed_Rows {
   /// The fractional reach of the distance along each axis.
   std::array<double, 3> reach{};
   std::vector<std::vector<Row_Position>> by_element;
+  /// The first coordinates of each element's rows, sorted: most positions are farther than
+  /// the reach from every row along that axis alone.
+  std::vector<std::vector<double>> first_of_element;
   std::unordered_map<uint64_t, std::vector<Row_Position>> cells;
 
   Placed_Rows(const Cell_Type& c, double distance) : cell(c), grid(c, distance) {
@@ -113,9 +112,14 @@ struct Placed_Rows {
   /// Places a row; the grid takes an element's rows once they are more than are compared
   /// directly.
   void Place(int32_t row, const std::array<double, 3>& x, int32_t element) {
-    if (by_element.size() <= static_cast<std::size_t>(element)) by_element.resize(static_cast<std::size_t>(element) + 1);
+    if (by_element.size() <= static_cast<std::size_t>(element)) {
+      by_element.resize(static_cast<std::size_t>(element) + 1);
+      first_of_element.resize(static_cast<std::size_t>(element) + 1);
+    }
     std::vector<Row_Position>& rows = by_element[static_cast<std::size_t>(element)];
     rows.push_back({row, x});
+    std::vector<double>& first = first_of_element[static_cast<std::size_t>(element)];
+    first.insert(std::upper_bound(first.begin(), first.end(), x[0]), x[0]);
     if (rows.size() == Rows_Compared_Directly + 1) {
       for (const Row_Position& p : rows) cells[Key_Of(p.x, element)].push_back(p);
     } else if (rows.size() > Rows_Compared_Directly + 1) {
@@ -125,16 +129,35 @@ struct Placed_Rows {
   bool Any_Of(int32_t element) const {
     return static_cast<std::size_t>(element) < by_element.size() && !by_element[static_cast<std::size_t>(element)].empty();
   }
-  /// True when y (any copy of it) stands closer than Special_Position_Distance to p.
-  bool Close(const std::array<double, 3>& y, const Row_Position& p) const {
-    for (std::size_t i = 0; i < 3; ++i) {
-      const double d = y[i] - p.x[i];
-      if (std::fabs(d - std::round(d)) > reach[i]) return false;
-    }
-    return Distance_In_Cell(cell, y, p.x) < Special_Position_Distance;
+  /// Whether a row of `element` may stand closer than the distance to a position whose first
+  /// coordinate (in the cell) is x0: false when every row is farther along the first axis
+  /// alone (in either of the cells on each side).
+  bool May_Be_Near(double x0, int32_t element) const {
+    const std::vector<double>& first = first_of_element[static_cast<std::size_t>(element)];
+    const auto any_within = [&](double low, double high) {
+      const auto it = std::lower_bound(first.begin(), first.end(), low);
+      return it != first.end() && *it <= high;
+    };
+    const double low = x0 - reach[0], high = x0 + reach[0];
+    return any_within(low, high) || (low < 0.0 && any_within(low + 1.0, high + 1.0)) ||
+           (high >= 1.0 && any_within(low - 1.0, high - 1.0));
   }
-  /// The first row placed of `element` closer than Special_Position_Distance to x (any
-  /// copy of it), or -1: the rows of the element one by one while they are few, else those
+  /// True when y (in the cell, or any copy of it) stands closer than
+  /// Special_Position_Distance to p: a difference along an axis beyond the distance's reach
+  /// rules the pair out before the metric is worked out.
+  bool Close(const std::array<double, 3>& y, const Row_Position& p) const {
+    std::array<double, 3> d{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      d[i] = Nearest_Difference(y[i], p.x[i]);
+      if (std::fabs(d[i]) > reach[i]) return false;
+    }
+    double sum = 0.0;
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) sum += d[i] * cell.GD[i][j] * d[j];
+    return sum < Special_Position_Distance * Special_Position_Distance;
+  }
+  /// The first row placed of `element` closer than Special_Position_Distance to x (in the
+  /// cell, or any copy of it), or -1: the rows of the element one by one while they are few, else those
   /// of the grid cells of x and of its neighbours that x's reach crosses.
   int32_t Near(const std::array<double, 3>& x, int32_t element) const {
     if (static_cast<std::size_t>(element) >= by_element.size()) return -1;
@@ -144,7 +167,7 @@ struct Placed_Rows {
         if (Close(x, p)) return p.row;
       return -1;
     }
-    const std::array<double, 3> y = In_Cell(x);
+    const std::array<double, 3>& y = x;
     std::array<std::array<int64_t, 2>, 3> span{};
     std::array<int64_t, 3> at{};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -186,17 +209,80 @@ struct Image_Match {
   int32_t op = 0;
 };
 
-Image_Match Image_Of_Earlier_Row(const Placed_Rows& placed, const Space_Group_Type& group, const std::array<double, 3>& x,
+/// The operators of the group but the identity, by the first row of their rotation and the
+/// first coordinate of their translation (in the cell): the first coordinate of an image is
+/// worked out once for all the operators that share them (in a cubic F group, 12 of 191).
+struct First_Row_Operators {
+  std::array<double, 3> rotation{};
+  double translation = 0.0;
+  std::vector<int32_t> ops;  ///< their numbers, ascending
+};
+
+std::vector<First_Row_Operators> Operators_By_First_Row(const Space_Group_Type& group) {
+  // Two translations that differ by less than the rounding of their single precision are one
+  // (far below the reach of the check, which the operators of a kind share). A first row of
+  // entries -1, 0, 1 with a translation of 24ths (the twelfths of the groups, and the eighths
+  // of their settings with other origins) finds its kind by a table; any other by a search of
+  // the kinds.
+  constexpr double Same_Translation = 1e-5;
+  constexpr int32_t Parts = 24;
+  constexpr int32_t Row_Kinds = 27 * Parts;
+  std::array<int16_t, Row_Kinds> kind_of{};
+  kind_of.fill(-1);
+  std::vector<First_Row_Operators> by_row;
+  const int32_t ops = std::min(group.Multiplicity, static_cast<int32_t>(group.Sym_Ops.size()));
+  for (int32_t k = 2; k <= ops; ++k) {
+    const Sym_Op_Type& op = group.Sym_Ops[Slot(k)];
+    const std::array<double, 3> rotation{static_cast<double>(op.Rotation[0][0]), static_cast<double>(op.Rotation[0][1]),
+                                         static_cast<double>(op.Rotation[0][2])};
+    const double translation = In_Cell(static_cast<double>(op.Translation[0]));
+    const double parts = translation * Parts;
+    const auto part = static_cast<int32_t>(parts + 0.5) % Parts;
+    const bool tabled = std::all_of(rotation.begin(), rotation.end(), [](double r) { return std::fabs(r) <= 1.0; }) &&
+                        std::fabs(parts - std::nearbyint(parts)) < Same_Translation;
+    const int32_t key = tabled ? (static_cast<int32_t>(rotation[0] + 1.0) * 9 + static_cast<int32_t>(rotation[1] + 1.0) * 3 +
+                                  static_cast<int32_t>(rotation[2] + 1.0)) * Parts + part
+                               : -1;
+    std::size_t kind = by_row.size();
+    if (key >= 0 && kind_of[static_cast<std::size_t>(key)] >= 0) {
+      kind = static_cast<std::size_t>(kind_of[static_cast<std::size_t>(key)]);
+    } else if (key < 0) {
+      const auto it = std::find_if(by_row.begin(), by_row.end(), [&](const First_Row_Operators& f) {
+        return f.rotation == rotation && std::fabs(Nearest_Difference(f.translation, translation)) < Same_Translation;
+      });
+      kind = static_cast<std::size_t>(it - by_row.begin());
+    }
+    if (kind == by_row.size()) {
+      by_row.push_back(First_Row_Operators{rotation, translation, {}});
+      if (key >= 0) kind_of[static_cast<std::size_t>(key)] = static_cast<int16_t>(kind);
+    }
+    by_row[kind].ops.push_back(k);
+  }
+  return by_row;
+}
+
+/// The earlier row of `element` on whose image by the operators `by_row` x stands, by the
+/// operator of lowest number that puts it there; row -1 when none does. The images of x are
+/// those of the earlier rows by the inverse operators: the group holds both.
+Image_Match Image_Of_Earlier_Row(const Placed_Rows& placed, const Space_Group_Type& group,
+                                 const std::vector<First_Row_Operators>& by_row, const std::array<double, 3>& x,
                                  int32_t element) {
   if (!placed.Any_Of(element)) return {};
-  const int32_t ops = std::min(group.Multiplicity, static_cast<int32_t>(group.Sym_Ops.size()));
-  // The images of x are those of the earlier rows by the inverse operators: the group
-  // holds both.
-  for (int32_t k = 2; k <= ops; ++k) {
-    const int32_t row = placed.Near(Image_Of(group.Sym_Ops[Slot(k)], x), element);
-    if (row >= 0) return {row, k};
+  Image_Match match;
+  for (const First_Row_Operators& f : by_row) {
+    // The image's first coordinate alone rules out most operators.
+    const double y0 = In_Cell(f.translation + f.rotation[0] * x[0] + f.rotation[1] * x[1] + f.rotation[2] * x[2]);
+    if (!placed.May_Be_Near(y0, element)) continue;
+    for (const int32_t k : f.ops) {
+      if (match.row >= 0 && k > match.op) break;
+      const int32_t row = placed.Near(In_Cell(Image_Of(group.Sym_Ops[Slot(k)], x)), element);
+      if (row >= 0) {
+        match = {row, k};
+        break;
+      }
+    }
   }
-  return {};
+  return match;
 }
 
 /// The rows of the block in the order of their lines, rows of one line (a one-line loop)
@@ -204,6 +290,7 @@ Image_Match Image_Of_Earlier_Row(const Placed_Rows& placed, const Space_Group_Ty
 std::vector<std::size_t> In_File_Order(const std::vector<int32_t>& lines, std::size_t count) {
   std::vector<std::size_t> order(count);
   for (std::size_t r = 0; r < count; ++r) order[r] = r;
+  if (std::is_sorted(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count))) return order;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lines[a] < lines[b]; });
   return order;
 }
@@ -262,6 +349,9 @@ bool Sites_Given_Once(Atom_Site_List_Type& atoms, std::vector<int32_t>& lines, c
   std::vector<double> occupancy_of(count, 0.0);
   std::vector<bool> dropped(count, false);
   std::vector<Images_Dropped> images;
+  // Made when a row first meets earlier rows of its element.
+  std::vector<First_Row_Operators> by_first_row;
+  bool by_first_row_made = false;
   for (const std::size_t r : In_File_Order(lines, count)) {
     const Atom_Site_Type& atom = atoms.Atoms[r];
     const std::string_view element = std::string_view(atom.Chem_Symbol).substr(0, Len_Trim(atom.Chem_Symbol));
@@ -276,7 +366,11 @@ bool Sites_Given_Once(Atom_Site_List_Type& atoms, std::vector<int32_t>& lines, c
     int32_t same = placed.Near(x, e);
     bool image = false;
     if (same < 0) {
-      const Image_Match match = Image_Of_Earlier_Row(placed, group, x, e);
+      if (!by_first_row_made && placed.Any_Of(e)) {
+        by_first_row = Operators_By_First_Row(group);
+        by_first_row_made = true;
+      }
+      const Image_Match match = Image_Of_Earlier_Row(placed, group, by_first_row, x, e);
       same = match.row;
       image = same >= 0;
       if (image && std::fabs(occupancy - occupancy_of[static_cast<std::size_t>(same)]) <= One_Atom_Occupancy - 1.0) {
