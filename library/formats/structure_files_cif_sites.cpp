@@ -74,12 +74,6 @@ struct Site_Grid {
   }
 };
 
-/// The position of a row in the cell: the row (from 0) and the position.
-struct Row_Position {
-  int32_t row = 0;
-  std::array<double, 3> x{};
-};
-
 std::string Site_Text(const std::array<double, 3>& x) {
   std::string text = "(";
   for (std::size_t i = 0; i < 3; ++i) text += (i ? "," : "") + Strip_Text(Fortran_Write("(f8.4)", x[i]));
@@ -88,46 +82,58 @@ std::string Site_Text(const std::array<double, 3>& x) {
 
 std::string Occupancy_Text(double occupancy) { return Strip_Text(Fortran_Write("(f6.3)", occupancy)); }
 
-/// Rows of one element compared one by one at most: past them the grid finds the few near.
-constexpr std::size_t Rows_Compared_Directly = 24;
+/// Rows of a block compared one by one at most: past them the grid's look-ups of the few
+/// near cost less than the comparisons.
+constexpr std::size_t Rows_Compared_Directly = 64;
 
-/// The rows placed so far, by element, and in the grid by cell and element.
+/// A row placed: its number (from 0), its element and its position in the cell.
+struct Placed_Row {
+  int32_t row = 0;
+  int32_t element = 0;
+  std::array<double, 3> x{};
+};
+
+/// The rows placed so far: one by one while they are few, then also in the grid by cell and
+/// element; and the first coordinates of each element's rows, sorted.
 struct Placed_Rows {
   const Cell_Type& cell;
   Site_Grid grid;
   /// The fractional reach of the distance along each axis.
   std::array<double, 3> reach{};
-  std::vector<std::vector<Row_Position>> by_element;
-  /// The first coordinates of each element's rows, sorted: most positions are farther than
-  /// the reach from every row along that axis alone.
+  std::vector<Placed_Row> rows;
+  std::vector<int32_t> count_of_element;
+  bool gridded = false;
+  std::unordered_map<uint64_t, std::vector<Placed_Row>> cells;
+  /// Most positions are farther than the reach from every row of an element along the first
+  /// axis alone.
   std::vector<std::vector<double>> first_of_element;
-  std::unordered_map<uint64_t, std::vector<Row_Position>> cells;
 
   Placed_Rows(const Cell_Type& c, double distance) : cell(c), grid(c, distance) {
     for (std::size_t i = 0; i < 3; ++i) reach[i] = distance * c.Rec_Len[i];
   }
-  uint64_t Key_Of(const std::array<double, 3>& x, int32_t element) const {
-    return grid.Key(grid.Index(x[0], 0), grid.Index(x[1], 1), grid.Index(x[2], 2), element);
+  void Grid(const Placed_Row& p) {
+    cells[grid.Key(grid.Index(p.x[0], 0), grid.Index(p.x[1], 1), grid.Index(p.x[2], 2), p.element)].push_back(p);
   }
-  /// Places a row; the grid takes an element's rows once they are more than are compared
-  /// directly.
+  /// Places a row; the grid takes the rows once they are more than are compared directly.
   void Place(int32_t row, const std::array<double, 3>& x, int32_t element) {
-    if (by_element.size() <= static_cast<std::size_t>(element)) {
-      by_element.resize(static_cast<std::size_t>(element) + 1);
-      first_of_element.resize(static_cast<std::size_t>(element) + 1);
+    const auto e = static_cast<std::size_t>(element);
+    if (count_of_element.size() <= e) {
+      count_of_element.resize(e + 1, 0);
+      first_of_element.resize(e + 1);
     }
-    std::vector<Row_Position>& rows = by_element[static_cast<std::size_t>(element)];
-    rows.push_back({row, x});
-    std::vector<double>& first = first_of_element[static_cast<std::size_t>(element)];
+    ++count_of_element[e];
+    std::vector<double>& first = first_of_element[e];
     first.insert(std::upper_bound(first.begin(), first.end(), x[0]), x[0]);
-    if (rows.size() == Rows_Compared_Directly + 1) {
-      for (const Row_Position& p : rows) cells[Key_Of(p.x, element)].push_back(p);
-    } else if (rows.size() > Rows_Compared_Directly + 1) {
-      cells[Key_Of(x, element)].push_back({row, x});
+    rows.push_back({row, element, x});
+    if (gridded) {
+      Grid(rows.back());
+    } else if (rows.size() > Rows_Compared_Directly) {
+      gridded = true;
+      for (const Placed_Row& p : rows) Grid(p);
     }
   }
   bool Any_Of(int32_t element) const {
-    return static_cast<std::size_t>(element) < by_element.size() && !by_element[static_cast<std::size_t>(element)].empty();
+    return static_cast<std::size_t>(element) < count_of_element.size() && count_of_element[static_cast<std::size_t>(element)] > 0;
   }
   /// Whether a row of `element` may stand closer than the distance to a position whose first
   /// coordinate (in the cell) is x0: false when every row is farther along the first axis
@@ -145,7 +151,7 @@ struct Placed_Rows {
   /// True when y (in the cell, or any copy of it) stands closer than
   /// Special_Position_Distance to p: a difference along an axis beyond the distance's reach
   /// rules the pair out before the metric is worked out.
-  bool Close(const std::array<double, 3>& y, const Row_Position& p) const {
+  bool Close(const std::array<double, 3>& y, const Placed_Row& p) const {
     std::array<double, 3> d{};
     for (std::size_t i = 0; i < 3; ++i) {
       d[i] = Nearest_Difference(y[i], p.x[i]);
@@ -157,14 +163,13 @@ struct Placed_Rows {
     return sum < Special_Position_Distance * Special_Position_Distance;
   }
   /// The first row placed of `element` closer than Special_Position_Distance to x (in the
-  /// cell, or any copy of it), or -1: the rows of the element one by one while they are few, else those
-  /// of the grid cells of x and of its neighbours that x's reach crosses.
+  /// cell, or any copy of it), or -1: the rows one by one while they are few, else those of
+  /// the grid cells of x and of its neighbours that x's reach crosses.
   int32_t Near(const std::array<double, 3>& x, int32_t element) const {
-    if (static_cast<std::size_t>(element) >= by_element.size()) return -1;
-    const std::vector<Row_Position>& rows = by_element[static_cast<std::size_t>(element)];
-    if (rows.size() <= Rows_Compared_Directly) {
-      for (const Row_Position& p : rows)
-        if (Close(x, p)) return p.row;
+    if (!Any_Of(element)) return -1;
+    if (!gridded) {
+      for (const Placed_Row& p : rows)
+        if (p.element == element && Close(x, p)) return p.row;
       return -1;
     }
     const std::array<double, 3>& y = x;
@@ -185,7 +190,7 @@ struct Placed_Rows {
         for (int64_t dk = span[2][0]; dk <= span[2][1]; ++dk) {
           const auto it = cells.find(grid.Key(at[0] + di, at[1] + dj, at[2] + dk, element));
           if (it == cells.end()) continue;
-          for (const Row_Position& placed : it->second)
+          for (const Placed_Row& placed : it->second)
             if (Close(y, placed)) return placed.row;
         }
     return -1;
@@ -343,6 +348,7 @@ bool Sites_Given_Once(Atom_Site_List_Type& atoms, std::vector<int32_t>& lines, c
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper_Char(x) == Upper_Char(y); });
   };
   Placed_Rows placed(cell, Special_Position_Distance);
+  placed.rows.reserve(count);
   // The rows of each site (its first row, from 0) and the atoms the element holds there.
   std::vector<int32_t> site_of(count, -1);
   std::vector<double> held(count, 0.0);

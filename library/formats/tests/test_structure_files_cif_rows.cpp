@@ -4,6 +4,7 @@
 // are kept, and the rows that give the images of an earlier row under the group.
 #include "structure_files_test_support.hpp"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,49 @@ TEST_F(ReadCIFPhase, AnAtomGivenTwiceIsRefusedAndMixedAndSplitSitesAreKept) {
       EXPECT_TRUE(Formats_Error) << c.what;
       EXPECT_EQ(Message(), c.message) << c.what;
     }
+  }
+}
+
+// Blocks of few rows and of many (past those compared one by one, through the grid) find an
+// atom given twice and an image of an earlier row alike.
+TEST_F(ReadCIFPhase, ManyRowsFindAnAtomGivenTwiceAndAnImageAsFewDo) {
+  constexpr int32_t First_Row_Line = 16;
+  for (const int count : {10, 70}) {
+    // Rows 0.56 A apart or more, off the centres of symmetry, and none on another's image.
+    std::vector<std::string> rows;
+    std::vector<std::array<double, 3>> at;
+    for (int k = 0; k < count; ++k) {
+      at.push_back({0.05 + 0.1 * (k % 4), 0.05 + 0.1 * ((k / 4) % 4), 0.05 + 0.1 * (k / 16)});
+      rows.push_back("O" + std::to_string(k) + " O " + std::to_string(at[k][0]) + " " + std::to_string(at[k][1]) + " " +
+                     std::to_string(at[k][2]) + " 1");
+    }
+    const int chosen = count - 3;
+    const std::string line_of_chosen = std::to_string(First_Row_Line + chosen);
+    const std::string line_after = std::to_string(First_Row_Line + count);
+    Lines lines = Block("x", "P -1", rows);
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << count << ": " << Message();
+    EXPECT_EQ(atoms.Atom_Count, count);
+    // The chosen row again under another label.
+    lines.push_back("X O " + std::to_string(at[chosen][0]) + " " + std::to_string(at[chosen][1]) + " " +
+                    std::to_string(at[chosen][2]) + " 1");
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_TRUE(Formats_Error) << count;
+    EXPECT_EQ(Message().rfind(" => Lines " + line_of_chosen + " and " + line_after + ": O" + std::to_string(chosen) +
+                                  " and X put 2.000 atoms of O on one site",
+                              0),
+              0u)
+        << count << ": " << Message();
+    // The chosen row's image by the centre of symmetry.
+    lines.back() = "X O " + std::to_string(-at[chosen][0]) + " " + std::to_string(-at[chosen][1]) + " " +
+                   std::to_string(1.0 - at[chosen][2]) + " 1";
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << count << ": " << Message();
+    EXPECT_EQ(atoms.Atom_Count, count);
+    EXPECT_EQ(Formats_Warning_Message, " => Line " + line_after + ": X stands on the image of O" + std::to_string(chosen) +
+                                           " (line " + line_of_chosen + ") by -x,-y,-z: the same atom, dropped")
+        << count;
   }
 }
 
