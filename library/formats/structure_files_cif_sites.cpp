@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "library/formats/structure_files.hpp"
@@ -197,16 +198,6 @@ struct Placed_Rows {
   }
 };
 
-/// The image of x by operator `op` (in any cell).
-std::array<double, 3> Image_Of(const Sym_Op_Type& op, const std::array<double, 3>& x) {
-  std::array<double, 3> y{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    y[i] = static_cast<double>(op.Translation[i]);
-    for (std::size_t j = 0; j < 3; ++j) y[i] += static_cast<double>(op.Rotation[i][j]) * x[j];
-  }
-  return y;
-}
-
 /// An earlier row on whose image under the operators of the group (other than the
 /// identity) a position stands, with the operator's number; row -1 when none does.
 struct Image_Match {
@@ -214,52 +205,31 @@ struct Image_Match {
   int32_t op = 0;
 };
 
-/// The operators of the group but the identity, by the first row of their rotation and the
-/// first coordinate of their translation (in the cell): the first coordinate of an image is
-/// worked out once for all the operators that share them (in a cubic F group, 12 of 191).
+/// Operators of the group but the identity that share the first row of their rotation and
+/// the first coordinate of their translation (in the cell): the first coordinate of an image
+/// is worked out once for all of them, by the first (in a cubic F group, 12 kinds of 191).
 struct First_Row_Operators {
-  std::array<double, 3> rotation{};
-  double translation = 0.0;
   std::vector<int32_t> ops;  ///< their numbers, ascending
 };
 
 std::vector<First_Row_Operators> Operators_By_First_Row(const Space_Group_Type& group) {
   // Two translations that differ by less than the rounding of their single precision are one
-  // (far below the reach of the check, which the operators of a kind share). A first row of
-  // entries -1, 0, 1 with a translation of 24ths (the twelfths of the groups, and the eighths
-  // of their settings with other origins) finds its kind by a table; any other by a search of
-  // the kinds.
+  // (far below the reach of the check, which the operators of a kind share).
   constexpr double Same_Translation = 1e-5;
-  constexpr int32_t Parts = 24;
-  constexpr int32_t Row_Kinds = 27 * Parts;
-  std::array<int16_t, Row_Kinds> kind_of{};
-  kind_of.fill(-1);
   std::vector<First_Row_Operators> by_row;
+  std::vector<std::pair<std::array<int32_t, 3>, double>> row_of_kind;  // rotation row, translation
   const int32_t ops = std::min(group.Multiplicity, static_cast<int32_t>(group.Sym_Ops.size()));
   for (int32_t k = 2; k <= ops; ++k) {
     const Sym_Op_Type& op = group.Sym_Ops[Slot(k)];
-    const std::array<double, 3> rotation{static_cast<double>(op.Rotation[0][0]), static_cast<double>(op.Rotation[0][1]),
-                                         static_cast<double>(op.Rotation[0][2])};
+    const std::array<int32_t, 3>& rotation = op.Rotation[0];
     const double translation = In_Cell(static_cast<double>(op.Translation[0]));
-    const double parts = translation * Parts;
-    const auto part = static_cast<int32_t>(parts + 0.5) % Parts;
-    const bool tabled = std::all_of(rotation.begin(), rotation.end(), [](double r) { return std::fabs(r) <= 1.0; }) &&
-                        std::fabs(parts - std::nearbyint(parts)) < Same_Translation;
-    const int32_t key = tabled ? (static_cast<int32_t>(rotation[0] + 1.0) * 9 + static_cast<int32_t>(rotation[1] + 1.0) * 3 +
-                                  static_cast<int32_t>(rotation[2] + 1.0)) * Parts + part
-                               : -1;
-    std::size_t kind = by_row.size();
-    if (key >= 0 && kind_of[static_cast<std::size_t>(key)] >= 0) {
-      kind = static_cast<std::size_t>(kind_of[static_cast<std::size_t>(key)]);
-    } else if (key < 0) {
-      const auto it = std::find_if(by_row.begin(), by_row.end(), [&](const First_Row_Operators& f) {
-        return f.rotation == rotation && std::fabs(Nearest_Difference(f.translation, translation)) < Same_Translation;
-      });
-      kind = static_cast<std::size_t>(it - by_row.begin());
-    }
-    if (kind == by_row.size()) {
-      by_row.push_back(First_Row_Operators{rotation, translation, {}});
-      if (key >= 0) kind_of[static_cast<std::size_t>(key)] = static_cast<int16_t>(kind);
+    const auto it = std::find_if(row_of_kind.begin(), row_of_kind.end(), [&](const auto& f) {
+      return f.first == rotation && std::fabs(Nearest_Difference(f.second, translation)) < Same_Translation;
+    });
+    const auto kind = static_cast<std::size_t>(it - row_of_kind.begin());
+    if (kind == row_of_kind.size()) {
+      row_of_kind.emplace_back(rotation, translation);
+      by_row.emplace_back();
     }
     by_row[kind].ops.push_back(k);
   }
@@ -276,11 +246,11 @@ Image_Match Image_Of_Earlier_Row(const Placed_Rows& placed, const Space_Group_Ty
   Image_Match match;
   for (const First_Row_Operators& f : by_row) {
     // The image's first coordinate alone rules out most operators.
-    const double y0 = In_Cell(f.translation + f.rotation[0] * x[0] + f.rotation[1] * x[1] + f.rotation[2] * x[2]);
+    const double y0 = In_Cell(Operator_Image_Component(group.Sym_Ops[Slot(f.ops.front())], x, 0));
     if (!placed.May_Be_Near(y0, element)) continue;
     for (const int32_t k : f.ops) {
       if (match.row >= 0 && k > match.op) break;
-      const int32_t row = placed.Near(In_Cell(Image_Of(group.Sym_Ops[Slot(k)], x)), element);
+      const int32_t row = placed.Near(In_Cell(Operator_Image(group.Sym_Ops[Slot(k)], x)), element);
       if (row >= 0) {
         match = {row, k};
         break;

@@ -404,6 +404,24 @@ extern const std::array<std::string_view, 72> Ref_Displacement_Symbols;  // 19 c
 // ---------------------------------------------------------------------------
 /// R x + t, not reduced to the cell.
 Real_Vector_3 Apply_Sym_Op(const Sym_Op_Type& op, const Real_Vector_3& x);
+/// Component i of R x + t, in the precision of x: row i of Multiply's product, summed from
+/// zero in the order of the columns, written out (the compiler leaves the generic loops
+/// rolled, at three times the instructions), plus the translation.
+template <class T>
+inline T Operator_Image_Component(const Sym_Op_Type& op, const Vector_3<T>& x, std::size_t i) {
+  const Int_Matrix_3x3& r = op.Rotation;
+  T s = 0;
+  s += static_cast<T>(r[i][0]) * x[0];
+  s += static_cast<T>(r[i][1]) * x[1];
+  s += static_cast<T>(r[i][2]) * x[2];
+  return s + static_cast<T>(op.Translation[i]);
+}
+/// R x + t (Apply_Sym_Op), inline for the loops over the operators of a group.
+template <class T>
+inline Vector_3<T> Operator_Image(const Sym_Op_Type& op, const Vector_3<T>& x) {
+  return {Operator_Image_Component(op, x, 0), Operator_Image_Component(op, x, 1), Operator_Image_Component(op, x, 2)};
+}
+
 /// Equal rotations and translations within 0.0002 per component (not reduced modulo 1).
 bool Equal_Sym_Ops(const Sym_Op_Type& a, const Sym_Op_Type& b);
 /// Equal rotations, translations differing by a lattice translation of `lattice`.

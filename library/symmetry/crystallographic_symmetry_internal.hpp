@@ -48,23 +48,6 @@ inline Real_Vector_3 Reduced(const Real_Vector_3& v) {
   };
   return {reduced(v[0]), reduced(v[1]), reduced(v[2])};
 }
-/// Component i of R x + t, in the precision of x: row i of Multiply's product, summed from
-/// zero in the order of the columns, written out (the compiler leaves the generic loops
-/// rolled, at three times the instructions), plus the translation.
-template <class T>
-inline T Operator_Image_Component(const Sym_Op_Type& op, const Vector_3<T>& x, std::size_t i) {
-  const Int_Matrix_3x3& r = op.Rotation;
-  T s = 0;
-  s += static_cast<T>(r[i][0]) * x[0];
-  s += static_cast<T>(r[i][1]) * x[1];
-  s += static_cast<T>(r[i][2]) * x[2];
-  return s + static_cast<T>(op.Translation[i]);
-}
-/// R x + t (Apply_Sym_Op), inline for the loops over the operators of a group.
-template <class T>
-inline Vector_3<T> Operator_Image(const Sym_Op_Type& op, const Vector_3<T>& x) {
-  return {Operator_Image_Component(op, x, 0), Operator_Image_Component(op, x, 1), Operator_Image_Component(op, x, 2)};
-}
 /// The integer product a b written out (Multiply's loops stay rolled); the elements must
 /// be small enough for the sums to stay in 32 bits, as those of rotations are.
 inline Int_Matrix_3x3 Rotation_Product(const Int_Matrix_3x3& a, const Int_Matrix_3x3& b) {
