@@ -100,13 +100,10 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
     const auto& it = model.Phase_Data_Set(ph).Items;
     if (!Writes_Structure_Plot(it.Jvi) && !Is_Profile_Matching(Model_Of(it.Jbt))) names.push_back(Viewer_File_Name(model, ph));
   }
-  if (Writes_Structure_Files(model.RUN_ITEMS.Rpa))
-    for (std::int32_t p = 1; p <= std::max(patterns, 1); ++p) {
-      names.push_back(FINAL_CIF_NAME(model, main_state, p));
-      // A profile refinement writes the profile CIF of each measured pattern, named after its data file.
-      if (model.RUN_ITEMS.Cry == Run_Job::Profile && p <= patterns && !model.INTEGRATED_DATA(p))
-        names.push_back(Profile_Cif_Name(model, p));
-    }
+  if (Writes_Structure_Files(model.RUN_ITEMS.Rpa)) {
+    const std::vector<std::string> cifs = Final_Cif_Names(model, main_state);
+    names.insert(names.end(), cifs.begin(), cifs.end());
+  }
   return names;
 }
 

@@ -350,11 +350,7 @@ void Final_Files(Model_Type& model, Main_State_Type& main_state, const Messages_
     if (model.Pattern_Data_Set(p).Items.PATTERN_REFINED != 0) Pattern_Files(model, main_state, messages, p, out);
   if (Writes_Structure_Files(model.RUN_ITEMS.Rpa)) {
     out.Add(Vesta_File_Name(model, std::nullopt));
-    for (std::int32_t p = 1; p <= std::max(Patterns(model), 1); ++p) {
-      out.Add(FINAL_CIF_NAME(model, main_state, p));
-      if (model.RUN_ITEMS.Cry == Run_Job::Profile && p <= Patterns(model) && !model.INTEGRATED_DATA(p))
-        out.Add(Profile_Cif_Name(model, p));
-    }
+    for (const std::string& name : Final_Cif_Names(model, main_state)) out.Add(name);
   }
   if (Writes_Sequential_Summary(model.RUN_ITEMS.Rpa)) out.Add(Sequential_Summary_File_Name(model));
 }
@@ -369,6 +365,17 @@ void Series_Copies(Model_Type& model, Main_State_Type& main_state, const Message
 }
 
 }  // namespace
+
+std::vector<std::string> Final_Cif_Names(Model_Type& model, Main_State_Type& main_state) {
+  std::vector<std::string> names;
+  for (std::int32_t p = 1; p <= std::max(Patterns(model), 1); ++p) {
+    names.push_back(FINAL_CIF_NAME(model, main_state, p));
+    // A profile refinement writes the profile CIF of each measured pattern, named after its data file.
+    if (model.RUN_ITEMS.Cry == Run_Job::Profile && p <= Patterns(model) && !model.INTEGRATED_DATA(p))
+      names.push_back(Profile_Cif_Name(model, p));
+  }
+  return names;
+}
 
 std::vector<std::string> Run_Input_Files(Model_Type& model, Main_State_Type& main_state) {
   Names_Type in;

@@ -29,6 +29,11 @@ struct Run_Output_Type {
 /// the dimension file. Names of files that are not there are left out.
 std::vector<std::string> Run_Input_Files(Model_Type& model, Main_State_Type& main_state);
 
+/// The CIFs of the final output, when the run writes structure files: the structure CIF of
+/// each pattern (of the one phase file when there is no pattern) and the profile CIF of each
+/// measured pattern of a profile refinement, named after its data file.
+std::vector<std::string> Final_Cif_Names(Model_Type& model, Main_State_Type& main_state);
+
 /// The files the run writes once its control file is read, as the control file asks for
 /// them: the listings and the log, the control file or the .new file that takes the model,
 /// and the files of the set-up, the cycles, the searches and the final output, of every
