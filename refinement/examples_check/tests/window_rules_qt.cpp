@@ -132,20 +132,23 @@ TEST(Window_Rules_Qt, AnImportAsksBeforeItPutsAnotherModelInTheWindow) {
   EXPECT_EQ(Read_All("pbso4.pcr"), original);
 }
 
-/// One editor on its example: how it starts, the lines that open and edit its model, its
-/// Save (with the selector's answers where it asks a name), and its Exit.
-struct Editor_Case {
+/// A window on its example: how it starts, the file that its question is about, the user's
+/// lines up to the question, and the lines that end the window once the question is answered.
+struct Window_Case {
   const char* Name;
   std::vector<std::string> Inputs;
   std::string Start;
   Arguments_Type Arguments;
   std::function<int(const Arguments_Type&)> Main;
   std::string File;
-  std::vector<std::string> Edit_And_Save;
-  std::vector<std::string> Exit;
+  std::vector<std::string> User;
+  std::vector<std::string> End;
 };
 
-std::vector<Editor_Case> Editors() {
+/// The editors: the user's lines open and edit the model and Save it (with the selector's
+/// answers where it asks a name); the window ends by its Exit.
+
+std::vector<Window_Case> Editors() {
   std::vector<std::string> pelquin = Pelquin_Edit;
   pelquin.push_back("menu 40008");
   return {
@@ -170,15 +173,15 @@ std::vector<Editor_Case> Editors() {
 // and says it is read-only, No preselected; No writes nothing and says so, in every editor.
 TEST(Window_Rules_Qt, EachEditorAsksBeforeItsSaveReplacesAReadOnlyFile) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  for (const Editor_Case& e : Editors()) {
+  for (const Window_Case& e : Editors()) {
     SCOPED_TRACE(e.Name);
     const Scratch scratch(std::string("read_only_") + e.Name, e.Inputs, e.Start);
     fs::permissions(e.File, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string original = Read_All(e.File);
     const std::string png = Screenshot(std::string("window_rules_") + e.Name + "_read_only.png");
     std::vector<std::string> then = {"answer no", "answer ok"};
-    then.insert(then.end(), e.Exit.begin(), e.Exit.end());
-    const kit_qt_test::Box_Shot shot = Shoot(e.Main, e.Arguments, e.Edit_And_Save, " is read-only: its owner", png, then);
+    then.insert(then.end(), e.End.begin(), e.End.end());
+    const kit_qt_test::Box_Shot shot = Shoot(e.Main, e.Arguments, e.User, " is read-only: its owner", png, then);
     EXPECT_EQ(shot.Fault, "");
     EXPECT_NE(shot.Text.find(e.File), std::string::npos) << shot.Text;
     EXPECT_EQ(shot.Title, e.Name);
@@ -208,7 +211,7 @@ TEST(Window_Rules_Qt, ASHELXImportOfAnotherKindOfFileSaysWhatIsWrongWithIt) {
 // file, the folder as what may not be written, and why.
 TEST(Window_Rules_Qt, ASaveIntoAFolderThatMayNotBeWrittenNamesTheFolder) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  for (const Editor_Case& e : Editors()) {
+  for (const Window_Case& e : Editors()) {
     const std::string name = e.Name;
     if (name != "pelquin" && name != "mirandel" && name != "gtessivar") continue;
     SCOPED_TRACE(e.Name);
@@ -217,8 +220,8 @@ TEST(Window_Rules_Qt, ASaveIntoAFolderThatMayNotBeWrittenNamesTheFolder) {
     if (!unwritable.Made()) GTEST_SKIP() << "no folder can be made unwritable here";
     const std::string png = Screenshot(std::string("window_rules_") + e.Name + "_folder_message.png");
     std::vector<std::string> then = {"answer ok"};
-    then.insert(then.end(), e.Exit.begin(), e.Exit.end());
-    const kit_qt_test::Box_Shot shot = Shoot(e.Main, e.Arguments, e.Edit_And_Save, "may not be written", png, then);
+    then.insert(then.end(), e.End.begin(), e.End.end());
+    const kit_qt_test::Box_Shot shot = Shoot(e.Main, e.Arguments, e.User, "may not be written", png, then);
     EXPECT_EQ(shot.Fault, "");
     EXPECT_NE(shot.Text.find(e.File + " (its folder " + scratch.Start().string() + " may not be written: "),
               std::string::npos)
@@ -227,41 +230,24 @@ TEST(Window_Rules_Qt, ASaveIntoAFolderThatMayNotBeWrittenNamesTheFolder) {
   }
 }
 
-/// A window that writes a file under a name the user did not give (one the program makes, or
-/// one its dialog shows): how it starts, the file of an earlier session laid beside its inputs,
-/// the user's lines up to the question, and the lines that answer No and end it.
-struct Made_Name_Case {
-  const char* Name;
-  std::vector<std::string> Inputs;
-  std::string Start;
-  Arguments_Type Arguments;
-  std::function<int(const Arguments_Type&)> Main;
-  std::string File;
-  std::vector<std::string> User;
-  std::vector<std::string> Then;
-};
-
-std::vector<Made_Name_Case> Made_Name_Cases() {
-  const std::vector<std::string> no = {"answer no", "answer ok"};
-  const auto then = [&no](std::vector<std::string> end) {
-    end.insert(end.begin(), no.begin(), no.end());
-    return end;
-  };
+/// The windows that write a file under a name the user did not give (one the program makes,
+/// or one its dialog shows), the file of an earlier session laid beside their inputs.
+std::vector<Window_Case> Made_Name_Cases() {
   return {
       {"kestbar_builder", {"pyrite_single_crystal_neutron", "builder/nacl.cif"}, "pyrite_single_crystal_neutron",
        {"kestbar", "pyrite.pcr"}, windowed_mains::Kestbar, "nacl.tvpcr",
-       {"menu 40132", "field 1056 nacl.cif", "button 1108"}, then({"button 2", "menu 40009"})},
+       {"menu 40132", "field 1056 nacl.cif", "button 1108"}, {"button 2", "menu 40009"}},
       {"zorvek_peaks", {"zorvek"}, "zorvek", {"zorvek", "pbso4.dat"}, windowed_mains::Zorvek, "peak.aps",
-       {"answer ok", "radio 1010", "button 1", "menu 40096", "menu 40092", "button 1"}, then({"menu 40005"})},
+       {"answer ok", "radio 1010", "button 1", "menu 40096", "menu 40092", "button 1"}, {"menu 40005"}},
       {"wks2k_series", {"pbso4_xray"}, "pbso4_xray",
        {"wks2k", "seq", "pbso4", "pb.dat", "1", "1", "y", "n", "n", "n", "n"}, windowed_mains::Wks2k,
-       "pbso4_init_save.pcr", {}, then({"menu 40004"})},
+       "pbso4_init_save.pcr", {}, {"menu 40004"}},
       {"pardune_pattern", {"pardune"}, "pardune", {"pardune"}, windowed_mains::Pardune, "nacl_parvox.xy",
-       {"menu 40002", "file nacl.cif", "menu 40009"}, then({"menu 40008"})},
+       {"menu 40002", "file nacl.cif", "menu 40009"}, {"menu 40008"}},
       {"mirandel_import", {"mirandel"}, "mirandel", {"mirandel"}, windowed_mains::Mirandel, "acentric_density.bin",
-       {"menu 40026", "file acentric_density.map"}, then({"menu 40024"})},
+       {"menu 40026", "file acentric_density.map"}, {"menu 40024"}},
       {"pelquin_resolution", {"pbso4_xray"}, "pbso4_xray", {"pelquin"}, windowed_mains::Pelquin, "cw.irf",
-       {"menu 40045", "field 1460 cw", "field 1488 1", "button 1458"}, then({"button 1486", "menu 40005"})},
+       {"menu 40045", "field 1460 cw", "field 1488 1", "button 1458"}, {"button 1486", "menu 40005"}},
   };
 }
 
@@ -270,12 +256,14 @@ std::vector<Made_Name_Case> Made_Name_Cases() {
 // it as it was.
 TEST(Window_Rules_Qt, EachWindowAsksBeforeItReplacesAFileOfANameTheUserDidNotGive) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
-  for (const Made_Name_Case& c : Made_Name_Cases()) {
+  for (const Window_Case& c : Made_Name_Cases()) {
     SCOPED_TRACE(c.Name);
     const Scratch scratch(c.Name, c.Inputs, c.Start);
     std::ofstream(c.File) << "of an earlier session\n";
     const std::string png = Screenshot(std::string("window_rules_") + c.Name + "_question.png");
-    const kit_qt_test::Box_Shot shot = Shoot(c.Main, c.Arguments, c.User, c.File + " exists already", png, c.Then);
+    std::vector<std::string> then = {"answer no", "answer ok"};
+    then.insert(then.end(), c.End.begin(), c.End.end());
+    const kit_qt_test::Box_Shot shot = Shoot(c.Main, c.Arguments, c.User, c.File + " exists already", png, then);
     EXPECT_EQ(shot.Fault, "");
     EXPECT_NE(shot.Text.find("Replace it?"), std::string::npos) << shot.Text;
     EXPECT_EQ(shot.Title, c.Arguments.front());
