@@ -139,6 +139,30 @@ Model_File_Stamp_Type Stamp_Of_Model_File(const std::string& path);
 /// A read-only file is asked about first (May_Write_File), whatever the stamps say.
 bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& seen, std::string_view changed_by = {});
 
+/// Whether `path` is the model's own file as `seen` noted it (read from or last written to),
+/// unchanged on disk since and not read-only: the file that a Save of the model replaces with
+/// no question.
+bool Is_Own_Unchanged_File(const std::string& path, const Model_File_Stamp_Type& seen);
+
+/// The save selector of a window's model: Ask_File for `request` (a Save), where the model's
+/// own file that Is_Own_Unchanged_File finds (`seen`) is taken with no replace question. Of
+/// every other file that exists the selector asks, and of the own file when it changed on
+/// disk or is read-only.
+std::vector<std::string> Ask_Model_File(File_Request request, const Model_File_Stamp_Type& seen);
+
+/// The rule of a write of the model (Save, the save before a run, Exit's and Close's) to
+/// `path`, where `seen` is the stamp of the model's own file and `name` says where `path`
+/// comes from. Over the model's own file (the file `seen` names, or, none seen, a name given
+/// as Own_File): May_Write_Over_Newer, which asks no replace question but of a read-only file
+/// or one changed on disk. Over another file, by May_Write_File with `written`: a name chosen
+/// in a selector asks nothing more (the selector asked); a name that the model took from its
+/// form (a folder field moved it, a code typed) or that the program made asks before it
+/// replaces a file that this window did not read or write. The file written is noted in
+/// `written`.
+bool May_Write_Model(Written_Files_Type& written, const std::string& path, Written_Name name,
+                     const Model_File_Stamp_Type& seen, std::string_view what = "file",
+                     std::string_view changed_by = {});
+
 /// Appends the trimmed text as a line of the "Info Window", opened at the first call with
 /// half the screen's height: kind 1 an editable pane, any other kind a read-only one. Later
 /// calls only append; their kind is not looked at.

@@ -5,6 +5,7 @@
 // Each sets Dialog_Result: 1 when the user chose, 2 when the user cancelled.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ struct File_Request {
   std::string Name;            ///< proposed name (or folder to start in)
   bool Change_Folder = false;  ///< make the chosen file's folder the current folder (the names come back absolute)
   bool Ask_Replace = true;     ///< saving: ask before a chosen file that exists is replaced
+  /// Saving: true for a chosen name that is the model's own file as the window read or wrote
+  /// it, which is replaced with no question (kit::Ask_Model_File sets it); empty: every file
+  /// that exists is asked about.
+  std::function<bool(const std::string&)> Own_Unchanged_File = {};
 };
 
 /// One entry of a filter: its description and its patterns.
@@ -38,7 +43,8 @@ void Set_Selector_Folder(const std::string& folder);
 std::string Selector_Folder();
 
 /// Asks for a file; the chosen names (one, or several for Open_Many), empty when the user
-/// cancelled. Save asks before a file that exists is replaced; No cancels.
+/// cancelled. Save asks before a file that exists is replaced (not the model's own file that
+/// Own_Unchanged_File names); No cancels.
 std::vector<std::string> Ask_File(const File_Request& request);
 /// Asks for a folder; empty when cancelled.
 std::optional<std::string> Ask_Folder(const std::string& title, const std::string& start = "");

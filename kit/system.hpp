@@ -54,6 +54,16 @@ char Path_Separator();
 int32_t Argument_Count();
 /// Argument n (1 the first after the program's name, 0 the name); blank outside the range.
 std::string Argument(int32_t n);
+/// The folder that was current when the kit started: the folder where the command was typed,
+/// whatever folder a stored setting moves the program to afterwards (before the kit starts,
+/// the current folder).
+std::string Start_Folder();
+/// A name typed on the command line taken as a path, as every command line takes it: from
+/// Start_Folder() when it is relative, absolute and normal ("pbso4.pcr" typed in A is
+/// A/pbso4.pcr, even once a stored working folder made B current); blank stays blank.
+std::string Path_From_Start(const std::string& name);
+/// Argument n taken as a path (Path_From_Start).
+std::string Argument_Path(int32_t n);
 
 /// The name of the program that runs: the file name of its argument 0 ("pelquin"), which
 /// titles its boxes that have no title of their own; blank before the kit is started.

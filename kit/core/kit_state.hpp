@@ -38,6 +38,8 @@ struct Error_Type {
 struct Kit_Type {
   Backend_Type Backend;
   std::vector<std::string> Arguments;
+  /// The folder current when the kit started (Start_Folder).
+  std::string Start_Folder;
   Model_Type Model;                // what the backends show
   Error_Type Error;
   int32_t Next_Child = 1;

@@ -59,7 +59,8 @@ std::vector<std::string> Ask_File(const File_Request& request) {
   if (asked.Name.empty()) asked.Name = kit.Selector_Folder;
   std::vector<std::string> names = kit.Backend.Ask_File(asked);
   if (request.Mode != File_Mode::Open_Many && names.size() > 1) names.resize(1);
-  if (!names.empty() && request.Mode == File_Mode::Save && request.Ask_Replace && std::filesystem::exists(names.front())) {
+  if (!names.empty() && request.Mode == File_Mode::Save && request.Ask_Replace && std::filesystem::exists(names.front()) &&
+      !(request.Own_Unchanged_File && request.Own_Unchanged_File(names.front()))) {
     const Box_Answer answer = Message_Box(Box_Buttons::Yes_No, Box_Icon::Question,
                                           names.front() + " exists already. Replace it?", request.Title, 2);
     if (answer != Box_Answer::Yes) names.clear();

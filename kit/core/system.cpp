@@ -147,6 +147,7 @@ void Start_Kit(Backend_Type backend, std::vector<std::string> arguments) {
   Running_Kit = std::make_unique<detail::Kit_Type>();
   Running_Kit->Backend = std::move(backend);
   Running_Kit->Arguments = std::move(arguments);
+  Running_Kit->Start_Folder = Current_Folder();
 }
 
 void Close_Kit() {
@@ -180,6 +181,20 @@ std::string Argument(int32_t n) {
   if (n < 0 || n >= static_cast<int32_t>(args.size())) return "";
   return args[static_cast<std::size_t>(n)];
 }
+
+std::string Start_Folder() {
+  const detail::Kit_Type* kit = detail::Kit_Or_Null();
+  return kit ? kit->Start_Folder : Current_Folder();
+}
+
+std::string Path_From_Start(const std::string& name) {
+  if (name.find_first_not_of(' ') == std::string::npos) return "";
+  const fs::path typed(name);
+  const fs::path path = typed.is_absolute() ? typed : fs::path(Start_Folder()) / typed;
+  return path.lexically_normal().string();
+}
+
+std::string Argument_Path(int32_t n) { return Path_From_Start(Argument(n)); }
 
 std::string Program_Name() {
   if (!Kit_Started()) return "";

@@ -63,6 +63,13 @@ const char* Icon_Word(kit::Box_Icon icon) {
   return "none";
 }
 
+/// `path` absolute and normal, as the window notes the files it writes.
+std::string Absolute_Name(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
 kit::Box_Answer Preselected(const kit::Box_Request& request) {
   const bool yes_no = request.Buttons == kit::Box_Buttons::Yes_No || request.Buttons == kit::Box_Buttons::Yes_No_Cancel;
   if (request.Default_Button == 2) return yes_no ? kit::Box_Answer::No : kit::Box_Answer::Cancel;
@@ -314,9 +321,7 @@ bool May_Write_File(const std::string& path, Written_Name name, std::string_view
 }
 
 bool May_Write_File(Written_Files_Type& written, const std::string& path, Written_Name name, std::string_view what) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  const std::string file = ec ? path : absolute.lexically_normal().string();
+  const std::string file = Absolute_Name(path);
   std::vector<std::string>& paths = written.Paths;
   const bool here = std::find(paths.begin(), paths.end(), file) != paths.end();
   const bool made = name == Written_Name::Program || name == Written_Name::Typed;
@@ -360,6 +365,27 @@ bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& 
     return true;
   Info_Message("Nothing was written: " + path + " is left as it is on disk, and the edits shown stay unsaved.");
   return false;
+}
+
+bool Is_Own_Unchanged_File(const std::string& path, const Model_File_Stamp_Type& seen) {
+  return seen.Exists && Stamp_Of_Model_File(path) == seen && !Is_Read_Only_File(path);
+}
+
+std::vector<std::string> Ask_Model_File(File_Request request, const Model_File_Stamp_Type& seen) {
+  request.Own_Unchanged_File = [seen](const std::string& chosen) { return Is_Own_Unchanged_File(chosen, seen); };
+  return Ask_File(request);
+}
+
+bool May_Write_Model(Written_Files_Type& written, const std::string& path, Written_Name name,
+                     const Model_File_Stamp_Type& seen, std::string_view what, std::string_view changed_by) {
+  const std::string file = Absolute_Name(path);
+  const bool own = seen.Exists ? file == seen.Path : name == Written_Name::Own_File;
+  // The model moved away from its own file, its name taken from the form: the question names
+  // the file by its whole path, which tells the folder it lies in.
+  if (!own) return May_Write_File(written, file, name == Written_Name::Own_File ? Written_Name::Typed : name, what);
+  if (!May_Write_Over_Newer(path, seen, changed_by)) return false;
+  if (std::find(written.Paths.begin(), written.Paths.end(), file) == written.Paths.end()) written.Paths.push_back(file);
+  return true;
 }
 
 void Write_Scroll_Text(std::string_view text, int32_t kind) {

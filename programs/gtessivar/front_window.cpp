@@ -16,6 +16,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/path_names.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "kit/program_messages.hpp"
 #include "library/text/text_lines.hpp"
@@ -225,7 +226,7 @@ void Open_Smb_File(Gui_State_Type& s) {
   s = std::move(before);
 }
 
-bool Write_Smb_File(Gui_State_Type& s) {
+bool Write_Smb_File(Gui_State_Type& s, kit::Written_Name from) {
   const std::string name = orvl::Trim_Text(s.File_Code) + ".smb";
   for (const std::string& refused : s.Refused_Files) {
     std::error_code ec;
@@ -233,7 +234,7 @@ bool Write_Smb_File(Gui_State_Type& s) {
     kit::Error_Message("The file " + name + " was refused when it was read: it is not written over");
     return false;
   }
-  if (!kit::May_Write_Over_Newer(name, s.Model_File_Stamp)) return false;
+  if (!kit::May_Write_Model(s.Written, name, from, s.Model_File_Stamp, "input file")) return false;
   std::vector<std::string> screen;
   const std::vector<std::string> lines = Smb_Lines(s, screen);
   for (const std::string& l : screen) std::printf("%s\n", l.c_str());
@@ -261,7 +262,9 @@ void Write_Smb_File_As(Gui_State_Type& s) {
   // code the dialog showed before.
   kit::Select_Dialog(Dialog_Input);
   kit::Put_Text(Id_Code, orvl::Trim_Text(s.File_Code));
-  Write_Smb_File(s);
+  // The selector asked about the file it gave, not about the .smb file of another name.
+  const bool smb = !chosen.empty() && orvl::Path_Extension(chosen[0]) == ".smb";
+  Write_Smb_File(s, smb ? kit::Written_Name::Chosen : kit::Written_Name::Typed);
 }
 
 namespace {

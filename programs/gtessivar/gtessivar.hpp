@@ -72,6 +72,9 @@ struct Gui_State_Type {
   /// The .smb file as it was read or last written: a write over it asks first when another
   /// program changed it since.
   kit::Model_File_Stamp_Type Model_File_Stamp;
+  /// The files that this window wrote: the form's folder field moved to another folder asks
+  /// before it replaces a file there that is not one of them.
+  kit::Written_Files_Type Written;
 };
 
 /// A message of the front; the window shows it in an "Error Message" box.
@@ -133,8 +136,10 @@ Smb_Reading Read_Smb_File(Gui_State_Type& state);
 void Open_Smb_File(Gui_State_Type& state);
 /// Writes the .smb file of the code; false, with the message shown, when it is not written
 /// (a file refused when it was read is not written over, nor one changed on disk since it
-/// was read or written unless the user agrees).
-bool Write_Smb_File(Gui_State_Type& state);
+/// was read or written unless the user agrees, nor, unless the user agrees, another file that
+/// this window did not write, where the form's code or folder moved the model: `name` says
+/// whether the name came from the form or from the save selector, which asked already).
+bool Write_Smb_File(Gui_State_Type& state, kit::Written_Name name = kit::Written_Name::Typed);
 /// Writes the .smb file under a name chosen in the save selector, which becomes the code the
 /// dialog shows and the next Save and Run take.
 void Write_Smb_File_As(Gui_State_Type& state);

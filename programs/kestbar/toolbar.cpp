@@ -91,11 +91,14 @@ void Read_Command_Line(Kestbar_Type& kb, const std::vector<std::string>& argumen
   const std::size_t count = arguments.empty() ? 0 : arguments.size() - 1;
   std::string name;
   if (count == 1 || count == 2) {
-    name = arguments[1];
+    // A name typed on the command line is a path from the folder where it was typed, as in
+    // every program: the working folder of the settings never turns it into another
+    // folder's file.
+    name = kit::Path_From_Start(orvl::Strip_Text(arguments[1]));
     if (count == 2) kb.Second_Argument = arguments[2];
     const std::size_t sep = Last_Separator(name);
     if (sep != std::string::npos) {
-      f.working_directory = orvl::Strip_Text(name.substr(0, sep + 1));
+      f.working_directory = name.substr(0, sep + 1);
       name = name.substr(sep + 1);
     }
   }

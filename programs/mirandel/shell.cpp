@@ -529,8 +529,9 @@ void Save_Input_Data(Mirandel_Type& m) {
   std::string proposal = d.input_file;
   if (f.file_kind == Binary_Map) proposal = With_Extension(orvl::Trim_Text(d.bin_file), ".inp");
   if (f.file_kind == Ascii_Map || f.file_kind == Map_Format) proposal = With_Extension(orvl::Trim_Text(d.map_file), ".inp");
-  const std::vector<std::string> names =
-      kit::Ask_File({kit::File_Mode::Save, "Save Input Data", "Fourier Input File|*.inp|", proposal, false});
+  // The job's own file, as it was read or saved, is replaced with no question.
+  const std::vector<std::string> names = kit::Ask_Model_File(
+      {kit::File_Mode::Save, "Save Input Data", "Fourier Input File|*.inp|", proposal, false}, f.Model_File_Stamp);
   // A save not made keeps the edits as edits: Quit and the Fourier Program still ask about them.
   if (names.empty()) {
     f.cancelled = true;

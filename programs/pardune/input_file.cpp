@@ -212,8 +212,10 @@ bool Write_Input_File(Pardune_Type& p, bool ask_name) {
   if (!ask_name && !own.empty() && orvl::Lower_Case(orvl::Path_Extension(own)) == ".qkd")
     return Write_Input_Lines(p, own, Input_File_Lines(p), true);
   const std::string base = orvl::Trim_Text(p.Base_Name);
-  const std::vector<std::string> chosen = kit::Ask_File(
-      {kit::File_Mode::Save, "Powder Pattern Calculation", Input_Filter, base.empty() ? "" : base + ".qkd", false});
+  // The model's own .qkd file, as it was read or written, is replaced with no question.
+  const std::vector<std::string> chosen = kit::Ask_Model_File(
+      {kit::File_Mode::Save, "Powder Pattern Calculation", Input_Filter, base.empty() ? "" : base + ".qkd", false},
+      p.Model_File_Stamp);
   if (chosen.empty()) return false;
   return Write_Input_Lines(p, chosen.front(), Input_File_Lines(p), false);
 }

@@ -173,6 +173,9 @@ void Read_Command_Line(Pelquin_Type& e) {
   if (kit::Argument_Count() < 1) return;
   const std::string buffer = kit::Argument(1).substr(0, 250);
   const auto sep = buffer.find_last_of(std::string("/\\") + kit::Path_Separator());
+  // A file named in another folder is that folder's file: the editor works there, as when the
+  // file is opened.
+  if (sep != std::string::npos) kit::Change_Folder(kit::Path_From_Start(buffer.substr(0, sep + 1)));
   std::string code = orvl::Strip_Text(sep == std::string::npos ? buffer : buffer.substr(sep + 1));
   const auto dot = code.find('.');
   if (dot != std::string::npos) code = code.substr(0, dot);

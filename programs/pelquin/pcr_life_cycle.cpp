@@ -201,7 +201,8 @@ std::string Ask_Save_Name(const Pelquin_Type& e) {
   request.Filter = Pcr_Filter;
   request.Name = code.empty() ? Selector_Folder(e) : Absolute_Code(code) + ".pcr";
   request.Change_Folder = true;
-  const std::vector<std::string> chosen = kit::Ask_File(request);
+  // The model's own control file, as it was read or written, is replaced with no question.
+  const std::vector<std::string> chosen = kit::Ask_Model_File(request, e.State.Model_File_Stamp);
   return chosen.empty() ? std::string() : chosen.front();
 }
 

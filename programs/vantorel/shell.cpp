@@ -181,13 +181,14 @@ void Field_Pixel(const Shell_Type& s, const kit::Message_Type& m, int32_t& x, in
 
 /// The file chosen in a selector; none when the user cancelled.
 std::optional<std::string> Choose_File(kit::File_Mode mode, const std::string& title, const std::string& filter,
-                                       const std::string& proposed) {
+                                       const std::string& proposed, const kit::Model_File_Stamp_Type& own = {}) {
   kit::File_Request request;
   request.Mode = mode;
   request.Title = title;
   request.Filter = filter;
   request.Name = proposed;
-  const std::vector<std::string> names = kit::Ask_File(request);
+  // Saving, the model's own file as it was read or written is replaced with no question.
+  const std::vector<std::string> names = kit::Ask_Model_File(request, own);
   if (names.empty()) return std::nullopt;
   return names.front();
 }
@@ -214,7 +215,8 @@ bool Write_File(Shell_Type& s) {
 
 bool Save_As_Command(Shell_Type& s) {
   const std::optional<std::string> name = Choose_File(kit::File_Mode::Save, "Save Vantorel files",
-                                                      "Vantorel Input File|*.vtl;*.qkd|", s.Structure_File_Name);
+                                                      "Vantorel Input File|*.vtl;*.qkd|", s.Structure_File_Name,
+                                                      s.Model_File_Stamp);
   if (!name) return false;
   s.Structure_File_Name = *name;
   Show_File_Name(s.Structure_File_Name);

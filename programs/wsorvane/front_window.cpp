@@ -66,14 +66,16 @@ void Open_Main_Window(Front_State_Type& s) {
   s.Installation_Directory = Cut(kit::Environment_Variable("KESTRANE"), 150);
 }
 
-/// The file dialog for a .red file; blank when cancelled.
-std::string Ask_Red_File(kit::File_Mode mode, const std::string& title, const std::string& name) {
+/// The file dialog for a .red file; blank when cancelled. Saving, the model's own file as it
+/// was read or written (`seen`) is replaced with no question.
+std::string Ask_Red_File(kit::File_Mode mode, const std::string& title, const std::string& name,
+                         const kit::Model_File_Stamp_Type& seen = {}) {
   kit::File_Request r;
   r.Mode = mode;
   r.Title = title;
   r.Filter = Red_Filter;
   r.Name = name;
-  const std::vector<std::string> chosen = kit::Ask_File(r);
+  const std::vector<std::string> chosen = kit::Ask_Model_File(r, seen);
   return chosen.empty() ? std::string() : chosen[0];
 }
 
@@ -86,7 +88,7 @@ bool Save_Command(Front_State_Type& s) {
   if (s.Front_Status != Status_Ready) return false;
   const std::string proposed =
       orvl::Strip_Text(s.Code).empty() ? orvl::Trim_Text(s.Instruction_File) : orvl::Trim_Text(s.Code) + ".red";
-  const std::string chosen = Ask_Red_File(kit::File_Mode::Save, "Save Sorvane Files", proposed);
+  const std::string chosen = Ask_Red_File(kit::File_Mode::Save, "Save Sorvane Files", proposed, s.Model_File_Stamp);
   if (chosen.empty()) return false;
   // A save that fails leaves the model its own file, its code and its folder.
   const std::string code = s.Code, file = s.Instruction_File, folder = s.Work_Directory, current = kit::Current_Folder();

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/backend.hpp"
 #include "kit/system.hpp"
@@ -42,6 +45,27 @@ TEST_F(Kit_System, ArgumentsCountAfterTheProgramName) {
   EXPECT_EQ(kit::Argument(-1), "");
   kit::Start_Kit(kit::Backend_Type{}, {});
   EXPECT_EQ(kit::Argument_Count(), 0);
+}
+
+// A name typed on the command line is a path from the folder where the program started, also
+// once the program moved to another folder (a working folder kept in its settings).
+TEST_F(Kit_System, AnArgumentIsAPathFromTheFolderWhereTheProgramStarted) {
+  fs::create_directories(folder_ / "a" / "sub");
+  fs::create_directories(folder_ / "b");
+  const fs::path a = fs::canonical(folder_ / "a"), b = fs::canonical(folder_ / "b");
+  fs::current_path(a);
+  kit::Start_Kit(kit::Backend_Type{}, {"kestbar", "pbso4.pcr", "sub/../x.pcr", "/abs/y.pcr", "  ", "./z"});
+  ASSERT_TRUE(kit::Change_Folder(b.string()));
+  EXPECT_EQ(kit::Start_Folder(), a.string());
+  const std::vector<std::pair<int32_t, std::string>> cases = {
+      {1, (a / "pbso4.pcr").string()}, {2, (a / "x.pcr").string()}, {3, "/abs/y.pcr"},
+      {4, ""},                         {5, (a / "z").string()},     {6, ""},
+  };
+  for (const auto& [n, path] : cases) EXPECT_EQ(kit::Argument_Path(n), path) << n;
+  EXPECT_EQ(kit::Path_From_Start("sub/run.pcr"), (a / "sub" / "run.pcr").string());
+  // A kit started again starts from the folder current then.
+  kit::Start_Kit(kit::Backend_Type{}, {"kestbar", "pbso4.pcr"});
+  EXPECT_EQ(kit::Argument_Path(1), (b / "pbso4.pcr").string());
 }
 
 TEST_F(Kit_System, CallsBeforeTheStartAreAFailureNotACrash) {

@@ -336,6 +336,94 @@ TEST_F(WindowMessages, AFileTheWindowWroteIsReplacedAgainWithoutAQuestion) {
   kit::Close_Kit();
 }
 
+// The save selector of a model offers its own file: taken as it was read or written, it is
+// replaced with no question; changed on disk since, or read-only, it is asked about, as every
+// other file that exists is (No gives no name).
+TEST_F(WindowMessages, TheSaveSelectorAsksNoReplaceQuestionOfTheModelsOwnFileAsItWasSeen) {
+  const fs::path own = dir_ / "pyrite.inp", other = dir_ / "other.inp", none = dir_ / "new.inp";
+  struct Case {
+    const char* What;
+    std::function<void()> Change;  // of the model's own file once it was seen
+    fs::path Chosen;
+    bool Asked;
+  };
+  const std::vector<Case> cases = {
+      {"own, as seen", [] {}, own, false},
+      {"own, changed on disk", [&] { std::ofstream(own) << "another program's\n"; }, own, true},
+      {"own, read-only", [&] { fs::permissions(own, fs::perms::owner_read); }, own, true},
+      {"another file", [] {}, other, true},
+      {"a new name", [] {}, none, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove(own);
+    std::ofstream(own) << "the job\n";
+    std::ofstream(other) << "another job\n";
+    const Model_File_Stamp_Type seen = Stamp_Of_Model_File(own.string());
+    c.Change();
+    std::vector<std::string> script = {"file " + c.Chosen.string()};
+    if (c.Asked) script.emplace_back("answer no");
+    Start(script);
+    const std::vector<std::string> names =
+        Ask_Model_File({File_Mode::Save, "Save Input Data", "Fourier Input File|*.inp|", own.string(), false}, seen);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), c.Asked ? 1u : 0u);
+    if (c.Asked) {
+      EXPECT_NE(boxes[0].find(c.Chosen.string() + " exists already. Replace it?"), std::string::npos) << boxes[0];
+      EXPECT_TRUE(names.empty());
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{c.Chosen.string()});
+    }
+    kit::Close_Kit();
+    fs::permissions(own, fs::perms::owner_all);
+  }
+}
+
+// The write of a model: over its own file nothing is asked but of a change on disk; over
+// another file that exists, where the form moved the model (its folder field, its code), the
+// question comes first, until this window wrote that file; a name chosen in a selector asks
+// nothing more.
+TEST_F(WindowMessages, AModelMovedByItsFormAsksBeforeItReplacesAnotherFile) {
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  const fs::path own = dir_ / "a" / "job.smb", there = dir_ / "b" / "job.smb", chosen = dir_ / "b" / "chosen.smb";
+  for (const fs::path& p : {own, there, chosen}) std::ofstream(p) << "the user's\n";
+  const Model_File_Stamp_Type seen = Stamp_Of_Model_File(own.string());
+  struct Step {
+    fs::path Path;
+    Written_Name Name;
+    const char* Answer;  // blank: nothing is asked
+    bool Writes;
+  };
+  const std::vector<Step> steps = {
+      {own, Written_Name::Typed, "", true},      {there, Written_Name::Typed, "no", false},
+      {there, Written_Name::Own_File, "yes", true}, {there, Written_Name::Typed, "", true},
+      {chosen, Written_Name::Chosen, "", true},  {dir_ / "b" / "new.smb", Written_Name::Typed, "", true},
+  };
+  Written_Files_Type written;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Path.string() + " " + s.Answer);
+    std::vector<std::string> script;
+    if (*s.Answer) script.push_back(std::string("answer ") + s.Answer);
+    if (!s.Writes) script.emplace_back("answer ok");
+    Start(script);
+    EXPECT_EQ(May_Write_Model(written, s.Path.string(), s.Name, seen, "input file"), s.Writes);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), script.size());
+    if (*s.Answer) {
+      EXPECT_EQ(boxes[0].rfind("box exclamation|prog|The input file " + s.Path.string() + " exists already.", 0), 0u)
+          << boxes[0];
+    }
+    kit::Close_Kit();
+  }
+  // The own file changed on disk: the question of a newer file, not of one that exists.
+  std::ofstream(own) << "another program's\n";
+  Start({"answer no", "answer ok"});
+  EXPECT_FALSE(May_Write_Model(written, own.string(), Written_Name::Typed, seen));
+  EXPECT_NE(Boxes()[0].find("was changed on disk since the model shown was read or saved"), std::string::npos);
+  kit::Close_Kit();
+}
+
 // The re-read rule: a model without edits is read again at once or after the window's own
 // question; with edits the question says they would be lost and No keeps them.
 TEST_F(WindowMessages, AReadAgainOverEditsAsksWithNoPreselected) {

@@ -159,6 +159,42 @@ TEST_F(Front_Window, SaveAsTakesTheNameSavedAsForTheNextSave) {
   EXPECT_EQ(s_.File_Code, "copy");
 }
 
+// Browse... moves the Working Directory to B, which holds another project's file of the same
+// name: Save and Run's save ask before they replace it, naming it; No writes nothing there and
+// runs nothing. Yes writes the edit there, Run runs tessivar there on it, and a later Save of
+// that file, now the window's own, asks nothing. The file opened in A keeps what it held.
+TEST_F(Front_Window, AFormMovedToAnotherFolderAsksBeforeItReplacesAFileThere) {
+  const std::string text = "TITLE t\nSPGR  P n m a\nKVEC 0.5 0.0 0.0 X\nBASIR AXIAL\nATOM Fe1  Fe  0.2000 0.2500 0.4000\n";
+  fs::create_directories("b");
+  std::ofstream("in.smb") << text;
+  std::ofstream("b/in.smb") << "another project's\n";
+  const std::string b = (scratch_ / "b").string(), there = b + "/in.smb";
+  const std::string asked = "The input file " + there + " exists already.\r\nReplace it?";
+  for (const char* command : {"menu 40008", "menu 40002"}) {
+    SCOPED_TRACE(command);
+    fs::current_path(scratch_);
+    s_ = gtessivar::Gui_State_Type{};
+    EXPECT_TRUE(Run({"gtessivar", "in.smb"}, {"field 1004 Edited", "button 1023", "folder " + b, command, "answer no",
+                                               "answer ok", "menu 40004", "answer no"}))
+        << Record_Text() << failure_;
+    EXPECT_TRUE(Recorded("box exclamation|gtessivar|" + asked + " -> no")) << Record_Text();
+    EXPECT_EQ(Read_All(there), "another project's\n");
+    EXPECT_FALSE(fs::exists(scratch_ / "b" / "in.qnr"));
+    kit::Close_Kit();
+  }
+  fs::current_path(scratch_);
+  s_ = gtessivar::Gui_State_Type{};
+  EXPECT_FALSE(Run({"gtessivar", "in.smb"}, {"field 1004 Edited", "button 1023", "folder " + b, "menu 40002",
+                                              "answer yes", "window 1", "close", "field 1004 Again", "menu 40008"}))
+      << failure_;
+  EXPECT_NE(Read_All(there).find("TITLE Again"), std::string::npos) << Record_Text();
+  EXPECT_TRUE(fs::exists(scratch_ / "b" / "in.qnr")) << Record_Text();
+  EXPECT_EQ(std::count_if(kit::Headless_Record().begin(), kit::Headless_Record().end(),
+                          [](const std::string& l) { return l.find("exists already") != std::string::npos; }),
+            1);
+  EXPECT_EQ(Read_All(scratch_ / "in.smb"), text);
+}
+
 // A save over the .smb file, changed on disk by another program since it was read, asks
 // first: No writes nothing and says so, Yes writes.
 TEST_F(Front_Window, ASaveOverAFileChangedOnDiskAsksFirst) {

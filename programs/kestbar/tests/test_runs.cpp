@@ -74,6 +74,36 @@ TEST_F(Toolbar_Refinement_Run, WindowedAndConsoleBuildsWaitedFor) {
   EXPECT_EQ(kb_.Tail_Argument, " lprompt");
 }
 
+// Select Working Directory chose B yesterday (the settings keep it); today, in A, a bare name
+// typed on the command line is A's file: the status bar shows A, and the run refines A's file
+// in A. B, which holds a file of the same name, is not touched.
+TEST_F(Toolbar_Refinement_Run, ANameTypedOnTheCommandLineIsAFileOfTheFolderWhereItWasTyped) {
+  const fs::path a = box_.path() / "a", b = box_.path() / "b";
+  fs::create_directories(a);
+  fs::create_directories(b);
+  box_.File("a/abc.pcr", {"the file typed"});
+  box_.File("a/abc.dat");
+  box_.File("b/abc.pcr", {"another folder's"});
+  box_.File("b/abc.dat");
+  fs::create_directories(box_.path() / "home" / ".kst");
+  kb_test::Write_Lines(box_.path() / "home" / ".kst" / "qtk.set", {"  LastDirectory = " + b.string()});
+  for (const std::string typed : {"abc.pcr", "./abc.pcr", "../a/abc.pcr"}) {
+    SCOPED_TRACE(typed);
+    fs::current_path(a);
+    kb_ = kb::Kestbar_Type{};
+    kb_test::Start(kb_, {}, {"kestbar", typed});
+    EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), a.string() + "/");
+    EXPECT_EQ(kit::Status_Text(kit::Main_Window, 4), "abc");
+    EXPECT_EQ(Run(), Words{"wks2k|" + a.string() + "|abc"});
+    kit::Close_Kit();
+  }
+  // An absolute path stays as it was typed.
+  kb_ = kb::Kestbar_Type{};
+  kb_test::Start(kb_, {}, {"kestbar", (b / "abc.pcr").string()});
+  EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), b.string() + "/");
+  EXPECT_EQ(kb_test::Read_Lines(b / "abc.pcr"), Words{"another folder's"});
+}
+
 TEST_F(Toolbar_Refinement_Run, WithoutCodeOrControlFile) {
   Begin({}, "abc.pcr");
   kb_.Toolbar_Settings.refinement_program = "ks2k";

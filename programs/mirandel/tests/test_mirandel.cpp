@@ -499,7 +499,7 @@ TEST(Mirandel_Open, AnInstructionThatStopsTheReadingIsShown) {
   mv::Mirandel_Type m;
   {
     Headless_Kit kit({"menu 40026", "file " + (dir / "job.inp").string(), "answer ok", "menu 40010", "button 1",
-                      "menu 40027", "file job.inp", "answer yes", "answer no", "menu 40027", "file other.inp", "menu 40024"});
+                      "menu 40027", "file job.inp", "answer no", "menu 40027", "file other.inp", "menu 40024"});
     Run_Front(m, dir);
     EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
     EXPECT_TRUE(Was_Recorded("Error Message|" + where + ": the job holds the instructions before it")) << Record_Text();
@@ -704,9 +704,10 @@ TEST(Mirandel_Save, ASaveOverAFileChangedSinceItWasReadAsksFirst) {
   With_Window({"file pyrite.inp", "answer yes", "answer yes"}, [&] { mv::Save_Input_Data(m); });
   EXPECT_FALSE(m.front.modified);
   EXPECT_EQ(File_Text(dir / "pyrite.inp").find("saved by the other mirandel"), std::string::npos);
-  // Written by this window: the next save asks only whether to replace the file.
+  // Written by this window and unchanged since: the next save of it asks nothing.
   fs::current_path(dir);
-  With_Window({"file pyrite.inp", "answer yes"}, [&] { mv::Save_Input_Data(m); });
+  With_Window({"file pyrite.inp"}, [&] { mv::Save_Input_Data(m); });
+  EXPECT_FALSE(Was_Recorded("exists already")) << Record_Text();
 }
 
 // The reflection-file selector of Save cancelled: nothing is written and the job keeps its

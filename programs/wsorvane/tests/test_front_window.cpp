@@ -304,7 +304,7 @@ TEST_F(Front_Window, RunOverEditsSavesThemFirstWithTheQuestion) {
   const std::string before = Read_All("pyrite.red");
   ASSERT_TRUE(Run({"wsorvane", "pyrite.red"},
                   {"field 1016 1.54056", "field 1045 2", "menu 40008", "answer cancel", "menu 40008", "answer yes",
-                   "file pyrite.red", "answer yes", "close", "menu 40007"}))
+                   "file pyrite.red", "close", "menu 40007"}))
       << Record_Text() << failure_;
   EXPECT_EQ(kit::Headless_Lines_Left(), 0);
   EXPECT_TRUE(Recorded("box question|Run Sorvane|The model shown holds edits that are not saved in " +
@@ -319,6 +319,8 @@ TEST_F(Front_Window, RunOverEditsSavesThemFirstWithTheQuestion) {
   EXPECT_NE(out.find("A scale factor   2.0000 has been applied"), std::string::npos) << out;
   EXPECT_EQ(Record_Text().find("cursor busy"), Record_Text().rfind("cursor busy"));
   EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+  // The selector offered the model's own file, as it was read: nothing more was asked.
+  EXPECT_FALSE(Recorded("exists already")) << Record_Text();
 }
 
 // After a Save under another name that name is the model's file: the next Save offers it,
@@ -326,7 +328,7 @@ TEST_F(Front_Window, RunOverEditsSavesThemFirstWithTheQuestion) {
 TEST_F(Front_Window, TheNameSavedAsIsTheOneSavedAndRunNext) {
   ASSERT_TRUE(Run({"wsorvane", "pyrite.red"},
                   {"field 1002 Edited", "menu 40005", "file other.red", "field 1002 Again", "menu 40005",
-                   "file other.red", "answer yes", "menu 40008", "close", "menu 40007"}))
+                   "file other.red", "menu 40008", "close", "menu 40007"}))
       << Record_Text() << failure_;
   EXPECT_EQ(kit::Headless_Lines_Left(), 0);
   EXPECT_TRUE(Recorded("selector Save Sorvane Files offers other.red")) << Record_Text();
@@ -522,10 +524,10 @@ TEST_F(Exit_Question, EditsThatAreNotSavedAreAskedAbout) {
       {"no edit", {"menu 40007"}, false, true, false},
       {"title edited, Exit, No", {"field 1002 Edited", "menu 40007", "answer no"}, true, true, false},
       {"scale edited, close, No", {"field 1045 2.5", "close", "answer no"}, true, true, false},
-      {"title edited, Exit, Yes", {"field 1002 Edited", "menu 40007", "answer yes", "file pyrite.red", "answer yes"}, true, true, true},
+      {"title edited, Exit, Yes", {"field 1002 Edited", "menu 40007", "answer yes", "file pyrite.red"}, true, true, true},
       {"Yes, file dialog cancelled", {"field 1002 Edited", "menu 40007", "answer yes", "cancel"}, true, false, false},
       {"Yes, cell refused", {"field 1006 1 2", "menu 40007", "answer yes", "answer ok"}, true, false, false},
-      {"edited, saved, Exit", {"field 1002 Edited", "menu 40005", "file pyrite.red", "answer yes", "menu 40007"}, false, true, true},
+      {"edited, saved, Exit", {"field 1002 Edited", "menu 40005", "file pyrite.red", "menu 40007"}, false, true, true},
       // New asks too: No empties the form, Cancel keeps the edit.
       {"edited, New, No, Exit", {"field 1002 Edited", "menu 40002", "answer no", "menu 40007"}, true, true, false},
       {"edited, New, Cancel", {"field 1002 Edited", "menu 40002", "answer cancel"}, true, false, false},

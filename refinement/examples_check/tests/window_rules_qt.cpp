@@ -143,6 +143,9 @@ struct Window_Case {
   std::string File;
   std::vector<std::string> User;
   std::vector<std::string> End;
+  /// The answer to the save selector's question about the model's own file, which it asks
+  /// only when the file is read-only or changed on disk (none: the window has no selector).
+  std::vector<std::string> Own_File_Question = {};
 };
 
 /// The editors: the user's lines open and edit the model and Save it (with the selector's
@@ -156,12 +159,12 @@ std::vector<Window_Case> Editors() {
        {"menu 40005", "answer no"}},
       {"mirandel", {"fourier"}, "fourier", {"mirandel"}, windowed_mains::Mirandel, "pyrite.inp",
        {"menu 40026", "file pyrite.inp", "menu 40010", "field 1147 Edited title", "button 1", "menu 40027",
-        "file pyrite.inp", "answer yes"},
-       {"menu 40007", "answer no"}},
+        "file pyrite.inp"},
+       {"menu 40007", "answer no"}, {"answer yes"}},
       {"gtessivar", {"tessivar"}, "tessivar", {"gtessivar", "pnma_4c_k0.smb"}, windowed_mains::Gtessivar,
        "pnma_4c_k0.smb", {"field 1004 Edited title", "menu 40008"}, {"menu 40004", "answer no"}},
       {"wsorvane", {"sorvane"}, "sorvane", {"wsorvane", "pyrite.red"}, windowed_mains::Wsorvane, "pyrite.red",
-       {"field 1002 Edited title", "menu 40005", "file pyrite.red", "answer yes"}, {"menu 40007", "answer no"}},
+       {"field 1002 Edited title", "menu 40005", "file pyrite.red"}, {"menu 40007", "answer no"}, {"answer yes"}},
       {"pardune", {"pardune"}, "pardune", {"pardune"}, windowed_mains::Pardune, "pbso4.qkd",
        {"menu 40002", "file pbso4.qkd", "field 1002 Edited title", "menu 40003"}, {"menu 40008", "answer no"}},
       {"vantorel", {"vantorel"}, "vantorel", {"vantorel", "spinel_bonds.vtl"}, windowed_mains::Vantorel,
@@ -181,7 +184,9 @@ TEST(Window_Rules_Qt, EachEditorAsksBeforeItsSaveReplacesAReadOnlyFile) {
     const std::string png = Screenshot(std::string("window_rules_") + e.Name + "_read_only.png");
     std::vector<std::string> then = {"answer no", "answer ok"};
     then.insert(then.end(), e.End.begin(), e.End.end());
-    const kit_qt_test::Box_Shot shot = Shoot(e.Main, e.Arguments, e.User, " is read-only: its owner", png, then);
+    std::vector<std::string> user = e.User;
+    user.insert(user.end(), e.Own_File_Question.begin(), e.Own_File_Question.end());
+    const kit_qt_test::Box_Shot shot = Shoot(e.Main, e.Arguments, user, " is read-only: its owner", png, then);
     EXPECT_EQ(shot.Fault, "");
     EXPECT_NE(shot.Text.find(e.File), std::string::npos) << shot.Text;
     EXPECT_EQ(shot.Title, e.Name);
@@ -228,6 +233,54 @@ TEST(Window_Rules_Qt, ASaveIntoAFolderThatMayNotBeWrittenNamesTheFolder) {
         << shot.Text;
     EXPECT_TRUE(fs::exists(png));
   }
+}
+
+// gtessivar started on its file in A, the form's Working Directory moved by Browse... to B,
+// which holds another project's file of the same name: Save asks once, naming B's file, No
+// preselected; No leaves both files as they were.
+TEST(Window_Rules_Qt, AFormMovedToAnotherFolderAsksOnceBeforeItReplacesAFileThere) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const Scratch scratch("moved_folder", {"tessivar"}, "tessivar");
+  const fs::path b = scratch.Start().parent_path() / "b";
+  fs::create_directories(b);
+  std::ofstream(b / "pnma_4c_k0.smb") << "another project's\n";
+  const std::string original = Read_All("pnma_4c_k0.smb");
+  const std::string png = Screenshot("window_rules_gtessivar_moved_folder_question.png");
+  const kit_qt_test::Box_Shot shot =
+      Shoot(windowed_mains::Gtessivar, {"gtessivar", "pnma_4c_k0.smb"},
+            {"field 1004 Edited title", "button 1023", "folder " + b.string(), "menu 40008"},
+            (b / "pnma_4c_k0.smb").string() + " exists already", png,
+            {"answer no", "answer ok", "menu 40004", "answer no"});
+  EXPECT_EQ(shot.Fault, "");
+  EXPECT_NE(shot.Text.find("Replace it?"), std::string::npos) << shot.Text;
+  EXPECT_EQ(shot.Title, "gtessivar");
+  EXPECT_TRUE(fs::exists(png));
+  EXPECT_EQ(Read_All(b / "pnma_4c_k0.smb"), "another project's\n");
+  EXPECT_EQ(Read_All(scratch.Start() / "pnma_4c_k0.smb"), original);
+}
+
+// wsorvane started on its file in A while the toolbar's settings keep B, which holds a file of
+// the same name: Exit over an edit asks once, to save it; Yes, the selector offering the
+// model's own file, and the edit is in A's file with no other question; B's is left alone.
+TEST(Window_Rules_Qt, AnExitOverAnEditAsksOnceAndSavesTheModelsOwnFile) {
+  if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
+  const Scratch scratch("run_question", {"sorvane"}, "sorvane");
+  const fs::path b = scratch.Start().parent_path() / "b";
+  fs::create_directories(b);
+  fs::copy(scratch.Start() / "pyrite.red", b / "pyrite.red");
+  const std::string kept = Read_All(b / "pyrite.red");
+  const fs::path home = scratch.Start().parent_path() / "home";
+  fs::create_directories(home / ".kst");
+  std::ofstream(home / ".kst" / "qtk.set") << "  LastDirectory = " << b.string() << "\n";
+  const std::string png = Screenshot("window_rules_wsorvane_exit_question.png");
+  const kit_qt_test::Box_Shot shot =
+      Shoot(windowed_mains::Wsorvane, {"wsorvane", "pyrite.red"}, {"field 1002 Edited title", "menu 40007"},
+            "Do you want to save the last modifications?", png, {"answer yes", "file pyrite.red"});
+  EXPECT_EQ(shot.Fault, "");
+  EXPECT_EQ(shot.Title, "wsorvane");
+  EXPECT_TRUE(fs::exists(png));
+  EXPECT_NE(Read_All(scratch.Start() / "pyrite.red").find("Edited title"), std::string::npos);
+  EXPECT_EQ(Read_All(b / "pyrite.red"), kept);
 }
 
 /// The windows that write a file under a name the user did not give (one the program makes,

@@ -18,6 +18,15 @@
 // Each command is walked with the model's file writable, with the edit let go (No to the
 // question about it) and with the model's file read-only (mode 444).
 //
+// Each command is walked again in another folder's state: the program started in folder A on
+// its file (named on its command line), while the working folder of its settings is folder B,
+// a folder selector answers B and a form's folder field has been moved to B, and B holds a
+// file of the same name for each file of A. That walk fails, beside the faults above, on a
+// file of B replaced or run without a question that names it, and on a needless question: a
+// replace question for the model's own file as it was read or written. Save and Run of the
+// model's own file in that state count their questions: none for Save, and for Run none but
+// the one that asks to save the edits first.
+//
 // The programs that the windows start (the refinement program, Fourier, tessivar, the other
 // windows, a printer, a viewer) are stand-ins on the path that do nothing: the walk is about
 // what the windows themselves write. Failures that are known and mended elsewhere are listed
@@ -161,7 +170,7 @@ const std::vector<Walked_Program_Type>& Walked_Programs() {
        {"tool 40108", "colour 0 0 255"}, "spinel_bonds.vtl", "BKG  0.000  0.000  1.000", 40007, {},
        {40004, 40005, 40119, 40120}},
       {"kestbar", {"pyrite_single_crystal_neutron"}, "pyrite_single_crystal_neutron", {"kestbar", "pyrite.pcr"},
-       Kestbar, {}, {}, "pyrite.pcr", "", 40009},
+       Kestbar, {}, {}, "pyrite.pcr", "", 40009, {40104}},
       // Started on a control file, the refinement runs at once.
       {"wks2k", {"pbso4_xray"}, "pbso4_xray", {"wks2k", "pbso4"}, Wks2k, {}, {}, "pbso4.pcr", "", 40004, {40003}, {}, {},
        {}, true},
@@ -250,7 +259,8 @@ class Work_Folder {
     // so that the walk sees what a run took.
     for (const char* name : Stand_Ins) {
       const fs::path stand_in = Stand_In_Folder() / name;
-      std::ofstream(stand_in) << "#!/bin/sh\nfor a in \"$@\"; do for f in \"$a\" \"$a\".*; do\n"
+      std::ofstream(stand_in) << "#!/bin/sh\necho \"" << name << "|$PWD|$*\" >> \"" << Runs().string() << "\"\n"
+                                 "for a in \"$@\"; do for f in \"$a\" \"$a\".*; do\n"
                                  "  if [ -f \"$f\" ]; then cat \"$f\" >> \"" << Ran().string() << "\" 2>/dev/null; fi\n"
                                  "done; done\nexit 0\n";
       fs::permissions(stand_in, fs::perms::owner_all);
@@ -273,6 +283,10 @@ class Work_Folder {
   fs::path Stand_In_Folder() const { return root_ / "stand_ins"; }
   /// What the stand-ins were given to read, one after the other.
   fs::path Ran() const { return Stand_In_Folder() / "ran.txt"; }
+  /// The stand-ins that ran, a line each: "NAME|FOLDER|ARGUMENTS".
+  fs::path Runs() const { return Stand_In_Folder() / "runs.txt"; }
+  /// The other folder of the walk in another folder's state (B).
+  fs::path Elsewhere() const { return root_ / "elsewhere"; }
   /// The files of the user: the home folder, the suite's folder and the stand-ins apart.
   Snapshot_Type Files() const { return Snapshot(root_, {Home(), Suite(), Stand_In_Folder()}); }
 
@@ -308,6 +322,7 @@ struct Walk_State_Type {
     std::string Line;
     bool Question = false;
     bool Before_Exit = false;
+    fs::path Folder;  ///< the program's current folder then: a relative name in the text is of it
   };
   std::vector<Box_Shown> Boxes;
   std::set<std::string> Named;  ///< absolute names given in selectors
@@ -317,6 +332,9 @@ struct Walk_State_Type {
   /// Answers that a test gives in place of the walk's user (none: the walk's answer).
   std::function<std::optional<kit::Box_Answer>(const kit::Box_Request&)> Answers;
   fs::path Own_File;  ///< the model's own file, absolute; empty when none
+  /// What the user answers to a folder selector (empty: Cancel), and whether it was given.
+  fs::path Folder_Answer;
+  bool Folder_Given = false;
   /// The model's own file as it was when Exit was first given (nothing: not there).
   std::optional<File_State_Type> Own_At_Exit;
 };
@@ -556,7 +574,9 @@ kit::Backend_Type Walk_Backend(std::vector<std::string> script, std::shared_ptr<
     }
     if (!scripted) a = User_Answer(*w, r);
     const bool question = r.Buttons != kit::Box_Buttons::Ok;
-    w->Boxes.push_back({r.Title + "|" + r.Text + " -> " + Answer_Word(r.Buttons, a), question, w->At != Phase::Exit});
+    std::error_code ec;
+    w->Boxes.push_back({r.Title + "|" + r.Text + " -> " + Answer_Word(r.Buttons, a), question, w->At != Phase::Exit,
+                        fs::current_path(ec)});
     w->Log.push_back("box " + w->Boxes.back().Line);
     return a;
   };
@@ -579,9 +599,16 @@ kit::Backend_Type Walk_Backend(std::vector<std::string> script, std::shared_ptr<
   b.Ask_Folder = [w, folder](const std::string& title, const std::string& start) -> std::optional<std::string> {
     if (kit::Headless_Lines_Left() > 0) {
       try {
-        return folder(title, start);
+        std::optional<std::string> chosen = folder(title, start);
+        if (chosen && !w->Folder_Answer.empty() && fs::path(*chosen) == w->Folder_Answer) w->Folder_Given = true;
+        return chosen;
       } catch (const kit::Kit_Failure&) {
       }
+    }
+    if (!w->Folder_Answer.empty()) {
+      w->Folder_Given = true;
+      w->Log.push_back("folder " + title + " -> " + w->Folder_Answer.string());
+      return w->Folder_Answer.string();
     }
     w->Log.push_back("folder " + title + " -> cancel");
     return std::nullopt;
@@ -657,6 +684,9 @@ struct Walk_Outcome_Type {
   bool Given = true;
   std::optional<File_State_Type> Own_After;  ///< the model's own file once the program ended
   std::vector<std::string> Boxes;            ///< every box shown, "TITLE|TEXT -> ANSWER"
+  std::vector<std::string> Questions;        ///< the questions among them asked before Exit
+  std::string Ran;                           ///< what the stand-ins were given to read
+  std::string Runs;                          ///< the stand-ins that ran: "NAME|FOLDER|ARGUMENTS" lines
 };
 
 /// Whether a question named the file `path` (and said `also`, when given).
@@ -664,6 +694,13 @@ bool Said_Of(const Walk_State_Type& w, const std::string& path, const std::strin
   const std::string name = fs::path(path).filename().string();
   return std::any_of(w.Boxes.begin(), w.Boxes.end(), [&](const Walk_State_Type::Box_Shown& b) {
     return b.Question && b.Line.find(name) != std::string::npos && b.Line.find(also) != std::string::npos;
+  });
+}
+
+/// Whether the user agreed to a question that named `path` by its whole path.
+bool Agreed(const Walk_State_Type& w, const std::string& path) {
+  return std::any_of(w.Boxes.begin(), w.Boxes.end(), [&](const Walk_State_Type::Box_Shown& b) {
+    return b.Question && b.Line.find(path) != std::string::npos && b.Line.find(" -> yes") != std::string::npos;
   });
 }
 
@@ -677,7 +714,10 @@ void Check_Outcome(const Walked_Program_Type& p, const Walk_State_Type& w, const
     const auto was = before.find(path);
     const bool existed = was != before.end();
     if (existed && was->second == now) continue;
-    const bool named = w.Named.count(path) > 0;
+    // A file the user named, or agreed to in a question naming it by its whole path, or a new
+    // one in a folder the user chose in a folder selector.
+    const bool named = w.Named.count(path) > 0 || Agreed(w, path) ||
+                       (w.Folder_Given && !existed && fs::path(path).parent_path() == w.Folder_Answer);
     const bool run_output = (runs || p.Runs_At_Start) && !own_stem.empty() && fs::path(path).parent_path() == start &&
                             fs::path(path).stem().string().rfind(own_stem, 0) == 0;
     const bool program_file = fs::path(path).parent_path() == start &&
@@ -707,7 +747,8 @@ void Check_Outcome(const Walked_Program_Type& p, const Walk_State_Type& w, const
       out.Faults.push_back("the run took the file on disk, not the model shown, without a question");
     bool kept = false;
     for (const auto& [path, now] : after)
-      if ((path == own || w.Named.count(path)) && now.Bytes.find(p.Marker) != std::string::npos) kept = true;
+      if ((path == own || w.Named.count(path) || Agreed(w, path)) && now.Bytes.find(p.Marker) != std::string::npos)
+        kept = true;
     if (!asked && !kept) out.Faults.push_back("the edit was dropped without a question");
   }
 }
@@ -723,7 +764,104 @@ std::string Story_Of(const Walk_State_Type& w) {
 struct Walk_Setting_Type {
   std::function<std::optional<kit::Box_Answer>(const kit::Box_Request&)> Answers;
   std::function<std::shared_ptr<void>(const fs::path&)> Lay_Out;
+  /// The walk in another folder's state: B laid out beside A, the settings naming B as the
+  /// working folder, folder selectors answered B, and the program's form moved to B first
+  /// when `Move_Folder` (Elsewhere_Of).
+  bool Elsewhere = false;
+  bool Move_Folder = true;
 };
+
+// ---------------------------------------------------------------------------------------
+// In another folder's state
+// ---------------------------------------------------------------------------------------
+
+/// How a program is walked in another folder's state: the command line that names its file,
+/// where the walk opens the file from a menu (its opening lines then left out), and the lines
+/// that move its form's working folder to B ("{B}" stands for the folder).
+struct Elsewhere_Type {
+  std::optional<Arguments_Type> Arguments;
+  std::vector<std::string> Move;
+};
+
+Elsewhere_Type Elsewhere_Of(const std::string& name) {
+  static const std::map<std::string, Elsewhere_Type> table{
+      // The form's Browse... for its Working Directory.
+      {"gtessivar", {std::nullopt, {"button 1023", "folder {B}"}}},
+      {"pardune", {Arguments_Type{"pardune", "pbso4.qkd"}, {"button 1044", "folder {B}"}}},
+      {"pardune_cif", {Arguments_Type{"pardune", "nacl.cif"}, {"button 1044", "folder {B}"}}},
+      {"rivelo", {Arguments_Type{"rivelo", "monoclinic.qkd"}, {}}},
+  };
+  const auto it = table.find(name);
+  return it == table.end() ? Elsewhere_Type{} : it->second;
+}
+
+/// The program as the walk in another folder's state starts it: on its file's name.
+Walked_Program_Type Started_Elsewhere(const Walked_Program_Type& p) {
+  Walked_Program_Type q = p;
+  if (const Elsewhere_Type e = Elsewhere_Of(p.Name); e.Arguments) {
+    q.Arguments = *e.Arguments;
+    q.Open.clear();
+  }
+  return q;
+}
+
+/// The settings of the home folder that keep `folder` as the last working folder, for each
+/// program that keeps one (the README's "Before a first run").
+void Store_Working_Folder(const fs::path& home, const fs::path& folder) {
+  fs::create_directories(home / ".kst");
+  const std::string line = "  LastDirectory = " + folder.string() + "\n";
+  std::ofstream(home / ".kst" / "qtk.set") << line;
+  std::ofstream(home / ".kst" / "pelquin.set") << "  Kestrane = wks2k\n" << line;
+  std::ofstream(home / ".kst" / "rivs.set") << "! Last Working Directory \n" << line;
+  for (const fs::path& file : {home / ".kst" / "zorvek.dir", home / ".mirandel_dir", home / ".kestrane_dir"})
+    std::ofstream(file) << folder.string() << "\n";
+}
+
+/// Whether a question named `path`: by its whole path, or by its name while the program's
+/// current folder was the file's.
+bool Question_Named(const Walk_State_Type& w, const fs::path& path) {
+  return std::any_of(w.Boxes.begin(), w.Boxes.end(), [&](const Walk_State_Type::Box_Shown& b) {
+    if (!b.Question) return false;
+    if (b.Line.find(path.string()) != std::string::npos) return true;
+    return b.Folder == path.parent_path() && b.Line.find(path.filename().string()) != std::string::npos;
+  });
+}
+
+/// The checks of the walk in another folder's state: no file of `elsewhere` replaced or made,
+/// and no program run there, without a question that names it; no replace question for the
+/// model's own file (`own`).
+void Check_Elsewhere(const Walk_State_Type& w, const fs::path& elsewhere, const std::string& own,
+                     const Snapshot_Type& before, const Snapshot_Type& after, const std::string& runs,
+                     Walk_Outcome_Type& out) {
+  const std::string folder = elsewhere.string() + "/";
+  for (const auto& [path, now] : after) {
+    if (path.rfind(folder, 0) != 0) continue;
+    const auto was = before.find(path);
+    // A new file there is the user's choice of folder; one that was there is another's.
+    if (was == before.end() || was->second == now) continue;
+    if (!Question_Named(w, path))
+      out.Faults.push_back("replaced " + path + " in the stored or chosen working folder without a question");
+  }
+  const bool asked_of_folder = std::any_of(w.Boxes.begin(), w.Boxes.end(), [&](const Walk_State_Type::Box_Shown& b) {
+    return b.Question && (b.Folder == elsewhere || b.Line.find(folder) != std::string::npos);
+  });
+  std::istringstream lines(runs);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t bar = line.find('|'), second = line.find('|', bar + 1);
+    if (bar == std::string::npos || second == std::string::npos) continue;
+    const std::string ran_in = line.substr(bar + 1, second - bar - 1) + "/";
+    const bool there = ran_in.rfind(folder, 0) == 0 || line.find(folder, second) != std::string::npos;
+    if (there && !asked_of_folder)
+      out.Faults.push_back("ran \"" + line + "\" in the stored or chosen working folder without a question");
+  }
+  if (own.empty()) return;
+  for (const Walk_State_Type::Box_Shown& b : w.Boxes) {
+    const bool of_own = b.Line.find(own + " exists already") != std::string::npos ||
+                        (b.Folder == fs::path(own).parent_path() &&
+                         b.Line.find("|" + fs::path(own).filename().string() + " exists already") != std::string::npos);
+    if (b.Question && of_own) out.Faults.push_back("a needless question, a replace question for the model's own file: " + b.Line);
+  }
+}
 
 /// Walks command `c` of `p` in the way `walked`, with what `setting` gives.
 Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Command_Type& c, int32_t index, Variant walked,
@@ -748,6 +886,17 @@ Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Comman
   if (!own.empty()) w->Own_File = own;
   std::vector<std::string> script = p.Open;
   script.insert(script.end(), p.Edit.begin(), p.Edit.end());
+  const fs::path elsewhere = work.Elsewhere();
+  if (setting.Elsewhere) {
+    fs::copy(start, elsewhere, fs::copy_options::recursive);
+    Store_Working_Folder(work.Home(), elsewhere);
+    w->Folder_Answer = elsewhere;
+    if (setting.Move_Folder)
+      for (std::string line : Elsewhere_Of(p.Name).Move) {
+        if (const std::size_t at = line.find("{B}"); at != std::string::npos) line.replace(at, 3, elsewhere.string());
+        script.push_back(line);
+      }
+  }
   script.insert(script.end(), c.Lines.begin(), c.Lines.end());
   const Snapshot_Type before = work.Files();
   std::shared_ptr<void> laid_out = setting.Lay_Out ? setting.Lay_Out(start) : nullptr;
@@ -767,12 +916,17 @@ Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Comman
   fs::current_path(start);
   const Snapshot_Type after = work.Files();
   if (const auto it = after.find(own); it != after.end()) out.Own_After = it->second;
-  for (const Walk_State_Type::Box_Shown& b : w->Boxes) out.Boxes.push_back(b.Line);
+  for (const Walk_State_Type::Box_Shown& b : w->Boxes) {
+    out.Boxes.push_back(b.Line);
+    if (b.Question && b.Before_Exit) out.Questions.push_back(b.Line);
+  }
+  out.Ran = Read_All(work.Ran());
+  out.Runs = Read_All(work.Runs());
   out.Given = !w->Command_Greyed;
   if (out.Given) {
     const bool runs = c.Lines.empty() && std::find(p.Runs.begin(), p.Runs.end(), c.Command) != p.Runs.end();
     const bool saves = c.Lines.empty() && std::find(p.Saves.begin(), p.Saves.end(), c.Command) != p.Saves.end();
-    Check_Outcome(p, *w, start, before, after, runs, Read_All(work.Ran()), out);
+    Check_Outcome(p, *w, start, before, after, runs, out.Ran, out);
     // Before Exit, only a save, a run or a command that asked first writes the model's file.
     const auto was = before.find(own);
     const bool asked = std::any_of(w->Boxes.begin(), w->Boxes.end(),
@@ -780,6 +934,7 @@ Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Comman
     if (!own.empty() && !saves && !runs && !p.Runs_At_Start && !asked && w->Own_At_Exit && was != before.end() &&
         !(*w->Own_At_Exit == was->second))
       out.Faults.push_back("wrote the model's own file " + own + " without a question, though the command does not save");
+    if (setting.Elsewhere) Check_Elsewhere(*w, elsewhere, own, before, after, out.Runs, out);
   }
   out.Story = Story_Of(*w);
   return out;
@@ -872,20 +1027,19 @@ const Known_Failure_Type* Known_For(const Walked_Program_Type& p, int32_t comman
   return nullptr;
 }
 
-TEST_P(Window_Walk, EveryCommandKeepsTheEditsAndWritesOnlyWhatTheUserNamed) {
-  const Walked_Program_Type& p = Program_Named(GetParam());
+/// Walks every command of `p` in each of `variants`, with what `setting` gives, and fails on
+/// each fault that is not known, and on each known failure that no longer fails.
+void Walk_Every_Command(const Walked_Program_Type& p, const std::vector<Variant>& variants,
+                        const Walk_Setting_Type& setting = {}) {
   const Command_List_Type commands = Commands_Of(p);
   ASSERT_EQ(commands.Failure, "") << p.Name;
   ASSERT_FALSE(commands.Commands.empty()) << p.Name << " shows no command";
-  std::vector<Variant> variants = {Variant::Keep};
-  if (!p.Marker.empty()) variants.push_back(Variant::Drop);
-  if (!p.Own_File.empty()) variants.push_back(Variant::Read_Only);
   std::set<const Known_Failure_Type*> met;
   int32_t walked = 0, not_given = 0, index = 0;
   for (const Walked_Command_Type& c : commands.Commands) {
     ++index;
     for (const Variant v : variants) {
-      const Walk_Outcome_Type out = Walk_Command(p, c, index, v);
+      const Walk_Outcome_Type out = Walk_Command(p, c, index, v, setting);
       if (const char* story = std::getenv("WALK_STORY"); story && c.Name() == story) std::cout << out.Story;
       if (!out.Given) {
         ++not_given;
@@ -911,7 +1065,81 @@ TEST_P(Window_Walk, EveryCommandKeepsTheEditsAndWritesOnlyWhatTheUserNamed) {
             << " drawn buttons; " << not_given << " not open to the user\n";
 }
 
+TEST_P(Window_Walk, EveryCommandKeepsTheEditsAndWritesOnlyWhatTheUserNamed) {
+  const Walked_Program_Type& p = Program_Named(GetParam());
+  std::vector<Variant> variants = {Variant::Keep};
+  if (!p.Marker.empty()) variants.push_back(Variant::Drop);
+  if (!p.Own_File.empty()) variants.push_back(Variant::Read_Only);
+  Walk_Every_Command(p, variants);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryWindowedProgram, Window_Walk, ::testing::ValuesIn(Program_Names()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+class Window_Walk_Elsewhere : public ::testing::TestWithParam<std::string> {};
+
+// Started in A on its file while its settings keep B as the working folder, a folder selector
+// answering B and the form's folder field moved to B, where a file of each name of A lies:
+// every command keeps B's files and runs nothing there unless a question named them, and asks
+// no replace question for the model's own file.
+TEST_P(Window_Walk_Elsewhere, EveryCommandLeavesAnotherFoldersFilesOfTheSameNameAlone) {
+  Walk_Setting_Type setting;
+  setting.Elsewhere = true;
+  Walk_Every_Command(Started_Elsewhere(Program_Named(GetParam())), {Variant::Keep}, setting);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowedProgram, Window_Walk_Elsewhere, ::testing::ValuesIn(Program_Names()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+class Own_File_Elsewhere : public ::testing::TestWithParam<std::string> {};
+
+// In the same state (the form's folder left as it was), Save and Run of the model's own file:
+// Save asks nothing and writes the edit into A's file; Run asks no replace question (its
+// question to save the edits first answered Yes), and what it runs takes A's file as saved; B
+// is left as it was.
+TEST_P(Own_File_Elsewhere, SaveAndRunOfTheModelsOwnFileAskOnlyWhatIsDue) {
+  const Walked_Program_Type p = Started_Elsewhere(Program_Named(GetParam()));
+  Walk_Setting_Type setting;
+  setting.Elsewhere = true;
+  setting.Move_Folder = false;
+  setting.Answers = [&](const kit::Box_Request& box) -> std::optional<kit::Box_Answer> {
+    // Exit lets the edit go: only the command is looked at.
+    if (box.Text == kit::Save_Modifications_Question) return kit::Box_Answer::No;
+    const bool save_first = box.Text.find("before the run?") != std::string::npos ||
+                            box.Text.find("Save them first?") != std::string::npos;
+    if (save_first) return kit::Box_Answer::Yes;
+    return std::nullopt;
+  };
+  struct Case {
+    const char* What;
+    std::vector<int32_t> Commands;
+    bool Runs;
+  };
+  for (const Case& c : {Case{"Save", p.Saves, false}, Case{"Run", p.Runs, true}}) {
+    if (c.Commands.empty()) continue;
+    SCOPED_TRACE(c.What);
+    const Walk_Outcome_Type out = Walk_Command(p, {c.Commands.front(), false, {}}, 0, Variant::Keep, setting);
+    ASSERT_TRUE(out.Given) << out.Story;
+    // Exit lets the edit go by the test's own No.
+    for (const std::string& fault : out.Faults)
+      if (fault.find("dropped") == std::string::npos) ADD_FAILURE() << fault << "\n" << out.Story;
+    for (const std::string& q : out.Questions) {
+      EXPECT_FALSE(!c.Runs) << "a question in a Save of the model's own file: " << q << "\n" << out.Story;
+      EXPECT_EQ(q.find("exists already"), std::string::npos) << "a needless question: " << q << "\n" << out.Story;
+    }
+    if (!p.Marker.empty() && !c.Runs) {
+      ASSERT_TRUE(out.Own_After) << out.Story;
+      EXPECT_NE(out.Own_After->Bytes.find(p.Marker), std::string::npos) << out.Story;
+    }
+    if (!p.Marker.empty() && c.Runs && !out.Runs.empty()) {
+      EXPECT_NE(out.Ran.find(p.Marker), std::string::npos) << out.Story;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgramWithAFile, Own_File_Elsewhere,
+                         ::testing::Values("pelquin", "mirandel", "gtessivar", "wsorvane", "pardune", "vantorel",
+                                           "kestbar", "wks2k"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 class Read_Only_File : public ::testing::TestWithParam<std::string> {};

@@ -118,7 +118,7 @@ TEST(Mirandel_Qt, TheViewShowsTheNamedMapAndSaveKeepsTheJob) {
       QApplication::processEvents();
       view_pictured = kit::Save_Screenshot(kit::Main_Window, view_png);
       user = std::make_unique<kit_qt_test::Replay>(
-          std::vector<std::string>{"tool 40033", "menu 40027", "file every_instruction.inp", "answer yes"});
+          std::vector<std::string>{"tool 40033", "menu 40027", "file every_instruction.inp"});
     } else if (user && user->Done() && !quit && Lines_Of(dir / "every_instruction.inp").front() == " !---- Title ----!") {
       QApplication::processEvents();
       saved_pictured = kit::Save_Screenshot(kit::Main_Window, saved_png);

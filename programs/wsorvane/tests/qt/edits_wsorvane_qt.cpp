@@ -44,7 +44,7 @@ TEST(Wsorvane_Xvfb, RunOverEditsAsksToSaveThemFirst) {
   wsorvane::Front_State_Type state;
   const kit_qt_test::Box_Shot shot = kit_qt_test::Shoot_Box(
       {"field 1016 1.54056", "field 1045 2", "menu 40008"}, "Save the edits before the run?", png,
-      {"answer yes", "file " + (here / "pyrite.red").string(), "answer yes", "close", "menu 40007"},
+      {"answer yes", "file " + (here / "pyrite.red").string(), "close", "menu 40007"},
       [&] { wsorvane::Wsorvane_Main(state); });
   kit::Close_Kit();
   QApplication::processEvents();
