@@ -1,14 +1,17 @@
-// The number grammar of CIF, both ways, over every numeric item the structure reader takes:
-// each number of a CIF file (cell lengths and angles, coordinates, occupancies, Uiso, Biso,
-// U11..U23, wavelength, temperature, pressure, Z) is written in every legal form of CIF in
-// turn, and the file must read as with the plain number, bit for bit; each is written as a
-// word that is no number, and the file must be refused naming the file, the line and the
-// word.
+// The number grammar of CIF, both ways, over every numeric item the structure readers take:
+// each number of a CIF file and of a magnetic CIF file (cell lengths and angles, coordinates,
+// occupancies, Uiso, Biso, U11..U23, wavelength, temperature, pressure, Z; the magnetic cell,
+// coordinates, occupancies, U, B, moments and the number of the parent group) is written in
+// every legal form of CIF in turn, and the file must read as with the plain number, bit for
+// bit; each is written as a word that is no number, and the file must be refused naming the
+// file, the line and the word.
 #include <bit>
 #include <cstdio>
 
+#include "library/formats/magnetic_structure_files.hpp"
 #include "library/formats/tests/structure_digest.hpp"
 #include "library/formats/tests/structure_files_test_support.hpp"
+#include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/text/tests/cif_number_forms.hpp"
 #include "library/text/tests/damaged_numbers_support.hpp"
 
@@ -16,6 +19,7 @@ namespace orvl::formats_test {
 namespace {
 
 using cif_number_forms_test::Damaged_Words;
+using cif_number_forms_test::Integer_Forms;
 using cif_number_forms_test::Number_Form_Type;
 using cif_number_forms_test::Number_Forms;
 using damaged_numbers_test::Number_Place_Type;
@@ -114,6 +118,51 @@ Reading_Type Structure_Reading(const std::string& text) {
   return r;
 }
 
+/// A magnetic structure with a number in every numeric item the reader takes, U and the
+/// moments (the number of the parent group is a whole number).
+const char* const Magnetic_U =
+    "data_m\n_cell_length_a 5.1102(3)\n_cell_length_b 2.9508(2)\n_cell_length_c 2.9511(2)\n_cell_angle_alpha 90\n"
+    "_cell_angle_beta 125.26(1)\n_cell_angle_gamma 90.0\n_parent_space_group.IT_number 225\nloop_\n"
+    "_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\nop_a x,y,z,+1\nop_b -x,-y,-z,+1\n\n"
+    "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+    "_atom_site_occupancy\n_atom_site_U_iso_or_equiv\nNi1 Ni 0.0 0.0 0.0 1.0 0.0051(3)\n"
+    "O1 O 0.25120(9) 0.25 0.25 0.98(2) 0.0072(4)\n\nloop_\n_atom_site_moment.label\n"
+    "_atom_site_moment.crystalaxis_x\n_atom_site_moment.crystalaxis_y\n_atom_site_moment.crystalaxis_z\n"
+    "Ni1 1.90(3) 0.0 -0.95(2)\n";
+
+/// The same with B.
+const char* const Magnetic_B =
+    "data_m\n_cell_length_a 4.17\n_cell_length_b 4.17\n_cell_length_c 4.17\n_cell_angle_alpha 90\n"
+    "_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_space_group_symop_magn_operation.id\n"
+    "_space_group_symop_magn_operation.xyz\nop_a x,y,z,+1\n\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+    "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_B_iso_or_equiv\nMn1 0.0 0.0 0.0 0.40(2)\n";
+
+Reading_Type Magnetic_Reading(const std::string& text) {
+  const Short_File file(".mcif", text);
+  Cell_Type cell;
+  Magnetic_Space_Group_Type g;
+  Magnetic_Atom_Site_List_Type atoms;
+  Read_Magnetic_CIF_File(file.Name(), cell, g, atoms);
+  Reading_Type r{Err_MagSym, Trim_Text(Err_MagSym_Mess), {}};
+  std::string& s = r.Read;
+  for (std::size_t k = 0; k < 3; ++k)
+    s += Bits(cell.Cell_Len[k]) + Bits(cell.Cell_Ang[k]) + Bits(cell.Cell_Len_Sig[k]) + Bits(cell.Cell_Ang_Sig[k]);
+  s += " " + std::to_string(g.Parent_Number) + " " + std::to_string(g.Multiplicity);
+  for (const Magnetic_Atom_Site_Type& a : atoms.Atoms) {
+    s += " " + a.Label + " " + std::to_string(a.Mult) + " ";
+    for (std::size_t k = 0; k < 3; ++k)
+      s += Bits(a.Pos[k]) + Bits(a.Pos_Sigma[k]) + Bits(a.Coef_Re[0][k]) + Bits(a.Coef_Re_Sigma[0][k]);
+    for (float x : {a.Occ, a.Occ_Sigma, a.Biso, a.Biso_Sigma, a.Ueq, a.Moment}) s += Bits(x);
+  }
+  return r;
+}
+
+/// Whether the number at `n` is a whole number the reader takes as one (the number of the
+/// parent group), whose forms take no point or exponent.
+bool Whole_Number_Item(const std::string& text, const Number_Place_Type& n) {
+  return damaged_numbers_test::Lines_Of(text)[n.Line - 1].starts_with("_parent_space_group.IT_number");
+}
+
 /// Each number of `text` in each legal form reads as the plain text does.
 void Expect_Every_Form_Read_As_The_Plain_Number(const std::string& text, Reading_Type (*read)(const std::string&)) {
   const Reading_Type plain = read(text);
@@ -123,7 +172,7 @@ void Expect_Every_Form_Read_As_The_Plain_Number(const std::string& text, Reading
   ASSERT_GT(numbers.size(), 8u);
   int forms = 0;
   for (const Number_Place_Type& n : numbers) {
-    for (const Number_Form_Type& form : Number_Forms()) {
+    for (const Number_Form_Type& form : Whole_Number_Item(text, n) ? Integer_Forms() : Number_Forms()) {
       const std::string written = form.Write(n.Word);
       SCOPED_TRACE("line " + std::to_string(n.Line) + ": " + n.Word + " written " + written + " (" + form.Name + ")");
       const Reading_Type r = read(Text_With(lines, n, written));
@@ -160,6 +209,27 @@ TEST(CIF_Number_Forms, EveryItemOfAStructureReadsEveryLegalFormAsThePlainNumber)
 
 TEST(CIF_Number_Forms, EveryItemOfAStructureRefusesAWordThatIsNoNumberNamingTheFileTheLineAndTheWord) {
   for (const char* text : {Structure_U, Structure_B}) Expect_Every_Damaged_Word_Refused(text, Structure_Reading, ".cif");
+}
+
+TEST(CIF_Number_Forms, EveryItemOfAMagneticStructureReadsEveryLegalFormAsThePlainNumber) {
+  for (const char* text : {Magnetic_U, Magnetic_B}) Expect_Every_Form_Read_As_The_Plain_Number(text, Magnetic_Reading);
+}
+
+TEST(CIF_Number_Forms, EveryItemOfAMagneticStructureRefusesAWordThatIsNoNumberNamingTheFileTheLineAndTheWord) {
+  for (const char* text : {Magnetic_U, Magnetic_B}) Expect_Every_Damaged_Word_Refused(text, Magnetic_Reading, ".mcif");
+}
+
+TEST(CIF_Number_Forms, TheNumberOfTheParentGroupIsAWholeNumber) {
+  // A real in any form is no number of a group.
+  std::string text = Magnetic_U;
+  for (const char* word : {"225.0", "2.25e2", "225(1)", "?"}) {
+    const std::string with = std::string(text).replace(text.find("225"), 3, word);
+    const Reading_Type r = Magnetic_Reading(with);
+    ASSERT_TRUE(r.Refused) << word;
+    EXPECT_TRUE(r.Message.starts_with(" Error reading the number of the parent space group: " + std::string(word) +
+                                      " is not a whole number at line 8, MCIF file "))
+        << r.Message;
+  }
 }
 
 TEST(CIF_Number_Forms, ANumberWithADecimalCommaIsRefusedAtItsLine) {
