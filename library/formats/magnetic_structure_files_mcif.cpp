@@ -24,6 +24,7 @@
 #include "library/numerics/geometry_3d.hpp"
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/cif_names.hpp"
+#include "library/text/cif_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -282,6 +283,18 @@ Op_Key Product(const Sym_Op_Type& a, int32_t sa, const Sym_Op_Type& b, int32_t s
   return Key_Of(r, t, sa * sb);
 }
 
+/// Why a CIF value is no number, as a refusal says it after the value: "?" and "." give none
+/// where a number is needed.
+std::string_view Why_No_Number(CIF_Number_Kind kind) {
+  switch (kind) {
+    case CIF_Number_Kind::Number: return {};
+    case CIF_Number_Kind::Default: return " gives no number";
+    case CIF_Number_Kind::Not_Finite: return " is not a finite number";
+    case CIF_Number_Kind::Not_A_Number: return " is not a number";
+  }
+  return {};
+}
+
 /// The text of an operator with its sign, as a combined-form row writes it: "-x,y+1/2,z,-1".
 std::string Operator_Text(const Sym_Op_Type& op, int32_t sign) {
   std::string t;
@@ -310,7 +323,15 @@ class Mcif_Reader {
 
   bool Scan();
   bool Item(const std::string& word, const std::string& value, int32_t line);
-  bool Cell_Value(const std::string& value, int32_t i, const char* name);
+  bool Cell_Value(const std::string& value, int32_t i, const char* name, int32_t line);
+  /// The number of column c of a row of `t`: its kind; for a number its value and standard
+  /// deviation in v and s. A value that is given but is no number ("0.5x", "abc", "0.5.3",
+  /// "nan") puts its item, its word and why it is none in `fault` unless it holds an earlier
+  /// one; an empty value (no column, a short row), "?" and "." are the default.
+  CIF_Number_Kind Row_Number(const Loop_Table& t, const Loop_Row& row, int32_t c, float& v, float& s,
+                             std::string& fault) const;
+  /// " at line N" and the file.
+  std::string At_Line(int32_t line) const { return " at line " + std::to_string(line) + In_File(); }
   /// The line that closes the text field opened on line k; 0 after a failure.
   int32_t Text_Field_End(int32_t k);
   /// Reads the loop whose "loop_" is on line k; its last line, 0 after a failure.
@@ -346,17 +367,31 @@ class Mcif_Reader {
   int32_t superspace_line_ = 0;  // the first line that gives a superspace group; 0 when none
 };
 
-bool Mcif_Reader::Cell_Value(const std::string& value, int32_t i, const char* name) {
-  std::vector<float> v, s;
-  int32_t n = 0;
-  Get_Values_With_Std(value, v, s, n);
-  if (Text_Error || n < 1) {
+bool Mcif_Reader::Cell_Value(const std::string& value, int32_t i, const char* name, int32_t line) {
+  const CIF_Number_Type number = Read_CIF_Item_Number(value);
+  if (!number.Is_Number()) {
+    const std::string text = Trim_Text(value);
     return Fail(std::string(" Error reading the magnetic unit cell parameter '") + name + "' -> " +
-                Trim_Text(Text_Error_Message));
+                (text.empty() ? std::string("no value") : text + std::string(Why_No_Number(number.Kind))) +
+                At_Line(line));
   }
-  cell_values_[static_cast<std::size_t>(i)] = v[0];
-  cell_sigmas_[static_cast<std::size_t>(i)] = s[0];
+  cell_values_[static_cast<std::size_t>(i)] = number.Value;
+  cell_sigmas_[static_cast<std::size_t>(i)] = number.Sigma;
   return true;
+}
+
+CIF_Number_Kind Mcif_Reader::Row_Number(const Loop_Table& t, const Loop_Row& row, int32_t c, float& v, float& s,
+                                        std::string& fault) const {
+  const std::string word = Value(row, c);
+  if (word.empty()) return CIF_Number_Kind::Default;
+  const CIF_Number_Type number = Read_CIF_Number(word);
+  if (number.Is_Number()) {
+    v = number.Value;
+    s = number.Sigma;
+  } else if (number.Kind != CIF_Number_Kind::Default && fault.empty()) {
+    fault = t.Names[static_cast<std::size_t>(c)] + " " + word + std::string(Why_No_Number(number.Kind));
+  }
+  return number.Kind;
 }
 
 bool Mcif_Reader::Item(const std::string& w, const std::string& value, int32_t line) {
@@ -370,9 +405,14 @@ bool Mcif_Reader::Item(const std::string& w, const std::string& value, int32_t l
     const std::string t = Trim_Text(Adjust_Left(v));
     g_.Parent_Symbol = Cut(Trim_Text(Adjust_Left(t.size() >= 2 ? t.substr(1, t.size() - 2) : "")), 20);
   } else if (is({"_parent_space_group.it_number", "_parent_space_group_it_number"})) {
-    int32_t n = 0;
-    if (List_Read(v, n) != Iostat_OK) return Fail(" Error reading the number of the parent space group");
-    g_.Parent_Number = n;
+    // The first value of the line, a whole number in any form of CIF ("62", "+62", '62').
+    std::string_view first;
+    std::size_t at = 0;
+    const std::optional<int32_t> n = Next_CIF_Value(v, at, first) ? Read_CIF_Integer(first) : std::nullopt;
+    if (!n)
+      return Fail(" Error reading the number of the parent space group: " + std::string(first) +
+                  " is not a whole number" + At_Line(line));
+    g_.Parent_Number = *n;
   } else if (is({"_magnetic_space_group_bns_number", "_space_group.magn_number_bns", "_space_group_magn.number_bns"})) {
     g_.BNS_Number = Cut(Unquoted(v), 15);
   } else if (is({"_magnetic_space_group_bns_name", "_space_group_magn.name_bns", "_space_group.magn_name_bns"})) {
@@ -394,20 +434,22 @@ bool Mcif_Reader::Item(const std::string& w, const std::string& value, int32_t l
     g_.Trn_To_Standard = Cut(Without_Blanks(Unquoted(v)), 80);
   } else if (is({"_magnetic_cell_length_a", "_cell_length_a"})) {
     g_.Mag_Cell = true;
-    return Cell_Value(v, 0, "a");
+    return Cell_Value(v, 0, "a", line);
   } else if (is({"_magnetic_cell_length_b", "_cell_length_b"})) {
-    return Cell_Value(v, 1, "b");
+    return Cell_Value(v, 1, "b", line);
   } else if (is({"_magnetic_cell_length_c", "_cell_length_c"})) {
-    return Cell_Value(v, 2, "c");
+    return Cell_Value(v, 2, "c", line);
   } else if (is({"_magnetic_cell_angle_alpha", "_cell_angle_alpha"})) {
-    return Cell_Value(v, 3, "alpha");
+    return Cell_Value(v, 3, "alpha", line);
   } else if (is({"_magnetic_cell_angle_beta", "_cell_angle_beta"})) {
-    return Cell_Value(v, 4, "beta");
+    return Cell_Value(v, 4, "beta", line);
   } else if (is({"_magnetic_cell_angle_gamma", "_cell_angle_gamma"})) {
-    return Cell_Value(v, 5, "gamma");
+    return Cell_Value(v, 5, "gamma", line);
   } else if (is({"_cell_modulation_dimension"})) {
-    int32_t d = 0;
-    if (List_Read(v, d) == Iostat_OK && d > 0 && superspace_line_ == 0) superspace_line_ = line;
+    std::string_view first;
+    std::size_t at = 0;
+    const std::optional<int32_t> d = Next_CIF_Value(v, at, first) ? Read_CIF_Integer(first) : std::nullopt;
+    if (d && *d > 0 && superspace_line_ == 0) superspace_line_ = line;
   }
   return true;
 }
@@ -893,26 +935,17 @@ bool Mcif_Reader::Atoms() {
     // value) is refused below: it would give the default.
     std::string bad;
     auto value = [&](int32_t c, float& v, float& s) {
-      const std::string word = Value(row, c);
-      if (word.empty() || word == "?" || word == ".") return false;
-      std::vector<float> vv, ss;
-      int32_t n = 0;
-      Get_Values_With_Std(word, vv, ss, n);
-      if (Text_Error || n != 1) {
-        if (bad.empty()) bad = word;
-        return false;
-      }
-      v = vv[0];
-      s = ss[0];
-      return true;
+      return Row_Number(t, row, c, v, s, bad) == CIF_Number_Kind::Number;
     };
     a.Label = Cut(Value(row, c_label), Magnetic_Label_Length);
     const std::string type = Value(row, c_type);
     a.Chem_Symbol = Chemical_Symbol(type.empty() ? a.Label : type);
     a.Scat_Symbol = type.empty() ? a.Chem_Symbol : Cut(type, 4);
+    const std::string atom = " Error reading the magnetic atom " + Trim_Text(a.Label) + ": ";
     for (std::size_t k = 0; k < 3; ++k)
       if (!value(c_pos[k], a.Pos[k], a.Pos_Sigma[k]))
-        return Fail(" Error reading the position of the magnetic atom in line: " + row.Text);
+        return Fail(atom + (bad.empty() ? std::string(Position_Names[k]) + " gives no position" : bad) +
+                    At_Line(row.Line));
     float u = 0.0f, su = 0.0f;
     if (value(c_u, u, su)) {
       a.Biso = Eight_Pi2 * u;
@@ -928,9 +961,7 @@ bool Mcif_Reader::Atoms() {
       a.Occ = 1.0f;
       a.Occ_Sigma = 0.0f;
     }
-    if (!bad.empty())
-      return Fail(" Error reading the magnetic atom " + Trim_Text(a.Label) + ": " + bad + " is not a number, in line: " +
-                  row.Text);
+    if (!bad.empty()) return Fail(atom + bad + At_Line(row.Line));
     int32_t mult = 0;
     if (List_Read(Value(row, c_mult), mult) == Iostat_OK && mult > 0) {
       a.Mult = mult;
@@ -964,12 +995,17 @@ bool Mcif_Reader::Moments() {
     }
     Real_Vector_3 m{}, s{};
     for (std::size_t k = 0; k < 3; ++k) {
-      std::vector<float> vv, ss;
-      int32_t n = 0;
-      Get_Values_With_Std(Value(row, c_axis[k]), vv, ss, n);
-      if (Text_Error || n < 1) return Fail(" Error reading magnetic moment #" + number + " -> " + row.Text);
-      m[k] = vv[0];
-      s[k] = ss[0];
+      std::string fault;
+      float v = 0.0f, sigma = 0.0f;
+      const CIF_Number_Kind kind = Row_Number(moments_, row, c_axis[k], v, sigma, fault);
+      // A moment component is needed: "?" and "." give none.
+      if (kind == CIF_Number_Kind::Default)
+        fault = moments_.Names[static_cast<std::size_t>(c_axis[k])] + " " + Value(row, c_axis[k]) +
+                std::string(Why_No_Number(kind));
+      if (kind != CIF_Number_Kind::Number)
+        return Fail(" Error reading magnetic moment #" + number + " -> " + fault + At_Line(row.Line));
+      m[k] = v;
+      s[k] = sigma;
     }
     const std::string label = Cut(Value(row, c_label), Magnetic_Label_Length);
     for (Magnetic_Atom_Site_Type& a : atoms_.Atoms) {

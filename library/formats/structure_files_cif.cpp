@@ -30,6 +30,7 @@
 #include "library/formats/structure_files_internal.hpp"
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/cif_names.hpp"
+#include "library/text/cif_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_range.hpp"
@@ -232,36 +233,31 @@ bool Holds_Name(const Line_Views& lines, int32_t line, std::string_view name) {
   return Name_Place(Searched_Text(lines[line]), name) != std::string_view::npos;
 }
 
-/// True when the CIF value `word` ("value" or "value(sigma)") is a number that is not
-/// finite in single precision.
-bool Non_Finite_Value_Word(std::string_view word) { return Non_Finite_Number_Word(word.substr(0, word.find_first_of(" (\t"))); }
-
 constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",    "_cell_length_b",
                                                         "_cell_length_c",    "_cell_angle_alpha",
                                                         "_cell_angle_beta",  "_cell_angle_gamma"};
 
-/// True when the CIF value `word` is one number, with or without its standard deviation
-/// ("5.6402", "0.18190(4)"), or "?" (unknown) or "." (inapplicable), which stand for the
-/// item's default; false for any other word ("5.64x", "abc", "0.5.3", "1.8(2)x").
-bool Number_Value_Word(std::string_view word);
-
 /// False, with the error state set, when a cell item of first..end holds a value that
 /// is not a finite number (NaN, an infinity or beyond single precision) or no number at
-/// all ("5.64x"): such a cell would otherwise be taken silently as the default one.
+/// all ("5.64x", "'5.64x'"): such a cell would otherwise be taken silently as the default
+/// one. A number in any form of CIF ("+5.64", "'5.64'"), "?" and "." pass.
 bool Cell_Values_Finite(const Item_Search& search, int32_t first, int32_t end) {
   for (std::string_view name : Cell_Names) {
     int32_t start = first;
     const Item item = Find_Item(search, start, end, name, false);
-    if (!item.found) continue;
-    if (Non_Finite_Value_Word(item.value)) {
-      Set_Formats_Error(" => Cell parameter " + std::string(name) + " is not a finite number" +
-                        Line_Reference(item.line));
-      return false;
+    if (!item.found || item.value.empty()) continue;
+    switch (Read_CIF_Item_Number(item.value).Kind) {
+      case CIF_Number_Kind::Number:
+      case CIF_Number_Kind::Default: continue;
+      case CIF_Number_Kind::Not_Finite:
+        Set_Formats_Error(" => Cell parameter " + std::string(name) + " " + std::string(item.value) +
+                          " is not a finite number" + Line_Reference(item.line));
+        return false;
+      case CIF_Number_Kind::Not_A_Number:
+        Set_Formats_Error(" => Cell parameter " + std::string(name) + " " + std::string(item.value) +
+                          " is not a number" + Line_Reference(item.line));
+        return false;
     }
-    if (item.value.empty() || Number_Value_Word(item.value)) continue;
-    Set_Formats_Error(" => Cell parameter " + std::string(name) + " " + std::string(item.value) + " is not a number" +
-                      Line_Reference(item.line));
-    return false;
   }
   return true;
 }
@@ -294,91 +290,23 @@ std::string_view Unquote(std::string_view value, bool required) {
   return required ? std::string_view() : value;
 }
 
-/// The number lists of the value readers, kept between the calls of a thread (the
-/// reader zeroes them on entry).
-struct Number_Lists {
-  std::vector<float> values, sigmas;
-};
-Number_Lists& Scratch_Numbers() {
-  thread_local Number_Lists lists;
-  return lists;
-}
-
-/// 10^n in single precision for the decimals of a standard deviation: exact up to 10^10,
-/// as any product of the powers is.
-constexpr std::array<float, 11> Powers_Of_Ten = {1.0f,   1.0e1f, 1.0e2f, 1.0e3f, 1.0e4f, 1.0e5f,
-                                                 1.0e6f, 1.0e7f, 1.0e8f, 1.0e9f, 1.0e10f};
-
-/// A single word "value" or "value(sigma)" read as Get_Values_With_Std reads it, without
-/// its copies of the word; false, with nothing read, for any other word, which is then
-/// left to that reader.
-bool Plain_Word_Value(std::string_view word, float& value, float& sigma) {
-  if (word.empty()) return false;
-  // One pass finds the first "(" and ")", the first point before the "(", and any
-  // character that ends or splits the word.
-  constexpr std::size_t none = std::string_view::npos;
-  std::size_t a = none, b = none, dot = none;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i];
-    if (c > ')' && c != '.') continue;  // digits, letters, signs: nothing to note
-    if (c == ' ' || c == '!' || c == '#') return false;
-    if (c == '(' && a == none) a = i;
-    else if (c == ')' && b == none) b = i;
-    else if (c == '.' && dot == none && a == none) dot = i;
-  }
-  if ((a == none) != (b == none)) return false;
-  if (a == none) {
-    sigma = 0.0f;
-    return Read_One_Getnum_Number(word, value);
-  }
-  // A deviation closes its word: "0.1(2)x" is left to the general reader, which refuses it.
-  if (b < a || b + 1 != word.size()) return false;
-  const std::string_view value_text = word.substr(0, a);
-  const std::size_t decimals = dot == none ? 0 : a - dot - 1;
-  if (decimals >= Powers_Of_Ten.size()) return false;
-  if (!Read_One_Getnum_Number(value_text, value) || !Read_One_Getnum_Number(word.substr(a + 1, b - a - 1), sigma)) return false;
-  if (dot != std::string_view::npos) sigma = sigma / Powers_Of_Ten[decimals];
-  return true;
-}
-
-/// One number (with its standard deviation) from the item's line; false when the
-/// line does not give exactly one.
+/// One number (with its standard deviation) of the single item `name` of start..end: its
+/// value on the name's line, or alone on the next line (as CIF lets it stand); false when the
+/// item is not there or gives no number ("?" and "." give none). `start` moves to the item's
+/// line when it gives one.
 bool Numeric_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name, float& value,
                   float& sigma) {
-  Number_Lists& n_lists = Scratch_Numbers();
-  std::vector<float>& v = n_lists.values;
-  std::vector<float>& s = n_lists.sigmas;
-  int32_t n = 0;
-  const int32_t entry = start;
-  const Item hit = search.Find(start, end, name);
-  if (hit.found) {
-    // The value is mostly one plain word, read without the general reader's copies.
-    float plain = 0.0f, plain_sigma = 0.0f;
-    if (Plain_Word_Value(hit.value, plain, plain_sigma)) {
-      start = hit.line;
-      value = plain;
-      sigma = plain_sigma;
-      return true;
-    }
-    Get_Values_With_Std(hit.value, v, s, n);
-    if (!Text_Error) start = hit.line;
+  const Item item = search.Find(start, end, name);
+  if (!item.found) return false;
+  CIF_Number_Type number = Read_CIF_Item_Number(item.value);
+  if (item.value.empty() && item.line < end) {
+    const std::string_view next = Strip_View(search.Lines()[item.line + 1]);
+    if (!next.empty() && next[0] != '_' && next[0] != '#' && next[0] != ';') number = Read_CIF_Item_Number(next);
   }
-  if (n == 0) {
-    // CIF lets a value stand alone on the line after its name.
-    int32_t line = entry;
-    const Item item = Find_Item(search, line, end, name, false);
-    if (item.found && item.value.empty() && line < end) {
-      const std::string_view next = Strip_View(search.Lines()[line + 1]);
-      if (!next.empty() && next[0] != '_' && next[0] != '#' && next[0] != ';') {
-        Get_Values_With_Std(next, v, s, n);
-        if (Text_Error) n = 0;
-        if (n == 1) start = line;
-      }
-    }
-  }
-  if (n != 1) return false;
-  value = v[0];
-  sigma = s[0];
+  if (!number.Is_Number()) return false;
+  start = item.line;
+  value = number.Value;
+  sigma = number.Sigma;
   return true;
 }
 
@@ -739,32 +667,14 @@ struct Value_Sigma {
   float sigma = 0.0f;
 };
 
-/// "?" (unknown) and "." (inapplicable): the default of the item.
-bool Is_Default_Value(std::string_view word) { return word == "?" || word == "."; }
-
-/// A word read as a value with its standard deviation; nullopt when it is no number.
-/// "?" and "." read as 0, the default.
-std::optional<Value_Sigma> Number_Value(std::string_view word) {
-  Value_Sigma v;
-  if (Plain_Word_Value(word, v.value, v.sigma)) return v;
-  Number_Lists& lists = Scratch_Numbers();
-  int32_t n = 0;
-  Get_Values_With_Std(word, lists.values, lists.sigmas, n);
-  if (!Text_Error && n == 1) return Value_Sigma{lists.values[0], lists.sigmas[0]};
-  if (Is_Default_Value(word)) return Value_Sigma{};
-  return std::nullopt;
-}
-
-bool Number_Value_Word(std::string_view word) { return Number_Value(word).has_value(); }
-
 std::optional<float> Fraction_Word(std::string_view word);
 
-/// The values of a row from the item `first` on, each word read once: a number with its
-/// standard deviation, "?" and "." the default (0), and with `fractions` a fraction "1/3"
-/// (its item then marked in `fraction`). False, with the error state set naming the atom, the
-/// item, the word and the line, when a value is a number that is not finite, or is no number
-/// at all ("0.5x", "abc", "0.5.3"): such an atom would otherwise be read at 0, at the default
-/// or left out.
+/// The values of a row from the item `first` on, each word read once: a number in any form
+/// of CIF with its standard deviation, "?" and "." the default (0), and with `fractions` a
+/// fraction "1/3" (its item then marked in `fraction`). False, with the error state set
+/// naming the atom, the item, the word and the line, when a value is a number that is not
+/// finite, or is no number at all ("0.5x", "abc", "0.5.3"): such an atom would otherwise be
+/// read at 0, at the default or left out.
 template <std::size_t N>
 bool Read_Row_Values(const Loop_Row<N>& r, std::size_t first, const std::array<std::string_view, N>& names,
                      bool fractions, std::array<Value_Sigma, N>& values, std::array<bool, N>& fraction) {
@@ -773,18 +683,19 @@ bool Read_Row_Values(const Loop_Row<N>& r, std::size_t first, const std::array<s
     fraction[k] = false;
     if (!r.Has(k)) continue;
     const std::string_view word = r.At(k);
-    std::string_view fault;
-    if (Non_Finite_Value_Word(word)) {
+    const CIF_Number_Type number = Read_CIF_Number(word);
+    std::string_view fault = " is not a number";
+    if (number.Kind == CIF_Number_Kind::Number) {
+      values[k] = {number.Value, number.Sigma};
+      continue;
+    }
+    if (number.Kind == CIF_Number_Kind::Default) continue;
+    if (number.Kind == CIF_Number_Kind::Not_Finite) {
       fault = " is not a finite number";
     } else if (const std::optional<float> part = fractions ? Fraction_Word(word) : std::nullopt) {
       values[k] = {*part, 0.0f};
       fraction[k] = true;
       continue;
-    } else if (const std::optional<Value_Sigma> v = Number_Value(word)) {
-      values[k] = *v;
-      continue;
-    } else {
-      fault = " is not a number";
     }
     Set_Formats_Error(" => Atom " + std::string(r.At(0)) + ": " + std::string(names[k]) + " " + std::string(word) +
                       std::string(fault) + Line_Reference(r.Line(k)));

@@ -4,10 +4,13 @@
 // calculated profile, background), found by text search rather than by a CIF parser.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "library/patterns/diffraction_patterns.hpp"
 #include "library/patterns/diffraction_patterns_internal.hpp"
 #include "library/text/cif_names.hpp"
+#include "library/text/cif_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -18,18 +21,51 @@ using namespace patterns_detail;
 
 namespace {
 
-/// Whether a line the value reader stopped at after `read` values is a row of the points
-/// with a word that is no number: it begins with a number, or every word after its first
-/// is one and the first is no data name or reserved word of CIF ("_pd_...", "loop_").
+using namespace std::string_view_literals;
+
+/// The numbers of a row of the point loop from its value `first` (from 0) on, each with its
+/// standard deviation, in any form of CIF, stored from element 0 of `v` and `s` (which grow
+/// to hold them), up to the first value that is no number (nor are "?" and "." here): their
+/// count; `stop` is that value, or nothing when every value is a number.
+std::int32_t Row_Numbers(std::string_view line, std::size_t first, std::vector<float>& v, std::vector<float>& s,
+                         std::optional<std::string_view>& stop) {
+  // A "!" ends the row's data, as it ends those of the suite's own files.
+  line = line.substr(0, line.find('!'));
+  stop.reset();
+  std::int32_t n = 0;
+  std::size_t at = 0;
+  std::string_view value;
+  for (std::size_t k = 0; Next_CIF_Value(line, at, value); ++k) {
+    if (k < first) continue;
+    const CIF_Number_Type number = Read_CIF_Number(value);
+    if (!number.Is_Number()) {
+      stop = value;
+      break;
+    }
+    const auto i = static_cast<std::size_t>(n++);
+    if (v.size() <= i) v.resize(i + 1, 0.0f);
+    if (s.size() <= i) s.resize(i + 1, 0.0f);
+    v[i] = number.Value;
+    s[i] = number.Sigma;
+  }
+  return n;
+}
+
+/// Whether a row whose values were read up to one that is no number after `read` of them is
+/// a row of the points with a damaged value: it begins with a number, or every value after
+/// its first is one and the first is no data name or reserved word of CIF ("_pd_...",
+/// "loop_").
 bool Damaged_Row(std::string_view line, std::int32_t read) {
   if (read >= 1) return true;
-  std::string rest = Adjust_Left(line), first;
-  int32_t remaining = 0;
-  Cut_First_Word(rest, remaining, first);
+  std::size_t at = 0;
+  std::string_view first;
+  if (!Next_CIF_Value(line, at, first)) return false;
   const std::string lower = Lower_Case(first);
   for (std::string_view reserved : {"_", "loop_", "data_", "save_", "stop_", "global_"})
     if (lower.starts_with(reserved)) return false;
-  return Len_Trim(rest) > 0 && First_Non_Number_Word(rest, true).Place == 0;
+  std::vector<float> v, s;
+  std::optional<std::string_view> stop;
+  return Row_Numbers(line, 1, v, s, stop) > 0 && !stop;
 }
 
 constexpr std::size_t Cif_Width = 120;
@@ -73,10 +109,17 @@ void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat) {
     Set_Error(" No line with the number of points in the pattern, check your CIF file!");
     return;
   }
-  std::int32_t npts = 0;
-  const std::string count_text = Line_Columns(lines[count], 27, Cif_Width);
-  if (List_Read(count_text, npts) != Iostat_OK || npts < 1 || !Count_Fits_File(unit, npts)) {
-    Set_Error(" Error reading the number of points in the pattern, check your CIF file!");
+  // The count is the value after the item's name, a whole number in any form of CIF.
+  const std::string_view count_line = lines[count];
+  const std::string_view count_text =
+      count_line.substr(CIF_Name_Place(count_line, "_pd_proc_number_of_points") + "_pd_proc_number_of_points"sv.size());
+  std::string_view count_value;
+  const std::optional<std::int32_t> points =
+      CIF_Item_Value(count_text, count_value) ? Read_CIF_Integer(count_value) : std::nullopt;
+  const std::int32_t npts = points.value_or(0);
+  if (!points || npts < 1 || !Count_Fits_File(unit, npts)) {
+    Set_Error(" Error reading the number of points in the pattern at line " + std::to_string(count + 1) + ": " +
+              Trim_Text(Adjust_Left(count_text)) + " is no number of points, check your CIF file!");
     return;
   }
   Allocate_Diffraction_Pattern(pat, npts);
@@ -130,14 +173,16 @@ void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat) {
   double chi2 = 0.0;
   std::int32_t n = 0;
   for (std::size_t i = data; i < lines.size() && n < npts; ++i) {
-    std::int32_t iv = 0;
-    Get_Values_With_Std(lines[i], v, s, iv);
+    std::fill(v.begin(), v.end(), 0.0f);
+    std::fill(s.begin(), s.end(), 0.0f);
+    std::optional<std::string_view> stop;
+    const std::int32_t iv = Row_Numbers(lines[i], 0, v, s, stop);
     // A row with a word that is no number would end the points there or read a column as
     // 0: it is refused at its line. A row begins with a number, or holds numbers after a
     // first word that is none; the loop ends at a line of another kind (a name, loop_).
-    if (Text_Error && Damaged_Row(lines[i], iv)) {
-      Set_Error(" Error: the point at line " + std::to_string(i + 1) + " holds " +
-                First_Non_Number_Word(lines[i], true).Word + ", which is not a number, check your CIF file!");
+    if (stop && Damaged_Row(lines[i], iv)) {
+      Set_Error(" Error: the point at line " + std::to_string(i + 1) + " holds " + std::string(*stop) +
+                ", which is not a number, check your CIF file!");
       return;
     }
     if (iv < 2) break;

@@ -39,6 +39,15 @@ inline std::string_view Tail_Text(std::string_view s, int32_t from) {
   return Sub_Text(s, from, static_cast<int32_t>(s.size()));
 }
 
+/// x**n for an integer n in single precision, by repeated squaring, as Fortran's
+/// real-to-integer power evaluates it; a negative n gives the reciprocal.
+float Integer_Power(float x, int32_t n);
+
+/// The digits of a mantissa (digits and points only, the points passed over) summed in
+/// single precision as GETNUM sums them: the first digit times 10^p, each next one times
+/// the power below, in the order they stand.
+float Mantissa_Value(std::string_view mantissa, int32_t p);
+
 /// Reads one real from `text` as a free-format read does; false when none can be read.
 bool Read_One_Real(std::string_view text, float& value);
 /// Reads one integer from `text` as a free-format read does; false when none can be read.

@@ -14,6 +14,7 @@
 namespace orvl {
 
 using text_internal::Index;
+using text_internal::Integer_Power;
 using text_internal::Set_Text_Error;
 using text_internal::Sub_Text;
 
@@ -26,18 +27,6 @@ constexpr std::string_view Illegal_Numeric_Format =
 
 /// The largest n for which 10^n is finite in single precision.
 constexpr int32_t Largest_Float_Power = 38;
-
-/// x**n for an integer n in single precision, by repeated squaring, as Fortran's
-/// real-to-integer power evaluates it; a negative n gives the reciprocal.
-float Integer_Power(float x, int32_t n) {
-  uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  float y = (m % 2) ? x : 1.0f;
-  while (m >>= 1) {
-    x = x * x;
-    if (m % 2) y = y * x;
-  }
-  return n < 0 ? 1.0f / y : y;
-}
 
 /// Zeroes every element the caller's array has.
 template <class T>
@@ -112,6 +101,17 @@ bool Sum_Digits(const char* c, const char* end, int32_t p, Power power, float& r
   return true;
 }
 
+/// The digits of c..end summed as Sum_Digits sums them, the powers from the table when it
+/// holds them all (the first digit stands for 10^p).
+bool Sum_Mantissa(const char* c, const char* end, int32_t p, float& real, int64_t& integer) {
+  // The powers the digits ask for lie in p - (end - c) .. p.
+  const bool tabled = p <= Highest_Tabled_Power && p - static_cast<int32_t>(end - c) >= Lowest_Tabled_Power;
+  if (!tabled) return Sum_Digits(c, end, p, Power_Of_Ten, real, integer);
+  const float* table = Tabled_Powers_Of_Ten().data();
+  return Sum_Digits(
+      c, end, p, [table](int32_t q) { return table[q - Lowest_Tabled_Power]; }, real, integer);
+}
+
 /// How a word of GETNUM failed, by the message it sets.
 enum class Scan_Fault : uint8_t { None, Bad_Character, Bad_Digits };
 
@@ -151,19 +151,8 @@ Scan_Fault Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
 
   float real = 0.0f;
   int64_t integer = 0;
-  const char* digits = word.data() + std::min(first, m_len);
-  const char* digits_end = word.data() + m_len;
-  // The powers the digits ask for lie in p - m_len .. p: from the table when it holds them.
-  const bool tabled = p <= Highest_Tabled_Power && p - static_cast<int32_t>(m_len) >= Lowest_Tabled_Power;
-  bool read = false;
-  if (tabled) {
-    const float* table = Tabled_Powers_Of_Ten().data();
-    read = Sum_Digits(
-        digits, digits_end, p, [table](int32_t q) { return table[q - Lowest_Tabled_Power]; }, real, integer);
-  } else {
-    read = Sum_Digits(digits, digits_end, p, Power_Of_Ten, real, integer);
-  }
-  if (!read) return Scan_Fault::Bad_Digits;
+  if (!Sum_Mantissa(word.data() + std::min(first, m_len), word.data() + m_len, p, real, integer))
+    return Scan_Fault::Bad_Digits;
 
   int32_t exponent = 0;
   if (e_at < size) {
@@ -215,6 +204,23 @@ std::string Format_Of(char letter, int32_t width, int32_t decimals) {
 }
 
 }  // namespace
+
+float text_internal::Integer_Power(float x, int32_t n) {
+  uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  float y = (m % 2) ? x : 1.0f;
+  while (m >>= 1) {
+    x = x * x;
+    if (m % 2) y = y * x;
+  }
+  return n < 0 ? 1.0f / y : y;
+}
+
+float text_internal::Mantissa_Value(std::string_view mantissa, int32_t p) {
+  float real = 0.0f;
+  int64_t integer = 0;
+  Sum_Mantissa(mantissa.data(), mantissa.data() + mantissa.size(), p, real, integer);
+  return real;
+}
 
 void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>& ivet, int32_t& iv) {
   Init_Text_Error();

@@ -7,6 +7,7 @@
 #include "library/formats/structure_files.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/tables/spacegroup_tables.hpp"
+#include "library/text/cif_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/number_words.hpp"
@@ -96,12 +97,13 @@ void Preview_Cif(Grivane_Type& g, const std::string& path, const std::vector<std
   std::string wave;
   Read_CIF_Item(lines, "wave", wave);
   if (!orvl::Strip_Text(wave).empty()) {
-    float w = 0.0f;
-    if (orvl::List_Read(wave, w) != orvl::Iostat_OK) {
+    // A number in any form of CIF: "1.5406", "+1.5406", "1.5406(2)", "1.5406e+00".
+    const orvl::CIF_Number_Type w = orvl::Read_CIF_Item_Number(wave);
+    if (!w.Is_Number()) {
       kit::Error_Message("Cannot read the wavelength \"" + orvl::Strip_Text(wave) + "\" of " + path);
       return;
     }
-    g.Settings.Wavelength = w;
+    g.Settings.Wavelength = w.Value;
   }
   kit::Put_Real(Id_Wavelength, g.Settings.Wavelength, "F12.5");
 }

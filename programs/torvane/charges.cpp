@@ -10,6 +10,7 @@
 
 #include "library/formats/structure_files.hpp"
 #include "library/text/cif_names.hpp"
+#include "library/text/cif_numbers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -30,17 +31,18 @@ std::string Adjusted(const std::string& line) {
   return Adjust_Left(Pad_Text(line, Cif_Line_Length));
 }
 
-/// The charge on a row of the oxidation-number loop: the number after its first word, 0 when
-/// there is none; `bad` is the word there that begins as a number but is none.
+/// The charge on a row of the oxidation-number loop: its value after the symbol, a number in
+/// any form of CIF ("2", "+2", "'-2'", "2.0e+00"), 0 when there is none or it is "?" or ".";
+/// `bad` is that value when it is not finite or begins as a number but is none.
 float Row_Charge(const std::string& row, std::string& bad) {
-  const std::size_t blank = row.find(' ');
-  if (blank == std::string::npos) return 0.0f;
-  float q = 0.0f;
-  if (List_Read(row.substr(blank), q) != Iostat_OK || !std::isfinite(q)) {
-    bad = Damaged_Number_Word(First_List_Non_Number_Word(row.substr(blank), 1), {});
-    return 0.0f;
-  }
-  return q;
+  std::size_t at = 0;
+  std::string_view symbol, charge;
+  if (!Next_CIF_Value(row, at, symbol) || !Next_CIF_Value(row, at, charge)) return 0.0f;
+  const CIF_Number_Type q = Read_CIF_Number(charge);
+  if (q.Kind == CIF_Number_Kind::Number) return q.Value;
+  if (q.Kind == CIF_Number_Kind::Not_Finite) bad = charge;
+  if (q.Kind == CIF_Number_Kind::Not_A_Number) bad = Damaged_Number_Word(charge, {});
+  return 0.0f;
 }
 
 /// Nearest integer, halves away from zero.

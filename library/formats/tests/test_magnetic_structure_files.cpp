@@ -544,16 +544,16 @@ TEST(MagneticCif, FilesThatAreRefused) {
        " Error reading magnetic moment #   1 -> 4-5 items expected in this line: 'Label mx my mz', read: Fe 1 2"},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
         "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe 0 0 x"},
-       " Error reading the position of the magnetic atom in line: Fe 0 0 x"},
+       " Error reading the magnetic atom Fe: _atom_site_fract_z x is not a number at line 11, MCIF file "},
       // An occupancy or a displacement that is no number is refused, never read as the default.
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
         "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
         "_atom_site_occupancy", "Fe 0 0 0 0.5x"},
-       " Error reading the magnetic atom Fe: 0.5x is not a number, in line: Fe 0 0 0 0.5x"},
+       " Error reading the magnetic atom Fe: _atom_site_occupancy 0.5x is not a number at line 12, MCIF file "},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
         "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
         "_atom_site_B_iso_or_equiv", "Fe 0 0 0 0.4.1"},
-       " Error reading the magnetic atom Fe: 0.4.1 is not a number, in line: Fe 0 0 0 0.4.1"},
+       " Error reading the magnetic atom Fe: _atom_site_b_iso_or_equiv 0.4.1 is not a number at line 12, MCIF file "},
   };
   for (const auto& [lines, message] : cases) {
     const auto path = Write_File(lines);

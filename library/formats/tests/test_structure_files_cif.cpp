@@ -552,7 +552,7 @@ TEST_F(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
     Atom_Site_List_Type atoms;
     Reset_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-    EXPECT_EQ(Message(), " => Cell parameter _cell_angle_alpha is not a finite number at line 5") << value;
+    EXPECT_EQ(Message(), " => Cell parameter _cell_angle_alpha " + value + " is not a finite number at line 5") << value;
   }
   // An unknown length is no cell: the block is refused rather than read in a cell 1 1 1.
   Lines unknown = CIF_With_Symbol("'P 1'");
@@ -573,7 +573,7 @@ TEST_F(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
   bad[2] = "_cell_length_b inf";
   Temp_File file("nan_cell.cif", Join(bad));
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF");
-  const std::string expected = " => Cell parameter _cell_length_b is not a finite number at line 3 of " + file.Name();
+  const std::string expected = " => Cell parameter _cell_length_b inf is not a finite number at line 3 of " + file.Name();
   EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Message_Length));
 }
 
@@ -1104,8 +1104,12 @@ TEST(AvogadroCIFFiles, AgreeWithGemmi) {
 
 TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {
   // Each word of the x column that Get_Values_With_Std reads as one value gives the loop the
-  // same value and standard deviation; "?" and "." are the default 0; every other word is
-  // no number, and the row is refused naming the atom, the item, the word and its line.
+  // same value and standard deviation, but for a word with an exponent, whose deviation
+  // counts in units of the last digit of its mantissa moved by the exponent (1e-2(3) is
+  // 0.01 with 0.03, where Get_Values_With_Std takes 3); "?" and "." are the default 0; every
+  // other word is no number, and the row is refused naming the atom, the item, the word and
+  // its line.
+  const std::map<std::string, float> exponent_sigmas = {{"1e-2(3)", 0.03f}};
   const std::vector<std::string> words = {"0.25",       "0.1234(5)",  "-0.125(10)", ".5(3)",     "1.5(12)",
                                           "2(1)",       "1e-2(3)",    "0.1(2)x",    "(3)",       "0.25(",
                                           "0.3)",       ")0.1(",      "0.1234567890123(4)", "?", ".",
@@ -1129,7 +1133,9 @@ TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {
     ASSERT_FALSE(Formats_Error) << word << Message();
     ASSERT_EQ(atoms.Atom_Count, 1) << word;
     EXPECT_EQ(atoms.Atoms[0].Pos[0], number ? v[0] : 0.0f) << word;
-    EXPECT_EQ(atoms.Atoms[0].Pos_Sigma[0], number ? sd[0] : 0.0f) << word;
+    const auto exponent = exponent_sigmas.find(word);
+    EXPECT_EQ(atoms.Atoms[0].Pos_Sigma[0], exponent != exponent_sigmas.end() ? exponent->second : number ? sd[0] : 0.0f)
+        << word;
   }
 }
 

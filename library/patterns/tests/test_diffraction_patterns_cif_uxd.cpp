@@ -3,8 +3,13 @@
 
 #include <cmath>
 
+#include <fstream>
+#include <sstream>
+
 #include "library/patterns/diffraction_patterns.hpp"
 #include "library/patterns/tests/pattern_test_support.hpp"
+#include "library/text/tests/cif_number_forms.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 
 using namespace orvl;
 using pattern_test::Data;
@@ -35,6 +40,49 @@ TEST(PowderCif, ReadsTheFirstLoop) {
     EXPECT_FLOAT_EQ(pat.ymax, 900.0f);
     EXPECT_EQ(pat.scale, 1.0f);
     EXPECT_FALSE(pat.sigma_is_variance);  // deviations, not variances
+  }
+}
+
+TEST(PowderCif, EveryNumberReadsInEveryLegalFormOfCifAndAWordThatIsNoneIsRefusedAtItsLine) {
+  // Each number of the points and the count of points, in each form CIF gives a number (the
+  // count a whole number), reads as the plain number; written as a word that is no number, it
+  // is refused naming its line and the word.
+  std::stringstream file;
+  file << std::ifstream(Data("cif_small.cif")).rdbuf();
+  const std::string text = file.str();
+  const auto read = [](const std::string& t, Diffraction_Pattern_Type& pat) {
+    Read_With(Read_Pattern_Cif, Scratch("forms.cif", t), pat);
+  };
+  Diffraction_Pattern_Type plain;
+  read(text, plain);
+  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  const std::vector<std::string> lines = damaged_numbers_test::Lines_Of(text);
+  const auto numbers = damaged_numbers_test::Numbers_Of(text, "", 0);
+  ASSERT_EQ(numbers.size(), 31u);
+  for (const auto& n : numbers) {
+    const bool count = lines[n.Line - 1].starts_with("_pd_proc_number_of_points");
+    for (const auto& form : count ? cif_number_forms_test::Integer_Forms() : cif_number_forms_test::Number_Forms()) {
+      const std::string written = form.Write(n.Word);
+      SCOPED_TRACE("line " + std::to_string(n.Line) + ": " + n.Word + " written " + written);
+      Diffraction_Pattern_Type pat;
+      read(damaged_numbers_test::Text_With(lines, n, written), pat);
+      ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+      EXPECT_EQ(pat.npts, plain.npts);
+      EXPECT_EQ(pat.x, plain.x);
+      EXPECT_EQ(pat.y, plain.y);
+      EXPECT_EQ(pat.sigma, plain.sigma);
+      EXPECT_EQ(pat.ycalc, plain.ycalc);
+      EXPECT_EQ(pat.bgr, plain.bgr);
+      EXPECT_EQ(pat.title, plain.title);
+    }
+    for (const auto& d : cif_number_forms_test::Damaged_Words()) {
+      SCOPED_TRACE("line " + std::to_string(n.Line) + ": " + n.Word + " written " + d.Written);
+      Diffraction_Pattern_Type pat;
+      read(damaged_numbers_test::Text_With(lines, n, d.Written), pat);
+      ASSERT_TRUE(Patterns_Error_Flag);
+      EXPECT_NE(Error_Text().find("line " + std::to_string(n.Line)), std::string::npos) << Error_Text();
+      EXPECT_NE(Error_Text().find(d.Named), std::string::npos) << Error_Text();
+    }
   }
 }
 
@@ -112,9 +160,11 @@ TEST(PowderCif, Failures) {
                 " Number of lines too small to hold a diffraction pattern, check your CIF file!"},
            Case{head + loop, " No line with the number of points in the pattern, check your CIF file!"},
            Case{head + loop + "_pd_proc_number_of_points  many\n",
-                " Error reading the number of points in the pattern, check your CIF file!"},
+                " Error reading the number of points in the pattern at line 16: many is no number of points, check "
+                "your CIF file!"},
            Case{head + loop + "_pd_proc_number_of_points  99999999999\n",
-                " Error reading the number of points in the pattern, check your CIF file!"},
+                " Error reading the number of points in the pattern at line 16: 99999999999 is no number of points, "
+                "check your CIF file!"},
            Case{head + "loop_\n_pd_proc_2theta_corrected\n\n10 1\n_pd_proc_number_of_points 1\n",
                 " Error: experimental data are lacking, check your CIF file!"},
            // Names not ended by a blank line within ten lines.

@@ -19,6 +19,7 @@
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/program_stop.hpp"
+#include "library/text/tests/cif_number_forms.hpp"
 #include "programs/grivane/checker_window.hpp"
 #include "kit/program_messages.hpp"
 
@@ -368,6 +369,27 @@ TEST_F(Checker_Window, BrowseFillsTheDialogFromACifAndFromAPowderFile) {
                        (scratch_ / "damaged.hkl").string() + " -> ok"))
       << Record_Text();
   EXPECT_FALSE(g_.Cif_Chosen);
+}
+
+TEST_F(Checker_Window, BrowseReadsTheCellAndWavelengthOfACifInEveryLegalForm) {
+  // The cell and the wavelength a CIF gives, with all its numbers in one form of CIF at a
+  // time, fill the dialog as the plain numbers do.
+  const std::string plain =
+      "data_sample\n_cell_length_a 7.1(1)\n_cell_length_b 9.3\n_cell_length_c 10.2\n_cell_angle_alpha 90\n"
+      "_cell_angle_beta 91.5(2)\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1 21/c 1'\n"
+      "_diffrn_radiation_wavelength 0.71073(2)\n";
+  const auto browse = [&](const std::string& text) {
+    std::ofstream(scratch_ / "Sample.cif", std::ios::binary) << text;
+    EXPECT_FALSE(Run({"grivane"}, {"button 1003", "file " + (scratch_ / "Sample.cif").string()}));
+    const std::string shown = kit::Get_Text(gv::Id_Cell) + " | " + kit::Get_Text(gv::Id_Wavelength);
+    EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+    kit::Close_Kit();
+    return shown;
+  };
+  const std::string expected = browse(plain);
+  EXPECT_EQ(expected, "7.10000          9.30000         10.20000   90.0000   91.5000   90.0000 | 0.71073");
+  for (const auto& form : cif_number_forms_test::Number_Forms())
+    EXPECT_EQ(browse(cif_number_forms_test::Every_Number_In(plain, form)), expected) << form.Name;
 }
 
 TEST_F(Checker_Window, HelpShowsTheHtmlPageOrSaysItIsMissing) {

@@ -24,6 +24,7 @@
 #include "kit/menus.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/tests/cif_number_forms.hpp"
 #include "library/text/tests/damaged_numbers_support.hpp"
 #include "programs/pardune/pardune.hpp"
 
@@ -472,6 +473,48 @@ TEST_F(Pardune, NaclCalculationWritesBothFilesAndHandsThePatternToThePlotter) {
   EXPECT_EQ(pattern[1], "!    1.0000    0.0500  120.0000");
   EXPECT_EQ(pattern.size(), 2u + 2381u);
   EXPECT_EQ(pattern[2], "    1.0000         20.0000");
+}
+
+// The bundled CIF file with all its numbers in one form of CIF at a time gives the pattern and
+// the listing of the plain one, byte for byte; each number written as a word that is no
+// number is refused in a box that names the file, the line and the word.
+TEST_F(Pardune, EveryNumberOfTheCifInEveryLegalFormGivesTheSamePattern) {
+  const auto text_of = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string cif = (scratch_ / "nacl.cif").string();
+  const std::string plain = text_of(cif);
+  const auto calculate = [&](const std::string& text) {
+    std::ofstream(cif, std::ios::binary) << text;
+    for (const char* f : {"nacl.powder", "nacl_parvox.xy"}) fs::remove(scratch_ / f);
+    p_ = std::make_unique<pd::Pardune_Type>();
+    p_->Seed = 12345u;
+    EXPECT_TRUE(Run({"menu 40002", "file " + cif, "field 1017 1.54056", "radio 1014", "menu 40009", "menu 40008",
+                     "answer no"}))
+        << failure_;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Drop_Question});
+    kit::Close_Kit();
+    return text_of(scratch_ / "nacl_parvox.xy") + text_of(scratch_ / "nacl.powder");
+  };
+  const std::string expected = calculate(plain);
+  ASSERT_GT(expected.size(), 1000u);
+  for (const auto& form : cif_number_forms_test::Number_Forms())
+    EXPECT_EQ(calculate(cif_number_forms_test::Every_Number_In(plain, form)), expected) << form.Name;
+  const std::vector<std::string> lines = damaged_numbers_test::Lines_Of(plain);
+  const auto& words = cif_number_forms_test::Damaged_Words();
+  std::size_t k = 0;
+  for (const auto& n : damaged_numbers_test::Numbers_Of(plain, "", 0)) {
+    const auto& d = words[k++ % words.size()];
+    std::ofstream(cif, std::ios::binary) << damaged_numbers_test::Text_With(lines, n, d.Written);
+    p_ = std::make_unique<pd::Pardune_Type>();
+    ASSERT_TRUE(Run({"menu 40002", "file " + cif, "answer ok", "menu 40008"})) << failure_;
+    ASSERT_EQ(Boxes().size(), 1u) << d.Written;
+    // The message begins the file's name, which its length may cut.
+    for (const std::string& named : {" line " + std::to_string(n.Line) + " of " + cif.substr(0, 16), d.Named})
+      EXPECT_NE(Boxes()[0].find(named), std::string::npos) << d.Written << ": " << Boxes()[0];
+    kit::Close_Kit();
+  }
 }
 
 // A pattern file that is the structure file of the calculation (the pattern's name a link

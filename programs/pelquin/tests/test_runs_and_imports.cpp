@@ -13,6 +13,7 @@
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/tests/cif_number_forms.hpp"
 #include "programs/pelquin/tests/editor_test.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/model.hpp"
@@ -209,6 +210,43 @@ TEST_F(Imports, NewFromCifOnTheBuilderExampleIsSavedAndReadByTheRefinementProgra
   const ks::Pattern_Items_Type& p = run->Model.Pattern_Data_Set(1).Items;
   EXPECT_EQ(p.Job, ks::Data_Job::X_Ray_Calculation);
   EXPECT_EQ(p.Prf, ks::Profile_File::Standard);
+}
+
+// The builder's CIF file with all its numbers in one form of CIF at a time gives the control
+// file of the plain one, byte for byte; each number written as a word that is no number is
+// refused in a box that names the file, the line and the word.
+TEST_F(Imports, NewFromCifReadsEveryNumberInEveryLegalFormOfCif) {
+  const std::string plain = Read_All(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif");
+  const std::string chosen = (scratch_ / "nacl.cif").string(), pcr = (scratch_ / "nacl.pcr").string();
+  const auto import = [&](const std::string& text) {
+    Write_All("nacl.cif", text);
+    fs::remove("nacl.pcr");
+    EXPECT_TRUE(Run({"pelquin"}, {"menu 40015", "file " + chosen, "button 1", "menu 40008", "file " + pcr, "menu 40005"}))
+        << failure_;
+    EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+    kit::Close_Kit();
+    return Read_All("nacl.pcr");
+  };
+  const std::string expected = import(plain);
+  ASSERT_NE(expected.find("F m -3 m"), std::string::npos) << expected;
+  for (const auto& form : cif_number_forms_test::Number_Forms())
+    EXPECT_EQ(import(cif_number_forms_test::Every_Number_In(plain, form)), expected) << form.Name;
+  const std::vector<std::string> lines = damaged_numbers_test::Lines_Of(plain);
+  const auto& words = cif_number_forms_test::Damaged_Words();
+  std::size_t k = 0;
+  for (const auto& n : damaged_numbers_test::Numbers_Of(plain, "", 0)) {
+    const auto& d = words[k++ % words.size()];
+    Write_All("nacl.cif", damaged_numbers_test::Text_With(lines, n, d.Written));
+    EXPECT_TRUE(Run({"pelquin"}, {"menu 40015", "file " + chosen, "answer ok", "menu 40005"})) << failure_;
+    const auto& record = kit::Headless_Record();
+    const auto refusal = std::find_if(record.begin(), record.end(), [&](const std::string& l) {
+      return l.find("The file " + chosen + " cannot be read as a CIF file: ") != std::string::npos;
+    });
+    ASSERT_NE(refusal, record.end()) << d.Written << "\n" << Record_Text();
+    for (const std::string& named : {" line " + std::to_string(n.Line) + " of " + chosen.substr(0, 16), d.Named})
+      EXPECT_NE(refusal->find(named), std::string::npos) << d.Written << ": " << *refusal;
+    kit::Close_Kit();
+  }
 }
 
 // A control file of the name that an import proposes is replaced only when the user agrees

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "library/math/matrix_3d.hpp"
+#include "library/text/tests/cif_number_forms.hpp"
 
 namespace {
 
@@ -67,6 +68,33 @@ class Tervaln : public ::testing::Test {
     }
   }
 };
+
+TEST_F(Tervaln, Every_Number_Of_The_Cif_In_Every_Legal_Form_Gives_The_Same_Control_File) {
+  // The bundled file with all its numbers in one form of CIF at a time writes the control
+  // file of the plain one, byte for byte; each number written as a word that is no number
+  // stops the run with a message naming the file, the line and the word.
+  const std::string plain = File_Text(fs::path(TV_EXAMPLES_DIR) / "builder/nacl.cif");
+  std::ofstream(dir / "nacl.cif", std::ios::binary) << plain;
+  ASSERT_EQ(Run(TERVALN_EXE, "nacl.cif", "tervaln.screen"), 0);
+  const std::string expected = File_Text(dir / "nacl.pcr");
+  for (const auto& form : cif_number_forms_test::Number_Forms()) {
+    std::ofstream(dir / "nacl.cif", std::ios::binary) << cif_number_forms_test::Every_Number_In(plain, form);
+    fs::remove(dir / "nacl.pcr");
+    EXPECT_EQ(Run(TERVALN_EXE, "nacl.cif", "tervaln.screen"), 0) << form.Name << File_Text(dir / "tervaln.screen");
+    EXPECT_EQ(File_Text(dir / "nacl.pcr"), expected) << form.Name;
+  }
+  const std::vector<std::string> lines = damaged_numbers_test::Lines_Of(plain);
+  const auto& words = cif_number_forms_test::Damaged_Words();
+  std::size_t k = 0;
+  for (const auto& n : damaged_numbers_test::Numbers_Of(plain, "", 0)) {
+    const auto& d = words[k++ % words.size()];
+    std::ofstream(dir / "nacl.cif", std::ios::binary) << damaged_numbers_test::Text_With(lines, n, d.Written);
+    EXPECT_NE(Run(TERVALN_EXE, "nacl.cif", "tervaln.screen"), 0) << d.Written;
+    const std::string screen = File_Text(dir / "tervaln.screen");
+    for (const std::string& named : {std::string("nacl.cif"), " line " + std::to_string(n.Line) + " ", d.Named})
+      EXPECT_NE(screen.find(named), std::string::npos) << d.Written << " at line " << n.Line << ":\n" << screen;
+  }
+}
 
 TEST_F(Tervaln, Bundled_Cif_Gives_A_Control_File_That_Ks2k_Reads) {
   fs::copy_file(fs::path(TV_EXAMPLES_DIR) / "builder/nacl.cif", dir / "nacl.cif");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "library/formats/structure_files.hpp"
+#include "library/text/tests/cif_number_forms.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/torvane/torvane.hpp"
@@ -150,10 +152,21 @@ TEST(Torvane_Map, FchQkdFile) {
   EXPECT_TRUE(Has(text, "\nBVEL   103   50   70 Pb+2     10.00    3.00\nPERCOLATION   3.5\n"));
 }
 
+/// Set_Cif_Charges on a run of the atoms Pb, S, O1 and O2 (charges 9) with the lines `rows`:
+/// what it says, and the charges of the four atoms.
+std::pair<std::string, std::array<float, 4>> Charges_Of(const std::vector<std::string>& rows) {
+  Torvane_Run_Type run;
+  run.A = List({Atom("Pb", "Pb", 9), Atom("S", "S", 9), Atom("O1", "O", 9), Atom("O2", "O", 9)});
+  run.Cif_Lines.Text_Lines = rows;
+  run.Cif_Lines.Line_Count = static_cast<int32_t>(rows.size());
+  const std::string said = Set_Cif_Charges(run);
+  return {said, {run.A.Atoms[0].Charge, run.A.Atoms[1].Charge, run.A.Atoms[2].Charge, run.A.Atoms[3].Charge}};
+}
+
 TEST(Torvane_Cif, OxidationNumbersByPosition) {
   struct Case {
     std::vector<std::string> rows;
-    std::vector<float> charges;  // of atoms Pb, S, O1, O2
+    std::array<float, 4> charges;  // of atoms Pb, S, O1, O2
   };
   const std::vector<Case> cases = {
       {{"loop_", "_atom_type_symbol", "_atom_type_oxidation_number", "Pb 2", "S 6", "O -2"}, {2, 6, -2, -2}},
@@ -163,26 +176,34 @@ TEST(Torvane_Cif, OxidationNumbersByPosition) {
       {{"loop_", "_atom_type_symbol"}, {9, 9, 9, 9}},          // no header: charges as read
   };
   for (const Case& c : cases) {
-    Torvane_Run_Type run;
-    run.A = List({Atom("Pb", "Pb", 9), Atom("S", "S", 9), Atom("O1", "O", 9), Atom("O2", "O", 9)});
-    run.Cif_Lines.Text_Lines = c.rows;
-    run.Cif_Lines.Line_Count = static_cast<int32_t>(c.rows.size());
-    EXPECT_EQ(Set_Cif_Charges(run), "");
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(run.A.Atoms[k].Charge, c.charges[k]) << c.rows.back() << " " << k;
+    const auto [said, charges] = Charges_Of(c.rows);
+    EXPECT_EQ(said, "");
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(charges[k], c.charges[k]) << c.rows.back() << " " << k;
   }
-  // A charge that begins as a number but is none is refused at its line, not taken for 0;
-  // the unknown and the inapplicable of a CIF are 0.
+  // A charge that begins as a number but is none is refused at its line, not taken for 0, in
+  // quotes as bare, and so is one that is not finite; the unknown and the inapplicable of a
+  // CIF are 0.
   const std::pair<const char*, const char*> damaged[] = {{"S 6x", "line 5: the oxidation number 6x is not a number"},
                                                          {"S 6.9.", "line 5: the oxidation number 6.9. is not a number"},
                                                          {"S -.5e", "line 5: the oxidation number -.5e is not a number"},
+                                                         {"S '6x'", "line 5: the oxidation number 6x is not a number"},
+                                                         {"S \"6.9.\"", "line 5: the oxidation number 6.9. is not a number"},
+                                                         {"S nan", "line 5: the oxidation number nan is not a number"},
+                                                         {"S 1e999", "line 5: the oxidation number 1e999 is not a number"},
                                                          {"S ?", ""},
                                                          {"S .", ""}};
-  for (const auto& [row, said] : damaged) {
-    Torvane_Run_Type run;
-    run.A = List({Atom("Pb", "Pb", 9), Atom("S", "S", 9), Atom("O1", "O", 9), Atom("O2", "O", 9)});
-    run.Cif_Lines.Text_Lines = {"loop_", "_atom_type_symbol", "_atom_type_oxidation_number", "Pb 2", row, "O -2"};
-    run.Cif_Lines.Line_Count = 6;
-    EXPECT_EQ(Set_Cif_Charges(run), said) << row;
+  for (const auto& [row, said] : damaged)
+    EXPECT_EQ(Charges_Of({"loop_", "_atom_type_symbol", "_atom_type_oxidation_number", "Pb 2", row, "O -2"}).first, said)
+        << row;
+}
+
+TEST(Torvane_Cif, OxidationNumbersInEveryLegalFormOfCif) {
+  // Each form CIF gives a number reads as the plain number.
+  for (const auto& form : cif_number_forms_test::Number_Forms()) {
+    const auto [said, charges] = Charges_Of({"loop_", "_atom_type_symbol", "_atom_type_oxidation_number",
+                                             "Pb " + form.Write("2"), "S " + form.Write("6.0"), "O " + form.Write("-2")});
+    EXPECT_EQ(said, "") << form.Name;
+    EXPECT_EQ(charges, (std::array<float, 4>{2, 6, -2, -2})) << form.Name;
   }
 }
 

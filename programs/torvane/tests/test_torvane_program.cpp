@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "library/formats/structure_files.hpp"
 #include "library/text/fixed_text.hpp"
 
+#include "library/text/tests/cif_number_forms.hpp"
 #include "library/text/tests/output_fault_support.hpp"
 #include "programs/brimsel/tests/brimsel_test_support.hpp"
 
@@ -152,6 +154,42 @@ TEST_F(Torvane_Program, CifFileWaitsAtTheEndUntilEndOfInput) {
   EXPECT_TRUE(Has(screen, " => Please, press <cr> to finish the program"));
   Check_Fch_Qkd(dir / "cif" / "anglesite_fch.qkd");
   EXPECT_TRUE(Has(Read_File(dir / "cif" / "anglesite_fch.qkd"), "\nSOFTBVS\n"));
+}
+
+TEST_F(Torvane_Program, EveryNumberOfTheCifInEveryLegalFormGivesTheSameFiles) {
+  // The example with all its numbers (cell, sites, oxidation numbers) in one form of CIF at a
+  // time writes the files of the plain one; each number of the structure written as a word
+  // that is no number stops the run naming the file, the line and the word.
+  const fs::path cif = dir / "cif" / "anglesite.cif";
+  const std::string plain = Read_File(cif);
+  ASSERT_EQ(Run("cif/anglesite.cif"), 0);
+  const std::string fch = Read_File(dir / "cif" / "anglesite.fch"), qkd = Read_File(dir / "cif" / "anglesite_fch.qkd");
+  for (const auto& form : cif_number_forms_test::Number_Forms()) {
+    std::ofstream(cif, std::ios::binary) << cif_number_forms_test::Every_Number_In(plain, form);
+    fs::remove(dir / "cif" / "anglesite.fch");
+    fs::remove(dir / "cif" / "anglesite_fch.qkd");
+    EXPECT_EQ(Run("cif/anglesite.cif"), 0) << form.Name << Read_File(dir / "screen.txt");
+    EXPECT_EQ(Read_File(dir / "cif" / "anglesite.fch"), fch) << form.Name;
+    EXPECT_EQ(Read_File(dir / "cif" / "anglesite_fch.qkd"), qkd) << form.Name;
+  }
+  const std::vector<std::string> lines = damaged_numbers_test::Lines_Of(plain);
+  const auto& words = cif_number_forms_test::Damaged_Words();
+  // The rows of the oxidation numbers are taken by their place: one whose word does not
+  // begin as a number gives no charge (the core tests hold their refusals).
+  const auto header = std::find(lines.begin(), lines.end(), "_atom_type_oxidation_number");
+  ASSERT_NE(header, lines.end());
+  const auto rows_from = static_cast<std::size_t>(header - lines.begin()) + 2;
+  std::size_t k = 0;
+  for (const auto& n : damaged_numbers_test::Numbers_Of(plain, "", 0)) {
+    if (n.Line >= rows_from) continue;
+    const auto& d = words[k++ % words.size()];
+    std::ofstream(cif, std::ios::binary) << damaged_numbers_test::Text_With(lines, n, d.Written);
+    EXPECT_EQ(Run("cif/anglesite.cif"), 1) << d.Written;
+    const std::string screen = Read_File(dir / "screen.txt");
+    for (const std::string& named : {std::string("anglesite.cif"), " line " + std::to_string(n.Line) + " ", d.Named})
+      EXPECT_NE(screen.find(named), std::string::npos) << d.Written << " at line " << n.Line << ":\n" << screen;
+  }
+  EXPECT_GT(k, 30u);
 }
 
 TEST_F(Torvane_Program, BufferFileTreatsEveryLine) {
