@@ -9,7 +9,8 @@
 // A block that gives atoms twice so may list every atom of the cell: it does when each row's
 // images under the group are rows of its element and occupancy. There the images are
 // dropped, which is said (the group makes its copies); a block that reads both ways keeps its
-// rows, which is said too. The rows are found through a hash of their positions by element
+// rows, which is said too. A block that lists the whole orbit of some rows only drops the
+// images of those, when the rows left then give each atom once. The rows are found through a hash of their positions by element
 // and by a grid of cells no narrower than the distance: a position is compared with the rows
 // that fall in the grid cells it may reach only.
 #include <algorithm>
@@ -372,6 +373,7 @@ struct Images_Of_Row {
   std::size_t kept = 0;
   int32_t op = 0;  // an operator that takes the kept row onto the first of them
   std::vector<std::size_t> rows;
+  bool whole_orbit = true;  // every position of the kept row's orbit holds one of them
 };
 
 /// The operator of lowest number but the identity that takes the position x (in the cell)
@@ -389,7 +391,8 @@ int32_t Operator_Onto(const Placed_Rows& placed, const Space_Group_Type& group, 
 /// the nearest row of its element and occupancy not yet taken: one, or as many as its
 /// settling put on its position (the copies of an atom written just off its special
 /// position, which such a listing gives one by one). False when a position of a row's orbit
-/// holds no row of its element and occupancy: the block is no listing of the whole cell.
+/// holds no row of its element and occupancy: the block is no listing of the whole cell; the
+/// images of the other rows are still found, each marked as listing its whole orbit or not.
 bool Read_As_Whole_Cell(const std::vector<Block_Row>& rows, const std::vector<std::size_t>& order,
                         const std::vector<int32_t>& copies, const Atom_Site_List_Type& atoms,
                         const std::vector<int32_t>& lines, const Space_Group_Type& group, const Cell_Type& cell,
@@ -402,6 +405,7 @@ bool Read_As_Whole_Cell(const std::vector<Block_Row>& rows, const std::vector<st
   const Tolerance_Guard guard(Site_Tolerance);
   int32_t mult = 0;
   std::vector<Real_Vector_3> orbit;
+  bool whole = true;
   for (const std::size_t r : order) {
     if (taken[r]) continue;
     taken[r] = true;
@@ -429,15 +433,16 @@ bool Read_As_Whole_Cell(const std::vector<Block_Row>& rows, const std::vector<st
         taken[static_cast<std::size_t>(nearest)] = true;
         of_row.rows.push_back(static_cast<std::size_t>(nearest));
       }
-      if (!held) return false;
+      of_row.whole_orbit = of_row.whole_orbit && held;
     }
+    whole = whole && of_row.whole_orbit;
     if (of_row.rows.empty()) continue;
     std::sort(of_row.rows.begin(), of_row.rows.end(), [&](std::size_t a, std::size_t b) { return lines[a] < lines[b]; });
     const std::size_t first = of_row.rows.front();
     of_row.op = Operator_Onto(placed, group, row.x, {static_cast<int32_t>(first), rows[first].element, rows[first].x});
     images.push_back(std::move(of_row));
   }
-  return true;
+  return whole;
 }
 
 /// The note that the rows `d.rows` stand on images of row `d.kept`, with what came of them
@@ -525,25 +530,29 @@ bool Sites_Given_Once(Atom_Site_List_Type& atoms, CIF_Site_Rows& block, const Sp
                                         "lists every atom of the cell"));
     return true;
   }
-  if (!whole) {
-    Say_Row_Notes(block, order, {});
-    Set_Formats_Error(written.refusal);
-    return false;
-  }
-  // A listing of the whole cell: the rows left must give each atom once.
-  std::vector<bool> dropped(count, false);
+  // A listing of the whole cell drops every image. A block that lists the whole orbit of
+  // some rows and not of others (an atom expanded to the cell beside atoms that are not)
+  // drops the images of those rows alone, where the rows left then give each atom once;
+  // else it gives an atom twice.
+  std::vector<Images_Of_Row> dropping;
   for (const Images_Of_Row& d : images)
+    if (d.whole_orbit) dropping.push_back(d);
+  const auto refuse = [&](const std::string& refusal, const std::vector<bool>& notes_dropped) {
+    Say_Row_Notes(block, order, notes_dropped);
+    Set_Formats_Error(refusal);
+    return false;
+  };
+  if (dropping.empty()) return refuse(written.refusal, {});
+  std::vector<bool> dropped(count, false);
+  for (const Images_Of_Row& d : dropping)
     for (const std::size_t r : d.rows) dropped[r] = true;
   std::vector<std::size_t> kept_order;
   for (const std::size_t r : order)
     if (!dropped[r]) kept_order.push_back(r);
-  Say_Row_Notes(block, order, dropped);
   const Rows_Reading kept = Read_As_Asymmetric_Unit(rows, kept_order, atoms, lines, group, cell);
-  if (!kept.once) {
-    Set_Formats_Error(kept.refusal);
-    return false;
-  }
-  for (const Images_Of_Row& d : images) Add_Formats_Warning(Images_Note(atoms, lines, group, d, ": the same atom, dropped"));
+  if (!kept.once) return refuse(kept.refusal, dropped);
+  Say_Row_Notes(block, order, dropped);
+  for (const Images_Of_Row& d : dropping) Add_Formats_Warning(Images_Note(atoms, lines, group, d, ": the same atom, dropped"));
   std::size_t to = 0;
   for (std::size_t r = 0; r < count; ++r) {
     if (dropped[r]) continue;

@@ -277,17 +277,28 @@ TEST_F(ReadCIFPhase, ManyRowsFindAnAtomGivenTwiceAndAnImageAsFewDo) {
                               0),
               0u)
         << count << ": " << Message();
-    // The chosen row's image by the centre of symmetry, the other rows' images not given.
+    // The chosen row's image by the centre of symmetry, the other rows' images not given:
+    // the whole orbit of the chosen row, its image dropped.
     lines.back() = images[static_cast<std::size_t>(chosen)];
     Reset_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << count << ": " << Message();
+    EXPECT_EQ(atoms.Atom_Count, count);
+    EXPECT_NE(Formats_Warning_Message.find(" => Line " + line_after + ": I" + std::to_string(chosen) +
+                                           " stands on the image of O" + std::to_string(chosen) + " (line " +
+                                           line_of_chosen + ") by -x,-y,-z: the same atom, dropped"),
+              std::string::npos)
+        << count << ": " << Formats_Warning_Message;
+    // Beside it, a row on the image of another row at half the occupancy: no orbit is listed
+    // whole at one occupancy, and the two make 1.5 atoms on one site.
+    lines.push_back(row("J", -at[0][0], -at[0][1], 1.0 - at[0][2]));
+    lines.back().replace(lines.back().size() - 1, 1, "0.5");
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
     ASSERT_TRUE(Formats_Error) << count;
-    EXPECT_EQ(Message().rfind(" => Lines " + line_of_chosen + " and " + line_after + ": O" + std::to_string(chosen) +
-                                  " and I" + std::to_string(chosen) + " put 2.000 atoms of O on one site",
-                              0),
-              0u)
-        << count << ": " << Message();
+    EXPECT_NE(Message().find(": O0 and J put 1.500 atoms of O on one site"), std::string::npos) << Message();
     EXPECT_NE(Message().find(" and its images: an atom given twice"), std::string::npos) << Message();
+    lines.pop_back();
     // Every row's image: the whole cell, whose images are dropped.
     lines.pop_back();
     lines.insert(lines.end(), images.begin(), images.end());
@@ -329,9 +340,10 @@ TEST_F(ReadCIFPhase, ARowOnTheImageOfAnEarlierRowIsThatAtomAgain) {
        "atom given twice"},
       {"under one label", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl1 Cl 0 0 0.5 1"}, {},
        " => Lines 17 and 18: the atom Cl1 is given twice, on one site (0.0000,0.0000,0.5000) and its images"},
-      {"several images of one element", "F m -3 m", na_only_whole, {},
-       " => Lines 16 and 17: Na1 and Na2 put 2.000 atoms of Na on one site (0.5000,0.5000,0.0000) and its images: an "
-       "atom given twice"},
+      // The whole orbit of one row, the other rows once: the images of that row alone dropped.
+      {"several images of one element", "F m -3 m", na_only_whole, {"Na1", "Cl1"},
+       " => Lines 17, 18 and 19: Na2, Na3 and Na4 stand on images of Na1 (line 16) under the operators of the group: the "
+       "same atom, dropped"},
       // A split site over an image, within the tolerance of a settled site, and first in the
       // list though later in the file.
       {"half occupied, rounded", "F m -3 m", {"Cl1 Cl 0.5 0.5 0.5 0.5", "Na1 Na 0 0 0 1", "Cl2 Cl 0.0003 0 0.5 0.5"},
