@@ -1838,11 +1838,10 @@ std::string Position_Text(const Atom_Vector& p) {
 
 /// The note of an atom put on its special position: its label, the move and the distance
 /// of its copies.
-void Say_Settled_Atom(const Atom_Site_Type& atom, const Atom_Vector& given, const Site_Settling_Type& settled) {
-  Add_Formats_Warning(" => " + Trim_Text(atom.Label) + " is moved by " +
-                      Strip_Text(Fortran_Write("(f7.4)", settled.moved)) + " A from " + Position_Text(given) +
-                      " onto its special position " + Position_Text(atom.Pos) + ": its copies stood " +
-                      Strip_Text(Fortran_Write("(f7.4)", settled.copies_apart)) + " A apart");
+std::string Settled_Atom_Note(const Atom_Site_Type& atom, const Atom_Vector& given, const Site_Settling_Type& settled) {
+  return " => " + Trim_Text(atom.Label) + " is moved by " + Strip_Text(Fortran_Write("(f7.4)", settled.moved)) +
+         " A from " + Position_Text(given) + " onto its special position " + Position_Text(atom.Pos) +
+         ": its copies stood " + Strip_Text(Fortran_Write("(f7.4)", settled.copies_apart)) + " A apart";
 }
 
 /// What a reading of block `phase` (from 1) of a file of several structure blocks says:
@@ -1908,8 +1907,8 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
 
   CIF_Window w;
   Scan_Window(lines, first, last, w);
-  std::vector<int32_t> row_lines;
-  if (!Atom_Sites_Of(w, atoms, row_lines)) return;
+  CIF_Site_Rows rows;
+  if (!Atom_Sites_Of(w, atoms, rows.lines)) return;
   const Block_Symbols symbols = Symbols_Of(search, first, last);
   Setting_Move_Type move;
   if (!Block_Group(w, symbols, values, group, move)) return;
@@ -1942,12 +1941,19 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
   }
 
   const auto general = static_cast<float>(General_Multiplicity(group));
-  for (Atom_Site_Type& atom : atoms.Atoms) {
+  rows.notes.resize(atoms.Atoms.size());
+  rows.copies.assign(atoms.Atoms.size(), 1);
+  for (std::size_t r = 0; r < atoms.Atoms.size(); ++r) {
+    Atom_Site_Type& atom = atoms.Atoms[r];
     // The file's occupancy is that of the site: copies closer than an atom allows are one.
     const Atom_Vector given = atom.Pos;
     const Site_Settling_Type settled = Settle_Near_Special_Position(atom.Pos, atom.Occ, group, cell.Cr_Orth_cel);
-    if (settled.moved > 0.0) Say_Settled_Atom(atom, given, settled);
     atom.Mult = Multiplicity_Of(atom.Pos, group);
+    if (settled.moved > 0.0) {
+      rows.notes[r] = Settled_Atom_Note(atom, given, settled);
+      // The copies of the atom as written that now stand on each of its positions.
+      rows.copies[r] = std::max(Multiplicity_Of(given, group) / std::max(atom.Mult, 1), 1);
+    }
     atom.Occ = atom.Occ * static_cast<float>(atom.Mult) / general;
     if (atom.Occ < Occupancy_Floor) atom.Occ = static_cast<float>(atom.Mult) / general;
     if (atom.Thermal_Kind == "aniso") {
@@ -1959,7 +1965,7 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
     }
   }
   // An atom given twice would scatter twice from its site.
-  if (!Sites_Given_Once(atoms, row_lines, group, cell)) group = Space_Group_Type{};
+  if (!Sites_Given_Once(atoms, rows, group, cell)) group = Space_Group_Type{};
 }
 
 }  // namespace orvl

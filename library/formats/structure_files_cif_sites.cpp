@@ -1,20 +1,23 @@
 // structure_files_cif_sites.cpp
-// The check that a CIF block gives each of its atoms once: two rows of one element at one
+// The check that a CIF block gives each of its atoms once. Two rows of one element at one
 // position (their coordinates equal to whole cells, closer than the copies of one atom may
 // stand) are one atom given twice when they carry the same label, or when the occupancies
-// of that element's rows there sum beyond one atom. Rows of different elements at one
+// of that element's rows there sum beyond one atom; rows of different elements at one
 // position (a mixed site), and rows of one element under other labels whose occupancies make
-// one atom at most (a split site), are kept. A row that stands on the image of an earlier
-// row of its element under another operator of the group, as in files that list every atom
-// of the cell, is that atom again: with the same occupancy it is dropped, which is said
-// (the group makes its copies); with another its occupancy counts on the earlier row's
-// sites as a split site's does. The rows are found through a hash of their positions by
-// element and by a grid of cells no narrower than the distance: a position is compared with
-// the rows that fall in the grid cells it may reach only.
+// one atom at most (a split site), are kept. A row that stands on the image of an earlier row
+// of its element under another operator of the group counts as a row on the same position.
+// A block that gives atoms twice so may list every atom of the cell: it does when each row's
+// images under the group are rows of its element and occupancy. There the images are
+// dropped, which is said (the group makes its copies); a block that reads both ways keeps its
+// rows, which is said too. A block that lists the whole orbit of some rows only drops the
+// images of those, when the rows left then give each atom once. The rows are found through a hash of their positions by element
+// and by a grid of cells no narrower than the distance: a position is compared with the rows
+// that fall in the grid cells it may reach only.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +26,7 @@
 
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
+#include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -34,6 +38,10 @@ namespace {
 /// The occupancy of one element's rows on a site beyond which they hold more than one atom:
 /// the rounding of written occupancies (0.667 + 0.334) stays below it.
 constexpr double One_Atom_Occupancy = 1.01;
+/// Two rows' occupancies closer than the rounding of written ones are one occupancy.
+bool Same_Occupancy(double a, double b) { return std::fabs(a - b) <= One_Atom_Occupancy - 1.0; }
+/// A squared distance beyond every one compared.
+constexpr double Far = std::numeric_limits<double>::infinity();
 /// Cells of the grid along one axis at most: a finer grid would only cost room.
 constexpr int64_t Most_Grid_Cells = 1024;
 
@@ -149,38 +157,44 @@ struct Placed_Rows {
     return any_within(low, high) || (low < 0.0 && any_within(low + 1.0, high + 1.0)) ||
            (high >= 1.0 && any_within(low - 1.0, high - 1.0));
   }
-  /// True when y (in the cell, or any copy of it) stands closer than
-  /// Special_Position_Distance to p: a difference along an axis beyond the distance's reach
-  /// rules the pair out before the metric is worked out.
-  bool Close(const std::array<double, 3>& y, const Placed_Row& p) const {
+  /// The squared distance (A^2) from y (in the cell, or any copy of it) to p, or Far when it
+  /// is Special_Position_Distance or more: a difference along an axis beyond the distance's
+  /// reach rules the pair out before the metric is worked out.
+  double Squared_Distance(const std::array<double, 3>& y, const Placed_Row& p) const {
     std::array<double, 3> d{};
     for (std::size_t i = 0; i < 3; ++i) {
       d[i] = Nearest_Difference(y[i], p.x[i]);
-      if (std::fabs(d[i]) > reach[i]) return false;
+      if (std::fabs(d[i]) > reach[i]) return Far;
     }
     double sum = 0.0;
     for (std::size_t i = 0; i < 3; ++i)
       for (std::size_t j = 0; j < 3; ++j) sum += d[i] * cell.GD[i][j] * d[j];
-    return sum < Special_Position_Distance * Special_Position_Distance;
+    return sum < Special_Position_Distance * Special_Position_Distance ? sum : Far;
   }
-  /// The first row placed of `element` closer than Special_Position_Distance to x (in the
-  /// cell, or any copy of it), or -1: the rows one by one while they are few, else those of
-  /// the grid cells of x and of its neighbours that x's reach crosses.
-  int32_t Near(const std::array<double, 3>& x, int32_t element) const {
-    if (!Any_Of(element)) return -1;
+  /// Calls visit(row, squared distance) for the rows placed of `element` closer than
+  /// Special_Position_Distance to x (in the cell, or any copy of it) until it returns true:
+  /// the rows one by one while they are few, else those of the grid cells of x and of its
+  /// neighbours that x's reach crosses.
+  template <class Visit>
+  void Each_Near(const std::array<double, 3>& x, int32_t element, Visit visit) const {
+    if (!Any_Of(element)) return;
+    const auto near = [&](const Placed_Row& p) {
+      if (p.element != element) return false;
+      const double d = Squared_Distance(x, p);
+      return d < Far && visit(p, d);
+    };
     if (!gridded) {
       for (const Placed_Row& p : rows)
-        if (p.element == element && Close(x, p)) return p.row;
-      return -1;
+        if (near(p)) return;
+      return;
     }
-    const std::array<double, 3>& y = x;
     std::array<std::array<int64_t, 2>, 3> span{};
     std::array<int64_t, 3> at{};
     for (std::size_t i = 0; i < 3; ++i) {
-      at[i] = grid.Index(y[i], i);
+      at[i] = grid.Index(x[i], i);
       const double n = static_cast<double>(grid.n[i]);
-      const bool low = !(y[i] - reach[i] >= static_cast<double>(at[i]) / n);
-      const bool high = !(y[i] + reach[i] < static_cast<double>(at[i] + 1) / n);
+      const bool low = !(x[i] - reach[i] >= static_cast<double>(at[i]) / n);
+      const bool high = !(x[i] + reach[i] < static_cast<double>(at[i] + 1) / n);
       // Around a grid of one or two cells the neighbours on both sides are one cell.
       if (grid.n[i] == 1) span[i] = {0, 0};
       else if (grid.n[i] == 2) span[i] = {0, low || high ? 1 : 0};
@@ -192,9 +206,17 @@ struct Placed_Rows {
           const auto it = cells.find(grid.Key(at[0] + di, at[1] + dj, at[2] + dk, element));
           if (it == cells.end()) continue;
           for (const Placed_Row& placed : it->second)
-            if (Close(y, placed)) return placed.row;
+            if (near(placed)) return;
         }
-    return -1;
+  }
+  /// The first row placed of `element` closer than Special_Position_Distance to x, or -1.
+  int32_t Near(const std::array<double, 3>& x, int32_t element) const {
+    int32_t found = -1;
+    Each_Near(x, element, [&](const Placed_Row& p, double) {
+      found = p.row;
+      return true;
+    });
+    return found;
   }
 };
 
@@ -270,23 +292,170 @@ std::vector<std::size_t> In_File_Order(const std::vector<int32_t>& lines, std::s
   return order;
 }
 
-/// The rows dropped as images of one earlier row.
-struct Images_Dropped {
-  std::size_t kept = 0;
-  int32_t op = 0;                  // the operator of the first one
-  std::vector<std::size_t> rows;
+/// A row of the block as the check compares it: its element (by number), its position in
+/// the cell and its share of an atom on its site (the site occupancy, as the structure keeps
+/// it).
+struct Block_Row {
+  int32_t element = 0;
+  std::array<double, 3> x{};
+  double occupancy = 0.0;
 };
 
-/// The note that the rows `d.rows` stand on images of row `d.kept` and are dropped.
+/// What a reading of a block's rows found: whether it gives each atom once, else why not;
+/// and whether a row stands on the image of an earlier row of its element.
+struct Rows_Reading {
+  bool once = true;
+  std::string refusal;
+  bool images = false;
+};
+
+/// The rows `order` (in file order) read as the block's asymmetric unit: each compared with
+/// the earlier rows of its element, on the same position or on an image of one. Rows there
+/// make one site, whose occupancies sum to one atom at most, each under a label of its own.
+Rows_Reading Read_As_Asymmetric_Unit(const std::vector<Block_Row>& rows, const std::vector<std::size_t>& order,
+                                     const Atom_Site_List_Type& atoms, const std::vector<int32_t>& lines,
+                                     const Space_Group_Type& group, const Cell_Type& cell) {
+  Rows_Reading reading;
+  Placed_Rows placed(cell, Special_Position_Distance);
+  placed.rows.reserve(order.size());
+  // The site of each row (its first row, from 0) and the atoms the element holds there.
+  std::vector<int32_t> site_of(rows.size(), -1);
+  std::vector<double> held(rows.size(), 0.0);
+  // Made when a row first meets earlier rows of its element.
+  std::vector<First_Row_Operators> by_first_row;
+  bool by_first_row_made = false;
+  for (const std::size_t r : order) {
+    const Block_Row& row = rows[r];
+    int32_t same = placed.Near(row.x, row.element);
+    bool image = false;
+    if (same < 0 && placed.Any_Of(row.element)) {
+      if (!by_first_row_made) {
+        by_first_row = Operators_By_First_Row(group);
+        by_first_row_made = true;
+      }
+      same = Image_Of_Earlier_Row(placed, group, by_first_row, row.x, row.element).row;
+      image = same >= 0;
+    }
+    if (same < 0) {
+      site_of[r] = static_cast<int32_t>(r);
+      held[r] = row.occupancy;
+      placed.Place(static_cast<int32_t>(r), row.x, row.element);
+      continue;
+    }
+    reading.images = reading.images || image;
+    const auto earlier = static_cast<std::size_t>(same);
+    const auto site = static_cast<std::size_t>(site_of[earlier]);
+    site_of[r] = static_cast<int32_t>(site);
+    held[site] += row.occupancy;
+    const bool before = lines[r] < lines[earlier];
+    const std::string pair = " => Lines " + std::to_string(std::min(lines[r], lines[earlier])) + " and " +
+                             std::to_string(std::max(lines[r], lines[earlier])) + ": ";
+    const std::string first = Trim_Text(atoms.Atoms[before ? r : earlier].Label);
+    const std::string second = Trim_Text(atoms.Atoms[before ? earlier : r].Label);
+    const std::string where = Site_Text(row.x) + (image ? " and its images" : "");
+    if (first == second) {
+      reading.refusal = pair + "the atom " + first + " is given twice, on one site " + where;
+    } else if (held[site] > One_Atom_Occupancy) {
+      reading.refusal = pair + first + " and " + second + " put " + Occupancy_Text(held[site]) + " atoms of " +
+                        Trim_Text(atoms.Atoms[r].Chem_Symbol) + " on one site " + where + ": an atom given twice";
+    }
+    if (!reading.refusal.empty()) {
+      reading.once = false;
+      return reading;
+    }
+    placed.Place(static_cast<int32_t>(r), row.x, row.element);
+  }
+  return reading;
+}
+
+/// The rows that stand on images of one row of a block that lists every atom of the cell.
+struct Images_Of_Row {
+  std::size_t kept = 0;
+  int32_t op = 0;  // an operator that takes the kept row onto the first of them
+  std::vector<std::size_t> rows;
+  bool whole_orbit = true;  // every position of the kept row's orbit holds one of them
+};
+
+/// The operator of lowest number but the identity that takes the position x (in the cell)
+/// onto the row p, closer than Special_Position_Distance; 1 when none does.
+int32_t Operator_Onto(const Placed_Rows& placed, const Space_Group_Type& group, const std::array<double, 3>& x,
+                      const Placed_Row& p) {
+  const int32_t n = std::min(group.Multiplicity, static_cast<int32_t>(group.Sym_Ops.size()));
+  for (int32_t k = 2; k <= n; ++k)
+    if (placed.Squared_Distance(In_Cell(Operator_Image(group.Sym_Ops[Slot(k)], x)), p) < Far) return k;
+  return 1;
+}
+
+/// The rows `order` (in file order) read as a listing of every atom of the cell: each row
+/// that is no image of an earlier one takes, at each position of its orbit under the group,
+/// the nearest row of its element and occupancy not yet taken: one, or as many as its
+/// settling put on its position (the copies of an atom written just off its special
+/// position, which such a listing gives one by one). False when a position of a row's orbit
+/// holds no row of its element and occupancy: the block is no listing of the whole cell; the
+/// images of the other rows are still found, each marked as listing its whole orbit or not.
+bool Read_As_Whole_Cell(const std::vector<Block_Row>& rows, const std::vector<std::size_t>& order,
+                        const std::vector<int32_t>& copies, const Atom_Site_List_Type& atoms,
+                        const std::vector<int32_t>& lines, const Space_Group_Type& group, const Cell_Type& cell,
+                        std::vector<Images_Of_Row>& images) {
+  Placed_Rows placed(cell, Special_Position_Distance);
+  placed.rows.reserve(order.size());
+  for (const std::size_t r : order) placed.Place(static_cast<int32_t>(r), rows[r].x, rows[r].element);
+  std::vector<bool> taken(rows.size(), false);
+  // The positions of an orbit as the multiplicity counts them.
+  const Tolerance_Guard guard(Site_Tolerance);
+  int32_t mult = 0;
+  std::vector<Real_Vector_3> orbit;
+  bool whole = true;
+  for (const std::size_t r : order) {
+    if (taken[r]) continue;
+    taken[r] = true;
+    const Block_Row& row = rows[r];
+    Images_Of_Row of_row{r, 0, {}};
+    Site_Orbit(atoms.Atoms[r].Pos, group, mult, orbit);
+    for (std::size_t point = 0; point < orbit.size(); ++point) {
+      const std::array<double, 3> y = In_Cell({orbit[point][0], orbit[point][1], orbit[point][2]});
+      // The row itself stands on the first position.
+      bool held = point == 0;
+      for (int32_t wanted = std::max(copies[r], 1) - (point == 0 ? 1 : 0); wanted > 0; --wanted) {
+        int32_t nearest = -1;
+        double shortest = Far;
+        placed.Each_Near(y, row.element, [&](const Placed_Row& p, double distance) {
+          const auto j = static_cast<std::size_t>(p.row);
+          if (!Same_Occupancy(rows[j].occupancy, row.occupancy)) return false;
+          held = true;
+          if (!taken[j] && distance < shortest) {
+            nearest = p.row;
+            shortest = distance;
+          }
+          return false;
+        });
+        if (nearest < 0) break;
+        taken[static_cast<std::size_t>(nearest)] = true;
+        of_row.rows.push_back(static_cast<std::size_t>(nearest));
+      }
+      of_row.whole_orbit = of_row.whole_orbit && held;
+    }
+    whole = whole && of_row.whole_orbit;
+    if (of_row.rows.empty()) continue;
+    std::sort(of_row.rows.begin(), of_row.rows.end(), [&](std::size_t a, std::size_t b) { return lines[a] < lines[b]; });
+    const std::size_t first = of_row.rows.front();
+    of_row.op = Operator_Onto(placed, group, row.x, {static_cast<int32_t>(first), rows[first].element, rows[first].x});
+    images.push_back(std::move(of_row));
+  }
+  return whole;
+}
+
+/// The note that the rows `d.rows` stand on images of row `d.kept`, with what came of them
+/// (`outcome`: ": the same atom, dropped").
 std::string Images_Note(const Atom_Site_List_Type& atoms, const std::vector<int32_t>& lines, const Space_Group_Type& group,
-                        const Images_Dropped& d) {
+                        const Images_Of_Row& d, std::string_view outcome) {
   constexpr std::size_t Named_Rows = 6;
   const auto label = [&](std::size_t r) { return Trim_Text(atoms.Atoms[r].Label); };
   const std::string kept = label(d.kept) + " (line " + std::to_string(lines[d.kept]) + ")";
   if (d.rows.size() == 1) {
     const std::size_t r = d.rows[0];
     return " => Line " + std::to_string(lines[r]) + ": " + label(r) + " stands on the image of " + kept + " by " +
-           Trim_Text(group.Op_Texts[Slot(d.op)]) + ": the same atom, dropped";
+           Trim_Text(group.Op_Texts[Slot(d.op)]) + std::string(outcome);
   }
   std::string numbers, labels;
   const std::size_t named = std::min(d.rows.size(), Named_Rows);
@@ -300,16 +469,28 @@ std::string Images_Note(const Atom_Site_List_Type& atoms, const std::vector<int3
     numbers += more;
     labels += more;
   }
-  return " => Lines " + numbers + ": " + labels + " stand on images of " + kept +
-         " under the operators of the group: the same atom, dropped";
+  return " => Lines " + numbers + ": " + labels + " stand on images of " + kept + " under the operators of the group" +
+         std::string(outcome);
+}
+
+/// Says the notes of the rows the block keeps (all when `dropped` is empty), in file order.
+void Say_Row_Notes(const CIF_Site_Rows& block, const std::vector<std::size_t>& order, const std::vector<bool>& dropped) {
+  for (const std::size_t r : order)
+    if (r < block.notes.size() && !block.notes[r].empty() && (dropped.empty() || !dropped[r]))
+      Add_Formats_Warning(block.notes[r]);
 }
 
 }  // namespace
 
-bool Sites_Given_Once(Atom_Site_List_Type& atoms, std::vector<int32_t>& lines, const Space_Group_Type& group,
+bool Sites_Given_Once(Atom_Site_List_Type& atoms, CIF_Site_Rows& block, const Space_Group_Type& group,
                       const Cell_Type& cell) {
+  std::vector<int32_t>& lines = block.lines;
   const std::size_t count = std::min(atoms.Atoms.size(), lines.size());
-  if (count < 2) return true;
+  const std::vector<std::size_t> order = In_File_Order(lines, count);
+  if (count < 2) {
+    Say_Row_Notes(block, order, {});
+    return true;
+  }
   const double general = static_cast<double>(General_Multiplicity(group));
   // The elements by number (their symbols alike but for the case of their letters): the
   // grid's keys tell them apart.
@@ -317,78 +498,61 @@ bool Sites_Given_Once(Atom_Site_List_Type& atoms, std::vector<int32_t>& lines, c
   const auto same_element = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper_Char(x) == Upper_Char(y); });
   };
-  Placed_Rows placed(cell, Special_Position_Distance);
-  placed.rows.reserve(count);
-  // The rows of each site (its first row, from 0) and the atoms the element holds there.
-  std::vector<int32_t> site_of(count, -1);
-  std::vector<double> held(count, 0.0);
-  std::vector<double> occupancy_of(count, 0.0);
-  std::vector<bool> dropped(count, false);
-  std::vector<Images_Dropped> images;
-  // Made when a row first meets earlier rows of its element.
-  std::vector<First_Row_Operators> by_first_row;
-  bool by_first_row_made = false;
-  for (const std::size_t r : In_File_Order(lines, count)) {
+  std::vector<Block_Row> rows(count);
+  for (std::size_t r = 0; r < count; ++r) {
     const Atom_Site_Type& atom = atoms.Atoms[r];
     const std::string_view element = std::string_view(atom.Chem_Symbol).substr(0, Len_Trim(atom.Chem_Symbol));
     const auto found =
         std::find_if(elements.begin(), elements.end(), [&](std::string_view known) { return same_element(known, element); });
-    const auto e = static_cast<int32_t>(found - elements.begin());
+    rows[r].element = static_cast<int32_t>(found - elements.begin());
     if (found == elements.end()) elements.push_back(element);
-    const std::array<double, 3> x = In_Cell({atom.Pos[0], atom.Pos[1], atom.Pos[2]});
-    // The row's share of an atom on its site: the site occupancy, as the structure keeps it.
-    const double occupancy = atom.Mult > 0 ? static_cast<double>(atom.Occ) * general / atom.Mult : 0.0;
-    occupancy_of[r] = occupancy;
-    int32_t same = placed.Near(x, e);
-    bool image = false;
-    if (same < 0) {
-      if (!by_first_row_made && placed.Any_Of(e)) {
-        by_first_row = Operators_By_First_Row(group);
-        by_first_row_made = true;
-      }
-      const Image_Match match = Image_Of_Earlier_Row(placed, group, by_first_row, x, e);
-      same = match.row;
-      image = same >= 0;
-      if (image && std::fabs(occupancy - occupancy_of[static_cast<std::size_t>(same)]) <= One_Atom_Occupancy - 1.0) {
-        dropped[r] = true;
-        const auto kept = static_cast<std::size_t>(same);
-        auto it = std::find_if(images.begin(), images.end(), [&](const Images_Dropped& d) { return d.kept == kept; });
-        if (it == images.end()) it = images.insert(images.end(), Images_Dropped{kept, match.op, {}});
-        it->rows.push_back(r);
-        continue;
-      }
-    }
-    if (same >= 0) {
-      const Atom_Site_Type& other = atoms.Atoms[static_cast<std::size_t>(same)];
-      const int32_t site = site_of[static_cast<std::size_t>(same)];
-      site_of[r] = site;
-      held[static_cast<std::size_t>(site)] += occupancy;
-      const int32_t first_line = std::min(lines[r], lines[static_cast<std::size_t>(same)]);
-      const int32_t second_line = std::max(lines[r], lines[static_cast<std::size_t>(same)]);
-      const std::string first = Trim_Text(lines[r] < lines[static_cast<std::size_t>(same)] ? atom.Label : other.Label);
-      const std::string second = Trim_Text(lines[r] < lines[static_cast<std::size_t>(same)] ? other.Label : atom.Label);
-      if (!image && Trim_Text(atom.Label) == Trim_Text(other.Label)) {
-        Set_Formats_Error(" => Lines " + std::to_string(first_line) + " and " + std::to_string(second_line) + ": the atom " +
-                          first + " is given twice, on one site " + Site_Text(x));
-        return false;
-      }
-      if (held[static_cast<std::size_t>(site)] > One_Atom_Occupancy) {
-        Set_Formats_Error(" => Lines " + std::to_string(first_line) + " and " + std::to_string(second_line) + ": " + first +
-                          " and " + second + " put " + Occupancy_Text(held[static_cast<std::size_t>(site)]) + " atoms of " +
-                          Trim_Text(atom.Chem_Symbol) + " on one site " + Site_Text(x) +
-                          (image ? " and its images" : "") + ": an atom given twice");
-        return false;
-      }
-    } else {
-      site_of[r] = static_cast<int32_t>(r);
-      held[r] = occupancy;
-    }
-    placed.Place(static_cast<int32_t>(r), x, e);
+    rows[r].x = In_Cell({atom.Pos[0], atom.Pos[1], atom.Pos[2]});
+    rows[r].occupancy = atom.Mult > 0 ? static_cast<double>(atom.Occ) * general / atom.Mult : 0.0;
   }
-  if (images.empty()) return true;
+  const Rows_Reading written = Read_As_Asymmetric_Unit(rows, order, atoms, lines, group, cell);
+  if (written.once && !written.images) {
+    Say_Row_Notes(block, order, {});
+    return true;
+  }
+  std::vector<int32_t> copies = block.copies;
+  copies.resize(count, 1);
+  std::vector<Images_Of_Row> images;
+  const bool whole = Read_As_Whole_Cell(rows, order, copies, atoms, lines, group, cell, images) && !images.empty();
   std::sort(images.begin(), images.end(),
-            [&](const Images_Dropped& a, const Images_Dropped& b) { return lines[a.kept] < lines[b.kept]; });
-  for (const Images_Dropped& d : images) Add_Formats_Warning(Images_Note(atoms, lines, group, d));
+            [&](const Images_Of_Row& a, const Images_Of_Row& b) { return lines[a.kept] < lines[b.kept]; });
+  if (written.once) {
+    // Split sites on images of each other, or a listing of the whole cell: the rows are kept.
+    Say_Row_Notes(block, order, {});
+    if (whole)
+      for (const Images_Of_Row& d : images)
+        Add_Formats_Warning(Images_Note(atoms, lines, group, d,
+                                        ": kept as a split site, the block read as its asymmetric unit, though it also "
+                                        "lists every atom of the cell"));
+    return true;
+  }
+  // A listing of the whole cell drops every image. A block that lists the whole orbit of
+  // some rows and not of others (an atom expanded to the cell beside atoms that are not)
+  // drops the images of those rows alone, where the rows left then give each atom once;
+  // else it gives an atom twice.
+  std::vector<Images_Of_Row> dropping;
+  for (const Images_Of_Row& d : images)
+    if (d.whole_orbit) dropping.push_back(d);
+  const auto refuse = [&](const std::string& refusal, const std::vector<bool>& notes_dropped) {
+    Say_Row_Notes(block, order, notes_dropped);
+    Set_Formats_Error(refusal);
+    return false;
+  };
+  if (dropping.empty()) return refuse(written.refusal, {});
+  std::vector<bool> dropped(count, false);
+  for (const Images_Of_Row& d : dropping)
+    for (const std::size_t r : d.rows) dropped[r] = true;
+  std::vector<std::size_t> kept_order;
+  for (const std::size_t r : order)
+    if (!dropped[r]) kept_order.push_back(r);
+  const Rows_Reading kept = Read_As_Asymmetric_Unit(rows, kept_order, atoms, lines, group, cell);
+  if (!kept.once) return refuse(kept.refusal, dropped);
+  Say_Row_Notes(block, order, dropped);
+  for (const Images_Of_Row& d : dropping) Add_Formats_Warning(Images_Note(atoms, lines, group, d, ": the same atom, dropped"));
   std::size_t to = 0;
   for (std::size_t r = 0; r < count; ++r) {
     if (dropped[r]) continue;

@@ -231,17 +231,28 @@ struct CIF_Block {
 /// line before the next "data_" line (left-adjusted, in any case).
 std::vector<CIF_Block> CIF_Data_Blocks(const Line_Views& lines, int32_t n);
 
+/// The rows of a CIF block beside its atoms, as the site check takes them: the line of each
+/// row, the note the reading left of it (the move of an atom put on its special position),
+/// and how many copies of the atom its settling put on its one position (1 when it stayed):
+/// a listing of every atom of the cell gives that many rows there.
+struct CIF_Site_Rows {
+  std::vector<int32_t> lines;
+  std::vector<std::string> notes;
+  std::vector<int32_t> copies;
+};
+
 /// False, with the error state naming both lines, when two atoms of a CIF block (row k of
-/// the file at lines[k]) are one atom given twice: atoms of one element whose positions,
-/// taken to the same cell, stand closer than Special_Position_Distance, given under the same
+/// the file at block.lines[k]) are one atom given twice: atoms of one element whose
+/// positions, taken to the same cell, stand closer than Special_Position_Distance, directly
+/// or on an image of each other under another operator of `group`, given under the same
 /// label or with site occupancies (Occ times the general multiplicity of `group` over Mult)
 /// that sum beyond one atom. Atoms of different elements at one position are a mixed site,
-/// and atoms of one element under other labels that make one atom at most a split site:
-/// both are kept. A row of an element that stands, that close, on the image of an earlier
-/// row of it under another operator of the group is that atom again: with the same site
-/// occupancy it is dropped from `atoms` and `lines`, which a note naming both lines says;
-/// with another, its occupancy counts on the earlier row's site as above.
-bool Sites_Given_Once(Atom_Site_List_Type& atoms, std::vector<int32_t>& lines, const Space_Group_Type& group,
+/// and atoms of one element under other labels that make one atom at most a split site: both
+/// are kept. A block that gives atoms twice so but lists every atom of the cell (each row's
+/// images are rows of its element and occupancy) keeps one row of each atom: its images are
+/// dropped from `atoms` and `block.lines`, which a note naming the lines says. A block that
+/// reads both ways keeps its rows, saying so. The notes of the rows kept are said first.
+bool Sites_Given_Once(Atom_Site_List_Type& atoms, CIF_Site_Rows& block, const Space_Group_Type& group,
                       const Cell_Type& cell);
 
 /// Eight pi squared, the factor between U and B.

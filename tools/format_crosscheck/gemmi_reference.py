@@ -4,9 +4,14 @@
 For each data block: its operator set, cell, number of sites and the sites (label and
 fractional position). A site of an element that stands within 0.05 A of the image of an
 earlier site of that element under an operator other than the identity, with the same
-occupancy, is that atom again (files that list every atom of the cell give such rows):
-gemmi keeps every row, and its get_all_unit_cell_sites() would then count the atom once
-per row; the table leaves such a site out, as a reader should. gemmi 0.5 takes its group from the block's name only; the operators
+occupancy, is that atom again where the block lists every atom of the cell (each site's
+images are sites of its element and occupancy): gemmi keeps every row, and its
+get_all_unit_cell_sites() would then count the atom once per row; the table leaves such a
+site out, as a reader should. In a block that lists not the whole cell such a site is a
+second atom on that site: when the two make more than one atom, the table leaves out the
+images of the sites whose whole orbit the block lists, if the sites left then make one atom
+each; else the block gives an atom twice, which the table marks with a last field "twice"
+(a reader refuses the block; the sites are gemmi's). gemmi 0.5 takes its group from the block's name only; the operators
 here are gemmi's closure (gemmi.GroupOps) of the block's own symmetry loop when it has
 one, else the group of its Hermann-Mauguin symbol chosen for its cell (gemmi's
 find_spacegroup_by_name with the cell angles), else of its Hall symbol, as newer gemmi
@@ -68,8 +73,8 @@ IMAGE_DISTANCE = 0.05
 
 
 def image_of_earlier_site(cell, ops, sites, k):
-    """True when site k stands on the image of an earlier site of its element and occupancy
-    under an operator other than the identity (but not on that site itself)."""
+    """The earlier site of its element and occupancy on whose image under an operator other
+    than the identity site k stands (but not on that site itself), or None."""
     s = sites[k]
 
     def apart(a, b):
@@ -83,8 +88,28 @@ def image_of_earlier_site(cell, ops, sites, k):
             continue
         for op in ops:
             if apart(op.apply_to_xyz(t.fract.tolist()), s.fract.tolist()) < IMAGE_DISTANCE:
-                return True
-    return False
+                return t
+    return None
+
+
+def lists_orbit(cell, ops, sites, s):
+    """True when every image of site s under the operators stands within IMAGE_DISTANCE of a
+    site of its element and occupancy."""
+    def apart(a, b):
+        d = [u - v - round(u - v) for u, v in zip(a, b)]
+        return cell.orthogonalize(gemmi.Fractional(*d)).length()
+
+    for op in ops:
+        image = op.apply_to_xyz(s.fract.tolist())
+        if not any(t.element.name == s.element.name and abs(t.occ - s.occ) <= 0.01 and
+                   apart(image, t.fract.tolist()) < IMAGE_DISTANCE for t in sites):
+            return False
+    return True
+
+
+def lists_whole_cell(cell, ops, sites):
+    """True when the block lists the whole orbit of every site."""
+    return all(lists_orbit(cell, ops, sites, s) for s in sites)
 
 
 def reference_lines(path, name):
@@ -95,9 +120,22 @@ def reference_lines(path, name):
     count, hashed = digest(ops) if ops else (0, "0")
     c = st.cell
     all_sites = list(st.sites)
-    sites = [s for k, s in enumerate(all_sites) if not (ops and image_of_earlier_site(c, ops, all_sites, k))]
+    earlier = {k: image_of_earlier_site(c, ops, all_sites, k) for k in range(len(all_sites)) if ops}
+    images = [k for k, t in earlier.items() if t is not None]
+    twice = False
+    sites = all_sites
+    if images and lists_whole_cell(c, ops, all_sites):
+        sites = [s for k, s in enumerate(all_sites) if k not in images]
+    elif any(2 * all_sites[k].occ > 1.01 for k in images):
+        # The images of the sites whose whole orbit the block lists are dropped, when the
+        # sites left then give each atom once.
+        dropped = {k for k in images if lists_orbit(c, ops, all_sites, earlier[k])}
+        if dropped and not any(2 * all_sites[k].occ > 1.01 for k in images if k not in dropped):
+            sites = [s for k, s in enumerate(all_sites) if k not in dropped]
+        else:
+            twice = True
     lines = [f"{name}|{count}|{hashed}|{c.a:.5f} {c.b:.5f} {c.c:.5f} {c.alpha:.4f} {c.beta:.4f} {c.gamma:.4f}"
-             f"|{len(sites)}"]
+             f"|{len(sites)}" + ("|twice" if twice else "")]
     for s in sites:
         xyz = " ".join("nan" if math.isnan(v) else f"{v:.6f}" for v in s.fract.tolist())
         lines.append(f"  {s.label} {xyz}")

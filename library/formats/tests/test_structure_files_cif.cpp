@@ -968,6 +968,9 @@ TEST_F(ReadCIFPhase, HallSymbolsAndFullSymbolsNameTheirOwnGroups) {
 struct Gemmi_Structure {
   std::string file;
   bool refused = false;
+  /// Rows on images of earlier ones make an atom twice in a block that lists not the
+  /// whole cell: the reader refuses the block.
+  bool twice = false;
   int32_t op_count = 0;
   std::string op_digest;
   std::array<double, 6> cell{};
@@ -1004,6 +1007,7 @@ std::vector<Gemmi_Structure> Gemmi_Table() {
       g.op_digest = fields[2];
       std::istringstream cell(fields[3]);
       for (double& v : g.cell) cell >> v;
+      g.twice = fields.size() > 5 && fields[5] == "twice";
     }
     table.push_back(g);
   }
@@ -1070,13 +1074,16 @@ std::vector<std::string> Differences_From_Gemmi(const Gemmi_Structure& g, const 
   return d;
 }
 
+// Every file gemmi reads with a group we read to its structure, but for those whose rows on
+// images of earlier rows make an atom twice in a block that lists not the whole cell, which
+// are refused.
 TEST(AvogadroCIFFiles, AgreeWithGemmi) {
   const std::filesystem::path root = "/usr/share/avogadro2/crystals";
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
   const std::vector<Gemmi_Structure> table = Gemmi_Table();
   ASSERT_GT(table.size(), 500u);
-  int32_t both = 0, agree = 0;
+  int32_t both = 0, agree = 0, twice = 0;
   for (const Gemmi_Structure& g : table) {
     const std::filesystem::path path = root / g.file;
     if (!std::filesystem::exists(path, ec)) continue;
@@ -1091,6 +1098,12 @@ TEST(AvogadroCIFFiles, AgreeWithGemmi) {
       }
       continue;
     }
+    if (g.twice) {
+      ++twice;
+      EXPECT_TRUE(Formats_Error) << g.file;
+      EXPECT_NE(Message().find(" and its images: an atom given twice"), std::string::npos) << g.file << Message();
+      continue;
+    }
     EXPECT_FALSE(Formats_Error) << g.file << Message();
     if (Formats_Error) continue;
     ++both;
@@ -1099,7 +1112,8 @@ TEST(AvogadroCIFFiles, AgreeWithGemmi) {
     EXPECT_TRUE(d.empty()) << g.file << ": " << (d.empty() ? "" : d[0]);
   }
   EXPECT_EQ(agree, both);
-  std::printf("avogadro CIF files: %zu, read by both %d, agreeing with gemmi %d\n", table.size(), both, agree);
+  std::printf("avogadro CIF files: %zu, read by both %d, agreeing with gemmi %d, refused as an atom given twice %d\n",
+              table.size(), both, agree, twice);
 }
 
 TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {

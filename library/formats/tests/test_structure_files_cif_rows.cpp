@@ -1,11 +1,14 @@
 // Tests of what the CIF reader does with the rows and blocks of a file that do not make one
 // structure as written: several structure blocks, a loop cut after its names, a second loop
 // of atom sites, an atom given twice at one position beside the mixed and split sites that
-// are kept, and the rows that give the images of an earlier row under the group.
+// are kept, the rows that give the images of an earlier row under the group, and one
+// structure read alike from its asymmetric unit and from the whole cell.
 #include "structure_files_test_support.hpp"
 
 #include <array>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace orvl {
@@ -13,15 +16,20 @@ namespace {
 
 using namespace formats_test;
 
-/// A cubic block of group `group` with the atom rows `rows` (label, type, x, y, z, occupancy).
-Lines Block(const std::string& name, const std::string& group, const std::vector<std::string>& rows) {
+using Cell_Texts = std::array<std::string, 6>;
+const Cell_Texts Cubic_Cell = {"5.64", "5.64", "5.64", "90", "90", "90"};
+
+/// A block of group `group` with the atom rows `rows` (label, type, x, y, z, occupancy), in
+/// a cubic cell unless `cell` is given.
+Lines Block(const std::string& name, const std::string& group, const std::vector<std::string>& rows,
+            const Cell_Texts& cell = Cubic_Cell) {
   Lines lines = {"data_" + name,
-                 "_cell_length_a 5.64",
-                 "_cell_length_b 5.64",
-                 "_cell_length_c 5.64",
-                 "_cell_angle_alpha 90",
-                 "_cell_angle_beta 90",
-                 "_cell_angle_gamma 90",
+                 "_cell_length_a " + cell[0],
+                 "_cell_length_b " + cell[1],
+                 "_cell_length_c " + cell[2],
+                 "_cell_angle_alpha " + cell[3],
+                 "_cell_angle_beta " + cell[4],
+                 "_cell_angle_gamma " + cell[5],
                  "_symmetry_space_group_name_H-M '" + group + "'",
                  "loop_",
                  "_atom_site_label",
@@ -237,17 +245,21 @@ TEST_F(ReadCIFPhase, AnAtomGivenTwiceIsRefusedAndMixedAndSplitSitesAreKept) {
 }
 
 // Blocks of few rows and of many (past those compared one by one, through the grid) find an
-// atom given twice and an image of an earlier row alike.
+// atom given twice and an image of an earlier row alike: the image makes the atom twice
+// where the rows are the asymmetric unit, and is dropped where they list the whole cell.
 TEST_F(ReadCIFPhase, ManyRowsFindAnAtomGivenTwiceAndAnImageAsFewDo) {
   constexpr int32_t First_Row_Line = 16;
   for (const int count : {10, 70}) {
     // Rows 0.56 A apart or more, off the centres of symmetry, and none on another's image.
-    std::vector<std::string> rows;
+    std::vector<std::string> rows, images;
     std::vector<std::array<double, 3>> at;
+    const auto row = [](const std::string& label, double x, double y, double z) {
+      return label + " O " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " 1";
+    };
     for (int k = 0; k < count; ++k) {
       at.push_back({0.05 + 0.1 * (k % 4), 0.05 + 0.1 * ((k / 4) % 4), 0.05 + 0.1 * (k / 16)});
-      rows.push_back("O" + std::to_string(k) + " O " + std::to_string(at[k][0]) + " " + std::to_string(at[k][1]) + " " +
-                     std::to_string(at[k][2]) + " 1");
+      rows.push_back(row("O" + std::to_string(k), at[k][0], at[k][1], at[k][2]));
+      images.push_back(row("I" + std::to_string(k), -at[k][0], -at[k][1], 1.0 - at[k][2]));
     }
     const int chosen = count - 3;
     const std::string line_of_chosen = std::to_string(First_Row_Line + chosen);
@@ -257,8 +269,7 @@ TEST_F(ReadCIFPhase, ManyRowsFindAnAtomGivenTwiceAndAnImageAsFewDo) {
     ASSERT_FALSE(Formats_Error) << count << ": " << Message();
     EXPECT_EQ(atoms.Atom_Count, count);
     // The chosen row again under another label.
-    lines.push_back("X O " + std::to_string(at[chosen][0]) + " " + std::to_string(at[chosen][1]) + " " +
-                    std::to_string(at[chosen][2]) + " 1");
+    lines.push_back(row("X", at[chosen][0], at[chosen][1], at[chosen][2]));
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
     ASSERT_TRUE(Formats_Error) << count;
     EXPECT_EQ(Message().rfind(" => Lines " + line_of_chosen + " and " + line_after + ": O" + std::to_string(chosen) +
@@ -266,23 +277,48 @@ TEST_F(ReadCIFPhase, ManyRowsFindAnAtomGivenTwiceAndAnImageAsFewDo) {
                               0),
               0u)
         << count << ": " << Message();
-    // The chosen row's image by the centre of symmetry.
-    lines.back() = "X O " + std::to_string(-at[chosen][0]) + " " + std::to_string(-at[chosen][1]) + " " +
-                   std::to_string(1.0 - at[chosen][2]) + " 1";
+    // The chosen row's image by the centre of symmetry, the other rows' images not given:
+    // the whole orbit of the chosen row, its image dropped.
+    lines.back() = images[static_cast<std::size_t>(chosen)];
     Reset_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
     ASSERT_FALSE(Formats_Error) << count << ": " << Message();
     EXPECT_EQ(atoms.Atom_Count, count);
-    EXPECT_EQ(Formats_Warning_Message, " => Line " + line_after + ": X stands on the image of O" + std::to_string(chosen) +
-                                           " (line " + line_of_chosen + ") by -x,-y,-z: the same atom, dropped")
+    EXPECT_NE(Formats_Warning_Message.find(" => Line " + line_after + ": I" + std::to_string(chosen) +
+                                           " stands on the image of O" + std::to_string(chosen) + " (line " +
+                                           line_of_chosen + ") by -x,-y,-z: the same atom, dropped"),
+              std::string::npos)
+        << count << ": " << Formats_Warning_Message;
+    // Beside it, a row on the image of another row at half the occupancy: no orbit is listed
+    // whole at one occupancy, and the two make 1.5 atoms on one site.
+    lines.push_back(row("J", -at[0][0], -at[0][1], 1.0 - at[0][2]));
+    lines.back().replace(lines.back().size() - 1, 1, "0.5");
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_TRUE(Formats_Error) << count;
+    EXPECT_NE(Message().find(": O0 and J put 1.500 atoms of O on one site"), std::string::npos) << Message();
+    EXPECT_NE(Message().find(" and its images: an atom given twice"), std::string::npos) << Message();
+    lines.pop_back();
+    // Every row's image: the whole cell, whose images are dropped.
+    lines.pop_back();
+    lines.insert(lines.end(), images.begin(), images.end());
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    ASSERT_FALSE(Formats_Error) << count << ": " << Message();
+    EXPECT_EQ(atoms.Atom_Count, count);
+    EXPECT_NE(Formats_Warning_Message.find(" => Line " + std::to_string(First_Row_Line + count + chosen) + ": I" +
+                                           std::to_string(chosen) + " stands on the image of O" + std::to_string(chosen) +
+                                           " (line " + line_of_chosen + ") by -x,-y,-z: the same atom, dropped"),
+              std::string::npos)
         << count;
   }
 }
 
 // A file that lists every atom of the cell under its group gives each atom again at its
-// images: such a row of the element and occupancy of an earlier one is dropped, naming both
-// lines, so that the group makes each copy once; an image row of another occupancy counts on
-// the earlier row's sites as a split site does, and rows of other elements are kept.
+// images: where every row's images are rows of its element and occupancy, the images are
+// dropped, naming both lines, so that the group makes each copy once. Elsewhere a row on an
+// image of an earlier one counts as a row on the same position: a split site while the rows
+// make one atom at most, an atom given twice beyond; rows of other elements are kept.
 TEST_F(ReadCIFPhase, ARowOnTheImageOfAnEarlierRowIsThatAtomAgain) {
   struct Case {
     const char* what;
@@ -291,23 +327,36 @@ TEST_F(ReadCIFPhase, ARowOnTheImageOfAnEarlierRowIsThatAtomAgain) {
     std::vector<std::string> kept;  // labels read; empty: refused
     const char* message;            // the note, or the refusal
   };
+  const std::vector<std::string> fcc_na = {"Na1 Na 0 0 0 1", "Na2 Na 0.5 0.5 0 1", "Na3 Na 0.5 0 0.5 1", "Na4 Na 0 0.5 0.5 1"};
+  std::vector<std::string> whole_nacl = fcc_na;
+  whole_nacl.insert(whole_nacl.end(),
+                    {"Cl1 Cl 0.5 0.5 0.5 1", "Cl2 Cl 0 0 0.5 1", "Cl3 Cl 0 0.5 0 1", "Cl4 Cl 0.5 0 0 1"});
+  std::vector<std::string> na_only_whole = fcc_na;
+  na_only_whole.push_back("Cl1 Cl 0.5 0.5 0.5 1");
   const Case cases[] = {
-      {"image by centring", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl2 Cl 0 0 0.5 1"}, {"Na1", "Cl1"},
-       " => Line 18: Cl2 stands on the image of Cl1 (line 17) by x+1/2,y+1/2,z: the same atom, dropped"},
-      {"under one label", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl1 Cl 0 0 0.5 1"}, {"Na1", "Cl1"},
-       " => Line 18: Cl1 stands on the image of Cl1 (line 17) by x+1/2,y+1/2,z: the same atom, dropped"},
-      // Within the tolerance of a settled site, and first in the list though later in the file.
+      // Not the whole cell (the images of Na1 are no rows): the image makes Cl twice.
+      {"image by centring", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl2 Cl 0 0 0.5 1"}, {},
+       " => Lines 17 and 18: Cl1 and Cl2 put 2.000 atoms of Cl on one site (0.0000,0.0000,0.5000) and its images: an "
+       "atom given twice"},
+      {"under one label", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl1 Cl 0 0 0.5 1"}, {},
+       " => Lines 17 and 18: the atom Cl1 is given twice, on one site (0.0000,0.0000,0.5000) and its images"},
+      // The whole orbit of one row, the other rows once: the images of that row alone dropped.
+      {"several images of one element", "F m -3 m", na_only_whole, {"Na1", "Cl1"},
+       " => Lines 17, 18 and 19: Na2, Na3 and Na4 stand on images of Na1 (line 16) under the operators of the group: the "
+       "same atom, dropped"},
+      // A split site over an image, within the tolerance of a settled site, and first in the
+      // list though later in the file.
       {"half occupied, rounded", "F m -3 m", {"Cl1 Cl 0.5 0.5 0.5 0.5", "Na1 Na 0 0 0 1", "Cl2 Cl 0.0003 0 0.5 0.5"},
-       {"Na1", "Cl1"}, " => Line 18: Cl2 stands on the image of Cl1 (line 16) by x+1/2,y+1/2,z: the same atom, dropped"},
+       {"Na1", "Cl1", "Cl2"}, ""},
+      // The whole cell.
       {"every atom of the cell", "P 63/m m c",
        {"N1 N 0 0 0 1", "N2 N 0 0 0.5 1", "B1 B 0.333333 0.666667 0.25 1", "B2 B 0.666667 0.333333 0.75 1"}, {"N1", "B1"},
        " => Line 17: N2 stands on the image of N1 (line 16) by x-y,x,z+1/2: the same atom, dropped; "
        "=> Line 19: B2 stands on the image of B1 (line 18) by x-y,x,z+1/2: the same atom, dropped"},
-      {"several images", "F m -3 m",
-       {"Na1 Na 0 0 0 1", "Na2 Na 0.5 0.5 0 1", "Na3 Na 0.5 0 0.5 1", "Na4 Na 0 0.5 0.5 1", "Cl1 Cl 0.5 0.5 0.5 1"},
-       {"Na1", "Cl1"},
+      {"several images", "F m -3 m", whole_nacl, {"Na1", "Cl1"},
        " => Lines 17, 18 and 19: Na2, Na3 and Na4 stand on images of Na1 (line 16) under the operators of the group: the "
-       "same atom, dropped"},
+       "same atom, dropped; => Lines 21, 22 and 23: Cl2, Cl3 and Cl4 stand on images of Cl1 (line 20) under the "
+       "operators of the group: the same atom, dropped"},
       // Kept: an image of another element (a mixed site), images whose occupancies make one atom.
       {"other element", "F m -3 m", {"Na1 Na 0 0 0 1", "K1 K 0.5 0.5 0 1", "Cl1 Cl 0.5 0.5 0.5 1"}, {"Na1", "K1", "Cl1"}, ""},
       {"image halves", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 0.6", "Cl2 Cl 0 0 0.5 0.4"},
@@ -316,6 +365,11 @@ TEST_F(ReadCIFPhase, ARowOnTheImageOfAnEarlierRowIsThatAtomAgain) {
       {"overfull image", "F m -3 m", {"Na1 Na 0 0 0 1", "Cl1 Cl 0.5 0.5 0.5 1", "Cl2 Cl 0 0 0.5 0.5"}, {},
        " => Lines 17 and 18: Cl1 and Cl2 put 1.500 atoms of Cl on one site (0.0000,0.0000,0.5000) and its images: an atom "
        "given twice"},
+      // The whole cell with an atom given twice besides: refused as the rows kept read.
+      {"whole cell, an atom twice", "P 63/m m c",
+       {"N1 N 0 0 0 1", "N2 N 0 0 0.5 1", "B1 B 0.333333 0.666667 0.25 1", "B2 B 0.666667 0.333333 0.75 1",
+        "B3 B 0.333333 0.666667 0.25 1", "B4 B 0.666667 0.333333 0.75 1"},
+       {}, " => Lines 18 and 20: B1 and B3 put 2.000 atoms of B on one site (0.3333,0.6667,0.2500): an atom given twice"},
   };
   for (const Case& c : cases) {
     Lines lines = Block("x", c.group, c.rows);
@@ -347,7 +401,8 @@ TEST_F(ReadCIFPhase, ARowOnTheImageOfAnEarlierRowIsThatAtomAgain) {
     lines.insert(lines.end(), aniso_rows.begin(), aniso_rows.end());
     return lines;
   };
-  const Lines both = with_aniso({"Na1 Na 0 0 0 1", "Na2 Na 0.5 0.5 0 1"}, {"Na1 0.01 0.01 0.01 0 0 0", "Na2 0.02 0.02 0.02 0 0 0"});
+  const Lines both = with_aniso(fcc_na, {"Na1 0.01 0.01 0.01 0 0 0", "Na2 0.02 0.02 0.02 0 0 0",
+                                         "Na3 0.02 0.02 0.02 0 0 0", "Na4 0.02 0.02 0.02 0 0 0"});
   Reset_Formats_Error();
   Read_CIF_Phase(both, Count(both), cell, group, atoms);
   ASSERT_FALSE(Formats_Error) << Message();
@@ -361,6 +416,158 @@ TEST_F(ReadCIFPhase, ARowOnTheImageOfAnEarlierRowIsThatAtomAgain) {
   ASSERT_EQ(alone_atoms.Atom_Count, 1);
   EXPECT_TRUE(atoms.Atoms[0] == alone_atoms.Atoms[0]);
   EXPECT_EQ(atoms.Atoms[0].Thermal_Kind, "aniso");
+}
+
+/// A case of site_readings_reference.txt (tools/cif_sites/pin_site_readings.py): a block and
+/// the atoms cctbx and pymatgen read from it, or from the asymmetric unit of the structure
+/// it lists whole.
+struct Site_Reading_Case {
+  std::string name, group;
+  Cell_Texts cell;
+  std::vector<std::string> rows;
+  std::vector<std::tuple<std::string, int32_t, double>> sites;  // element, multiplicity, occupancy, sorted
+  std::map<std::string, double> counts, pymatgen;              // atoms of each element in the cell
+};
+
+std::vector<Site_Reading_Case> Site_Reading_Cases() {
+  std::vector<Site_Reading_Case> cases;
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/site_readings_reference.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "case") {
+      cases.emplace_back();
+      words >> cases.back().name;
+      std::getline(words >> std::ws, cases.back().group);
+    } else if (cases.empty() || kind.empty() || kind[0] == '#' || kind == "end") {
+      continue;
+    } else if (kind == "cell") {
+      for (std::string& v : cases.back().cell) words >> v;
+    } else if (kind == "row") {
+      cases.back().rows.push_back(line.substr(4));
+    } else {
+      std::string element;
+      double value = 0;
+      words >> element;
+      if (kind == "site") {
+        int32_t mult = 0;
+        words >> mult >> value;
+        cases.back().sites.emplace_back(element, mult, value);
+      } else {
+        words >> value;
+        (kind == "count" ? cases.back().counts : cases.back().pymatgen)[element] = value;
+      }
+    }
+  }
+  return cases;
+}
+
+/// What a reading gives as a structure: each atom's element, multiplicity and site
+/// occupancy, sorted; the atoms of each element in the cell.
+struct Structure_Read {
+  std::vector<std::tuple<std::string, int32_t, double>> sites;
+  std::map<std::string, double> counts;
+};
+
+Structure_Read Structure_Of(const Atom_Site_List_Type& atoms, const Space_Group_Type& group) {
+  Structure_Read s;
+  const double general = group.Multiplicity;
+  for (const Atom_Site_Type& a : atoms.Atoms) {
+    const double occupancy = a.Occ * general / a.Mult;
+    s.sites.emplace_back(Trim_Text(a.Chem_Symbol), a.Mult, std::round(occupancy * 1e4) / 1e4);
+    s.counts[Trim_Text(a.Chem_Symbol)] += std::round(a.Occ * general * 1e4) / 1e4;
+  }
+  std::sort(s.sites.begin(), s.sites.end());
+  return s;
+}
+
+// One structure, however its block is written: as its asymmetric unit or as every atom of
+// the cell (the images under the group of each row, under their own labels or the row's),
+// with split partners on one position, on an image of each other or just off one, gives
+// the atoms, multiplicities and occupancies cctbx gives, and pymatgen's count of each element
+// where it agrees (it keeps an atom 0.016 A off a mirror as eight). A whole cell's reading is
+// that of its asymmetric unit, atom for atom.
+TEST_F(ReadCIFPhase, OneStructureGivesOneStructureHoweverItsBlockIsWritten) {
+  const std::vector<Site_Reading_Case> cases = Site_Reading_Cases();
+  ASSERT_EQ(cases.size(), 18u);
+  std::map<std::string, Atom_Site_List_Type> asymmetric;
+  for (const Site_Reading_Case& c : cases) {
+    std::vector<std::vector<std::string>> spellings = {c.rows};
+    const bool whole = c.name.rfind("whole_", 0) == 0;
+    if (whole) {
+      // Every image under the label of its row, as some programs write the whole cell.
+      std::vector<std::string> same_labels = c.rows;
+      for (std::string& row : same_labels) {
+        const std::size_t mark = row.find('_');
+        if (mark != std::string::npos && mark < row.find(' ')) row.erase(mark, row.find(' ') - mark);
+      }
+      spellings.push_back(same_labels);
+    }
+    for (const std::vector<std::string>& rows : spellings) {
+      const Lines lines = Block("x", c.group, rows, c.cell);
+      Reset_Formats_Error();
+      Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+      ASSERT_FALSE(Formats_Error) << c.name << ": " << Message();
+      const Structure_Read read = Structure_Of(atoms, group);
+      if (!c.sites.empty()) {
+        EXPECT_EQ(read.sites, c.sites) << c.name;
+      }
+      EXPECT_EQ(read.counts, c.counts) << c.name;
+      for (const auto& [element, n] : c.pymatgen) EXPECT_EQ(read.counts.at(element), n) << c.name << " " << element;
+      if (!whole) {
+        asymmetric[c.name] = atoms;
+        continue;
+      }
+      const Atom_Site_List_Type& unit = asymmetric.at(c.name.substr(6));
+      ASSERT_EQ(atoms.Atom_Count, unit.Atom_Count) << c.name;
+      for (std::size_t k = 0; k < unit.Atoms.size(); ++k) EXPECT_TRUE(atoms.Atoms[k] == unit.Atoms[k]) << c.name << " " << k;
+    }
+  }
+}
+
+// What the reader says of the readings it took: the whole cell of an atom put on its mirror
+// names the atom moved once and the rows dropped, where two of its copies alone are an atom
+// given twice; a block that reads both as its asymmetric unit and as the whole cell keeps its
+// rows and says so; split partners on images of each other that are no whole cell are kept
+// without a word.
+TEST_F(ReadCIFPhase, TheNotesSayWhichReadingOfTheRowsWasTaken) {
+  const Cell_Texts ortho = {"5", "6", "7", "90", "90", "90"};
+  struct Case {
+    const char* what;
+    std::string group;
+    std::vector<std::string> rows;
+    std::string note;  // or the refusal, when `refused`
+    bool refused = false;
+  };
+  const Case cases[] = {
+      {"near the mirror, whole", "P m m m",
+       {"Cl1 Cl 0.15 0.2 0.002286 1", "Cl2 Cl 0.15 0.8 0.997714 1", "Cl3 Cl 0.85 0.2 0.997714 1",
+        "Cl4 Cl 0.85 0.8 0.002286 1", "Cl5 Cl 0.85 0.8 0.997714 1", "Cl6 Cl 0.85 0.2 0.002286 1",
+        "Cl7 Cl 0.15 0.8 0.002286 1", "Cl8 Cl 0.15 0.2 0.997714 1"},
+       " => Cl1 is moved by 0.0160 A from (0.15000,0.20000,0.00229) onto its special position (0.15000,0.20000,0.00000): "
+       "its copies stood 0.0320 A apart; => Lines 17, 18, 19, 20, 21, 22 and 1 more: Cl2, Cl3, Cl4, Cl5, Cl6, Cl7 and 1 "
+       "more stand on images of Cl1 (line 16) under the operators of the group: the same atom, dropped"},
+      {"near the mirror, two rows", "P m m m", {"Cl1 Cl 0.15 0.2 0.002286 1", "Cl2 Cl 0.15 0.2 -0.002286 1"},
+       " => Lines 16 and 17: Cl1 and Cl2 put 2.000 atoms of Cl on one site (0.1500,0.2000,0.0000): an atom given twice",
+       true},
+      {"both readings", "P -1", {"Sr1 Sr 0.15 0.2 0.3 0.5", "Sr1b Sr -0.15 -0.2 -0.3 0.5"},
+       " => Line 17: Sr1b stands on the image of Sr1 (line 16) by -x,-y,-z: kept as a split site, the block read as its "
+       "asymmetric unit, though it also lists every atom of the cell"},
+      {"split on an image", "P m m m", {"Sr1 Sr 0.15 0.2 0.3 0.5", "Sr1b Sr 0.15 -0.2 0.3 0.5"}, ""},
+  };
+  for (const Case& c : cases) {
+    const Lines lines = Block("x", c.group, c.rows, ortho);
+    Reset_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    if (c.refused) {
+      EXPECT_TRUE(Formats_Error) << c.what;
+      EXPECT_EQ(Message(), c.note) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(Formats_Error) << c.what << ": " << Message();
+    EXPECT_EQ(Formats_Warning ? Formats_Warning_Message : std::string(), c.note) << c.what;
+  }
 }
 
 }  // namespace

@@ -3317,6 +3317,55 @@ TEST_F(Symmetry, SitesNearTheirSpecialPositionsSettleOnThemWithinTheLimits) {
   }
 }
 
+// The two borders of the settling, each held from both sides. The atoms over the positions of
+// the near copies: 1.05 over two copies (off a mirror) and over four (by a fourfold axis), the
+// occupancy the float just below or just above 1.05 over the count. The mean of the near
+// copies, kept by every operator that brought a copy near: a mean that misses the special
+// position misses it by 0.00106 A at least (the copy left out is 0.05 A from the site or
+// farther, and moves the mean of at most 47 by its 47th part), as in P m -3 m by a site 0.025 A
+// off the origin whose copies but the inversion's stand near: it stays. With every copy near,
+// the mean is the special position as the arithmetic gives it, at the origin of a cubic group
+// and at 1/3,2/3,1/2 of a hexagonal one: the site is put there.
+TEST_F(Symmetry, TheSettlingsBordersHoldOnEitherSide) {
+  struct Case {
+    const char* what;
+    const char* group;
+    Real_Matrix_3x3 cell;
+    Real_Vector_3 x;
+    float occupancy;
+    Real_Vector_3 settled;  // x itself when the site stays
+  };
+  const Real_Matrix_3x3 tetragonal{{{6.4f, 0.0f, 0.0f}, {0.0f, 6.4f, 0.0f}, {0.0f, 0.0f, 5.1f}}};
+  const Real_Matrix_3x3 cubic{{{6.0f, 0.0f, 0.0f}, {0.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 6.0f}}};
+  // a = b = 6, c = 5, gamma 120: columns a, b, c in angstrom.
+  const Real_Matrix_3x3 hexagonal{{{6.0f, -3.0f, 0.0f}, {0.0f, 3.0f * std::sqrt(3.0f), 0.0f}, {0.0f, 0.0f, 5.0f}}};
+  const Real_Vector_3 off_mirror{0.0039f, 0.2537f, 0.3112f}, by_axis{0.0f, 0.002f, 0.3112f};
+  const float below_two = 0.525f, below_four = 0.2625f;  // the floats nearest 1.05/2 and 1.05/4 lie below them
+  ASSERT_LE(static_cast<double>(below_two) * 2.0, 1.05);
+  ASSERT_LE(static_cast<double>(below_four) * 4.0, 1.05);
+  const Real_Vector_3 open_mean{-0.0035174050f, -0.0019968432f, -0.0010040111f};
+  const Case cases[] = {
+      {"two copies, just below", "P 4 m m", tetragonal, off_mirror, below_two, off_mirror},
+      {"two copies, just above", "P 4 m m", tetragonal, off_mirror, std::nextafter(below_two, 1.0f),
+       {0.0f, 0.2537f, 0.3112f}},
+      {"four copies, just below", "P 4 m m", tetragonal, by_axis, below_four, by_axis},
+      {"four copies, just above", "P 4 m m", tetragonal, by_axis, std::nextafter(below_four, 1.0f),
+       {0.0f, 0.0f, 0.3112f}},
+      {"mean just off", "P m -3 m", cubic, open_mean, 1.0f, open_mean},
+      {"mean on the site, cubic", "P m -3 m", cubic, {0.001f, 0.0015f, 0.002f}, 1.0f, {0.0f, 0.0f, 0.0f}},
+      {"mean on the site, hexagonal", "P 6/m m m", hexagonal, {1.0f / 3.0f + 0.0011f, 2.0f / 3.0f + 0.0004f, 0.5017f},
+       1.0f, {1.0f / 3.0f, 2.0f / 3.0f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    const Space_Group_Type g = Build(c.group);
+    ASSERT_FALSE(Symmetry_Error) << c.group;
+    Real_Vector_3 x = c.x;
+    const Site_Settling_Type s = Settle_Near_Special_Position(x, c.occupancy, g, c.cell);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(x[i], c.settled[i]) << c.what << " " << i;
+    EXPECT_EQ(s.moved > 0.0, c.x != c.settled) << c.what;
+  }
+}
+
 TEST_F(Symmetry, LatticeLetterFromVectors) {
   struct Case {
     std::vector<Real_Vector_3> v;

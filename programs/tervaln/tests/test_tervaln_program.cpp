@@ -933,6 +933,46 @@ TEST_F(Tervaln, A_File_Cut_After_Its_Atom_Loop_Names_Or_With_A_Row_Twice_Is_Refu
   }
 }
 
+/// A block of group `group` in a 5 x 6 x 7 A orthorhombic cell with the rows `rows` (label,
+/// type, x, y, z, occupancy).
+std::string Orthorhombic_Block(const std::string& group, const std::string& rows) {
+  return "data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+         "_symmetry_space_group_name_H-M '" + group + "'\n"
+         "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+         "_atom_site_fract_z\n_atom_site_occupancy\n" + rows;
+}
+
+// One structure written as its asymmetric unit and as every atom of the cell gives one control
+// file (but for the file names it holds): Cl 0.016 A off the mirror of P m m m, whose whole
+// cell lists the eight copies of the atom as written, and a split site of P -1 whose two
+// halves the whole cell lists with their images.
+TEST_F(Tervaln, The_Asymmetric_Unit_And_The_Whole_Cell_Give_One_Control_File) {
+  const std::pair<std::string, std::string> cases[] = {
+      {Orthorhombic_Block("P m m m", "Cl1 Cl 0.15 0.2 0.002286 1\nNa1 Na 0 0 0.5 1\n"),
+       Orthorhombic_Block("P m m m", "Cl1 Cl 0.15 0.2 0.002286 1\nCl1_2 Cl 0.15 0.8 0.997714 1\n"
+                                     "Cl1_3 Cl 0.85 0.2 0.997714 1\nCl1_4 Cl 0.85 0.8 0.002286 1\n"
+                                     "Cl1_5 Cl 0.85 0.8 0.997714 1\nCl1_6 Cl 0.85 0.2 0.002286 1\n"
+                                     "Cl1_7 Cl 0.15 0.8 0.002286 1\nCl1_8 Cl 0.15 0.2 0.997714 1\n"
+                                     "Na1 Na 0 0 0.5 1\n")},
+      {Orthorhombic_Block("P -1", "Sr1 Sr 0.15 0.2 0.3 0.5\nSr1b Sr 0.15 0.2 0.3 0.5\nO1 O 0.4 0.1 0.7 1\n"),
+       Orthorhombic_Block("P -1", "Sr1 Sr 0.15 0.2 0.3 0.5\nSr1_2 Sr 0.85 0.8 0.7 0.5\nSr1b Sr 0.15 0.2 0.3 0.5\n"
+                                  "Sr1b_2 Sr 0.85 0.8 0.7 0.5\nO1 O 0.4 0.1 0.7 1\nO1_2 O 0.6 0.9 0.3 1\n")},
+  };
+  for (const auto& [unit, whole] : cases) {
+    std::ofstream(dir / "unit.cif") << unit;
+    std::ofstream(dir / "whole.cif") << whole;
+    ASSERT_EQ(Run(TERVALN_EXE, "unit.cif", "unit.screen"), 0) << File_Text(dir / "unit.screen");
+    ASSERT_EQ(Run(TERVALN_EXE, "whole.cif", "whole.screen"), 0) << File_Text(dir / "whole.screen");
+    EXPECT_NE(File_Text(dir / "whole.screen").find("the same atom, dropped"), std::string::npos)
+        << File_Text(dir / "whole.screen");
+    std::string written = File_Text(dir / "whole.pcr");
+    for (std::size_t at = written.find("whole"); at != std::string::npos; at = written.find("whole", at))
+      written.replace(at, 5, "unit");
+    EXPECT_EQ(written, File_Text(dir / "unit.pcr"));
+  }
+}
+
 // A structure of more chemical species than ks2k takes: the builder writes its control file
 // and says so, and ks2k's stop names the limit and where to raise it.
 TEST_F(Tervaln, More_Chemical_Species_Than_Ks2k_Takes_Are_Said_By_The_Builder_And_The_Run) {
