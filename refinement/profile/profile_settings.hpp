@@ -92,7 +92,6 @@ struct Phase_Settings_Type {
   // Preferred orientation
   std::int32_t Naxes = 0, N_Int_Steps = 0;
   std::array<std::array<float, 3>, 5> PO_Axes{};
-  std::array<float, 5> PO_Axis_Len2{};
   std::vector<std::array<std::array<std::int32_t, 3>, 3>> Rotations;  ///< rotation parts of the operators
   bool Explicit_Operators = false;  ///< the operators were given in the control file
   std::int32_t Centred = 1;  ///< 0 centric off the origin, 1 acentric, 2 centric at the origin

@@ -162,10 +162,8 @@ Phase_Settings_Type Load_Phase_Settings(const Model_Type& model, std::int32_t ph
     for (int j = i; j < 3; ++j) s.Metric[i][j] = static_cast<float>((i == j ? 1.0 : 2.0) * d.Cell.GR[i][j]);
   s.Naxes = pp.Items.naxes;
   s.N_Int_Steps = pp.Items.N_Int_steps;
-  for (int k = 0; k < N_PO_AXES; ++k) {
+  for (int k = 0; k < N_PO_AXES; ++k)
     for (int c = 0; c < 3; ++c) s.PO_Axes[k][c] = pp.PO_Axis[k][c];
-    s.PO_Axis_Len2[k] = pp.PO_Axis[k][3];
-  }
   s.Centred = d.Space_Group.Centric_Code;
   s.Num_Ops = d.Space_Group.Num_Ops;
   for (const auto& op : d.Space_Group.Sym_Ops) s.Rotations.push_back(op.Rotation);
