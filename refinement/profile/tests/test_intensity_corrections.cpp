@@ -3,6 +3,7 @@
 // correction parameter against a central finite difference.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -99,6 +100,50 @@ TEST(IntensityCorrections, MultiAxialLastFractionIsTheRest) {
   EXPECT_NEAR(t.T, 0.3f * m1 + 0.7f * m2, 1e-6f);
   EXPECT_NEAR(t.dF[0], m1 - m2, 1e-6f);
   EXPECT_EQ(t.dF[1], 0.0f);
+}
+
+/// A cubic phase of cell a with the 48 rotations of m-3m and a texture axis along c.
+Phase_Settings_Type Cubic(float a) {
+  Phase_Settings_Type ph;
+  ph.Metric = {};
+  ph.Metric[0][0] = ph.Metric[1][1] = ph.Metric[2][2] = 1.0f / (a * a);
+  ph.PO_Axes[0] = {0, 0, 1};
+  for (const auto& p : {std::array<int, 3>{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}})
+    for (int signs = 0; signs < 8; ++signs) {
+      std::array<std::array<std::int32_t, 3>, 3> r{};
+      for (int i = 0; i < 3; ++i) r[i][p[i]] = (signs >> i & 1) != 0 ? -1 : 1;
+      ph.Rotations.push_back(r);
+    }
+  ph.Num_Ops = 48;
+  ph.Centred = 1;
+  ph.Naxes = 1;
+  return ph;
+}
+
+Correction_Reflection_Type Cubic_Refl(float a, float h, float k, float l) {
+  const float q = (h * h + k * k + l * l) / (a * a);
+  return {1, q, q / 4, {h, k, l}, q * 1.594f * 1.594f / 4};
+}
+
+TEST(IntensityCorrections, CubicMarchDollaseAtOneHasNoDerivative) {
+  // The equivalents of every reflection cancel the derivative at r = 1: it is zero, not the
+  // rounding of its terms, with the cell as read and with the cell a cycle refined.
+  for (const float a : {3.524f, 3.5243f})
+    for (const auto& h : {std::array<float, 3>{1, 1, 1}, {2, 0, 0}, {3, 1, 1}, {4, 2, 1}, {5, 3, 1}}) {
+      const Phase_Settings_Type ph = Cubic(a);
+      const auto r = Cubic_Refl(a, h[0], h[1], h[2]);
+      Correction_Params_Type cp;
+      cp.Pref1 = {1.0f, {1, 1.0f}};
+      cp.MD_r[0] = {1.0f, {1, 1.0f}};
+      const auto md = ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::March_Dollase, ph, cp, r);
+      EXPECT_NEAR(md.T, 1.0f, 1e-6f) << a << " " << h[0] << h[1] << h[2];
+      EXPECT_EQ(md.dG1, 0.0f) << a << " " << h[0] << h[1] << h[2];
+      const auto multi = ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::Multi_Axial, ph, cp, r);
+      EXPECT_EQ(multi.dR[0], 0.0f) << a << " " << h[0] << h[1] << h[2];
+      cp.Pref1.Value = cp.MD_r[0].Value = 0.9f;
+      EXPECT_NE(ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::March_Dollase, ph, cp, r).dG1, 0.0f)
+          << a << " " << h[0] << h[1] << h[2];
+    }
 }
 
 TEST(IntensityCorrections, TextureAxisIsMeasuredInTheCellTheCyclesRefine) {
