@@ -484,6 +484,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       return;
     }
     Phase_Timer solution(run.Main.PHASE_TIMES, Cycle_Phase::Solution);
+    // A parameter whose derivative is zero where it starts is named before the solution meets
+    // its empty column.
+    if (c == 1) Report_Zero_Derivatives(run.Messages, run.Codes, Parameters_Without_Derivative(run.Lsq, n));
     if (RESTRAINTS_PRESENT(run.Model)) PHASE_RESTRAINTS(run, s);
     if (Prints_Each_Cycle(items.Mat, Matrix_Print::Before_Restraints))
       Print_Normal_Matrix(run.Lsq, run.Messages, Matrix_Print::Before_Restraints, n, c);

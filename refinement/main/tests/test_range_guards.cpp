@@ -189,4 +189,65 @@ TEST(Range_Guards, ParameterHeldAtItsBoundRejoinsOnceTheOthersHaveMoved) {
   EXPECT_LT(std::fabs(g.Chi2 / ref.Chi2 - 1.0), 1.0e-3) << g.Chi2 << " against " << ref.Chi2;
 }
 
+// A texture whose derivative is zero where it starts: the March-Dollase texture of a cubic
+// phase at r = 1 (the fixtures rejoin_texture_*.pcr refine the nickel pattern of rejoin.dat,
+// which has none). The multi-axial model starts there; the March-Dollase line starts at the
+// 0.999 that the set-up gives a refined r of 1, and its guard puts it back to 1 after the
+// first shift. Either run stops at the cycle that meets the empty column, naming the texture
+// and not a parameter its rounding would have sent astray; started at 0.9, each refines to
+// r = 1.
+struct Texture_Case {
+  std::string Job;
+  std::string Param;  ///< the texture parameter's name
+  bool First_Cycle;   ///< the derivative is zero at the first cycle
+};
+
+void PrintTo(const Texture_Case& c, std::ostream* os) { *os << c.Job; }
+
+class Zero_Derivative : public ::testing::TestWithParam<Texture_Case> {};
+
+TEST_P(Zero_Derivative, TheRunNamesTheTextureBeforeItGoesAstray) {
+  const Texture_Case& c = GetParam();
+  const Folder dir;
+  const Run_Type r = Run_Fixture(dir.Root(), "rejoin_" + c.Job + "_one", "rejoin.dat");
+  EXPECT_NE(r.Status, 0) << Tail(r.Log);
+  const std::string said = " => The derivative of " + c.Param + " (parameter 13) is zero at its starting value:";
+  const std::string stop = "Singular matrix!!, problem with " + c.Param + " no.:      13";
+  EXPECT_NE(r.Log.find(stop), std::string::npos) << Tail(r.Log);
+  EXPECT_EQ(r.Log.find("Singular normal matrix: no pivot"), std::string::npos) << Tail(r.Log);
+  if (c.First_Cycle) {
+    // Said at the first cycle, on the screen and in the listing, before the stop.
+    const std::size_t at = r.Log.find(said);
+    ASSERT_NE(at, std::string::npos) << Tail(r.Log);
+    EXPECT_LT(at, r.Log.find(stop));
+    EXPECT_EQ(r.Log.find("CYCLE:       2"), std::string::npos) << Tail(r.Log);
+    EXPECT_EQ(Count(r.Out, said), 1u) << Tail(r.Out);
+  } else {
+    EXPECT_EQ(r.Log.find(said), std::string::npos) << Tail(r.Log);
+    EXPECT_EQ(Count(r.Log, "WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0"), 1u) << Tail(r.Log);
+  }
+  // No shift took the zero point away from where it started.
+  const std::regex zero(R"(=> Zero-point: +(\S+))");
+  for (auto it = std::sregex_iterator(r.Out.begin(), r.Out.end(), zero); it != std::sregex_iterator(); ++it)
+    EXPECT_LT(std::fabs(std::stod((*it)[1]) - 0.02), 0.05) << (*it)[0];
+}
+
+TEST_P(Zero_Derivative, StartedAwayFromOneTheTextureRefinesToNone) {
+  const Texture_Case& c = GetParam();
+  const Folder dir;
+  const Run_Type r = Run_Fixture(dir.Root(), "rejoin_" + c.Job + "_start", "rejoin.dat");
+  ASSERT_EQ(r.Status, 0) << Tail(r.Log);
+  EXPECT_GT(r.Converged_At, 0) << Tail(r.Log);
+  EXPECT_EQ(r.Log.find("is zero at its starting value"), std::string::npos) << Tail(r.Log);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.Out, m, std::regex("Parameter number +13 : " + c.Param + R"( +(\S+)\( \+/- +(\S+) \))")))
+      << Tail(r.Out);
+  EXPECT_LT(std::fabs(std::stod(m[1]) - 1.0), 3.0 * std::stod(m[2])) << m[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Zero_Derivative,
+                         ::testing::Values(Texture_Case{"texture_axes", "PO_MDol_1_ph1_pat1", true},
+                                           Texture_Case{"texture_md", "Or1_ph1_pat1", false}),
+                         [](const ::testing::TestParamInfo<Texture_Case>& info) { return info.param.Job; });
+
 }  // namespace
