@@ -32,7 +32,7 @@ struct Pattern_Settings_Type {
   float Lambda1 = 1.5406f, Lambda2 = 1.5444f, Ratio = 0.0f;
   float Weight1 = 1.0f;      ///< weight of the first wavelength
   bool Lambda2_Widths = false;  ///< the second wavelength has its own U, V, W
-  bool Cos2Theta_Displacement = false;  ///< SyCos multiplies cos 2theta instead of cos theta
+  bool NEUTRON_LIKE = false;  ///< the pattern's Debye-Scherrer switch: SyCos multiplies cos 2theta, not cos theta
   float Cthm = 0.0f, Rpolarz = 0.0f, PSD = 0.0f, Sent0 = 0.0f, MuR = 0.0f, MuR2 = 0.0f;
   float Thmin = 0.0f, Step = 0.0f, Thmax = 0.0f;
   bool Equal_Step = true;

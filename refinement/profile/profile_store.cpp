@@ -67,6 +67,7 @@ Pattern_Settings_Type Load_Pattern_Settings(const Model_Type& model, const Patte
   s.Weight1 = it.Lambda_Weight[0];
   s.Ratio = it.Lambda_Weight[1];
   s.Lambda2_Widths = it.Ratio_Sign == 1;
+  s.NEUTRON_LIKE = model.NEUTRON_LIKE(pat);
   s.Cthm = it.Cthm;
   s.Rpolarz = it.Rpolarz;
   s.PSD = it.PSD;
