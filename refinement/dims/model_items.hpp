@@ -469,7 +469,7 @@ struct Run_Items_Type {
   std::array<std::int32_t, 12> Switch_Coefficients{};
   // Single-crystal calculation (Cry = 4)
   float SX_Lambda = 0.0f;
-  std::int32_t itypd = 0;
+  Crystal_Calculation itypd = Crystal_Calculation::Squared_Structure_Factors;
   std::int32_t ipow = 0;
   float Polarp = 0.0f;
   float Polarm = 0.0f;

@@ -204,7 +204,7 @@ bool Intensity_Pass(Run_Type& run, std::int32_t n) {
   for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
     if (!Pattern_On(run.Model, p)) continue;
     if (items.Cry == Run_Job::Single_Crystal) {
-      if (items.itypd == 2) {
+      if (Gives_Flipping_Ratios(items.itypd)) {
         WRITE_MESSAGE(run.Messages, " Simulation of flipping ratios");
         Fixed_Table<float, NPHT> ratio("flipping ratios");
         SIM_FLIPPING_RATIOS(run, p, ratio);
