@@ -1445,9 +1445,6 @@ enum class Cycle_Output : std::int32_t {
   Annealing_Frames = 6,    ///< the annealing's frames written to the .snl file
 };
 
-/// The cycle output of a code as the control file gives it (the reader's and the tests' conversion).
-constexpr Cycle_Output Cycle_Output_Of(std::int32_t ls2) { return static_cast<Cycle_Output>(ls2); }
-
 /// The pattern is plotted after each cycle (|Ls2| 4).
 constexpr bool Plots_Each_Cycle(Cycle_Output o) { return o == Cycle_Output::Plot || o == Cycle_Output::Plot_Run_Control; }
 
