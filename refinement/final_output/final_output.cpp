@@ -38,7 +38,6 @@
 namespace ks {
 namespace {
 
-constexpr int Pcr_Unit = 1;
 constexpr int Micro_Unit = 29;
 constexpr int Viewer_Unit_Base = 130;
 

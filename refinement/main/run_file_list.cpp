@@ -32,7 +32,6 @@
 namespace ks {
 namespace {
 
-constexpr int Pcr_Unit = 1;
 
 std::int32_t Patterns(const Model_Type& model) { return std::clamp(model.NPATTERNS, 0, NPATT); }
 std::int32_t Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }

@@ -18,6 +18,7 @@
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 /// The file the model goes to: the control file itself for Pcr = 1, else <job code>.new.
 std::string Target_Path(const Model_Type& model) {
   if (model.RUN_ITEMS.Pcr == 1) {
-    if (orvl::Unit_Is_Connected(1)) return orvl::Unit_File_Name(1);
+    if (orvl::Unit_Is_Connected(Pcr_Unit)) return orvl::Unit_File_Name(Pcr_Unit);
     return orvl::Trim_Text(model.JOB_CODE) + ".pcr";
   }
   return orvl::Trim_Text(model.JOB_CODE) + ".new";
@@ -122,11 +123,11 @@ void Model_Kept_In_New_File(const Messages_Type& messages, Main_State_Type& main
   main_state.MODEL_NEW_REASON = reason;
 }
 
-/// True when `target` is the control file that the run reads on unit 1: it is replaced only
+/// True when `target` is the control file that the run reads on its unit: it is replaced only
 /// while it is the file read, as it was read, and a file that cannot be replaced sends the
 /// model to the .new file.
 bool Is_Run_Control_File(const std::string& target) {
-  return orvl::Unit_Is_Connected(1) && orvl::Unit_File_Name(1) == target;
+  return orvl::Unit_Is_Connected(Pcr_Unit) && orvl::Unit_File_Name(Pcr_Unit) == target;
 }
 
 /// The model of the run goes to `new_file`, the run's control file `target` left as it is on
@@ -161,7 +162,7 @@ void Replace_Run_Control_File(Run_Type& run, const std::vector<std::string>& lin
   orvl::File_Replacement_Type file;
   orvl::Replacement_Outcome outcome = orvl::Replacement_Outcome::Failed;
   if (orvl::Begin_File_Replacement(target, file, why) && orvl::Write_Replacement(file, lines, why))
-    outcome = orvl::Finish_Replacement_Of_File_Read(file, [](int fd) { return orvl::Unit_File_Is(1, fd); }, why, seam);
+    outcome = orvl::Finish_Replacement_Of_File_Read(file, [](int fd) { return orvl::Unit_File_Is(Pcr_Unit, fd); }, why, seam);
   switch (outcome) {
     case orvl::Replacement_Outcome::Replaced: return;
     case orvl::Replacement_Outcome::Kept:
