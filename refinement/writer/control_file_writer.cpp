@@ -133,29 +133,33 @@ bool Is_Run_Control_File(const std::string& target) {
 /// The model of the run goes to `new_file`, the run's control file `target` left as it is on
 /// the disk for `reason`; `said` are the lines of the warning. A .new file that is the
 /// control file itself is no way out: the model is not written.
-void Model_To_New_File(Run_Type& run, const std::vector<std::string>& lines, const std::string& target,
+void Model_To_New_File(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                       Main_State_Type& main_state, const std::vector<std::string>& lines, const std::string& target,
                        const std::string& new_file, const std::vector<std::string>& said, const std::string& reason) {
-  WRITE_MESSAGE(run.Messages, " W A R N I N G! ");
-  for (const std::string& line : said) WRITE_MESSAGE(run.Messages, line);
+  WRITE_MESSAGE(messages, " W A R N I N G! ");
+  for (const std::string& line : said) WRITE_MESSAGE(messages, line);
   if (std::filesystem::path(target).lexically_normal() == std::filesystem::path(new_file).lexically_normal()) {
-    Report_Failure(run.Model, run.Messages, run.Read, " => The control file " + target + " " + reason + ": the refined model is not written");
+    Report_Failure(model, messages, read_state, " => The control file " + target + " " + reason + ": the refined model is not written");
     return;
   }
   std::string why;
   if (!orvl::Replace_File(new_file, lines, why)) {
-    Report_Failure(run.Model, run.Messages, run.Read, why);
+    Report_Failure(model, messages, read_state, why);
     return;
   }
-  Model_Kept_In_New_File(run.Messages, run.Main, target, new_file, "the control file " + target + " " + reason);
+  Model_Kept_In_New_File(messages, main_state, target, new_file, "the control file " + target + " " + reason);
 }
 
 /// Replaces the run's control file `target` by `lines`, unless it may not be replaced or was
 /// changed since the run read it: the model then goes to `new_file`.
-void Replace_Run_Control_File(Run_Type& run, const std::vector<std::string>& lines, const std::string& target,
+void Replace_Run_Control_File(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                              Main_State_Type& main_state, const std::vector<std::string>& lines, const std::string& target,
                               const std::string& new_file, const orvl::Replacement_Seam_Type& seam) {
+  const auto to_new_file = [&](const std::vector<std::string>& said, const std::string& reason) {
+    Model_To_New_File(model, messages, read_state, main_state, lines, target, new_file, said, reason);
+  };
   if (orvl::File_Is_Read_Only(target)) {
-    Model_To_New_File(run, lines, target, new_file, {" The control file " + target + " is read-only: it is not replaced"},
-                      "is read-only and was not replaced");
+    to_new_file({" The control file " + target + " is read-only: it is not replaced"}, "is read-only and was not replaced");
     return;
   }
   std::string why;
@@ -166,13 +170,11 @@ void Replace_Run_Control_File(Run_Type& run, const std::vector<std::string>& lin
   switch (outcome) {
     case orvl::Replacement_Outcome::Replaced: return;
     case orvl::Replacement_Outcome::Kept:
-      Model_To_New_File(run, lines, target, new_file,
-                        {" The control file " + target + " was changed during the run (saved again since the run read it)"},
-                        "was changed during the run and was not replaced");
+      to_new_file({" The control file " + target + " was changed during the run (saved again since the run read it)"},
+                  "was changed during the run and was not replaced");
       return;
     case orvl::Replacement_Outcome::Failed:
-      Model_To_New_File(run, lines, target, new_file, {" The control file " + target + " cannot be replaced:", " => " + why},
-                        "could not be replaced");
+      to_new_file({" The control file " + target + " cannot be replaced:", " => " + why}, "could not be replaced");
       return;
   }
 }
@@ -210,7 +212,7 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule, const orvl::Replacement_Seam
     }
   }
   if (control_file && path == target && Is_Run_Control_File(target)) {
-    Replace_Run_Control_File(run, out.Lines, target, new_file, seam);
+    Replace_Run_Control_File(run.Model, run.Messages, run.Read, run.Main, out.Lines, target, new_file, seam);
     return;
   }
   std::string why;
