@@ -8,12 +8,8 @@
 // the reflection marks of the profile file stand where the term puts the peaks.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -24,9 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "program_runs.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using ks_runs::Read;
+using ks_runs::Tail;
 
 constexpr double Deg = 57.29577951308232;
 constexpr double A = 3.524;  // nickel, F m -3 m
@@ -43,15 +43,6 @@ struct Displacement_Case {
 };
 
 void PrintTo(const Displacement_Case& c, std::ostream* os) { *os << c.Name; }
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Tail(const std::string& text) { return text.size() > 1500 ? text.substr(text.size() - 1500) : text; }
 
 /// The factor of SyCos at a peak of 2theta `t` degrees.
 double Term(const Displacement_Case& c, double t) { return c.Cos2Theta ? std::cos(t / Deg) : std::cos(t / (2.0 * Deg)); }
@@ -133,44 +124,12 @@ struct Run_Result {
 Run_Result Run_Job(const fs::path& dir, const std::string& job, const std::string& pcr) {
   fs::create_directories(dir);
   std::ofstream(dir / (job + ".pcr")) << pcr;
-  const std::string cmd = "cd '" + dir.string() + "' && '" KS2K_EXE "' " + job + " " + job + ".dat > " + job + ".log 2>&1";
   Run_Result r;
-  const int status = std::system(cmd.c_str());
-  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Status = ks_runs::Run_Ks2k(dir, job, job + ".dat");
   r.Log = Read(dir / (job + ".log"));
   r.Out = Read(dir / (job + ".out"));
   r.Prf = Read(dir / (job + ".prf"));
   return r;
-}
-
-/// The points of a profile file: observed and calculated intensity, in order.
-struct Profile_Points {
-  std::vector<double> Obs, Calc;
-};
-
-Profile_Points Points_Of(const std::string& prf) {
-  std::istringstream in(prf);
-  std::string line;
-  std::getline(in, line);
-  std::getline(in, line);
-  int n = 0;
-  std::istringstream(line) >> n >> n;
-  while (std::getline(in, line) && line.find("2Theta") == std::string::npos) {
-  }
-  Profile_Points p;
-  for (int i = 0; i < n && std::getline(in, line); ++i) {
-    double x = 0.0, yo = 0.0, yc = 0.0;
-    std::istringstream(line) >> x >> yo >> yc;
-    p.Obs.push_back(yo);
-    p.Calc.push_back(yc);
-  }
-  return p;
-}
-
-double Chi2(const std::vector<double>& obs, const std::vector<double>& calc) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < obs.size(); ++i) s += (obs[i] - calc[i]) * (obs[i] - calc[i]) / std::max(obs[i], 1.0);
-  return s / static_cast<double>(obs.size() - Refined);
 }
 
 /// Value and standard deviation of a refined parameter, from the last list of the listing.
@@ -182,21 +141,8 @@ std::pair<double, double> Refined_Value(const std::string& out, const std::strin
   return v;
 }
 
-class Folder {
- public:
-  Folder() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    root_ = fs::temp_directory_path() / ("ks_displacement_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(root_);
-  }
-  ~Folder() {
-    if (!::testing::Test::HasFailure()) fs::remove_all(root_);
-  }
-  const fs::path& Root() const { return root_; }
-
- private:
-  fs::path root_;
+struct Folder : ks_runs::Folder {
+  Folder() : ks_runs::Folder("ks_displacement_") {}
 };
 
 class Displacement_Term : public ::testing::TestWithParam<Displacement_Case> {};
@@ -213,7 +159,7 @@ TEST_P(Displacement_Term, RefinedFromTheTruthTheFitStaysThereAndTheMarksStandAtT
   Write_Data(dir.Root() / "peaks" / "peaks.dat", u, std::vector<double>(Points, 100.0));
   const Run_Result peaks = Run_Job(dir.Root() / "peaks", "peaks", Control_File(c, 0.0, 0.0, 1.0, false));
   ASSERT_EQ(peaks.Status, 0) << Tail(peaks.Log);
-  const std::vector<double> bragg = Points_Of(peaks.Prf).Calc;
+  const std::vector<double> bragg = ks_runs::Points_Of(peaks.Prf).Calc;
   ASSERT_EQ(bragg.size(), static_cast<std::size_t>(Points)) << Tail(peaks.Prf);
   // The true pattern, with peaks of about 5000 counts, and its counts.
   const double scale = 5000.0 / *std::max_element(bragg.begin(), bragg.end());
@@ -228,9 +174,9 @@ TEST_P(Displacement_Term, RefinedFromTheTruthTheFitStaysThereAndTheMarksStandAtT
   ASSERT_EQ(fit.Status, 0) << Tail(fit.Log);
   EXPECT_NE(fit.Log.find("Convergence reached"), std::string::npos) << Tail(fit.Log);
 
-  const Profile_Points fitted = Points_Of(fit.Prf);
+  const ks_runs::Profile_Points fitted = ks_runs::Points_Of(fit.Prf);
   ASSERT_EQ(fitted.Calc.size(), static_cast<std::size_t>(Points));
-  const double chi2_truth = Chi2(counts, truth), chi2 = Chi2(counts, fitted.Calc);
+  const double chi2_truth = ks_runs::Chi2(counts, truth, Refined), chi2 = ks_runs::Chi2(counts, fitted.Calc, Refined);
   EXPECT_LT(chi2, chi2_truth + 0.002) << "truth " << chi2_truth;
   EXPECT_GT(chi2, chi2_truth - 0.01) << "truth " << chi2_truth;
   const auto [zero, zero_sd] = Refined_Value(fit.Out, "Zero_pat1");

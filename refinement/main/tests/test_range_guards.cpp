@@ -18,27 +18,20 @@
 #include <sstream>
 #include <string>
 
+#include "program_runs.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ks_runs::Read;
+using ks_runs::Tail;
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
 }
-
-/// The last lines of a listing, for the message of a failed expectation.
-std::string Tail(const std::string& text) { return text.size() > 1500 ? text.substr(text.size() - 1500) : text; }
 
 /// What one run of the program left.
 struct Run_Type {
@@ -48,24 +41,10 @@ struct Run_Type {
   double Chi2 = 0.0;     ///< of the final calculated pattern against the counts
 };
 
-/// The chi-square of the calculated pattern of the profile file against the counts (weights
-/// 1 / counts), over the points less the fitted parameters.
+/// The chi-square of the calculated pattern of the profile file against the counts.
 double Chi2_Of(const std::string& prf, int fitted) {
-  std::istringstream in(prf);
-  std::string line;
-  std::getline(in, line);
-  std::getline(in, line);
-  int points = 0;
-  std::istringstream(line) >> points >> points;
-  while (std::getline(in, line) && line.find("2Theta") == std::string::npos) {
-  }
-  double sum = 0.0;
-  for (int i = 0; i < points && std::getline(in, line); ++i) {
-    double x = 0.0, yo = 0.0, yc = 0.0;
-    std::istringstream(line) >> x >> yo >> yc;
-    sum += (yo - yc) * (yo - yc) / std::max(yo, 1.0);
-  }
-  return points > fitted ? sum / (points - fitted) : 0.0;
+  const ks_runs::Profile_Points p = ks_runs::Points_Of(prf);
+  return ks_runs::Chi2(p.Obs, p.Calc, fitted);
 }
 
 /// Runs ks2k on the fixture control file `job` and the data `data` in a fresh folder.
@@ -74,10 +53,8 @@ Run_Type Run_Fixture(const fs::path& dir, const std::string& job, const std::str
   const fs::path src = fs::path(ORVL_TEST_DATA) / "range_guards";
   fs::copy_file(src / (job + ".pcr"), dir / (job + ".pcr"), fs::copy_options::overwrite_existing);
   fs::copy_file(src / data, dir / data, fs::copy_options::overwrite_existing);
-  const std::string cmd = "cd '" + dir.string() + "' && '" KS2K_EXE "' " + job + " " + data + " > " + job + ".log 2>&1";
   Run_Type r;
-  const int status = std::system(cmd.c_str());
-  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Status = ks_runs::Run_Ks2k(dir, job, data);
   r.Log = Read(dir / (job + ".log"));
   r.Out = Read(dir / (job + ".out"));
   r.Sum = Read(dir / (job + ".sum"));
@@ -100,21 +77,8 @@ std::string Held_Line(const std::string& listing, const std::string& name) {
 }
 
 /// A fresh folder for the runs of each test.
-class Folder {
- public:
-  Folder() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    root_ = fs::temp_directory_path() / ("ks_range_guards_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(root_);
-  }
-  ~Folder() {
-    if (!::testing::Test::HasFailure()) fs::remove_all(root_);
-  }
-  const fs::path& Root() const { return root_; }
-
- private:
-  fs::path root_;
+struct Folder : ks_runs::Folder {
+  Folder() : ks_runs::Folder("ks_range_guards_") {}
 };
 
 struct Bound_Case {
