@@ -16,13 +16,9 @@ namespace ks {
 
 namespace {
 
-// cos^2 of the angle between the reflection x (|x|^2 = q) and texture axis `axis`, both
-// measured by the metric in use: the cell the cycle refines, not the one the control file gave.
+// cos^2 of the angle between the reflection x (|x|^2 = q) and texture axis `axis`.
 float Cos2_Alpha(const Phase_Settings_Type& ph, const std::array<float, 3>& x, float q, std::int32_t axis) {
-  const std::array<float, 3>& u = ph.PO_Axes[axis];
-  const float d = Reciprocal_Dot(ph.Metric, x, u);
-  const float den = q * Reciprocal_Dot(ph.Metric, u, u);
-  return den > 0.0f ? d * d / den : 0.0f;
+  return Cos2_To_Axis(ph.Metric, x, q, ph.PO_Axes[axis]);
 }
 
 // The equivalents R^T H of the reflection under the first n_op operators.

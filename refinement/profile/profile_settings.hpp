@@ -81,7 +81,6 @@ struct Phase_Settings_Type {
   std::array<float, 6> Cell_Par{};  ///< a, b, c, alpha, beta, gamma
   std::array<std::array<float, 3>, 3> Metric{};  ///< quadratic form of the reciprocal metric
   std::array<float, 3> Strain_Axis{}, Size_Axis{}, Shift_Axis{};
-  float Strain_Axis_Len2 = 0.0f, Size_Axis_Len2 = 0.0f, Shift_Axis_Len2 = 0.0f;
   std::int32_t Size_Lines = 0, Size_Zero_Lines = 0;
   std::array<Condition_Line_Type, 9> Size_Conditions{};
   std::int32_t Shift_Lines = 0, Shift_Zero_Lines = 0;

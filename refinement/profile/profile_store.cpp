@@ -148,9 +148,6 @@ Phase_Settings_Type Load_Phase_Settings(const Model_Type& model, std::int32_t ph
     s.Size_Axis[k] = it.Size_Axis[k];
     s.Shift_Axis[k] = it.Shift_Axis[k];
   }
-  s.Strain_Axis_Len2 = it.Strain_Axis[3];
-  s.Size_Axis_Len2 = it.Size_Axis[3];
-  s.Shift_Axis_Len2 = it.Shift_Axis[3];
   // Selective size and shift conditions as the size and shift lines stored them.
   s.Size_Zero_Lines = it.N_Size_Uncond;
   s.Shift_Zero_Lines = it.N_ZERO_SHIFT_COND;
