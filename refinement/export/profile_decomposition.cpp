@@ -61,7 +61,7 @@ float Peak_Position(Model_Type& model, const Reflections_Type& reflections, cons
   const float x = reflections.REFS(k, Refl_Col::Position, n);
   switch (it.Uni) {
     case X_Unit::Two_Theta: {
-      const float t = Cos2Theta_Term(it) ? Cosd(x) : Cosd(0.5f * x);
+      const float t = model.NEUTRON_LIKE(n) ? Cosd(x) : Cosd(0.5f * x);
       return x + Global(model, Global_Slot::Zero, n) + Phase(model, ph, Phase_Slot::Zero_ph, n) +
              (Global(model, Global_Slot::SyCos, n) + Phase(model, ph, Phase_Slot::SyCos_ph, n)) * t +
              (Global(model, Global_Slot::SySin, n) + Phase(model, ph, Phase_Slot::SySin_ph, n)) * Sind(x);

@@ -58,7 +58,7 @@ void Stop_On_Run_Error(const Messages_Type& messages, const Read_State_Type& rea
 void Stop_With_Read_Messages(Model_Type& model, const Messages_Type& messages, const Read_State_Type& read_state,
                              Main_State_Type& main_state, std::string_view heading) {
   // The heading names the control file; the messages name its line.
-  const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
+  const std::string file = orvl::Unit_Is_Connected(Pcr_Unit) ? orvl::Unit_File_Name(Pcr_Unit) : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
   const std::string head = std::string(heading) + " " + file;
   Message_To_Listings(head);
   WRITE_MESSAGE(messages, head);
@@ -209,7 +209,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   WRITE_CPU_TIME(run.Messages, 1);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? -1 : 1, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
-  Record_Model_Files(model, orvl::Unit_File_Name(1), orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new");
+  Record_Model_Files(model, orvl::Unit_File_Name(Pcr_Unit), orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new");
   Watch_Model_Files(model);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
