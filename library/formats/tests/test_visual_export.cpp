@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "library/formats/visual_export.hpp"
@@ -89,7 +90,7 @@ TEST(WriteVTSGrid, EmptyGridAndUnopenableFile) {
   Export_Error = false;
   Write_VTS_Grid(Grid_3D_Type<float>(1, 1, 1), Cell_Of(1, 1, 1), 0, 1, 0, 1, 0, 1, "/nonexistent/dir/g");
   EXPECT_TRUE(Export_Error);
-  EXPECT_EQ(Export_Error_Message, "Error opening the file: /nonexistent/dir/g.vts");
+  EXPECT_EQ(Export_Error_Message, "Error opening the file: /nonexistent/dir/g.vts (No such file or directory)");
 }
 
 TEST(WriteGridMap, LayoutOfPeriodicAndGeneralGrids) {
@@ -170,7 +171,42 @@ TEST(WritePDBFile, SpecialPositionsAndEmptyLists) {
   Export_Error = false;
   Write_PDB_File(cell, group, atoms, "/nonexistent/dir/s");
   EXPECT_TRUE(Export_Error);
-  EXPECT_EQ(Export_Error_Message, "Error opening the file: /nonexistent/dir/s.pdb");
+  EXPECT_EQ(Export_Error_Message, "Error opening the file: /nonexistent/dir/s.pdb (No such file or directory)");
+}
+
+// Each export whose text does not all reach its file (a link to the full device) sets the
+// error with the file and the reason, as one that cannot be opened does.
+TEST(VisualExports, AWriteThatFailsIsReportedWithTheFileAndTheReason) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const Cell_Type cell = Cell_Of(5, 5, 5);
+  Space_Group_Type group;
+  Set_SpaceGroup("P 1", group);
+  Atom_Site_List_Type atoms;
+  Allocate_Atom_List(1, atoms);
+  atoms.Atoms[0].Chem_Symbol = "Na";
+  const Grid_3D_Type<float> grid(4, 4, 4);
+  const struct {
+    const char* Extension;
+    std::function<void(const std::string&)> Write;
+  } cases[] = {
+      {".vts", [&](const std::string& b) { Write_VTS_Grid(grid, cell, 0, 1, 0, 1, 0, 1, b); }},
+      {".pgrid", [&](const std::string& b) { Write_Grid_Map(grid, cell, "map", b, "P"); }},
+      {".ggrid", [&](const std::string& b) { Write_Grid_Map(Grid_3D_Type<double>(2, 2, 2), cell, "map", b, "G"); }},
+      {".pdb", [&](const std::string& b) { Write_PDB_File(cell, group, atoms, b); }},
+  };
+  // A short name: the message is cut at its 132 characters.
+  const std::string base = (std::filesystem::temp_directory_path() / ("vx" + std::to_string(getpid()))).string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Extension);
+    std::filesystem::remove(base + c.Extension);
+    std::filesystem::create_symlink("/dev/full", base + c.Extension);
+    Export_Error = false;
+    c.Write(base);
+    EXPECT_TRUE(Export_Error);
+    EXPECT_EQ(Trim_Text(Export_Error_Message),
+              "Error writing the file: " + base + c.Extension + " (No space left on device)");
+    std::filesystem::remove(base + c.Extension);
+  }
 }
 
 }  // namespace
