@@ -382,8 +382,16 @@ void Write_Group_Files(Obtaris_Run_Type& run) {
       continue;
     }
     Screen_And_Log(run, " => Writing file: " + run.Output_Name);
-    // The buffer file lists only the files written.
-    if (Write_Pattern(run, run.Output_Name) && run.Buffer_File_Open) run.Buffer_File->Stream() << run.Output_Name << '\n';
+    // The buffer file lists only the files written; one that could not be written (a full
+    // disk) keeps its earlier text, and so does the buffer file, which would name it.
+    if (Write_Pattern(run, run.Output_Name)) {
+      if (run.Buffer_File_Open) run.Buffer_File->Stream() << run.Output_Name << '\n';
+    } else if (run.Buffer_File_Open) {
+      run.Buffer_File->Abandon();
+      run.Buffer_File_Open = false;
+      Screen_And_Log(run, " => The buffer file " + orvl::Trim_Text(run.Run_Settings.file_code) +
+                              ".buf is not written: the file " + run.Output_Name + " it lists could not be written");
+    }
   }
 }
 
