@@ -36,8 +36,7 @@ void Set_Export_Error(const Rewritten_File& file, std::string_view what, const s
   if (file.Reason().empty() && file.Error().starts_with("Refused to "))
     Export_Error_State.Set(file.Error());
   else
-    Export_Error_State.Set("Error " + std::string(what) + " the file: " + name +
-                           (file.Reason().empty() ? std::string() : " (" + file.Reason() + ")"));
+    Export_Error_State.Set("Error " + std::string(what) + " the file: " + name + " (" + file.Why() + ")");
 }
 
 /// Puts the file of an export in place; a write, sync, close or rename that failed sets the

@@ -352,8 +352,7 @@ void Update_Current_Instrm_File(const std::string& file_name, const Matrix_3<flo
     std::ostream& backup = backup_file.Stream();
     for (const auto& l : lines) backup << Pad_Text(l, Definition_Line_Length) << '\n';
     if (!backup_file.Close()) {
-      Set_Err_Instrm_Data("Error writing the backup file: " + name + ".bak (" +
-                          (backup_file.Reason().empty() ? backup_file.Error() : backup_file.Reason()) + ")");
+      Set_Err_Instrm_Data("Error writing the backup file: " + name + ".bak (" + backup_file.Why() + ")");
       return;
     }
   }

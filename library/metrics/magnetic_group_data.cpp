@@ -565,11 +565,6 @@ bool Get_Group(Bin_Reader& in, std::size_t g) {
   return Magnetic_Type[g] != 4 || Get_Description(in, g, OG_Description(g));
 }
 
-/// " (<the system's reason>)" of a file that could not be written, or the writer's refusal.
-std::string Reason_Text(const Rewritten_File& file) {
-  return " (" + (file.Reason().empty() ? file.Error() : file.Reason()) + ")";
-}
-
 }  // namespace
 
 void Write_Magnetic_Database_Bin() {
@@ -582,8 +577,8 @@ void Write_Magnetic_Database_Bin() {
   orvl::Rewritten_File out_file(Magnetic_Database_Bin_Name);
   std::ostream& out = out_file.Stream();
   if (!out_file.Is_Open()) {
-    Set_Magnetic_Error(" Error opening for writing the data base: " + std::string(Magnetic_Database_Bin_Name) +
-                       Reason_Text(out_file));
+    Set_Magnetic_Error(" Error opening for writing the data base: " + std::string(Magnetic_Database_Bin_Name) + " (" +
+                       out_file.Why() + ")");
     return;
   }
   Put_Point_Operators(out, PointOp_Symbol, PointOp_Xyz, PointOp_Matrix);
@@ -607,7 +602,8 @@ void Write_Magnetic_Database_Bin() {
     if (Magnetic_Type[g] == 4) Put_Description(out, g, OG_Description(g));
   }
   if (!out_file.Close())
-    Set_Magnetic_Error(" Error writing the data base: " + std::string(Magnetic_Database_Bin_Name) + Reason_Text(out_file));
+    Set_Magnetic_Error(" Error writing the data base: " + std::string(Magnetic_Database_Bin_Name) + " (" + out_file.Why() +
+                       ")");
 }
 
 void Read_Magnetic_Database_Bin() {
