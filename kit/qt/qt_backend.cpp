@@ -9,6 +9,7 @@
 // of a change.
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -75,6 +76,7 @@
 #include "kit/qt.hpp"
 #include "kit/qt/qt_gl.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/system.hpp"
 #include "kit/windows.hpp"
 
 namespace kit::qt {
@@ -2280,11 +2282,14 @@ bool Save_Screenshot(int32_t window, const std::string& path, int32_t min_pixels
                   " pixels off its background)");
     return false;
   }
-  if (!image.save(QString::fromStdString(path), "PNG")) {
-    Set_Kit_Error("cannot write " + path);
+  // Encoded in memory and written as every file of the kit is: whole, or the earlier file kept.
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+    Set_Kit_Error("cannot encode the picture of window " + std::to_string(window) + " for " + path);
     return false;
   }
-  return true;
+  return Write_File(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), "picture file");
 }
 
 }  // namespace kit
