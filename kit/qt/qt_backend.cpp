@@ -1188,8 +1188,13 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
     case Field_Kind::Picture: {
       auto* label = static_cast<QLabel*>(w);
       // A picture file is told apart from the icon of the same name, and from an earlier
-      // version of itself, by its size in bytes.
-      const QString key = f.Picture_File.empty() ? text : text + "|" + QString::number(f.Picture_File.size());
+      // version of itself, by a digest of its bytes.
+      const QString key =
+          f.Picture_File.empty()
+              ? text
+              : text + "|" +
+                    QString::number(std::hash<std::string_view>{}(std::string_view(
+                        reinterpret_cast<const char*>(f.Picture_File.data()), f.Picture_File.size())));
       if (label->property("kit_icon").toString() != key) {
         if (f.Picture_File.empty()) {
           const QPixmap pixmap = Icon_Pixmap(f.Text);
