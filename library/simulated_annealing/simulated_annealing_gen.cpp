@@ -20,7 +20,8 @@ std::string Log_File(std::string_view log_name) { return Trim_Text(log_name) + "
 
 void Log_Failure(const std::string& file) {
   SAnn_Error = true;
-  SAnn_Error_Mess = " => The annealing log file " + file + " cannot be written";
+  // The unit's own words follow: the file and the reason.
+  SAnn_Error_Mess = " => The annealing log file " + file + " cannot be written: " + Fortran_Io_Message();
 }
 
 /// Work arrays of one run of the conventional driver.

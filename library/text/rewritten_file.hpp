@@ -38,6 +38,9 @@ class Rewritten_File {
   /// Why the file could not be opened or written, as the system says it ("No space left on
   /// device"); "" when nothing failed, or when the write was refused (Error() says why).
   std::string Reason() const { return file_.Failure != 0 ? std::generic_category().message(file_.Failure) : ""; }
+  /// Why, for a message that names the file itself: the system's reason (Reason()), or the
+  /// output helper's words (Error()) when it refused the name; "" when nothing failed.
+  std::string Why() const { return Reason().empty() ? Error() : Reason(); }
 
  private:
   class Buffer : public std::streambuf {

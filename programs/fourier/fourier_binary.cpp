@@ -66,7 +66,7 @@ void Write_Binary_Map(Fourier_Job& job) {
   job.ierr = 0;
   orvl::Rewritten_File file(job.bin_file);
   // The message says why: the system's reason, or the refusal of the output helper.
-  const auto why = [&file] { return " (" + (file.Reason().empty() ? file.Error() : file.Reason()) + ")"; };
+  const auto why = [&file] { return " (" + file.Why() + ")"; };
   if (!file.Is_Open()) {
     Step_Fail(job, "Opening the Binary File: " + orvl::Trim_Text(job.bin_file) + why());
     return;

@@ -708,8 +708,14 @@ TEST_F(Qt_Backend_Test, PicturesTextPanesAndScreenshots) {
   EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(255, 255, 255));
   const fs::path picture = out_ / "picture.png";
   EXPECT_TRUE(kit::Save_Screenshot(panes[1], picture.string())) << kit::Kit_Error_Text();
-  EXPECT_TRUE(fs::exists(picture));
+  EXPECT_EQ(QColor(QImage(QString::fromStdString(picture.string())).pixel(100, 75)), QColor(0, 0, 255));
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, (out_ / "main.png").string())) << kit::Kit_Error_Text();
+  // Written as every file of the kit: a picture that does not reach the disk fails, saying why.
+  if (fs::exists("/dev/full")) {
+    fs::create_symlink("/dev/full", out_ / "full.png");
+    EXPECT_FALSE(kit::Save_Screenshot(panes[1], (out_ / "full.png").string()));
+    EXPECT_NE(kit::Kit_Error_Text().find("No space left on device"), std::string::npos) << kit::Kit_Error_Text();
+  }
 
   auto* text = qobject_cast<QPlainTextEdit*>(kit::qt::Window_Widget(panes[0]));
   ASSERT_NE(text, nullptr);
