@@ -23,6 +23,7 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
