@@ -13,13 +13,13 @@
 // the files on disk as they are. The boxes of these rules are titled with the program's name
 // (kit::Program_Name).
 #pragma once
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kit/selectors.hpp"
+#include "library/text/file_stamp.hpp"
 
 namespace kit {
 
@@ -89,33 +89,32 @@ bool May_Write_File(Written_Files_Type& written, const std::string& path, Writte
 /// model shown then holds what the file does not, so that Exit still asks about it).
 bool May_Read_Again(bool modified, const std::string& path, std::string_view question = {});
 
-/// What a window noted of the file its model was read from or last written to: its absolute
-/// path, its size, the time of its last change, to the file system's resolution, and a digest
-/// of its bytes, which tells a save that left size and time as they were (a file system that
-/// keeps whole seconds). A file that was not there gives Exists false.
+/// What a window noted of the file its model was read from or last written to: the path it
+/// took (absolute and normal), and the library's stamp of the file there (which file it was,
+/// by its device and inode, its size, the time of its last change and a digest of its bytes,
+/// which tells a save that left size and time as they were). No file there: Stamp.Exists
+/// false.
 struct Model_File_Stamp_Type {
-  bool Exists = false;
   std::string Path;
-  int64_t Size = 0;
-  int64_t Changed = 0;  ///< nanoseconds of the file system's clock
-  uint64_t Digest = 0;  ///< of its bytes (orvl::Stamp_Of_File), taken in one pass over the file
+  orvl::File_Stamp_Type Stamp;
   bool operator==(const Model_File_Stamp_Type&) const = default;
 };
 Model_File_Stamp_Type Stamp_Of_Model_File(const std::string& path);
 
 /// Whether a window may write its model over `path`, given `seen`, the stamp of the file the
 /// model was read from or last written to: at once when `path` is another file, when the file
-/// is still as seen or is gone, or when none was seen (`seen.Exists` false). A file changed
-/// since is newer
-/// than the model shown: the question names it and says who changed it (`changed_by`, "the
-/// run of the Fourier Program rewrote it"; blank: another program), No preselected. After No
-/// a box says that nothing was written and that the edits stay unsaved.
+/// is still as seen or is gone, or when none was seen (`seen.Stamp.Exists` false). `path` is
+/// the model's file when it leads to the file seen (the same device and inode, whatever links
+/// lead there) or lies where it lay (saved over by a rename since). A file changed since is
+/// newer than the model shown: the question names it and says who changed it (`changed_by`,
+/// "the run of the Fourier Program rewrote it"; blank: another program), No preselected.
+/// After No a box says that nothing was written and that the edits stay unsaved.
 /// A read-only file is asked about first (May_Write_File), whatever the stamps say.
 bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& seen, std::string_view changed_by = {});
 
-/// Whether `path` is the model's own file as `seen` noted it (read from or last written to),
-/// unchanged on disk since and not read-only: the file that a Save of the model replaces with
-/// no question.
+/// Whether `path` leads to the model's own file as `seen` noted it (read from or last written
+/// to), unchanged on disk since and not read-only: the file that a Save of the model replaces
+/// with no question.
 bool Is_Own_Unchanged_File(const std::string& path, const Model_File_Stamp_Type& seen);
 
 /// The save selector of a window's model: Ask_File for `request` (a Save), where the model's
@@ -126,13 +125,13 @@ std::vector<std::string> Ask_Model_File(File_Request request, const Model_File_S
 
 /// The rule of a write of the model (Save, the save before a run, Exit's and Close's) to
 /// `path`, where `seen` is the stamp of the model's own file and `name` says where `path`
-/// comes from. Over the model's own file (the file `seen` names, or, none seen, a name given
-/// as Own_File): May_Write_Over_Newer, which asks no replace question but of a read-only file
-/// or one changed on disk. Over another file, by May_Write_File with `written`: a name chosen
-/// in a selector asks nothing more (the selector asked); a name that the model took from its
-/// form (a folder field moved it, a code typed) or that the program made asks before it
-/// replaces a file that this window did not read or write. The file written is noted in
-/// `written`.
+/// comes from. Over the model's own file (the file `seen` names, as May_Write_Over_Newer
+/// tells it, or, none seen, a name given as Own_File): May_Write_Over_Newer, which asks no
+/// replace question but of a read-only file or one changed on disk. Over another file, by
+/// May_Write_File with `written`: a name chosen in a selector asks nothing more (the selector
+/// asked); a name that the model took from its form (a folder field moved it, a code typed)
+/// or that the program made asks before it replaces a file that this window did not read or
+/// write. The file written is noted in `written`.
 bool May_Write_Model(Written_Files_Type& written, const std::string& path, Written_Name name,
                      const Model_File_Stamp_Type& seen, std::string_view what = "file",
                      std::string_view changed_by = {});

@@ -13,7 +13,6 @@
 #include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/file_replacement.hpp"
-#include "library/text/file_stamp.hpp"
 
 namespace kit {
 namespace {
@@ -23,6 +22,16 @@ std::string Absolute_Name(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   return ec ? path : absolute.lexically_normal().string();
+}
+
+/// Whether `now`, the stamp of a file a window is about to write, is of the model's file that
+/// `seen` noted: the same file (device and inode), whatever path leads to it, or the file that
+/// now lies where it lay (the model's file saved over by a rename, as editors save).
+bool Is_Seen_File(const Model_File_Stamp_Type& now, const Model_File_Stamp_Type& seen) {
+  if (!seen.Stamp.Exists) return false;
+  const bool same_file =
+      now.Stamp.Exists && now.Stamp.Device == seen.Stamp.Device && now.Stamp.Inode == seen.Stamp.Inode;
+  return same_file || now.Path == seen.Path;
 }
 
 }  // namespace
@@ -113,19 +122,15 @@ bool May_Read_Again(bool modified, const std::string& path, std::string_view que
 }
 
 Model_File_Stamp_Type Stamp_Of_Model_File(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path file = std::filesystem::absolute(path, ec).lexically_normal();
-  if (ec) return {};
-  const orvl::File_Stamp_Type stamp = orvl::Stamp_Of_File(file.string());
-  if (!stamp.Exists) return {};
-  return {true, file.string(), stamp.Size, stamp.Changed, stamp.Digest};
+  const std::string file = Absolute_Name(path);
+  return {file, orvl::Stamp_Of_File(file)};
 }
 
 bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& seen, std::string_view changed_by) {
   if (!May_Write_File(path, Written_Name::Own_File)) return false;
-  if (!seen.Exists) return true;
+  if (!seen.Stamp.Exists) return true;
   const Model_File_Stamp_Type now = Stamp_Of_Model_File(path);
-  if (!now.Exists || now.Path != seen.Path || now == seen) return true;
+  if (!now.Stamp.Exists || !Is_Seen_File(now, seen) || now.Stamp == seen.Stamp) return true;
   const std::string who = changed_by.empty() ? std::string("another program changed it") : std::string(changed_by);
   const std::string question = path + " was changed on disk since the model shown was read or saved: " + who +
                                ".\r\nThe model shown does not hold that change: writing it replaces the newer file."
@@ -138,7 +143,7 @@ bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& 
 }
 
 bool Is_Own_Unchanged_File(const std::string& path, const Model_File_Stamp_Type& seen) {
-  return seen.Exists && Stamp_Of_Model_File(path) == seen && !Is_Read_Only_File(path);
+  return seen.Stamp.Exists && orvl::Stamp_Of_File(path) == seen.Stamp && !Is_Read_Only_File(path);
 }
 
 std::vector<std::string> Ask_Model_File(File_Request request, const Model_File_Stamp_Type& seen) {
@@ -148,13 +153,14 @@ std::vector<std::string> Ask_Model_File(File_Request request, const Model_File_S
 
 bool May_Write_Model(Written_Files_Type& written, const std::string& path, Written_Name name,
                      const Model_File_Stamp_Type& seen, std::string_view what, std::string_view changed_by) {
-  const std::string file = Absolute_Name(path);
-  const bool own = seen.Exists ? file == seen.Path : name == Written_Name::Own_File;
+  const Model_File_Stamp_Type now = Stamp_Of_Model_File(path);
+  const bool own = seen.Stamp.Exists ? Is_Seen_File(now, seen) : name == Written_Name::Own_File;
   // The model moved away from its own file, its name taken from the form: the question names
   // the file by its whole path, which tells the folder it lies in.
-  if (!own) return May_Write_File(written, file, name == Written_Name::Own_File ? Written_Name::Typed : name, what);
+  if (!own) return May_Write_File(written, now.Path, name == Written_Name::Own_File ? Written_Name::Typed : name, what);
   if (!May_Write_Over_Newer(path, seen, changed_by)) return false;
-  if (std::find(written.Paths.begin(), written.Paths.end(), file) == written.Paths.end()) written.Paths.push_back(file);
+  if (std::find(written.Paths.begin(), written.Paths.end(), now.Path) == written.Paths.end())
+    written.Paths.push_back(now.Path);
   return true;
 }
 

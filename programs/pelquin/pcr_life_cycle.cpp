@@ -217,7 +217,7 @@ void Take_Stamp(Pelquin_Type& e) {
 /// model was read from it or written to it (by a run, by another program) is replaced only
 /// when the user agrees.
 bool May_Write_Over(const Pelquin_Type& e, const std::string& path) {
-  const bool refined = e.State.PCR_RUN_STAMP.Exists && kit::Stamp_Of_Model_File(path) == e.State.PCR_RUN_STAMP;
+  const bool refined = e.State.PCR_RUN_STAMP.Stamp.Exists && kit::Stamp_Of_Model_File(path) == e.State.PCR_RUN_STAMP;
   return kit::May_Write_Over_Newer(path, e.State.Model_File_Stamp,
                                    refined ? "the run of Kestrane refined it, and the model shown holds the values "
                                              "before that run"

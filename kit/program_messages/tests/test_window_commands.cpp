@@ -1,6 +1,6 @@
 // The rules of a window's commands: the question before a model is dropped, run, written or
-// read again, the files a window wrote, and what it noted of its model's file to tell a change
-// on disk from none.
+// read again, the files a window wrote, and what it noted of its model's file to tell that
+// file from another one and a change on disk from none.
 #include "kit/window_commands.hpp"
 
 #include <gtest/gtest.h>
@@ -64,10 +64,10 @@ TEST_F(WindowCommands, AWriteOverAFileChangedSinceItWasSeenAsksFirst) {
   std::ofstream(file) << "as read\n";
   std::ofstream(other) << "another file\n";
   const Model_File_Stamp_Type seen = Stamp_Of_Model_File(file.string());
-  ASSERT_TRUE(seen.Exists);
+  ASSERT_TRUE(seen.Stamp.Exists);
   EXPECT_EQ(seen.Path, file.lexically_normal().string());
-  EXPECT_FALSE(Stamp_Of_Model_File((dir_ / "none.txt").string()).Exists);
-  EXPECT_FALSE(Stamp_Of_Model_File(dir_.string()).Exists);  // a folder is no model file
+  EXPECT_FALSE(Stamp_Of_Model_File((dir_ / "none.txt").string()).Stamp.Exists);
+  EXPECT_FALSE(Stamp_Of_Model_File(dir_.string()).Stamp.Exists);  // a folder is no model file
   Start({});
   EXPECT_TRUE(May_Write_Over_Newer(file.string(), {}));
   EXPECT_TRUE(May_Write_Over_Newer(file.string(), seen));
@@ -379,6 +379,63 @@ TEST_F(WindowCommands, ASaveThatKeptSizeAndTimeIsAskedAbout) {
   EXPECT_NE(Boxes()[0].find(file.string() + " was changed on disk since the model shown was read or saved"), std::string::npos)
       << Boxes()[0];
   EXPECT_EQ(kit::Headless_Lines_Left(), 0);
+}
+
+// The model's own file is the file seen, whatever path leads to it (a hard link, a link to its
+// folder), or the file that took its place (saved over by a rename, as editors save): a write
+// there asks when it changed since, and one as seen is the own file that a Save replaces with
+// no question, whatever the name came from. Another file is not the model's.
+TEST_F(WindowCommands, TheModelsFileIsToldByItsDeviceAndInodeWhateverPathLeadsThere) {
+  const fs::path own = dir_ / "job.pcr", other = dir_ / "other.pcr", alias = dir_ / "alias.pcr";
+  const fs::path linked = dir_ / "linked";
+  const auto in_place = [&] { std::ofstream(own) << "another program's\n"; };
+  const auto by_rename = [&] {
+    std::ofstream(dir_ / "job.tmp") << "the editor's\n";
+    fs::rename(dir_ / "job.tmp", own);
+  };
+  struct Case {
+    const char* What;
+    fs::path Path;                 // the path written
+    std::function<void()> Change;  // once the model was seen
+    bool Own_Unchanged;
+    bool Asked;  // of a newer file
+  };
+  const std::vector<Case> cases = {
+      {"its own path, as seen", own, [] {}, true, false},
+      {"a hard link, as seen", alias, [] {}, true, false},
+      {"a link to its folder, as seen", linked / "job.pcr", [] {}, true, false},
+      {"a hard link, changed in place", alias, in_place, false, true},
+      {"a link to its folder, changed in place", linked / "job.pcr", in_place, false, true},
+      {"its own path, saved over by a rename", own, by_rename, false, true},
+      {"another file", other, [] {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (const fs::path& p : {own, other, alias, linked}) fs::remove(p);
+    std::ofstream(own) << "the job\n";
+    std::ofstream(other) << "another job\n";
+    fs::create_hard_link(own, alias);
+    fs::create_directory_symlink(dir_, linked);
+    const Model_File_Stamp_Type seen = Stamp_Of_Model_File(own.string());
+    c.Change();
+    EXPECT_EQ(Is_Own_Unchanged_File(c.Path.string(), seen), c.Own_Unchanged);
+    Start(c.Asked ? std::vector<std::string>{"answer no", "answer ok"} : std::vector<std::string>{});
+    EXPECT_EQ(May_Write_Over_Newer(c.Path.string(), seen), !c.Asked);
+    ASSERT_EQ(Boxes().size(), c.Asked ? 2u : 0u);
+    if (c.Asked) {
+      EXPECT_NE(Boxes()[0].find(c.Path.string() + " was changed on disk since the model shown was read or saved"),
+                std::string::npos)
+          << Boxes()[0];
+    }
+    kit::Close_Kit();
+    if (!c.Own_Unchanged) continue;
+    // The model's own file under a name typed in its form: no question of a file that exists.
+    Written_Files_Type written;
+    Start({});
+    EXPECT_TRUE(May_Write_Model(written, c.Path.string(), Written_Name::Typed, seen));
+    EXPECT_TRUE(Boxes().empty());
+    kit::Close_Kit();
+  }
 }
 
 }  // namespace
