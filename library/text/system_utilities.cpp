@@ -1,5 +1,5 @@
 // system_utilities.cpp
-#include "library/numerics/system_utilities.hpp"
+#include "library/text/system_utilities.hpp"
 
 #include <algorithm>
 #include <chrono>

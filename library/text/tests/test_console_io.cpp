@@ -9,10 +9,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "console_capture.hpp"
 #include "library/math/error_state.hpp"
-#include "library/numerics/console_io.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/tests/console_capture.hpp"
 
 using namespace orvl;
 

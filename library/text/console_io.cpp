@@ -1,5 +1,5 @@
 // console_io.cpp
-#include "library/numerics/console_io.hpp"
+#include "library/text/console_io.hpp"
 
 #include <string>
 

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <string>
 
-#include "console_capture.hpp"
-#include "library/numerics/system_utilities.hpp"
+#include "library/text/system_utilities.hpp"
+#include "library/text/tests/console_capture.hpp"
 
 using namespace orvl;
 
