@@ -1,12 +1,17 @@
 // console_io.cpp
+// The console's messages, waits and bounded answers.
 #include "library/text/console_io.hpp"
 
+#include <istream>
 #include <string>
 
 #include "library/math/error_state.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
+#include "library/text/program_stop.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace orvl {
 
@@ -23,6 +28,12 @@ void Wait_For_Line() {
   Flush_Unit(Std_Output_Unit);
   std::string line;
   Read_Record(Std_Input_Unit, line);
+}
+
+/// Stops the program on an answer read no further than its bound.
+void Refuse_Long_Answer(const std::string& line) {
+  // The prompt's line has no end yet: the message starts a line of its own.
+  if (line.size() > Max_Console_Line) throw Program_Stop({"", " => " + Answer_Too_Long_Text()}, 1, false);
 }
 
 }  // namespace
@@ -67,6 +78,27 @@ void Error_Message_Stop(std::string_view message, std::optional<int32_t> unit, s
   Abandon_Replacing_Units();
   Close_All_Units();
   throw Fatal_Library_Error(Trim_Text(message), Fatal_Error_Exit_Status);
+}
+
+std::string Answer_Too_Long_Text() {
+  return "Error reading the answer on the standard input: " + Line_Past_Length_Problem(Max_Console_Line);
+}
+
+bool Get_Answer_Line(std::istream& in, std::string& line) {
+  const bool read = Get_Text_Line(in, line, Max_Console_Line);
+  Refuse_Long_Answer(line);
+  return read;
+}
+
+int Read_Answer_Record(std::string& line) {
+  const int status = Read_Record(Std_Input_Unit, line);
+  Refuse_Long_Answer(line);
+  return status;
+}
+
+void Wait_For_Enter(std::istream& in) {
+  std::string line;
+  (void)Get_Text_Line(in, line, Max_Console_Line);
 }
 
 }  // namespace orvl

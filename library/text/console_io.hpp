@@ -1,12 +1,16 @@
 // console_io.hpp
-// Console messages of the console programs: information lines, plain lines,
-// a pause that waits for the user, and the error report that can stop the
-// program. Everything is written through the numbered file units (6 is the
-// standard output); the waits read one line of the standard input and return
-// at once at its end, so that scripted runs never hang.
+// The console of the console programs: information lines, plain lines, a pause that waits
+// for the user, the error report that can stop the program, and the answers read at their
+// prompts. Messages are written through the numbered file units (6 is the standard output);
+// every wait and every answer reads one line of the standard input and returns at once at
+// its end, so that scripted runs never hang, and no further than Max_Console_Line
+// characters of it, so that an input without line ends (/dev/zero, a stuck pipe) is refused
+// saying so instead of taking the memory of the process.
 #pragma once
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvl {
@@ -35,5 +39,22 @@ void Print_Message(std::string_view text);
 /// thrown with the message and Fatal_Error_Exit_Status: the program stops at its top.
 void Error_Message_Stop(std::string_view message, std::optional<int32_t> unit = std::nullopt,
                         std::optional<std::string_view> routine = std::nullopt, bool fatal = false);
+
+/// "Error reading the answer on the standard input: " + Line_Past_Length_Problem: what a
+/// program says of an answer longer than Max_Console_Line.
+std::string Answer_Too_Long_Text();
+
+/// Reads the answer of a prompt from `in` (the console) as Get_Text_Line does: false at the
+/// end of the input. An answer longer than Max_Console_Line stops the program: Program_Stop
+/// of status 1, " => " and Answer_Too_Long_Text on a line of its own, without the closing
+/// prompt.
+bool Get_Answer_Line(std::istream& in, std::string& line);
+
+/// The same of a record of the standard input's unit (file_units.hpp): Read_Record's status.
+int Read_Answer_Record(std::string& line);
+
+/// A wait for Enter on `in`: one line read and dropped, at most Max_Console_Line characters
+/// of it, so that the wait ends at the end of the input and at an endless line alike.
+void Wait_For_Enter(std::istream& in);
 
 }  // namespace orvl

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "library/metrics/cell_parameters_range.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "library/numerics/random_deviates.hpp"
-#include "library/text/console_answers.hpp"
 #include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
