@@ -30,6 +30,13 @@ void Wait_For_Line() {
   Read_Record(Std_Input_Unit, line);
 }
 
+// An empty line and `prompt` on the standard output, then the wait for a line.
+void Prompt_And_Wait(std::string_view prompt) {
+  Write_Line(Std_Output_Unit, "");
+  Write_Line(Std_Output_Unit, prompt);
+  Wait_For_Line();
+}
+
 /// Stops the program on an answer read no further than its bound.
 void Refuse_Long_Answer(const std::string& line) {
   // The prompt's line has no end yet: the message starts a line of its own.
@@ -64,6 +71,8 @@ void Wait_Message(std::string_view text) {
 
 void Print_Message(std::string_view text) { Write_Line(Std_Output_Unit, Trim_Text(text)); }
 
+void FINISH_PROMPT() { Prompt_And_Wait(Finish_Prompt_Text); }
+
 void Error_Message_Stop(std::string_view message, std::optional<int32_t> unit, std::optional<std::string_view> routine,
                         bool fatal) {
   const int32_t u = unit.value_or(Std_Output_Unit);
@@ -71,9 +80,7 @@ void Error_Message_Stop(std::string_view message, std::optional<int32_t> unit, s
   Write_Line(u, " => Message Error: " + Trim_Text(message));
   if (!fatal) return;
   Write_Line(u, " => Fatal error: the program stops here.");
-  Write_Line(Std_Output_Unit, "");
-  Write_Line(Std_Output_Unit, " => Press <enter> to finish ");
-  Wait_For_Line();
+  Prompt_And_Wait(" => Press <enter> to finish ");
   // The files the run was replacing are not complete: the earlier ones stay.
   Abandon_Replacing_Units();
   Close_All_Units();

@@ -1,11 +1,11 @@
 // console_io.hpp
 // The console of the console programs: information lines, plain lines, a pause that waits
-// for the user, the error report that can stop the program, and the answers read at their
-// prompts. Messages are written through the numbered file units (6 is the standard output);
-// every wait and every answer reads one line of the standard input and returns at once at
-// its end, so that scripted runs never hang, and no further than Max_Console_Line
-// characters of it, so that an input without line ends (/dev/zero, a stuck pipe) is refused
-// saying so instead of taking the memory of the process.
+// for the user, the error report that can stop the program, the closing prompt, and the
+// answers read at their prompts. Messages are written through the numbered file units (6 is
+// the standard output); every wait and every answer reads one line of the standard input and
+// returns at once at its end, so that scripted runs never hang, and no further than
+// Max_Console_Line characters of it, so that an input without line ends (/dev/zero, a stuck
+// pipe) is refused saying so instead of taking the memory of the process.
 #pragma once
 #include <cstdint>
 #include <iosfwd>
@@ -32,6 +32,13 @@ void Wait_Message(std::string_view text);
 
 /// Writes `text` without its trailing blanks as one line on the standard output.
 void Print_Message(std::string_view text);
+
+inline constexpr const char* Finish_Prompt_Text = " => Press <Enter> to finish ...";
+
+/// The closing prompt of the console programs that wait for the user before they close:
+/// an empty line and Finish_Prompt_Text on the standard output, then one line of the
+/// standard input read and dropped. The caller then ends the program.
+void FINISH_PROMPT();
 
 /// Error report on `unit` (standard output when absent): the routine line when a
 /// routine name is given, then the message line. With `fatal`, after the request to

@@ -103,6 +103,17 @@ TEST(ConsoleIo, WaitReturnsAtEndOfInput) {
   EXPECT_EQ(out, " \n");
 }
 
+TEST(ConsoleIo, TheClosingPromptReturnsAtTheEndOfInputAndAfterOneLine) {
+  std::string out, second;
+  With_Stdin("", [&] { out = Capture([] { FINISH_PROMPT(); }); });
+  EXPECT_EQ(out, "\n => Press <Enter> to finish ...\n");
+  With_Stdin("first\nsecond\n", [&] {
+    Capture([] { FINISH_PROMPT(); });
+    Read_Record(5, second);
+  });
+  EXPECT_EQ(second, "second");
+}
+
 TEST(ConsoleIo, WaitConsumesExactlyOneLine) {
   std::string second;
   With_Stdin("first\nsecond\n", [&] {
