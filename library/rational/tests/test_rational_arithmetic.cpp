@@ -1,6 +1,6 @@
 // Tests of the exact fractions, their vectors and matrices, echelon and
 // diagonal forms, determinants and inverses.
-#include "library/text/rational_arithmetic.hpp"
+#include "library/rational/rational_arithmetic.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // rational_arithmetic.cpp
 // The scalar fractions: construction, conversion, arithmetic, comparisons,
 // remainders and continued-fraction approximation.
-#include "library/text/rational_arithmetic.hpp"
+#include "library/rational/rational_arithmetic.hpp"
 
 #include <cmath>
 #include <limits>

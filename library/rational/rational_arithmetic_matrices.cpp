@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "library/rational/rational_arithmetic.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "library/text/rational_arithmetic.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
