@@ -175,6 +175,27 @@ TEST(ConsoleIo, AnAnswerIsBoundedAsALineOfAFile) {
             "file may hold");
 }
 
+// The answer of a prompt read from the standard input's unit is bounded as one from a stream.
+TEST(ConsoleIo, AnAnswerOfTheStandardInputsUnitIsBoundedToo) {
+  const std::string longest(Max_Console_Line, 'x');
+  With_Stdin(longest + "\n" + longest + "y\nlast\n", [&] {
+    std::string line;
+    EXPECT_EQ(Read_Answer_Record(line), Iostat_OK);
+    EXPECT_EQ(line, longest);
+    try {
+      Read_Answer_Record(line);
+      ADD_FAILURE() << "an answer past the bound is refused";
+    } catch (const Program_Stop& stop) {
+      EXPECT_EQ(stop.Status, 1);
+      EXPECT_FALSE(stop.Finish_Prompt);
+      EXPECT_EQ(stop.Lines, (std::vector<std::string>{"", " => " + Answer_Too_Long_Text()}));
+    }
+    // What is left of the input is read, so that no later read of the process takes it.
+    while (Read_Record(Std_Input_Unit, line) == Iostat_OK) {
+    }
+  });
+}
+
 TEST(ConsoleIo, AWaitEndsAtALineOfAnyLength) {
   std::istringstream in(std::string(3 * Max_Console_Line, 'x'));
   Wait_For_Enter(in);
