@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "library/atoms/structure_geometry.hpp"
-#include "library/numerics/console_io.hpp"
 #include "library/text/byte_stream.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "programs/fourier/fourier_peaks.hpp"

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "library/formats/visual_export.hpp"
-#include "library/numerics/console_io.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"

@@ -19,6 +19,7 @@
 #include "library/text/path_names.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace gtessivar {

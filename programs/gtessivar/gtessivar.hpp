@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "programs/gtessivar/pir_tables.hpp"
 #include "programs/tessivar/smb_input/smb_input.hpp"
 

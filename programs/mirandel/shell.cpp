@@ -24,6 +24,7 @@
 #include "programs/mirandel/map_files.hpp"
 #include "programs/mirandel/mirandel.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace mv {
 

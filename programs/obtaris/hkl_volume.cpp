@@ -10,7 +10,7 @@
 #include <new>
 
 #include "library/instrument/diffractometer_geometry.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/text/byte_stream.hpp"

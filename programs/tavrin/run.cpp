@@ -8,9 +8,8 @@
 
 #include "library/atoms/structure_geometry.hpp"
 #include "library/keywords/refinement_keywords.hpp"
-#include "library/numerics/console_io.hpp"
 #include "library/text/c_numbers.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/field_fit.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"

@@ -18,6 +18,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace wsorvane {
 namespace {

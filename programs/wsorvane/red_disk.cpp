@@ -8,6 +8,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace wsorvane {

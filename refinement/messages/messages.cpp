@@ -19,9 +19,8 @@
 #include <mutex>
 #include <vector>
 
-#include "library/numerics/console_io.hpp"
 #include "library/numerics/random_deviates.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "kit/menus.hpp"
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"

@@ -33,12 +33,15 @@
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
 #include "kit/processes.hpp"
+#include "kit/qt.hpp"
 #include "kit/qt/tests/dialog_gallery.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
+#include "library/math/error_state.hpp"
+#include "library/text/program_stop.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -1035,6 +1038,43 @@ TEST_F(Qt_Backend_Test, TheBackendIsChosenAtRunTime) {
     if (s.Set) ::setenv(s.Name.c_str(), s.Value.c_str(), 1);
     else ::unsetenv(s.Name.c_str());
   }
+}
+
+// The top of a windowed program's main: the kit started for the run and ended after it however
+// it ended, and each end of a run its status and, but for a stop already said, its message
+// on the error stream under the program's name.
+TEST_F(Qt_Backend_Test, AWindowedMainEndsTheKitAndSaysHowTheRunEnded) {
+  const char* backend = std::getenv("KIT_BACKEND");
+  const char* script_before = std::getenv("KIT_SCRIPT");
+  const std::string saved_backend = backend ? backend : "", saved_script = script_before ? script_before : "";
+  const fs::path script = out_ / "empty.script";
+  std::ofstream(script) << "";
+  ::unsetenv("KIT_BACKEND");
+  ::setenv("KIT_SCRIPT", script.c_str(), 1);
+  struct Case {
+    const char* What;
+    std::function<int()> Run;
+    int Status;
+    std::string Said;
+  };
+  const std::vector<Case> cases = {
+      {"a run that returns", [] { return kit::Kit_Started() ? 3 : 9; }, 3, ""},
+      {"a failure", []() -> int { throw std::runtime_error("no phase"); }, 1, "prog: no phase\n"},
+      {"a fatal error of the library", []() -> int { throw orvl::Fatal_Library_Error("table 9", 4); }, 4,
+       "prog: table 9\n"},
+      {"a stop", []() -> int { throw orvl::Program_Stop(" => stopped", 2); }, 2, " => stopped\n"},
+      {"a stop said already", []() -> int { throw orvl::Written_Stop({" => shown in a box"}, 5); }, 5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(kit::Window_Program_Main({"prog"}, "prog", c.Run), c.Status);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.Said);
+    EXPECT_FALSE(kit::Kit_Started());
+  }
+  if (backend) ::setenv("KIT_BACKEND", saved_backend.c_str(), 1);
+  if (script_before) ::setenv("KIT_SCRIPT", saved_script.c_str(), 1);
+  else ::unsetenv("KIT_SCRIPT");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -77,6 +78,15 @@ TEST_F(File_Units_Test, AUnitKnowsWhetherTheFileItReadsWasSavedSince) {
          fs::last_write_time(p, then);
        },
        false, true},
+      {"saved in place, the same size in the same second, another nanosecond", Unit_Action::Readwrite,
+       [&](const std::string& p) {
+         const auto then = fs::last_write_time(p);
+         put(p, "line 1\nline 3\n");
+         // Within the second of the read: the times differ in their nanoseconds alone.
+         const auto one = std::chrono::nanoseconds(1);
+         fs::last_write_time(p, then.time_since_epoch() % std::chrono::seconds(1) == one.zero() ? then + one : then - one);
+       },
+       false},
       {"saved by a rename, the same text", Unit_Action::Readwrite,
        [&](const std::string& p) {
          put(p + ".swp", "line 1\nline 2\n");
