@@ -33,6 +33,13 @@ class File_Units_Test : public ::testing::Test {
     fs::remove_all(dir);
   }
   std::string Path(const char* name) const { return (dir / name).string(); }
+  /// `name` in the test's folder, emptied first, as `make` makes it; "" where it cannot.
+  std::string Fresh(const char* name, const std::function<bool(const fs::path&)>& make) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = Path(name);
+    return make(path) ? path : std::string();
+  }
   static std::string Slurp(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -278,10 +285,8 @@ TEST_F(File_Units_Test, AnInputThatIsNoFileIsRefusedAtOnceSayingWhatItIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string path = Path("input.dat");
-    if (!c.Make(path)) continue;
+    const std::string path = Fresh("input.dat", c.Make);
+    if (path.empty()) continue;
     EXPECT_EQ(Input_File_Problem(path), c.Problem);
     std::string problem;
     EXPECT_EQ(Open_Input_File(path, problem), nullptr);
@@ -337,10 +342,8 @@ TEST_F(File_Units_Test, AnInputThatIsNoFileIsToldInWordsOfItsKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string path = Path("job.pcr");
-    if (!c.Make(path)) continue;
+    const std::string path = Fresh("job.pcr", c.Make);
+    if (path.empty()) continue;
     EXPECT_EQ(Input_File_Refusal(path), with_name(c.Said, path));
     EXPECT_EQ(Input_File_Refusal(path, "Not found: " + path), with_name(c.Said_Own, path));
     // A program that goes on without a missing file hears nothing of it.

@@ -132,36 +132,14 @@ struct Shown_Type {
 /// The program waits for the user's first action: the run is looked at there.
 struct Waits_For_User {};
 
-/// The environment of a run: HOME, PATH and KESTRANE of its own, the starting folder kept.
-class Run_Environment {
- public:
-  explicit Run_Environment(const fs::path& home) {
-    for (const char* name : {"HOME", "PATH", "KESTRANE"}) {
-      const char* v = std::getenv(name);
-      kept_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
-    ::setenv("HOME", home.c_str(), 1);
-    // The console programs a window starts at once (fourier for a Fourier job) are those of
-    // the build.
-    ::setenv("PATH", (std::string(ORVL_BIN_DIR) + ":/usr/bin:/bin").c_str(), 1);
-    ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
-    start_ = fs::current_path();
-  }
-  ~Run_Environment() {
-    for (const auto& [name, value] : kept_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
-    }
-    std::error_code ec;
-    fs::current_path(start_, ec);
-  }
-  Run_Environment(const Run_Environment&) = delete;
-  Run_Environment& operator=(const Run_Environment&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
-  fs::path start_;
-};
+/// HOME, PATH and KESTRANE of a run, as a user's shell gives them: a home folder of its own,
+/// the build's programs (the console programs a window starts at once, as fourier for a
+/// Fourier job) and the suite's folder. This test program runs nothing else: they stay.
+void Use_Environment(const fs::path& home) {
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("PATH", (std::string(ORVL_BIN_DIR) + ":/usr/bin:/bin").c_str(), 1);
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+}
 
 /// Runs `p` in `folder` with the command line `arguments` until it waits for the user.
 Shown_Type Run_Until_It_Waits(const Argued_Program_Type& p, const fs::path& folder, const Arguments_Type& arguments) {
@@ -218,16 +196,12 @@ std::string With_Name(std::string text, const std::string& name) {
   return text;
 }
 
-class Window_Arguments : public ::testing::TestWithParam<std::string> {};
+class Window_Arguments : public ::testing::TestWithParam<Argued_Program_Type> {};
 
-const Argued_Program_Type& Program_Named(const std::string& name) {
-  for (const Argued_Program_Type& p : Argued_Programs())
-    if (p.Name == name) return p;
-  throw std::runtime_error("no program " + name);
-}
+void PrintTo(const Argued_Program_Type& p, std::ostream* os) { *os << p.Name; }
 
 TEST_P(Window_Arguments, EachBadFileIsToldAndAGoodOneOpensFromAnyFolder) {
-  const Argued_Program_Type& p = Program_Named(GetParam());
+  const Argued_Program_Type& p = GetParam();
   const fs::path root = fs::temp_directory_path() / ("window_arguments_" + std::to_string(::getpid()) + "_" + p.Name);
   const std::string example_file = p.File.empty() ? "job.pcr" : p.File;
   const std::string ext = fs::path(example_file).extension().string();
@@ -260,11 +234,9 @@ TEST_P(Window_Arguments, EachBadFileIsToldAndAGoodOneOpensFromAnyFolder) {
         argument = "../work/" + example_file;
         break;
     }
-    Shown_Type shown;
-    {
-      const Run_Environment environment(home);
-      shown = Run_Until_It_Waits(p, start, {p.Name, argument});
-    }
+    Use_Environment(home);
+    const Shown_Type shown = Run_Until_It_Waits(p, start, {p.Name, argument});
+    fs::current_path(fs::temp_directory_path());
     if (std::getenv("ARGUMENTS_STORY")) std::cout << p.Name << " " << argument << ":\n" << shown.Story();
     EXPECT_EQ(shown.Failure, "") << shown.Story();
     const bool told = kind == Argument_Kind::Missing || kind == Argument_Kind::Folder ||
@@ -286,13 +258,7 @@ TEST_P(Window_Arguments, EachBadFileIsToldAndAGoodOneOpensFromAnyFolder) {
   fs::remove_all(root);
 }
 
-std::vector<std::string> Program_Names() {
-  std::vector<std::string> names;
-  for (const Argued_Program_Type& p : Argued_Programs()) names.push_back(p.Name);
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryWindowedProgram, Window_Arguments, ::testing::ValuesIn(Program_Names()),
-                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+INSTANTIATE_TEST_SUITE_P(EveryWindowedProgram, Window_Arguments, ::testing::ValuesIn(Argued_Programs()),
+                         [](const ::testing::TestParamInfo<Argued_Program_Type>& i) { return std::string(i.param.Name); });
 
 }  // namespace
