@@ -1,10 +1,11 @@
 // The windowed programs given a file on their command line that they cannot take: each one
 // started headless, as its executable starts, on a name where nothing is, on a folder, on an
-// empty file, on its example's file made read-only (mode 444) and on its example's file in
-// another folder (a path). A name where nothing is and a folder are told in words that say
-// so; an empty file gets the program's own message; the read-only file and the file in
-// another folder open as from the example's own folder. The programs that take no file
-// (halvero, quillon, the launcher) open their window whatever the argument.
+// empty file, on its example's file made read-only (mode 444) and on its example's file by a
+// path, from another folder and from the folder above. A name where nothing is and a folder
+// are told in words that say so; an empty file gets the program's own message; the
+// read-only file and the file named by a path open as from the example's own folder. The
+// programs that take no file (halvero, quillon, the launcher) open their window whatever the
+// argument.
 //
 // What the program shows is looked at once it waits for the user's first action: every box
 // it shows until then is answered as by Escape, and a file selector is cancelled.
@@ -85,7 +86,7 @@ const std::vector<Argued_Program_Type>& Argued_Programs() {
 }
 
 /// The kind of argument a run is given.
-enum class Argument_Kind { Missing, Folder, Empty, Read_Only, Elsewhere };
+enum class Argument_Kind { Missing, Folder, Empty, Read_Only, Elsewhere, Below };
 
 const char* Kind_Name(Argument_Kind k) {
   switch (k) {
@@ -94,6 +95,7 @@ const char* Kind_Name(Argument_Kind k) {
     case Argument_Kind::Empty: return "an empty file";
     case Argument_Kind::Read_Only: return "a read-only file";
     case Argument_Kind::Elsewhere: return "a file in another folder";
+    case Argument_Kind::Below: return "a file in a folder below";
   }
   return "";
 }
@@ -206,7 +208,7 @@ TEST_P(Window_Arguments, EachBadFileIsToldAndAGoodOneOpensFromAnyFolder) {
   const std::string example_file = p.File.empty() ? "job.pcr" : p.File;
   const std::string ext = fs::path(example_file).extension().string();
   for (const Argument_Kind kind : {Argument_Kind::Missing, Argument_Kind::Folder, Argument_Kind::Empty,
-                                   Argument_Kind::Read_Only, Argument_Kind::Elsewhere}) {
+                                   Argument_Kind::Read_Only, Argument_Kind::Elsewhere, Argument_Kind::Below}) {
     SCOPED_TRACE(std::string(p.Name) + " on " + Kind_Name(kind));
     fs::remove_all(root);
     const fs::path work = root / "work", home = root / "home";
@@ -232,6 +234,10 @@ TEST_P(Window_Arguments, EachBadFileIsToldAndAGoodOneOpensFromAnyFolder) {
         start = root / "elsewhere";
         fs::create_directories(start);
         argument = "../work/" + example_file;
+        break;
+      case Argument_Kind::Below:
+        start = root;
+        argument = "work/" + example_file;
         break;
     }
     Use_Environment(home);
