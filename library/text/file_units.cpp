@@ -682,6 +682,19 @@ std::string Input_File_Problem(const std::string& path) {
   return S_ISREG(st.st_mode) ? std::string() : Kind_Of(st.st_mode);
 }
 
+std::string Input_File_Refusal(const std::string& name, const std::string& missing) {
+  const std::string problem = Input_File_Problem(name);
+  if (problem.empty()) return "";
+  if (problem == Missing_Input_Text) return missing;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return name + " is a folder, not a file";
+  return "The file " + name + " cannot be read: " + problem;
+}
+
+std::string Input_File_Refusal(const std::string& name) {
+  return Input_File_Refusal(name, "The file " + name + " does not exist");
+}
+
 std::FILE* Open_Input_File(const std::string& path, std::string& problem) {
   problem = Input_File_Problem(path);
   if (!problem.empty()) return nullptr;

@@ -175,6 +175,15 @@ inline constexpr std::string_view Missing_Input_Text = "it does not exist";
 /// be reached. Nothing is opened.
 std::string Input_File_Problem(const std::string& path);
 
+/// What a user is told of `name`, given to be read (a file named on a command line), when it
+/// is no file to read: "The file <name> does not exist", "<name> is a folder, not a file", or
+/// "The file <name> cannot be read: " and what Input_File_Problem says (a FIFO, a device, a
+/// folder on the way that may not be entered); "" for a regular file or a link to one.
+std::string Input_File_Refusal(const std::string& name);
+/// The same, with `missing` for a name where nothing is: a program's own words for a missing
+/// file ("" when the program tells that case itself, or goes on without the file).
+std::string Input_File_Refusal(const std::string& name, const std::string& missing);
+
 /// Opens `path` to be read as a file: nullptr, with `problem` as Input_File_Problem gives
 /// it, for anything but a regular file, which is never opened (a FIFO that nobody writes
 /// would make the open wait for ever, a device may never end).

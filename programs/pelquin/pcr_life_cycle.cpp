@@ -366,8 +366,9 @@ bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
   const std::string code = orvl::Trim_Text(given_code);
   if (code.empty()) return false;
   const std::string file = code + ".pcr";
-  if (kit::File_Size(file) < 0) {
-    kit::Error_Message("The required input file wasn't found: " + file);
+  if (const std::string refused = orvl::Input_File_Refusal(file, "The required input file wasn't found: " + file);
+      !refused.empty()) {
+    kit::Error_Message(refused);
     return false;
   }
   const std::array<std::int32_t, 7> stamp = Disk_Stamp(file);

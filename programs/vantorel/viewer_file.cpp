@@ -13,6 +13,7 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/text/c_numbers.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
@@ -816,6 +817,12 @@ std::string Blank_Parenthesised(std::string text) {
 void Read_Viewer_File(Viewer_Type& v, const std::string& name, Quaternion* view, bool continuous) {
   Start_Values(v);
   const std::string path = orvl::Trim_Text(name);
+  // A folder opens as a stream of nothing: it is said to be a folder, not an empty file. A
+  // name where nothing is may be a file being rewritten, which the opening below waits for.
+  if (const std::string refused = orvl::Input_File_Refusal(path, ""); !refused.empty()) {
+    v.Reader_Error = refused;
+    return;
+  }
   std::ifstream in;
   for (int attempt = 0; attempt < (continuous ? 10 : 1) && !in.is_open(); ++attempt) in.open(path, std::ios::binary);
   if (!in.is_open()) {

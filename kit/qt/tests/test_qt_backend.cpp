@@ -905,6 +905,25 @@ TEST_F(Qt_Backend_Test, BoxesAndChoosersAreQtsOwn) {
   EXPECT_NE(std::find(r.begin(), r.end(), "box stop|End|Done -> ok"), r.end());
 }
 
+// A script's answer "if" its question comes, played on the screen as headless: taken by the
+// box that asks it, passed over by another box and by the program's wait for the user.
+TEST_F(Qt_Backend_Test, AnAnswerIfAskedIsGivenOnlyToItsQuestion) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
+  kit_qt_test::Replay answers({"answer yes if exists already", "answer no if exists already", "answer ok",
+                               "answer cancel if exists already", "close"});
+  EXPECT_EQ(kit::Message_Box(kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, "a.ps exists already. Replace it?",
+                             "Export"),
+            kit::Box_Answer::Yes);
+  EXPECT_EQ(kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Information, "Written", "Export"),
+            kit::Box_Answer::Ok);
+  kit::Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Close_Request);
+  EXPECT_TRUE(answers.Done());
+  EXPECT_TRUE(answers.Failures.empty());
+}
+
 TEST_F(Qt_Backend_Test, FolderAndColourChoosersDialogContentAndCursors) {
   Start_Qt();
   ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));

@@ -34,6 +34,13 @@ class File_Units_Test : public ::testing::Test {
     fs::remove_all(dir);
   }
   std::string Path(const char* name) const { return (dir / name).string(); }
+  /// `name` in the test's folder, emptied first, as `make` makes it; "" where it cannot.
+  std::string Fresh(const char* name, const std::function<bool(const fs::path&)>& make) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = Path(name);
+    return make(path) ? path : std::string();
+  }
   static std::string Slurp(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -288,10 +295,8 @@ TEST_F(File_Units_Test, AnInputThatIsNoFileIsRefusedAtOnceSayingWhatItIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string path = Path("input.dat");
-    if (!c.Make(path)) continue;
+    const std::string path = Fresh("input.dat", c.Make);
+    if (path.empty()) continue;
     EXPECT_EQ(Input_File_Problem(path), c.Problem);
     std::string problem;
     EXPECT_EQ(Open_Input_File(path, problem), nullptr);
@@ -312,6 +317,50 @@ TEST_F(File_Units_Test, AnInputThatIsNoFileIsRefusedAtOnceSayingWhatItIs) {
   std::vector<std::string> lines;
   EXPECT_TRUE(Read_Text_File(Path("plain.dat"), lines));
   EXPECT_EQ(lines, std::vector<std::string>{"a line"});
+}
+
+// What a user is told of a file named to be read that is none: a program's own words for a
+// missing one where it has them, the same words for a folder and the rest in every program.
+TEST_F(File_Units_Test, AnInputThatIsNoFileIsToldInWordsOfItsKind) {
+  struct Case {
+    const char* What;
+    std::function<bool(const fs::path&)> Make;
+    const char* Said;       // by Input_File_Refusal(name), "%" standing for the name
+    const char* Said_Own;   // with the program's own words "Not found: %" for a missing file
+  };
+  const Case cases[] = {
+      {"nothing", [](const fs::path&) { return true; }, "The file % does not exist", "Not found: %"},
+      {"a link that leads nowhere", [](const fs::path& p) { fs::create_symlink("nowhere", p); return true; },
+       "The file % does not exist", "Not found: %"},
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, "% is a folder, not a file",
+       "% is a folder, not a file"},
+      {"a link to a folder",
+       [](const fs::path& p) {
+         fs::create_symlink(".", p);
+         return true;
+       },
+       "% is a folder, not a file", "% is a folder, not a file"},
+      {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       "The file % cannot be read: it is a FIFO (a named pipe), not a file",
+       "The file % cannot be read: it is a FIFO (a named pipe), not a file"},
+      {"a file", [](const fs::path& p) { return static_cast<bool>(std::ofstream(p) << "x\n"); }, "", ""},
+      {"an empty file", [](const fs::path& p) { return static_cast<bool>(std::ofstream(p)); }, "", ""},
+  };
+  const auto with_name = [](std::string text, const std::string& name) {
+    for (std::size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, name);
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string path = Fresh("job.pcr", c.Make);
+    if (path.empty()) continue;
+    EXPECT_EQ(Input_File_Refusal(path), with_name(c.Said, path));
+    EXPECT_EQ(Input_File_Refusal(path, "Not found: " + path), with_name(c.Said_Own, path));
+    // A program that goes on without a missing file hears nothing of it.
+    if (std::string(c.Said_Own).rfind("Not found", 0) == 0) {
+      EXPECT_EQ(Input_File_Refusal(path, ""), "");
+    }
+  }
 }
 
 TEST_F(File_Units_Test, AFullDeviceFailsTheFlush) {
