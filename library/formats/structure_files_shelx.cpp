@@ -479,8 +479,13 @@ void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Ce
   Lattice_Of_Cards(cards, start, n, lattice);
   if (Formats_Error) return;
 
+  // A damaged operator would build another group without a word: it is refused at its line.
+  // Its blanks go before it is cut to its length, which they would fill.
   std::vector<std::string> texts;
-  for (const Symm_Card& card : Symmetry_Of_Cards(cards, start, n)) texts.push_back(Trim_Text(card.text.substr(0, Operator_Length)));
+  for (const Symm_Card& card : Symmetry_Of_Cards(cards, start, n)) {
+    if (!Operator_Text_Read(card.text, "SYMM", card.line)) return;
+    texts.push_back(Trim_Text(Remove_Blanks(card.text).substr(0, Operator_Length)));
+  }
   Lattice_Texts(lattice, texts);
   Group_From_Operators(texts, "gen", group);
 

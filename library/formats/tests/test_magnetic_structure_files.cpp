@@ -287,6 +287,14 @@ TEST(MagneticQkd, ReadingErrors) {
       {{"irreps 1 1", "matom Fe1 MFE3 0 0 0 0 1", "bfcoef 1 2 1 0"}, " Error reading Coefficient of Basis Functions #  1"},
       {{"kvect 0 0 0", "symm x,y,q"}, " Error reading symmetry: "},
       {{"kvect 0 0 0", "symm x,y,z", "msym u,v,x,0"}, " Error reading symmetry: "},
+      // A damaged operator or magnetic operator is refused at its line, naming it.
+      {{"kvect 0 0 0", "symm -x,y+1/2,abc/2-z"},
+       " Error reading symmetry: SYMM: the operator field abc/2-z cannot be read at line 3"},
+      {{"kvect 0 0 0", "symm x+3/--1,y,z"}, " Error reading symmetry: SYMM: the operator field x+3/--1 cannot be read at line 3"},
+      {{"kvect 0 0 0", "symm x,y,z", "msym --u,v,w,0"},
+       " Error reading symmetry: the magnetic operator --u,v,w,0 cannot be read at line 4"},
+      {{"kvect 0 0 0", "symm x,y,z", "msym u,v,w,0.5x"},
+       " Error reading symmetry: the magnetic operator u,v,w,0.5x cannot be read at line 4"},
   };
   for (const auto& [body, message] : cases) {
     std::vector<std::string> lines{"mag_structure"};
@@ -529,9 +537,9 @@ TEST(MagneticCif, FilesThatAreRefused) {
       {{"loop_", "_atom_site_moment_label", "_atom_site_moment_crystalaxis_x", "_x"},
        " Error reading the magnetic_atom_site_moment loop"},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,one"},
-       " Error reading the time inversion in line: 1 x,y,z,one"},
+       " Error reading the time inversion at line 4, MCIF file "},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,w,+1"},
-       " Error reading the symmetry operator in line: 1 x,y,w,+1"},
+       " Error reading the symmetry operator: the operator field w cannot be read at line 4, MCIF file "},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x+1,y,z,+1"},
        "The identity operator is not provided in the mCIF file"},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1",
@@ -1114,7 +1122,7 @@ TEST(MagneticCif, CentringRowsAreAllRead) {
        " Line 17: a zero centring translation other than the identity (loop of line 13), MCIF file "},
       {{"1 x,y,z,+1", "2 x+1/2,y+1/2,z,+1", "3 x+1/2,y+1/2,z,+1"}, " Operator "},
       {{"1 x,y,z,+1", "2 x+1/2,y,z,+1", "3 x,y+1/2,z,+1"}, " Not a group: "},
-      {{"1 x,y,z,+1", "2 x+1/2,y,z,2"}, " Error reading the time inversion in line: 2 x+1/2,y,z,2"},
+      {{"1 x,y,z,+1", "2 x+1/2,y,z,2"}, " Error reading the time inversion at line 17, MCIF file "},
   };
   for (const auto& [rows, message] : refused) {
     const auto path = Write_File(With_One_Atom(Plus(Two_Operators, Plus(header, rows))));

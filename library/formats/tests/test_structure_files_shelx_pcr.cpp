@@ -100,18 +100,45 @@ TEST_F(ReadSHELXPhase, AtomsWithNumbersThatAreNotFiniteAreRefused) {
 
 TEST_F(ReadSHELXPhase, SymmetryThatFormsNoGroupIsRefused) {
   // Rotations that are not unimodular or of no finite order build no group; the atoms
-  // are read all the same.
-  for (const std::string symm : {"SYMM X,Y,Z+1/23Z", "SYMM 2X+Y,X+Y,Z", "SYMM X,-Y,Z"}) {
+  // are read all the same. ("SYMM X,Y,Z+1/23Z", a damaged text, is refused at its line:
+  // DamagedOperatorsAreRefusedAtTheirLine.)
+  for (const std::string symm : {"SYMM 2X+Y,X+Y,Z", "SYMM X,-Y,Z"}) {
     const Lines lines = SHELX_Lines("-1", {symm, "SYMM 2X+3Y,-X-2Y,Z"}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
+    Reset_Formats_Error();
     Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
     EXPECT_TRUE(Symmetry_Error) << symm;
     EXPECT_GT(Len_Trim(Symmetry_Error_Text), 0u) << symm;
     EXPECT_EQ(group.Multiplicity, 0) << symm;
     EXPECT_EQ(atoms.Atom_Count, 1) << symm;
   }
+}
+
+TEST_F(ReadSHELXPhase, DamagedOperatorsAreRefusedAtTheirLine) {
+  // A damaged term once built another group without a word: P -1 instead of P 1 21/c 1.
+  const std::vector<std::pair<std::string, std::string>> damaged = {
+      {"SYMM -X, 1/2+Y, abc/2-Z", "abc/2-Z"}, {"SYMM -X, 1x/2+Y, 1/2-Z", "1x/2+Y"},
+      {"SYMM -X, 1e/2+Y, 1/2-Z", "1e/2+Y"},   {"SYMM -X, 1/2+Y, 1/--2-Z", "1/--2-Z"},
+      {"SYMM X,Y,Z+1/23Z", "Z+1/23Z"},       {"SYMM -X, 1/2+Y", "-X, 1/2+Y"},
+  };
+  for (const auto& [symm, field] : damaged) {
+    const Lines lines = SHELX_Lines("1", {symm}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
+    Reset_Formats_Error();
+    Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_TRUE(Formats_Error) << symm;
+    const std::string named = field == Trim_Text(symm.substr(5)) ? " => SYMM: the operator " : " => SYMM: the operator field ";
+    EXPECT_EQ(Message(), named + field + " cannot be read at line 5") << symm;
+    EXPECT_EQ(group.Multiplicity, 0) << symm;
+    EXPECT_EQ(atoms.Atom_Count, 0) << symm;
+  }
+  const Lines lines = SHELX_Lines("1", {"SYMM -X, 1/2+Y, 1/2-Z"}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
+  Reset_Formats_Error();
+  Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(group.Multiplicity, 4);
+  EXPECT_EQ(group.Centrosymmetry.substr(0, 4), "Cent");
 }
 
 TEST_F(ReadSHELXPhase, RemarksThatNameAnInstructionAreNone) {
