@@ -657,15 +657,20 @@ TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
     std::string text;
     std::size_t nul_line = 0;  ///< the line holding a NUL byte, which a file read by name is refused at
   };
-  const std::map<std::string, Refusal> expected = {
+  std::map<std::string, Refusal> expected = {
       {"cif_slow_generators.cif", {false, " => Line 78: a row with fewer values than the names of the loop of line 65", 11}},
-      {"shelx_symm_closure_overflow.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9", 2}},
+      // A damaged operator, refused at its line before any group is built from it.
+      {"shelx_symm_closure_overflow.res",
+       {false, " => SYMM: the operator field -Z+1/-Z+0/2 cannot be read at line 10", 2}},
       // Read from its lines, its CELL line holds a word of other bytes, which is no number.
       {"shelx_symm_denominator_overflow_1.res",
        {false, std::string(" => CELL ~\x01\0\0" "6.0 is not a number at line 2", 42), 2}},
-      {"shelx_symm_denominator_overflow_2.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/0.5678 0.9012 11.00000 0.02"}},
   };
   const std::filesystem::path dir = std::filesystem::path(ORVL_SOURCE_DIR) / "fuzz" / "regressions";
+  expected["shelx_symm_denominator_overflow_2.res"] = {
+      false, (" => SYMM: the operator field -Z+1/0.5678 0.9012 11.00000 0.02 cannot be read at line 4 of " +
+              (dir / "shelx_symm_denominator_overflow_2.res").string())
+                 .substr(0, Formats_Error_Message_Length)};
   int32_t seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
@@ -737,10 +742,16 @@ TEST_F(ReadCIFPhase, RealFileCases) {
       // A symbol that builds no group gives way to the Hall symbol, a loop that builds
       // none to the symbol; without either the error names the symbol.
       {"unknown_symbol_with_hall.cif", 4, {4}, false, ""},
-      {"unreadable_loop_with_symbol.cif", 4, {4}, false, ""},
+      {"ungrouped_loop_with_symbol.cif", 4, {4}, false, ""},
       {"unknown_symbol.cif", 0, {}, false,
        " => No space group: the symbol 'P 21/x' builds no group: Unknown space-group symbol: P 21/x"},
-      {"unreadable_loop.cif", 0, {}, false, " => No space group: the symmetry loop builds no group: "},
+      {"ungrouped_loop.cif", 0, {}, false, " => No space group: the symmetry loop builds no group: "},
+      // A damaged operator is refused at its line, whatever the symbol: it would build
+      // another group, or let the symbol stand for the loop without a word.
+      {"unreadable_loop_with_symbol.cif", 0, {}, false,
+       " => _symmetry_equiv_pos_as_xyz: the operator field -q+1/2 cannot be read at line 11 of "},
+      {"unreadable_loop.cif", 0, {}, false,
+       " => _symmetry_equiv_pos_as_xyz: the operator field -q+1/2 cannot be read at line 9 of "},
       {"truncated_atom_loop.cif", 0, {}, false,
        " => Line 13: a row with fewer values than the names of the loop of line 6"},
       {"open_text_field.cif", 0, {}, false, " => Line 11: a text field that is never closed"},

@@ -1902,7 +1902,11 @@ TEST_F(Reader_Test, ShubnikovOperatorLineErrorsNameTheLine) {
   };
   for (const Case& c : {Case{"SHUB x,y,z,a", "Error Reading the time inversion part of the operator: x,y,z,a"},
                         Case{"SHUB", "Error in Shubnikov operator: SHUB, for phase:   1"},
-                        Case{"SHUB x,y,z 1 2 3", "Error in Shubnikov operator"}}) {
+                        Case{"SHUB x,y,z 1 2 3", "Error in Shubnikov operator"},
+                        // A damaged operator or magnetic part, which would be read as another.
+                        Case{"SHUB x+3/--1,y,z,+1", "Error in symmetry operator of phase  1: the operator field x+3/--1 cannot be read"},
+                        Case{"SHUB x,y,z,+1x", "Error Reading the time inversion part of the operator: x,y,z,+1x"},
+                        Case{"SHUB x,y,z u,vv,w", "Error in magnetic matrix of phase  1"}}) {
     Read(Edit(t, "SHUB x,y,z,+1", c.line));
     EXPECT_EQ(run.Read.LINE_READ_STATUS, 100) << c.line;
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
