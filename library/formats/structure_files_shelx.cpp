@@ -182,7 +182,7 @@ Line_Numbers Instruction_Numbers(const Shelx_Cards& cards, int32_t& start, int32
   const std::vector<std::string> lines = cards.Lines(name);
   Read_Keyword_Values(lines, start, end, name, r.v, r.i, r.n, ' ', rest);
   if (!Text_Error) return r;
-  if (const Non_Number_Word_Type bad = First_Non_Number_Word(rest, true); bad.Place > 0)
+  if (const Non_Number_Word_Type bad = First_Non_Number_Word(rest, Number_Rule::Getnum_With_Std); bad.Place > 0)
     Set_Formats_Error(" => " + std::string(name) + " " + bad.Word + " is not a number" +
                       Line_Reference(cards.Line_Of_Word(Find_Keyword_Line(lines, from, end, name), bad.Word)));
   return r;
@@ -217,7 +217,7 @@ bool Atom_Of_Card(const Shelx_Cards& cards, int32_t i, const std::vector<std::st
   if (index < 1 || index > static_cast<int32_t>(sfac.size())) return false;
   const int32_t sfac_index = index;
   for (int32_t k = 3; k <= count; ++k)
-    if (Non_Finite_Number_Word(Trim_Text(words[Slot(k)].text)))
+    if (!First_Non_Finite_Word(words[Slot(k)].text).empty())
       return refuse(" has a value that is not a finite number", words[Slot(k)].line);
   // A card broken or cut where it should not be gives another count: the atom would be
   // passed over or read with the wrong values.

@@ -84,8 +84,8 @@ template <class T>
 bool Optional_Value(const std::string& text, std::size_t n, std::string_view key, T& value) {
   const int ios = List_Read(text, value);
   if (ios == Iostat_OK || ios == Iostat_End) return true;
-  Raise(" => " + std::string(key) + " " + First_List_Non_Number_Word(text, 1) + " is not a number (line " +
-        std::to_string(n + 1) + ")");
+  Raise(" => " + std::string(key) + " " + First_Non_Number_Word(text, Number_Rule::List_Directed, 1).Word +
+        " is not a number (line " + std::to_string(n + 1) + ")");
   return false;
 }
 

@@ -30,7 +30,8 @@ struct Numbers {
   std::string bad;
   explicit Numbers(std::string_view text) {
     orvl::GETNUM(text, v, i, n);
-    if (orvl::Text_Error) bad = orvl::First_Non_Number_Word(text.substr(0, text.find('!'))).Word;
+    if (orvl::Text_Error)
+      bad = orvl::First_Non_Number_Word(text.substr(0, text.find('!')), orvl::Number_Rule::Getnum).Word;
   }
 };
 

@@ -134,7 +134,8 @@ void Preview_Lines(Grivane_Type& g, const std::string& path, const std::vector<s
     if (orvl::List_Read(line, w) == orvl::Iostat_OK) {
       s.Wavelength = w;
       kit::Put_Real(Id_Wavelength, w, "F12.4");
-    } else if (const std::string word = orvl::First_List_Non_Number_Word(line, 1); !word.empty()) {
+    } else if (const std::string word = orvl::First_Non_Number_Word(line, orvl::Number_Rule::List_Directed, 1).Word;
+               !word.empty()) {
       kit::Error_Message("Cannot read the wavelength \"" + word + "\" at line 1 of " + path);
       return;
     }

@@ -35,7 +35,9 @@ std::string Columns(const std::string& line, std::size_t from) {
 /// failure to pass over: it is returned, the values left as they were.
 template <class... A>
 std::string Read_Or_Default(const std::string& text, const std::tuple<A...>& defaults, A&... values) {
-  if (std::string word = orvl::First_List_Non_Number_Word(text, sizeof...(A)); !word.empty()) return word;
+  if (std::string word = orvl::First_Non_Number_Word(text, orvl::Number_Rule::List_Directed, sizeof...(A)).Word;
+      !word.empty())
+    return word;
   if (orvl::List_Read(text, values...) != orvl::Iostat_OK) std::tie(values...) = defaults;
   return {};
 }
@@ -83,7 +85,7 @@ std::string Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines
     } else if (key == "SUPCEL") {
       std::array<int32_t, 3> n{};
       std::string flag;
-      bad = orvl::First_List_Non_Number_Word(Columns(written, 7), 3);
+      bad = orvl::First_Non_Number_Word(Columns(written, 7), orvl::Number_Rule::List_Directed, 3).Word;
       if (bad.empty() && orvl::List_Read(Columns(line, 7), n[0], n[1], n[2], flag) == orvl::Iostat_OK && !flag.empty()) {
         p.Supercell = n;
         p.Supercell_On = true;

@@ -30,7 +30,8 @@ std::string Prepared_Line(const std::string& raw) {
 template <class T>
 std::string Read_Keyword_Value(Viewer_Model_Type& model, const std::string& line, const std::string& rest,
                                const char* keyword, T& value, T fallback) {
-  if (std::string word = orvl::First_List_Non_Number_Word(rest, 1); !word.empty()) return word;
+  if (std::string word = orvl::First_Non_Number_Word(rest, orvl::Number_Rule::List_Directed, 1).Word; !word.empty())
+    return word;
   T v{};
   if (orvl::List_Read(rest, v) == orvl::Iostat_OK) {
     value = v;

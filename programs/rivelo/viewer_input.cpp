@@ -75,7 +75,7 @@ std::optional<Keyword_Hit> Find_Keyword(const Input_Reader& in, std::string_view
   // The keyword is found within other words too (a title); only a line it begins is its own.
   const std::string line = orvl::Lower_Case(orvl::Adjust_Left(in.lines.Text_Lines[static_cast<std::size_t>(first - 1)]));
   if (orvl::Text_Error && line.rfind(orvl::Lower_Case(keyword), 0) == 0)
-    hit.Bad = orvl::First_Non_Number_Word(hit.Rest).Word;
+    hit.Bad = orvl::First_Non_Number_Word(hit.Rest, orvl::Number_Rule::Getnum).Word;
   hit.Values.resize(std::max<std::size_t>(hit.Values.size(), 8), 0.0f);
   hit.Integers.resize(std::max<std::size_t>(hit.Integers.size(), 8), 0);
   return hit;
@@ -89,11 +89,11 @@ bool Numbers_Whole(Input_Reader& in, const Keyword_Hit& hit, std::string_view ke
   return false;
 }
 
-/// The word of a row of `row`'s count of numbers that is no number, as Lone_Non_Number_Word
+/// The word of a row of `row`'s count of numbers that is no number, as Damaged_Row_Word
 /// finds it; empty for a row of numbers or a line of text.
 std::string Damaged_Word(const std::string& line, std::initializer_list<std::string_view> rows) {
   for (const std::string_view row : rows)
-    if (std::string word = orvl::Lone_Non_Number_Word(line, row); !word.empty()) return word;
+    if (std::string word = orvl::Damaged_Row_Word(line, row, orvl::Between_Rows::Text); !word.empty()) return word;
   return {};
 }
 
@@ -206,7 +206,8 @@ void Read_Wavelength(Input_Reader& in) {
 std::string Read_Pixel_Counts(const std::string& line, orvl::PSD_Geometry_Type& g) {
   int32_t nh = 0, nv = 0;
   const std::string field = line.size() > 12 ? line.substr(12, 68) : "";
-  if (std::string word = orvl::First_List_Non_Number_Word(field, 2); !word.empty()) return word;
+  if (std::string word = orvl::First_Non_Number_Word(field, orvl::Number_Rule::List_Directed, 2).Word; !word.empty())
+    return word;
   if (orvl::List_Read(field, nh, nv) == orvl::Iostat_OK) {
     g.num_horiz = nh;
     g.num_vert = nv;
@@ -359,7 +360,9 @@ void Read_Tolerances(Input_Reader& in, int32_t from) {
     if (line.compare(0, 10, "TOLERANCES") != 0) continue;
     float ang = 0, d = 0, rec = 0;
     const std::string written = orvl::Adjust_Left(in.lines.Text_Lines[static_cast<std::size_t>(i - 1)]);
-    if (const std::string word = orvl::First_List_Non_Number_Word(written.substr(std::min<std::size_t>(10, written.size())), 3);
+    if (const std::string word = orvl::First_Non_Number_Word(written.substr(std::min<std::size_t>(10, written.size())),
+                                                             orvl::Number_Rule::List_Directed, 3)
+                                     .Word;
         !word.empty())
       return in.Error_At("The tolerance " + word + " is not a number", i);
     if (orvl::List_Read(line.substr(10), ang, d, rec) == orvl::Iostat_OK) {
@@ -412,9 +415,9 @@ void Read_Angle_File(Input_Reader& in) {
     std::vector<int32_t> iv;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const int32_t count = Line_Numbers(lines[i], v, iv);
-      if (orvl::Text_Error && !orvl::First_Non_Number_Word(lines[i]).Word.empty())
-        return in.Error("The angle " + orvl::First_Non_Number_Word(lines[i]).Word + " is not a number" +
-                        Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
+      if (orvl::Text_Error && !orvl::First_Non_Number_Word(lines[i], orvl::Number_Rule::Getnum).Word.empty())
+        return in.Error("The angle " + orvl::First_Non_Number_Word(lines[i], orvl::Number_Rule::Getnum).Word +
+                        " is not a number" + Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
       if (count < layout->Min_Count)
         return in.Error(std::string("Error reading the angles for (") + layout->Name + ")" +
                         Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));

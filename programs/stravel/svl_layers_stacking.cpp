@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/stravel/svl_grammar.hpp"
 
@@ -148,7 +149,9 @@ bool Read_Stacking_Section(Stacking_Model_Type& m) {
           orvl::GETNUM(Line(m, n), reals, ints, count);
           // A word that is no number would end the sequence's line there, or drop it.
           if (orvl::Text_Error)
-            if (const std::string bad = orvl::First_Non_Number_Word(Line(m, n).substr(0, Line(m, n).find('!'))).Word;
+            if (const std::string bad =
+                    orvl::First_Non_Number_Word(Line(m, n).substr(0, Line(m, n).find('!')), orvl::Number_Rule::Getnum)
+                        .Word;
                 !bad.empty())
               return Fail(m, "ERROR reading explicit layer sequence: " + bad + " is not a number");
           if (count <= 0) continue;

@@ -41,7 +41,7 @@ float Row_Charge(const std::string& row, std::string& bad) {
   const CIF_Number_Type q = Read_CIF_Number(charge);
   if (q.Kind == CIF_Number_Kind::Number) return q.Value;
   if (q.Kind == CIF_Number_Kind::Not_Finite) bad = charge;
-  if (q.Kind == CIF_Number_Kind::Not_A_Number) bad = Damaged_Number_Word(charge, {});
+  if (q.Kind == CIF_Number_Kind::Not_A_Number) bad = First_Damaged_Value_Word(charge, 1);
   return 0.0f;
 }
 

@@ -641,7 +641,7 @@ std::string Block_Line_Problem(const std::string& line) {
   if (key == "MSYM") {
     const std::string op = orvl::Trim_Text(line.substr(first[0].size()));
     const std::string phase = orvl::Trim_Text(op.substr(op.rfind(',') == npos ? op.size() : op.rfind(',') + 1));
-    if (const std::string word = orvl::Damaged_Number_Word(phase, {}); !word.empty())
+    if (const std::string word = orvl::First_Damaged_Value_Word(phase, 1); !word.empty())
       return "MSYM: the phase " + word + " is not a number";
     // The operator itself, with a phase 0 when it has none.
     int32_t commas = 0;

@@ -477,7 +477,8 @@ bool Read_Plot_Range(Model_Type& model, Read_State_Type& read) {
       float x1 = 0.0f, x2 = 0.0f;
       std::int32_t p = 0;
       // A pattern number outside the file's patterns keeps the range of pattern 1.
-      if (const std::string word = orvl::First_List_Non_Number_Word(line, 3); !word.empty()) {
+      if (const std::string word = orvl::First_Non_Number_Word(line, orvl::Number_Rule::List_Directed, 3).Word;
+          !word.empty()) {
         Content_Error(read, " => The plot range: " + word + " is not a number");
         return false;
       }

@@ -203,7 +203,8 @@ class Int_File_Reader {
         orvl::Fortran_Targets(h.Lambda, h.Itypdata, h.iPow, h.Polarp, h.Polarm, h.UB_mat, h.Extinction, h.Nuclear_SF);
     // A value of the line that is no number is refused: it would end the values there,
     // those after it keeping 0.
-    if (const std::string word = orvl::First_List_Non_Number_Word(line, t.size()); !word.empty())
+    if (const std::string word = orvl::First_Non_Number_Word(line, orvl::Number_Rule::List_Directed, t.size()).Word;
+        !word.empty())
       Stop_At_Line(run.Messages, " The wavelength line of the integrated intensity file: " + word + " is not a number");
     std::size_t n = t.size();
     for (; n >= 3; --n) {

@@ -83,7 +83,7 @@ bool Read_Number_Line(IRF_Data_Type& irf, const std::string& line, std::string& 
   int32_t n = 0;
   orvl::GETNUM(line, r, i, n);
   if (orvl::Text_Error) {
-    if (const std::string word = orvl::Damaged_Number_Word(line, row); !word.empty()) {
+    if (const std::string word = orvl::Damaged_Row_Word(line, row, orvl::Between_Rows::Key_Lines); !word.empty()) {
       message = word + " is not a number";
       return false;
     }
@@ -165,7 +165,7 @@ bool Read_Ireso(IRF_Data_Type& irf, const std::string& line, std::string& messag
   int32_t left = 0;
   std::string first;
   orvl::Cut_First_Word(rest, left, first);
-  if (const std::string word = orvl::Damaged_Number_Word(first, ""); !word.empty()) {
+  if (const std::string word = orvl::First_Damaged_Value_Word(first, 1); !word.empty()) {
     message = "ireso: " + word + " is not a number";
     return false;
   }
