@@ -53,8 +53,8 @@ void Refuse_Cell_Numbers(const std::vector<std::string>& lines, int32_t first, i
       if (const std::string word = First_Non_Finite_Word(Line_Of(lines, i)); !word.empty())
         Set_Formats_Error(" => Cell parameter " + word + " is not a finite number" + Line_Reference(i));
       else if (bad.Place > 0 && static_cast<std::size_t>(bad.Place) <= Cell_Value_Names.size())
-        Set_Formats_Error(" => Cell parameter " + std::string(Cell_Value_Names[Slot(bad.Place)]) + " " + bad.Word +
-                          " is not a number" + Line_Reference(i));
+        Set_Formats_Error(Not_A_Number_Text(" => Cell parameter " + std::string(Cell_Value_Names[Slot(bad.Place)]),
+                                            bad.Word, i, Source_File_Name));
       else
         Set_Formats_Error(" Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma," +
                           Line_Reference(i));
@@ -182,8 +182,8 @@ constexpr std::array<std::string_view, 6> Aniso_Value_Names = {"11", "22", "33",
 /// of that value and of every one after it.
 bool Atom_Values_Are_Numbers(const std::vector<std::string>& lines, int32_t i) {
   const auto refuse = [&](const Non_Number_Word_Type& bad, std::string_view name, int32_t line) {
-    Set_Formats_Error(" => Atom " + Atom_Label_Of(Line_Of(lines, i)) + ": " + std::string(name) + " " + bad.Word +
-                      " is not a number" + Line_Reference(line));
+    Set_Formats_Error(Not_A_Number_Text(" => Atom " + Atom_Label_Of(Line_Of(lines, i)) + ": " + std::string(name),
+                                        bad.Word, line, Source_File_Name));
     return false;
   };
   if (const Non_Number_Word_Type bad = First_Non_Number_Word(Atom_Values_Text(lines, i), Number_Rule::Getnum_With_Std);

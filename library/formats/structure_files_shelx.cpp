@@ -10,6 +10,7 @@
 #include "library/formats/structure_files_internal.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/line_range.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -183,8 +184,9 @@ Line_Numbers Instruction_Numbers(const Shelx_Cards& cards, int32_t& start, int32
   Read_Keyword_Values(lines, start, end, name, r.v, r.i, r.n, ' ', rest);
   if (!Text_Error) return r;
   if (const Non_Number_Word_Type bad = First_Non_Number_Word(rest, Number_Rule::Getnum_With_Std); bad.Place > 0)
-    Set_Formats_Error(" => " + std::string(name) + " " + bad.Word + " is not a number" +
-                      Line_Reference(cards.Line_Of_Word(Find_Keyword_Line(lines, from, end, name), bad.Word)));
+    Set_Formats_Error(Not_A_Number_Text(" => " + std::string(name), bad.Word,
+                                        cards.Line_Of_Word(Find_Keyword_Line(lines, from, end, name), bad.Word),
+                                        Source_File_Name));
   return r;
 }
 

@@ -62,8 +62,8 @@ bool Read_Atom_File(Fourier_Job& job) {
       if (const std::string bad =
               orvl::First_Non_Number_Word(rest.substr(0, rest.find('!')), orvl::Number_Rule::Getnum).Word;
           !bad.empty()) {
-        ok = Fail(job, "In coordinates of the atom " + orvl::Trim_Text(label) + ": " + bad + " is not a number" +
-                           Where(job.atom_file, number));
+        ok = Fail(job, orvl::Not_A_Number_Text("The coordinate of the atom " + orvl::Trim_Text(label), bad, number,
+                                               orvl::Trim_Text(job.atom_file)));
         break;
       }
     }
@@ -224,7 +224,7 @@ bool Read_Reflections(Fourier_Job& job) {
     // reflection would be refused as short, or read without a column, or taken for a
     // heading.
     if (const std::string bad = Reflection_Non_Number(line, n); !bad.empty()) {
-      ok = Fail(job, "In the Reflections File: " + bad + " is not a number" + Where(job.refl_file, number));
+      ok = Fail(job, orvl::Not_A_Number_Text("The reflection", bad, number, orvl::Trim_Text(job.refl_file)));
       break;
     }
     // Up to three heading lines come before the reflections; a line of fewer numbers among

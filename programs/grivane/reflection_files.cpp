@@ -49,8 +49,7 @@ std::string Damaged_Row(const std::vector<std::string>& lines, std::size_t at, s
   if (at >= lines.size()) return {};
   const std::string word = orvl::Damaged_Row_Word(lines[at], row, orvl::Between_Rows::Text);
   if (word.empty()) return {};
-  return "The reflection at line " + std::to_string(at + 1) + " of " + std::string(file_name) + " holds " + word +
-         ", which is not a number";
+  return orvl::Not_A_Number_Text("The reflection", word, static_cast<int64_t>(at + 1), file_name);
 }
 
 void Keep(Reflection_List_Type& list, const Checker_Reflection_Type& r) {

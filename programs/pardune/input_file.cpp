@@ -96,8 +96,7 @@ std::string Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines
     } else if (key == "POWFILE") {
       p.Pattern_File = Pattern_File_Name(Text_From(raw, 8, File_Name_Length), orvl::Split_Path(p.Base_Name).name);
     }
-    if (!bad.empty())
-      return "The value " + bad + " of " + key + " is not a number, at line " + std::to_string(n + 1) + " of " + file;
+    if (!bad.empty()) return orvl::Not_A_Number_Text(key, bad, static_cast<int64_t>(n + 1), file);
   }
   return {};
 }

@@ -248,7 +248,7 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
     const std::string word =
         orvl::First_Non_Number_Word(numbers.substr(0, numbers.find_first_of("!#")), orvl::Number_Rule::Getnum).Word;
     if (word.empty()) return false;
-    kit::Error_Message("The file " + file + ", line " + std::to_string(line) + ": " + word + " is not a number");
+    kit::Error_Message(orvl::Not_A_Number_Text("The value", word, line, file));
     return true;
   };
   if (no_number(orvl::Find_Keyword_Line(lines, 1, n, "cell"), cell_text)) return false;

@@ -85,7 +85,7 @@ std::optional<Keyword_Hit> Find_Keyword(const Input_Reader& in, std::string_view
 /// number ("1.54x", "1.5.4", "abc"): it would leave the value at its default.
 bool Numbers_Whole(Input_Reader& in, const Keyword_Hit& hit, std::string_view keyword) {
   if (hit.Bad.empty()) return true;
-  in.Error_At("The value " + hit.Bad + " of " + std::string(keyword) + " is not a number", hit.Line);
+  in.Error(orvl::Not_A_Number_Text(keyword, hit.Bad, hit.Line, orvl::Trim_Text(in.model.Input_File)));
   return false;
 }
 
@@ -237,7 +237,7 @@ void Read_PSD_Block(Input_Reader& in) {
       d.name_inst = orvl::Pad_Text(orvl::Adjust_Left(raw.size() > 9 ? raw.substr(9) : ""), 12);
     else if (line.rfind("nh_nv_pixels", 0) == 0 || orvl::Pad_Text(line, 12) == "pixel_mm_hv ")
       if (const std::string word = Read_Pixel_Counts(line, d.Geometry); !word.empty())
-        return in.Error_At("The pixel count " + word + " is not a number", number);
+        return in.Error(orvl::Not_A_Number_Text("The pixel count", word, number, orvl::Trim_Text(in.model.Input_File)));
   }
   if (!open) return;
   // The library's detector routines work on the same detector.
@@ -260,7 +260,8 @@ void Read_Reflection_File(Input_Reader& in) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     orvl::Hkl_Refl_Type& r = m.Refl_List.Ref[i];
     if (const std::string word = Damaged_Word(lines[i], {"h k l F sF", "h k l Fo Fc sF"}); !word.empty())
-      return in.Error("The reflection " + word + " is not a number" + Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
+      return in.Error(orvl::Not_A_Number_Text("The reflection", word, static_cast<int64_t>(i + 1),
+                                              orvl::Trim_Text(Data_Path(m, name))));
     count = Line_Numbers(lines[i], v, iv);
     if (count == 5 || count == 6) {
       r.H = {iv[0], iv[1], iv[2]};
@@ -289,7 +290,8 @@ void Read_Point_File(Input_Reader& in) {
     const std::string& line = lines[i];
     if (const std::string word = Damaged_Word(line, {"x y z I"}); !word.empty()) {
       kit::Set_Cursor(kit::Cursor_Kind::Arrow);
-      return in.Error("The point " + word + " is not a number" + Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
+      return in.Error(
+          orvl::Not_A_Number_Text("The point", word, static_cast<int64_t>(i + 1), orvl::Trim_Text(Data_Path(m, name))));
     }
     if (Line_Numbers(line, v, iv) != 4) continue;
     Point_Rec p;
@@ -364,7 +366,7 @@ void Read_Tolerances(Input_Reader& in, int32_t from) {
                                                              orvl::Number_Rule::List_Directed, 3)
                                      .Word;
         !word.empty())
-      return in.Error_At("The tolerance " + word + " is not a number", i);
+      return in.Error(orvl::Not_A_Number_Text("The tolerance", word, i, orvl::Trim_Text(in.model.Input_File)));
     if (orvl::List_Read(line.substr(10), ang, d, rec) == orvl::Iostat_OK) {
       m.Ang_Tol = ang;
       m.D_Tol = d;
@@ -416,8 +418,9 @@ void Read_Angle_File(Input_Reader& in) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const int32_t count = Line_Numbers(lines[i], v, iv);
       if (orvl::Text_Error && !orvl::First_Non_Number_Word(lines[i], orvl::Number_Rule::Getnum).Word.empty())
-        return in.Error("The angle " + orvl::First_Non_Number_Word(lines[i], orvl::Number_Rule::Getnum).Word +
-                        " is not a number" + Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
+        return in.Error(orvl::Not_A_Number_Text("The angle",
+                                                orvl::First_Non_Number_Word(lines[i], orvl::Number_Rule::Getnum).Word,
+                                                static_cast<int64_t>(i + 1), orvl::Trim_Text(Data_Path(m, name))));
       if (count < layout->Min_Count)
         return in.Error(std::string("Error reading the angles for (") + layout->Name + ")" +
                         Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));

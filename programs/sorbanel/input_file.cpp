@@ -89,7 +89,7 @@ template <class... T>
 bool Read_Free(const Reader& r, const Key_Line& k, const std::string& text, T&... values) {
   if (const std::string w = First_Non_Number_Word(Cut_Comment(text), Number_Rule::List_Directed, sizeof...(T)).Word;
       !w.empty())
-    r.Stop(w + " is not a number. Line read as: " + Trim_Text(k.raw));
+    r.Stop(Not_A_Number_Text(k.key, w) + ". Line read as: " + Trim_Text(k.raw));
   if (List_Read(text, values...) != Iostat_OK) return false;
   return (std::isfinite(static_cast<double>(values)) && ...);
 }
@@ -279,7 +279,7 @@ bool Read_Phase_Keywords(Reader& r, int32_t q, std::array<int32_t, 2> range, flo
       std::string w;
       if (const std::string bad = First_Non_Number_Word(Cut_Comment(k.text), Number_Rule::List_Directed, 3).Word;
           !bad.empty())
-        r.Stop(bad + " is not a number. Line read as: " + Trim_Text(k.raw));
+        r.Stop(Not_A_Number_Text(k.key, bad) + ". Line read as: " + Trim_Text(k.raw));
       if (List_Read(k.numbers, na, nb, nc, w) != Iostat_OK || na < 1 || nb < 1 || nc < 1) continue;
       int64_t atoms = 0;
       for (const orvl::Atom_Site_Type& a : model.Phase_Atoms[s].Atoms) atoms += std::max(a.Mult, 1);

@@ -26,7 +26,7 @@ bool Read_After(Stacking_Model_Type& m, const std::string& text, const std::stri
   const std::string next = Left_Adjusted(after).substr(0, Left_Adjusted(after).find(' '));
   if (const std::string bad = orvl::First_Non_Number_Word(after, orvl::Number_Rule::List_Directed, 1).Word;
       !bad.empty() && next != "SCALEF" && next != "BCKG_LEVEL")
-    return Fail(m, "ERROR reading the value of " + word + ": " + bad + " is not a number");
+    return Fail(m, "ERROR reading the value of " + word + ": " + orvl::Not_A_Number_Text({}, bad));
   float v = 0.0f;
   value = Read_Values(after, v) && std::isfinite(v) ? v : fallback;
   return true;

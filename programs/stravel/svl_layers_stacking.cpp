@@ -50,7 +50,8 @@ bool Read_Atom(Stacking_Model_Type& m, int32_t& n, const std::string& rest, int3
   m.atom_name(A, D) = orvl::Pad_Text(orvl::Trim_Text(words[0]).substr(0, 4), 4);
   int32_t number = 0;
   if (!Read_Values(words[1], number))
-    return Fail(m, "ERROR reading atomic parameters. The atom number " + orvl::Trim_Text(words[1]) + " is not a number");
+    return Fail(
+        m, "ERROR reading atomic parameters. " + orvl::Not_A_Number_Text("The atom number", orvl::Trim_Text(words[1])));
   m.atom_number(A, D) = number;
   float biso = 0.0f;
   const bool biso_read = Read_Values(words[5], biso) && std::isfinite(biso);
@@ -153,7 +154,7 @@ bool Read_Stacking_Section(Stacking_Model_Type& m) {
                     orvl::First_Non_Number_Word(Line(m, n).substr(0, Line(m, n).find('!')), orvl::Number_Rule::Getnum)
                         .Word;
                 !bad.empty())
-              return Fail(m, "ERROR reading explicit layer sequence: " + bad + " is not a number");
+              return Fail(m, "ERROR reading explicit layer sequence: " + orvl::Not_A_Number_Text({}, bad));
           if (count <= 0) continue;
           if (stored + count > Max_Sequence)
             return Fail(m, "ERROR reading explicit layer sequence: more than 5000 layers");

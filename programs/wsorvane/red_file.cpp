@@ -203,8 +203,9 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
       const std::string word = orvl::First_Non_Number_Word(text, orvl::Number_Rule::List_Directed, n).Word;
       const std::string infinite = word.empty() ? orvl::First_Non_Finite_Word(text, n) : std::string();
       if (word.empty() && infinite.empty()) return true;
-      message = "Error reading the item " + orvl::Trim_Text(key) + ": " +
-                (word.empty() ? infinite + " is not a finite number" : word + " is not a number") + Where(file, i);
+      message = word.empty() ? "Error reading the item " + orvl::Trim_Text(key) + ": " + infinite +
+                                   " is not a finite number" + Where(file, i)
+                             : orvl::Not_A_Number_Text(orvl::Trim_Text(key), word, static_cast<int64_t>(i + 1), file);
       return false;
     };
     const auto read_item = [&](const std::string& text, std::span<float> values) {

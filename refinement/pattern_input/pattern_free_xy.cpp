@@ -194,7 +194,7 @@ XY_Heading Read_XY_Heading(Model_Type& model, Messages_Type& messages, Pattern_I
       if (const std::string word =
               orvl::First_Non_Number_Word(Columns(line, 5, line.size()), orvl::Number_Rule::List_Directed, 1).Word;
           !word.empty())
-        Stop_In_File(messages, " The temperature of the TEMP line: " + word + " is not a number ");
+        Stop_In_File(messages, " " + orvl::Not_A_Number_Text("The temperature of the TEMP line", word) + " ");
       (void)orvl::List_Read(Columns(line, 5, line.size()), t);
       Items(model, p).TSAMP = t;
       pattern_input.DATT_INDEX = 1;
@@ -214,7 +214,7 @@ XY_Heading Read_XY_Heading(Model_Type& model, Messages_Type& messages, Pattern_I
       for (const auto& [number, text] : passed)
         if (const std::string word = orvl::Damaged_Row_Word(text, line, orvl::Between_Rows::Text); !word.empty()) {
           WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(number));
-          Stop(messages, " The point of this line is no point: " + word + " is not a number ");
+          Stop(messages, " " + orvl::Not_A_Number_Text("The point", word) + " ");
         }
       Back_One_Line();
       return h;

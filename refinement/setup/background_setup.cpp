@@ -270,8 +270,7 @@ void Read_Background_File(Model_Type& model, const Messages_Type& messages, Read
         if (const std::string word = orvl::Damaged_Row_Word(left, row, orvl::Between_Rows::Text); !word.empty()) {
           const long at = orvl::Unit_Record_Number(u);
           orvl::Close_Unit(u);
-          WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,a,a,i0,a,a,a)", " => Background file ", name, ", line ", at,
-                                                      ": ", word, " is not a number"));
+          WRITE_MESSAGE(messages, " => " + orvl::Not_A_Number_Text("The background point", word, at, name));
           Setup_Stop(messages, " End of file *.BAC ");
         }
         break;

@@ -263,7 +263,7 @@ TEST(Red_File, RefusalsNameTheFileAndLine) {
       {{"WAVE 1.5", "HKL_T 11"}, "Illegal HKL_T: It should be 0 to 10! (t.red, line 2)"},
       {{"WAVE 1.5", "CELL 5 5 nan 90 90 90"}, "Error reading the item CELL: nan is not a finite number (t.red, line 2)"},
       {{"WAVE 1.5", "CELL 5 5 1e39 90 90 90"}, "Error reading the item CELL: 1e39 is not a finite number (t.red, line 2)"},
-      {{"WAVE 1.5", "CELL 5 5 5.x 90 90 90"}, "Error reading the item CELL: 5.x is not a number (t.red, line 2)"},
+      {{"WAVE 1.5", "CELL 5 5 5.x 90 90 90"}, "CELL 5.x is not a number at line 2 of t.red"},
       {{"WAVE 1.5", "TWIN", "TWIN_typ 322222222222215"}, "Error reading the TWIN law file, item: TWIN_typ (t.red, line 3)"},
   };
   for (const auto& c : cases) {

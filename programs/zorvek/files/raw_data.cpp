@@ -97,7 +97,7 @@ void Read_Raw_Data_File(Profile_Store_Type& store, bool correct, const std::stri
                    orvl::First_Non_Number_Word(line, orvl::Number_Rule::List_Directed, static_cast<std::size_t>(n))
                        .Word;
                correct && !word.empty()) {
-        message = at("the efficiency " + word + " is not a number");
+        message = at(orvl::Not_A_Number_Text("the efficiency", word));
         return;
       }
     }
