@@ -67,8 +67,12 @@ TEST(Killed_Listing, AProgramEndedBySigtermLeavesItsListingInPlace) {
     const std::string now = oft::File_Text(work / listing);
     EXPECT_NE(now, earlier) << "the run's text is under the listing's name";
     EXPECT_GE(now.size(), 4096u);
+    // A temporary file of another output, which the signal ended while it was written whole
+    // (and synced), may be left; none holds the listing's text.
+    const std::string start = now.substr(0, 64);
     for (const auto& e : fs::directory_iterator(work))
-      EXPECT_FALSE(oft::Is_Temporary_Name(e.path().filename().string()) && e.file_size() > 0)
+      EXPECT_FALSE(oft::Is_Temporary_Name(e.path().filename().string()) &&
+                   oft::File_Text(e.path()).compare(0, start.size(), start) == 0)
           << e.path().filename() << ": the listing's text is under its own name";
   }
   EXPECT_GT(killed, 0) << "no run was still going when its listing reached the disk";
