@@ -181,6 +181,12 @@ std::string Unit_Name(int unit, const Unit_State* s) {
 /// The reason of the last failed write, flush or close of this thread (Unit_Write_Failure_Reason).
 thread_local std::string Last_Write_Reason;
 
+/// Keeps `code` (0: a refusal, which has no reason of the system's) as the reason of the last
+/// failure: a file that could not be opened to be written.
+void Keep_Open_Failure(int code) {
+  Last_Write_Reason = code != 0 ? std::error_code(code, std::generic_category()).message() : std::string();
+}
+
 /// "Write error on <the file>: <the reason of its first failed write>", that reason kept as
 /// the reason of the last failure.
 std::string Write_Failure(int unit, const Unit_State& s) {
@@ -245,6 +251,7 @@ bool Open_Written_File(Unit_State& s, bool whole, std::string& message) {
                            : Begin_File_Append(s.path, s.replacement, error);
   if (!begun) {
     message = Open_Failure(s.path, s.replacement, error);
+    Keep_Open_Failure(s.replacement.Failure);
     return false;
   }
   // A file written whole reaches the disk before it takes its name (a listing followed while
@@ -261,6 +268,7 @@ bool Open_Written_File(Unit_State& s, bool whole, std::string& message) {
     if (fd >= 0) ::close(fd);
     Abandon_File_Replacement(s.replacement);
     message = "Cannot open file \"" + s.path + "\": " + std::error_code(code, std::generic_category()).message();
+    Keep_Open_Failure(code);
     return false;
   }
   s.replacing = true;
@@ -437,7 +445,10 @@ int Open_Replacing_Unit(int unit, const std::string& path) {
   s.action = Unit_Action::Write;
   s.replacing = true;
   std::string error;
-  if (!Begin_File_Replacement(path, s.replacement, error)) return Fail(Iostat_Open, error);
+  if (!Begin_File_Replacement(path, s.replacement, error)) {
+    Keep_Open_Failure(s.replacement.Failure);
+    return Fail(Iostat_Open, error);
+  }
   // The stream writes through a descriptor of its own, so that its close leaves the
   // replacement's descriptor to be synced before the rename.
   const int fd = ::dup(s.replacement.Descriptor);
@@ -446,6 +457,7 @@ int Open_Replacing_Unit(int unit, const std::string& path) {
     const int code = errno;
     if (fd >= 0) ::close(fd);
     Abandon_File_Replacement(s.replacement);
+    Keep_Open_Failure(code);
     return Fail(Iostat_Open, "Error opening file: " + path + " (" + std::error_code(code, std::generic_category()).message() + ")");
   }
   Units()[unit] = std::move(s);

@@ -92,7 +92,7 @@ void View_And_Background(const std::string& name, std::string& view, std::string
 }
 
 /// Writes the records of the file on its unit; after the first failed write nothing more
-/// is written and the failure is reported once, naming the file.
+/// is written and the failure is reported once, naming the file and the reason.
 struct Vtl_Output {
   Run_Type& run;
   std::int32_t Unit;
@@ -108,9 +108,11 @@ struct Vtl_Output {
     Failed = true;
     run.Export.Export_Error = true;
     const std::string name = orvl::Trim_Text(orvl::Unit_File_Name(Unit));
-    run.Export.Export_Error_Text = orvl::Fortran_Write("(a,a,a,i3)", " => Error writing the structure-viewer file",
-                                                       name.empty() ? std::string() : " " + name, " on unit ", Unit);
-    if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
+    run.Export.Export_Error_Text =
+        Message_Within(orvl::Fortran_Write("(a,a,a,i3,a)", " => Error writing the structure-viewer file",
+                                           name.empty() ? std::string() : " " + name, " on unit ", Unit,
+                                           Unit_Failure_Reason_Text()),
+                       150);
     WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
   }
 };

@@ -155,7 +155,7 @@ void Write_Viewer_Files(Run_Type& run) {
     if (f.Host == ph)
       ok = orvl::Open_Unit(unit, f.Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == 0;
     if (!ok) {
-      Refuse(run.Read, " => Error opening the structure-viewer file: " + f.Name);
+      Refuse(run.Read, " => Error opening the structure-viewer file: " + f.Name + Unit_Failure_Reason_Text());
       break;
     }
     WRITE_VTL(run, ph, before, unit, f.Mode);
