@@ -92,17 +92,15 @@ void View_And_Background(const std::string& name, std::string& view, std::string
 }
 
 /// Writes the records of the file on its unit; after the first failed write nothing more
-/// is written and the failure is reported once, naming the file and the reason.
+/// is written and the failure is reported once, naming the file and the reason. The file
+/// takes its place when its unit is closed whole (a later phase may add its magnetic block
+/// first), and that close says what did not reach it.
 struct Vtl_Output {
   Run_Type& run;
   std::int32_t Unit;
   bool Failed = false;
   void Line(const std::string& text) {
     if (!Failed && orvl::Write_Record(Unit, text) != orvl::Iostat_OK) Fail();
-  }
-  /// Writes out what is buffered, so that a full disk shows here.
-  void Flush() {
-    if (!Failed && orvl::Flush_Unit(Unit) != orvl::Iostat_OK) Fail();
   }
   void Fail() {
     Failed = true;
@@ -258,7 +256,6 @@ void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std
   if (nuclear) Write_Nuclear_Part(run.Model, phase, atoms_before, mode, out);
   if (mode != 0 && !out.Failed)
     for (const auto& l : Magnetic_Viewer_Block(run.Model, run.Results, phase, atoms_before, mode)) out.Line(l);
-  out.Flush();
 }
 
 }  // namespace ks

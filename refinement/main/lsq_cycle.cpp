@@ -164,7 +164,6 @@ void Write_Viewer_Files(Run_Type& run) {
   }
   for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
     if (!orvl::Unit_Is_Connected(130 + ph)) continue;
-    Flush_Output_Unit(run.Messages, 130 + ph);
     Close_Output_Unit(run.Messages, 130 + ph);
   }
 }
