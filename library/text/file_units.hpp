@@ -113,7 +113,9 @@ int Unit_List_Read(int unit, A&&... targets) {
   return Unit_List_Read_Targets(unit, t);
 }
 
-/// Writes `text` as one record. Returns Iostat_OK or a positive code.
+/// Writes `text` as one record. Returns Iostat_OK or a positive code. Once a write, flush or
+/// close of a file's connection has failed, nothing more is written to it (what its stream
+/// still held is dropped): the file ends where the failure was, and every later write fails.
 int Write_Record(int unit, std::string_view text);
 /// Writes `text` without ending the record (a non-advancing write, as for a prompt).
 int Write_Partial(int unit, std::string_view text);
@@ -145,9 +147,10 @@ int Flush_Unit(int unit);
 /// Makes the file that `unit` writes whole (opened by Open_Unit) a listing that can be
 /// followed while it grows: it is put in place, and grows there, from the moment the first of
 /// what was written reaches the file, when the stream's buffer fills as at a flush; a run
-/// killed after that leaves what it had written. Other units are left as they are. Returns
-/// Iostat_OK, or Iostat_Open with Fortran_Io_Message naming the file when the file cannot be
-/// put in place.
+/// killed after that leaves what it had written; one whose write failed before is never put
+/// in place (its writes and its close report the failure). Other units are left as they are.
+/// Returns Iostat_OK, or Iostat_Open with Fortran_Io_Message naming the file when the file
+/// cannot be put in place.
 int Follow_Unit(int unit);
 /// Takes a digest of the bytes of the file that `unit` reads in place, in one pass over it,
 /// so that Unit_File_Unchanged and Unit_File_Is tell a save that left its size and time as

@@ -245,8 +245,8 @@ void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patt
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                                   orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
     export_state.Export_Error = true;
-    export_state.Export_Error_Text = " Error opening the profile-decomposition file: " + name;
-    if (export_state.Export_Error_Text.size() > 150) export_state.Export_Error_Text.resize(150);
+    export_state.Export_Error_Text =
+        Message_Within(" Error opening the profile-decomposition file: " + name + Unit_Failure_Reason_Text(), 150);
     return;
   }
   (void)orvl::Unit_Write(unit, "(A)", "! Npoi  Neff x-unit");

@@ -155,7 +155,7 @@ void Write_Viewer_Files(Run_Type& run) {
     if (f.Host == ph)
       ok = orvl::Open_Unit(unit, f.Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == 0;
     if (!ok) {
-      Refuse(run.Read, " => Error opening the structure-viewer file: " + f.Name);
+      Refuse(run.Read, " => Error opening the structure-viewer file: " + f.Name + Unit_Failure_Reason_Text());
       break;
     }
     WRITE_VTL(run, ph, before, unit, f.Mode);
@@ -164,7 +164,6 @@ void Write_Viewer_Files(Run_Type& run) {
   }
   for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
     if (!orvl::Unit_Is_Connected(130 + ph)) continue;
-    Flush_Output_Unit(run.Messages, 130 + ph);
     Close_Output_Unit(run.Messages, 130 + ph);
   }
 }

@@ -53,7 +53,7 @@ struct Plot_Units {
       if (orvl::Open_Unit(*unit, *name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
         *unit = -1;
         run.Results.Results_Error = true;
-        run.Results.Results_Error_Text = " => Error opening file: " + *name;
+        run.Results.Results_Error_Text = " => Error opening file: " + *name + Unit_Failure_Reason_Text();
         WRITE_MESSAGE(run.Messages, run.Results.Results_Error_Text);
         return;
       }

@@ -1,5 +1,6 @@
 // Numbered units: connection, records, positioning and failures.
 #include "library/text/file_units.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/text_lines.hpp"
 #include "library/text/unit_write_failure.hpp"
 
@@ -271,6 +272,33 @@ TEST_F(File_Units_Test, OpenFailuresNameTheFile) {
   EXPECT_NE(Fortran_Io_Message().find("missing.txt"), std::string::npos);
 }
 
+
+// The reason of a file that cannot be opened to be written is kept for the caller's own
+// message, as that of a failed write: the system's words, or none for an output refused,
+// whose message says why.
+TEST_F(File_Units_Test, AFileThatCannotBeOpenedToBeWrittenKeepsItsReason) {
+  std::ofstream(dir / "plain") << "a file, not a folder\n";
+  if (::geteuid() == 0) {
+    fs::create_symlink(dir / "plain", dir / "theirs.out");
+    ASSERT_EQ(::lchown((dir / "theirs.out").c_str(), 65534, 65534), 0);
+  }
+  struct Case {
+    std::string Path;
+    Unit_Action Action;
+    const char* Reason;
+  };
+  std::vector<Case> cases{{Path("no_folder/run.out"), Unit_Action::Write, "No such file or directory"},
+                          {Path("plain/run.out"), Unit_Action::Readwrite, "Not a directory"}};
+  if (::geteuid() == 0) cases.push_back({Path("theirs.out"), Unit_Action::Write, ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    EXPECT_EQ(Open_Unit(14, c.Path, Unit_Status::Replace, c.Action), Iostat_Open);
+    EXPECT_EQ(Unit_Write_Failure_Reason(), c.Reason);
+    EXPECT_NE(Fortran_Io_Message().find(c.Path), std::string::npos) << Fortran_Io_Message();
+  }
+  EXPECT_EQ(Open_Replacing_Unit(14, Path("no_folder/run.kup")), Iostat_Open);
+  EXPECT_EQ(Unit_Write_Failure_Reason(), "No such file or directory");
+}
 TEST_F(File_Units_Test, AnInputThatIsNoFileIsRefusedAtOnceSayingWhatItIs) {
   // A FIFO that nobody writes would keep an open waiting, and a device of zeros a read.
   struct Case {
