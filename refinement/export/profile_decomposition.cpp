@@ -203,7 +203,7 @@ std::pair<std::int64_t, std::int64_t> Range_Of(const Limits_Type& limits, const 
 
 }  // namespace
 
-std::string Spr_File_Name(Model_Type& model, std::int32_t n) {
+std::string Spr_File_Name(const Model_Type& model, std::int32_t n) {
   const auto base = [&model](std::int32_t m) {
     const std::string given = orvl::Trim_Text(model.Pattern_Data_Set(m).SPR_File);
     return given.empty() ? orvl::Trim_Text(model.JOB_CODE) : given;

@@ -29,6 +29,7 @@
 #include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/results/atom_masses.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
@@ -351,13 +352,12 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   observed.Keep(p);  // the simulated counts are the observed pattern of the files only
   WRITE_SIMULATED_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Main, p);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
-  if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0)
+  if (Writes_Calculated_Pattern({run.Model, run.Main, run.Messages, p, 0}))
     WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, run.Final_Output.PLOT_YMAX(p));
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   if (p == 1)
     for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
-      const Fourier_Form fou = Form_Of(it.Fou);
-      if (Gives_Flipping_Ratios(run.Model.RUN_ITEMS.itypd) && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
+      if (Writes_Density_Files({run.Model, run.Main, run.Messages, p, ph})) {
         WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
         GEN_FOURIER_DENSITY(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages,
                             run.Structure_Factors, run.Export, run.Main, 1, ph, Atoms_Before(run.Model, ph),
@@ -381,9 +381,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   WRITE_PATTERN_FILES(run, p, nkv, nref, run.Final_Output.PLOT_YMIN(p), run.Final_Output.PLOT_YMAX(p));
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
-    const auto& phi = run.Model.Phase_Data_Set(ph).Items;
-    const Reflection_List irf = run.Model.Phase_Pattern_Data(ph, p).Items.Irf;
-    if (phi.Isy != Symmetry_Input::Symbol && (irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial))) {
+    if (Writes_Generated_Listings({run.Model, run.Main, run.Messages, p, ph})) {
       WRITE_MSTF(run.Model, run.Reflections, run.Read, run.Main, p, nref, ph);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
     }
