@@ -468,24 +468,21 @@ void EXPUT(Run_Type& run, std::int32_t) {
   LIST_CORRELATIONS(run.Limits, run.Model, run.Lsq, run.Codes);
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Refined(run.Model, p)) continue;
-    if (run.Model.Pattern_Data_Set(p).Items.Ipr == Intensity_Output::Profile_File_Job && run.Model.RUN_ITEMS.Cry == Run_Job::Profile)
+    if (Writes_Profile_Decomposition({run.Model, run.Main, run.Messages, p, 0}))
       WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, p, run.Model.Pattern_Data_Set(p).Items.NPTS);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     Add_Pattern_Background(run.Limits, run.Model, run.Patterns, run.Final_Output, p, observed);
   }
   bool tof_file = false;
-  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
-    const auto& it = run.Model.Pattern_Data_Set(p).Items;
-    if (!Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight) tof_file = true;
-  }
+  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p)
+    if (Writes_Tof_Resolution_Table({run.Model, run.Main, run.Messages, p, 0})) tof_file = true;
   if (tof_file) WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 0, 0);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   std::int32_t current = 1;
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Refined(run.Model, p)) continue;
     current = p;
-    const auto& it = run.Model.Pattern_Data_Set(p).Items;
-    if (!Pattern_Pass(run, p, !Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight, observed)) break;
+    if (!Pattern_Pass(run, p, Writes_Tof_Resolution_Table({run.Model, run.Main, run.Messages, p, 0}), observed)) break;
   }
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   Close_Output_Unit(run.Messages, Fourier_Unit);

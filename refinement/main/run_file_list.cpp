@@ -161,11 +161,6 @@ bool Anomalous_Difference(const Output_Place_Type& at) {
   return anm == Anomalous_Pattern::Difference || anm == Anomalous_Pattern::Simulated_Difference;
 }
 
-/// A measured pattern of a profile refinement.
-bool Profile_Pattern(const Output_Place_Type& at) {
-  return Run_Items(at).Cry == Run_Job::Profile && !at.Model.INTEGRATED_DATA(at.Pattern);
-}
-
 void Pair_Files(const Output_Place_Type& at, Names_Type& out) {
   for (std::int32_t r = 1; r <= Patterns(at.Model); ++r) {
     if (at.Model.Pattern_Data_Set(r).Items.Anm != Anomalous_Pattern::Reference) continue;
@@ -344,8 +339,7 @@ constexpr Output_File_Row Output_File_Rows[] = {
               (it.Bkg_Model == Background_Model::Fourier_Filtering && !at.Model.INTEGRATED_DATA(at.Pattern));
      },
      Background_File, "background/"},
-    {"resolution table of time of flight", S::Refined_Pattern,
-     [](P at) { return !Has_Resolution_File(Pattern_Items(at).Res) && Pattern_Items(at).Uni == X_Unit::Time_Of_Flight; },
+    {"resolution table of time of flight", S::Refined_Pattern, Writes_Tof_Resolution_Table,
      [](P, N out) { out.Add(Tof_Irf_File_Name); }, "WRITE_TOF_IRF_FILE"},
     {"Fourier coefficients", S::Refined_Pattern, [](P at) { return Writes_Fourier_File(Pattern_Items(at).Fou); },
      [](P at, N out) { Add_Option(at, C::Fourier, at.Pattern, 0, out); }, "final_output/"},
@@ -448,11 +442,9 @@ constexpr Output_File_Row Output_File_Rows[] = {
     {"reflections of each phase", S::Refined_Pattern_Phase,
      [](P at) { return Contributes(at) && Writes_Phase_Files(Pattern_Items(at).Ipr); },
      [](P at, N out) { Add_Option(at, C::Phase_Reflections, at.Pattern, at.Phase, out); }, "final_output/"},
-    {"profile decomposition (.spr)", S::Refined_Pattern,
-     [](P at) { return Run_Items(at).Cry == Run_Job::Profile && Pattern_Items(at).Ipr == Intensity_Output::Profile_File_Job; },
+    {"profile decomposition (.spr)", S::Refined_Pattern, Writes_Profile_Decomposition,
      [](P at, N out) { out.Add(Spr_File_Name(at.Model, at.Pattern)); }, "WRITE_SPR"},
-    {"profile files", S::Refined_Pattern,
-     [](P at) { return Profile_Pattern(at) && Writes_Profile_File(Pattern_Items(at).Prf); }, Profile_Files, "results/profile_file"},
+    {"profile files", S::Refined_Pattern, Writes_Profile_Files, Profile_Files, "WRITE_PATTERN_FILES"},
     {"magnetic structure factors", S::Refined_Pattern_Phase,
      [](P at) { return Writes_Generated_Listings(at) && Phase_Items(at).SAVE_MAG_STRF != 0; },
      [](P at, N out) { out.Add(Mstf_File_Name(orvl::Trim_Text(at.Model.JOB_CODE), at.Phase, at.Pattern)); }, "structure_factors/"},

@@ -27,6 +27,21 @@ bool Writes_Density_Files(const Output_Place_Type& at) {
 
 bool Writes_Calculated_Pattern(const Output_Place_Type& at) { return at.Messages.SEQ_SAVE_XY && at.Messages.SEQ_MODE > 0; }
 
+bool Writes_Profile_Files(const Output_Place_Type& at) {
+  return at.Model.RUN_ITEMS.Cry == Run_Job::Profile && Writes_Profile_File(at.Model.Pattern_Data_Set(at.Pattern).Items.Prf) &&
+         !at.Model.INTEGRATED_DATA(at.Pattern);
+}
+
+bool Writes_Profile_Decomposition(const Output_Place_Type& at) {
+  return at.Model.RUN_ITEMS.Cry == Run_Job::Profile &&
+         at.Model.Pattern_Data_Set(at.Pattern).Items.Ipr == Intensity_Output::Profile_File_Job;
+}
+
+bool Writes_Tof_Resolution_Table(const Output_Place_Type& at) {
+  const Pattern_Items_Type& it = at.Model.Pattern_Data_Set(at.Pattern).Items;
+  return !Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight;
+}
+
 bool Magnetic_Group_Phase(const Phase_Items_Type& it) {
   const Phase_Kind model = Model_Of(it.Jbt);
   return (model == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Magnetic_Group) ||

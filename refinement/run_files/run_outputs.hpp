@@ -41,6 +41,15 @@ bool Writes_Density_Files(const Output_Place_Type& at);
 /// pattern at.Pattern.
 bool Writes_Calculated_Pattern(const Output_Place_Type& at);
 
+/// The profile files of pattern at.Pattern in a profile refinement (.prf, .agr or the plot
+/// files, by Prf), for a measured pattern.
+bool Writes_Profile_Files(const Output_Place_Type& at);
+/// The profile decomposition (.spr) of pattern at.Pattern in a profile refinement.
+bool Writes_Profile_Decomposition(const Output_Place_Type& at);
+/// The look-up table of the resolution that a time-of-flight pattern without a resolution
+/// file writes.
+bool Writes_Tof_Resolution_Table(const Output_Place_Type& at);
+
 /// The phase is described by a magnetic group: magnetic space group, magnetic modes or
 /// superspace.
 bool Magnetic_Group_Phase(const Phase_Items_Type& it);
