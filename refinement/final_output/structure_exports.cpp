@@ -17,7 +17,7 @@
 #include "refinement/dims/export_state.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"

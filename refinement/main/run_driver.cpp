@@ -21,7 +21,7 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/final_output/final_output.hpp"

@@ -11,7 +11,12 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/job_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/release_limits.hpp"

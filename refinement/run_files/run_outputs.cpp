@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/job_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 
 namespace ks {

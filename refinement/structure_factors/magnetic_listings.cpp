@@ -13,7 +13,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/model_items.hpp"
