@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
 #include "console_programs.hpp"
 #include "failing_calls.hpp"
 #include "library/text/tests/output_fault_support.hpp"
@@ -97,7 +99,7 @@ const std::map<std::string, std::string>& Known_Failures() {
 }
 
 /// The words of the lines that say when a run was made and how long it took.
-constexpr const char* Timing_Words[] = {"Date", "Time", "time", "seconds", "minutes"};
+constexpr const char* Timing_Words[] = {"Date", "Time", "time", "seconds", "minutes", "hours"};
 
 /// A text with the digits of its dates, times and processor times made alike: two runs
 /// differ in them alone.
@@ -287,7 +289,14 @@ class Write_Fault_Sweep : public testing::TestWithParam<Sweep_Type> {
   /// Every test starts from the run without a failure.
   void SetUp() override {
     ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
-    root_ = fs::path(testing::TempDir()) / ("write_fault_sweep_" + Sweep_Name(GetParam()));
+    // A folder of this test's own: the two tests of a sweep, run at once by a parallel ctest
+    // (or by another checkout on the machine), must not lay out, run or remove in the same one.
+    const std::string name = std::string(testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string folder = (fs::path(testing::TempDir()) /
+                          ("write_fault_sweep_" + Sweep_Name(GetParam()) + "_" + name.substr(0, name.find('/')) + "_XXXXXX"))
+                             .string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr) << folder << ": " << std::strerror(errno);
+    root_ = folder;
     std::string refusal;
     ASSERT_NO_FATAL_FAILURE(Reference_Run(refusal));
     if (!refusal.empty()) GTEST_SKIP() << "The calls of a program cannot be traced and failed here: " << refusal;
