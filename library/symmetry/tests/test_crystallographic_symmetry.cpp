@@ -1351,6 +1351,25 @@ TEST_F(Symmetry, SettingSymbolsAsSgtbxWritesThemGiveItsOperators) {
   EXPECT_EQ(changed, 94);
 }
 
+TEST_F(Symmetry, OnlyASymbolWithADoubleGlideNamesOtherSettings) {
+  // B b e b names B b c b and B b a b, of other origins in origin choice 2: the second is
+  // the other reading, in either case of the letters; symbols without the double glide e
+  // (its settings written out among them) name none.
+  struct Case {
+    std::string_view symbol;
+    std::vector<std::string> others;  // the symbols of the other rows
+  };
+  const std::vector<Case> cases = {
+      {"B b e b", {"B B A B"}}, {"b b e b", {"B B A B"}}, {"B b c b", {}}, {"B b a b", {}},
+      {"C m c e", {}},          {"P m m m", {}},          {"F d -3 m", {}}, {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> others;
+    for (const int32_t row : Other_Double_Glide_Rows(c.symbol)) others.push_back(Trim_Text(Spgr_Info_Row(row).HM_Symbol));
+    EXPECT_EQ(others, c.others) << c.symbol;
+  }
+}
+
 TEST_F(Symmetry, ASettingSymbolWithAChangeOfBasisThatCannotBeAppliedIsRefusedNamingIt) {
   // A change to a larger cell (sgtbx builds a C-centred P 4/m m m from the first), one whose
   // new axes are not translations of the group (half a primitive cell, which sgtbx takes
