@@ -1941,13 +1941,15 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
   }
 
   const auto general = static_cast<float>(General_Multiplicity(group));
+  // The kinds of the operators serve the settling of every atom.
+  const std::shared_ptr<const Settling_Kinds_Type> kinds = Kept_Settling_Kinds(group);
   rows.notes.resize(atoms.Atoms.size());
   rows.copies.assign(atoms.Atoms.size(), 1);
   for (std::size_t r = 0; r < atoms.Atoms.size(); ++r) {
     Atom_Site_Type& atom = atoms.Atoms[r];
     // The file's occupancy is that of the site: copies closer than an atom allows are one.
     const Atom_Vector given = atom.Pos;
-    const Site_Settling_Type settled = Settle_Near_Special_Position(atom.Pos, atom.Occ, group, cell.Cr_Orth_cel);
+    const Site_Settling_Type settled = Settle_Near_Special_Position(atom.Pos, atom.Occ, group, cell.Cr_Orth_cel, *kinds);
     atom.Mult = Multiplicity_Of(atom.Pos, group);
     if (settled.moved > 0.0) {
       rows.notes[r] = Settled_Atom_Note(atom, given, settled);

@@ -129,6 +129,10 @@ void Reset_Group_And_Atoms(Space_Group_Type& group, Atom_Site_List_Type& atoms);
 /// aside).
 int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group);
 
+/// The kinds of the operators of the group (Settling_Kinds_Of), kept per thread with its
+/// site multiplicities: made once for a group, whatever the number of files that name it.
+std::shared_ptr<const Settling_Kinds_Type> Kept_Settling_Kinds(const Space_Group_Type& group);
+
 /// General multiplicity of the group, at least 1.
 int32_t General_Multiplicity(const Space_Group_Type& group);
 
