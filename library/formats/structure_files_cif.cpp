@@ -1602,10 +1602,21 @@ bool Listed_Operators(const std::vector<std::string_view>& operators, const std:
 /// four decimals (0.3333, 0.6667) lie within 5e-5 of it.
 constexpr float Written_Decimal_Tolerance = 1.0e-4f;
 
+/// std::round's value of v (halves away from zero, the sign kept: -0.3 gives -0): below
+/// 2^22 the whole part is taken by a conversion, exactly, which costs a few instructions
+/// where the call costs a call's worth; other values (and NaN) through std::round.
+float Rounded(float v) {
+  const float a = std::fabs(v);
+  if (!(a < 4194304.0f)) return std::round(v);
+  float whole = static_cast<float>(static_cast<int32_t>(a));
+  if (a - whole >= 0.5f) whole += 1.0f;
+  return std::copysign(whole, v);
+}
+
 /// The multiple of 1/12 nearest t, when t lies within the rounding of written decimals of
 /// it; nullopt otherwise.
 std::optional<float> Twelfths_Of_Decimal(float t) {
-  const float twelfths = std::round(12.0f * t);
+  const float twelfths = Rounded(12.0f * t);
   if (std::fabs(t - twelfths / 12.0f) > Written_Decimal_Tolerance) return std::nullopt;
   return twelfths / 12.0f;
 }
@@ -1615,17 +1626,17 @@ std::optional<float> Twelfths_Of_Decimal(float t) {
 /// nothing changes when every translation is already exact or one is not such a decimal.
 void Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::string>& exact,
                                 std::vector<std::string_view>& texts) {
+  // Nearly every loop writes its translations as fractions: told before anything is changed.
   bool changed = false;
-  std::vector<Sym_Op_Type> snapped = ops;
-  for (Sym_Op_Type& op : snapped)
-    for (float& t : op.Translation) {
+  for (const Sym_Op_Type& op : ops)
+    for (const float t : op.Translation) {
       const std::optional<float> twelfths = Twelfths_Of_Decimal(t);
       if (!twelfths) return;
       changed = changed || std::fabs(*twelfths - t) > 1.0e-6f;
-      t = *twelfths;
     }
   if (!changed) return;
-  ops = std::move(snapped);
+  for (Sym_Op_Type& op : ops)
+    for (float& t : op.Translation) t = *Twelfths_Of_Decimal(t);
   exact.clear();
   for (const Sym_Op_Type& op : ops) {
     std::string text;
@@ -1651,7 +1662,7 @@ std::vector<Real_Vector_3> Pure_Translations_Of(const std::vector<Sym_Op_Type>& 
   const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   for (const Sym_Op_Type& op : ops) {
     bool whole = true;
-    for (const float t : op.Translation) whole = whole && std::fabs(t - std::round(t)) <= 1.0e-4f;
+    for (const float t : op.Translation) whole = whole && std::fabs(t - Rounded(t)) <= 1.0e-4f;
     if (op.Rotation == identity && !whole) pure.push_back(op.Translation);
   }
   return pure;
