@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "library/text/rational_arithmetic.hpp"
+#include "library/rational/rational_arithmetic.hpp"
 
 namespace {
 

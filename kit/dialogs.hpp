@@ -115,6 +115,9 @@ void Put_Picture(int32_t field, const std::string& icon);
 /// its proportions kept. False, with the error state set naming the file and the field
 /// left as it was, when the file cannot be read or holds neither kind of picture.
 bool Put_Picture_File(int32_t field, const std::string& path);
+/// The same for a picture made in memory (PNG or BMP bytes, a drawing of the program's own),
+/// which no file holds; `name` is what Get_Picture gives.
+bool Put_Picture_Bytes(int32_t field, std::vector<uint8_t> bytes, const std::string& name);
 /// The icon or the file name that a picture field shows.
 std::string Get_Picture(int32_t field);
 

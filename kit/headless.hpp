@@ -18,6 +18,10 @@
 //   answer yes|no|ok|cancel            the answer of the box shown at this point
 //   answer escape|close                Escape, or the box closed by its frame: its last
 //                                      button (Cancel, else No, else OK)
+//   answer yes|no|ok|cancel if TEXT    the answer of the next box when its text holds TEXT
+//                                      (a question that a second run asks, "x.ps exists
+//                                      already"); passed over when another box comes, or
+//                                      when the program waits for its next event instead
 //   file NAME [NAME...] | folder NAME | colour R G B | cancel    answers of the selectors
 #pragma once
 #include <string>

@@ -10,7 +10,9 @@
 // event loop, so the program's pull loops and nested modal loops stay as they are.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/backend.hpp"
@@ -40,6 +42,16 @@ bool Headless_From_Environment();
 /// run it first writes the kit's record to standard output, a line "record: <line>" each,
 /// then it closes the kit. Does nothing when the kit was not started.
 void Finish_Kit_From_Environment();
+
+/// The top of a windowed program's main (`arguments` its command line, `name` the program's):
+/// starts the kit by Start_Kit_From_Environment, runs `run` (which gives the kit the program's
+/// resources first) through orvl::Program_Main and, however the run ended,
+/// Finish_Kit_From_Environment; returns the run's status. A stop asked for by a message box
+/// ends the run with its status; any other failure (the kit's and the library's fatal errors
+/// included) with "<name>: <message>" on the error stream, and status 1 (the library's error
+/// its own).
+int Window_Program_Main(const std::vector<std::string>& arguments, std::string_view name,
+                        const std::function<int()>& run);
 
 /// Lines recorded by the Qt backend that runs, in the form of Headless_Record: titles,
 /// menu states, status texts, dialogs shown and hidden, boxes and selectors with their

@@ -702,6 +702,23 @@ void Put_Picture(int32_t field, const std::string& icon) {
   f->Picture_File.clear();
 }
 
+namespace {
+
+/// Shows `bytes` in the picture field `f` under `name`; false, with the error state naming
+/// `what`, when they hold neither a PNG nor a BMP picture.
+bool Show_Picture(Field_Record& f, std::vector<uint8_t> bytes, const std::string& name, const std::string& what) {
+  int32_t width = 0, height = 0;
+  if (!Png_Size(bytes, width, height) && !Bmp_Size(bytes, width, height)) {
+    Set_Kit_Error(what + " is neither a PNG nor a BMP picture");
+    return false;
+  }
+  f.Text = name;
+  f.Picture_File = std::move(bytes);
+  return true;
+}
+
+}  // namespace
+
 bool Put_Picture_File(int32_t field, const std::string& path) {
   Clear_Kit_Error();
   Field_Record* f = Changing(field);
@@ -710,18 +727,17 @@ bool Put_Picture_File(int32_t field, const std::string& path) {
   std::vector<uint8_t> bytes;
   if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) bytes.clear();
-  int32_t width = 0, height = 0;
   if (bytes.empty()) {
     Set_Kit_Error("cannot read the picture file " + path);
     return false;
   }
-  if (!Png_Size(bytes, width, height) && !Bmp_Size(bytes, width, height)) {
-    Set_Kit_Error("the picture file " + path + " is neither a PNG nor a BMP picture");
-    return false;
-  }
-  f->Text = path;
-  f->Picture_File = std::move(bytes);
-  return true;
+  return Show_Picture(*f, std::move(bytes), path, "the picture file " + path);
+}
+
+bool Put_Picture_Bytes(int32_t field, std::vector<uint8_t> bytes, const std::string& name) {
+  Clear_Kit_Error();
+  Field_Record* f = Changing(field);
+  return f && Show_Picture(*f, std::move(bytes), name, "the picture " + name);
 }
 
 std::string Get_Picture(int32_t field) { return Get_Text(field); }

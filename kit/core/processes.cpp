@@ -11,11 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,21 +60,57 @@ std::vector<char*> Child_Environment() {
   return environment;
 }
 
-// A new file of our own in the temporary folder for a console program's output.
-std::string Output_File_Name() {
-  std::error_code ec;
-  std::string name = (fs::temp_directory_path(ec) / "kit_output_XXXXXX").string();
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return "/dev/null";
-  ::close(fd);
-  return name;
-}
+// The output of a started program, taken through a pipe while the program runs: no file
+// holds it on the way.
+class Output_Pipe {
+ public:
+  Output_Pipe() {
+    if (::pipe2(ends_, O_CLOEXEC) != 0) ends_[0] = ends_[1] = -1;
+    if (ends_[0] >= 0) ::fcntl(ends_[0], F_SETFL, ::fcntl(ends_[0], F_GETFL) | O_NONBLOCK);
+  }
+  ~Output_Pipe() {
+    for (int fd : ends_)
+      if (fd >= 0) ::close(fd);
+  }
+  Output_Pipe(const Output_Pipe&) = delete;
+  Output_Pipe& operator=(const Output_Pipe&) = delete;
+  bool Made() const { return ends_[0] >= 0; }
+  /// The end the program writes to (its standard output and error stream).
+  int Writing_End() const { return ends_[1]; }
+  /// Once the program is started: this process keeps only the end it reads.
+  void Started() {
+    if (ends_[1] >= 0) ::close(ends_[1]);
+    ends_[1] = -1;
+  }
+  /// Takes what the program wrote, waiting for it up to `milliseconds` (once the pipe is at
+  /// its end, the wait alone).
+  void Take(int milliseconds) {
+    if (ends_[0] < 0 || at_end_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+      return;
+    }
+    pollfd p{ends_[0], POLLIN, 0};
+    if (::poll(&p, 1, milliseconds) <= 0) return;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(ends_[0], buffer, sizeof buffer)) > 0) text_.append(buffer, static_cast<std::size_t>(n));
+    at_end_ = n == 0;
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  int ends_[2] = {-1, -1};
+  bool at_end_ = false;  // every program that held the writing end has closed it
+  std::string text_;
+};
 
 // Shows a console program's output in a text window titled with its name.
 int32_t Show_Output(const std::string& program, const std::string& output) {
   if (!Window_Exists(Main_Window)) return -1;
-  const int32_t window = Open_Viewer(output);
-  if (window >= 0) Set_Window_Title(window, fs::path(program).filename().string());
+  const int32_t window = Open_Viewer("");
+  if (window < 0) return window;
+  Put_Window_Text(window, output);
+  Set_Window_Title(window, fs::path(program).filename().string());
   return window;
 }
 
@@ -94,11 +129,7 @@ constexpr std::size_t Kept_Output = 64 * 1024;
 
 // The output of a program that was kept: passed on to our own standard output, its end kept
 // in `kept`.
-void Pass_On_Output(const std::string& file, std::string& kept) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  const std::string text = all.str();
+void Pass_On_Output(const std::string& text, std::string& kept) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
   kept = text.size() > Kept_Output ? text.substr(text.size() - Kept_Output) : text;
@@ -283,13 +314,15 @@ Run_Result Run_Program(const Run_Request& request) {
     return result;
   }
   const bool capture = request.Wait && !request.Hide && (request.Console || request.Keep_Output);
-  const std::string output = capture ? Output_File_Name() : "";
+  Output_Pipe output;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!request.Keep_Input) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (request.Hide || capture) {
-    posix_spawn_file_actions_addopen(&actions, 1, capture ? output.c_str() : "/dev/null",
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (capture && output.Made()) {
+    posix_spawn_file_actions_adddup2(&actions, output.Writing_End(), 1);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else if (request.Hide || capture) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
   if (!request.Folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.Folder.c_str());
@@ -301,6 +334,7 @@ Run_Result Run_Program(const Run_Request& request) {
   std::vector<char*> environment = Child_Environment();
   const int failed = ::posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
+  output.Started();
   if (failed != 0) {
     result.Message = "cannot start " + name + ": " + std::strerror(failed);
     Set_Kit_Error(result.Message);
@@ -322,17 +356,18 @@ Run_Result Run_Program(const Run_Request& request) {
       return result;
     }
     if (kit) Serve_Repaints(*kit);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (capture)
+      output.Take(100);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  // What the pipe still holds once the program has ended.
+  if (capture) output.Take(0);
   result.Finished = true;
   result.Exit_Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.Message = Ended_Message(name, status);
-  if (capture && request.Console && kit) result.Output_Window = Show_Output(name, output);
-  if (capture && !request.Console) Pass_On_Output(output, result.Output);
-  if (capture && output != "/dev/null") {
-    std::error_code ec;
-    fs::remove(output, ec);
-  }
+  if (capture && request.Console && kit) result.Output_Window = Show_Output(name, output.Text());
+  if (capture && !request.Console) Pass_On_Output(output.Text(), result.Output);
   if (!result.Message.empty()) Set_Kit_Error(result.Message);
   return result;
 }

@@ -99,6 +99,17 @@ bool Is_Answer(const std::string& word) {
   return word == "answer" || word == "file" || word == "folder" || word == "colour" || word == "cancel";
 }
 
+/// "answer W if TEXT": the answer of a box whose text holds TEXT, should one be shown there.
+bool Is_Answer_If_Asked(const std::vector<std::string>& w) {
+  return w.size() >= 4 && w[0] == "answer" && w[2] == "if";
+}
+
+/// Passes over the answers of questions that did not come (lines "answer W if TEXT" before
+/// the next event): the program waits for its next message, so none of them is asked.
+void Pass_Answers_Not_Asked(Script& script) {
+  while (script.More() && Is_Answer_If_Asked(Words(script.Line()))) script.Take();
+}
+
 Event_Type Parse_Event(Headless_State& s, Script& script) {
   const std::string line = script.Line();
   Event_Type e;
@@ -190,6 +201,9 @@ Event_Type Parse_Event(Headless_State& s, Script& script) {
 std::optional<Event_Type> Next_Event(Headless_State& s, bool wait) {
   Script script(s);
   for (;;) {
+    // A peek leaves them: the question may still come once the program has looked.
+    if (wait) Pass_Answers_Not_Asked(script);
+    else if (script.More() && Is_Answer_If_Asked(Words(script.Line()))) return std::nullopt;
     if (!script.More()) {
       if (!wait) return std::nullopt;
       throw Kit_Failure(s.Origin + ": the script ended while the program waits for a message");
@@ -224,10 +238,22 @@ const char* Icon_Word(Box_Icon icon) {
   }
 }
 
-// The answer line that must follow a box or selector; Kit_Failure when it does not.
+// The answer line that must follow a box or selector; Kit_Failure when it does not. Before
+// a box of text `asked`, a line "answer W if TEXT" answers it when its text holds TEXT, and
+// is passed over when it does not (it answers another question, which did not come).
 std::vector<std::string> Answer_Line(Headless_State& s, const std::string& what,
-                                     std::initializer_list<const char*> words) {
+                                     std::initializer_list<const char*> words,
+                                     const std::string* asked = nullptr) {
   Script script(s);
+  while (asked && script.More()) {
+    const std::vector<std::string> w = Words(script.Line());
+    if (!Is_Answer_If_Asked(w)) break;
+    if (asked->find(Rest(script.Line(), 3)) != std::string::npos) {
+      script.Take();
+      return {w[0], w[1]};
+    }
+    script.Take();
+  }
   if (!script.More()) throw Kit_Failure(s.Origin + ": the script ended without an answer to " + what);
   const std::vector<std::string> w = Words(script.Line());
   for (const char* word : words) {
@@ -241,7 +267,7 @@ std::vector<std::string> Answer_Line(Headless_State& s, const std::string& what,
 
 Box_Answer Show_Box(Headless_State& s, const Box_Request& box) {
   const std::string what = "box \"" + box.Title + ": " + box.Text + "\"";
-  const std::vector<std::string> w = Answer_Line(s, what, {"answer"});
+  const std::vector<std::string> w = Answer_Line(s, what, {"answer"}, &box.Text);
   const std::string word = w.size() > 1 ? w[1] : "";
   struct Choice {
     const char* Word;

@@ -9,6 +9,7 @@
 // of a change.
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -75,6 +76,7 @@
 #include "kit/qt.hpp"
 #include "kit/qt/qt_gl.hpp"
 #include "kit/qt/qt_views.hpp"
+#include "kit/system.hpp"
 #include "kit/windows.hpp"
 
 namespace kit::qt {
@@ -1186,8 +1188,13 @@ void Sync_Field(Qt_State& s, int32_t dialog, int32_t id, Field_View& view, const
     case Field_Kind::Picture: {
       auto* label = static_cast<QLabel*>(w);
       // A picture file is told apart from the icon of the same name, and from an earlier
-      // version of itself, by its size in bytes.
-      const QString key = f.Picture_File.empty() ? text : text + "|" + QString::number(f.Picture_File.size());
+      // version of itself, by a digest of its bytes.
+      const QString key =
+          f.Picture_File.empty()
+              ? text
+              : text + "|" +
+                    QString::number(std::hash<std::string_view>{}(std::string_view(
+                        reinterpret_cast<const char*>(f.Picture_File.data()), f.Picture_File.size())));
       if (label->property("kit_icon").toString() != key) {
         if (f.Picture_File.empty()) {
           const QPixmap pixmap = Icon_Pixmap(f.Text);
@@ -2280,11 +2287,14 @@ bool Save_Screenshot(int32_t window, const std::string& path, int32_t min_pixels
                   " pixels off its background)");
     return false;
   }
-  if (!image.save(QString::fromStdString(path), "PNG")) {
-    Set_Kit_Error("cannot write " + path);
+  // Encoded in memory and written as every file of the kit is: whole, or the earlier file kept.
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+    Set_Kit_Error("cannot encode the picture of window " + std::to_string(window) + " for " + path);
     return false;
   }
-  return true;
+  return Write_File(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), "picture file");
 }
 
 }  // namespace kit

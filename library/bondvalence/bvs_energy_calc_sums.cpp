@@ -11,6 +11,7 @@
 #include "library/bondvalence/bvs_energy_calc_internal.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/unit_write_failure.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 
@@ -39,7 +40,8 @@ int Open_Summary(std::optional<std::string_view> filecod) {
   const std::string name = BVS_Summary_File_Name(filecod);
   const int unit = Find_Free_Unit_Number();
   if (unit < 0 || Open_Unit(unit, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
-    bvs_detail::Bond_Valence_Error().Set(" The bond-valence summary file cannot be opened: " + name);
+    bvs_detail::Bond_Valence_Error().Set(" The bond-valence summary file cannot be opened: " +
+                                         (unit < 0 ? name : Fortran_Io_Message()));
     return -1;
   }
   (void)Write_Record(unit, "  Subroutine Calc_BVS (Tamsen-Brasko, version: March-2005)");
@@ -262,7 +264,10 @@ void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external,
   Index_Lines(lun, gii, gii_a, gii_b, gii_c);
   if (sum_unit >= 0) {
     Index_Lines(sum_unit, gii, gii_a, gii_b, gii_c);
-    (void)Close_Unit(sum_unit);
+    // A summary that did not all reach its file is an error, as one that could not be opened.
+    if (Close_Unit(sum_unit) != Iostat_OK)
+      bvs_detail::Bond_Valence_Error().Set(" The bond-valence summary file cannot be written: " +
+                                           BVS_Summary_File_Name(filecod) + " (" + Unit_Write_Failure_Reason() + ")");
   }
   if (info) *info = Fortran_Write("(A,F7.2)", " Normalized   GII(c): ", gii_c);
 }

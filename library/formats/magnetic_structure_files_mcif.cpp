@@ -320,6 +320,14 @@ class Mcif_Reader {
   }
   /// The end of the messages that point into the file.
   std::string In_File() const { return ", MCIF file " + name_; }
+  /// " at line N" and the file.
+  std::string At_Line(int32_t line) const { return " at line " + std::to_string(line) + In_File(); }
+  /// The end of a message about a row: its line and the file, then its text, which a long
+  /// message may cut.
+  std::string At_Row(const Loop_Row& row) const { return At_Line(row.Line) + ", in line: " + row.Text; }
+  /// Reads the operator text of `row` ("x,y+1/2,-z"); false, with the message naming the
+  /// field that does not read, the line and the file, for a damaged one ("x+3/--1").
+  bool Operator_Of_Row(const Loop_Row& row, std::string_view text, Sym_Op_Type& op);
 
   bool Scan();
   bool Item(const std::string& word, const std::string& value, int32_t line);
@@ -330,8 +338,6 @@ class Mcif_Reader {
   /// one; an empty value (no column, a short row), "?" and "." are the default.
   CIF_Number_Kind Row_Number(const Loop_Table& t, const Loop_Row& row, int32_t c, float& v, float& s,
                              std::string& fault) const;
-  /// " at line N" and the file.
-  std::string At_Line(int32_t line) const { return " at line " + std::to_string(line) + In_File(); }
   /// The line that closes the text field opened on line k; 0 after a failure.
   int32_t Text_Field_End(int32_t k);
   /// Reads the loop whose "loop_" is on line k; its last line, 0 after a failure.
@@ -346,8 +352,8 @@ class Mcif_Reader {
   bool Separate_Operators(const Loop_Table& rows);
   bool Combined_Operators(const Loop_Table& rows, const std::vector<Centring>& centrings);
   bool Is_Group(const Loop_Table& rows, bool centred);
-  bool Read_Operator(const std::string& row, const std::string& text, Sym_Op_Type& op, int32_t& sign);
-  void Representations();
+  bool Read_Operator(const Loop_Row& row, const std::string& text, Sym_Op_Type& op, int32_t& sign);
+  bool Representations();
   bool Propagation_Vectors();
   bool Atoms();
   bool Moments();
@@ -607,22 +613,31 @@ bool Mcif_Reader::Scan() {
   return true;
 }
 
-bool Mcif_Reader::Read_Operator(const std::string& row, const std::string& text, Sym_Op_Type& op, int32_t& sign) {
-  const std::string t = Trim_Text(Remove_Blanks(text));
-  const std::size_t comma = t.rfind(',');
-  if (comma == std::string::npos || List_Read(t.substr(comma + 1), sign) != Iostat_OK || std::abs(sign) != 1)
-    return Fail(" Error reading the time inversion in line: " + row);
-  Read_Sym_Op_Text(t.substr(0, comma), 1, op.Rotation, op.Translation);
-  if (Symmetry_Error) return Fail(" Error reading the symmetry operator in line: " + row);
+bool Mcif_Reader::Operator_Of_Row(const Loop_Row& row, std::string_view text, Sym_Op_Type& op) {
+  if (const std::string refusal = Operator_Text_Refusal(text); !refusal.empty())
+    return Fail(" Error reading the symmetry operator: " + refusal + At_Row(row));
+  Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation);
+  if (Symmetry_Error) return Fail(" Error reading the symmetry operator" + At_Row(row));
   return true;
 }
 
-/// The moment rotation of an mx,my,mz text.
+bool Mcif_Reader::Read_Operator(const Loop_Row& row, const std::string& text, Sym_Op_Type& op, int32_t& sign) {
+  const std::string t = Trim_Text(Remove_Blanks(text));
+  const std::size_t comma = t.rfind(',');
+  if (comma == std::string::npos || List_Read(t.substr(comma + 1), sign) != Iostat_OK || std::abs(sign) != 1)
+    return Fail(" Error reading the time inversion" + At_Row(row));
+  return Operator_Of_Row(row, t.substr(0, comma), op);
+}
+
+/// The moment rotation of an mx,my,mz text; false for a text that does not read as three
+/// fields of moment components ("mx,my,mzz").
 bool Moment_Rotation_Of(const std::string& text, Int_Matrix_3x3& rot) {
   std::string t = text;
   std::replace(t.begin(), t.end(), 'm', ' ');
+  t = Trim_Text(Remove_Blanks(t));
+  if (!Operator_Text_Fault(t).empty()) return false;
   Real_Vector_3 ignored{};
-  Read_Sym_Op_Text(Trim_Text(Remove_Blanks(t)), 1, rot, ignored);
+  Read_Sym_Op_Text(t, 1, rot, ignored);
   return !Symmetry_Error;
 }
 
@@ -660,13 +675,13 @@ bool Mcif_Reader::Separate_Operators(const Loop_Table& rows) {
     const Loop_Row& row = rows.Rows[i];
     int32_t sign = 0;
     if (List_Read(Value(row, c_sign), sign) != Iostat_OK || std::abs(sign) != 1)
-      return Fail(" Error reading the time inversion in line: " + row.Text);
+      return Fail(" Error reading the time inversion" + At_Row(row));
     const std::string xyz = Trim_Text(Remove_Blanks(Value(row, c_xyz)));
     g_.Sym_Op_Texts[i] = Cut(xyz, Mag_Op_Text_Length);
     g_.MSym_Ops[i].Phase = static_cast<float>(sign);
-    Read_Sym_Op_Text(xyz, 1, g_.Sym_Ops[i].Rotation, g_.Sym_Ops[i].Translation);
-    if (Symmetry_Error || !Moment_Part(Value(row, c_m), g_, i))
-      return Fail(" Error reading the symmetry operator in line: " + row.Text);
+    if (!Operator_Of_Row(row, xyz, g_.Sym_Ops[i])) return false;
+    if (!Moment_Part(Value(row, c_m), g_, i))
+      return Fail(" Error reading the moment operator " + Value(row, c_m) + At_Row(row));
   }
   return true;
 }
@@ -678,7 +693,7 @@ bool Mcif_Reader::Centring_List(std::vector<Centring>& list) {
   for (const Loop_Row& row : centrings_.Rows) {
     Sym_Op_Type op;
     int32_t sign = 0;
-    if (!Read_Operator(row.Text, Value(row, c_xyz), op, sign)) return false;
+    if (!Read_Operator(row, Value(row, c_xyz), op, sign)) return false;
     if (!Is_Integral_Vector(op.Translation)) {
       list.push_back({Reduce_Mod_One(op.Translation), sign});
     } else if (sign == 1 && !identity) {
@@ -702,10 +717,11 @@ bool Mcif_Reader::Combined_Operators(const Loop_Table& rows, const std::vector<C
     const Loop_Row& row = rows.Rows[i];
     const std::string xyz = Trim_Text(Remove_Blanks(Value(row, c_xyz)));
     int32_t s = 0;
-    if (!Read_Operator(row.Text, xyz, g_.Sym_Ops[i], s)) return false;
+    if (!Read_Operator(row, xyz, g_.Sym_Ops[i], s)) return false;
     g_.Sym_Op_Texts[i] = Cut(xyz.substr(0, xyz.rfind(',')), Mag_Op_Text_Length);
     g_.MSym_Ops[i].Phase = static_cast<float>(s);
-    if (!Moment_Part(Value(row, c_m), g_, i)) return Fail(" Error reading the symmetry operator in line: " + row.Text);
+    if (!Moment_Part(Value(row, c_m), g_, i))
+      return Fail(" Error reading the moment operator " + Value(row, c_m) + At_Row(row));
   }
   std::size_t next = n;
   for (std::size_t k = 1; k < centrings.size(); ++k) {
@@ -782,8 +798,8 @@ bool Mcif_Reader::Identity_Only() {
     const int32_t c = t.Any_Column(Plain_Operator_Names);
     for (const Loop_Row& row : t.Rows) {
       Sym_Op_Type op;
-      Read_Sym_Op_Text(Trim_Text(Remove_Blanks(Value(row, c))), 1, op.Rotation, op.Translation);
-      if (Symmetry_Error || op.Rotation != Identity_3 || !Is_Integral_Vector(op.Translation)) {
+      if (!Operator_Of_Row(row, Trim_Text(Remove_Blanks(Value(row, c))), op)) return false;
+      if (op.Rotation != Identity_3 || !Is_Integral_Vector(op.Translation)) {
         return Fail(" No magnetic symmetry operators, while the symmetry loop of line " + std::to_string(t.Line) +
                     " gives more than x,y,z" + In_File());
       }
@@ -817,7 +833,7 @@ bool Mcif_Reader::Operators() {
   return Centring_List(centrings) && Combined_Operators(*rows, centrings) && Is_Group(*rows, centrings_.Line > 0);
 }
 
-void Mcif_Reader::Representations() {
+bool Mcif_Reader::Representations() {
   const std::size_t n = irreps_.Rows.size();
   g_.N_Irreps = irreps_.Count();
   g_.Irrep_Id.assign(n, {});
@@ -836,18 +852,25 @@ void Mcif_Reader::Representations() {
     g_.Irrep_Id[i] = Cut(Value(row, c_id), 15);
     if (g_.Irrep_Id[i] == "?") {
       g_.N_Irreps = 0;
-      return;
+      return true;
     }
+    // A count not given ("?", ".") is 0; one damaged ("8x") is refused, not read as 0.
+    bool damaged = false;
     auto integer = [&](int32_t c) {
-      int32_t value = 0;
-      return c >= 0 && List_Read(Value(row, c), value) == Iostat_OK ? value : 0;
+      const std::string word = Value(row, c);
+      if (c < 0 || word.empty() || word == "?" || word == ".") return 0;
+      const std::optional<int32_t> value = Read_CIF_Integer(word);
+      damaged = damaged || !value;
+      return value.value_or(0);
     };
     g_.Irrep_Dim[i] = integer(c_dim);
     g_.Small_Irrep_Dim[i] = integer(c_small);
     g_.Irrep_Modes_Number[i] = integer(c_modes);
+    if (damaged) return Fail(" Error reading the dimensions of the irreducible representation" + At_Row(row));
     g_.Irrep_Direction_Type[i] = Cut(Value(row, c_direction), 20);
     g_.Irrep_Action[i] = Cut(Value(row, c_action), 20);
   }
+  return true;
 }
 
 /// The three components of a propagation vector written as one value: in brackets or
@@ -899,7 +922,7 @@ bool Mcif_Reader::Propagation_Vectors() {
       for (int32_t c : c_axis) parts.push_back(Value(row, c));
     }
     if (parts.size() != 3 || std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); }))
-      return Fail(" Error reading the propagation vector in line: " + row.Text);
+      return Fail(" Error reading the propagation vector" + At_Row(row));
     const std::string text = Trim_Text(Remove_Blanks(parts[0] + "a," + parts[1] + "b," + parts[2] + "c"));
     std::array<std::array<float, 3>, 3> m{};
     Get_Symbol_Matrix(text, m, {'a', 'b', 'c'});
@@ -990,8 +1013,7 @@ bool Mcif_Reader::Moments() {
     const Loop_Row& row = moments_.Rows[i];
     const std::string number = Fortran_Write("(i4)", static_cast<int32_t>(i + 1));
     if (row.Values.size() != moments_.Names.size()) {
-      return Fail(" Error reading magnetic moment #" + number +
-                  " -> 4-5 items expected in this line: 'Label mx my mz', read: " + row.Text);
+      return Fail(" Error reading magnetic moment #" + number + " -> 4-5 items expected: 'Label mx my mz'" + At_Row(row));
     }
     Real_Vector_3 m{}, s{};
     for (std::size_t k = 0; k < 3; ++k) {
@@ -1095,8 +1117,7 @@ void Mcif_Reader::Read() {
   if (!Operators()) return;
   Complete_Magnetic_Group_From_Operators(g_);
   if (Err_MagSym) return;
-  Representations();
-  if (!Propagation_Vectors() || !Atoms() || !Moments()) return;
+  if (!Representations() || !Propagation_Vectors() || !Atoms() || !Moments()) return;
   Constraints();
   Atom_Types();
   Form_Factors();

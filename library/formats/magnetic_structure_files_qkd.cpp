@@ -305,6 +305,16 @@ bool Qkd_Reader::Read_Msym(int32_t& k) {
       return false;
     }
     s_.MSym_Op_Texts[Slot(n_ops_)][Slot(j_op)] = Strip_Text(Cut(From_Column(Lower(j), 5), Mag_Op_Text_Length));
+    std::string text = s_.MSym_Op_Texts[Slot(n_ops_)][Slot(j_op)];
+    Trailing_Number(text);
+    Int_Matrix_3x3 m{};
+    int32_t number = 0;
+    Read_MSym_Op_Text(text, m, number);
+    if (Symmetry_Error) {
+      Set_Err_MagSym(" Error reading symmetry: the magnetic operator " + Strip_Text(From_Column(Lower(j), 5)) +
+                     " cannot be read at line " + std::to_string(j));
+      return false;
+    }
   }
   n_msym_read_ = j_op;
   return true;
@@ -516,6 +526,11 @@ bool Qkd_Reader::Read_Line(int32_t& k) {
     return Read_Shubnikov(k);
   } else if (Starts(l, "symm")) {
     if (shubnikov_given_ || Slot(n_ops_ + 1) >= s_.Sym_Op_Texts.size()) return true;
+    // A damaged operator would be read as another one: refused at its line.
+    if (const std::string refusal = Operator_Text_Refusal(From_Column(l, 5)); !refusal.empty()) {
+      Set_Err_MagSym(" Error reading symmetry: SYMM: " + refusal + " at line " + std::to_string(k));
+      return false;
+    }
     ++n_ops_;
     s_.Sym_Op_Texts[Slot(n_ops_)] = Strip_Text(Cut(From_Column(l, 5), Mag_Op_Text_Length));
     msym_enabled_ = basr_enabled_ = true;

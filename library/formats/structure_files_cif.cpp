@@ -1001,6 +1001,7 @@ bool Operator_Without_Time_Reversal(std::string_view text, Int_Matrix_3x3& r, Re
   if (last == std::string_view::npos) return false;
   const std::string_view reversal = Strip_View(text.substr(last + 1));
   if (reversal != "+1" && reversal != "-1" && reversal != "1") return false;
+  if (!Operator_Text_Fault(text.substr(0, last)).empty()) return false;
   Read_Sym_Op_Text(text.substr(0, last), 1, r, t, true);
   const bool read = !Symmetry_Error;
   Clear_Symmetry_Error();
@@ -1018,8 +1019,12 @@ bool Magnetic_Operators_Of(const CIF_Window& w, std::vector<std::string>& owned,
   if (Report_Truncation(w, operations)) return false;
   std::vector<Real_Vector_3> centrings{{0.0f, 0.0f, 0.0f}};
   const auto refuse = [&](const CIF_Token& value) {
-    Set_Formats_Error(" => The magnetic operator '" + std::string(Strip_View(value.text)) +
-                      "' cannot be read" + Line_Reference(value.line));
+    // The field that does not read is named, when it is one of the operator's.
+    const std::string_view text = Strip_View(value.text);
+    const std::string field = Operator_Text_Fault(text.substr(0, text.rfind(',')));
+    const bool named = !field.empty() && field != Trim_Text(text.substr(0, text.rfind(',')));
+    Set_Formats_Error(" => The magnetic operator '" + std::string(text) + "' cannot be read" +
+                      (named ? " (" + field + ")" : std::string()) + Line_Reference(value.line));
     return false;
   };
   if (const CIF_Loop* loop = Loop_With(w, Magnetic_Centring_Name)) {
@@ -1064,26 +1069,29 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
   operators.clear();
   owned.clear();
   last_line = 0;
-  auto add = [&](const CIF_Token& value) {
-    const std::string_view stripped = Strip_View(value.text).substr(0, CIF_Operator_Length);
+  // A damaged operator ("-x,1/2+y,abc/2-z") is refused at its line: the loop would build
+  // no group, and the symbols would stand for it without a word.
+  auto add = [&](const CIF_Token& value, std::string_view name) {
+    const std::string_view whole = Strip_View(value.text);
+    const std::string_view stripped = whole.substr(0, CIF_Operator_Length);
     const std::string_view text = stripped.substr(0, Len_Trim(stripped));
-    if (text.empty() || text == "?" || text == ".") return;
+    if (text.empty() || text == "?" || text == ".") return true;
+    if (!Operator_Text_Read(whole, name, value.line)) return false;
     operators.emplace_back(text);
     last_line = value.line;
+    return true;
   };
   for (std::string_view name : Operator_Names) {
     if (const CIF_Loop* loop = Loop_With(w, name)) {
       if (Report_Truncation(w, loop)) return false;
       const int32_t column = loop->Column(name);
       operators.reserve(loop->Rows());
-      for (std::size_t row = 0; row < loop->Rows(); ++row) add(loop->At(row, column));
+      for (std::size_t row = 0; row < loop->Rows(); ++row)
+        if (!add(loop->At(row, column), name)) return false;
       return true;
     }
     for (std::size_t k = 0; k < w.items.size(); ++k)
-      if (Same_Name(w.Item_Name(k), name)) {
-        add(w.Item_Value(k));
-        return true;
-      }
+      if (Same_Name(w.Item_Name(k), name)) return add(w.Item_Value(k), name);
   }
   if (!Magnetic_Operators_Of(w, owned, last_line)) return false;
   operators.assign(owned.begin(), owned.end());

@@ -11,7 +11,7 @@
 #include "library/formats/structure_files_cif_forms.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/math/error_state.hpp"
-#include "library/numerics/console_io.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"

@@ -37,6 +37,11 @@ std::string Line_Reference(int32_t line);
 /// from a file lie outside the physical range of Cell_Parameters_Fault.
 bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_t line);
 
+/// False, with the error state set naming the field that does not read, `what` (the
+/// keyword or item that gives the operator) and the line, when `text` is no operator text
+/// of three fields: a damaged operator ("-x,1/2+y,abc/2-z") would build another group.
+bool Operator_Text_Read(std::string_view text, std::string_view what, int32_t line);
+
 /// Line `number` (from 1) of `lines`; an empty line outside them.
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number);
 

@@ -60,6 +60,13 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
   return false;
 }
 
+bool Operator_Text_Read(std::string_view text, std::string_view what, int32_t line) {
+  const std::string refusal = Operator_Text_Refusal(text);
+  if (refusal.empty()) return true;
+  Set_Formats_Error(" => " + std::string(what) + ": " + refusal + Line_Reference(line));
+  return false;
+}
+
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number) {
   static const std::string none;
   if (number < 1 || static_cast<std::size_t>(number) > lines.size()) return none;

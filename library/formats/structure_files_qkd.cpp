@@ -106,16 +106,19 @@ int32_t Count_Heads(const std::vector<std::string>& lines, int32_t first, int32_
   return count;
 }
 
-/// Operator texts of the GEN or SYMM lines of the range, from column `column` on.
-std::vector<std::string> Operator_Lines(const std::vector<std::string>& lines, int32_t first, int32_t last,
-                                        std::string_view head, std::size_t column) {
-  std::vector<std::string> texts;
+/// Operator texts of the GEN or SYMM lines of the range, from column `column` on; false,
+/// with the error state set naming the line, when one is damaged.
+bool Operator_Lines(const std::vector<std::string>& lines, int32_t first, int32_t last, std::string_view head,
+                    std::size_t column, std::vector<std::string>& texts) {
+  texts.clear();
   for (int32_t i = first; i <= last; ++i) {
     const std::string& line = Line_Of(lines, i);
     if (Lower_Head(line, head.size()) != head) continue;
-    texts.push_back(Trim_Text(Lower_Case(Columns(line, column, line.size())).substr(0, Operator_Text_Length)));
+    const std::string text = Columns(line, column, line.size());
+    if (!Operator_Text_Read(text, Upper_Case(Trim_Text(line.substr(0, column - 1))), i)) return false;
+    texts.push_back(Trim_Text(Lower_Case(text).substr(0, Operator_Text_Length)));
   }
-  return texts;
+  return true;
 }
 
 /// Whether the position, Biso, occupancy, moment, charge and anisotropic values of `atom`
@@ -453,10 +456,12 @@ void Read_QKD_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
                                cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
   if (!Formats_Error) {
     Group_From_Symbol_And_Cell(symbol, false, values, group);
-  } else if (Count_Heads(lines, first, last, "gen") > 0) {
-    Group_From_Operators(Operator_Lines(lines, first, last, "gen", 5), "gen", group);
+  } else if (std::vector<std::string> texts; Count_Heads(lines, first, last, "gen") > 0) {
+    if (!Operator_Lines(lines, first, last, "gen", 5, texts)) return;
+    Group_From_Operators(texts, "gen", group);
   } else if (Count_Heads(lines, first, last, "symm") > 0) {
-    Group_From_Operators(Operator_Lines(lines, first, last, "symm", 6), "fix", group);
+    if (!Operator_Lines(lines, first, last, "symm", 6, texts)) return;
+    Group_From_Operators(texts, "fix", group);
   } else {
     return;
   }

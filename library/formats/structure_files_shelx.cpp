@@ -1,7 +1,8 @@
 // structure_files_shelx.cpp
 // The SHELX .ins/.res reader: TITL, CELL, ZERR, LATT, SYMM, SFAC, UNIT and FVAR,
-// and the atom lines with fixed parameters, free-variable occupancies,
-// anisotropic U values on continuation lines and riding hydrogen atoms.
+// and the atom cards with fixed parameters, free-variable occupancies, isotropic or
+// anisotropic U values and riding hydrogen atoms. A card goes on over the lines that end
+// in "=", broken at any word: it is read whole before its words are taken.
 #include <algorithm>
 #include <cmath>
 
@@ -20,8 +21,6 @@ namespace {
 constexpr std::size_t Symm_Text_Length = 80;
 constexpr std::size_t Operator_Length = 60;
 constexpr std::size_t Atom_Line_Length = 80;
-constexpr int32_t Atom_Word_Slots = 15;
-constexpr std::size_t Atom_Word_Length = 30;
 constexpr int32_t Sfac_Slots = 15;
 constexpr std::size_t Sfac_Name_Length = 2;
 constexpr int32_t Max_Listed_Values = 15;
@@ -46,10 +45,114 @@ bool Is_Instruction(const std::string& word) {
   return std::find(Instruction_Names.begin(), Instruction_Names.end(), key) != Instruction_Names.end();
 }
 
-/// The values of an atom line from its third word on, and of the continuation line of its
-/// anisotropic values.
-constexpr std::array<std::string_view, 4> Shelx_Value_Names = {"x", "y", "z", "occupancy"};
-constexpr std::array<std::string_view, 4> Shelx_Continued_Names = {"U33", "U23", "U13", "U12"};
+/// One word of a card and the line it stands on.
+struct Card_Word {
+  std::string text;
+  int32_t line = 0;
+};
+
+/// The lines of a SHELX file read as cards: a line that ends in "=" (before a "!" comment)
+/// goes on in the next line, at any word. A title and a remark are text and go on nowhere.
+/// Each card is held whole at its first line, without its comments, the "=" replaced by a
+/// blank and the lines that continue it left blank, so that every line keeps its number.
+class Shelx_Cards {
+ public:
+  explicit Shelx_Cards(const std::vector<std::string>& lines) : lines_(lines), cards_(lines.size()), last_(lines.size(), 0) {
+    const auto n = static_cast<int32_t>(lines.size());
+    for (int32_t i = 1; i <= n;) {
+      int32_t j = i;
+      std::string card = Part(j, std::string::npos);
+      while (Continued(j) && j < n) card += " " + Part(++j, std::string::npos);
+      if (Continued(j) && j == n) cut_short_ = j;
+      cards_[Slot(i)] = std::move(card);
+      last_[Slot(i)] = j;
+      i = j + 1;
+    }
+  }
+
+  /// The cards, each at the number of its first line.
+  const std::vector<std::string>& Lines() const { return cards_; }
+
+  /// The cards of the instruction `name` (four letters, which the first word of each card
+  /// begins with), each at the number of its first line; every other line blank. A remark
+  /// or a CIF item that holds the name ("REM cell from ...", "_symmetry_space_group_name")
+  /// is no instruction.
+  std::vector<std::string> Lines(std::string_view name) const {
+    std::vector<std::string> found(cards_.size());
+    for (std::size_t i = 0; i < cards_.size(); ++i)
+      if (Upper_Case(Adjust_Left(cards_[i]).substr(0, name.size())) == name) found[i] = cards_[i];
+    return found;
+  }
+
+  /// The words of the card at line `i` (blank-separated) with their lines, each line of
+  /// the card cut to `cut` characters first; none at a line that continues a card.
+  std::vector<Card_Word> Words(int32_t i, std::size_t cut = std::string::npos) const {
+    std::vector<Card_Word> words;
+    if (i < 1 || static_cast<std::size_t>(i) > lines_.size()) return words;
+    for (int32_t j = i; j <= last_[Slot(i)]; ++j) {
+      const std::string part = Part(j, cut);
+      for (std::size_t at = part.find_first_not_of(' '); at != std::string::npos;) {
+        const std::size_t stop = part.find(' ', at);
+        words.push_back({part.substr(at, stop - at), j});
+        at = stop == std::string::npos ? stop : part.find_first_not_of(' ', stop);
+      }
+    }
+    return words;
+  }
+
+  /// The line of the first word after the first of the card at line `i` that is `word`
+  /// (the word a reader of the card names); `i` when there is none.
+  int32_t Line_Of_Word(int32_t i, std::string_view word) const {
+    const std::vector<Card_Word> words = Words(i);
+    for (std::size_t k = 1; k < words.size(); ++k)
+      if (words[k].text == Trim_Text(word)) return words[k].line;
+    return i;
+  }
+
+  /// The line of an "=" that ends the file, so that the card it continues is cut short;
+  /// 0 when there is none.
+  int32_t Cut_Short() const { return cut_short_; }
+
+ private:
+  /// Whether line `j` is a title or a remark, text to its end.
+  bool Text_Line(int32_t j) const {
+    const std::string head = Upper_Case(Adjust_Left(Line_Of(lines_, j)).substr(0, 4));
+    return head == "TITL" || head.substr(0, 3) == "REM";
+  }
+
+  /// Line `j` without its "!" comment (a title or a remark whole).
+  std::string_view Body(int32_t j) const {
+    const std::string& line = Line_Of(lines_, j);
+    return Text_Line(j) ? std::string_view(line) : std::string_view(line).substr(0, line.find('!'));
+  }
+
+  /// Whether line `j` ends in "=" and is no text.
+  bool Continued(int32_t j) const {
+    const std::string_view body = Body(j);
+    const std::size_t length = Len_Trim(body);
+    return length > 0 && body[length - 1] == '=' && !Text_Line(j);
+  }
+
+  /// Line `j` without its comment, cut to `cut` characters, without its trailing blanks
+  /// and the "=" that continues it.
+  std::string Part(int32_t j, std::size_t cut) const {
+    std::string part = Trim_Text(Body(j).substr(0, cut));
+    if (Continued(j) && !part.empty() && part.back() == '=') part.pop_back();
+    return part;
+  }
+
+  const std::vector<std::string>& lines_;
+  std::vector<std::string> cards_;
+  std::vector<int32_t> last_;  // the last line of the card that begins at each line, 0 elsewhere
+  int32_t cut_short_ = 0;
+};
+
+/// The values of an atom card from its third word on: position, occupancy, then the
+/// isotropic U or the six anisotropic ones.
+constexpr std::array<std::string_view, 10> Shelx_Value_Names = {"x",   "y",   "z",   "occupancy", "U11",
+                                                                "U22", "U33", "U23", "U13",       "U12"};
+/// The counts of words of an atom card: 5 to 8, or 12 with the anisotropic U values.
+constexpr int32_t Anisotropic_Words = 12;
 
 /// The single number of a word; false when the word is not exactly one number.
 bool Word_Number(const std::string& word, float& value, int32_t& integer) {
@@ -69,89 +172,80 @@ struct Line_Numbers {
   int32_t n = 0;
 };
 
-/// The numbers after an instruction; `start` moves to its line when they read cleanly.
+/// The numbers after an instruction; `start` moves to its card when they read cleanly.
 /// A word among them that is no number (before a comment) sets the error state naming the
-/// instruction, the word and the line.
-Line_Numbers Instruction_Numbers(const std::vector<std::string>& lines, int32_t& start, int32_t end,
-                                 std::string_view name) {
+/// instruction, the word and its line.
+Line_Numbers Instruction_Numbers(const Shelx_Cards& cards, int32_t& start, int32_t end, std::string_view name) {
   Line_Numbers r;
   const int32_t from = start;
   std::string rest;
+  const std::vector<std::string> lines = cards.Lines(name);
   Read_Keyword_Values(lines, start, end, name, r.v, r.i, r.n, ' ', rest);
   if (!Text_Error) return r;
   if (const Non_Number_Word_Type bad = First_Non_Number_Word(rest, true); bad.Place > 0)
     Set_Formats_Error(" => " + std::string(name) + " " + bad.Word + " is not a number" +
-                      Line_Reference(Find_Keyword_Line(lines, from, end, name)));
+                      Line_Reference(cards.Line_Of_Word(Find_Keyword_Line(lines, from, end, name), bad.Word)));
   return r;
 }
 
-/// The atom of one line, or false when the line is not an atom line. An atom line
-/// (label and scattering-factor number) with a number that is not finite is an
-/// error, not a line to pass over: `bad` is set with the error state.
-bool Atom_Of_Line(const std::vector<std::string>& lines, int32_t i, const std::vector<std::string>& sfac,
-                  Atom_Site_Type& atom, bool& bad) {
-  const std::string line = Line_Of(lines, i).substr(0, Atom_Line_Length);
-  if (Is_Blank(line)) return false;
-  std::vector<std::string> words(Atom_Word_Slots);
-  int32_t count = 0;
-  Split_Words(line, words, count, Atom_Word_Length);
-  if (count < 5 || count > 9) return false;
-  if (Is_Instruction(words[0])) return false;
-
-  std::array<float, 9> w{};
-  std::array<bool, 9> number{};
-  std::array<int32_t, 9> integer{};
-  for (int32_t k = 2; k <= count; ++k)
-    number[Slot(k)] = Word_Number(words[Slot(k)], w[Slot(k)], integer[Slot(k)]);
-  const int32_t index = integer[1];
-  if (!number[1] || index < 1 || index > static_cast<int32_t>(sfac.size())) return false;
-  for (int32_t k = 2; k <= count; ++k)
-    if (Non_Finite_Number_Word(Trim_Text(words[Slot(k)]))) {
-      Set_Formats_Error(" => Atom " + Trim_Text(words[0]) + " has a value that is not a finite number" +
-                        Line_Reference(i));
-      bad = true;
-      return false;
-    }
-
-  // A word the atom line reads that is no number ("0.5x", "abc", "0.5.3") is refused at its
-  // line: the atom would otherwise be passed over as a line of no atom.
-  const auto refuse = [&](std::string_view name, std::string_view word, int32_t line) {
-    Set_Formats_Error(" => Atom " + Trim_Text(words[0]) + ": " + std::string(name) + " " + std::string(word) +
-                      " is not a number" + Line_Reference(line));
+/// The atom of the card at line `i`, or false when the card is no atom card. An atom card
+/// (a label that is no instruction and a scattering-factor number) with a number that is
+/// not finite or a word that is no number, or of a count of words that is no atom's, is
+/// an error, not a card to pass over: `bad` is set with the error state.
+bool Atom_Of_Card(const Shelx_Cards& cards, int32_t i, const std::vector<std::string>& sfac, Atom_Site_Type& atom,
+                  bool& bad) {
+  const std::vector<Card_Word> words = cards.Words(i, Atom_Line_Length);
+  const auto count = static_cast<int32_t>(words.size());
+  if (count < 5 || Is_Instruction(words[0].text)) return false;
+  const std::string label = Trim_Text(words[0].text);
+  const auto refuse = [&](const std::string& what, int32_t line) {
+    Set_Formats_Error(" => Atom " + label + what + Line_Reference(line));
     bad = true;
     return false;
   };
-  const int32_t read_to = count <= 6 ? count : count <= 8 ? 7 : 8;
-  for (int32_t k = 3; k <= read_to; ++k) {
-    if (number[Slot(k)]) continue;
-    const std::string name = k <= 6 ? std::string(Shelx_Value_Names[Slot(k - 2)]) : count == 9 ? (k == 7 ? "U11" : "U22") : "U";
-    return refuse(name, Trim_Text(words[Slot(k)]), i);
+  float value = 0.0f;
+  int32_t index = 0;
+  if (!Word_Number(words[1].text, value, index)) {
+    // In a file that names its scattering factors, a card whose position reads is an atom's
+    // whose scattering-factor number is damaged: passed over, the atom would be lost
+    // without a word. (A file of another kind, without SFAC, holds no atom cards.)
+    if (std::all_of(sfac.begin(), sfac.end(), [](const std::string& name) { return Is_Blank(name); })) return false;
+    for (int32_t k = 3; k <= 5; ++k)
+      if (!Word_Number(words[Slot(k)].text, value, index)) return false;
+    return refuse(": the scattering-factor number " + words[1].text + " is not a number", words[1].line);
   }
-  std::array<float, 4> next{};
-  if (count == 9) {
-    if (static_cast<std::size_t>(i) >= lines.size()) return false;
-    Line_Numbers r;
-    GETNUM(Line_Of(lines, i + 1), r.v, r.i, r.n);
-    if (Text_Error) {
-      const Non_Number_Word_Type word = First_Non_Number_Word(Line_Of(lines, i + 1));
-      if (word.Place >= 1 && word.Place <= 4)
-        return refuse(Shelx_Continued_Names[Slot(word.Place)], word.Word, i + 1);
-    }
-    if (r.n != 4) return false;
-    std::copy_n(r.v.begin(), 4, next.begin());
+  if (index < 1 || index > static_cast<int32_t>(sfac.size())) return false;
+  const int32_t sfac_index = index;
+  for (int32_t k = 3; k <= count; ++k)
+    if (Non_Finite_Number_Word(Trim_Text(words[Slot(k)].text)))
+      return refuse(" has a value that is not a finite number", words[Slot(k)].line);
+  // A card broken or cut where it should not be gives another count: the atom would be
+  // passed over or read with the wrong values.
+  if (count > 8 && count != Anisotropic_Words)
+    return refuse(" has " + std::to_string(count - 2) + " values: an atom has 3 to 6, or 10 with its U values", i);
+
+  // A word the atom card reads that is no number ("0.5x", "abc", "0.5.3") is refused at its
+  // line.
+  std::array<float, Anisotropic_Words> w{};
+  const int32_t read_to = count == 8 ? 7 : count;
+  for (int32_t k = 3; k <= read_to; ++k) {
+    if (Word_Number(words[Slot(k)].text, w[Slot(k)], index)) continue;
+    const std::string name = k == 7 && count < Anisotropic_Words ? "U" : std::string(Shelx_Value_Names[Slot(k - 2)]);
+    return refuse(": " + name + " " + Trim_Text(words[Slot(k)].text) + " is not a number", words[Slot(k)].line);
   }
 
   Init_Atom(atom);
-  atom.Label = Trim_Text(Trim_Text(words[0]).substr(0, 4));
-  atom.Chem_Symbol = Chem_Symbol_Of(Adjust_Left(sfac[Slot(index)]), "");
+  atom.Label = Trim_Text(label.substr(0, 4));
+  atom.Chem_Symbol = Chem_Symbol_Of(Adjust_Left(sfac[Slot(sfac_index)]), "");
   atom.Pos = {w[2], w[3], w[4]};
   atom.Aniso_Kind = "u_ij";
   if (count >= 6) atom.Occ = w[5];
   if (count == 7 || count == 8) {
     atom.Ueq = w[6];
     atom.Thermal_Kind = "isotr";
-  } else if (count == 9) {
-    atom.Aniso = {w[6], w[7], next[0], next[3], next[2], next[1]};
+  } else if (count == Anisotropic_Words) {
+    // Read as U11 U22 U33 U23 U13 U12, kept as U11 U22 U33 U12 U13 U23.
+    atom.Aniso = {w[6], w[7], w[8], w[11], w[10], w[9]};
     atom.Thermal_Kind = "aniso";
   }
   return true;
@@ -217,76 +311,74 @@ void Lattice_Texts(int32_t code, std::vector<std::string>& texts) {
   }
 }
 
-}  // namespace
+/// One SYMM card: its operator text and its line.
+struct Symm_Card {
+  std::string text;
+  int32_t line = 0;
+};
 
-void Get_SHELX_Title(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::string& title) {
-  Read_Keyword_Text(lines, start, end, "TITL", title);
-  title = Trim_Text(title);
-}
-
-void Get_SHELX_Cell(const std::vector<std::string>& lines, int32_t& start, int32_t end, Cell_Parameters& cell,
-                    Cell_Parameters* sigmas, float* wavelength, int32_t* z) {
+void Cell_Of_Cards(const Shelx_Cards& cards, int32_t& start, int32_t end, Cell_Parameters& cell,
+                   Cell_Parameters* sigmas, float* wavelength, int32_t* z) {
   cell = {};
   if (sigmas) *sigmas = {};
   if (wavelength) *wavelength = 0.0f;
   if (z) *z = 0;
-  const Line_Numbers c = Instruction_Numbers(lines, start, end, "CELL");
+  const Line_Numbers c = Instruction_Numbers(cards, start, end, "CELL");
   if (c.n == 7) {
     if (wavelength) *wavelength = c.v[0];
     std::copy_n(c.v.begin() + 1, 6, cell.begin());
   }
-  const Line_Numbers e = Instruction_Numbers(lines, start, end, "ZERR");
+  const Line_Numbers e = Instruction_Numbers(cards, start, end, "ZERR");
   if (e.n == 7) {
     if (z) *z = e.i[0];
     if (sigmas) std::copy_n(e.v.begin() + 1, 6, sigmas->begin());
   }
 }
 
-void Get_SHELX_Lattice(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& code) {
-  const Line_Numbers r = Instruction_Numbers(lines, start, end, "LATT");
+void Lattice_Of_Cards(const Shelx_Cards& cards, int32_t& start, int32_t end, int32_t& code) {
+  const Line_Numbers r = Instruction_Numbers(cards, start, end, "LATT");
   code = r.n == 1 ? r.i[0] : 1;
 }
 
-void Get_SHELX_Symmetry(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
-                        std::vector<std::string>& texts) {
-  count = 0;
-  texts.clear();
+std::vector<Symm_Card> Symmetry_Of_Cards(const Shelx_Cards& cards, int32_t& start, int32_t end) {
+  std::vector<Symm_Card> found;
+  const std::vector<std::string> lines = cards.Lines("SYMM");
   int32_t from = start;
   for (;;) {
     int32_t line = from;
     std::string text;
     Read_Keyword_Text(lines, line, end, "SYMM", text);
     // A search that found nothing leaves the line and gives a blank text.
-    const bool found = line != from || !Is_Blank(text) || (line <= end && Keyword_Line(lines, line, "SYMM"));
-    if (!found || line < from || line > end) break;
-    texts.push_back(Trim_Text(text.substr(0, Symm_Text_Length)));
-    ++count;
+    const bool hit = line != from || !Is_Blank(text) || (line <= end && Keyword_Line(lines, line, "SYMM"));
+    if (!hit || line < from || line > end) break;
+    found.push_back({Trim_Text(text), line});
     from = line + 1;
     start = from;
     if (from > end) break;
   }
+  return found;
 }
 
-void Get_SHELX_Content(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
-                       std::vector<std::string>& names, std::vector<float>* amounts) {
+void Content_Of_Cards(const Shelx_Cards& cards, int32_t& start, int32_t end, int32_t& count,
+                      std::vector<std::string>& names, std::vector<float>* amounts) {
   count = 0;
   names.clear();
   if (amounts) amounts->clear();
   std::string text;
-  Read_Keyword_Text(lines, start, end, "SFAC", text);
+  Read_Keyword_Text(cards.Lines("SFAC"), start, end, "SFAC", text);
   std::vector<std::string> words(Sfac_Slots);
   int32_t n = 0;
   if (!Is_Blank(text)) Split_Words(text, words, n);
   count = std::clamp(n, 0, Sfac_Slots);
   for (int32_t k = 1; k <= count; ++k) names.push_back(Trim_Text(words[Slot(k)]));
   if (!amounts) return;
-  const Line_Numbers u = Instruction_Numbers(lines, start, end, "UNIT");
+  const Line_Numbers u = Instruction_Numbers(cards, start, end, "UNIT");
   for (int32_t k = 1; k <= std::min(u.n, Max_Listed_Values); ++k) amounts->push_back(u.v[Slot(k)]);
 }
 
-void Get_SHELX_Free_Variables(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
-                              std::vector<float>& values) {
-  const Line_Numbers r = Instruction_Numbers(lines, start, end, "FVAR");
+void Free_Variables_Of_Cards(const Shelx_Cards& cards, int32_t& start, int32_t end, int32_t& count,
+                             std::vector<float>& values) {
+  const Line_Numbers r = Instruction_Numbers(cards, start, end, "FVAR");
   values.assign(static_cast<std::size_t>(Max_Listed_Values), r.n >= 1 ? 0.0f : 1.0f);
   if (r.n < 1) {
     count = 1;
@@ -296,63 +388,124 @@ void Get_SHELX_Free_Variables(const std::vector<std::string>& lines, int32_t& st
   std::copy_n(r.v.begin(), count, values.begin());
 }
 
-void Get_SHELX_Atoms(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t n_free_variables,
-                     const std::vector<float>& free_variables, const std::vector<std::string>& sfac_names,
-                     const Cell_Type& cell, Atom_Site_List_Type& atoms) {
+void Atoms_Of_Cards(const Shelx_Cards& cards, int32_t start, int32_t end, int32_t n_free_variables,
+                    const std::vector<float>& free_variables, const std::vector<std::string>& sfac_names,
+                    const Cell_Type& cell, Atom_Site_List_Type& atoms) {
   atoms.Atom_Count = 0;
   atoms.Atoms.clear();
   std::vector<Atom_Site_Type> read;
   Atom_Site_Type atom;
-  const Line_Range range(lines, start, end);
+  const Line_Range range(cards.Lines(), start, end);
   bool bad = false;
   for (int32_t i = range.First(); i <= range.Last() && !bad; ++i)
-    if (Atom_Of_Line(lines, i, sfac_names, atom, bad)) read.push_back(atom);
+    if (Atom_Of_Card(cards, i, sfac_names, atom, bad)) read.push_back(atom);
   if (bad) return;
   Decode_Atoms(read, n_free_variables, free_variables, cell);
   atoms.Atom_Count = static_cast<int32_t>(read.size());
   atoms.Atoms = std::move(read);
 }
 
+/// False, with the error state set, when the last card of the file is continued by an
+/// "=" that nothing follows: a file cut short.
+bool Cards_Whole(const Shelx_Cards& cards) {
+  if (cards.Cut_Short() == 0) return true;
+  Set_Formats_Error(" => The card ends in = but the file ends: it is cut short" + Line_Reference(cards.Cut_Short()));
+  return false;
+}
+
+}  // namespace
+
+void Get_SHELX_Title(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::string& title) {
+  Read_Keyword_Text(lines, start, end, "TITL", title);
+  title = Trim_Text(title);
+}
+
+void Get_SHELX_Cell(const std::vector<std::string>& lines, int32_t& start, int32_t end, Cell_Parameters& cell,
+                    Cell_Parameters* sigmas, float* wavelength, int32_t* z) {
+  Cell_Of_Cards(Shelx_Cards(lines), start, end, cell, sigmas, wavelength, z);
+}
+
+void Get_SHELX_Lattice(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& code) {
+  Lattice_Of_Cards(Shelx_Cards(lines), start, end, code);
+}
+
+void Get_SHELX_Symmetry(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
+                        std::vector<std::string>& texts) {
+  texts.clear();
+  for (const Symm_Card& card : Symmetry_Of_Cards(Shelx_Cards(lines), start, end))
+    texts.push_back(Trim_Text(card.text.substr(0, Symm_Text_Length)));
+  count = static_cast<int32_t>(texts.size());
+}
+
+void Get_SHELX_Content(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
+                       std::vector<std::string>& names, std::vector<float>* amounts) {
+  Content_Of_Cards(Shelx_Cards(lines), start, end, count, names, amounts);
+}
+
+void Get_SHELX_Free_Variables(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
+                              std::vector<float>& values) {
+  Free_Variables_Of_Cards(Shelx_Cards(lines), start, end, count, values);
+}
+
+void Get_SHELX_Atoms(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t n_free_variables,
+                     const std::vector<float>& free_variables, const std::vector<std::string>& sfac_names,
+                     const Cell_Type& cell, Atom_Site_List_Type& atoms) {
+  const Shelx_Cards cards(lines);
+  if (!Cards_Whole(cards)) {
+    atoms.Atom_Count = 0;
+    atoms.Atoms.clear();
+    return;
+  }
+  Atoms_Of_Cards(cards, start, end, n_free_variables, free_variables, sfac_names, cell, atoms);
+}
+
 void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell_Type& cell,
                       Space_Group_Type& group, Atom_Site_List_Type& atoms, std::optional<std::string_view> car_type) {
   Reset_Group_And_Atoms(group, atoms);
   const int32_t n = Line_Range(lines, 1, n_lines).Last();
+  const std::vector<std::string> kept(lines.begin(), lines.begin() + std::max(n, 0));
+  const Shelx_Cards cards(kept);
+  if (!Cards_Whole(cards)) return;
   int32_t start = 1;
 
   Cell_Parameters values{}, sigmas{};
-  Get_SHELX_Cell(lines, start, n, values, &sigmas);
+  Cell_Of_Cards(cards, start, n, values, &sigmas, nullptr, nullptr);
   if (Formats_Error) return;  // a word of CELL or ZERR that is no number
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell,
                    car_type ? *car_type : "A", Cell_Vector{sigmas[0], sigmas[1], sigmas[2]},
                    Cell_Vector{sigmas[3], sigmas[4], sigmas[5]});
 
   int32_t lattice = 1;
-  Get_SHELX_Lattice(lines, start, n, lattice);
+  Lattice_Of_Cards(cards, start, n, lattice);
   if (Formats_Error) return;
 
+  // A damaged operator would build another group without a word: it is refused at its line.
+  // Its blanks go before it is cut to its length, which they would fill.
   std::vector<std::string> texts;
-  int32_t count = 0;
-  Get_SHELX_Symmetry(lines, start, n, count, texts);
-  for (auto& t : texts) t = Trim_Text(t.substr(0, Operator_Length));
+  for (const Symm_Card& card : Symmetry_Of_Cards(cards, start, n)) {
+    if (!Operator_Text_Read(card.text, "SYMM", card.line)) return;
+    texts.push_back(Trim_Text(Remove_Blanks(card.text).substr(0, Operator_Length)));
+  }
   Lattice_Texts(lattice, texts);
   Group_From_Operators(texts, "gen", group);
 
   std::vector<std::string> sfac;
-  Get_SHELX_Content(lines, start, n, count, sfac);
+  int32_t count = 0;
+  Content_Of_Cards(cards, start, n, count, sfac, nullptr);
   for (auto& name : sfac) name = Trim_Text(name.substr(0, Sfac_Name_Length));
   sfac.resize(static_cast<std::size_t>(Sfac_Slots));
 
   int32_t n_free = 1;
   std::vector<float> fv;
   const bool error_before = Formats_Error;
-  Get_SHELX_Free_Variables(lines, start, n, n_free, fv);
+  Free_Variables_Of_Cards(cards, start, n, n_free, fv);
   if (Formats_Error && !error_before) return;
   n_free = std::min(n_free, Kept_Free_Variables);
   fv.resize(static_cast<std::size_t>(Kept_Free_Variables));
 
   const bool earlier_error = Formats_Error;
-  Get_SHELX_Atoms(lines, start, n, n_free, fv, sfac, cell, atoms);
-  if (Formats_Error && !earlier_error) return;  // an atom line that cannot be taken
+  Atoms_Of_Cards(cards, start, n, n_free, fv, sfac, cell, atoms);
+  if (Formats_Error && !earlier_error) return;  // an atom card that cannot be taken
 
   for (Atom_Site_Type& atom : atoms.Atoms) {
     atom.Mult = Multiplicity_Of(atom.Pos, group);

@@ -5,8 +5,9 @@
 // atoms occupy in the unit cell.
 //
 // Binary numbers are little-endian, written field by field without record
-// markers. A writer that cannot open its file sets Export_Error and
-// Export_Error_Message; nothing in the module clears them.
+// markers. A writer that cannot open or write its file whole sets Export_Error and
+// Export_Error_Message (the file and the reason); nothing in the module clears them. A file
+// that could not be written whole keeps its earlier text.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -352,7 +352,7 @@ void Update_Current_Instrm_File(const std::string& file_name, const Matrix_3<flo
     std::ostream& backup = backup_file.Stream();
     for (const auto& l : lines) backup << Pad_Text(l, Definition_Line_Length) << '\n';
     if (!backup_file.Close()) {
-      Set_Err_Instrm_Data("Error opening the backup file: " + name + ".bak");
+      Set_Err_Instrm_Data("Error writing the backup file: " + name + ".bak (" + backup_file.Why() + ")");
       return;
     }
   }
@@ -386,7 +386,7 @@ void Update_Current_Instrm_File(const std::string& file_name, const Matrix_3<flo
   padded.reserve(lines.size());
   for (const auto& l : lines) padded.push_back(Pad_Text(l, Definition_Line_Length));
   std::string why;
-  if (!Replace_File(name, padded, why)) Set_Err_Instrm_Data("Error updating the file: " + name);
+  if (!Replace_File(name, padded, why)) Set_Err_Instrm_Data("Error updating the file: " + name + " (" + why + ")");
 }
 
 void Get_Frame_Image(int32_t frame, int32_t code, const SXTAL_Numor_Type& numor,

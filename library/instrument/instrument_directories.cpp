@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "library/instrument/instrument.hpp"
-#include "library/numerics/system_utilities.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/path_names.hpp"
+#include "library/text/system_utilities.hpp"
 
 namespace orvl {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/magnetic/magnetic_symmetry_internal.hpp"
-#include "library/numerics/system_utilities.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/system_utilities.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {

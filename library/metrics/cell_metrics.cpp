@@ -6,12 +6,12 @@
 #include "library/metrics/cell_parameters_range.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics_internal.hpp"
 #include "library/numerics/geometry_3d.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -243,11 +243,7 @@ void Set_Cell_Metrics(const Cell_Vector& lengths, const Cell_Vector& angles, Cel
 std::string Cell_Parameters_Fault(const Cell_Vector& lengths, const Cell_Vector& angles, std::size_t* parameter) {
   static constexpr const char* Edge_Names[] = {"a", "b", "c"};
   static constexpr const char* Angle_Names[] = {"alpha", "beta", "gamma"};
-  auto text = [](float x) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(x));
-    return std::string(buffer);
-  };
+  auto text = [](float x) { return C_Real_Text(x, 'g', 6); };
   for (std::size_t k = 0; k < 3; ++k) {
     const float x = lengths[k];
     if (!std::isfinite(x) || x <= 0.0f || x > Max_Cell_Edge) {

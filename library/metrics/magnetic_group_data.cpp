@@ -577,7 +577,8 @@ void Write_Magnetic_Database_Bin() {
   orvl::Rewritten_File out_file(Magnetic_Database_Bin_Name);
   std::ostream& out = out_file.Stream();
   if (!out_file.Is_Open()) {
-    Set_Magnetic_Error(" Error opening for writing the data base: " + std::string(Magnetic_Database_Bin_Name));
+    Set_Magnetic_Error(" Error opening for writing the data base: " + std::string(Magnetic_Database_Bin_Name) + " (" +
+                       out_file.Why() + ")");
     return;
   }
   Put_Point_Operators(out, PointOp_Symbol, PointOp_Xyz, PointOp_Matrix);
@@ -600,7 +601,9 @@ void Write_Magnetic_Database_Bin() {
     Put_Description(out, g, BNS_Description(g));
     if (Magnetic_Type[g] == 4) Put_Description(out, g, OG_Description(g));
   }
-  if (!out_file.Close()) Set_Magnetic_Error(" Error writing the data base: " + std::string(Magnetic_Database_Bin_Name));
+  if (!out_file.Close())
+    Set_Magnetic_Error(" Error writing the data base: " + std::string(Magnetic_Database_Bin_Name) + " (" + out_file.Why() +
+                       ")");
 }
 
 void Read_Magnetic_Database_Bin() {

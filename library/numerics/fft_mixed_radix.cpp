@@ -13,10 +13,10 @@
 #include <string>
 
 #include "library/math/error_state.hpp"
-#include "library/numerics/console_io.hpp"
 #include "library/numerics/fft.hpp"
 #include "library/numerics/fft_internal.hpp"
 #include "library/numerics/fft_short_lines.hpp"
+#include "library/text/console_io.hpp"
 
 namespace orvl {
 

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "library/numerics/console_io.hpp"
 #include "library/numerics/random_deviates.hpp"
 #include "library/simulated_annealing/simulated_annealing_internal.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"

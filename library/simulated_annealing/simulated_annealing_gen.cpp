@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "library/numerics/console_io.hpp"
 #include "library/simulated_annealing/simulated_annealing.hpp"
 #include "library/simulated_annealing/simulated_annealing_internal.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -20,7 +20,8 @@ std::string Log_File(std::string_view log_name) { return Trim_Text(log_name) + "
 
 void Log_Failure(const std::string& file) {
   SAnn_Error = true;
-  SAnn_Error_Mess = " => The annealing log file " + file + " cannot be written";
+  // The unit's own words follow: the file and the reason.
+  SAnn_Error_Mess = " => The annealing log file " + file + " cannot be written: " + Fortran_Io_Message();
 }
 
 /// Work arrays of one run of the conventional driver.

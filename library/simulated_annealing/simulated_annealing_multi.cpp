@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "library/numerics/console_io.hpp"
 #include "library/simulated_annealing/simulated_annealing.hpp"
 #include "library/simulated_annealing/simulated_annealing_internal.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"

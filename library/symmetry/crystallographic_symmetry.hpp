@@ -471,6 +471,16 @@ bool Is_Digit(std::string_view text);
 void Read_Sym_Op_Text(std::string_view text, int32_t start, Int_Matrix_3x3& rotation);
 void Read_Sym_Op_Text(std::string_view text, int32_t start, Int_Matrix_3x3& rotation,
                       Real_Vector_3& translation, bool check_determinant = true);
+/// The field of an operator text that does not read as a coordinate of a triplet, for a
+/// reader that refuses the text naming it: a damaged term ("abc/2-z", "1x/2", "x+3/--1"),
+/// the text itself when a field is blank or missing, what follows the third field when
+/// there is more; empty when the text is three fields that read.
+std::string Operator_Text_Fault(std::string_view text);
+/// What a reader says of an operator text whose field Operator_Text_Fault names: "the
+/// operator field abc/2-z cannot be read", or "the operator x,y cannot be read" for a field
+/// missing (a field cut to 40 characters, so that a message keeps room for its line and
+/// file); empty when the text reads.
+std::string Operator_Text_Refusal(std::string_view text);
 /// Reads a magnetic-part text ("msym -u,v,-w, 1") into its matrix and trailing number.
 void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& number,
                        bool check_determinant = false);

@@ -3,9 +3,12 @@
 // texts, symmetry codes "_n.abc", vector texts, orbits of position texts, and the
 // writer of real matrices with fractional coefficients.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <unordered_map>
 
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -22,69 +25,149 @@ namespace {
 
 bool Is_Letter_xyz(char c) { return c == 'x' || c == 'X' || c == 'y' || c == 'Y' || c == 'z' || c == 'Z'; }
 
-int Column_Of_Letter(char c) {
-  switch (c) {
-    case 'x': case 'X': return 0;
-    case 'y': case 'Y': return 1;
-    default: return 2;
-  }
-}
-
-/// The largest whole part and denominator of a translation number: longer runs of
+/// The largest whole part, denominator or coefficient of an operator text: longer runs of
 /// digits mean no translation and make the operator text wrong.
 constexpr int32_t Max_Translation_Term = 999999999;
 
-/// State of one field of an operator text while it is read.
-struct Field_Reader {
-  int sign = 1;
-  int coefficient = 1;
-  float numerator = 0.0f;
-  bool decimal_point = false;
-  bool slash = false;
-  int decimals = 0;
-  int32_t denominator = 0;
-  bool content = false;
-  bool has_number = false;
-  int number_sign = 1;
-  bool too_long = false;   // a whole part or denominator beyond Max_Translation_Term
+/// The largest magnitude of an element of an operator's matrix: the rotations of groups
+/// in any cell a file gives hold small whole numbers, and the sums stay far from overflow.
+constexpr int32_t Max_Coefficient = 99;
 
-  void Digit(int d) {
-    has_number = true;
-    number_sign = sign;
-    if (slash) {
-      if (denominator > (Max_Translation_Term - d) / 10) {
-        too_long = true;
-        return;
+/// How one field of an operator text reads.
+enum class Field_Reading { Read, Blank, Invalid_Character, Wrong };
+
+/// A number of a field: a translation ("1/2", "0.25", ".5") or, when it is whole, the
+/// coefficient of the letter that follows it ("2x", "2*x").
+struct Field_Number {
+  float value = 0.0f;  // the translation, the fraction divided out
+  int32_t whole = 0;   // the whole number, when `is_whole`
+  bool is_whole = true;
+};
+
+/// Reads the number of `f` (a field without blanks) at `i`: digits with one decimal point,
+/// or a fraction of whole numbers. False for no digit, a slash without whole numbers on
+/// both sides ("/2", "1/", "1/x", "1.5/2", "1/2.5"), a zero denominator, or a whole part or
+/// denominator beyond Max_Translation_Term.
+bool Read_Field_Number(std::string_view f, std::size_t& i, Field_Number& n) {
+  float numerator = 0.0f;
+  int decimals = 0;
+  bool point = false, digit = false;
+  for (; i < f.size(); ++i) {
+    const char c = f[i];
+    if (c == '.' && !point) {
+      point = true;
+      n.is_whole = false;
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+      const int d = c - '0';
+      if (point) {
+        ++decimals;
+        numerator += static_cast<float>(d) / std::pow(10.0f, static_cast<float>(decimals));
+      } else {
+        numerator = 10.0f * numerator + static_cast<float>(d);
+        if (numerator > static_cast<float>(Max_Translation_Term)) return false;
       }
-      denominator = 10 * denominator + d;
-    } else if (decimal_point) {
-      ++decimals;
-      numerator += static_cast<float>(d) / std::pow(10.0f, static_cast<float>(decimals));
-    } else if (!too_long) {
-      numerator = 10.0f * numerator + static_cast<float>(d);
-      if (numerator > static_cast<float>(Max_Translation_Term)) too_long = true;
+    } else {
+      break;
     }
   }
-  /// True when the number read so far is a small whole number and `rest` (the text after a
-  /// "*") goes on with a coordinate letter: the number becomes the coefficient of that
-  /// letter instead of a translation.
-  bool Whole_Number_Before_Letter(std::string_view rest) {
-    const std::size_t next = rest.find_first_not_of(' ');
-    if (next == std::string_view::npos || !Is_Letter_xyz(rest[next])) return false;
-    if (!has_number || slash || decimal_point || too_long || numerator > 9.0f) return false;
-    coefficient = static_cast<int>(numerator);
-    has_number = false;
-    numerator = 0.0f;
-    number_sign = 1;
-    return true;
+  if (!digit) return false;
+  n.value = numerator;
+  n.whole = static_cast<int32_t>(numerator);
+  if (i >= f.size() || f[i] != '/') return true;
+  if (point) return false;
+  n.is_whole = false;
+  int32_t denominator = 0;
+  bool denominator_digit = false;
+  for (++i; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) {
+    const int d = f[i] - '0';
+    if (denominator > (Max_Translation_Term - d) / 10) return false;
+    denominator = 10 * denominator + d;
+    denominator_digit = true;
   }
-  float Translation() const {
-    if (!has_number) return 0.0f;
-    float t = static_cast<float>(number_sign) * numerator;
-    if (slash && denominator != 0) t /= static_cast<float>(denominator);
-    return t;
+  if (!denominator_digit || denominator == 0) return false;
+  n.value = numerator / static_cast<float>(denominator);
+  return true;
+}
+
+/// Reads one field of an operator text (`letters`, in lower case, name the columns:
+/// "xyz" or "uvw"; `numbers`: whether translations and coefficients may be written).
+/// Blanks aside, the field is a sum of terms, each after a sign but for the first: a
+/// letter, a whole number before a letter ("2x", "2*x"), or a number ("1/2", "0.25"),
+/// the translation being the sum of the numbers. A sign doubled or without a term after
+/// it ("3/--1", "x+"), a term without a sign before it ("x1/2", "xy", "1x/2"), or a
+/// number that reads as none ("1/", "1.2.3") makes the field wrong: the text has a term
+/// damaged, whose reading would change the operator silently.
+Field_Reading Read_Field(std::string_view raw, std::string_view letters, bool numbers, std::array<int32_t, 3>& row,
+                         float& translation, char& invalid) {
+  row = {0, 0, 0};
+  translation = 0.0f;
+  std::string f;
+  f.reserve(raw.size());
+  for (const char c : raw)
+    if (c != ' ') f += c;
+  if (f.empty()) return Field_Reading::Blank;
+  const auto column = [&](char c) { return letters.find(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)); };
+  for (const char c : f) {
+    const bool number_char = (c >= '0' && c <= '9') || c == '.' || c == '/' || c == '*';
+    if (column(c) == std::string_view::npos && c != '+' && c != '-' && !(numbers && number_char)) {
+      invalid = c;
+      return Field_Reading::Invalid_Character;
+    }
   }
-};
+  for (std::size_t i = 0; i < f.size();) {
+    int sign = 1;
+    if (f[i] == '+' || f[i] == '-') {
+      sign = f[i] == '-' ? -1 : 1;
+      ++i;
+    } else if (i > 0) {
+      return Field_Reading::Wrong;
+    }
+    if (i >= f.size()) return Field_Reading::Wrong;
+    const auto add = [&](std::size_t c, int32_t coefficient) {
+      row[c] += sign * coefficient;
+      ++i;
+      return std::abs(row[c]) <= Max_Coefficient;
+    };
+    if (const std::size_t c = column(f[i]); c != std::string_view::npos) {
+      if (!add(c, 1)) return Field_Reading::Wrong;
+      continue;
+    }
+    Field_Number n;
+    if (!Read_Field_Number(f, i, n)) return Field_Reading::Wrong;
+    if (i < f.size() && (f[i] == '*' || column(f[i]) != std::string_view::npos)) {
+      if (f[i] == '*') ++i;
+      if (i >= f.size() || !n.is_whole || n.whole > Max_Coefficient || column(f[i]) == std::string_view::npos)
+        return Field_Reading::Wrong;
+      if (!add(column(f[i]), n.whole)) return Field_Reading::Wrong;
+      continue;
+    }
+    translation += static_cast<float>(sign) * n.value;
+  }
+  return Field_Reading::Read;
+}
+
+/// The end of the field of an operator text that begins at `p` (from 1): the position of
+/// the "," or "*" that ends it, `length` + 1 when it runs to the end. A "*" after a whole
+/// number that follows a sign or begins the field, before a letter ("2*y": cctbx writes the
+/// operators of a group in a skewed cell so), is a product and no end.
+int32_t Field_End(std::string_view text, int32_t p, int32_t length) {
+  const auto at = [&](int32_t q) { return text[static_cast<std::size_t>(q - 1)]; };
+  for (int32_t q = p; q <= length; ++q) {
+    if (at(q) == ',') return q;
+    if (at(q) != '*') continue;
+    int32_t next = q + 1;
+    while (next <= length && at(next) == ' ') ++next;
+    int32_t before = q - 1;
+    while (before >= p && at(before) == ' ') --before;
+    const int32_t last_digit = before;
+    while (before >= p && at(before) >= '0' && at(before) <= '9') --before;
+    while (before >= p && at(before) == ' ') --before;
+    const bool whole = last_digit > before && (before < p || at(before) == '+' || at(before) == '-');
+    if (!(whole && next <= length && Is_Letter_xyz(at(next)))) return q;
+  }
+  return length + 1;
+}
 
 void Blank_Field_Error() { Set_Error(" Blank operator field"); }
 
@@ -95,83 +178,53 @@ void Blank_Field_Error() { Set_Error(" Blank operator field"); }
 // ---------------------------------------------------------------------------
 namespace {
 
+/// Reads the three fields of an operator text from `start`. With `whole`, the third field
+/// must end the text. On failure the error state is set and `fault` (when given) holds
+/// the field that does not read (the text itself for a field missing, what follows the
+/// third field when it is not the end).
 void Read_Sym_Op_Common(std::string_view text, int32_t start, Int_Matrix_3x3& rotation, Real_Vector_3* translation,
-                        bool check_determinant) {
+                        bool check_determinant, bool whole = false, std::string* fault = nullptr) {
   Clear_Symmetry_Error();
   rotation = {};
   if (translation != nullptr) *translation = {0, 0, 0};
   const int32_t length = static_cast<int32_t>(Len_Trim(text));
   int32_t p = std::max(start, 1);
+  const auto fail = [&](std::string_view field) {
+    if (fault != nullptr) *fault = Trim_Text(Adjust_Left(std::string(field)));
+  };
+  const std::string_view read = p <= length ? text.substr(static_cast<std::size_t>(p - 1),
+                                                          static_cast<std::size_t>(length - p + 1))
+                                            : std::string_view();
   for (std::size_t row = 0; row < 3; ++row) {
     if (p > length) {
       Blank_Field_Error();
-      return;
+      return fail(read);
     }
-    Field_Reader f;
-    bool separator = false;
-    for (; p <= length; ++p) {
-      const char c = text[static_cast<std::size_t>(p - 1)];
-      // One switch over the character: every operator text of every file read goes
-      // through here.
-      switch (c) {
-        case ' ':
-          continue;
-        case '*':
-          // "2*y": a whole number times a coordinate is its coefficient (cctbx writes the
-          // operators of a group in a skewed cell so).
-          if (f.Whole_Number_Before_Letter(text.substr(static_cast<std::size_t>(p)))) continue;
-          [[fallthrough]];
-        case ',':
-          separator = true;
-          break;
-        case 'x': case 'X': case 'y': case 'Y': case 'z': case 'Z':
-          f.content = true;
-          rotation[row][static_cast<std::size_t>(Column_Of_Letter(c))] = f.sign * f.coefficient;
-          f.sign = 1;
-          f.coefficient = 1;
-          continue;
-        case '+':
-          f.content = true;
-          f.sign = 1;
-          continue;
-        case '-':
-          f.content = true;
-          f.sign = -1;
-          continue;
-        case '.':
-          f.content = true;
-          f.decimal_point = true;
-          continue;
-        case '/':
-          f.content = true;
-          f.slash = true;
-          continue;
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-          f.content = true;
-          if (p < length && Is_Letter_xyz(text[static_cast<std::size_t>(p)])) {
-            f.coefficient = c - '0';
-          } else {
-            f.Digit(c - '0');
-          }
-          continue;
-        default:
-          Set_Error(std::string(" Invalid character... ") + c + " in operator string");
-          return;
-      }
-      // A separator ends the field.
-      ++p;
-      break;
+    const int32_t end = Field_End(text, p, length);
+    const std::string_view field = text.substr(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(end - p));
+    float t = 0.0f;
+    char invalid = ' ';
+    switch (Read_Field(field, "xyz", true, rotation[row], t, invalid)) {
+      case Field_Reading::Read: break;
+      case Field_Reading::Blank:
+        Blank_Field_Error();
+        return fail(read);
+      case Field_Reading::Invalid_Character:
+        Set_Error(std::string(" Invalid character... ") + invalid + " in operator string");
+        return fail(field);
+      case Field_Reading::Wrong:
+        Set_Error(" The above operator is wrong: " + Trim_Text(text));
+        return fail(field);
     }
-    if ((f.slash && f.has_number && f.denominator == 0) || f.too_long) {
-      // A fraction without denominator ("x+1/") has no value, nor has a number too
-      // long to be a translation.
-      Set_Error(" The above operator is wrong: " + Trim_Text(text));
-      return;
-    }
-    if (translation != nullptr) (*translation)[row] = f.Translation();
-    if (!f.content || (!separator && row < 2)) {
+    if (translation != nullptr) (*translation)[row] = t;
+    p = end + 1;
+    if (end > length && row < 2) {
       Blank_Field_Error();
-      return;
+      return fail(read);
+    }
+    if (whole && row == 2 && end <= length) {
+      Set_Error(" The above operator is wrong: " + Trim_Text(text));
+      return fail(text.substr(static_cast<std::size_t>(end - 1)));
     }
   }
   if (check_determinant && Determinant(rotation) == 0) Set_Error(" The above operator is wrong: " + Trim_Text(text));
@@ -188,16 +241,29 @@ void Read_Sym_Op_Text(std::string_view text, int32_t start, Int_Matrix_3x3& rota
   Read_Sym_Op_Common(text, start, rotation, &translation, check_determinant);
 }
 
+std::string Operator_Text_Fault(std::string_view text) {
+  Int_Matrix_3x3 rotation{};
+  Real_Vector_3 translation{};
+  std::string fault;
+  Read_Sym_Op_Common(text, 1, rotation, &translation, false, true, &fault);
+  Clear_Symmetry_Error();
+  return fault;
+}
+
+std::string Operator_Text_Refusal(std::string_view text) {
+  std::string field = Operator_Text_Fault(text);
+  if (field.empty()) return field;
+  const bool whole = field == Trim_Text(Adjust_Left(std::string(text)));
+  constexpr std::size_t Named_Field_Length = 40;
+  if (field.size() > Named_Field_Length) field = field.substr(0, Named_Field_Length) + "...";
+  return std::string(whole ? "the operator " : "the operator field ") + field + " cannot be read";
+}
+
 void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& number, bool check_determinant) {
   Clear_Symmetry_Error();
   const std::string whole = Trim_Text(text);
   number = 0;
   matrix = {};
-  const std::size_t q = whole.rfind(',');
-  if (q != std::string::npos) {
-    int32_t value = 0;
-    if (List_Read(std::string_view(whole).substr(q + 1), value) == Iostat_OK) number = value;
-  }
   const std::string work = Trim_Text(Adjust_Left(Lower_Case(whole)));
   const std::size_t last_comma = work.rfind(',');
   if (last_comma == std::string::npos) {
@@ -210,37 +276,40 @@ void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& n
       Set_Error(" Blank operator field " + whole);
       return;
     }
-    int sign = 1;
-    bool content = false;
-    bool separator = false;
-    for (; p < last_comma; ++p) {
-      const char c = work[p];
-      if (c == ' ') continue;
-      if (c == ',' || c == '*') {
-        separator = true;
-        ++p;
-        break;
-      }
-      if (c == 'u' || c == 'v' || c == 'w') {
-        matrix[row][static_cast<std::size_t>(c - 'u')] = sign;
-        sign = 1;
-        content = true;
-      } else if (c == '+') {
-        sign = 1;
-        content = true;
-      } else if (c == '-') {
-        sign = -1;
-        content = true;
-      } else {
-        Set_Error(std::string(" Invalid character... ") + c + " in Sym. Op.");
+    // A field ends at a "," or a "*"; the third at the last comma.
+    std::size_t end = work.find_first_of(",*", p);
+    const bool separator = end < last_comma;
+    if (!separator) end = last_comma;
+    float ignored = 0.0f;
+    char invalid = ' ';
+    switch (Read_Field(std::string_view(work).substr(p, end - p), "uvw", false, matrix[row], ignored, invalid)) {
+      case Field_Reading::Read: break;
+      case Field_Reading::Blank:
+        Set_Error(" Blank operator field " + whole);
         return;
-      }
+      case Field_Reading::Invalid_Character:
+        Set_Error(std::string(" Invalid character... ") + invalid + " in Sym. Op.");
+        return;
+      case Field_Reading::Wrong:
+        Set_Error(" The above operator is wrong " + whole);
+        return;
     }
-    if (!separator) p = last_comma + 1;  // the third field ends at the last comma
-    if (!content || (!separator && row < 2)) {
+    p = end + 1;
+    if (!separator && row < 2) {
       Set_Error(" Blank operator field " + whole);
       return;
     }
+  }
+  // The number after the last comma (the time reversal, or a phase) is a number or
+  // nothing: a damaged one ("+1x", "--1") is no 0.
+  const std::string_view after = std::string_view(whole).substr(whole.rfind(',') + 1);
+  int32_t value = 0;
+  double real = 0.0;
+  if (List_Read(after, value) == Iostat_OK) {
+    number = value;
+  } else if (Len_Trim(after) > 0 && List_Read(after, real) != Iostat_OK) {
+    Set_Error(" The above operator is wrong " + whole);
+    return;
   }
   if (check_determinant && Determinant(matrix) == 0) Set_Error(" The above operator is wrong " + whole);
 }

@@ -712,14 +712,10 @@ bool Write_Replacement(File_Replacement_Type& r, const std::vector<std::string>&
 }
 
 bool Finish_File_Replacement(File_Replacement_Type& r, std::string& error) {
-  if (r.Descriptor < 0) {
-    error = Writing_Error(r.Path, EBADF);
-    r.Failure = EBADF;
-    return false;
-  }
-  int failure = 0;
-  if (!r.Temporary.empty() && r.Sync && ::fsync(r.Descriptor) != 0) failure = errno;
-  if (::close(r.Descriptor) != 0 && failure == 0) failure = errno;
+  // The new text is on the disk before it takes the name: a crash after the rename never
+  // leaves an empty or partial file where the earlier one was.
+  if (!Sync_File_Replacement(r, error)) return false;
+  int failure = ::close(r.Descriptor) != 0 ? errno : 0;
   r.Descriptor = -1;
   if (!r.Temporary.empty()) {
     if (failure == 0 && ::renameat(r.Folder, r.Temporary.c_str(), r.Folder, r.Name.c_str()) != 0) failure = errno;
@@ -752,19 +748,13 @@ bool Sync_File_Replacement(File_Replacement_Type& r, std::string& error) {
 }
 
 bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
-  if (r.Descriptor < 0) {
-    error = Writing_Error(r.Path, EBADF);
-    r.Failure = EBADF;
-    return false;
-  }
+  if (!Sync_File_Replacement(r, error)) return false;
   if (r.Temporary.empty()) return true;
-  int failure = 0;
-  if (r.Sync && ::fsync(r.Descriptor) != 0) failure = errno;
-  if (failure == 0 && ::renameat(r.Folder, r.Temporary.c_str(), r.Folder, r.Name.c_str()) != 0) failure = errno;
-  if (failure == 0) {
+  if (::renameat(r.Folder, r.Temporary.c_str(), r.Folder, r.Name.c_str()) == 0) {
     r.Temporary.clear();
     return true;
   }
+  const int failure = errno;
   error = Writing_Error(r.Path, failure);
   Abandon_File_Replacement(r);
   r.Failure = failure;
@@ -877,11 +867,11 @@ Replacement_Outcome Finish_Replacement_Of_File_Read(File_Replacement_Type& r, co
                                                     std::string& error, const Replacement_Seam_Type& seam) {
   if (r.Descriptor >= 0 && r.Temporary.empty())
     return Finish_File_Replacement(r, error) ? Replacement_Outcome::Replaced : Replacement_Outcome::Failed;
-  int failure = r.Descriptor < 0 ? EBADF : 0;
+  if (!Sync_File_Replacement(r, error)) return Replacement_Outcome::Failed;
+  int failure = 0;
   struct stat mine {};
-  if (failure == 0 && ::fstat(r.Descriptor, &mine) != 0) failure = errno;
-  if (failure == 0 && r.Sync && ::fsync(r.Descriptor) != 0) failure = errno;
-  if (r.Descriptor >= 0 && ::close(r.Descriptor) != 0 && failure == 0) failure = errno;
+  if (::fstat(r.Descriptor, &mine) != 0) failure = errno;
+  if (::close(r.Descriptor) != 0 && failure == 0) failure = errno;
   r.Descriptor = -1;
   Replacement_Outcome outcome = Replacement_Outcome::Failed;
   bool swapped = false;

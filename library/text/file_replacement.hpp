@@ -23,7 +23,11 @@
 // A file written through a unit opened by Open_Unit is put in place at its first flush
 // (Flush_Unit), so that what a run flushed can be read at its name, and grows there until
 // it is closed; a listing that is followed (Follow_Unit) is put in place as soon as the first
-// of its text reaches the file, when the stream's buffer fills as at a flush. Every failed write, flush, sync, close and rename is reported with its reason.
+// of its text reaches the file, when the stream's buffer fills as at a flush. A file written
+// whole is synced before it takes its name. Every failed write, flush, sync, close and rename
+// is reported with its reason; after a failed write nothing more of that unit reaches the
+// file, which so ends where the failure was (never with a gap), and a file not yet in place
+// never takes it.
 // A replaced file keeps its permissions, and its owner and group where the process may set
 // them (in a folder with the setgid bit too); on a file system that keeps no modes (FAT, as
 // through FUSE) the file takes the modes it gives, which is no failure of the write. No temporary file is ever made outside the

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <utility>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,16 +133,29 @@ void Mark_Failed(Unit_State& s) {
   s.write_failed = true;
 }
 
+/// A write or a flush of `s` failed: kept on the unit, and what its stream still buffers is
+/// dropped. The C library drops the block that failed and would write the next, leaving a
+/// gap in the file: nothing more of this connection reaches the file, which so ends where the
+/// failure was.
+void Stop_Writing(Unit_State& s) {
+  Mark_Failed(s);
+  ::__fpurge(s.fp);
+}
+
 /// Writes out the buffer of `s`; a failure (a full disk, a closed pipe) is kept on the unit.
 bool Flushed(Unit_State& s) {
-  if (std::fflush(s.fp) != 0) Mark_Failed(s);
+  if (std::fflush(s.fp) != 0) Stop_Writing(s);
   return !s.write_failed;
 }
 
 /// Ends the record that a non-advancing write left open; a failure is kept on the unit.
 void End_Partial_Record(Unit_State& s) {
   if (!s.partial) return;
-  if (std::fputc('\n', s.fp) == EOF) Mark_Failed(s);
+  if (s.write_failed) {
+    s.partial = false;  // the file ended at the failure
+    return;
+  }
+  if (std::fputc('\n', s.fp) == EOF) Stop_Writing(s);
   s.partial = false;
 }
 
@@ -166,6 +180,12 @@ std::string Unit_Name(int unit, const Unit_State* s) {
 
 /// The reason of the last failed write, flush or close of this thread (Unit_Write_Failure_Reason).
 thread_local std::string Last_Write_Reason;
+
+/// Keeps `code` (0: a refusal, which has no reason of the system's) as the reason of the last
+/// failure: a file that could not be opened to be written.
+void Keep_Open_Failure(int code) {
+  Last_Write_Reason = code != 0 ? std::error_code(code, std::generic_category()).message() : std::string();
+}
 
 /// "Write error on <the file>: <the reason of its first failed write>", that reason kept as
 /// the reason of the last failure.
@@ -231,10 +251,11 @@ bool Open_Written_File(Unit_State& s, bool whole, std::string& message) {
                            : Begin_File_Append(s.path, s.replacement, error);
   if (!begun) {
     message = Open_Failure(s.path, s.replacement, error);
+    Keep_Open_Failure(s.replacement.Failure);
     return false;
   }
-  // A listing is not synced: the rename alone keeps the earlier file whole until it is done.
-  s.replacement.Sync = false;
+  // A file written whole reaches the disk before it takes its name (a listing followed while
+  // it grows, what it holds when it is put in place).
   // The stream writes through a descriptor of its own, so that its close leaves the
   // replacement's descriptor to be finished. A temporary file can be read back too.
   const bool temporary = !s.replacement.Temporary.empty();
@@ -247,6 +268,7 @@ bool Open_Written_File(Unit_State& s, bool whole, std::string& message) {
     if (fd >= 0) ::close(fd);
     Abandon_File_Replacement(s.replacement);
     message = "Cannot open file \"" + s.path + "\": " + std::error_code(code, std::generic_category()).message();
+    Keep_Open_Failure(code);
     return false;
   }
   s.replacing = true;
@@ -423,7 +445,10 @@ int Open_Replacing_Unit(int unit, const std::string& path) {
   s.action = Unit_Action::Write;
   s.replacing = true;
   std::string error;
-  if (!Begin_File_Replacement(path, s.replacement, error)) return Fail(Iostat_Open, error);
+  if (!Begin_File_Replacement(path, s.replacement, error)) {
+    Keep_Open_Failure(s.replacement.Failure);
+    return Fail(Iostat_Open, error);
+  }
   // The stream writes through a descriptor of its own, so that its close leaves the
   // replacement's descriptor to be synced before the rename.
   const int fd = ::dup(s.replacement.Descriptor);
@@ -432,6 +457,7 @@ int Open_Replacing_Unit(int unit, const std::string& path) {
     const int code = errno;
     if (fd >= 0) ::close(fd);
     Abandon_File_Replacement(s.replacement);
+    Keep_Open_Failure(code);
     return Fail(Iostat_Open, "Error opening file: " + path + " (" + std::error_code(code, std::generic_category()).message() + ")");
   }
   Units()[unit] = std::move(s);
@@ -545,6 +571,8 @@ int Write_Text(int unit, std::string_view text, bool end_record) {
   Unit_State* s = Find(unit);
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
   if (s->action == Unit_Action::Read) return Fail(Iostat_Open, "Cannot write to " + Unit_Name(unit, s) + ": opened for reading");
+  // After a failed write the file ends there: nothing after the gap is written.
+  if (s->write_failed) return Fail(Iostat_Open, Write_Failure(unit, *s));
   if (s->copy_on_write) {
     std::string message;
     if (!Write_To_Copy(*s, message)) return Fail(Iostat_Open, message);
@@ -562,13 +590,13 @@ int Write_Text(int unit, std::string_view text, bool end_record) {
     long at = std::ftell(s->fp);
     if (at >= 0) s->starts.push_back(at);
   }
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), s->fp) != text.size()) {
-    Mark_Failed(*s);
+  if (!text.empty() && (std::fwrite(text.data(), 1, text.size(), s->fp) != text.size() || std::ferror(s->fp))) {
+    Stop_Writing(*s);
     return Fail(Iostat_Open, Write_Failure(unit, *s));
   }
   if (end_record) {
-    if (std::fputc('\n', s->fp) == EOF) {
-      Mark_Failed(*s);
+    if (std::fputc('\n', s->fp) == EOF || std::ferror(s->fp)) {
+      Stop_Writing(*s);
       return Fail(Iostat_Open, Write_Failure(unit, *s));
     }
     s->partial = false;
@@ -638,7 +666,9 @@ int Follow_Unit(int unit) {
   if (!s) return Fail(Iostat_Open, "Unit " + std::to_string(unit) + " is not connected");
   if (!s->replacing || !s->kept_at_end) return Iostat_OK;
   s->followed = true;
-  return s->published || !Reached_File(*s) ? Iostat_OK : Put_In_Place(unit, *s);
+  // A listing whose write failed already is never put in place: its writes and its close say so.
+  if (s->write_failed || s->published || !Reached_File(*s)) return Iostat_OK;
+  return Put_In_Place(unit, *s);
 }
 
 bool Keep_Unit_File_Digest(int unit) {
@@ -680,6 +710,19 @@ std::string Input_File_Problem(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Unreachable(errno);
   return S_ISREG(st.st_mode) ? std::string() : Kind_Of(st.st_mode);
+}
+
+std::string Input_File_Refusal(const std::string& name, const std::string& missing) {
+  const std::string problem = Input_File_Problem(name);
+  if (problem.empty()) return "";
+  if (problem == Missing_Input_Text) return missing;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return name + " is a folder, not a file";
+  return "The file " + name + " cannot be read: " + problem;
+}
+
+std::string Input_File_Refusal(const std::string& name) {
+  return Input_File_Refusal(name, "The file " + name + " does not exist");
 }
 
 std::FILE* Open_Input_File(const std::string& path, std::string& problem) {

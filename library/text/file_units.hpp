@@ -113,7 +113,9 @@ int Unit_List_Read(int unit, A&&... targets) {
   return Unit_List_Read_Targets(unit, t);
 }
 
-/// Writes `text` as one record. Returns Iostat_OK or a positive code.
+/// Writes `text` as one record. Returns Iostat_OK or a positive code. Once a write, flush or
+/// close of a file's connection has failed, nothing more is written to it (what its stream
+/// still held is dropped): the file ends where the failure was, and every later write fails.
 int Write_Record(int unit, std::string_view text);
 /// Writes `text` without ending the record (a non-advancing write, as for a prompt).
 int Write_Partial(int unit, std::string_view text);
@@ -145,9 +147,10 @@ int Flush_Unit(int unit);
 /// Makes the file that `unit` writes whole (opened by Open_Unit) a listing that can be
 /// followed while it grows: it is put in place, and grows there, from the moment the first of
 /// what was written reaches the file, when the stream's buffer fills as at a flush; a run
-/// killed after that leaves what it had written. Other units are left as they are. Returns
-/// Iostat_OK, or Iostat_Open with Fortran_Io_Message naming the file when the file cannot be
-/// put in place.
+/// killed after that leaves what it had written; one whose write failed before is never put
+/// in place (its writes and its close report the failure). Other units are left as they are.
+/// Returns Iostat_OK, or Iostat_Open with Fortran_Io_Message naming the file when the file
+/// cannot be put in place.
 int Follow_Unit(int unit);
 /// Takes a digest of the bytes of the file that `unit` reads in place, in one pass over it,
 /// so that Unit_File_Unchanged and Unit_File_Is tell a save that left its size and time as
@@ -174,6 +177,15 @@ inline constexpr std::string_view Missing_Input_Text = "it does not exist";
 /// file", "it is a device, not a file", "it is a socket, not a file", or the reason it cannot
 /// be reached. Nothing is opened.
 std::string Input_File_Problem(const std::string& path);
+
+/// What a user is told of `name`, given to be read (a file named on a command line), when it
+/// is no file to read: "The file <name> does not exist", "<name> is a folder, not a file", or
+/// "The file <name> cannot be read: " and what Input_File_Problem says (a FIFO, a device, a
+/// folder on the way that may not be entered); "" for a regular file or a link to one.
+std::string Input_File_Refusal(const std::string& name);
+/// The same, with `missing` for a name where nothing is: a program's own words for a missing
+/// file ("" when the program tells that case itself, or goes on without the file).
+std::string Input_File_Refusal(const std::string& name, const std::string& missing);
 
 /// Opens `path` to be read as a file: nullptr, with `problem` as Input_File_Problem gives
 /// it, for anything but a regular file, which is never opened (a FIFO that nobody writes

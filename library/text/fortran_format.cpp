@@ -850,6 +850,7 @@ struct Edit_Mode {
   int scale = 0;
   Sign_Mode sign;
   bool blank_zero = false;
+  bool whole_numbers = false;  // a real field needs a digit before its exponent, as a list value does
 };
 
 void Apply_Mode(const Node& nd, Edit_Mode& m) {
@@ -1244,7 +1245,8 @@ int Read_Item(const Node& nd, const Fortran_Target& t, In_Record& r, const Edit_
     case Desc::D: {
       std::string f = Numeric_Field(r.Field(nd.w, true), m.blank_zero);
       std::string text;
-      if (!Real_Text(f, nd.d, m.scale, false, text)) return Bad("Bad value during floating point read" + where);
+      if (!Real_Text(f, nd.d, m.scale, m.whole_numbers && !f.empty(), text))
+        return Bad("Bad value during floating point read" + where);
       if (Is_Real_Target(t)) {
         Store_Real(t, text);
         return Iostat_OK;
@@ -1538,8 +1540,10 @@ std::string List_Write_Items(std::span<const Fortran_Item> items) {
   return out;
 }
 
-int Fortran_Read_Targets(std::string_view record, std::string_view format, std::span<const Fortran_Target> targets,
-                         const Record_Source& more) {
+namespace {
+
+int Formatted_Read(std::string_view record, std::string_view format, std::span<const Fortran_Target> targets,
+                   const Record_Source& more, bool whole_numbers) {
   auto fp = Get_Format(format);
   const Parsed_Format& f = *fp;
   if (!f.ok) {
@@ -1555,6 +1559,7 @@ int Fortran_Read_Targets(std::string_view record, std::string_view format, std::
   In_Record rec;
   rec.rec = std::string(record);
   Edit_Mode mode;
+  mode.whole_numbers = whole_numbers;
   std::size_t next = 0;
   auto next_record = [&]() -> bool {
     std::string line;
@@ -1599,6 +1604,18 @@ int Fortran_Read_Targets(std::string_view record, std::string_view format, std::
       default: Apply_Mode(*nd, mode); break;
     }
   }
+}
+
+}  // namespace
+
+int Fortran_Read_Targets(std::string_view record, std::string_view format, std::span<const Fortran_Target> targets,
+                         const Record_Source& more) {
+  return Formatted_Read(record, format, targets, more, false);
+}
+
+int Fortran_Read_Whole_Targets(std::string_view record, std::string_view format,
+                               std::span<const Fortran_Target> targets, const Record_Source& more) {
+  return Formatted_Read(record, format, targets, more, true);
 }
 
 int List_Read_Targets(std::string_view record, std::span<const Fortran_Target> targets, const Record_Source& more) {

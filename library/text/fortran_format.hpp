@@ -253,6 +253,12 @@ using Record_Source = std::function<bool(std::string&)>;
 int Fortran_Read_Targets(std::string_view record, std::string_view format,
                          std::span<const Fortran_Target> targets, const Record_Source& more = {});
 
+/// Fortran_Read_Targets for a reader that takes each number as one whole number: a real
+/// field that is not blank but holds no digit before its exponent ("-", "--1", ".", "+E5"),
+/// which a formatted read takes for 0, is an error, as a list value of that form is.
+int Fortran_Read_Whole_Targets(std::string_view record, std::string_view format,
+                               std::span<const Fortran_Target> targets, const Record_Source& more = {});
+
 /// List-directed read ("read(line,*)") of `targets` from `record` (and further records from `more`).
 /// Variables met by a null value or behind a '/' keep their values.
 int List_Read_Targets(std::string_view record, std::span<const Fortran_Target> targets,
@@ -262,6 +268,12 @@ template <class... A>
 int Fortran_Read(std::string_view record, std::string_view format, A&&... targets) {
   auto t = Fortran_Targets(std::forward<A>(targets)...);
   return Fortran_Read_Targets(record, format, t);
+}
+
+template <class... A>
+int Fortran_Read_Whole(std::string_view record, std::string_view format, A&&... targets) {
+  auto t = Fortran_Targets(std::forward<A>(targets)...);
+  return Fortran_Read_Whole_Targets(record, format, t);
 }
 
 template <class... A>

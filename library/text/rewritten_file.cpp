@@ -47,8 +47,6 @@ std::streamsize Rewritten_File::Buffer::xsputn(const char* s, std::streamsize n)
 Rewritten_File::Rewritten_File(const std::string& name, bool append)
     : buffer_(std::make_unique<Buffer>(file_)), out_(buffer_.get()) {
   const bool begun = append ? Begin_File_Append(name, file_, error_) : Begin_File_Replacement(name, file_, error_);
-  // A stream output is not synced: the rename alone keeps the earlier file whole.
-  file_.Sync = false;
   if (!begun) out_.setstate(std::ios::badbit);
 }
 

@@ -1,7 +1,8 @@
 // rewritten_file.hpp
 // An output file written as a stream (binary maps, pictures, exports): a C++ stream over the
 // one rule of file_replacement.hpp. The bytes go to a temporary file beside the file they
-// replace, which takes its place when the stream is closed whole; a reader that still holds
+// replace, which takes its place when the stream is closed whole and its bytes are on the
+// disk; a reader that still holds
 // the earlier file keeps its bytes, a run that stops half-way or a write that fails leaves
 // the earlier file as it was, and a link, a device or a folder is treated as every output
 // of the suite treats it. A file opened to be appended to grows in place.
@@ -38,6 +39,9 @@ class Rewritten_File {
   /// Why the file could not be opened or written, as the system says it ("No space left on
   /// device"); "" when nothing failed, or when the write was refused (Error() says why).
   std::string Reason() const { return file_.Failure != 0 ? std::generic_category().message(file_.Failure) : ""; }
+  /// Why, for a message that names the file itself: the system's reason (Reason()), or the
+  /// output helper's words (Error()) when it refused the name; "" when nothing failed.
+  std::string Why() const { return Reason().empty() ? Error() : Reason(); }
 
  private:
   class Buffer : public std::streambuf {

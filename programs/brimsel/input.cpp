@@ -13,7 +13,7 @@
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/molecules/molecules.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"

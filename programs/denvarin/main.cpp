@@ -2,9 +2,10 @@
 // Entry point of the calculators launcher denvarin. It opens its window on the Qt backend;
 // with a script named by KIT_SCRIPT (or KIT_BACKEND=headless) it runs headless on it and
 // writes what a user would have seen (the kit's record) to standard output.
-#include "programs/denvarin/launcher.hpp"
 #include "kit/processes.hpp"
-#include "programs/quillon/calculator_main.hpp"
+#include "kit/qt.hpp"
+#include "kit/resources.hpp"
+#include "programs/denvarin/launcher.hpp"
 
 int main(int argc, char** argv) {
   dn::Denvarin_Type d;
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
   // Started in a terminal to run a console program there (kit::Console_Words).
   if (kit::Is_Console_Hold(arguments)) return kit::Console_Hold_Main(arguments);
   // The button pictures are drawn by the kit: its resources are made once it has started.
-  return ql::Calculator_Main(argc, argv, "denvarin", kit::Resources_Type{}, [&] {
+  return kit::Window_Program_Main(arguments, "denvarin", [&] {
     kit::Use_Resources(dn::Denvarin_Resources());
     return dn::Launcher_Main(d, arguments);
   });

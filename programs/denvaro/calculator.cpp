@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "library/metrics/cell_parameters_range.hpp"
-#include "library/numerics/system_utilities.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/system_utilities.hpp"
 #include "programs/denvaro/atomistics/atomistics_menu.hpp"
 #include "programs/denvaro/chemistry/chemistry_menu.hpp"
 #include "programs/denvaro/geometry/geometry_menu.hpp"

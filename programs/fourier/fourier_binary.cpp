@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "library/atoms/structure_geometry.hpp"
-#include "library/numerics/console_io.hpp"
 #include "library/text/byte_stream.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "programs/fourier/fourier_peaks.hpp"
@@ -66,7 +66,7 @@ void Write_Binary_Map(Fourier_Job& job) {
   job.ierr = 0;
   orvl::Rewritten_File file(job.bin_file);
   // The message says why: the system's reason, or the refusal of the output helper.
-  const auto why = [&file] { return " (" + (file.Reason().empty() ? file.Error() : file.Reason()) + ")"; };
+  const auto why = [&file] { return " (" + file.Why() + ")"; };
   if (!file.Is_Open()) {
     Step_Fail(job, "Opening the Binary File: " + orvl::Trim_Text(job.bin_file) + why());
     return;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
-#include "library/numerics/console_io.hpp"
 #include "library/reflections/hkl_utilities.hpp"
 #include "library/scattering/scattering_tables.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"

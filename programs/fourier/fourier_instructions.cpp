@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "library/metrics/cell_parameters_range.hpp"
-#include "library/numerics/console_io.hpp"
 #include "library/scattering/scattering_tables.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "library/numerics/console_io.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "library/formats/visual_export.hpp"
-#include "library/numerics/console_io.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -120,25 +119,30 @@ bool Check_Result_Files(Fourier_Job& job, orvl::Output_Holds_Type& holds) {
 
 /// The grid and structure files of the library, each only when it has a name and
 /// content: the map files with a map, the structure file with a cell, a group and atoms.
-/// The map's values move to the grid written: the map is released after these files.
+/// The map's values move to the grid written: the map is released after these files. A file
+/// that could not be written fails the run, saying which and why; the others are still
+/// written.
 void Write_Library_Files(Fourier_Job& job) {
   if (orvl::Trim_Text(job.code).empty()) return;
-  orvl::Export_Error = false;
+  const auto written = [&job](const auto& write) {
+    orvl::Export_Error = false;
+    write();
+    if (orvl::Export_Error) (void)Step_Fail(job, orvl::Trim_Text(orvl::Export_Error_Message));
+  };
   if (job.rho.Size() > 0) {
     orvl::Grid_3D_Type<float> g;
     g.Nx = job.rho.Extent[0];
     g.Ny = job.rho.Extent[1];
     g.Nz = job.rho.Extent[2];
     g.Values = std::move(job.rho.Values);
-    orvl::Write_VTS_Grid(g, job.cell, job.x_range[0], job.x_range[1], job.y_range[0], job.y_range[1], job.z_range[0],
-                         job.z_range[1], job.code);
-    orvl::Write_Grid_Map(g, job.cell, job.title, job.code, "P");
+    written([&] {
+      orvl::Write_VTS_Grid(g, job.cell, job.x_range[0], job.x_range[1], job.y_range[0], job.y_range[1],
+                           job.z_range[0], job.z_range[1], job.code);
+    });
+    written([&] { orvl::Write_Grid_Map(g, job.cell, job.title, job.code, "P"); });
   }
-  if (job.has_cell && job.has_spgr && job.atoms.Atom_Count > 0) {
-    orvl::Write_PDB_File(job.cell, job.spg, job.atoms, job.code);
-  }
-  // A file that could not be written fails the run, saying which.
-  if (orvl::Export_Error) (void)Step_Fail(job, orvl::Trim_Text(orvl::Export_Error_Message));
+  if (job.has_cell && job.has_spgr && job.atoms.Atom_Count > 0)
+    written([&] { orvl::Write_PDB_File(job.cell, job.spg, job.atoms, job.code); });
 }
 
 }  // namespace

@@ -23,8 +23,8 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/math/parallel_team.hpp"
-#include "library/numerics/console_io.hpp"
 #include "library/numerics/fft.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"

@@ -11,6 +11,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "library/tables/spacegroup_tables.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/program_stop.hpp"
@@ -118,9 +119,11 @@ void Read_Command_Line(Grivane_Type& g) {
 void Read_Instruction_File(Grivane_Type& g) {
   const std::string name = orvl::Trim_Text(g.Command_Argument);
   std::vector<std::string> lines;
-  std::error_code ec;
-  if (!fs::is_regular_file(name, ec) || !Read_Text_Lines(name, lines)) {
-    kit::Error_Message("Error opening the file: " + name);
+  const std::string not_opened = "Error opening the file: " + name;
+  std::string refused = orvl::Input_File_Refusal(name, not_opened);
+  if (refused.empty() && !Read_Text_Lines(name, lines)) refused = not_opened;
+  if (!refused.empty()) {
+    kit::Error_Message(refused);
     g.Error_Flag = true;
     return;
   }

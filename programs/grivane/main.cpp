@@ -2,30 +2,16 @@
 // Entry point of the space-group checker grivane. It opens real windows on the Qt backend;
 // with a script named by KIT_SCRIPT (or KIT_BACKEND=headless) it runs headless on it and
 // writes what a user would have seen (the kit's record) to standard output.
-#include <iostream>
-
-#include "kit/headless.hpp"
 #include "kit/qt.hpp"
 #include "kit/resources.hpp"
-#include "kit/system.hpp"
-#include "library/text/program_stop.hpp"
 #include "programs/grivane/checker_window.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
-  orvl::Program_End_Type end;
-  end.Say = [](const std::string& message) { std::cerr << message << "\n"; };
-  end.Error_Prefix = "grivane: ";
-  end.Repeat_Library_Errors = true;
-  const int status = orvl::Program_Main(
-      [&] {
-        kit::Start_Kit_From_Environment(arguments);
-        kit::Use_Resources(gv::Grivane_Resources());
-        gv::Grivane_Type g;
-        gv::Grivane_Main(g);
-        return 0;
-      },
-      end);
-  kit::Finish_Kit_From_Environment();
-  return status;
+  return kit::Window_Program_Main(arguments, "grivane", [] {
+    kit::Use_Resources(gv::Grivane_Resources());
+    gv::Grivane_Type g;
+    gv::Grivane_Main(g);
+    return 0;
+  });
 }

@@ -93,7 +93,7 @@ Reading_Outcome_Type Read_Shelx(const std::vector<std::string>& lines, std::stri
   std::string row = "h k l I sigma";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Checker_Reflection_Type r;
-    if (orvl::Fortran_Read(lines[i], "(3i4,2f8.2)", r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma) != orvl::Iostat_OK) {
+    if (orvl::Fortran_Read_Whole(lines[i], "(3i4,2f8.2)", r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma) != orvl::Iostat_OK) {
       if (std::string fault = Damaged_Row(lines, i, row, file_name); !fault.empty()) return {true, fault};
       return {};
     }
@@ -129,7 +129,7 @@ Reading_Outcome_Type Read_Cif(const std::vector<std::string>& lines, std::string
   std::string row = "h k l I sigma";
   for (std::size_t i = place.First_Data_Line; i < lines.size(); i += step) {
     Checker_Reflection_Type r;
-    if (orvl::Fortran_Read(lines[i], format, r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma) != orvl::Iostat_OK) {
+    if (orvl::Fortran_Read_Whole(lines[i], format, r.H[0], r.H[1], r.H[2], r.Intensity, r.Sigma) != orvl::Iostat_OK) {
       if (std::string fault = Damaged_Row(lines, i, row, file_name); !fault.empty()) return {true, fault};
       return {};
     }

@@ -15,10 +15,12 @@
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
 #include "library/text/file_replacement.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace gtessivar {
@@ -187,8 +189,11 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
   // which asks once too often, never too few times.
   const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(name);
   std::ifstream in(name);
-  if (!fs::is_regular_file(name, ec) || !in) {
-    kit::Error_Message("File not exists: " + name);
+  const std::string not_there = "File not exists: " + name;
+  std::string refused = orvl::Input_File_Refusal(name, not_there);
+  if (refused.empty() && !in) refused = not_there;
+  if (!refused.empty()) {
+    kit::Error_Message(refused);
     return Smb_Reading::Missing;
   }
   std::vector<std::string> lines;
@@ -363,6 +368,12 @@ void Gtessivar_Main(Gui_State_Type& s) {
   s.Path_Separator = kit::Path_Separator();
   if (kit::Argument_Count() >= 1) Code_From_Argument(kit::Argument(1), s.Path_Separator, s.File_Code_Path, s.File_Code);
   Open_Main_Window(s);
+  // An argument without an extension names no code; one that names a folder, or nothing,
+  // is said so rather than left for an empty form to hide.
+  const std::string argument = kit::Argument_Count() >= 1 ? orvl::Strip_Text(kit::Argument(1)) : std::string();
+  if (!argument.empty() && orvl::Strip_Text(s.File_Code_Path).empty()) {
+    if (const std::string refused = orvl::Input_File_Refusal(argument); !refused.empty()) kit::Error_Message(refused);
+  }
   Fill_Dialog(s);
   if (Read_Smb_File(s) == Smb_Reading::Refused) {
     // The code is dropped with the file, so that no Run or Save writes over it.

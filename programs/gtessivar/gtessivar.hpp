@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "programs/gtessivar/pir_tables.hpp"
 #include "programs/tessivar/smb_input/smb_input.hpp"
 
@@ -99,8 +99,8 @@ bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& fi
 std::vector<std::string> Input_Problems(const Gui_Input_Type& input);
 
 // ---- command-line and file names ----
-/// The code path and code of a command-line argument (cut at the first "."), or of a name
-/// chosen in a file dialog (cut at the last ".").
+/// The code path and code of a command-line argument (cut at the first "." of the file's name),
+/// or of a name chosen in a file dialog (cut at the last ".").
 void Code_From_Argument(const std::string& argument, char separator, std::string& code_path, std::string& code);
 void Code_From_Chosen_Name(const std::string& name, char separator, std::string& code_path, std::string& code);
 

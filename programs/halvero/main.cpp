@@ -5,12 +5,16 @@
 // what else a user would have seen (the kit's record).
 #include <memory>
 
+#include "kit/qt.hpp"
+#include "kit/resources.hpp"
 #include "programs/halvero/halvero.hpp"
-#include "programs/quillon/calculator_main.hpp"
 
 int main(int argc, char** argv) {
   // About 200 kB of records: kept off the stack.
   auto h = std::make_unique<hv::Halvero_Type>();
-  h->Output.Echo = ql::Headless_Run();
-  return ql::Calculator_Main(argc, argv, "halvero", hv::Halvero_Resources(), [&h] { return hv::Halvero_Main(*h); });
+  h->Output.Echo = kit::Headless_From_Environment();
+  return kit::Window_Program_Main({argv, argv + argc}, "halvero", [&h] {
+    kit::Use_Resources(hv::Halvero_Resources());
+    return hv::Halvero_Main(*h);
+  });
 }

@@ -12,6 +12,7 @@
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/resources.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace kb {
 

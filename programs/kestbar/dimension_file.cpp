@@ -13,6 +13,7 @@
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/resources.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace kb {

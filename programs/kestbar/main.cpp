@@ -2,10 +2,11 @@
 // Entry point of the suite's toolbar kestbar. It opens its window on the Qt backend; with a
 // script named by KIT_SCRIPT (or KIT_BACKEND=headless) it runs headless on it and writes
 // what a user would have seen (the kit's record) to standard output.
+#include "kit/processes.hpp"
+#include "kit/qt.hpp"
+#include "kit/resources.hpp"
 #include "programs/kestbar/resources.hpp"
 #include "programs/kestbar/toolbar.hpp"
-#include "kit/processes.hpp"
-#include "programs/quillon/calculator_main.hpp"
 
 int main(int argc, char** argv) {
   kb::Kestbar_Type kb;
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   // Started in a terminal to run a console program there (kit::Console_Words).
   if (kit::Is_Console_Hold(arguments)) return kit::Console_Hold_Main(arguments);
   // The tool-bar pictures are drawn by the kit: its resources are made once it has started.
-  return ql::Calculator_Main(argc, argv, "kestbar", kit::Resources_Type{}, [&] {
+  return kit::Window_Program_Main(arguments, "kestbar", [&] {
     kit::Use_Resources(kb::Kestbar_Resources());
     return kb::Kestbar_Main(kb, arguments);
   });

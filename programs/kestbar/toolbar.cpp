@@ -10,9 +10,11 @@
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/kestbar/command_tables.hpp"
 #include "programs/kestbar/commands.hpp"
@@ -55,6 +57,27 @@ bool Take_Chosen_File(Kestbar_Type& kb, const std::string& path) {
 void Choose_Current_File(Kestbar_Type& kb, const std::string& filter) {
   const std::string chosen = Choose_File_For_Toolbar(filter);
   if (!chosen.empty()) Take_Chosen_File(kb, chosen);
+}
+
+/// Why the file named on the command line cannot be the current file, looked at as typed, from
+/// the folder where the program started: there is nothing of that name, or it is a folder
+/// ("" when it can be, when none is named, and for a folder given as the working folder,
+/// "runs/").
+std::string Command_Line_File_Refusal(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 2 && arguments.size() != 3) return "";
+  const std::string name = orvl::Strip_Text(arguments[1]);
+  const std::size_t sep = Last_Separator(name);
+  if (orvl::Strip_Text(sep == std::string::npos ? name : name.substr(sep + 1)).empty()) return "";
+  return orvl::Input_File_Refusal(name);
+}
+
+/// No current file in place of one refused; the working folder is the one the program is in
+/// when the named file's folder is not there either.
+void Forget_Command_Line_File(Kestbar_Type& kb) {
+  Current_File_Type& f = kb.Current_File;
+  Split_File_Name(f, "");
+  if (!kit::Folder_Exists(orvl::Trim_Text(f.working_directory)))
+    f.working_directory = kit::Current_Folder() + kb.Toolbar_Settings.separator;
 }
 
 }  // namespace
@@ -214,9 +237,13 @@ void Toolbar_Main_Loop(Kestbar_Type& kb) {
 }
 
 int Kestbar_Main(Kestbar_Type& kb, const std::vector<std::string>& arguments) {
+  // Before the settings move to the last working folder.
+  const std::string refused = Command_Line_File_Refusal(arguments);
   Read_Toolbar_Settings(kb);
   Read_Command_Line(kb, arguments);
+  if (!refused.empty()) Forget_Command_Line_File(kb);
   if (!Open_Main_Window(kb)) return 1;
+  if (!refused.empty()) kit::Error_Message(refused);
   Toolbar_Main_Loop(kb);
   Write_Toolbar_Settings(kb, "");
   kit::Close_Window(kit::Main_Window);

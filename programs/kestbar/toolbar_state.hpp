@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace kb {
 

@@ -25,6 +25,7 @@
 #include "programs/mirandel/section_plane.hpp"
 #include "programs/mirandel/view_geometry.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace mv {
 namespace {

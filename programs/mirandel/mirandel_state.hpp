@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/maps/maps_calculations.hpp"
 #include "library/metrics/cell_metrics.hpp"

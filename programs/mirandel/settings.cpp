@@ -173,7 +173,7 @@ bool Write_Settings(Mirandel_Type& m, const std::string& variable) {
       out << " \n";
     }
     if (!out_file.Close()) {
-      m.front.failure = "The settings file " + file + " cannot be written";
+      m.front.failure = "The settings file " + file + " cannot be written: " + out_file.Why();
       return false;
     }
   }

@@ -14,6 +14,7 @@
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
@@ -24,6 +25,7 @@
 #include "programs/mirandel/map_files.hpp"
 #include "programs/mirandel/mirandel.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace mv {
 
@@ -117,8 +119,9 @@ void Split_Name(Mirandel_Type& m) {
   }
   const std::string dir = orvl::Trim_Text(d.work_dir);
   const std::string looked_for = dir.empty() ? d.input_file : orvl::Join_Path(dir, d.input_file);
-  if (!Is_File(looked_for)) {
-    kit::Error_Message("Input Control File Not Found: " + looked_for);
+  if (const std::string refused = orvl::Input_File_Refusal(looked_for, "Input Control File Not Found: " + looked_for);
+      !refused.empty()) {
+    kit::Error_Message(refused);
     d.input_file.clear();
     d.code.clear();
     d.work_dir = kit::Current_Folder();

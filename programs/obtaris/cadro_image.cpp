@@ -263,14 +263,14 @@ bool Build_Cadro_Image(Obtaris_Run_Type& run, const std::vector<orvl::Powder_Num
   return true;
 }
 
-bool Write_Cadro_Image(const Cadro_Image_Type& image, const std::string& path) {
+std::string Write_Cadro_Image(const Cadro_Image_Type& image, const std::string& path) {
   orvl::Rewritten_File out_file(path);
   std::ostream& out = out_file.Stream();
-  if (!out_file.Is_Open()) return false;
+  if (!out_file.Is_Open()) return out_file.Why();
   orvl::byte_stream::Put_Int32(out, Cadro_Cells);
   orvl::byte_stream::Put_Int32(out, image.npts);
   for (float g : image.G) orvl::byte_stream::Put_Int32(out, orvl::Nint(g));
-  return out_file.Close();
+  return out_file.Close() ? std::string() : out_file.Why();
 }
 
 int32_t Cadro_Band_Half_Width(std::optional<float> percent) {
@@ -341,8 +341,8 @@ void Cadro_Vertical_Integration(Obtaris_Run_Type& run, const std::vector<orvl::P
   if (image.zero_efficiency_cells > 0)
     Log_Line(run, " => Active cells left out of the image for a zero efficiency: " +
                       orvl::Fortran_Write("(i8)", image.zero_efficiency_cells));
-  if (!Write_Cadro_Image(image, Cadro_Image_File))
-    Error_Message(run, std::string(" Error writing the image file: ") + Cadro_Image_File);
+  if (const std::string why = Write_Cadro_Image(image, Cadro_Image_File); !why.empty())
+    Error_Message(run, std::string(" Error writing the image file: ") + Cadro_Image_File + " (" + why + ")");
   const std::vector<std::size_t> list = Active_Numors(numors, n, active);
   Integrate_Cadro_Image(run, image, numors[list.front()], percent, pattern);
   Screen_Line(run, " => CPU-time for calculating and writing image and diff-pat: " +

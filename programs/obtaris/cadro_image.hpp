@@ -47,8 +47,9 @@ bool Build_Cadro_Image(Obtaris_Run_Type& run, const std::vector<orvl::Powder_Num
                        Cadro_Image_Type& image);
 
 /// Writes the image to `path`: 128, npts, then the nearest integers of G, the cell fastest,
-/// as little-endian 32-bit integers. False when the file cannot be written.
-bool Write_Cadro_Image(const Cadro_Image_Type& image, const std::string& path);
+/// as little-endian 32-bit integers. "" when it reached the disk whole, else why not (the
+/// earlier file is then as it was).
+std::string Write_Cadro_Image(const Cadro_Image_Type& image, const std::string& path);
 
 /// The half-width h of the band of central cells for a percentage of cells (100 when absent):
 /// the band is cells 65 - h to 64 + h.

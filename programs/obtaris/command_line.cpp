@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "library/instrument/instrument.hpp"
-#include "library/numerics/system_utilities.hpp"
 #include "library/text/byte_order_mark.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_faults.hpp"
+#include "library/text/system_utilities.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/obtaris/obtaris.hpp"
 #include "library/text/text_lines.hpp"

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "library/instrument/diffractometer_geometry.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/text/byte_stream.hpp"
@@ -212,18 +212,19 @@ void Normalise_And_Fill(Hkl_Grid& g) {
       }
 }
 
-bool Write_Volume(const std::string& name, const Hkl_Volume_State_Type& v, const Hkl_Grid& g) {
+/// Writes the volume file `name`: "" when it reached the disk whole, else why not.
+std::string Write_Volume(const std::string& name, const Hkl_Volume_State_Type& v, const Hkl_Grid& g) {
   namespace bs = orvl::byte_stream;
   orvl::Rewritten_File out_file(name);
   std::ostream& out = out_file.Stream();
-  if (!out_file.Is_Open()) return false;
+  if (!out_file.Is_Open()) return out_file.Why();
   bs::Put_Text(out, "Z_HKL Binary File", 80);
   for (std::size_t i = 0; i < 3; ++i) bs::Put_Float(out, 100.0f * v.reciprocal_cell[i]);
   bs::Put_Float(out, v.reciprocal_cell[3]);
   bs::Put_Float(out, v.reciprocal_cell[4]);
   for (int32_t d : v.divisions) bs::Put_Int32(out, d);
   for (float x : g.I) bs::Put_Float(out, x);
-  return out_file.Close();
+  return out_file.Close() ? std::string() : out_file.Why();
 }
 
 }  // namespace
@@ -295,8 +296,8 @@ void Construct_HKL_Volume(Obtaris_Run_Type& run, std::vector<orvl::SXTAL_Numor_T
   Normalise_And_Fill(g);
   const std::string name =
       Hkl_Volume_File_Name(numors[0].Numor, numors[static_cast<std::size_t>(n - 1)].Numor);
-  if (!Write_Volume(name, v, g)) {
-    Error_Message(run, " Error writing the file: " + name);
+  if (const std::string why = Write_Volume(name, v, g); !why.empty()) {
+    Error_Message(run, " Error writing the file: " + name + " (" + why + ")");
     return;
   }
   Screen_Line(run, " => Reciprocal volume written in file: " + name);

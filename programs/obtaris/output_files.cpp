@@ -189,8 +189,11 @@ Summed Sum_Group(Obtaris_Run_Type& run) {
                                     Calibration_Of(run));
   } else if (instrument == "CADRO") {
     Read_Calibration(run, false);
-    if (run.Calibration_Read && !Write_Cadro_Calibration_Image(run.Calibration, Cadro_Calibration_Image_File))
-      Report_Error(run, std::string(" Error writing the calibration image: ") + Cadro_Calibration_Image_File);
+    if (const std::string why =
+            run.Calibration_Read ? Write_Cadro_Calibration_Image(run.Calibration, Cadro_Calibration_Image_File) : "";
+        !why.empty())
+      Report_Error(run, std::string(" Error writing the calibration image: ") + Cadro_Calibration_Image_File + " (" +
+                            why + ")");
     Cadro_Vertical_Integration(run, run.Powder_Numors, n, run.active_in_group, s.excluded_detector, run.Pattern,
                                Norm_Value(s), s.cell_percent, Calibration_Of(run));
   } else if (instrument == "FENLO" || instrument == "GAVRO" || instrument == "ISTREL") {
@@ -324,10 +327,10 @@ std::string Output_File_Name(Obtaris_Run_Type& run, int32_t group, int32_t recor
   return orvl::Trim_Text(name);
 }
 
-bool Write_Cadro_Calibration_Image(const orvl::Detector_Calibration_Type& calibration, const std::string& path) {
+std::string Write_Cadro_Calibration_Image(const orvl::Detector_Calibration_Type& calibration, const std::string& path) {
   orvl::Rewritten_File out_file(path);
   std::ostream& out = out_file.Stream();
-  if (!out_file.Is_Open()) return false;
+  if (!out_file.Is_Open()) return out_file.Why();
   orvl::byte_stream::Put_Int32(out, Cadro_Cells);
   orvl::byte_stream::Put_Int32(out, Cadro_Tubes);
   for (std::size_t t = 0; t < static_cast<std::size_t>(Cadro_Tubes); ++t)
@@ -337,7 +340,7 @@ bool Write_Cadro_Calibration_Image(const orvl::Detector_Calibration_Type& calibr
       const int32_t v = held && calibration.active[c][t] ? orvl::Nint(1000.0f * calibration.efficiency[c][t]) : 0;
       orvl::byte_stream::Put_Int32(out, v);
     }
-  return out_file.Close();
+  return out_file.Close() ? std::string() : out_file.Why();
 }
 
 void Group_Numors(Obtaris_Run_Type& run) {
@@ -382,8 +385,16 @@ void Write_Group_Files(Obtaris_Run_Type& run) {
       continue;
     }
     Screen_And_Log(run, " => Writing file: " + run.Output_Name);
-    // The buffer file lists only the files written.
-    if (Write_Pattern(run, run.Output_Name) && run.Buffer_File_Open) run.Buffer_File->Stream() << run.Output_Name << '\n';
+    // The buffer file lists only the files written; one that could not be written (a full
+    // disk) keeps its earlier text, and so does the buffer file, which would name it.
+    if (Write_Pattern(run, run.Output_Name)) {
+      if (run.Buffer_File_Open) run.Buffer_File->Stream() << run.Output_Name << '\n';
+    } else if (run.Buffer_File_Open) {
+      run.Buffer_File->Abandon();
+      run.Buffer_File_Open = false;
+      Screen_And_Log(run, " => The buffer file " + orvl::Trim_Text(run.Run_Settings.file_code) +
+                              ".buf is not written: the file " + run.Output_Name + " it lists could not be written");
+    }
   }
 }
 

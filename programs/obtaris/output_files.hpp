@@ -24,7 +24,8 @@ std::vector<std::string> Instruction_Inputs(const Obtaris_Run_Type& run);
 
 /// Writes the calibration image to `path`: 128, 128, then for every detector and cell (the
 /// cell fastest) the nearest integer of 1000 times the efficiency of an active cell, 0 for an
-/// inactive one, as little-endian 32-bit integers. False when it cannot be written.
-bool Write_Cadro_Calibration_Image(const orvl::Detector_Calibration_Type& calibration, const std::string& path);
+/// inactive one, as little-endian 32-bit integers. "" when it reached the disk whole, else why
+/// not (the earlier file is then as it was).
+std::string Write_Cadro_Calibration_Image(const orvl::Detector_Calibration_Type& calibration, const std::string& path);
 
 }  // namespace obtaris

@@ -17,6 +17,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/pardune/pardune.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace pd {
 

@@ -6,6 +6,7 @@
 
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/number_words.hpp"
@@ -13,6 +14,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/pardune/pardune.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace pd {
 
@@ -159,6 +161,8 @@ void Read_Input_File(Pardune_Type& p) {
   };
   std::string ext = orvl::Lower_Case(orvl::Path_Extension(name));
   if (ext.empty()) {
+    // A folder is no name of a structure without its extension.
+    if (const std::string refused = orvl::Input_File_Refusal(name, ""); !refused.empty()) return refuse(refused);
     if (Exists(name + ".cif")) ext = ".cif";
     else if (Exists(name + ".qkd")) ext = ".qkd";
     else return refuse("Extention file unknown!");
@@ -167,6 +171,8 @@ void Read_Input_File(Pardune_Type& p) {
   }
   ext = ext.substr(0, 4);
   if (ext != ".cif" && ext != ".qkd") return refuse("Extention file unknown!");
+  // The structure reader's words for a name where nothing is are those of an empty file.
+  if (const std::string refused = orvl::Input_File_Refusal(name); !refused.empty()) return refuse(refused);
   const bool cif = ext == ".cif";
   orvl::File_Lines_Type lines;
   // Stamped before it is read: a save in between makes the stamp older than what was read.

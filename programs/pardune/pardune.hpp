@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "kit/resources.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"

@@ -18,6 +18,7 @@
 #include "library/text/path_names.hpp"
 #include "programs/pardune/pardune.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace pd {
 

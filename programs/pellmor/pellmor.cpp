@@ -9,7 +9,7 @@
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"

@@ -9,6 +9,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/grids.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/file_replacement.hpp"

@@ -3,6 +3,7 @@
 // named on the command line), its main window with the picture of the control file and the
 // About box, and its one message loop, which dispatches every command and button and
 // checks after every message whether the control file was changed on disk.
+#include <algorithm>
 #include <filesystem>
 
 #include "kit/dialogs.hpp"
@@ -12,6 +13,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/path_names.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
@@ -173,12 +175,19 @@ void Read_Command_Line(Pelquin_Type& e) {
   if (kit::Argument_Count() < 1) return;
   const std::string buffer = kit::Argument(1).substr(0, 250);
   const auto sep = buffer.find_last_of(std::string("/\\") + kit::Path_Separator());
-  // A file named in another folder is that folder's file: the editor works there, as when the
-  // file is opened.
-  if (sep != std::string::npos) kit::Change_Folder(kit::Path_From_Start(buffer.substr(0, sep + 1)));
   std::string code = orvl::Strip_Text(sep == std::string::npos ? buffer : buffer.substr(sep + 1));
   const auto dot = code.find('.');
   if (dot != std::string::npos) code = code.substr(0, dot);
+  // A file named in another folder is that folder's file: the editor works there, as when the
+  // file is opened. A folder that cannot be entered stays in the code, so that the file is not
+  // found there, never taken from the folder where the editor started.
+  if (sep != std::string::npos) {
+    // Either separator may be typed.
+    std::string typed = buffer.substr(0, sep + 1);
+    std::replace(typed.begin(), typed.end(), '\\', kit::Path_Separator());
+    const std::string folder = kit::Path_From_Start(typed);
+    if (!kit::Change_Folder(folder)) code = orvl::Join_Path(folder, code);
+  }
   e.State.Code = code;
 }
 

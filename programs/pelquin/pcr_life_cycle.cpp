@@ -23,6 +23,7 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/run_record.hpp"
@@ -216,7 +217,7 @@ void Take_Stamp(Pelquin_Type& e) {
 /// model was read from it or written to it (by a run, by another program) is replaced only
 /// when the user agrees.
 bool May_Write_Over(const Pelquin_Type& e, const std::string& path) {
-  const bool refined = e.State.PCR_RUN_STAMP.Exists && kit::Stamp_Of_Model_File(path) == e.State.PCR_RUN_STAMP;
+  const bool refined = e.State.PCR_RUN_STAMP.Stamp.Exists && kit::Stamp_Of_Model_File(path) == e.State.PCR_RUN_STAMP;
   return kit::May_Write_Over_Newer(path, e.State.Model_File_Stamp,
                                    refined ? "the run of Kestrane refined it, and the model shown holds the values "
                                              "before that run"
@@ -365,8 +366,9 @@ bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
   const std::string code = orvl::Trim_Text(given_code);
   if (code.empty()) return false;
   const std::string file = code + ".pcr";
-  if (kit::File_Size(file) < 0) {
-    kit::Error_Message("The required input file wasn't found: " + file);
+  if (const std::string refused = orvl::Input_File_Refusal(file, "The required input file wasn't found: " + file);
+      !refused.empty()) {
+    kit::Error_Message(refused);
     return false;
   }
   const std::array<std::int32_t, 7> stamp = Disk_Stamp(file);

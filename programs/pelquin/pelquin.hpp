@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace pelquin {

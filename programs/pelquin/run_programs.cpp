@@ -22,6 +22,7 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/run_record.hpp"
 

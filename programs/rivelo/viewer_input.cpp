@@ -453,6 +453,10 @@ void Read_Viewer_File(Viewer_Model_Type& model) {
   }
 
   Input_Reader in{model, {}};
+  // A name where nothing is, or a folder, is said so before the structure reader, whose
+  // words are those of a file that holds nothing.
+  if (const std::string refused = orvl::Input_File_Refusal(orvl::Trim_Text(model.Input_File)); !refused.empty())
+    return in.Error(refused);
   orvl::Readn_Set_Crystal_Structure(orvl::Trim_Text(model.Input_File), model.Cells[0], model.SpG, model.Atoms, "QKD",
                                     std::nullopt, nullptr, &in.lines);
   // A structure that cannot be read leaves a cell and a group that no later step can use.

@@ -3,10 +3,10 @@
 // the XYSIGMA layout and plain numeric columns.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "library/math/error_state.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -315,10 +315,8 @@ bool Read_Ascii_Pattern(Sorbanel_Model_Type& model, int32_t p) {
     const auto i = static_cast<std::size_t>(k - 1);
     pattern.Sigma[i] = table.Columns > 2 ? table.At(first + k - 1, 3) : std::sqrt(pattern.Gobs[i] - c);
     if (table.Columns > 2 && !(pattern.Sigma[i] > 0.0f)) {
-      char r[32];
-      std::snprintf(r, sizeof r, "%g", static_cast<double>(pattern.R[i]));
-      STOP_PROGRAM("The sigma of the point at r = " + std::string(r) + " of " + Trim_Text(pattern.Datafile) +
-                   " must be above 0");
+      STOP_PROGRAM("The sigma of the point at r = " + C_Real_Text(pattern.R[i], 'g', 6) + " of " +
+                   Trim_Text(pattern.Datafile) + " must be above 0");
     }
   }
   // A pattern marked PATT_NOACTIVE stays inactive, as with the other layouts.

@@ -9,6 +9,7 @@
 #include "library/atoms/structure_geometry.hpp"
 #include "library/math/error_state.hpp"
 #include "library/text/field_fit.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -21,18 +22,22 @@ using namespace orvl;
 
 namespace {
 
-/// A file opened for writing on a free unit and closed when done; `failure` is the
-/// message of the stop when it cannot be opened.
+/// A result file written whole on a free unit: it takes the place of the earlier file only
+/// when Close() finds that all of its text reached the disk; a run that stops before drops it,
+/// the earlier file staying as it was. `failure` is the message of the stop when it cannot be
+/// opened (the output helper's words, with the reason, follow it).
 class Out_File {
  public:
   Out_File(const std::string& name, std::string failure) : failure_(std::move(failure)) {
     unit_ = Find_Free_Unit_Number();
     if (unit_ < 0) STOP_PROGRAM(failure_);
-    if (Open_Unit(unit_, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
+    if (Open_Replacing_Unit(unit_, name) != Iostat_OK) {
+      unit_ = -1;
       STOP_PROGRAM(failure_, Fortran_Io_Message());
+    }
   }
   ~Out_File() {
-    if (unit_ >= 0) Close_Unit(unit_);
+    if (unit_ >= 0) (void)Close_Unit(unit_, true);
   }
   Out_File(const Out_File&) = delete;
   Out_File& operator=(const Out_File&) = delete;

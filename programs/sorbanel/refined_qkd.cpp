@@ -8,6 +8,7 @@
 
 #include "library/formats/structure_files.hpp"
 #include "library/math/error_state.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -206,8 +207,9 @@ class Writer {
 void WRITE_REFINED_QKD(Sorbanel_Model_Type& model, const std::string& file_name, std::optional<float> chi2) {
   const std::string name = Trim_Text(file_name);
   const int32_t unit = Find_Free_Unit_Number();
-  if (Open_Unit(unit, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK)
-    STOP_PROGRAM("Error opening the file: " + name, Fortran_Io_Message());
+  // Written whole: the earlier job file stays until all of the new one reached the disk.
+  if (unit < 0 || Open_Replacing_Unit(unit, name) != Iostat_OK)
+    STOP_PROGRAM("Error opening the file: " + name, unit < 0 ? "no free unit" : Fortran_Io_Message());
   Writer w(model, unit);
   w.Header(chi2);
   for (int32_t i = 1; i <= model.N_Patterns; ++i) w.Pattern_Block(i);
@@ -215,7 +217,7 @@ void WRITE_REFINED_QKD(Sorbanel_Model_Type& model, const std::string& file_name,
   w.Line("");
   for (int32_t q = 1; q <= model.N_Phases; ++q) w.Phase_Block(q);
   w.Fit_Block();
-  if (Close_Unit(unit) != Iostat_OK) STOP_PROGRAM("Error writing the file: " + name);
+  if (Close_Unit(unit) != Iostat_OK) STOP_PROGRAM("Error writing the file: " + name, Fortran_Io_Message());
 }
 
 }  // namespace sorbanel

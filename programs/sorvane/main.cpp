@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/program_stop.hpp"
 #include "programs/sorvane/sorvane.hpp"
 #include "library/text/text_lines.hpp"

@@ -12,7 +12,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/reflections/hkl_utilities.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/sorvane/sorvane.hpp"

@@ -140,7 +140,7 @@ void Check_Format(const Sorvane_Run_Type& run, const std::string& format, std::s
 void Read_Shelx_Like(Sorvane_Run_Type& run, const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Raw_Record r;
-    if (orvl::Fortran_Read(lines[i], "(3i4,2f8.2)", r.Ih, r.Intens, r.Sigma) != orvl::Iostat_OK) {
+    if (orvl::Fortran_Read_Whole(lines[i], "(3i4,2f8.2)", r.Ih, r.Intens, r.Sigma) != orvl::Iostat_OK) {
       End_Of_Records(run, lines, i);
       break;
     }
@@ -172,7 +172,7 @@ void Read_Two_Line(Sorvane_Run_Type& run, const std::vector<std::string>& lines)
   for (std::size_t i = 0; i < lines.size(); i += 2) {
     Raw_Record r;
     float gamma = 0.0f, nu = 0.0f, phi = 0.0f;
-    if (orvl::Fortran_Read(lines[i], "(i6,3f7.3,2f10.2,3f8.2)", r.Numor, r.H, r.Intens, r.Sigma, gamma, nu, phi) !=
+    if (orvl::Fortran_Read_Whole(lines[i], "(i6,3f7.3,2f10.2,3f8.2)", r.Numor, r.H, r.Intens, r.Sigma, gamma, nu, phi) !=
         orvl::Iostat_OK) {
       End_Of_Records(run, lines, i);
       break;
@@ -197,7 +197,7 @@ void Read_Kestrane(Sorvane_Run_Type& run, const std::vector<std::string>& lines)
     run.Last_Line = lines[i];
     Raw_Record r;
     int32_t code = 0;
-    if (orvl::Fortran_Read(lines[i], run.Record_Format, r.Ih, r.Intens, r.Sigma, code, r.Ang) != orvl::Iostat_OK) {
+    if (orvl::Fortran_Read_Whole(lines[i], run.Record_Format, r.Ih, r.Intens, r.Sigma, code, r.Ang) != orvl::Iostat_OK) {
       End_Of_Records(run, lines, i);
       break;
     }
@@ -217,7 +217,7 @@ void Read_One_Line(Sorvane_Run_Type& run, const std::vector<std::string>& lines,
     Raw_Record r;
     Vec3 hr{};
     if (layout == 4) {
-      if (orvl::Fortran_Read(lines[i], format, r.Numor, r.Ih, r.Intens, r.Sigma, r.Ang) != orvl::Iostat_OK) {
+      if (orvl::Fortran_Read_Whole(lines[i], format, r.Numor, r.Ih, r.Intens, r.Sigma, r.Ang) != orvl::Iostat_OK) {
         End_Of_Records(run, lines, i);
         break;
       }
@@ -225,7 +225,7 @@ void Read_One_Line(Sorvane_Run_Type& run, const std::vector<std::string>& lines,
       hr = {float(r.Ih[0]), float(r.Ih[1]), float(r.Ih[2])};
       if (run.Settings.Trans_Given) hr = Transformed(run, hr);
     } else {
-      if (orvl::Fortran_Read(lines[i], format, r.Numor, r.H, r.Intens, r.Sigma, r.Ang) != orvl::Iostat_OK) {
+      if (orvl::Fortran_Read_Whole(lines[i], format, r.Numor, r.H, r.Intens, r.Sigma, r.Ang) != orvl::Iostat_OK) {
         End_Of_Records(run, lines, i);
         break;
       }
@@ -280,9 +280,9 @@ void Read_Sxd(Sorvane_Run_Type& run, const std::vector<std::string>& lines) {
     }
     run.Last_Line = lines[i];
     Raw_Record r;
-    const int ios = kvec ? orvl::Fortran_Read(lines[i], run.Record_Format, r.Ih, r.Ivk, r.Intens, r.Sigma, r.Cod,
+    const int ios = kvec ? orvl::Fortran_Read_Whole(lines[i], run.Record_Format, r.Ih, r.Ivk, r.Intens, r.Sigma, r.Cod,
                                               r.Lambda, r.Twotheta, r.Absorpt, r.Tbar)
-                         : orvl::Fortran_Read(lines[i], run.Record_Format, r.Ih, r.Intens, r.Sigma, r.Cod, r.Lambda,
+                         : orvl::Fortran_Read_Whole(lines[i], run.Record_Format, r.Ih, r.Intens, r.Sigma, r.Cod, r.Lambda,
                                               r.Twotheta, r.Absorpt, r.Tbar);
     if (ios != orvl::Iostat_OK) {
       End_Of_Records(run, lines, i);
@@ -308,7 +308,7 @@ void Read_Flipping_Ratios(Sorvane_Run_Type& run, const std::vector<std::string>&
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Raw_Record r;
     float omega = 0.0f, gamma = 0.0f, nu = 0.0f;
-    if (orvl::Fortran_Read(lines[i], "(i8,6f8.3,2f10.2)", r.Numor, r.H, omega, gamma, nu, r.Intens, r.Sigma) !=
+    if (orvl::Fortran_Read_Whole(lines[i], "(i8,6f8.3,2f10.2)", r.Numor, r.H, omega, gamma, nu, r.Intens, r.Sigma) !=
         orvl::Iostat_OK) {
       End_Of_Records(run, lines, i);
       break;
@@ -324,7 +324,7 @@ void Read_Flipping_Ratios(Sorvane_Run_Type& run, const std::vector<std::string>&
 void Read_Hklf5(Sorvane_Run_Type& run, const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Raw_Record r;
-    if (orvl::Fortran_Read(lines[i], "(3i4,2f8.2,i4)", r.Ih, r.Intens, r.Sigma, r.Domain_Code) != orvl::Iostat_OK) {
+    if (orvl::Fortran_Read_Whole(lines[i], "(3i4,2f8.2,i4)", r.Ih, r.Intens, r.Sigma, r.Domain_Code) != orvl::Iostat_OK) {
       End_Of_Records(run, lines, i);
       break;
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "library/text/console_io.hpp"
 #include "library/text/program_stop.hpp"
-#include "programs/finish_prompt/finish_prompt.hpp"
 #include "programs/stravel/stravel_run.hpp"
 
 namespace {
@@ -43,5 +43,5 @@ int main(int argc, char** argv) {
   auto run = std::make_unique<stravel::Stravel_Run_Type>();
   return orvl::Console_Main(
       argc, argv, [&](const std::vector<std::string>& args) { return stravel::Run_Stravel(*run, args); },
-      orvl::Console_End(prompt::FINISH_PROMPT));
+      orvl::Console_End(orvl::FINISH_PROMPT));
 }

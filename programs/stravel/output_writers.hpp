@@ -65,7 +65,8 @@ void Read_Viewer_Commands(const Stacking_Model_Type& model, Viewer_Commands_Type
 bool Remove_Impossible_Stackings(const Layer_Engine_State& engine, std::vector<int32_t>& sequence);
 /// Writes the VESTA file `vesta_name` importing `cif_name`, with the bounds, bonds and
 /// polyhedra of the model's commands; `atom_count` bounds the CONN and POLY commands.
-/// False, with the reason on the console, when the file is refused.
+/// False, with the reason on the console, when the file is refused; one that cannot be written
+/// (it keeps its earlier text) fails the run.
 bool WRITE_SEQUENCE_VESTA(Stravel_Run_Type& run, int32_t atom_count, const std::string& cif_name,
                           const std::string& vesta_name);
 

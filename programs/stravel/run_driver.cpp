@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "library/numerics/random_deviates.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"

@@ -4,9 +4,9 @@
 
 #include <iostream>
 
+#include "library/text/console_io.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
-#include "programs/finish_prompt/finish_prompt.hpp"
 #include "programs/stravel/stravel_outputs.hpp"
 
 namespace stravel {
@@ -14,7 +14,7 @@ namespace stravel {
 Stravel_Run_Type::Stravel_Run_Type() : console(&std::cout), console_input(&std::cin) {
   engine.console = &std::cout;
   engine.console_input = &std::cin;
-  finish_prompt = prompt::FINISH_PROMPT;
+  finish_prompt = orvl::FINISH_PROMPT;
 }
 
 void Say(Stravel_Run_Type& run, const std::string& line) { *run.console << line << '\n'; }

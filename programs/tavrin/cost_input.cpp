@@ -8,7 +8,7 @@
 
 #include "library/atoms/structure_geometry.hpp"
 #include "library/keywords/refinement_keywords.hpp"
-#include "library/numerics/console_io.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
-#include "programs/finish_prompt/finish_prompt.hpp"
 #include "programs/tavrin/tavrin.hpp"
 
 int main(int argc, char** argv) {
@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
         const std::vector<std::string> args(words.begin(), words.begin() + std::min<std::size_t>(words.size(), 1));
         if (tavrin::Run_Tavrin(args) < 0) return 0;
         orvl::Mark_Run_Complete();
-        prompt::FINISH_PROMPT();
+        orvl::FINISH_PROMPT();
         return 0;
       },
-      orvl::Console_End(prompt::FINISH_PROMPT));
+      orvl::Console_End(orvl::FINISH_PROMPT));
 }

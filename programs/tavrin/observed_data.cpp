@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "library/numerics/console_io.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/field_fit.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"

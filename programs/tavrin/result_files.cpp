@@ -8,6 +8,7 @@
 
 #include "library/keywords/refinement_keywords.hpp"
 #include "library/text/c_numbers.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -42,10 +43,25 @@ std::vector<std::string> Split_Commands(const std::string& text) {
 /// A command as its table entry holds it.
 std::string Entry(const std::string& command) { return Adjust_Left(command).substr(0, Command_Length); }
 
-int Open_Replace(const std::string& name) {
+/// " => The file <name> cannot be written" and, on its own line, why (the output helper's
+/// words, which name the file and give the reason or the refusal).
+std::string Not_Written(const std::string& name, const std::string& why) {
+  return " => The file " + name + " cannot be written\n => " + why;
+}
+
+/// Opens `name` to be written whole: it takes the place of the earlier file only once closed
+/// with all of its text. -1, with `failure` saying why, when it cannot be opened.
+int Open_Result(const std::string& name, std::string& failure) {
   const int u = Find_Free_Unit_Number();
-  if (u < 0 || Open_Unit(u, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) return -1;
-  return u;
+  if (u >= 0 && Open_Replacing_Unit(u, name) == Iostat_OK) return u;
+  failure = Not_Written(name, u < 0 ? "no free unit" : Fortran_Io_Message());
+  return -1;
+}
+
+/// Closes a result file opened by Open_Result: "" when all of it reached the disk, else why
+/// not (the earlier file is then as it was).
+std::string Close_Result(int u, const std::string& name) {
+  return Close_Unit(u) == Iostat_OK ? std::string() : Not_Written(name, Fortran_Io_Message());
 }
 
 /// Title lines of the two structure-factor lists.
@@ -100,6 +116,9 @@ std::string Check_Viewer_Commands(const Tavrin_Run_Type& run) {
 }
 
 void Write_VTL(Tavrin_Run_Type& run, std::string_view viewer_text, std::span<const float>, float cost) {
+  // A viewer file that could not be written once is written no more: the annealing goes on,
+  // and the run ends as failed (Results).
+  if (!run.Viewer_Failure.empty()) return;
   const std::string text(viewer_text);
   const std::size_t dot = text.find(".vtl");
   const std::string file = dot == std::string::npos ? Trim_Text(text) : text.substr(0, dot + 4);
@@ -108,25 +127,30 @@ void Write_VTL(Tavrin_Run_Type& run, std::string_view viewer_text, std::span<con
   std::vector<std::string> cmds = Split_Commands(commands);
   if (cmds.size() > VTL_Commands_Capacity) cmds.resize(VTL_Commands_Capacity);
   Set_Atoms_From_Refinable_Vector(run.Atm, "V");
-  const int u = Open_Replace(file);
-  if (u < 0) return;
-  Write_Record(u, "TITLE  VTL-file generated with Write_VTL");
-  Write_Record(u, "SPACEG " + Trim_Text(Pad_Text(run.SpG.HM_Symbol, 20)));
-  Write_Record(u, Fortran_Write("(a,3f12.5,3f8.3)", "CELL ", run.Cell.Cell_Len[0], run.Cell.Cell_Len[1],
-                                run.Cell.Cell_Len[2], run.Cell.Cell_Ang[0], run.Cell.Cell_Ang[1], run.Cell.Cell_Ang[2]));
-  Write_Record(u, "BOX   -0.20  1.20   -0.20  1.20    -0.20  1.20 ");
-  for (const Atom_Site_Type& a : run.Atm.Atoms)
-    Write_Record(u, Fortran_Write("(a,a20,a4,3f12.5,4x,a40)", "Atom ", Pad_Text(a.Label, 20), Pad_Text(a.Scat_Symbol, 4),
-                                  a.Pos[0], a.Pos[1], a.Pos[2], Pad_Text(a.Info, 40)));
-  for (const std::string& c : cmds) Write_Record(u, Strip_Text(Entry(c)));
-  Write_Record(u, "!");
-  Close_Unit(u);
+  const int u = Open_Result(file, run.Viewer_Failure);
+  if (u >= 0) {
+    Write_Record(u, "TITLE  VTL-file generated with Write_VTL");
+    Write_Record(u, "SPACEG " + Trim_Text(Pad_Text(run.SpG.HM_Symbol, 20)));
+    Write_Record(u, Fortran_Write("(a,3f12.5,3f8.3)", "CELL ", run.Cell.Cell_Len[0], run.Cell.Cell_Len[1],
+                                  run.Cell.Cell_Len[2], run.Cell.Cell_Ang[0], run.Cell.Cell_Ang[1], run.Cell.Cell_Ang[2]));
+    Write_Record(u, "BOX   -0.20  1.20   -0.20  1.20    -0.20  1.20 ");
+    for (const Atom_Site_Type& a : run.Atm.Atoms)
+      Write_Record(u, Fortran_Write("(a,a20,a4,3f12.5,4x,a40)", "Atom ", Pad_Text(a.Label, 20),
+                                    Pad_Text(a.Scat_Symbol, 4), a.Pos[0], a.Pos[1], a.Pos[2], Pad_Text(a.Info, 40)));
+    for (const std::string& c : cmds) Write_Record(u, Strip_Text(Entry(c)));
+    Write_Record(u, "!");
+    run.Viewer_Failure = Close_Result(u, file);
+  }
+  if (run.Viewer_Failure.empty()) return;
+  Write_Record(6, run.Viewer_Failure);
+  if (run.Listing >= 0) Write_Record(run.Listing, run.Viewer_Failure);
 }
 
-void Write_VESTA_File(Tavrin_Run_Type& run) {
+std::string Write_VESTA_File(Tavrin_Run_Type& run) {
   const std::string code = Trim_Text(run.File_Code);
-  const int u = Open_Replace(code + ".vesta");
-  if (u < 0) return;
+  std::string failure;
+  const int u = Open_Result(code + ".vesta", failure);
+  if (u < 0) return failure;
   const std::string title = run.Cif_Title.size() > 4 ? Strip_Text(run.Cif_Title.substr(4)) : std::string();
   for (const char* l : {"#VESTA_FORMAT_VERSION 3.1.9", "", "", "CRYSTAL", "TITLE"}) Write_Record(u, l);
   Write_Record(u, "  " + title);
@@ -169,12 +193,14 @@ void Write_VESTA_File(Tavrin_Run_Type& run) {
   Write_Record(u, "");
   for (const char* l : {"STYLE", "MODEL   2  1  0", "SURFS   0  1  1", "SECTS  96  0"}) Write_Record(u, l);
   Write_Record(u, Fortran_Write("(a,i1)", "POLYS  ", centres.empty() ? 0 : 1));
-  Close_Unit(u);
+  return Close_Result(u, code + ".vesta");
 }
 
-void Write_Prf_File(const Tavrin_Run_Type& run, const std::string& code) {
-  const int u = Open_Replace(Trim_Text(code) + ".prf");
-  if (u < 0) return;
+std::string Write_Prf_File(const Tavrin_Run_Type& run, const std::string& code) {
+  const std::string name = Trim_Text(code) + ".prf";
+  std::string failure;
+  const int u = Open_Result(name, failure);
+  if (u < 0) return failure;
   const Profile_List_Type& prof = run.Profile_Points;
   float ymax = 0.0f, ymin = 0.0f;
   for (int32_t i = 0; i < prof.N_Points; ++i) {
@@ -207,7 +233,7 @@ void Write_Prf_File(const Tavrin_Run_Type& run, const std::string& code) {
     Write_Record(u, Fortran_Write("(f12.4,a,a,a,i8,a,a,3i3,a,a,2i3)", tt, "\t", std::string(32, ' '), "\t", 0, "\t",
                                   "(", ref.H[0], ref.H[1], ref.H[2], ")", "\t", 0, 1));
   }
-  Close_Unit(u);
+  return Close_Result(u, name);
 }
 
 void Write_FoFc_List(const Tavrin_Run_Type& run, int32_t unit, std::optional<std::string_view> radiation) {

@@ -124,6 +124,7 @@ struct Tavrin_Run_Type {
   bool Weighted_Profile = false;
   int32_t Variance_Mode = 0;
   std::string Cif_Title;
+  std::string Viewer_Failure;  // why the viewer file could not be written; "" while it could
   SimAnn_Conditions_Type Conditions;
   SimAnn_StateV_Type StateV;
   SimAnn_MStateV_Type MStateV;
@@ -181,10 +182,13 @@ void Cost_Coordination(Tavrin_Run_Type& run, float& cost);
 void Cost_Anti_Bump(Tavrin_Run_Type& run, float& cost);
 void Cost_Powder_Profile(Tavrin_Run_Type& run, float& cost);
 
-// Result files.
+// Result files. Each is written whole or keeps its earlier text; a writer that returns a text
+// returns "" when its file reached the disk, else the message naming the file and why.
+/// The viewer file of the annealing, rewritten at each call: one that cannot be written sets
+/// run.Viewer_Failure (said on the console and in the listing) and is written no more.
 void Write_VTL(Tavrin_Run_Type& run, std::string_view viewer_text, std::span<const float> v, float cost);
-void Write_VESTA_File(Tavrin_Run_Type& run);
-void Write_Prf_File(const Tavrin_Run_Type& run, const std::string& code);
+[[nodiscard]] std::string Write_VESTA_File(Tavrin_Run_Type& run);
+[[nodiscard]] std::string Write_Prf_File(const Tavrin_Run_Type& run, const std::string& code);
 void Write_FoFc_List(const Tavrin_Run_Type& run, int32_t unit, std::optional<std::string_view> radiation);
 void Write_Gobs_List(Tavrin_Run_Type& run, int32_t unit, std::optional<std::string_view> radiation);
 /// What is wrong with viewer commands the writers cannot hold (count, length, CONN/POLY

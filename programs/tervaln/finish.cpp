@@ -1,7 +1,7 @@
 // finish.cpp
 // The closing prompt of the builder.
+#include "library/text/console_io.hpp"
 #include "programs/tervaln/finish.hpp"
-#include "library/text/console_answers.hpp"
 #include "library/text/text_lines.hpp"
 
 #include <string>

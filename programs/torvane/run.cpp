@@ -12,7 +12,7 @@
 
 #include "library/bondvalence/bvs_energy_calc.hpp"
 #include "library/formats/structure_files.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"

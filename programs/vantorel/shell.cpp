@@ -11,6 +11,7 @@
 #include "kit/opengl.hpp"
 #include "kit/processes.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "kit/selectors.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kit/messages.hpp"
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "kit/resources.hpp"
 #include "kit/system.hpp"
 #include "programs/vantorel/vantorel.hpp"

@@ -12,7 +12,9 @@
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/numerics/geometry_3d.hpp"
+#include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/c_numbers.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
@@ -611,6 +613,12 @@ std::string Keyword_Line_Problem(const std::string& line) {
     return key + " needs a label, a species and three coordinates";
   if ((key == "BOND" || key == "CONN") && !numbers(Words(rest), 2, 4))
     return key + " needs two names and two distances";
+  // A damaged operator ("x,y+1/2,abc/2-z") would build another group, or none, without a
+  // word.
+  if (key == "SYMM" || key == "GENR") {
+    if (const std::string refusal = orvl::Operator_Text_Refusal(rest.substr(0, rest.find('!'))); !refusal.empty())
+      return key + ": " + refusal;
+  }
   if (key == "SKP" && Numbers(Blank_Parenthesised(rest), 9).size() < 9)
     return "SKP needs nine numbers: the propagation vector and operator set, the real and imaginary parts and the phase";
   if (key == "POLY" || key == "MATOM") {
@@ -635,6 +643,15 @@ std::string Block_Line_Problem(const std::string& line) {
     const std::string phase = orvl::Trim_Text(op.substr(op.rfind(',') == npos ? op.size() : op.rfind(',') + 1));
     if (const std::string word = orvl::Damaged_Number_Word(phase, {}); !word.empty())
       return "MSYM: the phase " + word + " is not a number";
+    // The operator itself, with a phase 0 when it has none.
+    int32_t commas = 0;
+    for (const char c : op) commas += c == ',';
+    orvl::Int_Matrix_3x3 m{};
+    int32_t number = 0;
+    orvl::Read_MSym_Op_Text(commas < 3 ? op + ",0" : op, m, number);
+    const bool read = !orvl::Symmetry_Error;
+    orvl::Clear_Symmetry_Error();
+    if (!read) return "MSYM: the magnetic operator " + orvl::Strip_Text(op) + " cannot be read";
   }
   return {};
 }
@@ -816,6 +833,12 @@ std::string Blank_Parenthesised(std::string text) {
 void Read_Viewer_File(Viewer_Type& v, const std::string& name, Quaternion* view, bool continuous) {
   Start_Values(v);
   const std::string path = orvl::Trim_Text(name);
+  // A folder opens as a stream of nothing: it is said to be a folder, not an empty file. A
+  // name where nothing is may be a file being rewritten, which the opening below waits for.
+  if (const std::string refused = orvl::Input_File_Refusal(path, ""); !refused.empty()) {
+    v.Reader_Error = refused;
+    return;
+  }
   std::ifstream in;
   for (int attempt = 0; attempt < (continuous ? 10 : 1) && !in.is_open(); ++attempt) in.open(path, std::ios::binary);
   if (!in.is_open()) {

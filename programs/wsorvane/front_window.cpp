@@ -18,6 +18,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace wsorvane {
 namespace {
@@ -240,7 +241,12 @@ void Take_File_Name(Front_State_Type& s, const std::string& name) {
   // A typed name may use either separator.
   const std::size_t last = trimmed.find_last_of(std::string("/") + s.Separator);
   if (last != std::string::npos) {
-    s.Work_Directory = trimmed.substr(0, last + 1);
+    // The folder is kept whole: once it is the current folder, a relative one would name
+    // another below it.
+    std::error_code ec;
+    const fs::path folder = fs::absolute(trimmed.substr(0, last + 1), ec);
+    s.Work_Directory = ec ? trimmed.substr(0, last + 1) : folder.lexically_normal().string();
+    if (s.Work_Directory.back() != '/' && s.Work_Directory.back() != s.Separator) s.Work_Directory += s.Separator;
     s.Instruction_File = Cut(trimmed.substr(last + 1), 256);
     kit::Change_Folder(s.Work_Directory);
   } else if (orvl::Strip_Text(s.Work_Directory).empty()) {

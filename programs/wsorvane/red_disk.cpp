@@ -5,9 +5,11 @@
 #include <fstream>
 
 #include "library/text/file_replacement.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace wsorvane {
@@ -24,8 +26,9 @@ void Read_Red_File(Front_State_Type& state) {
   const std::string path = Instruction_Path(state);
   const std::string name = orvl::Trim_Text(state.Instruction_File);
   std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    kit::Error_Message("Cannot Found the Input Sorvane File! (" + name + ")");
+  if (const std::string refused = orvl::Input_File_Refusal(path, "Cannot Found the Input Sorvane File! (" + name + ")");
+      !refused.empty()) {
+    kit::Error_Message(refused);
     state.Front_Status = Status_End;
     return;
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace wsorvane {
 

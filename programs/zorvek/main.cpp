@@ -2,30 +2,17 @@
 // Entry point of the plotting program zorvek. It opens real windows on the Qt backend;
 // with a script named by KIT_SCRIPT (or KIT_BACKEND=headless) it runs headless on it and
 // writes what a user would have seen (the kit's record) to standard output.
-#include <iostream>
-
-#include "kit/headless.hpp"
 #include "kit/qt.hpp"
-#include "kit/system.hpp"
-#include "library/text/program_stop.hpp"
+#include "kit/resources.hpp"
 #include "programs/zorvek/shell/main_window.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
-  orvl::Program_End_Type end;
-  end.Say = [](const std::string& message) { std::cerr << message << "\n"; };
-  end.Error_Prefix = "zorvek: ";
-  end.Repeat_Library_Errors = true;
-  const int status = orvl::Program_Main(
-      [&] {
-        kit::Start_Kit_From_Environment(arguments);
-        kit::Use_Resources(zv::Zorvek_Resources());
-        zv::Zorvek_Type z;
-        zv::Zorvek_Main(z, arguments);
-        return 0;
-      },
-      end);
-  kit::Finish_Kit_From_Environment();
-  return status;
+  return kit::Window_Program_Main(arguments, "zorvek", [&arguments] {
+    kit::Use_Resources(zv::Zorvek_Resources());
+    zv::Zorvek_Type z;
+    zv::Zorvek_Main(z, arguments);
+    return 0;
+  });
 }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "programs/zorvek/detector/detector.hpp"
 #include "programs/zorvek/engine/mouse_behavior.hpp"
 #include "programs/zorvek/engine/generic_graphics.hpp"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "library/text/rational_arithmetic.hpp"
+#include "library/rational/rational_arithmetic.hpp"
 
 extern "C" void dgeev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda, double* wr,
                        double* wi, double* vl, const int* ldvl, double* vr, const int* ldvr, double* work,

@@ -157,10 +157,8 @@ void Prepare_Store(Limits_Type& limits, Model_Type& model, Patterns_Type& patter
     for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) Pat(model, k).W_PAT /= sum;
 }
 
-void Set_Neutron_Like(Model_Type& model, std::int32_t k) {
-  const Pattern_Items_Type& p = Pat(model, k);
-  model.NEUTRON_LIKE(k) = p.Job == Data_Job::Neutrons || p.Job == Data_Job::Neutron_Calculation || Is_Debye_Scherrer_Geometry(p.Ilo);
-}
+/// The Debye-Scherrer switch of pattern k, the one that every part of the run reads.
+void Set_Neutron_Like(Model_Type& model, std::int32_t k) { model.NEUTRON_LIKE(k) = Neutron_Like_Rule(Pat(model, k)); }
 
 /// The job code of a pattern: -4 to 4 (the radiation, and a negative code for a calculation).
 bool Job_Within_Range(Read_State_Type& read, const Pattern_Items_Type& p) {
@@ -329,6 +327,8 @@ bool Adjust_Modes_And_Resolution(Model_Type& model, const Patterns_Type& pattern
         Set_Read_Error(read_state, 100, orvl::Trim_Text(read_state.PCR_Error_Text));
         return false;
       }
+      // The resolution file may give the pattern its own job and geometry.
+      Set_Neutron_Like(model, k);
     }
   }
   return true;

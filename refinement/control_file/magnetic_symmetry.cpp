@@ -96,6 +96,13 @@ bool Block_Line(Read_State_Type& read, Block_Type& b, std::string& line) {
 /// the line when the text is not an operator.
 bool Operator_From_Text(Read_State_Type& read, const Block_Type& b, const std::string& text, std::int32_t start,
                         orvl::Int_Matrix_3x3& r, orvl::Real_Vector_3& t) {
+  // A damaged operator ("x+3/--1", a fourth field) would be read as another one.
+  if (const std::string refusal = orvl::Operator_Text_Refusal(
+          std::string_view(text).substr(std::min(text.size(), static_cast<std::size_t>(std::max(start, 1) - 1))));
+      !refusal.empty()) {
+    Content_Error(read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " + refusal);
+    return false;
+  }
   orvl::Clear_Symmetry_Error();
   orvl::Read_Sym_Op_Text(text, start, r, t);
   if (!orvl::Symmetry_Error) return true;

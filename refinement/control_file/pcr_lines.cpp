@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "library/text/c_numbers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/number_words.hpp"
@@ -97,9 +97,7 @@ void Content_Error(Read_State_Type& read, std::string_view message, std::int32_t
 }
 
 bool Refuse_Value(Read_State_Type& read, std::string_view field, double value, std::string_view rule) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  Content_Error(read, " => " + std::string(field) + " = " + text + " " + std::string(rule));
+  Content_Error(read, " => " + std::string(field) + " = " + orvl::C_Real_Text(value, 'g', 6) + " " + std::string(rule));
   return false;
 }
 

@@ -3,11 +3,11 @@
 // lines of a phase for each pattern it contributes to, and the cell work after each block.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <span>
 #include <vector>
 
 #include "library/metrics/cell_parameters_range.hpp"
+#include "library/text/c_numbers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
@@ -127,12 +127,11 @@ bool Widths_Defined(Read_State_Type& read, const Block& b, const std::array<floa
     if (turn > t_lo && turn < t_hi) t_min = turn;
   }
   if (width2(t_min) > 0.0) return true;
-  char text[256];
-  std::snprintf(text, sizeof text,
-                " => U, V, W = %g, %g, %g give U tan^2 + V tan + W = %g, no peak width, at 2theta = %.4g "
-                "(phase %d, range %g-%g)",
-                u, w_v, w, width2(t_min), 2.0 * std::atan(t_min) / Deg_To_Rad, b.phase, pat.Thmin, pat.Thmax);
-  Content_Error(read, text);
+  const auto g = [](double x, int digits = 6) { return orvl::C_Real_Text(x, 'g', digits); };
+  Content_Error(read, " => U, V, W = " + g(u) + ", " + g(w_v) + ", " + g(w) + " give U tan^2 + V tan + W = " +
+                          g(width2(t_min)) + ", no peak width, at 2theta = " +
+                          g(2.0 * std::atan(t_min) / Deg_To_Rad, 4) + " (phase " + std::to_string(b.phase) +
+                          ", range " + g(pat.Thmin) + "-" + g(pat.Thmax) + ")");
   return false;
 }
 

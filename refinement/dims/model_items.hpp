@@ -130,11 +130,13 @@ struct Pattern_Items_Type {
   bool operator==(const Pattern_Items_Type&) const = default;
 };
 
-/// The displacement terms of a constant-wavelength pattern use cos 2theta instead of cos
-/// theta: neutrons (Job 1 or 3) and the Lorentz kinds 3 and -2.
-inline bool Cos2Theta_Term(const Pattern_Items_Type& it) {
+/// The rule of a pattern's Debye-Scherrer switch, NEUTRON_LIKE of the model: neutrons (Job 1
+/// or 3) and the geometries 3 and -2 shift their peaks by SyCos cos 2theta instead of cos
+/// theta. The control-file reader sets the switch by it; the rest of the run reads the switch.
+inline bool Neutron_Like_Rule(const Pattern_Items_Type& it) {
   return it.Job == Data_Job::Neutrons || it.Job == Data_Job::Neutron_Calculation || Is_Debye_Scherrer_Geometry(it.Ilo);
 }
+
 /// Keeps the signed background code of the job line as its magnitude and its model.
 inline void Set_Background_Code(Pattern_Items_Type& it, std::int32_t nba) {
   it.Nba = nba < 0 ? (nba == INT32_MIN ? INT32_MAX : -nba) : nba;
@@ -467,7 +469,7 @@ struct Run_Items_Type {
   std::array<std::int32_t, 12> Switch_Coefficients{};
   // Single-crystal calculation (Cry = 4)
   float SX_Lambda = 0.0f;
-  std::int32_t itypd = 0;
+  Crystal_Calculation itypd = Crystal_Calculation::Squared_Structure_Factors;
   std::int32_t ipow = 0;
   float Polarp = 0.0f;
   float Polarm = 0.0f;

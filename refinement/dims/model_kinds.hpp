@@ -552,6 +552,21 @@ constexpr bool Is_Single_Crystal_Simulation(Run_Job j) { return Job_Of(j) == Run
 constexpr bool Is_Integrated_Job(Run_Job j) { return static_cast<std::int32_t>(j) > 0; }
 
 // ----------------------------------------------------------------------------
+// Data of a single-crystal calculation (itypd of the Cry 4 line)
+// ----------------------------------------------------------------------------
+
+/// What a single-crystal calculation (Cry 4) gives. Other codes keep their value and match
+/// no enumerator: they calculate intensities, as 0 and 1 do.
+enum class Crystal_Calculation : std::int32_t {
+  Squared_Structure_Factors = 0,  ///< F^2
+  Structure_Factors = 1,          ///< F
+  Flipping_Ratios = 2,            ///< the flipping ratios R = I+/I- of polarised neutrons
+};
+
+/// The calculation gives flipping ratios (itypd 2), and the density of their magnetisation.
+constexpr bool Gives_Flipping_Ratios(Crystal_Calculation c) { return c == Crystal_Calculation::Flipping_Ratios; }
+
+// ----------------------------------------------------------------------------
 // Convergence rule of the run (Dum of the job line)
 // ----------------------------------------------------------------------------
 
@@ -1429,9 +1444,6 @@ enum class Cycle_Output : std::int32_t {
   Viewer_Files = 5,        ///< the structure-viewer files written after each cycle
   Annealing_Frames = 6,    ///< the annealing's frames written to the .snl file
 };
-
-/// The cycle output of a code as the control file gives it (the reader's and the tests' conversion).
-constexpr Cycle_Output Cycle_Output_Of(std::int32_t ls2) { return static_cast<Cycle_Output>(ls2); }
 
 /// The pattern is plotted after each cycle (|Ls2| 4).
 constexpr bool Plots_Each_Cycle(Cycle_Output o) { return o == Cycle_Output::Plot || o == Cycle_Output::Plot_Run_Control; }

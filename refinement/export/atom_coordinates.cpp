@@ -35,7 +35,7 @@ constexpr std::int32_t Option_Atom_File = 18;
 
 void Set_Error(const Messages_Type& messages, Export_State_Type& export_state, const std::string& text) {
   export_state.Export_Error = true;
-  export_state.Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
+  export_state.Export_Error_Text = Message_Within(text, 150);
   WRITE_MESSAGE(messages, export_state.Export_Error_Text);
 }
 
@@ -50,7 +50,7 @@ struct Atm_Output {
     if (Failed) return;
     if (orvl::Unit_Write(Unit, format, args...) != orvl::Iostat_OK) {
       Failed = true;
-      Set_Error(run.Messages, run.Export, " => Error writing the atom-coordinate file " + Name);
+      Set_Error(run.Messages, run.Export, " => Error writing the atom-coordinate file " + Name + Unit_Failure_Reason_Text());
     }
   }
 };
@@ -446,7 +446,7 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
     if (Uses_Multiple_Cell(it.Jdi) && !v.Magnetic) Complete_Atom(run.Model, v, a, list, out);
   }
   if (orvl::Close_Unit(out.Unit) != orvl::Iostat_OK && !out.Failed)
-    Set_Error(run.Messages, run.Export, " => Error writing the atom-coordinate file " + out.Name);
+    Set_Error(run.Messages, run.Export, " => Error writing the atom-coordinate file " + out.Name + Unit_Failure_Reason_Text());
 }
 
 }  // namespace ks

@@ -5,6 +5,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 
 namespace ks {
@@ -21,13 +22,14 @@ bool Write_Export_File(Model_Type& model, Read_State_Type& read_state, Main_Stat
   const int unit = main_state.CURRENT_UNIT;
   for (const std::string& line : lines) {
     if (orvl::Write_Record(unit, line) != orvl::Iostat_OK) {
+      const std::string reason = Unit_Failure_Reason_Text();
       orvl::Close_Unit(unit);
-      Set_PCR_Error(read_state, " => Error writing file: " + main_state.CURRENT_FILE_NAME);
+      Set_PCR_Error(read_state, " => Error writing file: " + main_state.CURRENT_FILE_NAME + reason);
       return false;
     }
   }
   if (orvl::Close_Unit(unit) != orvl::Iostat_OK) {
-    Set_PCR_Error(read_state, " => Error closing file: " + main_state.CURRENT_FILE_NAME);
+    Set_PCR_Error(read_state, " => Error closing file: " + main_state.CURRENT_FILE_NAME + Unit_Failure_Reason_Text());
     return false;
   }
   return true;

@@ -13,15 +13,16 @@ namespace ks {
 
 void Export_Failure(const Messages_Type& messages, Export_State_Type& export_state, const std::string& text) {
   export_state.Export_Error = true;
-  export_state.Export_Error_Text = text.substr(0, 150);
+  export_state.Export_Error_Text = Message_Within(text, 150);
   WRITE_MESSAGE(messages, export_state.Export_Error_Text);
 }
 
 bool Export_Lines_Type::Write(const Messages_Type& messages, Export_State_Type& export_state, int unit, const std::string& name) const {
   for (const std::string& line : Lines) {
     if (orvl::Write_Record(unit, line) != orvl::Iostat_OK) {
+      const std::string reason = Unit_Failure_Reason_Text();
       orvl::Close_Unit(unit);
-      Export_Failure(messages, export_state, " => Error writing file: " + name);
+      Export_Failure(messages, export_state, " => Error writing file: " + name + reason);
       return false;
     }
   }
@@ -35,14 +36,14 @@ int Open_Export_File(const Messages_Type& messages, Export_State_Type& export_st
     return -1;
   }
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Export_Failure(messages, export_state, " => Error opening file: " + name);
+    Export_Failure(messages, export_state, " => Error opening file: " + name + Unit_Failure_Reason_Text());
     return -1;
   }
   return unit;
 }
 
 void Close_Export_File(const Messages_Type& messages, Export_State_Type& export_state, int unit, const std::string& name) {
-  if (orvl::Close_Unit(unit) != orvl::Iostat_OK) Export_Failure(messages, export_state, " => Error closing file: " + name);
+  if (orvl::Close_Unit(unit) != orvl::Iostat_OK) Export_Failure(messages, export_state, " => Error closing file: " + name + Unit_Failure_Reason_Text());
 }
 
 std::string Structure_Title_Text(Model_Type& model) {

@@ -61,7 +61,7 @@ void WRITE_FOURIER_TEMPLATE(Model_Type& model, Read_State_Type& read_state, Main
   const Phase_Data_Type& d = model.Phase_Data_Set(1);
   const std::int32_t nat = std::clamp(model.NATM(1), 0, NATS);
   const Fourier_Output fou = model.Pattern_Data_Set(n).Items.Fou;
-  const bool msf = fou == Fourier_Output::Maximum_Entropy && model.RUN_ITEMS.itypd == 2;
+  const bool msf = fou == Fourier_Output::Maximum_Entropy && Gives_Flipping_Ratios(model.RUN_ITEMS.itypd);
   std::vector<std::string> lines;
   const auto blank = [&] { lines.emplace_back(); };
   lines.emplace_back("  ! Template file to be used with the program FOURIER");

@@ -97,7 +97,7 @@ float Observed_Position(const Model_Type& model, const Reflections_Type& reflect
   const float t0 = reflections.REFS(k, Refl_Col::Position, pat);
   const float zero = model.GLOBAL_PARAMS(Global_Slot::Zero, pat).Value;
   if (it.Uni != X_Unit::Two_Theta) return t0 + zero;
-  const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(t0 / (2.0f * Deg));
+  const float cterm = model.NEUTRON_LIKE(pat) ? std::cos(t0 / Deg) : std::cos(t0 / (2.0f * Deg));
   return t0 + zero + model.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value +
          (model.GLOBAL_PARAMS(Global_Slot::SyCos, pat).Value +
           model.PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value) *

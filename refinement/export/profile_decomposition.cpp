@@ -61,7 +61,7 @@ float Peak_Position(Model_Type& model, const Reflections_Type& reflections, cons
   const float x = reflections.REFS(k, Refl_Col::Position, n);
   switch (it.Uni) {
     case X_Unit::Two_Theta: {
-      const float t = Cos2Theta_Term(it) ? Cosd(x) : Cosd(0.5f * x);
+      const float t = model.NEUTRON_LIKE(n) ? Cosd(x) : Cosd(0.5f * x);
       return x + Global(model, Global_Slot::Zero, n) + Phase(model, ph, Phase_Slot::Zero_ph, n) +
              (Global(model, Global_Slot::SyCos, n) + Phase(model, ph, Phase_Slot::SyCos_ph, n)) * t +
              (Global(model, Global_Slot::SySin, n) + Phase(model, ph, Phase_Slot::SySin_ph, n)) * Sind(x);
@@ -245,8 +245,8 @@ void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patt
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                                   orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
     export_state.Export_Error = true;
-    export_state.Export_Error_Text = " Error opening the profile-decomposition file: " + name;
-    if (export_state.Export_Error_Text.size() > 150) export_state.Export_Error_Text.resize(150);
+    export_state.Export_Error_Text =
+        Message_Within(" Error opening the profile-decomposition file: " + name + Unit_Failure_Reason_Text(), 150);
     return;
   }
   (void)orvl::Unit_Write(unit, "(A)", "! Npoi  Neff x-unit");

@@ -60,7 +60,7 @@ std::string Upper(std::string s) {
 
 void Fatal(Export_State_Type& export_state, const std::string& text) {
   export_state.Export_Error = true;
-  export_state.Export_Error_Text = text.size() > 150 ? text.substr(0, 150) : text;
+  export_state.Export_Error_Text = Message_Within(text, 150);
 }
 
 /// A line of the run's listing, when it is open.
@@ -139,7 +139,7 @@ bool Write_Structure_File(Model_Type& model, const Lsq_Work_Type& lsq, const Mes
 
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Fatal(export_state, " Error opening the structure file: " + name);
+    Fatal(export_state, " Error opening the structure file: " + name + Unit_Failure_Reason_Text());
     return false;
   }
   for (const auto& s : l) (void)orvl::Write_Record(unit, s);
@@ -216,9 +216,12 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
   const int dis = orvl::Find_Free_Unit_Number();
   if (dis < 0 ||
       orvl::Open_Unit(dis, dis_name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+    const std::string reason = Unit_Failure_Reason_Text();
     Listing(" => Error opening the file: " + base + ".dis," +
             " probably there are two instances of the program running simultaneuously");
     Listing(" => No calculation of distances/angles/BVS have been performed ");
+    // The run has not written a result it was asked for: it fails, saying which and why.
+    Fatal(export_state, " => Error opening the file: " + dis_name + reason);
     return;
   }
   int cif = -1;
@@ -227,8 +230,9 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
     const std::string cif_name = base + "_dis.cif";
     if (cif < 0 ||
         orvl::Open_Unit(cif, cif_name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+      const std::string reason = Unit_Failure_Reason_Text();
       orvl::Close_Unit(dis);
-      Fatal(export_state, " Error opening the bond-geometry CIF file: " + cif_name);
+      Fatal(export_state, " Error opening the bond-geometry CIF file: " + cif_name + reason);
       return;
     }
   }

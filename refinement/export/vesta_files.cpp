@@ -170,7 +170,7 @@ void WRITE_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& 
     structure = code + ph + "_" + p + ".mcif";
   }
   std::string grid = model.NPATTERNS <= 1 ? code + ".pgrid" : code + "_" + p + ".pgrid";
-  if (model.RUN_ITEMS.itypd == 2) grid = code + "_dens.pgrid";
+  if (Gives_Flipping_Ratios(model.RUN_ITEMS.itypd)) grid = code + "_dens.pgrid";
 
   Export_Lines_Type f;
   Head(f, "  " + Structure_File_Title(model), structure);

@@ -92,7 +92,9 @@ void View_And_Background(const std::string& name, std::string& view, std::string
 }
 
 /// Writes the records of the file on its unit; after the first failed write nothing more
-/// is written and the failure is reported once, naming the file.
+/// is written and the failure is reported once, naming the file and the reason. The file
+/// takes its place when its unit is closed whole (a later phase may add its magnetic block
+/// first), and that close says what did not reach it.
 struct Vtl_Output {
   Run_Type& run;
   std::int32_t Unit;
@@ -100,17 +102,15 @@ struct Vtl_Output {
   void Line(const std::string& text) {
     if (!Failed && orvl::Write_Record(Unit, text) != orvl::Iostat_OK) Fail();
   }
-  /// Writes out what is buffered, so that a full disk shows here.
-  void Flush() {
-    if (!Failed && orvl::Flush_Unit(Unit) != orvl::Iostat_OK) Fail();
-  }
   void Fail() {
     Failed = true;
     run.Export.Export_Error = true;
     const std::string name = orvl::Trim_Text(orvl::Unit_File_Name(Unit));
-    run.Export.Export_Error_Text = orvl::Fortran_Write("(a,a,a,i3)", " => Error writing the structure-viewer file",
-                                                       name.empty() ? std::string() : " " + name, " on unit ", Unit);
-    if (run.Export.Export_Error_Text.size() > 150) run.Export.Export_Error_Text.resize(150);
+    run.Export.Export_Error_Text =
+        Message_Within(orvl::Fortran_Write("(a,a,a,i3,a)", " => Error writing the structure-viewer file",
+                                           name.empty() ? std::string() : " " + name, " on unit ", Unit,
+                                           Unit_Failure_Reason_Text()),
+                       150);
     WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
   }
 };
@@ -256,7 +256,6 @@ void WRITE_VTL(Run_Type& run, std::int32_t phase, std::int32_t atoms_before, std
   if (nuclear) Write_Nuclear_Part(run.Model, phase, atoms_before, mode, out);
   if (mode != 0 && !out.Failed)
     for (const auto& l : Magnetic_Viewer_Block(run.Model, run.Results, phase, atoms_before, mode)) out.Line(l);
-  out.Flush();
 }
 
 }  // namespace ks

@@ -38,7 +38,6 @@
 namespace ks {
 namespace {
 
-constexpr int Pcr_Unit = 1;
 constexpr int Micro_Unit = 29;
 constexpr int Viewer_Unit_Base = 130;
 
@@ -358,7 +357,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   if (p == 1)
     for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
       const Fourier_Form fou = Form_Of(it.Fou);
-      if (run.Model.RUN_ITEMS.itypd == 2 && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
+      if (Gives_Flipping_Ratios(run.Model.RUN_ITEMS.itypd) && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
         WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
         GEN_FOURIER_DENSITY(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages,
                             run.Structure_Factors, run.Export, run.Main, 1, ph, Atoms_Before(run.Model, ph),

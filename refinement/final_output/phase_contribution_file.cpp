@@ -61,7 +61,7 @@ float Position(Model_Type& model, Reflections_Type& reflections, Profile_Work_Ty
   const auto& it = *c.It;
   switch (it.Uni) {
     case X_Unit::Two_Theta: {
-      const float cterm = Cos2Theta_Term(it) ? Cosd(t0) : Cosd(0.5f * t0);
+      const float cterm = model.NEUTRON_LIKE(p) ? Cosd(t0) : Cosd(0.5f * t0);
       return t0 + Global(model, Global_Slot::Zero, p) + c.Value(Phase_Slot::Zero_ph) +
              (Global(model, Global_Slot::SyCos, p) + c.Value(Phase_Slot::SyCos_ph)) * cterm +
              (Global(model, Global_Slot::SySin, p) + c.Value(Phase_Slot::SySin_ph)) * Sind(t0);
@@ -193,7 +193,7 @@ void WRITE_PHASE_CONTRIBUTION(const Limits_Type& limits, Model_Type& model, Patt
       counts[j] = static_cast<std::int64_t>(std::clamp(std::round(static_cast<double>(w[j])), -1.0e15, 1.0e15));
     (void)orvl::Unit_Write(Sub_Unit, "(10I8)", counts);
   } else if (it.Uni == X_Unit::Two_Theta || it.Uni == X_Unit::Time_Of_Flight) {
-    const bool cos2 = Cos2Theta_Term(it);
+    const bool cos2 = model.NEUTRON_LIKE(pat);
     for (std::int32_t j = 1; j <= npts; ++j) {
       const float x = patterns.TXV(j, pat);
       float x0 = x - zero;

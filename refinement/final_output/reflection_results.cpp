@@ -47,8 +47,6 @@ float Global_Value(const Model_Type& model, std::int32_t slot, std::int32_t pat)
 /// Observed data: the pattern was measured (not a pure calculation).
 bool Observed(const Pattern_Items_Type& it) { return Is_Measured(it.Job) || it.Job == Data_Job::Electrons; }
 
-/// SyCos multiplies cos 2theta instead of cos theta (neutron jobs and these Lorentz kinds).
-
 bool In_Excluded_Region(const Pattern_Data_Type& d, float t) {
   for (std::int32_t r = 0; r < std::clamp(d.Items.Nex, 0, IEXCL); ++r)
     if (t >= d.Excluded_Low[static_cast<std::size_t>(r)] && t <= d.Excluded_High[static_cast<std::size_t>(r)])
@@ -218,7 +216,7 @@ bool Place(Model_Type& model, Reflections_Type& reflections, Profile_Work_Type& 
   r.Asym = angular && t0 <= it.AsyLim;
   const float th = t0 / (2.0f * Deg);
   if (angular) {
-    const float cterm = Cos2Theta_Term(it) ? std::cos(t0 / Deg) : std::cos(th);
+    const float cterm = model.NEUTRON_LIKE(pat) ? std::cos(t0 / Deg) : std::cos(th);
     r.T = t0 + Global_Value(model, Global_Slot::Zero, pat) + Phase_Value(model, ph, Phase_Slot::Zero_ph, pat) +
           (Global_Value(model, Global_Slot::SyCos, pat) + Phase_Value(model, ph, Phase_Slot::SyCos_ph, pat)) * cterm +
           (Global_Value(model, Global_Slot::SySin, pat) + Phase_Value(model, ph, Phase_Slot::SySin_ph, pat)) *

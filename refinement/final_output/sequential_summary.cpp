@@ -69,7 +69,7 @@ void WRITE_SEQUENTIAL_SUMMARY(Model_Type& model, const Cycle_Setup_Type& cycle_s
                            : orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write,
                                              orvl::Unit_Position::Append);
   if (status != orvl::Iostat_OK) {
-    Set_PCR_Error(read_state, " => Error opening file: " + name + " Unit:35");
+    Set_PCR_Error(read_state, " => Error opening file: " + name + " Unit:35" + Unit_Failure_Reason_Text());
     return;
   }
   // Every later refinement of the process appends its block to the file started here.

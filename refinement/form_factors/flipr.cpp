@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "library/numerics/console_io.hpp"
 #include "library/reflections/hkl_utilities.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace ks {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
-#include "library/numerics/console_io.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/orbital_density.hpp"

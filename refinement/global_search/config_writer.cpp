@@ -295,8 +295,9 @@ void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, M
     bool ok = orvl::Open_Unit(Config_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == orvl::Iostat_OK;
     for (std::size_t i = 0; ok && i < lines.size(); ++i) ok = orvl::Write_Record(Config_Unit, lines[i]) == orvl::Iostat_OK;
     if (!ok) {
+      const std::string reason = Unit_Failure_Reason_Text();
       (void)orvl::Close_Unit(Config_Unit);
-      WRITE_MESSAGE_STOP(messages, " => The configuration file " + name + " cannot be written", 1);
+      WRITE_MESSAGE_STOP(messages, " => The configuration file " + name + " cannot be written" + reason, 1);
     }
     Close_Output_Unit(messages, Config_Unit);
   }

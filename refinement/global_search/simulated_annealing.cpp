@@ -116,7 +116,7 @@ void Check_Settings(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& 
 void Open_Run_Files(Model_Type& model, const Messages_Type& messages, std::int32_t pattern) {
   const auto open = [&](int unit, const std::string& name) {
     if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) != orvl::Iostat_OK)
-      Fatal_Stop(messages, " => Error opening the annealing file " + name);
+      Fatal_Stop(messages, " => Error opening the annealing file " + name + Unit_Failure_Reason_Text());
   };
   if (model.Pattern_Data_Set(pattern).Items.Ls2 == Cycle_Output::Annealing_Frames) open(SA_FRAME_UNIT, Annealing_Frames_File_Name(model));
   open(SA_LOG_UNIT, Annealing_Log_File_Name(model));

@@ -27,7 +27,7 @@ void WRITE_CALCULATED_INT_FILE(const Limits_Type& limits, Model_Type& model, Ref
   if (orvl::Open_Unit(Int_File_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
     intensities.Intensities_Error = true;
-    intensities.Intensities_Error_Text = " Error opening the calculated intensity file: " + name;
+    intensities.Intensities_Error_Text = " Error opening the calculated intensity file: " + name + Unit_Failure_Reason_Text();
     return;
   }
   const std::int32_t nvk = std::clamp(model.Phase_Data_Set(phase).Items.Nvk, 0, N_EQ);

@@ -233,7 +233,7 @@ bool Open_Listing(Intensities_State_Type& intensities, const std::string& name) 
       orvl::Iostat_OK)
     return true;
   intensities.Intensities_Error = true;
-  intensities.Intensities_Error_Text = " Error opening the merge listing: " + name;
+  intensities.Intensities_Error_Text = " Error opening the merge listing: " + name + Unit_Failure_Reason_Text();
   return false;
 }
 
@@ -307,7 +307,7 @@ void MERGE_MAG_EQUIVALENTS(const Limits_Type& limits, Model_Type& model, const R
   if (orvl::Open_Unit(Int_File_Unit, merged, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
     intensities.Intensities_Error = true;
-    intensities.Intensities_Error_Text = " Error opening the merged intensity file: " + merged;
+    intensities.Intensities_Error_Text = " Error opening the merged intensity file: " + merged + Unit_Failure_Reason_Text();
     return;
   }
   Write_Int_File_Header(model, reflections, pattern, phase,

@@ -519,6 +519,32 @@ void Take_Out_Of_Equations(float* m, std::int64_t ld, float* v, std::int32_t n, 
   }
 }
 
+std::vector<std::int32_t> Parameters_Without_Derivative(const Lsq_Work_Type& lsq, std::int32_t n) {
+  std::vector<std::int32_t> zero;
+  if (n <= 0 || !lsq.RJAC.Allocated() || lsq.RJAC.Extent(0) < n || lsq.RJAC.Extent(1) < n) return zero;
+  const float* m = lsq.RJAC.Data();
+  const std::int64_t ld = lsq.RJAC.Extent(0);
+  for (std::int32_t k = 1; k <= n; ++k) {
+    bool empty = true;
+    for (std::int32_t l = 1; l <= n && empty; ++l) empty = m[Pos(std::min(k, l), std::max(k, l), ld)] == 0.0f;
+    if (empty) zero.push_back(k);
+  }
+  return zero;
+}
+
+void Report_Zero_Derivatives(const Messages_Type& messages, const Codes_State_Type& codes,
+                             std::span<const std::int32_t> params) {
+  for (const std::int32_t k : params) {
+    const std::string line = " => The derivative of " + Param_Name(codes, k) + " (parameter " + std::to_string(k) +
+                             ") is zero at its starting value:";
+    const std::string advice = " => The cycles cannot shift it from there: start it at another value or fix it";
+    for (const std::string& text : {line, advice}) {
+      Write_Listing_Line(text);
+      WRITE_MESSAGE(messages, text);
+    }
+  }
+}
+
 Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
                                       const Codes_State_Type& codes, Main_State_Type& main_state, std::int32_t n,
                                       float s, std::span<float> prev_shift) {

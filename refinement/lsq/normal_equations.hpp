@@ -125,6 +125,15 @@ std::vector<std::int32_t> Parameters_Kept_At_Bound(Cycle_State_Type& cycle, std:
 /// the solution gives them no shift and solves the other parameters as if they were fixed.
 void Take_Out_Of_Equations(float* m, std::int64_t ld, float* v, std::int32_t n, std::span<const std::int32_t> held);
 
+/// The refined parameters whose row and column of the normal matrix RJAC (upper triangle,
+/// n parameters) are zero: their derivative vanished at every observation. In increasing order.
+std::vector<std::int32_t> Parameters_Without_Derivative(const Lsq_Work_Type& lsq, std::int32_t n);
+
+/// Says in the listing and on the screen, naming each of `params`, that its derivative is
+/// zero at its starting value: the cycles cannot shift it from there.
+void Report_Zero_Derivatives(const Messages_Type& messages, const Codes_State_Type& codes,
+                             std::span<const std::int32_t> params);
+
 /// How the cycle's solution ended.
 enum class Solution_Status {
   Solved,        ///< RJAC holds the scaled covariance matrix and VX the damped shifts

@@ -155,7 +155,7 @@ void Write_Viewer_Files(Run_Type& run) {
     if (f.Host == ph)
       ok = orvl::Open_Unit(unit, f.Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == 0;
     if (!ok) {
-      Refuse(run.Read, " => Error opening the structure-viewer file: " + f.Name);
+      Refuse(run.Read, " => Error opening the structure-viewer file: " + f.Name + Unit_Failure_Reason_Text());
       break;
     }
     WRITE_VTL(run, ph, before, unit, f.Mode);
@@ -164,7 +164,6 @@ void Write_Viewer_Files(Run_Type& run) {
   }
   for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
     if (!orvl::Unit_Is_Connected(130 + ph)) continue;
-    Flush_Output_Unit(run.Messages, 130 + ph);
     Close_Output_Unit(run.Messages, 130 + ph);
   }
 }
@@ -204,7 +203,7 @@ bool Intensity_Pass(Run_Type& run, std::int32_t n) {
   for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
     if (!Pattern_On(run.Model, p)) continue;
     if (items.Cry == Run_Job::Single_Crystal) {
-      if (items.itypd == 2) {
+      if (Gives_Flipping_Ratios(items.itypd)) {
         WRITE_MESSAGE(run.Messages, " Simulation of flipping ratios");
         Fixed_Table<float, NPHT> ratio("flipping ratios");
         SIM_FLIPPING_RATIOS(run, p, ratio);
@@ -484,6 +483,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       return;
     }
     Phase_Timer solution(run.Main.PHASE_TIMES, Cycle_Phase::Solution);
+    // A parameter whose derivative is zero where it starts is named before the solution meets
+    // its empty column.
+    if (c == 1) Report_Zero_Derivatives(run.Messages, run.Codes, Parameters_Without_Derivative(run.Lsq, n));
     if (RESTRAINTS_PRESENT(run.Model)) PHASE_RESTRAINTS(run, s);
     if (Prints_Each_Cycle(items.Mat, Matrix_Print::Before_Restraints))
       Print_Normal_Matrix(run.Lsq, run.Messages, Matrix_Print::Before_Restraints, n, c);

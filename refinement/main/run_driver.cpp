@@ -58,7 +58,7 @@ void Stop_On_Run_Error(const Messages_Type& messages, const Read_State_Type& rea
 void Stop_With_Read_Messages(Model_Type& model, const Messages_Type& messages, const Read_State_Type& read_state,
                              Main_State_Type& main_state, std::string_view heading) {
   // The heading names the control file; the messages name its line.
-  const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
+  const std::string file = orvl::Unit_Is_Connected(Pcr_Unit) ? orvl::Unit_File_Name(Pcr_Unit) : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
   const std::string head = std::string(heading) + " " + file;
   Message_To_Listings(head);
   WRITE_MESSAGE(messages, head);
@@ -117,9 +117,9 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
 /// Stops the run before it writes anything, its listings included, when one of the files it
 /// writes is one of the files it reads (`ks2k pbso4 pbso4.out`, the pattern that the listing
 /// would replace; a link; a background file named as the .sym file), or a result file has a
-/// name longer than a file name may be or cannot take an output (a folder, a FIFO that no
-/// program reads): the control file and the files of the last run are then left as they
-/// were. A FIFO that a program reads is held for `holds`.
+/// name longer than a file name may be, or any file it writes cannot take an output (a
+/// folder, a FIFO that no program reads): the control file and the files of the last run are
+/// then left as they were. A FIFO that a program reads is held for `holds`.
 void Check_Result_File_Names(Model_Type& model, Messages_Type& messages, Main_State_Type& main_state,
                              orvl::Output_Holds_Type& holds) {
   if (const std::string refused = Run_Files_Refusal(model, main_state, messages); !refused.empty()) {
@@ -137,8 +137,15 @@ void Check_Result_File_Names(Model_Type& model, Messages_Type& messages, Main_St
       Refuse_Run(messages, "The name of the file " + name + " that the run would write has " + std::to_string(length) +
                                " characters, more than the " + std::to_string(most) +
                                " a file name may have: give the job a shorter name");
+  }
+  // Every file the run writes, the results above among them; the files the run has open
+  // already (its listings, the log, the control file) were looked at when they were opened.
+  std::vector<std::string> written = results;
+  for (const Run_Output_Type& output : Run_Output_Files(model, main_state, messages))
+    if (std::find(written.begin(), written.end(), output.Name) == written.end()) written.push_back(output.Name);
+  for (const std::string& name : written) {
     std::string refused;
-    if (!orvl::Check_Output_File(name, holds, refused)) Refuse_Run(messages, " => " + refused);
+    if (orvl::Unit_Of_File(name) < 0 && !orvl::Check_Output_File(name, holds, refused)) Refuse_Run(messages, " => " + refused);
   }
 }
 
@@ -209,10 +216,12 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   WRITE_CPU_TIME(run.Messages, 1);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? -1 : 1, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
-  Record_Model_Files(model, orvl::Unit_File_Name(1), orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new");
+  Record_Model_Files(model, orvl::Unit_File_Name(Pcr_Unit), orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new");
   Watch_Model_Files(model);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
-  Stop_On_Run_Error(run.Messages, run.Read);
+  // A summary that cannot be written (a folder, a FIFO that no program reads) refuses the run
+  // before its listing has replaced the last run's.
+  if (run.Read.PCR_Error) Refuse_Run(run.Messages, run.Read.PCR_Error_Text);
   for (int unit : {Listing_Unit, Summary_Unit})
     for (const auto& line : Listing_Header_Lines()) (void)orvl::Write_Record(unit, line);
   std::string date, time;

@@ -32,7 +32,6 @@
 namespace ks {
 namespace {
 
-constexpr int Pcr_Unit = 1;
 
 std::int32_t Patterns(const Model_Type& model) { return std::clamp(model.NPATTERNS, 0, NPATT); }
 std::int32_t Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
@@ -285,7 +284,7 @@ void Pattern_Files(Model_Type& model, Main_State_Type& main_state, const Message
   if (fou == Fourier_Form::Merged) out.Add(Merged_Coefficients_File_Name(model));
   if (!Is_Measured(it.Job) && Randomises_Calculated_Patterns(model.RUN_ITEMS.Dum)) option(14, p, 0);
   if (messages.SEQ_SAVE_XY && messages.SEQ_MODE > 0) out.Add(Calculated_Pattern_File_Name(model, p));
-  if (p == 1 && model.RUN_ITEMS.itypd == 2 && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
+  if (p == 1 && Gives_Flipping_Ratios(model.RUN_ITEMS.itypd) && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
     out.Add(Density_Fourier_File_Name(model));
     out.Add(Density_Fft_File_Name);
     out.Add(orvl::Grid_Map_File_Name(Density_Map_Base(model), "P"));

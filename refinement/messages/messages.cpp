@@ -19,9 +19,8 @@
 #include <mutex>
 #include <vector>
 
-#include "library/numerics/console_io.hpp"
 #include "library/numerics/random_deviates.hpp"
-#include "library/text/console_answers.hpp"
+#include "library/text/console_io.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -180,6 +179,23 @@ void Write_Listing(int unit, const std::string& line) {
 
 }  // namespace
 
+std::string Unit_Failure_Reason_Text() {
+  std::string reason = orvl::Unit_Write_Failure_Reason();
+  if (reason.empty()) reason = orvl::Trim_Text(orvl::Fortran_Io_Message());
+  return reason.empty() ? std::string() : " (" + reason + ")";
+}
+
+std::string Message_Within(std::string_view text, std::size_t most) {
+  constexpr std::string_view gap = "...";
+  if (text.size() <= most) return std::string(text);
+  const std::size_t open = text.rfind(" (");
+  const std::size_t reason = open == std::string_view::npos ? 0 : text.size() - open;
+  if (reason == 0 || text.back() != ')' || reason + 2 * gap.size() >= most) return std::string(text.substr(0, most));
+  // The words of the message and the end of the path (the file's name) stay; the middle goes.
+  const std::size_t room = most - reason - gap.size(), tail = room / 2, head = room - tail;
+  return std::string(text.substr(0, head)) + std::string(gap) + std::string(text.substr(open - tail));
+}
+
 std::string Message_Line(std::string_view text) {
   std::string_view t = text.substr(0, orvl::Len_Trim(text));
   if (t.empty()) return "  ";
@@ -200,9 +216,7 @@ namespace {
 /// " => Error writing file: <file> Unit:<unit> (<reason>)": a file the run could not write
 /// out, and why (a full disk, a file too large).
 std::string Write_Failure_Text(int unit, std::string_view file) {
-  const std::string reason = orvl::Unit_Write_Failure_Reason();
-  return " => Error writing file: " + orvl::Trim_Text(file) + " Unit:" + std::to_string(unit) +
-         (reason.empty() ? std::string() : " (" + reason + ")");
+  return " => Error writing file: " + orvl::Trim_Text(file) + " Unit:" + std::to_string(unit) + Unit_Failure_Reason_Text();
 }
 
 /// Closes every unit at the end of the program; a file whose last records did not reach it

@@ -169,12 +169,9 @@ void Harmonic_Values(const Phase_Settings_Type& ph, const Broadening_Reflection_
 using orvl::Nint;
 std::int32_t Sign(std::int32_t v) { return (v > 0) - (v < 0); }
 
-// cos^2 of the angle between the reflection and an axis u of squared length len2.
-float Cos2_Axis(const Phase_Settings_Type& ph, const Broadening_Reflection_Type& r, const std::array<float, 3>& u,
-                float len2) {
-  const float d = Reciprocal_Dot(ph.Metric, {r.H, r.K, r.L}, u);
-  const float den = r.Q * len2;
-  return den > 0.0f ? d * d / den : 0.0f;
+// cos^2 of the angle between the reflection and an axis u.
+float Cos2_Axis(const Phase_Settings_Type& ph, const Broadening_Reflection_Type& r, const std::array<float, 3>& u) {
+  return Cos2_To_Axis(ph.Metric, {r.H, r.K, r.L}, r.Q, u);
 }
 
 // v - n5 divisible by n4; with n4 = 0 only v = n5 qualifies (no division by zero).
@@ -232,7 +229,7 @@ float Special_Strain_Value(const Phase_Settings_Type& ph, const std::array<float
                   2 * c1 * c3 * u2 * w2);
     }
     case Special_Strain::Uniaxial: {
-      const float cos2 = Cos2_Axis(ph, r, ph.Strain_Axis, ph.Strain_Axis_Len2);
+      const float cos2 = Cos2_Axis(ph, r, ph.Strain_Axis);
       set(1, 2 * f * c1 * cos2 * cos2);
       return f * (c1 * cos2) * (c1 * cos2);
     }
@@ -405,6 +402,13 @@ float Reciprocal_Dot(const std::array<std::array<float, 3>, 3>& g, const std::ar
   return s;
 }
 
+float Cos2_To_Axis(const std::array<std::array<float, 3>, 3>& g, const std::array<float, 3>& x, float q,
+                   const std::array<float, 3>& u) {
+  const float d = Reciprocal_Dot(g, x, u);
+  const float den = q * Reciprocal_Dot(g, u, u);
+  return den > 0.0f ? d * d / den : 0.0f;
+}
+
 float Strain_Factor(X_Unit uni, float dtt1_fix) {
   switch (uni) {
     case X_Unit::Two_Theta: return 0.00018203743f;
@@ -498,7 +502,7 @@ float Size_Value(const Phase_Settings_Type& ph, const std::array<float, 9>& c, f
     case S::None: return 0.0f;
     case S::Platelet:
     case S::Needle: {
-      const float cos2 = Cos2_Axis(ph, r, ph.Size_Axis, ph.Size_Axis_Len2);
+      const float cos2 = Cos2_Axis(ph, r, ph.Size_Axis);
       const float t = model == S::Platelet ? std::sqrt(cos2) : std::sqrt(std::fabs(1.0f - cos2));
       if (d) (*d)[0] = p * t;
       return p * c[0] * t;
@@ -556,7 +560,7 @@ float Shift_Value(const Phase_Settings_Type& ph, float shift1, const std::array<
     case Shift_Model_Form::None:
     case Shift_Model_Form::Unknown: return 0.0f;
     case Shift_Model_Form::Axis: {
-      const float cos2 = Cos2_Axis(ph, r, ph.Shift_Axis, ph.Shift_Axis_Len2);
+      const float cos2 = Cos2_Axis(ph, r, ph.Shift_Axis);
       const float t = mods == Shift_Model::Cos_Axis ? std::sqrt(cos2) : std::sqrt(std::fabs(1.0f - cos2));
       if (d) (*d)[0] = t;
       return shift1 * t;

@@ -58,4 +58,9 @@ void PEAK_SHIFT(const Limits_Type& limits, const Model_Type& model, const Reflec
 float Reciprocal_Dot(const std::array<std::array<float, 3>, 3>& g, const std::array<float, 3>& a,
                      const std::array<float, 3>& b);
 
+/// cos^2 of the angle between the reflection x (|x|^2 = q) and the axis u, both measured in G:
+/// the cell the cycles refine, not the one the control file gave; 0 for a null vector.
+float Cos2_To_Axis(const std::array<std::array<float, 3>, 3>& g, const std::array<float, 3>& x, float q,
+                   const std::array<float, 3>& u);
+
 }  // namespace ks

@@ -69,7 +69,7 @@ void Write_Width_Fix(const CW_Pattern_Type& p, CW_Context_Type& ctx, std::int32_
 // displacement terms of the pattern and the phase.
 float Observed_Position(const CW_Pattern_Type& p, const CW_Phase_Type& ph, float tthk) {
   const float rad_k = tthk / 57.2958f;
-  const float g = p.S.Cos2Theta_Displacement ? std::cos(rad_k) : std::cos(rad_k / 2.0f);
+  const float g = p.S.NEUTRON_LIKE ? std::cos(rad_k) : std::cos(rad_k / 2.0f);
   const bool own = ph.Settings.Own_Zero;
   const float zero_ph = own ? ph.V[Phase_Slot::Zero_ph] : 0.0f, cos_ph = own ? ph.V[Phase_Slot::SyCos_ph] : 0.0f,
               sin_ph = own ? ph.V[Phase_Slot::SySin_ph] : 0.0f;
@@ -266,7 +266,7 @@ struct CW_Geometry {
     asym = tth <= P.S.AsyLim;
     const float ig = ph.V[Phase_Slot::GauSiz];
     float hg2 = w + profile_work.GGI(r, pat) + dhg2 + ig / cos2 + g_ax * g_ax + (v + u_eff * tn) * tn;
-    gdisp = P.S.Cos2Theta_Displacement ? cos2t : cs;
+    gdisp = P.S.NEUTRON_LIKE ? cos2t : cs;
     tth_d = tth + P.SyCos * gdisp + P.SySin * sin2t;
     if (shape == Peak_Shape::Split_Pseudo_Voigt && tth_d <= 90.0f) hg2 += ph.V[Phase_Slot::S_L] / (tn * tn);
     float hg = 0.0f;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "refinement/profile/broadening.hpp"
@@ -15,10 +16,9 @@ namespace ks {
 
 namespace {
 
+// cos^2 of the angle between the reflection x (|x|^2 = q) and texture axis `axis`.
 float Cos2_Alpha(const Phase_Settings_Type& ph, const std::array<float, 3>& x, float q, std::int32_t axis) {
-  const float d = Reciprocal_Dot(ph.Metric, x, ph.PO_Axes[axis]);
-  const float den = q * ph.PO_Axis_Len2[axis];
-  return den > 0.0f ? d * d / den : 0.0f;
+  return Cos2_To_Axis(ph.Metric, x, q, ph.PO_Axes[axis]);
 }
 
 // The equivalents R^T H of the reflection under the first n_op operators.
@@ -41,13 +41,25 @@ std::vector<std::array<float, 3>> Equivalents(const Phase_Settings_Type& ph, con
   return e;
 }
 
-// h^(-3/2) and its derivative with respect to g of the March-Dollase term at cos^2 = c.
-void March_Term(float g, float c, float& v, float& dv) {
+// h^(-3/2) and its derivative with respect to g of the March-Dollase term at cos^2 = c;
+// `size` is what the two parts of the derivative add to before they cancel.
+void March_Term(float g, float c, float& v, float& dv, float& size) {
   const float ac = std::fabs(1.0f - c);
   const float h = g * g * c + ac / g;
   const float y = Rsqrt_Newton(h);
   v = y * y * y;
-  dv = -1.5f * (2.0f * g * c - ac / (g * g)) * y * y * y * y * y;
+  const float y5 = y * y * y * y * y;
+  dv = -1.5f * (2.0f * g * c - ac / (g * g)) * y5;
+  size = 1.5f * (std::fabs(2.0f * g * c) + ac / (g * g)) * y5;
+}
+
+// A sum of `terms` derivative terms whose parts add to `size` and that cancel to no more than
+// their rounding is zero: the equivalents of a cubic reflection at g = 1 are one example. What
+// the rounding leaves would give the normal equations a column of noise, and the parameter
+// shifts of any size.
+float Cancelled_To_Zero(float sum, float size, std::size_t terms) {
+  const float rounding = static_cast<float>(terms + 8) * std::numeric_limits<float>::epsilon() * size;
+  return std::fabs(sum) <= rounding ? 0.0f : sum;
 }
 
 // The March-Dollase average over the equivalents for axis `axis` and parameter g; with
@@ -55,32 +67,39 @@ void March_Term(float g, float c, float& v, float& dv) {
 void March_Dollase(const Phase_Settings_Type& ph, const std::vector<std::array<float, 3>>& eq, float q,
                    std::int32_t axis, float g, bool wright, float s, float& m, float& dm) {
   m = dm = 0.0f;
+  float size = 0.0f;
+  std::size_t terms = 0;
   const std::int32_t nsteps = ph.N_Int_Steps;
   for (const auto& x : eq) {
     const float c = Cos2_Alpha(ph, x, q, axis);
-    float v = 0.0f, dv = 0.0f;
+    float v = 0.0f, dv = 0.0f, sv = 0.0f;
     if (!wright) {
-      March_Term(g, c, v, dv);
+      March_Term(g, c, v, dv, sv);
+      ++terms;
     } else if (nsteps >= 1) {
       const float s2 = s * s;
       for (std::int32_t l = 1; l <= nsteps; ++l) {
         const float phi = 6.2831853f * static_cast<float>(l) / static_cast<float>(nsteps);
         const float cp = std::cos(phi);
         const float cl = std::fabs(1.0f - c) * std::fabs(1.0f - s2) * cp * cp + s2 * c;
-        float tv = 0.0f, tdv = 0.0f;
-        March_Term(g, cl, tv, tdv);
+        float tv = 0.0f, tdv = 0.0f, ts = 0.0f;
+        March_Term(g, cl, tv, tdv, ts);
         v += tv;
         dv += tdv;
+        sv += ts;
+        ++terms;
       }
       v /= static_cast<float>(nsteps);
       dv /= static_cast<float>(nsteps);
+      sv /= static_cast<float>(nsteps);
     }
     m += v;
     dm += dv;
+    size += sv;
   }
   const float n = static_cast<float>(eq.size());
   m /= n;
-  dm /= n;
+  dm = Cancelled_To_Zero(dm, size, terms) / n;
 }
 
 bool Texture_Skipped(Orientation_Model nor, const Correction_Params_Type& cp, Data_Kind kind) {

@@ -32,7 +32,7 @@ struct Pattern_Settings_Type {
   float Lambda1 = 1.5406f, Lambda2 = 1.5444f, Ratio = 0.0f;
   float Weight1 = 1.0f;      ///< weight of the first wavelength
   bool Lambda2_Widths = false;  ///< the second wavelength has its own U, V, W
-  bool Cos2Theta_Displacement = false;  ///< SyCos multiplies cos 2theta instead of cos theta
+  bool NEUTRON_LIKE = false;  ///< the pattern's Debye-Scherrer switch: SyCos multiplies cos 2theta, not cos theta
   float Cthm = 0.0f, Rpolarz = 0.0f, PSD = 0.0f, Sent0 = 0.0f, MuR = 0.0f, MuR2 = 0.0f;
   float Thmin = 0.0f, Step = 0.0f, Thmax = 0.0f;
   bool Equal_Step = true;
@@ -81,7 +81,6 @@ struct Phase_Settings_Type {
   std::array<float, 6> Cell_Par{};  ///< a, b, c, alpha, beta, gamma
   std::array<std::array<float, 3>, 3> Metric{};  ///< quadratic form of the reciprocal metric
   std::array<float, 3> Strain_Axis{}, Size_Axis{}, Shift_Axis{};
-  float Strain_Axis_Len2 = 0.0f, Size_Axis_Len2 = 0.0f, Shift_Axis_Len2 = 0.0f;
   std::int32_t Size_Lines = 0, Size_Zero_Lines = 0;
   std::array<Condition_Line_Type, 9> Size_Conditions{};
   std::int32_t Shift_Lines = 0, Shift_Zero_Lines = 0;
@@ -92,7 +91,6 @@ struct Phase_Settings_Type {
   // Preferred orientation
   std::int32_t Naxes = 0, N_Int_Steps = 0;
   std::array<std::array<float, 3>, 5> PO_Axes{};
-  std::array<float, 5> PO_Axis_Len2{};
   std::vector<std::array<std::array<std::int32_t, 3>, 3>> Rotations;  ///< rotation parts of the operators
   bool Explicit_Operators = false;  ///< the operators were given in the control file
   std::int32_t Centred = 1;  ///< 0 centric off the origin, 1 acentric, 2 centric at the origin

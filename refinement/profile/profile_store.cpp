@@ -67,6 +67,7 @@ Pattern_Settings_Type Load_Pattern_Settings(const Model_Type& model, const Patte
   s.Weight1 = it.Lambda_Weight[0];
   s.Ratio = it.Lambda_Weight[1];
   s.Lambda2_Widths = it.Ratio_Sign == 1;
+  s.NEUTRON_LIKE = model.NEUTRON_LIKE(pat);
   s.Cthm = it.Cthm;
   s.Rpolarz = it.Rpolarz;
   s.PSD = it.PSD;
@@ -147,9 +148,6 @@ Phase_Settings_Type Load_Phase_Settings(const Model_Type& model, std::int32_t ph
     s.Size_Axis[k] = it.Size_Axis[k];
     s.Shift_Axis[k] = it.Shift_Axis[k];
   }
-  s.Strain_Axis_Len2 = it.Strain_Axis[3];
-  s.Size_Axis_Len2 = it.Size_Axis[3];
-  s.Shift_Axis_Len2 = it.Shift_Axis[3];
   // Selective size and shift conditions as the size and shift lines stored them.
   s.Size_Zero_Lines = it.N_Size_Uncond;
   s.Shift_Zero_Lines = it.N_ZERO_SHIFT_COND;
@@ -162,10 +160,8 @@ Phase_Settings_Type Load_Phase_Settings(const Model_Type& model, std::int32_t ph
     for (int j = i; j < 3; ++j) s.Metric[i][j] = static_cast<float>((i == j ? 1.0 : 2.0) * d.Cell.GR[i][j]);
   s.Naxes = pp.Items.naxes;
   s.N_Int_Steps = pp.Items.N_Int_steps;
-  for (int k = 0; k < N_PO_AXES; ++k) {
+  for (int k = 0; k < N_PO_AXES; ++k)
     for (int c = 0; c < 3; ++c) s.PO_Axes[k][c] = pp.PO_Axis[k][c];
-    s.PO_Axis_Len2[k] = pp.PO_Axis[k][3];
-  }
   s.Centred = d.Space_Group.Centric_Code;
   s.Num_Ops = d.Space_Group.Num_Ops;
   for (const auto& op : d.Space_Group.Sym_Ops) s.Rotations.push_back(op.Rotation);

@@ -303,7 +303,8 @@ void ORDER_REFLECTIONS(Run_Type& run, std::int32_t pat, std::int32_t npts) {
       const float zph = model.PHASE_PARAMS(ph, Phase_Slot::Zero_ph, pat).Value,
                   cph = model.PHASE_PARAMS(ph, Phase_Slot::SyCos_ph, pat).Value,
                   sph = model.PHASE_PARAMS(ph, Phase_Slot::SySin_ph, pat).Value;
-      shift = (zero + zph) + (sycos + cph) * std::cos(x / 2.0f / 57.2958f) + (sysin + sph) * std::sin(x / 57.2958f);
+      const float g = s.NEUTRON_LIKE ? std::cos(x / 57.2958f) : std::cos(x / 2.0f / 57.2958f);
+      shift = (zero + zph) + (sycos + cph) * g + (sysin + sph) * std::sin(x / 57.2958f);
     } else if (s.Uni == X_Unit::Time_Of_Flight) {
       const float d = reflections.REFS(i, Refl_Col::D_Spacing, pat);
       shift = zero + s.Zero_Irf + s.Dtt2_Fix * d * d;

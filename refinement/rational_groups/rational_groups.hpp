@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "library/math/general_maths.hpp"
-#include "library/text/rational_arithmetic.hpp"
+#include "library/rational/rational_arithmetic.hpp"
 
 namespace ks {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "library/rational/rational_arithmetic.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
-#include "library/text/rational_arithmetic.hpp"
 
 namespace ks::rational_groups_detail {
 

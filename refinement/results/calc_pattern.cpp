@@ -49,7 +49,7 @@ void WRITE_CALC_XY(Model_Type& model, const Patterns_Type& patterns, const Messa
   const int unit = orvl::Find_Free_Unit_Number();
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     results.Results_Error = true;
-    results.Results_Error_Text = " => Error opening file: " + name;
+    results.Results_Error_Text = " => Error opening file: " + name + Unit_Failure_Reason_Text();
     WRITE_MESSAGE(messages, results.Results_Error_Text);
     return;
   }

@@ -160,7 +160,7 @@ void Calibration_By_Unit(Model_Type& model, std::int32_t p, const Global_Work_Ty
     it.Dtt1_Total = v(Global_Slot::Dtt1) + it.IRF_Dtt1;
     it.Dtt2_Total = v(Global_Slot::Dtt2) + it.IRF_Dtt2;
   } else {
-    const char* first = Cos2Theta_Term(it) ? " => Cos(2theta)-shift parameter : " : " => Cos( theta)-shift parameter : ";
+    const char* first = model.NEUTRON_LIKE(p) ? " => Cos(2theta)-shift parameter : " : " => Cos( theta)-shift parameter : ";
     if (listed) {
       orvl::Unit_Write(Out_Unit, "(/,A,3F8.4)", first, v(Global_Slot::SyCos), w.Shift[Global_Slot::SyCos],
                        w.Sigma[Global_Slot::SyCos]);

@@ -284,7 +284,7 @@ void WRITE_AGR(Model_Type& model, Patterns_Type& patterns, Reflections_Type& ref
   const std::string name = Grace_File_Name(model, p);
   if (orvl::Open_Unit(Agr_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     results.Results_Error = true;
-    results.Results_Error_Text = " Cannot open the Grace project file " + name + " for writing";
+    results.Results_Error_Text = " Cannot open the Grace project file " + name + " for writing" + Unit_Failure_Reason_Text();
     WRITE_MESSAGE(messages, results.Results_Error_Text);
     return;
   }

@@ -53,7 +53,7 @@ struct Plot_Units {
       if (orvl::Open_Unit(*unit, *name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
         *unit = -1;
         run.Results.Results_Error = true;
-        run.Results.Results_Error_Text = " => Error opening file: " + *name;
+        run.Results.Results_Error_Text = " => Error opening file: " + *name + Unit_Failure_Reason_Text();
         WRITE_MESSAGE(run.Messages, run.Results.Results_Error_Text);
         return;
       }
@@ -96,9 +96,8 @@ struct Plot_Input {
   }
   /// Position of reflection j with the zero and the displacement terms of constant wavelength.
   float Position(Model_Type& model, Reflections_Type& reflections, std::int32_t j) const {
-    const auto& it = model.Pattern_Data_Set(p).Items;
     const float pos = reflections.REFS(j, Refl_Col::Position, p);
-    const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
+    const float c = model.NEUTRON_LIKE(p) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
     return pos + model.GLOBAL_PARAMS(Global_Slot::Zero, p).Value +
            model.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value * c +
            model.GLOBAL_PARAMS(Global_Slot::SySin, p).Value * std::sin(pos / Deg);

@@ -71,7 +71,7 @@ float Reflection_Position(Model_Type& model, const Reflections_Type& reflections
   const auto& it = model.Pattern_Data_Set(p).Items;
   const float pos = reflections.REFS(j, Refl_Col::Position, p), dsp = reflections.REFS(j, Refl_Col::D_Spacing, p);
   if (it.Uni == X_Unit::Two_Theta) {
-    const float c = Cos2Theta_Term(it) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
+    const float c = model.NEUTRON_LIKE(p) ? std::cos(pos / Deg) : std::cos(pos / 2.0f / Deg);
     const auto ph = [&](std::int32_t slot) {
       return q >= 1 && q <= NPHT ? model.PHASE_PARAMS(q, slot, p).Value : 0.0f;
     };

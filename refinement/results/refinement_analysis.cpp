@@ -53,7 +53,7 @@ float Corrected_Position(const Model_Type& model, const Reflections_Type& reflec
   const auto slot = [&](std::int32_t s) {
     return ph >= 1 && ph <= model.NPHASE ? model.PHASE_PARAMS(ph, s, p).Value : 0.0f;
   };
-  const float c = Cos2Theta_Term(it) ? std::cos(t / Deg) : std::cos(t / 2.0f / Deg);
+  const float c = model.NEUTRON_LIKE(p) ? std::cos(t / Deg) : std::cos(t / 2.0f / Deg);
   return t + zero + (model.GLOBAL_PARAMS(Global_Slot::SyCos, p).Value + slot(Phase_Slot::SyCos_ph)) * c +
          slot(Phase_Slot::Zero_ph) +
          (model.GLOBAL_PARAMS(Global_Slot::SySin, p).Value + slot(Phase_Slot::SySin_ph)) * std::sin(t / Deg);

@@ -363,10 +363,10 @@ void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_Stat
       return;
     case -1:
     case 1:
-      Open_First(read_state, main_state, 1, names, OLD, RW);
+      Open_First(read_state, main_state, Pcr_Unit, names, OLD, RW);
       // The refined model replaces the control file only while it holds what the run read:
       // the digest of its bytes tells a save that a file system of whole seconds hides.
-      if (orvl::Unit_Is_Connected(1)) (void)orvl::Keep_Unit_File_Digest(1);
+      if (orvl::Unit_Is_Connected(Pcr_Unit)) (void)orvl::Keep_Unit_File_Digest(Pcr_Unit);
       return;
     case 2:
       // The listing is tested like the summary: a run that cannot write its listing

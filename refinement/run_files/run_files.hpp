@@ -111,8 +111,9 @@ inline constexpr const char* Laue_Corrections_File_Name = "correction_file.inf";
 inline constexpr const char* Variance_Table_File_Name = "test_var.xy";
 inline constexpr const char* Variance_Difference_File_Name = "test_var2.xy";
 
-/// Units of the run files that most writers use: the keyword file (.rpa), the listing
-/// (.out) and the summary (.sum).
+/// Units of the run files that most writers use: the control file (.pcr), read and kept
+/// open for the whole run, the keyword file (.rpa), the listing (.out) and the summary (.sum).
+inline constexpr int Pcr_Unit = 1;
 inline constexpr int Rpa_Unit = 2;
 inline constexpr int Out_Unit = 7;
 inline constexpr int Sum_Unit = 8;

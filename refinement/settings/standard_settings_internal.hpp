@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/rational/rational_arithmetic.hpp"
 #include "library/text/fixed_text.hpp"
-#include "library/text/rational_arithmetic.hpp"
 #include "refinement/rational_groups/rational_groups.hpp"
 
 namespace ks::standard_settings_detail {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -365,7 +366,32 @@ class Int_File_Reader {
     orvl::fortran_detail::Add(t, r.Code);
     const std::size_t extra = nvk_ == 0 && Flipping() ? (header_.Nuclear_SF != 0 ? 6u : 5u) : tof ? 4u : 3u;
     for (std::size_t i = 0; i < extra; ++i) orvl::fortran_detail::Add(t, r.Extra[i]);
-    return orvl::Fortran_Read_Targets(padded, format_, t) == orvl::Iostat_OK;
+    // A field of a sign or a point alone ("-", "--1") is a damaged number, not 0.
+    return orvl::Fortran_Read_Whole_Targets(padded, format_, t) == orvl::Iostat_OK;
+  }
+
+  /// Stops at a reflection line that does not read, or that holds a word of a sign or a
+  /// point alone ("-", which its columns read as 0): a number of it damaged would end the
+  /// list there, losing the reflections after it, or be read as another. A line of no
+  /// number (a text after the list) ends the list.
+  void Refuse_Damaged_Reflection(const std::string& text, bool read) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    const auto number = [](const std::string& w) {
+      double x = 0.0;
+      return orvl::List_Read(w, x) == orvl::Iostat_OK && w.find_first_of("/,*") == std::string::npos;
+    };
+    if (read) {
+      for (const std::string& w : words)
+        if (w.find_first_not_of("+-.") == std::string::npos)
+          Stop_At_Line(run.Messages, " The reflection line: " + w + " is not a number");
+      return;
+    }
+    if (std::none_of(words.begin(), words.end(), number)) return;
+    const auto bad = std::find_if_not(words.begin(), words.end(), number);
+    Stop_At_Line(run.Messages, " The reflection line does not read with the format " + format_ +
+                                   (bad == words.end() ? std::string() : ": " + *bad + " is not a number"));
   }
 
   void Read_Reflections() {
@@ -385,7 +411,9 @@ class Int_File_Reader {
         Stop_At_Line(run.Messages, " The integrated intensity file ends inside this reflection line: it is cut short ");
       length_before = length;
       Record_Type r;
-      if (!Parse(text, r)) {
+      const bool read = Parse(text, r);
+      Refuse_Damaged_Reflection(text, read);
+      if (!read) {
         Warn_Unread_Line();
         break;
       }

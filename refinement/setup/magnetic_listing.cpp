@@ -18,6 +18,7 @@
 #include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/release_limits.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/setup/phase_listing.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
@@ -148,7 +149,7 @@ void WRITE_DOMAIN_FILE_HEADER(const Model_Type& model, Read_State_Type& read_sta
   if (orvl::Unit_Of_File(name) != DOMAIN_FILE_UNIT) {
     if (orvl::Open_Unit(DOMAIN_FILE_UNIT, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) !=
         orvl::Iostat_OK) {
-      Set_PCR_Error(read_state, " => Error opening the file of magnetic-domain contributions: " + name);
+      Set_PCR_Error(read_state, " => Error opening the file of magnetic-domain contributions: " + name + Unit_Failure_Reason_Text());
       return;
     }
   }

@@ -259,7 +259,7 @@ void Hole_Check(const Limits_Type& limits, Model_Type& model, Cycle_Setup_Type& 
   // A hole is a number that no code of the control file carries: most often a code written
   // twice where the next number was meant.
   if (holes > 0) {
-    const std::string file = orvl::Unit_Is_Connected(1) ? orvl::Unit_File_Name(1) : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
+    const std::string file = orvl::Unit_Is_Connected(Pcr_Unit) ? orvl::Unit_File_Name(Pcr_Unit) : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
     Setup_Stop(messages, " Hole(s) in the Normal Matrix: no code of " + file +
                         " numbers the parameters above (is a code repeated where the next number was meant?)");
   }

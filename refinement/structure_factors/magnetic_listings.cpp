@@ -20,6 +20,7 @@
 #include "refinement/dims/reflection_codes.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/release_limits.hpp"
+#include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 
 namespace ks {
@@ -89,7 +90,7 @@ void Write_Mstf(Model_Type& model, Reflections_Type& reflections, Read_State_Typ
   const std::string name = Mstf_File_Name(orvl::Trim_Text(CODEFIL(model, main_state, 0)), phase, pat);
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Set_PCR_Error(read_state, " => Error opening the magnetic structure-factor file: " + name);
+    Set_PCR_Error(read_state, " => Error opening the magnetic structure-factor file: " + name + Unit_Failure_Reason_Text());
     return;
   }
   (void)orvl::Unit_Write(unit, "(a)", Mstf_Title);
@@ -121,7 +122,8 @@ void Write_Mstf(Model_Type& model, Reflections_Type& reflections, Read_State_Typ
                            m[2].imag(), mp[0].real(), mp[1].real(), mp[2].real(), mp[0].imag(), mp[1].imag(),
                            mp[2].imag(), d);
   }
-  orvl::Close_Unit(unit);
+  if (orvl::Close_Unit(unit) != orvl::Iostat_OK)
+    Set_PCR_Error(read_state, " => Error writing the magnetic structure-factor file: " + name + Unit_Failure_Reason_Text());
 }
 
 /// A line of the .hkl list: the last reflection of a merged run, the summed multiplicity of
@@ -242,7 +244,9 @@ void Write_Hkl_List(Model_Type& model, const Reflections_Type& reflections, Read
       (void)orvl::Unit_Write(Hkl_Unit, "(3i4,i5,2f14.3,f12.5,3x,a)", e.Hkl[0], e.Hkl[1], e.Hkl[2], l.Mult, l.Obs,
                              l.Calc, d, mark);
   }
-  orvl::Close_Unit(Hkl_Unit);
+  const std::string name = orvl::Unit_File_Name(Hkl_Unit);
+  if (orvl::Close_Unit(Hkl_Unit) != orvl::Iostat_OK)
+    Set_PCR_Error(read_state, " => Error writing the list of squared structure factors " + name + Unit_Failure_Reason_Text());
 }
 
 }  // namespace

@@ -56,13 +56,16 @@ float Code_Multiplier(const Model_Type& model, const Param_Slot_Type& slot, bool
   return slot.Code < 0.0f ? -1.0f : 1.0f;
 }
 
-/// Opens the .ort file of `phase` on its unit, named after the run's code and the phase.
-void Open_Ort_File(Model_Type& model, Main_State_Type& main_state, std::int32_t phase) {
+/// Opens the .ort file of `phase` on its unit, named after the run's code and the phase; a
+/// file that cannot be opened stops the run, naming it and the reason.
+void Open_Ort_File(Model_Type& model, const Messages_Type& messages, Main_State_Type& main_state, std::int32_t phase) {
   const int unit = Ort_Unit_Base + phase;
   if (orvl::Unit_Is_Connected(unit)) return;
   // Without a run code (the routines called outside a run) there is no file to name.
   if (orvl::Trim_Text(CODEFIL(model, main_state, 0)).empty()) return;
-  (void)orvl::Open_Unit(unit, Orientation_File_Name(model, phase));
+  const std::string name = Orientation_File_Name(model, phase);
+  if (orvl::Open_Unit(unit, name) != orvl::Iostat_OK)
+    Fatal_Stop(messages, " => Error opening the orientation file: " + name + Unit_Failure_Reason_Text());
 }
 
 /// The group set-up of the cycle: once per phase and cycle; the .ort file is opened for the
@@ -81,7 +84,7 @@ void Set_Up_Groups(Model_Type& model, const Cycle_State_Type& cycle_record, Mess
   if (trial) {
     REFRESH_RBG_GROUPS(model, messages, rb, phase, nat, offset);
   } else {
-    if (!rb.RBG_ORT_DONE) Open_Ort_File(model, main_state, phase);
+    if (!rb.RBG_ORT_DONE) Open_Ort_File(model, messages, main_state, phase);
     SET_RBG_GROUPS(model, cycle_record, messages, rb, pat, phase, nat, offset);
   }
   if (rb.RBG_COUNT[p] != 0) RBG_GROUP_COORDINATES(model, messages, rb, phase);
@@ -642,8 +645,9 @@ void Load_Rigid_Body_Phase(Model_Type& model, const Cycle_Setup_Type& cycle_setu
   if (!trial && !rb.RBG_ORT_DONE) {
     const int unit = Ort_Unit_Base + phase;
     if (orvl::Unit_Is_Connected(unit)) {
+      // A write that fails is said by the close, which stops the run naming the file.
       for (const std::string& line : Rigid_Body_Ort_Lines(rec)) (void)orvl::Write_Record(unit, line);
-      (void)orvl::Close_Unit(unit);
+      Close_Output_Unit(messages, unit);
     }
     rb.RBG_ORT_DONE = true;
   }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kit/messages.hpp"
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/window/live_plot.hpp"
 #include "refinement/window/run_control.hpp"

@@ -6,9 +6,10 @@
 #include <fstream>
 
 #include "kit/menus.hpp"
-#include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
@@ -107,7 +108,10 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   run.Model.SEQ_MULTI_PATTERN = false;
   const std::string pcr = orvl::Trim_Text(code) + ".pcr";
   std::ifstream in(pcr);
-  if (!in) SHOW_ERROR_BOX("! Error opening the " + pcr + " file !");
+  const std::string not_opened = "! Error opening the " + pcr + " file !";
+  std::string refused = orvl::Input_File_Refusal(pcr, not_opened);
+  if (refused.empty() && !in) refused = not_opened;
+  if (!refused.empty()) SHOW_ERROR_BOX(refused);
   std::string line;
   for (int n = 0; n < 10 && in && orvl::Get_Text_Line(in, line); ++n) {
     if (line.find("NPATT") != std::string::npos) {

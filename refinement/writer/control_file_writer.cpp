@@ -18,6 +18,7 @@
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 /// The file the model goes to: the control file itself for Pcr = 1, else <job code>.new.
 std::string Target_Path(const Model_Type& model) {
   if (model.RUN_ITEMS.Pcr == 1) {
-    if (orvl::Unit_Is_Connected(1)) return orvl::Unit_File_Name(1);
+    if (orvl::Unit_Is_Connected(Pcr_Unit)) return orvl::Unit_File_Name(Pcr_Unit);
     return orvl::Trim_Text(model.JOB_CODE) + ".pcr";
   }
   return orvl::Trim_Text(model.JOB_CODE) + ".new";
@@ -122,56 +123,58 @@ void Model_Kept_In_New_File(const Messages_Type& messages, Main_State_Type& main
   main_state.MODEL_NEW_REASON = reason;
 }
 
-/// True when `target` is the control file that the run reads on unit 1: it is replaced only
+/// True when `target` is the control file that the run reads on its unit: it is replaced only
 /// while it is the file read, as it was read, and a file that cannot be replaced sends the
 /// model to the .new file.
 bool Is_Run_Control_File(const std::string& target) {
-  return orvl::Unit_Is_Connected(1) && orvl::Unit_File_Name(1) == target;
+  return orvl::Unit_Is_Connected(Pcr_Unit) && orvl::Unit_File_Name(Pcr_Unit) == target;
 }
 
 /// The model of the run goes to `new_file`, the run's control file `target` left as it is on
 /// the disk for `reason`; `said` are the lines of the warning. A .new file that is the
 /// control file itself is no way out: the model is not written.
-void Model_To_New_File(Run_Type& run, const std::vector<std::string>& lines, const std::string& target,
+void Model_To_New_File(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                       Main_State_Type& main_state, const std::vector<std::string>& lines, const std::string& target,
                        const std::string& new_file, const std::vector<std::string>& said, const std::string& reason) {
-  WRITE_MESSAGE(run.Messages, " W A R N I N G! ");
-  for (const std::string& line : said) WRITE_MESSAGE(run.Messages, line);
+  WRITE_MESSAGE(messages, " W A R N I N G! ");
+  for (const std::string& line : said) WRITE_MESSAGE(messages, line);
   if (std::filesystem::path(target).lexically_normal() == std::filesystem::path(new_file).lexically_normal()) {
-    Report_Failure(run.Model, run.Messages, run.Read, " => The control file " + target + " " + reason + ": the refined model is not written");
+    Report_Failure(model, messages, read_state, " => The control file " + target + " " + reason + ": the refined model is not written");
     return;
   }
   std::string why;
   if (!orvl::Replace_File(new_file, lines, why)) {
-    Report_Failure(run.Model, run.Messages, run.Read, why);
+    Report_Failure(model, messages, read_state, why);
     return;
   }
-  Model_Kept_In_New_File(run.Messages, run.Main, target, new_file, "the control file " + target + " " + reason);
+  Model_Kept_In_New_File(messages, main_state, target, new_file, "the control file " + target + " " + reason);
 }
 
 /// Replaces the run's control file `target` by `lines`, unless it may not be replaced or was
 /// changed since the run read it: the model then goes to `new_file`.
-void Replace_Run_Control_File(Run_Type& run, const std::vector<std::string>& lines, const std::string& target,
+void Replace_Run_Control_File(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                              Main_State_Type& main_state, const std::vector<std::string>& lines, const std::string& target,
                               const std::string& new_file, const orvl::Replacement_Seam_Type& seam) {
+  const auto to_new_file = [&](const std::vector<std::string>& said, const std::string& reason) {
+    Model_To_New_File(model, messages, read_state, main_state, lines, target, new_file, said, reason);
+  };
   if (orvl::File_Is_Read_Only(target)) {
-    Model_To_New_File(run, lines, target, new_file, {" The control file " + target + " is read-only: it is not replaced"},
-                      "is read-only and was not replaced");
+    to_new_file({" The control file " + target + " is read-only: it is not replaced"}, "is read-only and was not replaced");
     return;
   }
   std::string why;
   orvl::File_Replacement_Type file;
   orvl::Replacement_Outcome outcome = orvl::Replacement_Outcome::Failed;
   if (orvl::Begin_File_Replacement(target, file, why) && orvl::Write_Replacement(file, lines, why))
-    outcome = orvl::Finish_Replacement_Of_File_Read(file, [](int fd) { return orvl::Unit_File_Is(1, fd); }, why, seam);
+    outcome = orvl::Finish_Replacement_Of_File_Read(file, [](int fd) { return orvl::Unit_File_Is(Pcr_Unit, fd); }, why, seam);
   switch (outcome) {
     case orvl::Replacement_Outcome::Replaced: return;
     case orvl::Replacement_Outcome::Kept:
-      Model_To_New_File(run, lines, target, new_file,
-                        {" The control file " + target + " was changed during the run (saved again since the run read it)"},
-                        "was changed during the run and was not replaced");
+      to_new_file({" The control file " + target + " was changed during the run (saved again since the run read it)"},
+                  "was changed during the run and was not replaced");
       return;
     case orvl::Replacement_Outcome::Failed:
-      Model_To_New_File(run, lines, target, new_file, {" The control file " + target + " cannot be replaced:", " => " + why},
-                        "could not be replaced");
+      to_new_file({" The control file " + target + " cannot be replaced:", " => " + why}, "could not be replaced");
       return;
   }
 }
@@ -209,7 +212,7 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule, const orvl::Replacement_Seam
     }
   }
   if (control_file && path == target && Is_Run_Control_File(target)) {
-    Replace_Run_Control_File(run, out.Lines, target, new_file, seam);
+    Replace_Run_Control_File(run.Model, run.Messages, run.Read, run.Main, out.Lines, target, new_file, seam);
     return;
   }
   std::string why;

@@ -199,7 +199,7 @@ void Write_Search_Lines(Model_Type& model, Pcr_Lines_Type& out) {
   } else if (r.Cry == Run_Job::Single_Crystal) {
     out.Text("! Parameters for Single X-tal calculations");
     out.Text("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat");
-    out.Write("(F8.4,2I8,2F10.5,I5)", r.SX_Lambda, r.itypd, r.ipow, r.Polarp, r.Polarm, r.UB_mat != 0 ? 1 : 0);
+    out.Write("(F8.4,2I8,2F10.5,I5)", r.SX_Lambda, Code_Number(r.itypd), r.ipow, r.Polarp, r.Polarm, r.UB_mat != 0 ? 1 : 0);
     if (r.UB_mat != 0) {
       out.Text("! UB_matrix");
       for (const auto& row : r.UB_matrix) out.Write("(3F12.6)", row);

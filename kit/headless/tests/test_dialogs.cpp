@@ -190,6 +190,13 @@ TEST_F(Kit_Dialogs, PictureFieldsShowPngAndBmpFiles) {
   kit::Put_Picture(F_Picture, "open");
   EXPECT_EQ(kit::Get_Picture(F_Picture), "open");
   EXPECT_TRUE(kit::Model_Dialog(Form)->Fields.at(F_Picture).Picture_File.empty());
+  // A picture made in memory goes to the field without a file; bytes of no picture are refused.
+  EXPECT_TRUE(kit::Put_Picture_Bytes(F_Picture, Png_Header(8), "drawn.png"));
+  EXPECT_EQ(kit::Get_Picture(F_Picture), "drawn.png");
+  EXPECT_EQ(kit::Model_Dialog(Form)->Fields.at(F_Picture).Picture_File, Png_Header(8));
+  EXPECT_FALSE(kit::Put_Picture_Bytes(F_Picture, {'n', 'o'}, "scribble"));
+  EXPECT_EQ(kit::Kit_Error_Text(), "the picture scribble is neither a PNG nor a BMP picture");
+  EXPECT_EQ(kit::Get_Picture(F_Picture), "drawn.png");
 }
 
 TEST_F(Kit_Dialogs, AGridChangeTellsItsCell) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -109,6 +110,33 @@ TEST_F(Kit_Processes, ConsoleOutputIsShownInATextWindow) {
   EXPECT_EQ(kit::Window_Title(result.Output_Window), "kit_stub");
   EXPECT_EQ(kit::Window_Text(result.Output_Window), "kit_stub wrote " + (folder_ / "c.txt").string() + "\n");
   EXPECT_NE(Read(folder_ / "c.txt").find("script none"), std::string::npos);
+}
+
+// Output far beyond what a pipe holds at once is taken whole while the program runs, and no
+// file of it is left behind in the temporary folder.
+TEST_F(Kit_Processes, LongConsoleOutputIsShownWholeAndLeavesNoFile) {
+  if (!fs::exists("/usr/bin/seq")) GTEST_SKIP() << "no /usr/bin/seq";
+  Start_With_Window({});
+  const auto names = [] {
+    std::set<std::string> n;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) n.insert(e.path().filename().string());
+    return n;
+  };
+  const std::set<std::string> before = names();
+  kit::Run_Request r;
+  r.Arguments = {"/usr/bin/seq", "1", "100000"};
+  r.Wait = true;
+  r.Console = true;
+  const kit::Run_Result result = kit::Run_Program(r);
+  ASSERT_GT(result.Output_Window, 0);
+  const std::string text = kit::Window_Text(result.Output_Window);
+  EXPECT_EQ(text.size(), 588895u);
+  EXPECT_EQ(text.substr(text.size() - 7), "100000\n");
+  for (const std::string& n : names()) {
+    if (before.count(n) == 0) {
+      EXPECT_NE(n.rfind("kit_output", 0), 0u) << n;
+    }
+  }
 }
 
 // A front that says why its program failed keeps what the program wrote; the output still

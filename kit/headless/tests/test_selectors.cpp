@@ -133,6 +133,30 @@ TEST_F(Kit_Selectors, EscapeAndCloseGiveTheLastButton) {
   }
 }
 
+// An answer given "if" its question comes: taken by that box, passed over by another box
+// (which the next line answers) and by the wait for the next event, so that one script
+// serves a first run and a second one that finds the files of the first.
+TEST_F(Kit_Selectors, AnAnswerIfAskedIsTakenOnlyByItsQuestion) {
+  const std::string question = "pyrite_z0.ps exists already. Replace it?";
+  Start_With_Window({"answer yes if pyrite_z0.ps exists already", "answer no if pyrite_z0.ps exists already",
+                     "answer ok", "answer yes if exists already", "menu 40001", "answer yes if exists already",
+                     "answer cancel if exists already"});
+  EXPECT_EQ(kit::Message_Box(Box_Buttons::Yes_No, Box_Icon::Question, question, "Save"), Box_Answer::Yes);
+  EXPECT_EQ(kit::Message_Box(Box_Buttons::Ok, Box_Icon::Information, "Done", "Save"), Box_Answer::Ok);
+  kit::Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Value, 40001);
+  // At the end of the script a wait finds no event: the answers not asked are no event.
+  EXPECT_EQ(kit::Peek_Message(m), kit::Message_Kind::None);
+  EXPECT_EQ(kit::Headless_Lines_Left(), 2);
+  EXPECT_THROW(kit::Wait_Message(m), kit::Kit_Failure);
+  EXPECT_TRUE(Recorded("box question|Save|" + question + " -> yes"));
+  EXPECT_TRUE(Recorded("box information|Save|Done -> ok"));
+  // A box that holds none of the texts is not answered by them.
+  Start({"answer yes if exists already"});
+  EXPECT_THROW(kit::Message_Box(Box_Buttons::Yes_No, Box_Icon::Question, "Save the edits?", "Q"), kit::Kit_Failure);
+}
+
 TEST_F(Kit_Selectors, AnUnansweredBoxOrSelectorFailsAtOnce) {
   const std::vector<std::vector<std::string>> scripts = {{"menu 40001"}, {}, {"answer yes"}, {"answer maybe"}};
   for (const auto& script : scripts) {

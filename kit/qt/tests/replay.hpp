@@ -78,6 +78,10 @@ class Replay {
   static bool Is_Answer(const std::string& w) {
     return w == "answer" || w == "file" || w == "folder" || w == "colour" || w == "cancel";
   }
+  /// "answer W if TEXT": the answer of the next box when its text holds TEXT.
+  static bool Is_Answer_If_Asked(const std::vector<std::string>& w) {
+    return w.size() >= 4 && w[0] == "answer" && w[2] == "if";
+  }
   // A fraction of the window as the script gives it, read with a point whatever the locale.
   static double Fraction(const std::string& word) {
     double v = 0.0;
@@ -113,9 +117,23 @@ class Replay {
     while (next_ < lines_.size() && (Words(lines_[next_]).empty() || lines_[next_][0] == '#')) ++next_;
     if (next_ < lines_.size()) {
       const std::vector<std::string> w = Words(lines_[next_]);
-      if (Is_Answer(w[0]) ? Answer(w) : (kit::Qt_Waiting() && Act(w, lines_[next_]))) ++next_;
+      if (Is_Answer_If_Asked(w) ? Answer_If_Asked(w, lines_[next_])
+          : Is_Answer(w[0])     ? Answer(w)
+                                : (kit::Qt_Waiting() && Act(w, lines_[next_])))
+        ++next_;
     }
     busy_ = false;
+  }
+
+  // True when the line is done with: the box in front answered when its text holds the
+  // line's, passed over when another box is in front or the program waits for the user
+  // (the question did not come).
+  bool Answer_If_Asked(const std::vector<std::string>& w, const std::string& line) {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      if (box->text().toStdString().find(Rest(line, 3)) == std::string::npos) return true;
+      return Answer(w);
+    }
+    return kit::Qt_Waiting();
   }
 
   // True when the answer was given (a box or chooser was in front).

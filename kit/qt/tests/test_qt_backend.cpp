@@ -33,12 +33,15 @@
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
 #include "kit/processes.hpp"
+#include "kit/qt.hpp"
 #include "kit/qt/tests/dialog_gallery.hpp"
 #include "kit/qt/tests/menu_check.hpp"
 #include "kit/qt/tests/replay.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
+#include "library/math/error_state.hpp"
+#include "library/text/program_stop.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -708,8 +711,14 @@ TEST_F(Qt_Backend_Test, PicturesTextPanesAndScreenshots) {
   EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(255, 255, 255));
   const fs::path picture = out_ / "picture.png";
   EXPECT_TRUE(kit::Save_Screenshot(panes[1], picture.string())) << kit::Kit_Error_Text();
-  EXPECT_TRUE(fs::exists(picture));
+  EXPECT_EQ(QColor(QImage(QString::fromStdString(picture.string())).pixel(100, 75)), QColor(0, 0, 255));
   EXPECT_TRUE(kit::Save_Screenshot(kit::Main_Window, (out_ / "main.png").string())) << kit::Kit_Error_Text();
+  // Written as every file of the kit: a picture that does not reach the disk fails, saying why.
+  if (fs::exists("/dev/full")) {
+    fs::create_symlink("/dev/full", out_ / "full.png");
+    EXPECT_FALSE(kit::Save_Screenshot(panes[1], (out_ / "full.png").string()));
+    EXPECT_NE(kit::Kit_Error_Text().find("No space left on device"), std::string::npos) << kit::Kit_Error_Text();
+  }
 
   auto* text = qobject_cast<QPlainTextEdit*>(kit::qt::Window_Widget(panes[0]));
   ASSERT_NE(text, nullptr);
@@ -896,6 +905,25 @@ TEST_F(Qt_Backend_Test, BoxesAndChoosersAreQtsOwn) {
   EXPECT_NE(std::find(r.begin(), r.end(), "box stop|End|Done -> ok"), r.end());
 }
 
+// A script's answer "if" its question comes, played on the screen as headless: taken by the
+// box that asks it, passed over by another box and by the program's wait for the user.
+TEST_F(Qt_Backend_Test, AnAnswerIfAskedIsGivenOnlyToItsQuestion) {
+  Start_Qt();
+  ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
+  kit_qt_test::Replay answers({"answer yes if exists already", "answer no if exists already", "answer ok",
+                               "answer cancel if exists already", "close"});
+  EXPECT_EQ(kit::Message_Box(kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, "a.ps exists already. Replace it?",
+                             "Export"),
+            kit::Box_Answer::Yes);
+  EXPECT_EQ(kit::Message_Box(kit::Box_Buttons::Ok, kit::Box_Icon::Information, "Written", "Export"),
+            kit::Box_Answer::Ok);
+  kit::Message_Type m;
+  kit::Wait_Message(m);
+  EXPECT_EQ(m.Kind, kit::Message_Kind::Close_Request);
+  EXPECT_TRUE(answers.Done());
+  EXPECT_TRUE(answers.Failures.empty());
+}
+
 TEST_F(Qt_Backend_Test, FolderAndColourChoosersDialogContentAndCursors) {
   Start_Qt();
   ASSERT_TRUE(kit::Open_Main_Window({"Main", -1, -1, 400, 300, kit::Style_Sizeable, 0}));
@@ -1029,6 +1057,43 @@ TEST_F(Qt_Backend_Test, TheBackendIsChosenAtRunTime) {
     if (s.Set) ::setenv(s.Name.c_str(), s.Value.c_str(), 1);
     else ::unsetenv(s.Name.c_str());
   }
+}
+
+// The top of a windowed program's main: the kit started for the run and ended after it however
+// it ended, and each end of a run its status and, but for a stop already said, its message
+// on the error stream under the program's name.
+TEST_F(Qt_Backend_Test, AWindowedMainEndsTheKitAndSaysHowTheRunEnded) {
+  const char* backend = std::getenv("KIT_BACKEND");
+  const char* script_before = std::getenv("KIT_SCRIPT");
+  const std::string saved_backend = backend ? backend : "", saved_script = script_before ? script_before : "";
+  const fs::path script = out_ / "empty.script";
+  std::ofstream(script) << "";
+  ::unsetenv("KIT_BACKEND");
+  ::setenv("KIT_SCRIPT", script.c_str(), 1);
+  struct Case {
+    const char* What;
+    std::function<int()> Run;
+    int Status;
+    std::string Said;
+  };
+  const std::vector<Case> cases = {
+      {"a run that returns", [] { return kit::Kit_Started() ? 3 : 9; }, 3, ""},
+      {"a failure", []() -> int { throw std::runtime_error("no phase"); }, 1, "prog: no phase\n"},
+      {"a fatal error of the library", []() -> int { throw orvl::Fatal_Library_Error("table 9", 4); }, 4,
+       "prog: table 9\n"},
+      {"a stop", []() -> int { throw orvl::Program_Stop(" => stopped", 2); }, 2, " => stopped\n"},
+      {"a stop said already", []() -> int { throw orvl::Written_Stop({" => shown in a box"}, 5); }, 5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(kit::Window_Program_Main({"prog"}, "prog", c.Run), c.Status);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.Said);
+    EXPECT_FALSE(kit::Kit_Started());
+  }
+  if (backend) ::setenv("KIT_BACKEND", saved_backend.c_str(), 1);
+  if (script_before) ::setenv("KIT_SCRIPT", saved_script.c_str(), 1);
+  else ::unsetenv("KIT_SCRIPT");
 }
 
 }  // namespace

@@ -189,6 +189,29 @@ TEST(BVS_Sums, SummaryWithoutCodeAndRefusedInputs) {
   EXPECT_EQ(Trim_Text(Err_Bond_Valence_Mess), " The coordination tables do not hold the atoms of the bond-valence list");
 }
 
+// A summary file that cannot be opened (no such folder) or written whole (a link to the full
+// device) sets the error with the file and the reason; the listing is written all the same.
+TEST(BVS_Sums, ASummaryFileThatCannotBeWrittenIsAnErrorWithItsReason) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Structure_Setup s;
+  const auto a = Rutile(s);
+  const std::string code = atoms_test::Temp_Path("bvs_full");
+  std::filesystem::remove(code + "_sum.bvs");
+  std::filesystem::create_symlink("/dev/full", code + "_sum.bvs");
+  const std::vector<std::string> listing = atoms_test::Capture([&](int32_t unit) { Calc_BVS(a, unit, false, std::nullopt, code); });
+  std::filesystem::remove(code + "_sum.bvs");
+  EXPECT_FALSE(listing.empty());
+  EXPECT_TRUE(Err_Bond_Valence);
+  EXPECT_EQ(Trim_Text(Err_Bond_Valence_Mess).substr(0, 150),
+            Trim_Text(" The bond-valence summary file cannot be written: " + code + "_sum.bvs (No space left on device)")
+                .substr(0, 150));
+
+  (void)atoms_test::Capture([&](int32_t unit) { Calc_BVS(a, unit, false, std::nullopt, "/no/such/folder/x"); });
+  EXPECT_TRUE(Err_Bond_Valence);
+  EXPECT_NE(Err_Bond_Valence_Mess.find("/no/such/folder/x_sum.bvs"), std::string::npos) << Err_Bond_Valence_Mess;
+  EXPECT_NE(Err_Bond_Valence_Mess.find("No such file or directory"), std::string::npos) << Err_Bond_Valence_Mess;
+}
+
 // ----------------------------------------------------------------------------
 // Outside structures: the CIF files of Debian's libavogadro-data
 // ----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -23,6 +24,7 @@
 #include "library/text/file_units.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/tests/damaged_numbers_support.hpp"
 #include "library/text/text_utilities.hpp"
 
 using namespace orvl;
@@ -287,6 +289,14 @@ TEST(MagneticQkd, ReadingErrors) {
       {{"irreps 1 1", "matom Fe1 MFE3 0 0 0 0 1", "bfcoef 1 2 1 0"}, " Error reading Coefficient of Basis Functions #  1"},
       {{"kvect 0 0 0", "symm x,y,q"}, " Error reading symmetry: "},
       {{"kvect 0 0 0", "symm x,y,z", "msym u,v,x,0"}, " Error reading symmetry: "},
+      // A damaged operator or magnetic operator is refused at its line, naming it.
+      {{"kvect 0 0 0", "symm -x,y+1/2,abc/2-z"},
+       " Error reading symmetry: SYMM: the operator field abc/2-z cannot be read at line 3"},
+      {{"kvect 0 0 0", "symm x+3/--1,y,z"}, " Error reading symmetry: SYMM: the operator field x+3/--1 cannot be read at line 3"},
+      {{"kvect 0 0 0", "symm x,y,z", "msym --u,v,w,0"},
+       " Error reading symmetry: the magnetic operator --u,v,w,0 cannot be read at line 4"},
+      {{"kvect 0 0 0", "symm x,y,z", "msym u,v,w,0.5x"},
+       " Error reading symmetry: the magnetic operator u,v,w,0.5x cannot be read at line 4"},
   };
   for (const auto& [body, message] : cases) {
     std::vector<std::string> lines{"mag_structure"};
@@ -529,9 +539,9 @@ TEST(MagneticCif, FilesThatAreRefused) {
       {{"loop_", "_atom_site_moment_label", "_atom_site_moment_crystalaxis_x", "_x"},
        " Error reading the magnetic_atom_site_moment loop"},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,one"},
-       " Error reading the time inversion in line: 1 x,y,z,one"},
+       " Error reading the time inversion at line 4, MCIF file "},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,w,+1"},
-       " Error reading the symmetry operator in line: 1 x,y,w,+1"},
+       " Error reading the symmetry operator: the operator field w cannot be read at line 4, MCIF file "},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x+1,y,z,+1"},
        "The identity operator is not provided in the mCIF file"},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1",
@@ -541,7 +551,7 @@ TEST(MagneticCif, FilesThatAreRefused) {
         "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe 0 0 0", "",
         "loop_", "_atom_site_moment_label", "_atom_site_moment_crystalaxis_x", "_atom_site_moment_crystalaxis_y",
         "_atom_site_moment_crystalaxis_z", "Fe 1 2"},
-       " Error reading magnetic moment #   1 -> 4-5 items expected in this line: 'Label mx my mz', read: Fe 1 2"},
+       " Error reading magnetic moment #   1 -> 4-5 items expected: 'Label mx my mz' at line 18, MCIF file "},
       {{"loop_", "_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "",
         "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe 0 0 x"},
        " Error reading the magnetic atom Fe: _atom_site_fract_z x is not a number at line 11, MCIF file "},
@@ -1088,7 +1098,9 @@ TEST(MagneticCif, PropagationVectorsInTheFormsFilesWrite) {
                                                                    "_magnetic_propagation_vector_kxkykz", "k1 1/2,0"})));
   Read_Mcif(path);
   std::remove(path.c_str());
-  EXPECT_EQ(Trim_Text(Err_MagSym_Mess), " Error reading the propagation vector in line: k1 1/2,0");
+  EXPECT_TRUE(Trim_Text(Err_MagSym_Mess).starts_with(" Error reading the propagation vector at line 16, MCIF file " + path))
+      << Err_MagSym_Mess;
+  EXPECT_TRUE(Trim_Text(Err_MagSym_Mess).ends_with(", in line: k1 1/2,0")) << Err_MagSym_Mess;
 }
 
 TEST(MagneticCif, CentringRowsAreAllRead) {
@@ -1114,7 +1126,7 @@ TEST(MagneticCif, CentringRowsAreAllRead) {
        " Line 17: a zero centring translation other than the identity (loop of line 13), MCIF file "},
       {{"1 x,y,z,+1", "2 x+1/2,y+1/2,z,+1", "3 x+1/2,y+1/2,z,+1"}, " Operator "},
       {{"1 x,y,z,+1", "2 x+1/2,y,z,+1", "3 x,y+1/2,z,+1"}, " Not a group: "},
-      {{"1 x,y,z,+1", "2 x+1/2,y,z,2"}, " Error reading the time inversion in line: 2 x+1/2,y,z,2"},
+      {{"1 x,y,z,+1", "2 x+1/2,y,z,2"}, " Error reading the time inversion at line 17, MCIF file "},
   };
   for (const auto& [rows, message] : refused) {
     const auto path = Write_File(With_One_Atom(Plus(Two_Operators, Plus(header, rows))));
@@ -1250,6 +1262,59 @@ TEST(MagneticCif, EveryGroupOfTheDataBaseRoundTrips) {
     if (::testing::Test::HasFailure()) ++failures;
   }
   Free_Magnetic_Database();
+}
+
+/// A text of everything the magnetic reader gave: the cell, the group with its parent and
+/// its representations, the propagation vectors and the atoms with their moments.
+std::string Magnetic_Reading_Text(const Mcif_Result& r) {
+  std::ostringstream out;
+  for (int k = 0; k < 3; ++k) out << r.cell.Cell_Len[k] << " " << r.cell.Cell_Ang[k] << " ";
+  const Magnetic_Space_Group_Type& g = r.g;
+  out << "|" << g.Multiplicity << " " << g.Parent_Number << " " << g.BNS_Number << " " << g.N_Irreps;
+  for (std::size_t k = 0; k < g.Irrep_Dim.size(); ++k)
+    out << " " << g.Irrep_Dim[k] << " " << g.Small_Irrep_Dim[k] << " " << g.Irrep_Modes_Number[k];
+  for (std::size_t k = 0; k < g.Sym_Ops.size(); ++k) {
+    for (const auto& row : g.Sym_Ops[k].Rotation)
+      for (const int32_t e : row) out << " " << e;
+    for (const float t : g.Sym_Ops[k].Translation) out << " " << t;
+    out << " " << g.MSym_Ops[k].Phase;
+  }
+  for (int32_t k = 0; k < g.N_Kvec; ++k) out << "|k " << g.Kvec[static_cast<std::size_t>(k)][0];
+  for (const Magnetic_Atom_Site_Type& a : r.atoms.Atoms) {
+    out << "|" << a.Label << " " << a.Mult << " " << a.Occ << " " << a.Biso;
+    for (int k = 0; k < 3; ++k) out << " " << a.Pos[k] << " " << a.Coef_Re[0][k];
+  }
+  return out.str();
+}
+
+TEST(MagneticCif, EveryNumberOfAFileIsReadWholeOrRefusedAtItsLine) {
+  // Each number of the file damaged in turn (the cell, the parent group's number, the
+  // representations, the positions, occupancies, displacements and moments) is refused
+  // naming the file and its line, or not read at all. The magnetic group's number is a
+  // text of the file (its BNS label).
+  // A short folder: the messages name the whole path within their 150 characters.
+  const std::string folder = (std::filesystem::temp_directory_path() / ("mc_" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(folder);
+  const std::string name = folder + "/sweep.mcif";
+  const auto read = [&](const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+    const Mcif_Result r = Read_Mcif(name);
+    return damaged_numbers_test::Reading_Type{Err_MagSym, Trim_Text(Err_MagSym_Mess), Magnetic_Reading_Text(r)};
+  };
+  std::vector<std::string> texts;
+  {
+    std::ifstream in(Pymatgen_File("magnetic.example.NiO.mcif"), std::ios::binary);
+    texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  {
+    std::ifstream in(Data("lamno3_like.mcif"), std::ios::binary);
+    texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (const std::string& text : texts)
+    EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                  "sweep.mcif", text, "^_(space_group.magn.number_bns|magnetic_space_group_bns_number)", 0, read),
+              30);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -657,15 +657,20 @@ TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
     std::string text;
     std::size_t nul_line = 0;  ///< the line holding a NUL byte, which a file read by name is refused at
   };
-  const std::map<std::string, Refusal> expected = {
+  std::map<std::string, Refusal> expected = {
       {"cif_slow_generators.cif", {false, " => Line 78: a row with fewer values than the names of the loop of line 65", 11}},
-      {"shelx_symm_closure_overflow.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/-9989999999999999Z+19/9", 2}},
+      // A damaged operator, refused at its line before any group is built from it.
+      {"shelx_symm_closure_overflow.res",
+       {false, " => SYMM: the operator field -Z+1/-Z+0/2 cannot be read at line 10", 2}},
       // Read from its lines, its CELL line holds a word of other bytes, which is no number.
       {"shelx_symm_denominator_overflow_1.res",
        {false, std::string(" => CELL ~\x01\0\0" "6.0 is not a number at line 2", 42), 2}},
-      {"shelx_symm_denominator_overflow_2.res", {true, " The above operator is wrong: -X,Y+1/2,-Z+1/0.5678 0.9012 11.00000 0.02"}},
   };
   const std::filesystem::path dir = std::filesystem::path(ORVL_SOURCE_DIR) / "fuzz" / "regressions";
+  expected["shelx_symm_denominator_overflow_2.res"] = {
+      false, (" => SYMM: the operator field -Z+1/0.5678 0.9012 11.00000 0.02 cannot be read at line 4 of " +
+              (dir / "shelx_symm_denominator_overflow_2.res").string())
+                 .substr(0, Formats_Error_Message_Length)};
   int32_t seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
@@ -737,10 +742,16 @@ TEST_F(ReadCIFPhase, RealFileCases) {
       // A symbol that builds no group gives way to the Hall symbol, a loop that builds
       // none to the symbol; without either the error names the symbol.
       {"unknown_symbol_with_hall.cif", 4, {4}, false, ""},
-      {"unreadable_loop_with_symbol.cif", 4, {4}, false, ""},
+      {"ungrouped_loop_with_symbol.cif", 4, {4}, false, ""},
       {"unknown_symbol.cif", 0, {}, false,
        " => No space group: the symbol 'P 21/x' builds no group: Unknown space-group symbol: P 21/x"},
-      {"unreadable_loop.cif", 0, {}, false, " => No space group: the symmetry loop builds no group: "},
+      {"ungrouped_loop.cif", 0, {}, false, " => No space group: the symmetry loop builds no group: "},
+      // A damaged operator is refused at its line, whatever the symbol: it would build
+      // another group, or let the symbol stand for the loop without a word.
+      {"unreadable_loop_with_symbol.cif", 0, {}, false,
+       " => _symmetry_equiv_pos_as_xyz: the operator field -q+1/2 cannot be read at line 11 of "},
+      {"unreadable_loop.cif", 0, {}, false,
+       " => _symmetry_equiv_pos_as_xyz: the operator field -q+1/2 cannot be read at line 9 of "},
       {"truncated_atom_loop.cif", 0, {}, false,
        " => Line 13: a row with fewer values than the names of the loop of line 6"},
       {"open_text_field.cif", 0, {}, false, " => Line 11: a text field that is never closed"},
@@ -1325,11 +1336,19 @@ std::vector<Digest_Set> Digest_Sets() {
           {"smtbx", "/usr/lib/python3/dist-packages/smtbx/regression/test_data"}};
 }
 
-/// The three readings of every phase of one file, as hexadecimal digests.
+/// The three readings of every phase of one file, as hexadecimal digests. The file is named
+/// from its set's folder, the current one, so that its messages read the same wherever the
+/// set lies.
 std::string File_Digests(const std::filesystem::path& path, const std::string& folder) {
+  struct In_Folder {
+    std::filesystem::path Before = std::filesystem::current_path();
+    explicit In_Folder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~In_Folder() { std::filesystem::current_path(Before); }
+  } in_set(folder);
+  const std::filesystem::path name = std::filesystem::relative(path, folder);
   std::vector<std::string> raw;
   {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(name, std::ios::binary);
     for (std::string line; std::getline(in, line);) raw.push_back(line);
   }
   int32_t blocks = 0;
@@ -1344,14 +1363,14 @@ std::string File_Digests(const std::filesystem::path& path, const std::string& f
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
-    Readn_Set_Crystal_Structure(path.string(), cell, group, atoms, "CIF", phase);
+    Readn_Set_Crystal_Structure(name.string(), cell, group, atoms, "CIF", phase);
     add(Reading_Digest(cell, group, atoms, folder));
     File_Lines_Type held;
-    Load_File_Lines(path.string(), held);
+    Load_File_Lines(name.string(), held);
     Cell_Type cell2;
     Space_Group_Type group2;
     Atom_Site_List_Type atoms2;
-    Readn_Set_Crystal_Structure(path.string(), cell2, group2, atoms2, "CIF", phase, nullptr, &held);
+    Readn_Set_Crystal_Structure(name.string(), cell2, group2, atoms2, "CIF", phase, nullptr, &held);
     add(Reading_Digest(cell2, group2, atoms2, folder));
     Cell_Type cell3;
     Space_Group_Type group3;

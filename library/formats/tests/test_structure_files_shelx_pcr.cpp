@@ -1,4 +1,6 @@
 // Tests of the SHELX reader and of the control-file phase reader.
+#include "library/text/tests/damaged_numbers_support.hpp"
+#include "structure_digest.hpp"
 #include "structure_files_test_support.hpp"
 
 namespace orvl {
@@ -98,18 +100,208 @@ TEST_F(ReadSHELXPhase, AtomsWithNumbersThatAreNotFiniteAreRefused) {
 
 TEST_F(ReadSHELXPhase, SymmetryThatFormsNoGroupIsRefused) {
   // Rotations that are not unimodular or of no finite order build no group; the atoms
-  // are read all the same.
-  for (const std::string symm : {"SYMM X,Y,Z+1/23Z", "SYMM 2X+Y,X+Y,Z", "SYMM X,-Y,Z"}) {
+  // are read all the same. ("SYMM X,Y,Z+1/23Z", a damaged text, is refused at its line:
+  // DamagedOperatorsAreRefusedAtTheirLine.)
+  for (const std::string symm : {"SYMM 2X+Y,X+Y,Z", "SYMM X,-Y,Z"}) {
     const Lines lines = SHELX_Lines("-1", {symm, "SYMM 2X+3Y,-X-2Y,Z"}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
+    Reset_Formats_Error();
     Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
     EXPECT_TRUE(Symmetry_Error) << symm;
     EXPECT_GT(Len_Trim(Symmetry_Error_Text), 0u) << symm;
     EXPECT_EQ(group.Multiplicity, 0) << symm;
     EXPECT_EQ(atoms.Atom_Count, 1) << symm;
   }
+}
+
+TEST_F(ReadSHELXPhase, DamagedOperatorsAreRefusedAtTheirLine) {
+  // A damaged term once built another group without a word: P -1 instead of P 1 21/c 1.
+  const std::vector<std::pair<std::string, std::string>> damaged = {
+      {"SYMM -X, 1/2+Y, abc/2-Z", "abc/2-Z"}, {"SYMM -X, 1x/2+Y, 1/2-Z", "1x/2+Y"},
+      {"SYMM -X, 1e/2+Y, 1/2-Z", "1e/2+Y"},   {"SYMM -X, 1/2+Y, 1/--2-Z", "1/--2-Z"},
+      {"SYMM X,Y,Z+1/23Z", "Z+1/23Z"},       {"SYMM -X, 1/2+Y", "-X, 1/2+Y"},
+  };
+  for (const auto& [symm, field] : damaged) {
+    const Lines lines = SHELX_Lines("1", {symm}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
+    Reset_Formats_Error();
+    Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_TRUE(Formats_Error) << symm;
+    const std::string named = field == Trim_Text(symm.substr(5)) ? " => SYMM: the operator " : " => SYMM: the operator field ";
+    EXPECT_EQ(Message(), named + field + " cannot be read at line 5") << symm;
+    EXPECT_EQ(group.Multiplicity, 0) << symm;
+    EXPECT_EQ(atoms.Atom_Count, 0) << symm;
+  }
+  const Lines lines = SHELX_Lines("1", {"SYMM -X, 1/2+Y, 1/2-Z"}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
+  Reset_Formats_Error();
+  Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_EQ(group.Multiplicity, 4);
+  EXPECT_EQ(group.Centrosymmetry.substr(0, 4), "Cent");
+}
+
+TEST_F(ReadSHELXPhase, RemarksThatNameAnInstructionAreNone) {
+  // An instruction is the first word of its card: a remark that holds its name once gave
+  // the group an operator "of the old setting", or the cell a word that is no number.
+  Lines lines = SHELX_Lines("1", {"SYMM -X, 1/2+Y, 1/2-Z"}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
+  lines.insert(lines.begin() + 1, "REM cell and symm of the old setting");
+  lines.insert(lines.begin() + 5, "REM the symm card below =");
+  Reset_Formats_Error();
+  Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.0f);
+  EXPECT_EQ(group.Multiplicity, 4);
+  EXPECT_EQ(atoms.Atom_Count, 1);
+}
+
+/// A SHELX file of every card the reader takes, each on one line: an isotropic atom, an
+/// anisotropic one (its twelve words on one line), a riding hydrogen and a peak.
+const Lines Whole_Cards = {"TITL cards continued by =",
+                           "CELL 0.71073 5.0 6.0 7.0 90 100 90",
+                           "ZERR 4 0.001 0.002 0.003 0 0.01 0",
+                           "LATT 1",
+                           "SYMM -X, 1/2+Y, 1/2-Z",
+                           "SFAC C H O",
+                           "UNIT 8 16 4",
+                           "FVAR 1.0 0.6",
+                           "C1 1 0.1234 0.5678 0.9012 11.00000 0.02",
+                           "O1 3 0.1 0.2 0.3 21.0 0.05 0.06 0.04 0.001 0.002 0.003",
+                           "H1A 2 0.1 0.2 0.3 11.0 -1.2",
+                           "Q1 1 0.1 0.2 0.3 11.0 0.05 1.23",
+                           "HKLF 4",
+                           "END"};
+
+/// `lines` with the card at `index` broken by "=" after each word whose place (from 1)
+/// `after` holds.
+Lines Broken_Card(const Lines& lines, std::size_t index, const std::vector<std::size_t>& after) {
+  std::vector<std::string> words;
+  std::istringstream in(lines[index]);
+  for (std::string w; in >> w;) words.push_back(w);
+  Lines card(1);
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    card.back() += (card.back().empty() ? "" : " ") + words[k];
+    if (std::find(after.begin(), after.end(), k + 1) != after.end()) {
+      card.back() += " =";
+      card.emplace_back("   ");
+    }
+  }
+  Lines broken(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(index));
+  broken.insert(broken.end(), card.begin(), card.end());
+  broken.insert(broken.end(), lines.begin() + static_cast<std::ptrdiff_t>(index) + 1, lines.end());
+  return broken;
+}
+
+uint64_t SHELX_Reading(const Lines& lines) {
+  Cell_Type cell;
+  Space_Group_Type group;
+  Atom_Site_List_Type atoms;
+  Reset_Formats_Error();
+  Clear_Symmetry_Error();
+  Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+  return Reading_Digest(cell, group, atoms);
+}
+
+TEST_F(ReadSHELXPhase, CardsBrokenByEqualsAtAnyWordReadAsWhole) {
+  Read_SHELX_Phase(Whole_Cards, Count(Whole_Cards), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len_Sig[2], 0.003f);
+  EXPECT_EQ(group.Multiplicity, 4);
+  ASSERT_EQ(atoms.Atom_Count, 4);
+  // The anisotropic atom of one line of twelve words, as SHELX orders its U values.
+  const Atom_Site_Type& o1 = atoms.Atoms[1];
+  EXPECT_EQ(o1.Label, "O1");
+  EXPECT_EQ(o1.Thermal_Kind, "aniso");
+  EXPECT_FLOAT_EQ(o1.Occ, 0.6f);
+  const Tensor_Six beta = U_To_Beta({0.05f, 0.06f, 0.04f, 0.003f, 0.002f, 0.001f}, cell);
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(o1.Aniso[k], beta[k]) << k;
+  EXPECT_NEAR(atoms.Atoms[2].Ueq, 1.2f * o1.Ueq, 1e-6f);
+
+  const uint64_t whole = SHELX_Reading(Whole_Cards);
+  int broken_readings = 0;
+  for (std::size_t index = 1; index + 2 < Whole_Cards.size(); ++index) {
+    std::istringstream in(Whole_Cards[index]);
+    const auto words = static_cast<std::size_t>(std::distance(std::istream_iterator<std::string>(in), {}));
+    std::vector<std::size_t> every;
+    for (std::size_t k = 1; k < words; ++k) {
+      every.push_back(k);
+      const Lines broken = Broken_Card(Whole_Cards, index, {k});
+      EXPECT_EQ(SHELX_Reading(broken), whole) << Whole_Cards[index] << " broken after word " << k << ": " << Message();
+      ++broken_readings;
+    }
+    EXPECT_EQ(SHELX_Reading(Broken_Card(Whole_Cards, index, every)), whole)
+        << Whole_Cards[index] << " broken after every word: " << Message();
+  }
+  EXPECT_GT(broken_readings, 50);
+  // A comment after a card, or after its "=", is no word of it.
+  Lines commented = Broken_Card(Whole_Cards, 9, {8});
+  commented[9] += " ! U33 U23 U13 U12 next";
+  commented[11] += " ! a riding hydrogen";
+  commented[2] += "  ! the standard deviations";
+  EXPECT_EQ(SHELX_Reading(commented), whole) << Message();
+}
+
+TEST_F(ReadSHELXPhase, CardsCutShortOrOfAnotherCountOfWordsAreRefusedAtTheirLine) {
+  const auto with = [](std::size_t index, const Lines& cards) {
+    Lines lines(Whole_Cards.begin(), Whole_Cards.begin() + static_cast<std::ptrdiff_t>(index));
+    lines.insert(lines.end(), cards.begin(), cards.end());
+    return lines;
+  };
+  const std::vector<std::pair<Lines, std::string>> cases = {
+      // The file ends inside a card.
+      {with(9, {"O1 3 0.1 0.2 0.3 21.0 0.05 0.06 ="}), " => The card ends in = but the file ends: it is cut short at line 10"},
+      {with(2, {"CELL 0.71073 5.0 6.0 7.0 90 100 90 ="}),
+       " => The card ends in = but the file ends: it is cut short at line 3"},
+      // An anisotropic atom of one U value too few or too many, or without its "=".
+      {with(9, {"O1 3 0.1 0.2 0.3 21.0 0.05 0.06 =", "  0.04 0.001 0.002", "END"}),
+       " => Atom O1 has 9 values: an atom has 3 to 6, or 10 with its U values at line 10"},
+      {with(9, {"O1 3 0.1 0.2 0.3 21.0 0.05 0.06 =", "  0.04 0.001 0.002 0.003 0.004", "END"}),
+       " => Atom O1 has 11 values: an atom has 3 to 6, or 10 with its U values at line 10"},
+      {with(9, {"O1 3 0.1 0.2 0.3 21.0 0.05 0.06 0.04", "  0.001 0.002 0.003", "END"}),
+       " => Atom O1 has 7 values: an atom has 3 to 6, or 10 with its U values at line 10"},
+      // A word that is no number on the line that continues a card.
+      {with(9, {"O1 3 0.1 0.2 0.3 21.0 0.05 0.06 =", "  0.04 0.001x 0.002 0.003", "END"}),
+       " => Atom O1: U23 0.001x is not a number at line 11"},
+      {with(1, {"CELL 0.71073 5.0 =", "  6.0x 7.0 90 100 90", "END"}), " => CELL 6.0x is not a number at line 3"},
+  };
+  for (const auto& [lines, message] : cases) {
+    Reset_Formats_Error();
+    Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_EQ(Message(), message) << lines[lines.size() - 2];
+    EXPECT_EQ(atoms.Atom_Count, 0) << message;
+  }
+  // Read from a file, the message names it.
+  Temp_File file("cut_short.res", Join(with(9, {"O1 3 0.1 0.2 0.3 21.0 0.05 0.06 ="})));
+  Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "SHX");
+  EXPECT_EQ(Message(), (" => The card ends in = but the file ends: it is cut short at line 10 of " + file.Name())
+                           .substr(0, Formats_Error_Message_Length));
+}
+
+TEST_F(ReadSHELXPhase, EveryNumberOfAFileIsReadWholeOrRefusedAtItsLine) {
+  // The cards of the file, the anisotropic atom broken after U22 as SHELX writes it and a
+  // CELL card broken too: each number damaged in turn is refused naming the file and its
+  // line, or not read at all.
+  Lines lines = Broken_Card(Broken_Card(Whole_Cards, 9, {8}), 1, {4});
+  lines[0] = "TITL every number";
+  const std::string text = Join(lines);
+  // A short folder: the messages name the whole path within their length.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("shx_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string name = (folder / "sweep.res").string();
+  EXPECT_GT(damaged_numbers_test::Expect_Every_Number_Read_Whole(
+                "sweep.res", text, "", 0,
+                [&](const std::string& damaged) {
+                  std::ofstream(name, std::ios::binary) << damaged;
+                  Cell_Type c;
+                  Space_Group_Type g;
+                  Atom_Site_List_Type a;
+                  Reset_Formats_Error();
+                  Readn_Set_Crystal_Structure(name, c, g, a, "SHX");
+                  return damaged_numbers_test::Reading_Type{Formats_Error, Message(),
+                                                            std::to_string(Reading_Digest(c, g, a))};
+                }),
+            100);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ReadSHELXPhase, InstructionsAreNotAtomsAndOrderMatters) {

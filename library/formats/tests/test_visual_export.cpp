@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "library/formats/visual_export.hpp"
@@ -53,6 +54,21 @@ Cell_Type Cell_Of(float a, float b, float c, float alpha = 90, float beta = 90, 
   return cell;
 }
 
+/// A structure of one sodium atom at the origin of `cell`, in P -1.
+struct Structure_Type {
+  Cell_Type Cell;
+  Space_Group_Type Group;
+  Atom_Site_List_Type Atoms;
+};
+
+Structure_Type Sodium_At_The_Origin(const Cell_Type& cell) {
+  Structure_Type s{cell, {}, {}};
+  Set_SpaceGroup("P -1", s.Group);
+  Allocate_Atom_List(1, s.Atoms);
+  s.Atoms.Atoms[0].Chem_Symbol = "Na";
+  return s;
+}
+
 TEST(WriteVTSGrid, HeaderOffsetsAndAppendedData) {
   Grid_3D_Type<float> grid(2, 3, 4);
   for (std::size_t i = 0; i < grid.Values.size(); ++i) grid.Values[i] = static_cast<float>(i);
@@ -89,7 +105,7 @@ TEST(WriteVTSGrid, EmptyGridAndUnopenableFile) {
   Export_Error = false;
   Write_VTS_Grid(Grid_3D_Type<float>(1, 1, 1), Cell_Of(1, 1, 1), 0, 1, 0, 1, 0, 1, "/nonexistent/dir/g");
   EXPECT_TRUE(Export_Error);
-  EXPECT_EQ(Export_Error_Message, "Error opening the file: /nonexistent/dir/g.vts");
+  EXPECT_EQ(Export_Error_Message, "Error opening the file: /nonexistent/dir/g.vts (No such file or directory)");
 }
 
 TEST(WriteGridMap, LayoutOfPeriodicAndGeneralGrids) {
@@ -149,12 +165,10 @@ TEST(WritePDBFile, RecordsOfTheCellAndEveryPositionOfTheAtoms) {
 }
 
 TEST(WritePDBFile, SpecialPositionsAndEmptyLists) {
-  const Cell_Type cell = Cell_Of(5, 6, 7, 90, 95, 90);
-  Space_Group_Type group;
-  Set_SpaceGroup("P -1", group);
-  Atom_Site_List_Type atoms;
-  Allocate_Atom_List(1, atoms);
-  atoms.Atoms[0].Chem_Symbol = "Na";
+  const Structure_Type s = Sodium_At_The_Origin(Cell_Of(5, 6, 7, 90, 95, 90));
+  const Cell_Type& cell = s.Cell;
+  const Space_Group_Type& group = s.Group;
+  const Atom_Site_List_Type& atoms = s.Atoms;
   const std::string base = Temp_Base("special");
   Write_PDB_File(cell, group, atoms, base);
   std::vector<std::string> lines = Read_Lines(base + ".pdb");
@@ -170,7 +184,38 @@ TEST(WritePDBFile, SpecialPositionsAndEmptyLists) {
   Export_Error = false;
   Write_PDB_File(cell, group, atoms, "/nonexistent/dir/s");
   EXPECT_TRUE(Export_Error);
-  EXPECT_EQ(Export_Error_Message, "Error opening the file: /nonexistent/dir/s.pdb");
+  EXPECT_EQ(Export_Error_Message, "Error opening the file: /nonexistent/dir/s.pdb (No such file or directory)");
+}
+
+// Each export whose text does not all reach its file (a link to the full device) sets the
+// error with the file and the reason, as one that cannot be opened does.
+TEST(VisualExports, AWriteThatFailsIsReportedWithTheFileAndTheReason) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const Structure_Type s = Sodium_At_The_Origin(Cell_Of(5, 5, 5));
+  const Cell_Type& cell = s.Cell;
+  const Grid_3D_Type<float> grid(4, 4, 4);
+  const struct {
+    const char* Extension;
+    std::function<void(const std::string&)> Write;
+  } cases[] = {
+      {".vts", [&](const std::string& b) { Write_VTS_Grid(grid, cell, 0, 1, 0, 1, 0, 1, b); }},
+      {".pgrid", [&](const std::string& b) { Write_Grid_Map(grid, cell, "map", b, "P"); }},
+      {".ggrid", [&](const std::string& b) { Write_Grid_Map(Grid_3D_Type<double>(2, 2, 2), cell, "map", b, "G"); }},
+      {".pdb", [&](const std::string& b) { Write_PDB_File(cell, s.Group, s.Atoms, b); }},
+  };
+  // A short name: the message is cut at its 132 characters.
+  const std::string base = (std::filesystem::temp_directory_path() / ("vx" + std::to_string(getpid()))).string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Extension);
+    std::filesystem::remove(base + c.Extension);
+    std::filesystem::create_symlink("/dev/full", base + c.Extension);
+    Export_Error = false;
+    c.Write(base);
+    EXPECT_TRUE(Export_Error);
+    EXPECT_EQ(Trim_Text(Export_Error_Message),
+              "Error writing the file: " + base + c.Extension + " (No space left on device)");
+    std::filesystem::remove(base + c.Extension);
+  }
 }
 
 }  // namespace

@@ -164,6 +164,19 @@ TEST(DefinitionFile, UpdateKeepsABackupAndRewritesWaveAndMatrix) {
   Read_Current_Instrm(path);
   EXPECT_FLOAT_EQ(Current_Orientation.ub[2][2], 0.5f);
   EXPECT_EQ(Current_Orientation.wave, 2.0f);
+  // A backup that cannot be written (a link to the full device) leaves the file as it was,
+  // with the reason.
+  if (std::filesystem::exists("/dev/full")) {
+    std::vector<std::string> before;
+    ASSERT_TRUE(Read_Text_File(path, before));
+    std::remove((path + ".bak").c_str());
+    std::filesystem::create_symlink("/dev/full", path + ".bak");
+    Update_Current_Instrm_File(path, ub, 1.5406f);
+    EXPECT_TRUE(Err_Instrm_Data);
+    EXPECT_EQ(Message(), "Error writing the backup file: " + path + ".bak (No space left on device)");
+    ASSERT_TRUE(Read_Text_File(path, now));
+    EXPECT_EQ(now, before);
+  }
   std::remove(path.c_str());
   std::remove((path + ".bak").c_str());
 }

@@ -446,6 +446,18 @@ TEST_F(Magnetic_Database, ByteStreamCopyRoundTripsEveryValue) {
   Read_Magnetic_Database_Bin();
   EXPECT_TRUE(Err_Magnetic_Data);
   EXPECT_NE(Err_Magnetic_Data_Mess.find("magnetic_data.bin"), std::string::npos);
+
+  // A copy that cannot be written (a link to the full device) is an error with its reason.
+  if (fs::exists("/dev/full")) {
+    Alloc_Magnetic_Database();
+    fs::remove("magnetic_data.bin");
+    fs::create_symlink("/dev/full", "magnetic_data.bin");
+    Write_Magnetic_Database_Bin();
+    EXPECT_TRUE(Err_Magnetic_Data);
+    EXPECT_NE(Err_Magnetic_Data_Mess.find(" Error writing the data base: magnetic_data.bin (No space left on device)"),
+              std::string::npos)
+        << Err_Magnetic_Data_Mess;
+  }
   Free_Magnetic_Database();
 }
 

@@ -10,9 +10,9 @@
 #include <numeric>
 #include <vector>
 
-#include "console_capture.hpp"
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/tests/console_capture.hpp"
 
 using namespace orvl;
 

@@ -479,6 +479,24 @@ TEST_F(SimAnnDrivers, LogFileHoldsItsHeaderAndOneRecordPerTemperature) {
   EXPECT_EQ(lines[2].size(), 4u + 4u * 10u);  // NT, T, the best cost and the two parameters
 }
 
+// A log file that cannot be written (a link to the full device) is an error that names the
+// file and the reason.
+TEST_F(SimAnnDrivers, ALogFileThatCannotBeWrittenIsAnErrorWithItsReason) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Probe p{Rastrigin, 2, -5.12f, 5.12f};
+  SimAnn_StateV_Type st = Vector(2, -5.12f, 5.12f);
+  SimAnn_Conditions_Type c = Conditions(3, 6, 8);
+  const std::string base = (std::filesystem::temp_directory_path() / ("test_simann_full_" + std::to_string(::getpid()))).string();
+  std::filesystem::remove(base + ".anl");
+  std::filesystem::create_symlink("/dev/full", base + ".anl");
+  Simanneal_Gen(p.Cost(), c, st, unit_, base);
+  std::filesystem::remove(base + ".anl");
+  EXPECT_TRUE(SAnn_Error);
+  EXPECT_NE(SAnn_Error_Mess.find(" => The annealing log file " + base + ".anl cannot be written: "), std::string::npos)
+      << SAnn_Error_Mess;
+  EXPECT_NE(SAnn_Error_Mess.find("No space left on device"), std::string::npos) << SAnn_Error_Mess;
+}
+
 TEST_F(SimAnnDrivers, ListingsOfConditionsAndVectors) {
   SimAnn_Conditions_Type c = Conditions(12, 8, 17);
   Write_SimAnn_Cond(unit_, c);

@@ -409,7 +409,7 @@ TEST_F(Symmetry, ReadOperatorTexts) {
       {" - x , y , - z ", {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0, 0}},
       {"x-y,x,z+1/6", {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, {0, 0, 1.0f / 6.0f}},
       {"2x+1,y,z", {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {1, 0, 0}},
-      {"2 x,y,z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {2, 0, 0}},
+      {"2 x,y,z", {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},  // blanks aside, as in " - x"
       {"x+0.25,y,z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.25f, 0, 0}},
       {"x+.5,y,z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.5f, 0, 0}},
       {"-1/12+x,y,z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {-twelfth, 0, 0}},
@@ -459,6 +459,85 @@ TEST_F(Symmetry, ReadOperatorTextErrors) {
   EXPECT_EQ(r, (Int_Matrix_3x3{{{1, 0, 0}, {0, 1, 0}, {1, 0, 0}}}));
   Read_Sym_Op_Text("x,y,z", 9, r, t);
   EXPECT_EQ(Symmetry_Error_Text, " Blank operator field");
+}
+
+TEST_F(Symmetry, OperatorTextsWithATermDamagedAreRefusedNamingTheField) {
+  // A damaged term changed the operator silently: "abc/2-z" took no translation, "1x/2" the
+  // translation 0, "3/--1" the translation 3. Each is refused, and the field named.
+  const std::vector<std::pair<std::string, std::string>> damaged = {
+      {"-x,1/2+y,abc/2-z", "abc/2-z"},  // letters of no coordinate
+      {"-x,1/2+y,1x/2-z", "1x/2-z"},    // a slash after a letter
+      {"-x,1/2+y,1e/2-z", "1e/2-z"},
+      {"x+3/--1,y,z", "x+3/--1"},        // a sign doubled
+      {"--x,y,z", "--x"},
+      {"+-x,y,z", "+-x"},
+      {"x,y+,z", "y+"},                  // a sign without a term
+      {"x,-,z", "-"},
+      {"x1/2,y,z", "x1/2"},              // a term without a sign before it
+      {"xy,y,z", "xy"},
+      {"x,1/2 1/2+y,z", "1/2 1/2+y"},
+      {"x,y,1/2z", "1/2z"},              // a coefficient that is no whole number
+      {"x,y,0.5z", "0.5z"},
+      {"x+/2,y,z", "x+/2"},              // a fraction of no whole numbers
+      {"x+1.5/2,y,z", "x+1.5/2"},
+      {"x+1/2.5,y,z", "x+1/2.5"},
+      {"x+1/0,y,z", "x+1/0"},
+      {"x+1.2.3,y,z", "x+1.2.3"},        // a second decimal point
+      {"x+.,y,z", "x+."},
+      {"x,100y,z", "100y"},              // a matrix element beyond any cell's
+      {"x,y,99z+99z", "99z+99z"},
+      {"x,y,z,-x", ",-x"},               // a fourth field
+      {"x,y", "x,y"},                    // a field missing
+      {"x, ,z", "x, ,z"},
+  };
+  for (const auto& [text, field] : damaged) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Operator_Text_Fault(text), field);
+    EXPECT_FALSE(Symmetry_Error);  // the check leaves no error state
+    if (text == "x,y,z,-x") continue;  // the reader of operators takes three fields
+    Int_Matrix_3x3 r;
+    Real_Vector_3 t;
+    Read_Sym_Op_Text(text, 1, r, t, false);
+    EXPECT_TRUE(Symmetry_Error);
+  }
+  // The forms files write read as before, with the field check passed.
+  const float third = 1.0f / 3.0f;
+  const std::vector<std::pair<std::string, std::pair<Int_Matrix_3x3, Real_Vector_3>>> sound = {
+      {"-X, 1/2+Y, 1/2-Z", {{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0.5f, 0.5f}}},
+      {"+x,+y,+z", {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}}},
+      {"-x+y,-x,z+1/3", {{{{-1, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}, {0, 0, third}}},
+      {"x+0.5,+.25+y,z-1.", {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.5f, 0.25f, -1.0f}}},
+      {"-2*x+y+1/6,2y,-z+2/3", {{{{-2, 1, 0}, {0, 2, 0}, {0, 0, -1}}}, {1.0f / 6.0f, 0, 2.0f / 3.0f}}},
+  };
+  for (const auto& [text, op] : sound) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Operator_Text_Fault(text), "");
+    Int_Matrix_3x3 r;
+    Real_Vector_3 t;
+    Read_Sym_Op_Text(text, 1, r, t, false);
+    EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    EXPECT_EQ(r, op.first);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(t[i], op.second[i]);
+  }
+}
+
+TEST_F(Symmetry, MagneticPartTextsWithATermOrTheNumberDamagedAreRefused) {
+  for (const std::string text : {"--u,v,w,1", "u,v+,w,1", "uv,v,w,1", "u,v,w,+1x", "u,v,w,--1", "u,v,w,abc",
+                                 "u,v,w,0.9.5"}) {
+    Int_Matrix_3x3 m;
+    int32_t n = 0;
+    Read_MSym_Op_Text(text, m, n);
+    EXPECT_TRUE(Symmetry_Error) << text;
+    EXPECT_EQ(Symmetry_Error_Text, " The above operator is wrong " + text) << text;
+  }
+  // A phase or nothing after the last comma is no time reversal; both read as 0.
+  for (const std::string text : {"u,-v+u,w,0.5", "u,v,w,"}) {
+    Int_Matrix_3x3 m;
+    int32_t n = 9;
+    Read_MSym_Op_Text(text, m, n);
+    EXPECT_FALSE(Symmetry_Error) << text << Symmetry_Error_Text;
+    EXPECT_EQ(n, 0) << text;
+  }
 }
 
 TEST_F(Symmetry, LongRunsOfDigitsInOperatorTexts) {
@@ -1519,9 +1598,12 @@ TEST_F(Symmetry, GeneratorsMustBeCrystallographicRotations) {
   // refused before their products could grow without bound.
   const std::string order = " The rotation of a generator is not of order 1, 2, 3, 4 or 6: ";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"x,y,z+1/23z"}, "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"},
-      {{"-x,y+1/2,-z", "x+1/2 2x,y,z"},
+      {{"x,y,3z+1/2"}, "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"},
+      {{"-x,y+1/2,-x-2y+3z"},
        "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"},
+      // A term without a sign before it is a damaged text, refused as one.
+      {{"x,y,z+1/23z"}, " The above operator is wrong: x,y,z+1/23z"},
+      {{"-x,y+1/2,-z", "x+1/2 2x,y,z"}, " The above operator is wrong: x+1/2 2x,y,z"},
       {{"2x+y,x+y,z"}, order + "2x+y,x+y,z"},
       {{"x+y,y,z+1/2"}, order + "x+y,y,z+1/2"},
       {{"x,-y,z", "2x+3y,-x-2y,z"},

@@ -76,11 +76,14 @@ inline std::vector<Number_Place_Type> Numbers_Of(const std::string& text, const 
 }
 
 /// The word damaged: "x" a letter after it, "point" a second decimal point ("0.5" is
-/// "0.9.5", "90" is "9.9.0"), "abc" a word of letters; "valid" is another number (its
+/// "0.9.5", "90" is "9.9.0"), "abc" a word of letters, "sign" its sign doubled ("-0.5" is
+/// "--0.5", "0.5" is "--0.5"), "lone" a sign alone ("-"); "valid" is another number (its
 /// first digit one up) that shows whether the reader reads the number at all.
 inline std::string Damaged(const std::string& word, const std::string& kind) {
   if (kind == "x") return word + "x";
   if (kind == "abc") return "abc";
+  if (kind == "sign") return (word[0] == '-' || word[0] == '+' ? std::string(1, word[0]) : std::string("--")) + word;
+  if (kind == "lone") return "-";
   const std::size_t digit = word.find_first_of("0123456789");
   if (kind == "valid") {
     std::string w = word;
@@ -95,6 +98,13 @@ inline std::string Damaged(const std::string& word, const std::string& kind) {
 /// The three ways a number is damaged.
 inline const std::vector<std::string>& Damage_Kinds() {
   static const std::vector<std::string> kinds = {"x", "point", "abc"};
+  return kinds;
+}
+
+/// The three ways and the two of its sign, which a formatted read of a real field takes for
+/// 0 ("--1" for -0, "-" for 0): for the readers of rows of intensities.
+inline const std::vector<std::string>& Damage_Kinds_With_Signs() {
+  static const std::vector<std::string> kinds = {"x", "point", "abc", "sign", "lone"};
   return kinds;
 }
 
@@ -116,13 +126,14 @@ struct Reading_Type {
   std::string Result;
 };
 
-/// Every number of `text` (the file `file`), damaged each way in turn, is refused by `read`
+/// Every number of `text` (the file `file`), damaged each way of `kinds` in turn, is refused by `read`
 /// with a message that names the file and the line, or gives the reading of the undamaged
 /// text; then the number is not read at all, which a reading with another valid value in its
 /// place must show too. Returns the count of damaged readings.
 inline int Expect_Every_Number_Read_Whole(const std::string& file, const std::string& text, const std::string& text_lines,
                                           std::size_t data_from,
-                                          const std::function<Reading_Type(const std::string&)>& read) {
+                                          const std::function<Reading_Type(const std::string&)>& read,
+                                          const std::vector<std::string>& kinds = Damage_Kinds()) {
   const Reading_Type undamaged = read(text);
   EXPECT_FALSE(undamaged.Refused) << file << ": " << undamaged.Message;
   if (undamaged.Refused) return 0;
@@ -132,7 +143,7 @@ inline int Expect_Every_Number_Read_Whole(const std::string& file, const std::st
   int readings = 0;
   for (const Number_Place_Type& n : numbers) {
     int read_at_all = -1;  // whether the reader reads the number: -1 not yet known
-    for (const std::string& kind : Damage_Kinds()) {
+    for (const std::string& kind : kinds) {
       const std::string word = Damaged(n.Word, kind);
       SCOPED_TRACE(file + " line " + std::to_string(n.Line) + ": " + n.Word + " written " + word);
       const Reading_Type r = read(Text_With(lines, n, word));

@@ -839,6 +839,56 @@ TEST_F(File_Replacement_Test, AFollowedListingIsInPlaceOnceItsFirstTextReachesTh
   EXPECT_EQ(Names_In(work), (std::set<std::string>{"run.out", "run.prf"})) << "no temporary file is left";
 }
 
+// A disk that fills for a moment: a listing followed while it grows stops where its first
+// write failed, with nothing after a gap once the disk has room again, and one whose first
+// text never reached the disk never takes the earlier listing's place; the close says so.
+TEST_F(File_Replacement_Test, AWriteThatFailsEndsTheListingThereAndOneNotInPlaceNeverTakesIt) {
+  struct Case {
+    const char* What;
+    bool In_Place_First;  // the listing is in place before the disk fills
+  };
+  for (const Case& c : {Case{"in place before the disk filled", true}, Case{"full before its first text", false}}) {
+    SCOPED_TRACE(c.What);
+    const fs::path disk = root / (c.In_Place_First ? "disk_a" : "disk_b");
+    output_fault_test::Small_File_System small_disk(disk);
+    if (!small_disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    const fs::path listing = disk / "run.out";
+    Put(listing, "earlier run\n");
+    ASSERT_EQ(Open_Unit(25, listing.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+    ASSERT_EQ(Follow_Unit(25), Iostat_OK);
+    const std::string record(99, 'x');
+    std::string written;
+    const auto write = [&](int i) {
+      const std::string r = std::to_string(i) + record;
+      written += r + "\n";
+      return Write_Record(25, r) == Iostat_OK;
+    };
+    int i = 0;
+    if (c.In_Place_First) {
+      while (i < 1000 && Slurp(listing) == "earlier run\n") ASSERT_TRUE(write(i++));
+    }
+    small_disk.Fill();
+    bool failed = false;
+    while (i < 5000 && !failed) failed = !write(i++);
+    ASSERT_TRUE(failed) << "a full disk takes everything";
+    const std::size_t before_room = written.size();
+    fs::remove(disk / "filler");
+    int taken = 0;
+    for (int k = 0; k < 100; ++k) taken += write(i++) ? 1 : 0;
+    EXPECT_EQ(taken, 0) << "writes taken after the failure";
+    EXPECT_EQ(Close_Unit(25), Iostat_Open);
+    EXPECT_EQ(Fortran_Io_Message(), "Write error on file \"" + listing.string() + "\": No space left on device");
+    const std::string now = Slurp(listing);
+    if (c.In_Place_First) {
+      EXPECT_LT(now.size(), before_room) << "what failed is not in the file";
+      EXPECT_EQ(written.compare(0, now.size(), now), 0) << "the listing up to the failure, without a gap";
+    } else {
+      EXPECT_TRUE(now == "earlier run\n") << "the earlier listing stays, not " << now.size() << " bytes of this run's";
+    }
+    EXPECT_EQ(Names_In(disk), std::set<std::string>{"run.out"}) << "no temporary file is left";
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // One rule for every writer: the same table of paths through each way the suite writes a
 // file whole (a text replaced at once, a unit opened to write or to read and write, a

@@ -56,6 +56,16 @@ TEST_F(File_Stamp_Test, TheBytesTellASaveThatKeptSizeAndTime) {
   ::close(fd);
 }
 
+// The time of the last change is kept to the nanosecond, as the file system keeps it: two saves
+// in one second are told apart by their times alone, where no digest was taken.
+TEST_F(File_Stamp_Test, TheTimeOfTheLastChangeKeepsItsNanoseconds) {
+  const fs::path file = dir / "job.pcr";
+  Put(file, "x");
+  const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_EQ(Stamp_Of_File(file.string()).Changed, 1700000000LL * 1000000000 + 123456789);
+}
+
 TEST_F(File_Stamp_Test, WhatIsNoRegularFileHasNoStamp) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
   EXPECT_FALSE(Stamp_Of_File((dir / "fifo").string()).Exists) << "a FIFO that no program writes, not waited on";

@@ -1,11 +1,13 @@
 // Numbered units: connection, records, positioning and failures.
 #include "library/text/file_units.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/text_lines.hpp"
 #include "library/text/unit_write_failure.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -33,6 +35,13 @@ class File_Units_Test : public ::testing::Test {
     fs::remove_all(dir);
   }
   std::string Path(const char* name) const { return (dir / name).string(); }
+  /// `name` in the test's folder, emptied first, as `make` makes it; "" where it cannot.
+  std::string Fresh(const char* name, const std::function<bool(const fs::path&)>& make) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = Path(name);
+    return make(path) ? path : std::string();
+  }
   static std::string Slurp(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -77,6 +86,15 @@ TEST_F(File_Units_Test, AUnitKnowsWhetherTheFileItReadsWasSavedSince) {
          fs::last_write_time(p, then);
        },
        false, true},
+      {"saved in place, the same size in the same second, another nanosecond", Unit_Action::Readwrite,
+       [&](const std::string& p) {
+         const auto then = fs::last_write_time(p);
+         put(p, "line 1\nline 3\n");
+         // Within the second of the read: the times differ in their nanoseconds alone.
+         const auto one = std::chrono::nanoseconds(1);
+         fs::last_write_time(p, then.time_since_epoch() % std::chrono::seconds(1) == one.zero() ? then + one : then - one);
+       },
+       false},
       {"saved by a rename, the same text", Unit_Action::Readwrite,
        [&](const std::string& p) {
          put(p + ".swp", "line 1\nline 2\n");
@@ -254,6 +272,33 @@ TEST_F(File_Units_Test, OpenFailuresNameTheFile) {
   EXPECT_NE(Fortran_Io_Message().find("missing.txt"), std::string::npos);
 }
 
+
+// The reason of a file that cannot be opened to be written is kept for the caller's own
+// message, as that of a failed write: the system's words, or none for an output refused,
+// whose message says why.
+TEST_F(File_Units_Test, AFileThatCannotBeOpenedToBeWrittenKeepsItsReason) {
+  std::ofstream(dir / "plain") << "a file, not a folder\n";
+  if (::geteuid() == 0) {
+    fs::create_symlink(dir / "plain", dir / "theirs.out");
+    ASSERT_EQ(::lchown((dir / "theirs.out").c_str(), 65534, 65534), 0);
+  }
+  struct Case {
+    std::string Path;
+    Unit_Action Action;
+    const char* Reason;
+  };
+  std::vector<Case> cases{{Path("no_folder/run.out"), Unit_Action::Write, "No such file or directory"},
+                          {Path("plain/run.out"), Unit_Action::Readwrite, "Not a directory"}};
+  if (::geteuid() == 0) cases.push_back({Path("theirs.out"), Unit_Action::Write, ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    EXPECT_EQ(Open_Unit(14, c.Path, Unit_Status::Replace, c.Action), Iostat_Open);
+    EXPECT_EQ(Unit_Write_Failure_Reason(), c.Reason);
+    EXPECT_NE(Fortran_Io_Message().find(c.Path), std::string::npos) << Fortran_Io_Message();
+  }
+  EXPECT_EQ(Open_Replacing_Unit(14, Path("no_folder/run.kup")), Iostat_Open);
+  EXPECT_EQ(Unit_Write_Failure_Reason(), "No such file or directory");
+}
 TEST_F(File_Units_Test, AnInputThatIsNoFileIsRefusedAtOnceSayingWhatItIs) {
   // A FIFO that nobody writes would keep an open waiting, and a device of zeros a read.
   struct Case {
@@ -278,10 +323,8 @@ TEST_F(File_Units_Test, AnInputThatIsNoFileIsRefusedAtOnceSayingWhatItIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string path = Path("input.dat");
-    if (!c.Make(path)) continue;
+    const std::string path = Fresh("input.dat", c.Make);
+    if (path.empty()) continue;
     EXPECT_EQ(Input_File_Problem(path), c.Problem);
     std::string problem;
     EXPECT_EQ(Open_Input_File(path, problem), nullptr);
@@ -302,6 +345,50 @@ TEST_F(File_Units_Test, AnInputThatIsNoFileIsRefusedAtOnceSayingWhatItIs) {
   std::vector<std::string> lines;
   EXPECT_TRUE(Read_Text_File(Path("plain.dat"), lines));
   EXPECT_EQ(lines, std::vector<std::string>{"a line"});
+}
+
+// What a user is told of a file named to be read that is none: a program's own words for a
+// missing one where it has them, the same words for a folder and the rest in every program.
+TEST_F(File_Units_Test, AnInputThatIsNoFileIsToldInWordsOfItsKind) {
+  struct Case {
+    const char* What;
+    std::function<bool(const fs::path&)> Make;
+    const char* Said;       // by Input_File_Refusal(name), "%" standing for the name
+    const char* Said_Own;   // with the program's own words "Not found: %" for a missing file
+  };
+  const Case cases[] = {
+      {"nothing", [](const fs::path&) { return true; }, "The file % does not exist", "Not found: %"},
+      {"a link that leads nowhere", [](const fs::path& p) { fs::create_symlink("nowhere", p); return true; },
+       "The file % does not exist", "Not found: %"},
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, "% is a folder, not a file",
+       "% is a folder, not a file"},
+      {"a link to a folder",
+       [](const fs::path& p) {
+         fs::create_symlink(".", p);
+         return true;
+       },
+       "% is a folder, not a file", "% is a folder, not a file"},
+      {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       "The file % cannot be read: it is a FIFO (a named pipe), not a file",
+       "The file % cannot be read: it is a FIFO (a named pipe), not a file"},
+      {"a file", [](const fs::path& p) { return static_cast<bool>(std::ofstream(p) << "x\n"); }, "", ""},
+      {"an empty file", [](const fs::path& p) { return static_cast<bool>(std::ofstream(p)); }, "", ""},
+  };
+  const auto with_name = [](std::string text, const std::string& name) {
+    for (std::size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, name);
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string path = Fresh("job.pcr", c.Make);
+    if (path.empty()) continue;
+    EXPECT_EQ(Input_File_Refusal(path), with_name(c.Said, path));
+    EXPECT_EQ(Input_File_Refusal(path, "Not found: " + path), with_name(c.Said_Own, path));
+    // A program that goes on without a missing file hears nothing of it.
+    if (std::string(c.Said_Own).rfind("Not found", 0) == 0) {
+      EXPECT_EQ(Input_File_Refusal(path, ""), "");
+    }
+  }
 }
 
 TEST_F(File_Units_Test, AFullDeviceFailsTheFlush) {

@@ -153,6 +153,34 @@ TEST(Fortran_Read, MatchesGfortranForEveryCase) {
   EXPECT_EQ(failures, 0);
 }
 
+TEST(Fortran_Read, WholeNumbersRefuseARealFieldOfNoDigit) {
+  // gfortran reads a real field of a sign, a point or an exponent alone as 0 ("--1" as
+  // -0): a reader of whole numbers refuses it, as a list value of that form is refused,
+  // and reads every other field as gfortran does.
+  for (const char* field : {"-", "+", ".", "-.", "--1", "-+1", "+-1", "E1", ".E5", "+e5", "-.e-2"}) {
+    double plain = -7, whole = -7;
+    const std::vector<Fortran_Target> p = Fortran_Targets(plain), w = Fortran_Targets(whole);
+    EXPECT_EQ(Fortran_Read_Targets(field, "(f10.0)", p), Iostat_OK) << field;
+    EXPECT_EQ(plain, 0.0) << field;
+    EXPECT_NE(Fortran_Read_Whole_Targets(field, "(f10.0)", w), Iostat_OK) << field;
+    EXPECT_NE(Fortran_Io_Message().find("Bad value during floating point read (item 1)"), std::string::npos) << field;
+  }
+  const std::vector<std::pair<std::string, double>> read = {
+      {"", 0.0}, {"   ", 0.0}, {"1.5", 1.5}, {"-.5", -0.5}, {"1.5+3", 1500.0}, {"+1", 1.0}, {"1.e5", 1.0e5}, {"2d-1", 0.2}};
+  for (const auto& [field, value] : read) {
+    double x = -7;
+    const std::vector<Fortran_Target> t = Fortran_Targets(x);
+    EXPECT_EQ(Fortran_Read_Whole_Targets(field, "(f10.0)", t), Iostat_OK) << field;
+    EXPECT_DOUBLE_EQ(x, value) << field;
+  }
+  // Integers are whole numbers in either read.
+  int i = -7;
+  float f = -7;
+  const std::vector<Fortran_Target> t = Fortran_Targets(i, f);
+  EXPECT_EQ(Fortran_Read_Whole_Targets("  12   --1", "(i4,f6.0)", t), Iostat_Bad_Value);
+  EXPECT_EQ(i, 12);
+}
+
 TEST(Fortran_Read, NumericFields) {
   int i = -1;
   float x = -1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,19 @@
 
 namespace orvl {
 namespace {
+
+/// Whether the thread `id` of this process waits in a read, as its system call in /proc tells:
+/// asked in steps of a millisecond for up to ten seconds.
+bool Waits_In_Read(pid_t id) {
+  const std::string call = "/proc/self/task/" + std::to_string(id) + "/syscall";
+  for (int step = 0; step < 10000; ++step) {
+    std::ifstream in(call);
+    long number = -1;
+    if (in >> number && number == SYS_read) return true;  // "running" while it runs
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
 TEST(Program_Stop, EachErrorEndsTheRunWithItsMessageAndStatus) {
   struct Case {
@@ -81,11 +95,14 @@ TEST(Program_Stop, AnInterruptAfterTheRunIsCompleteEndsTheWaitAndKeepsTheStatus)
         [&] {
           Mark_Run_Complete();
           // The closing prompt: a read of the console that nobody answers, broken by the
-          // interrupt, which another thread sends to this one while the read waits.
+          // interrupt, which another thread sends to this one once the read waits.
           const pthread_t reader = ::pthread_self();
-          std::thread interrupt([reader] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ::pthread_kill(reader, SIGINT);
+          const pid_t reader_id = static_cast<pid_t>(::syscall(SYS_gettid));
+          std::thread interrupt([reader, reader_id, &fds] {
+            if (Waits_In_Read(reader_id))
+              ::pthread_kill(reader, SIGINT);
+            else
+              (void)!::write(fds[1], "x", 1);  // the read ends, and the test fails instead of hanging
           });
           char c = 0;
           waited = ::read(fds[0], &c, 1) < 0 && errno == EINTR;

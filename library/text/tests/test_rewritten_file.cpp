@@ -5,6 +5,7 @@
 #include "library/text/rewritten_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -85,6 +86,27 @@ TEST_F(Rewritten_File_Test, FailedWritesAreReported) {
   ASSERT_TRUE(f.Is_Open());
   f.Stream() << std::string(1 << 16, 'x');
   EXPECT_FALSE(f.Close());
+}
+
+// Why a file could not be written, for a message that names it: the system's reason, or the
+// output helper's refusal whole; nothing after a write that succeeded.
+TEST_F(Rewritten_File_Test, WhyGivesTheReasonOrTheRefusal) {
+  Rewritten_File written((dir / "a.bin").string());
+  written.Stream() << "a";
+  ASSERT_TRUE(written.Close());
+  EXPECT_EQ(written.Why(), "");
+  Rewritten_File missing((dir / "no_such_folder" / "x.bin").string());
+  EXPECT_EQ(missing.Why(), "No such file or directory");
+  ASSERT_EQ(::mkfifo((dir / "unread").c_str(), 0600), 0);
+  Rewritten_File refused((dir / "unread").string());
+  EXPECT_FALSE(refused.Is_Open());
+  EXPECT_EQ(refused.Why(), refused.Error());
+  EXPECT_EQ(refused.Why().rfind("Refused to write file: ", 0), 0u) << refused.Why();
+  if (!fs::exists("/dev/full")) return;
+  Rewritten_File full("/dev/full");
+  full.Stream() << std::string(1 << 17, 'x');
+  EXPECT_FALSE(full.Close());
+  EXPECT_EQ(full.Why(), "No space left on device");
 }
 
 }  // namespace

@@ -1062,6 +1062,27 @@ TEST(Fourier_Example, TheDefaultLayoutIsSaidItsDropsCountedAndALayoutWithoutAmpl
   write("fc.inp", "Form h k l A B", "Fourier Fcal");
   EXPECT_EQ(Run_Fourier_In(dir, {"fc"}), 0);
 }
+// A disk that fills while the map files are written (a limit on the size of a file: the map
+// of viewers takes 525 kB, the other results below 200 kB): the run fails naming the file and
+// the reason on the console and in its listing, keeps the earlier file and writes the others.
+TEST(Fourier_Example, AMapFileThatCannotBeWrittenFailsTheRunAndKeepsTheEarlierFile) {
+  namespace of = output_fault_test;
+  const fs::path dir = Scratch("map_full");
+  for (const char* f : {"pyrite.inp", "pyrite.fou"})
+    fs::copy_file(fs::path(FOURIER_EXAMPLES_DIR) / "fourier" / f, dir / f);
+  std::ofstream(dir / "pyrite.vts") << "earlier map\n";
+  const of::Limited_Run_Type run = of::Run_With_File_Limit(dir, FOURIER_EXE, "pyrite", 200000);
+  EXPECT_EQ(run.Status, 1) << run.Screen;
+  const std::string said = " => Message Error: Error writing the file: pyrite.vts (File too large)";
+  EXPECT_NE(run.Screen.find(said), std::string::npos) << run.Screen;
+  EXPECT_TRUE(Contains(Lines(dir / "pyrite.fout"), said));
+  EXPECT_TRUE(Contains(Lines(dir / "pyrite.fout"), "Fourier Program finished in Error"));
+  EXPECT_EQ(of::File_Text(dir / "pyrite.vts"), "earlier map\n");
+  for (const char* ext : {".pgrid", ".pdb", ".bin", ".pks"})
+    EXPECT_GT(fs::file_size(dir / (std::string("pyrite") + ext)), 400u) << ext;
+  for (const std::string& n : of::Names_In(dir)) EXPECT_FALSE(of::Is_Temporary_Name(n)) << n;
+}
+
 TEST(Fourier_Listing, AListingThatCannotBeWrittenFailsTheRun) {
   namespace of = output_fault_test;
   const fs::path dir = Prepare("acentric", "FOUR FCAL");

@@ -279,7 +279,7 @@ TEST(Reflection_Files, ARowWithADamagedNumberIsRefusedAtItsLine) {
     EXPECT_TRUE(o.Failed) << c.what;
     EXPECT_EQ(o.Message, c.message) << c.what;
   }
-  // Every number of the examples' rows, damaged in turn.
+  // Every number of the examples' rows, damaged in turn, a sign doubled or alone too.
   const std::pair<std::string, bool> files[] = {{"pnma.hkl", true}, {"p21c.hkl", false}};
   for (const auto& [file, powder] : files) {
     std::vector<std::string> lines;
@@ -302,7 +302,8 @@ TEST(Reflection_Files, ARowWithADamagedNumberIsRefusedAtItsLine) {
                                   " " + std::to_string(x.Intensity) + " " + std::to_string(x.Sigma) + " " +
                                   std::to_string(x.Two_Theta) + " " + std::to_string(x.Fwhm) + "\n";
                     return r;
-                  }),
+                  },
+                  damaged_numbers_test::Damage_Kinds_With_Signs()),
               20)
         << file;
   }

@@ -341,6 +341,12 @@ TEST(SmbFile, CodesFromTheCommandLineAndTheFileDialog) {
   Code_From_Argument("nodot", '/', path, code);
   EXPECT_EQ(path, "");
   EXPECT_EQ(code, "");
+  // A path from another folder: the dots of its folders are no extension.
+  Code_From_Argument("../my.runs/data.old.smb", '/', path, code);
+  EXPECT_EQ(path, "../my.runs/data");
+  EXPECT_EQ(code, "data");
+  Code_From_Argument("../my.runs/nodot", '/', path, code);
+  EXPECT_EQ(path, "");
   Code_From_Chosen_Name("/my.dir/file", '/', path, code);
   EXPECT_EQ(path, "/my.dir/file");
   EXPECT_EQ(code, "file");

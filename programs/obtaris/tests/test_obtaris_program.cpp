@@ -311,4 +311,20 @@ TEST_F(Obtaris_Program, Files_That_Cannot_Be_Written_End_The_Run_With_Status_One
   EXPECT_NE(Read_Text(scratch.path() / "small.txt").find("Error writing"), std::string::npos)
       << Read_Text(scratch.path() / "small.txt");
 }
+
+// A pattern file that cannot be written keeps its earlier text, and so does the buffer file
+// of the instruction, which would name it: the run fails saying both.
+TEST_F(Obtaris_Program, A_Pattern_File_That_Cannot_Be_Written_Keeps_The_Buffer_File_That_Names_It) {
+  namespace of = output_fault_test;
+  Copy_Example();
+  std::ofstream(scratch.path() / "belsk.buf") << "earlier\n";
+  if (!of::Link_To_Full_Device(scratch.path() / "belsk_001004.xys")) GTEST_SKIP() << "no device node can be made here";
+  EXPECT_EQ(Run("-fil run_belsk"), 1);
+  EXPECT_TRUE(Shows(" => Message Error:  Error writing the file: belsk_001004.xys!")) << screen;
+  EXPECT_TRUE(Shows(" => The buffer file belsk.buf is not written: the file belsk_001004.xys it lists could not be "
+                    "written"))
+      << screen;
+  EXPECT_EQ(Read_Text(scratch.path() / "belsk.buf"), "earlier\n");
+  EXPECT_TRUE(fs::exists(scratch.path() / "belsk_001005.xys")) << "the next files are written";
+}
 }  // namespace

@@ -315,7 +315,7 @@ TEST(Cadro_Calibration_Image, Layout) {
   c.efficiency[0][1] = 1.2345f;
   c.active[5][127] = false;
   const std::string path = (std::filesystem::temp_directory_path() / ("calib_" + std::to_string(::getpid()))).string();
-  ASSERT_TRUE(obtaris::Write_Cadro_Calibration_Image(c, path));
+  ASSERT_EQ(obtaris::Write_Cadro_Calibration_Image(c, path), "");
   const std::vector<int32_t> w = obtaris_test::Read_Words(path);
   std::filesystem::remove(path);
   ASSERT_EQ(w.size(), 2u + 16384u);
@@ -325,6 +325,11 @@ TEST(Cadro_Calibration_Image, Layout) {
   EXPECT_EQ(w[2 + 128], 1235);       // cell 1 of detector 2 (1234.5 rounds away from zero)
   EXPECT_EQ(w[2 + 127 * 128 + 5], 0);  // inactive cell 6 of detector 128
   EXPECT_EQ(w[2 + 127 * 128 + 6], 1000);
+  // An image that cannot be written says why.
+  EXPECT_EQ(obtaris::Write_Cadro_Calibration_Image(c, path + "_missing/image"), "No such file or directory");
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_EQ(obtaris::Write_Cadro_Calibration_Image(c, "/dev/full"), "No space left on device");
+  }
 }
 
 // A Cadro run writes the image file and the integrated pattern under the group's name.

@@ -117,7 +117,10 @@ TEST_F(Life_Cycle, TheFileOfTheCommandLineWithItsPictureAndViewCommands) {
                                     0, 0, 0, 4, 0, 0, 0, 3, 8, 2, 0, 0, 0};
   Write_All("pbso4.png", std::string(png.begin(), png.end()));
   Write_All("pbso4.bmp", "BM");
-  EXPECT_FALSE(Run({"pelquin", "some/folder/pbso4.pcr"}, {"expose"})) << failure_;
+  // Named by a path: its folder becomes the current one.
+  fs::create_directories(scratch_ / "elsewhere");
+  fs::current_path(scratch_ / "elsewhere");
+  EXPECT_FALSE(Run({"pelquin", "../pbso4.pcr"}, {"expose"})) << failure_;
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 1), "pbso4");
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 2), "Profiles:  1");
   EXPECT_EQ(kit::Status_Text(kit::Main_Window, 3), "Phases:  1");
@@ -136,13 +139,26 @@ TEST_F(Life_Cycle, CommandLineCodes) {
     const char* argument;
     const char* code;
   };
-  for (const Case& c : {Case{"/data/run1.pcr", "run1"}, Case{"run1", "run1"}, Case{"abc.x.pcr", "abc"},
-                        Case{"dir\\win.pcr", "win"}}) {
+  fs::create_directories(scratch_ / "data");
+  const std::string data = (scratch_ / "data").string();
+  for (const Case& c : {Case{"data/run1.pcr", "run1"}, Case{"run1", "run1"}, Case{"abc.x.pcr", "abc"},
+                        Case{"data\\win.pcr", "win"}}) {
+    fs::current_path(scratch_);
     Start_Kit({"pelquin", c.argument}, {});
     Read_Command_Line(*e_);
     EXPECT_EQ(e_->State.Code, c.code) << c.argument;
     kit::Close_Kit();
   }
+}
+
+// A path whose folder is not there names no file of the folder where the editor started,
+// though one there has that name: the file is not found, and nothing is opened over it.
+TEST_F(Life_Cycle, APathThroughAFolderThatIsNotThereOpensNoFileOfTheStartingFolder) {
+  Copy_Example("pbso4_xray");
+  EXPECT_FALSE(Run({"pelquin", "no/such/folder/pbso4.pcr"}, {"answer ok"})) << failure_;
+  EXPECT_TRUE(Recorded("Error Message|The required input file wasn't found: " + (scratch_ / "no/such/folder/pbso4.pcr").string()))
+      << Record_Text();
+  EXPECT_EQ(e_->State.Code, "") << Record_Text();
 }
 
 TEST_F(Life_Cycle, AMissingFileIsSaidAndTheCodeCleared) {

@@ -19,6 +19,7 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace rivelo {
 namespace {

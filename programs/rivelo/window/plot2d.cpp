@@ -5,12 +5,12 @@
 // pixel; a point (x, y) in 1/angstrom is drawn at (x, y) times Plot_Scale.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
 #include "kit/windows.hpp"
 #include "library/math/general_maths.hpp"
+#include "library/text/fortran_format.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 
 namespace rivelo {
@@ -97,12 +97,6 @@ void Disc_Of_Level(Rivelo_Type& r, const Levels& lv, float value, std::size_t po
   const float radius = static_cast<float>(k) * r.Model.Axis_Scale / 36.0f;
   const Vec3& p = r.Model.Net_Xyz[point];
   kit::Circle(p[0] * r.Display.Plot_Scale, p[1] * r.Display.Plot_Scale, radius * r.Display.Plot_Scale);
-}
-
-std::string Left_Int(int32_t v, int32_t width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*d", width, v);
-  return buf;
 }
 
 std::string Trim(const std::string& s) {
@@ -387,8 +381,8 @@ void Draw_Plane_Legend(Rivelo_Type& r) {
       n1 = orvl::Norm_With_MetricI(a, gr);
       n2 = orvl::Norm_With_MetricI(b, gr);
       sp = orvl::Scalar_With_MetricI(a, b, gr);
-      l1 = Trim_Right(Left_Int(a[0], 4) + Left_Int(a[1], 4) + Left_Int(a[2], 4));
-      l2 = Trim_Right(Left_Int(b[0], 4) + Left_Int(b[1], 4) + Left_Int(b[2], 4));
+      l1 = Trim_Right(orvl::Fortran_Write("(3i4)", a[0], a[1], a[2]));
+      l2 = Trim_Right(orvl::Fortran_Write("(3i4)", b[0], b[1], b[2]));
       break;
     }
     default: break;
@@ -412,10 +406,10 @@ void Write_Plot_Title(Rivelo_Type& r) {
   if (m.Layer_Axis >= 1 && m.Layer_Axis <= 3) {
     static constexpr const char* names[] = {"H= ", "K= ", "L= "};
     d.Plot_Title = std::string(names[m.Layer_Axis - 1]) +
-                   Trim(Left_Int(m.Layer_Index[static_cast<std::size_t>(m.Layer_Axis - 1)], 4));
+                   Trim(orvl::Fortran_Write("(i4)", m.Layer_Index[static_cast<std::size_t>(m.Layer_Axis - 1)]));
   } else if (m.Layer_Axis == 4) {
-    d.Plot_Title = "View [uvw]= " + Trim(Left_Int(m.View_Zone.Zone_Axis[0], 4) + Left_Int(m.View_Zone.Zone_Axis[1], 4) +
-                                         Left_Int(m.View_Zone.Zone_Axis[2], 4));
+    const auto& uvw = m.View_Zone.Zone_Axis;
+    d.Plot_Title = "View [uvw]= " + Trim(orvl::Fortran_Write("(3i4)", uvw[0], uvw[1], uvw[2]));
   }
   Keep_Units keep;
   kit::Set_Units(0.0, 0.0, 1.0, 1.0);

@@ -379,7 +379,31 @@ TEST_F(Sorbanel_Program, AListingThatCannotBeWrittenEndsTheRunWithStatusOne) {
   disk.Fill();
   EXPECT_EQ(of::Run_In(dir / "small", SORBANEL_EXE, "nickel.qkd calc", dir / "small.txt"), 1);
   // The file that could not be written, and why: not a failed open blamed on another process.
-  EXPECT_NE(Read_File(dir / "small.txt").find("Write error on file \"nickel_"), std::string::npos) << Read_File(dir / "small.txt");
-  EXPECT_NE(Read_File(dir / "small.txt").find(": No space left on device"), std::string::npos) << Read_File(dir / "small.txt");
+  EXPECT_NE(Read_File(dir / "small.txt").find(" => Error writing file: nickel_pairs.lst (No space left on device)"),
+            std::string::npos)
+      << Read_File(dir / "small.txt");
+}
+
+// A result file of a refinement that cannot be written (a full device) ends the run with
+// status 1, naming the file and the reason; the others written before it are in place whole.
+TEST_F(Sorbanel_Program, ARefinedJobOrResultFileThatCannotBeWrittenEndsTheRunWithItsReason) {
+  namespace of = output_fault_test;
+  const std::pair<const char*, const char*> cases[] = {
+      {"nickel_fit_new.qkd",
+       " => Error writing the file: nickel_fit_new.qkd\n => Error writing file: nickel_fit_new.qkd (No space left on "
+       "device)"},
+      {"nickel_fit.vesta", " => Error writing file: nickel_fit.vesta (No space left on device)"},
+      {"nickel_fit.prf", " => Error writing file: nickel_fit.prf (No space left on device)"},
+  };
+  for (const auto& [file, message] : cases) {
+    SCOPED_TRACE(file);
+    fs::remove(dir / file);
+    if (!of::Link_To_Full_Device(dir / file)) GTEST_SKIP() << "no device node can be made here";
+    EXPECT_EQ(Run("nickel_fit"), 1);
+    EXPECT_NE(Screen().find(message), std::string::npos) << Screen();
+    EXPECT_EQ(Screen().find(" => Sorbanel Finished! "), std::string::npos) << Screen();
+    fs::remove(dir / file);
+    fs::remove(dir / (std::string(file) + ".full-device"));
+  }
 }
 }  // namespace

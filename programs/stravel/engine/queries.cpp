@@ -5,8 +5,8 @@
 #include <cmath>
 #include <istream>
 
+#include "library/text/console_io.hpp"
 #include "programs/stravel/engine/engine_internal.hpp"
-#include "library/text/console_answers.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace stravel {

@@ -220,7 +220,7 @@ void WRITE_SADP_FILE(Layer_Engine_State& st, const std::string& infile, std::str
   orvl::Replacing_Text_Type sadp;
   std::string why;
   if (!orvl::Begin_Replacing_Text(path, sadp, why)) {
-    Say(st, " ERROR: the SADP file '" + path + "' cannot be created.");
+    Say(st, " ERROR: the SADP file '" + path + "' cannot be created: " + why);
     ok = false;
     return;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/tests/output_fault_support.hpp"
 #include "programs/stravel/output_writers.hpp"
 #include "programs/stravel/tests/output_fixture.hpp"
 
@@ -285,6 +286,18 @@ TEST_F(Sequence_Files, WritesTheCifFileThatGemmiAndCctbxRead) {
     EXPECT_EQ(atoms[k].substr(5, atoms[k].find(' ', 5) - 5), ref.atoms[k].first);
     for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(x[c], ref.atoms[k].second[c], 1e-5) << atoms[k];
   }
+}
+
+// A VESTA file of the sequence that cannot be written (a full device) is said with the file
+// and the reason, and fails the run; the viewer file that names it is still written.
+TEST_F(Sequence_Files, AVestaFileThatCannotBeWrittenFailsTheRun) {
+  if (!output_fault_test::Link_To_Full_Device("model_svl.vesta")) GTEST_SKIP() << "no device node can be made here";
+  Two_Layer_Model({"SEQ 2 1 2"});
+  run_->success = true;
+  EXPECT_EQ(Atom_Lines(Write_Vtl()).size(), 4u);
+  EXPECT_FALSE(run_->success);
+  EXPECT_NE(console_.str().find("model_svl.vesta"), std::string::npos) << console_.str();
+  EXPECT_NE(console_.str().find("No space left on device"), std::string::npos) << console_.str();
 }
 
 }  // namespace

@@ -446,14 +446,18 @@ TEST_F(Tavrin_Program, ValuesBeyondTheirFieldsStopAtTheirLine) {
   }
 }
 
-// A listing or solution file that cannot be written (a full device) ends the run with
-// status 1 naming the file; a full file system too.
+// A listing, solution, viewer or VESTA file that cannot be written (a full device) ends the
+// run with status 1 naming the file and the reason; a full file system too. The viewer file,
+// rewritten through the annealing, is said once, and the annealing and the other results go
+// on.
 TEST_F(Tavrin_Program, FilesThatCannotBeWrittenEndTheRunWithStatusOne) {
   namespace of = output_fault_test;
   const std::pair<const char*, const char*> cases[] = {
       {"sns.out", " => The listing sns.out cannot be written: Write error on file \"sns.out\": No space left on device"},
       {"sns_sol.qkd",
        " => The solution file sns_sol.qkd cannot be written\n => Write error on file \"sns_sol.qkd\": No space left on device"},
+      {"sns.vtl", " => The file sns.vtl cannot be written\n => Error writing file: sns.vtl (No space left on device)"},
+      {"sns.vesta", " => The file sns.vesta cannot be written\n => Error writing file: sns.vesta (No space left on device)"},
   };
   for (const auto& [file, message] : cases) {
     SCOPED_TRACE(file);
@@ -462,6 +466,10 @@ TEST_F(Tavrin_Program, FilesThatCannotBeWrittenEndTheRunWithStatusOne) {
     EXPECT_EQ(Run("sns"), 1);
     EXPECT_NE(File("screen.txt").find(message), std::string::npos) << File("screen.txt");
     EXPECT_EQ(File("screen.txt").find("Normal End"), std::string::npos);
+    if (std::string(file) == "sns.vtl") {
+      EXPECT_NE(File("sns.out").find(message), std::string::npos) << "the listing says it too";
+      EXPECT_NE(File("sns_sol.qkd").find("Atom"), std::string::npos) << "the solution is written";
+    }
     fs::remove(dir / file);
     fs::remove(dir / (std::string(file) + ".full-device"));
   }

@@ -299,6 +299,13 @@ TEST(Viewer_File, KeywordNumbersThatAreNoNumbersAreRefusedNamingTheWord) {
       {"{\nMSYM u,v,w,0.5x\n}", "MSYM: the phase 0.5x is not a number"},
       {"{\nMSYM -u,-v,w,0.9.5\n}", "MSYM: the phase 0.9.5 is not a number"},
       {"{\nMSYM u,v,w,0.5\nMSYM -u,-v,w\n}", ""},
+      // A damaged operator would build another group, or none, without a word.
+      {"SYMM -x,y+1/2,abc/2-z", "SYMM: the operator field abc/2-z cannot be read"},
+      {"SYMM x+3/--1,y,z ! the 2-fold", "SYMM: the operator field x+3/--1 cannot be read"},
+      {"GENR -x,y+1x/2,-z", "GENR: the operator field y+1x/2 cannot be read"},
+      {"SYMM -x, 1/2+y, 1/2-z ! the screw", ""},
+      {"{\nMSYM --u,v,w,0.5\n}", "MSYM: the magnetic operator --u,v,w,0.5 cannot be read"},
+      {"{\nMSYM u,vv,w\n}", "MSYM: the magnetic operator u,vv,w cannot be read"},
   };
   for (const Case& c : cases) {
     vt::Viewer_Type v;

@@ -320,7 +320,7 @@ void Write_Retrieval_Input(Zorvek_Type& z, const Retrieval_Options_Type& o, cons
   orvl::Rewritten_File out(file);
   out.Stream() << cmd << '\n';
   if (!out.Close()) {
-    Error_Message("The input file for Obtaris " + file + " cannot be written");
+    Error_Message("The input file for Obtaris " + file + " cannot be written: " + out.Why());
     return;
   }
   const std::string shown = "Input File for Obtaris: " + orvl::Trim_Text(name) + " has been created " + CR;
@@ -512,14 +512,18 @@ void View_Numor_Header(Zorvek_Type& z) {
   const std::string header_file = (fs::path(folder.Path()) / "headerinfo.tmp").string();
   const int32_t unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, header_file, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    Error_Message("The file " + header_file + " cannot be written");
+    Error_Message("The file " + header_file + " cannot be written" +
+                  (unit < 0 ? std::string() : ": " + orvl::Fortran_Io_Message()));
     return;
   }
   bool stop = false;
   for (const std::string& path : chosen)
     if (!Write_Header(folder, path, instrument, unit, stop)) break;
-  orvl::Close_Unit(unit, stop);
   // A numor that could not be read ends the command; its file goes with it.
+  if (orvl::Close_Unit(unit, stop) != orvl::Iostat_OK) {
+    Error_Message("The file " + header_file + " cannot be written: " + orvl::Fortran_Io_Message());
+    return;
+  }
   if (stop) return;
   const int32_t viewer = kit::Open_Viewer(header_file);
   if (viewer >= 0) kit::Set_Window_Title(viewer, "Internal Viewer Window");

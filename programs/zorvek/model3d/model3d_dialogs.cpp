@@ -1,12 +1,9 @@
 // model3d_dialogs.cpp
 // The light and view dialogs of the 3-D model window, with their schematic pictures; the
 // menu and dialogs of the window.
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <numbers>
 
@@ -36,7 +33,7 @@ std::string Shown(double v) { return orvl::Trim_Text(orvl::Fortran_Write("(f8.2)
 /// The picture of a dialog: top view with the rotation, side view with the elevation.
 void Draw_Position_Picture(const Zorvek_Type& z, int32_t field, int32_t background, int32_t marker, double rotation,
                            double elevation) {
-  const std::vector<uint8_t> png = kit::Drawn_Png(300, 100, [&] {
+  std::vector<uint8_t> png = kit::Drawn_Png(300, 100, [&] {
     kit::Set_Area(0, 0, 1, 1);
     kit::Set_Units(0, 0, 300, 100);
     kit::Clear_Target(background);
@@ -81,14 +78,7 @@ void Draw_Position_Picture(const Zorvek_Type& z, int32_t field, int32_t backgrou
       kit::Circle(p[0], p[1], 5);
     }
   });
-  // The picture goes to the field through a file of its own, made afresh and removed.
-  std::string path = (std::filesystem::temp_directory_path() / "zorvek_position_XXXXXX.png").string();
-  const int fd = ::mkstemps(path.data(), 4);
-  if (fd < 0) return;
-  const bool written = ::write(fd, png.data(), png.size()) == static_cast<ssize_t>(png.size());
-  ::close(fd);
-  if (written) kit::Put_Picture_File(field, path);
-  std::remove(path.c_str());
+  kit::Put_Picture_Bytes(field, std::move(png), "position.png");
 }
 
 void Redraw(Zorvek_Type& z) {

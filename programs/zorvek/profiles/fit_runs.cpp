@@ -26,6 +26,7 @@
 #include "programs/zorvek/profiles/refinement_start.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace zv {
 

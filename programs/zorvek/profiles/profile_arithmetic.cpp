@@ -85,13 +85,13 @@ bool Write_Efficiency_File(const std::string& path, const std::vector<Efficiency
   orvl::Rewritten_File out_file(path);
   std::ostream& out = out_file.Stream();
   if (!out_file.Is_Open()) {
-    errmess = "ERROR: the efficiency file " + path + " cannot be created";
+    errmess = "ERROR: the efficiency file " + path + " cannot be created: " + out_file.Why();
     return false;
   }
   for (const Efficiency_Record_Type& r : records)
     out << orvl::Fortran_Write("(i5,2f14.5)", r.index, r.correction, r.efficiency) << '\n';
   if (!out_file.Close()) {
-    errmess = "ERROR: the efficiency file " + path + " could not be written whole";
+    errmess = "ERROR: the efficiency file " + path + " could not be written whole: " + out_file.Why();
     return false;
   }
   return true;

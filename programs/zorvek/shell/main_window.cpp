@@ -16,6 +16,7 @@
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
@@ -47,6 +48,7 @@
 #include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 
 namespace zv {
 
@@ -179,6 +181,11 @@ void Show_Refusal(const std::string& text) {
 
 void Open_Command_Line_File(Zorvek_Type& z, const std::string& name) {
   kit::Change_Folder(z.Config.StartDir);
+  // A name where nothing is, or a folder, is said so before its extension chooses a reader.
+  if (const std::string refused = orvl::Input_File_Refusal(name); !refused.empty()) {
+    Error_Message(refused);
+    return;
+  }
   // The extension is that of the file's own name, not of a folder on its path.
   std::string ext = orvl::Path_Extension(name);
   if (ext.empty()) {

@@ -208,8 +208,8 @@ void Panel_Texts(const QKD_PDF_Type& q, std::string& cell, std::string& group, s
 
 bool Write_QKD_For_PDF(const QKD_PDF_Type& q, const std::string& name, std::string& why) {
   const int unit = orvl::Find_Free_Unit_Number();
-  if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
-    why = "Unable to create the QKD file " + name;
+  if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+    why = "Unable to create the QKD file " + name + (unit < 0 ? std::string() : ": " + orvl::Fortran_Io_Message());
     return false;
   }
   orvl::Write_Record(unit, "PATTERN_1   1.00");
@@ -225,7 +225,7 @@ bool Write_QKD_For_PDF(const QKD_PDF_Type& q, const std::string& name, std::stri
   orvl::Write_QKD(unit, q.pdf_cell, q.pdf_spg, q.pdf_atoms);
   orvl::Write_Record(unit, orvl::Fortran_Write("(a,2f9.4)", "DELTAS", q.pdf_delta1, q.pdf_delta2));
   if (orvl::Close_Unit(unit) != orvl::Iostat_OK) {
-    why = "Unable to write the QKD file " + name;
+    why = "Unable to write the QKD file " + name + ": " + orvl::Fortran_Io_Message();
     return false;
   }
   return true;

@@ -296,7 +296,7 @@ void Sequential_Mode_Dialog(Zorvek_Type& z, std::string& seqcmd, bool& err, std:
         orvl::Rewritten_File out(orvl::Trim_Text(c.Seq_Script));
         out.Stream() << "ks2k " << orvl::Trim_Text(seqcmd) << '\n';
         if (!out.Close()) {
-          Error_Message("Unable to write the script " + orvl::Trim_Text(c.Seq_Script));
+          Error_Message("Unable to write the script " + orvl::Trim_Text(c.Seq_Script) + ": " + out.Why());
           kit::Select_Dialog(Dialog_Sequential);
           continue;
         }

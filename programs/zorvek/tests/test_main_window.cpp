@@ -91,6 +91,7 @@ TEST_F(Main_Program, CommandLineFileBySizeAndExtension) {
 
 TEST_F(Main_Program, CommandLineNamesThatOpenNothing) {
   fs::create_directories("dir.v2");
+  std::ofstream("dir.v2/noext") << "10.0 100\n";
   EXPECT_FALSE(Run({"zorvek", "dir.v2/noext", "wide", "600"}, {"answer ok"}));
   // The dot of a folder is no extension.
   EXPECT_TRUE(Recorded("box stop|Zorvek-2006|ERROR: Unkown Data File format -> ok"));

@@ -279,11 +279,12 @@ TEST_F(Arithmetic, EfficiencyCorrectionFromAFile) {
 TEST(Efficiency_File, WriteFailureIsReportedByName) {
   std::string message;
   EXPECT_FALSE(zv::Write_Efficiency_File("/nonexistent_folder/zorvek-2006.eff", {{1, 0.0f, 1.0f}}, message));
-  EXPECT_EQ(message, "ERROR: the efficiency file /nonexistent_folder/zorvek-2006.eff cannot be created");
+  EXPECT_EQ(message,
+            "ERROR: the efficiency file /nonexistent_folder/zorvek-2006.eff cannot be created: No such file or directory");
   if (fs::exists("/dev/full")) {
     std::vector<zv::Efficiency_Record_Type> many(100000, {1, 0.0f, 1.0f});
     EXPECT_FALSE(zv::Write_Efficiency_File("/dev/full", many, message));
-    EXPECT_EQ(message, "ERROR: the efficiency file /dev/full could not be written whole");
+    EXPECT_EQ(message, "ERROR: the efficiency file /dev/full could not be written whole: No space left on device");
   }
 }
 

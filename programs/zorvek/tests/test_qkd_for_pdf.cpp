@@ -122,6 +122,17 @@ TEST_F(QKD_For_PDF, SavedFileWithTheDefaultsReadsBack) {
 // The QKD file goes to the name the dialog shows (PDF_QKD_File.qkd unless the user types
 // another): one there that the window did not write is replaced only after a question; No
 // leaves it and the dialog stays.
+// A QKD file that cannot be written says which and why.
+TEST_F(QKD_For_PDF, AFileThatCannotBeWrittenSaysWhy) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::string why;
+  EXPECT_FALSE(zv::Write_QKD_For_PDF(zv::QKD_PDF_Type{}, "/dev/full", why));
+  EXPECT_EQ(why.rfind("Unable to write the QKD file /dev/full: ", 0), 0u) << why;
+  EXPECT_NE(why.find("No space left on device"), std::string::npos) << why;
+  EXPECT_FALSE(zv::Write_QKD_For_PDF(zv::QKD_PDF_Type{}, "no/such/folder/x.qkd", why));
+  EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
+}
+
 TEST_F(QKD_For_PDF, AFileOfTheNameShownIsAskedAboutBeforeItIsReplaced) {
   std::ofstream("PDF_QKD_File.qkd") << "the user's\n";
   Run({"field 1709 3.524 3.524 3.524 90 90 90", "field 1373 F m -3 m", "field 1687 Atom Ni Ni 0 0 0 0.45 1.0",
@@ -137,7 +148,10 @@ TEST_F(QKD_For_PDF, RefusalsKeepTheDialogOpen) {
        "answer ok", "button 2"});
   EXPECT_TRUE(zv_test::Recorded_With("box exclamation|Error Message|Error reading the atoms panel!\rThe cell parameters")
                   .size() == 1);
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|Unable to create the QKD file /no/such/folder/x.qkd -> ok"));
+  const std::vector<std::string> refused =
+      zv_test::Recorded_With("box exclamation|Error Message|Unable to create the QKD file /no/such/folder/x.qkd: ");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("No such file or directory -> ok"), std::string::npos) << refused[0];
   EXPECT_EQ(qkdfile_, "");
   EXPECT_FALSE(run_now_);
 }

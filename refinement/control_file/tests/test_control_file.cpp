@@ -957,6 +957,28 @@ TEST_F(Reader_Test, ResolutionFileWithoutARangeLeavesTheRangeLine) {
   EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.Thmax, 150.0f);
 }
 
+// The Debye-Scherrer switch follows the job and the geometry that decide it, those of the
+// job line or those the resolution file gives the pattern in their place.
+TEST_F(Reader_Test, DebyeScherrerSwitchFollowsTheResolutionFilesJobAndGeometry) {
+  const std::string single = Edit(Fixture_Text("single_pattern.pcr"),
+                                  "^   0   5   1   6   1   0   0   0   0   0   0   0   0   0   0   0   0   0   1",
+                                  "   0   5   1   6   1   0   0   0   0   0   0   1   0   0   0   0   0   0   1\n"
+                                  "res.irf");
+  struct Case {
+    const char* keywords;  // resolution-file lines before the width line
+    bool neutron_like;
+  };
+  for (const Case& c : {Case{"", false}, Case{"JOBT neut\n", true}, Case{"GEOM deby\n", true},
+                        Case{"GEOM sync 0.1\n", true}, Case{"GEOM psd 2.5\n", false}, Case{"JOBT xrc\n", false}}) {
+    std::ofstream("res.irf") << "widths only\n" << c.keywords << "0.01 -0.01 0.02 0 0 0\n";
+    Read(single);
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+    EXPECT_EQ(run.Model.NEUTRON_LIKE(1), c.neutron_like) << c.keywords;
+    EXPECT_EQ(ks::Load_Pattern_Settings(run.Model, run.Patterns, run.Profile_Work, 1).NEUTRON_LIKE, c.neutron_like)
+        << c.keywords;
+  }
+}
+
 // The store costs what the model uses: a file of one phase read after one of two, and
 // numbered, leaves one phase record in use, and the phase tables of the first file empty.
 TEST_F(Reader_Test, AFileOfOnePhaseUsesTheStoreOfOnePhase) {
@@ -1880,7 +1902,11 @@ TEST_F(Reader_Test, ShubnikovOperatorLineErrorsNameTheLine) {
   };
   for (const Case& c : {Case{"SHUB x,y,z,a", "Error Reading the time inversion part of the operator: x,y,z,a"},
                         Case{"SHUB", "Error in Shubnikov operator: SHUB, for phase:   1"},
-                        Case{"SHUB x,y,z 1 2 3", "Error in Shubnikov operator"}}) {
+                        Case{"SHUB x,y,z 1 2 3", "Error in Shubnikov operator"},
+                        // A damaged operator or magnetic part, which would be read as another.
+                        Case{"SHUB x+3/--1,y,z,+1", "Error in symmetry operator of phase  1: the operator field x+3/--1 cannot be read"},
+                        Case{"SHUB x,y,z,+1x", "Error Reading the time inversion part of the operator: x,y,z,+1x"},
+                        Case{"SHUB x,y,z u,vv,w", "Error in magnetic matrix of phase  1"}}) {
     Read(Edit(t, "SHUB x,y,z,+1", c.line));
     EXPECT_EQ(run.Read.LINE_READ_STATUS, 100) << c.line;
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();

@@ -349,6 +349,12 @@ TEST(Model_Kinds, GeometryGroupsHoldTheirCodesAndNoOthers) {
   }
 }
 
+// A single-crystal calculation gives flipping ratios for its code 2 alone.
+TEST(Model_Kinds, OnlyCodeTwoOfASingleCrystalCalculationGivesFlippingRatios) {
+  for (std::int32_t itypd = -3; itypd <= 5; ++itypd)
+    EXPECT_EQ(Gives_Flipping_Ratios(static_cast<Crystal_Calculation>(itypd)), itypd == 2) << itypd;
+}
+
 TEST(Model_Kinds, OrientationFormatAndJobCodesHoldTheirCodesAndNoOthers) {
   const std::array<std::int32_t, 18> readers{0, 1, 2, 3, 4, -4, 5, 6, 7, 8, 9, 10, 11, -11, 12, 13, 14, -14};
   for (std::int32_t code = -300; code <= 300; ++code) {

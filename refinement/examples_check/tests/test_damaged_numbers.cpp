@@ -1,15 +1,16 @@
 // Every console program reads each number of its example inputs as one whole number or
 // refuses the file at its line. Each number of an input is damaged in turn, as a hand or a
 // tool damages one: a letter after it ("0.5x"), a second decimal point ("0.9.5") and a word
-// of letters ("abc"). A damaged run either fails (status not 0; denvaro, which asks for
+// of letters ("abc"); in the files of single-crystal intensities also a sign doubled
+// ("--1.5") and a sign alone ("-"), which a formatted read takes for 0. A damaged run either fails (status not 0; denvaro, which asks for
 // another file, says no file was read) with a message that names the file and the line, or
 // gives the results of the undamaged run: then the program does not read that number at
 // all, which a run with another valid value in its place must show too.
 //
 // The numbers are those of library/text/tests/damaged_numbers_support.hpp (of the rows of
-// data, the values of a numor among them, a sample). Each number is damaged the three ways;
-// in a file of more than 60 numbers (the control file of the refinement), one way each, the
-// three in turn. The answers typed at a prompt (pellmor's whole input,
+// data, the values of a numor among them, a sample). Each number is damaged every way; in a
+// file of more than 60 numbers (the control file of the refinement), one way each, the ways
+// in turn. The answers typed at a prompt (pellmor's whole input,
 // denvaro's scripts) are not damaged here: a prompt asks again for an answer that is none.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -48,6 +49,7 @@ struct Damaged_Input_Type {
   std::string Text_Lines = "";  // the lines (a regular expression) whose words are a text
   std::size_t Data_From = 0;    // the first line (from 1) of the rows of data, 0 for none
   bool Asks = false;            // refuses the file at its prompt and asks for another
+  bool Signs = false;           // a file of intensities: a sign doubled or alone is damage too
 };
 
 const std::vector<Damaged_Input_Type>& Inputs() {
@@ -61,7 +63,8 @@ const std::vector<Damaged_Input_Type>& Inputs() {
        "^TITLE"},
       {"tavrin", "tavrin", "sns", "", "sns.qkd", {"sns_sol.qkd", "sns.vesta", "sns_gen.cif", "sns.vtl"},
        "^(TITLE|COSTNAM|VTL_CMD)"},
-      {"tavrin", "tavrin", "sns", "", "sns.hkl", {"sns_sol.qkd", "sns.vesta", "sns_gen.cif", "sns.vtl"}, "", 1},
+      {"tavrin", "tavrin", "sns", "", "sns.hkl", {"sns_sol.qkd", "sns.vesta", "sns_gen.cif", "sns.vtl"}, "", 1, false,
+       true},
       {"denvaro", "denvaro", "", "batio3_geometry.script", "batio3.qkd", {"Denvaro.log"}, "^TITLE", 0, true},
       {"obtaris", "obtaris", "-fil run_belsk", "", "run_belsk",
        {"belsk.buf", "belsk_001001.xys", "belsk_001006.xys", "belsk_sum_0001.xys", "belsk_time_0001.dat"}},
@@ -74,7 +77,9 @@ const std::vector<Damaged_Input_Type>& Inputs() {
       {"torvane", "torvane", "cif/anglesite.cif", "", "cif/anglesite.cif", {"cif/anglesite.fch", "cif/anglesite_fch.qkd"}},
       {"brimsel", "brimsel", "so4", "", "so4.qkd", {"so4.tpcr"}, "^TITLE"},
       {"sorvane", "sorvane", "pyrite", "", "pyrite.red", {"pyrite.int", "pyrite.rej", "pyrite.out"}, "^TITLE"},
-      {"sorvane", "sorvane", "pyrite", "", "pyrite.hkl", {"pyrite.int", "pyrite.rej", "pyrite.out"}, "", 1},
+      {"sorvane", "sorvane", "pyrite", "", "pyrite.hkl", {"pyrite.int", "pyrite.rej", "pyrite.out"}, "", 1, false, true},
+      {"ks2k", "pyrite_single_crystal_neutron", "pyrite", "", "pyrite.int", {"pyrite.pcr", "pyrite.out"}, "^(FeS2|\\()", 4,
+       false, true},
       {"dunvarel", "dunvarel", "incommensurate_i", "", "incommensurate_i.sat", {"incommensurate_i.kup"}, "^TITLE", 12},
       {"tervaln", "builder", "nacl.cif", "", "nacl.cif", {"nacl.pcr"}},
   };
@@ -171,7 +176,8 @@ TEST_P(Damaged_Numbers, EveryNumberOfTheExampleIsReadWholeOrTheFileIsRefusedAtIt
     const std::vector<Number_Place_Type> numbers = Numbers_Of(original, in.Text_Lines, in.Data_From);
     ASSERT_FALSE(numbers.empty());
     std::vector<std::string> lines = Lines_Of(original);
-    const std::vector<std::string> kinds = {"x", "point", "abc"};
+    const std::vector<std::string>& kinds =
+        in.Signs ? damaged_numbers_test::Damage_Kinds_With_Signs() : damaged_numbers_test::Damage_Kinds();
     constexpr std::size_t Every_Way = 60;
     for (std::size_t k = 0; k < numbers.size(); ++k) {
       const Number_Place_Type& n = numbers[k];

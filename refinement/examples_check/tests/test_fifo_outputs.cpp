@@ -88,17 +88,24 @@ struct Stopped_Run_Type {
   const char* Result;       // the result file laid out as a FIFO that no program reads, or a folder
   bool Folder;
   std::vector<std::string> Listings;  // the listings of the last run, which the run must leave
+  const char* Example = nullptr;      // another example of the program than its own
+  const char* Said = nullptr;         // what the screen says of the result, where it is not the writer's words
 };
 
 // A result file that cannot take an output stops the run before its listings replace those
-// of the last run, and before its work: ks2k's profile file, stravel's profile file and
-// refined model of a fit, each as a FIFO that no program reads and as a folder.
+// of the last run, and before its work: ks2k's profile file, summary, magnetic CIF and list of
+// magnetic intensities, stravel's profile file and refined model of a fit, each as a FIFO
+// that no program reads or as a folder.
 TEST(Fifo_Outputs, AResultThatCannotTakeAnOutputStopsTheRunBeforeItsListingsReplaceTheLast) {
   const fs::path root = fs::temp_directory_path() / ("ks_stopped_runs_" + std::to_string(::getpid()));
   ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
   const Stopped_Run_Type cases[] = {
       {"ks2k", "pbso4", "pbso4.prf", false, {"pbso4.out", "pbso4.sum"}},
       {"ks2k", "pbso4", "pbso4.prf", true, {"pbso4.out", "pbso4.sum"}},
+      {"ks2k", "pbso4", "pbso4.sum", false, {"pbso4.out"}},
+      {"ks2k", "pbso4", "pbso4.sum", true, {"pbso4.out"}, nullptr, "pbso4.sum\": it is a directory"},
+      {"ks2k", "mno", "mno2.mcif", false, {"mno.out", "mno.sum"}, "antiferromagnet_mno_neutron"},
+      {"ks2k", "mno", "mno2.hkl", true, {"mno.out", "mno.sum"}, "antiferromagnet_mno_neutron"},
       {"stravel", "fcc_faults_fit.svl", "fcc_faults_fit.prf", false, {"fcc_faults_fit.out"}},
       {"stravel", "fcc_faults_fit.svl", "fcc_faults_fit_new.svl", true, {"fcc_faults_fit.out"}},
   };
@@ -107,8 +114,15 @@ TEST(Fifo_Outputs, AResultThatCannotTakeAnOutputStopsTheRunBeforeItsListingsRepl
     Program_Type p{};
     fs::path work;
     ASSERT_TRUE(console_programs::Lay_Out_Run(root, c.Program, c.Job, p, work));
+    if (c.Example) {
+      std::error_code ec;
+      p.Example = c.Example;
+      work = console_programs::Lay_Out_Example(root, p, ec);
+      ASSERT_FALSE(ec) << ec.message();
+    }
     for (const std::string& n : c.Listings) std::ofstream(work / n) << "the listing of the last run\n";
-    const std::string job = oft::File_Text(work / (std::string(c.Program) == "ks2k" ? "pbso4.pcr" : c.Job));
+    const std::string control = std::string(c.Program) == "ks2k" ? std::string(c.Job) + ".pcr" : c.Job;
+    const std::string job = oft::File_Text(work / control);
     if (c.Folder)
       fs::create_directory(work / c.Result);
     else
@@ -117,11 +131,10 @@ TEST(Fifo_Outputs, AResultThatCannotTakeAnOutputStopsTheRunBeforeItsListingsRepl
     const std::string said = oft::File_Text(root / "screen.txt");
     ASSERT_TRUE(WIFEXITED(status)) << said;
     EXPECT_EQ(WEXITSTATUS(status), 1) << said;
-    EXPECT_NE(said.find(std::string(c.Result) + (c.Folder ? " (Is a directory)" : " (a FIFO that no program reads")),
-              std::string::npos)
-        << said;
+    const std::string why = c.Said ? c.Said : std::string(c.Result) + (c.Folder ? " (Is a directory)" : " (a FIFO that no program reads");
+    EXPECT_NE(said.find(why), std::string::npos) << said;
     for (const std::string& n : c.Listings) EXPECT_EQ(oft::File_Text(work / n), "the listing of the last run\n") << n;
-    EXPECT_EQ(oft::File_Text(work / (std::string(c.Program) == "ks2k" ? "pbso4.pcr" : c.Job)), job);
+    EXPECT_EQ(oft::File_Text(work / control), job);
     // Stopped before the work: no cycle of the fit was made.
     for (const char* cycle : {"Iteration", "CYCLE:"}) EXPECT_EQ(said.find(cycle), std::string::npos) << said;
     for (const std::string& n : oft::Names_In(work)) EXPECT_FALSE(oft::Is_Temporary_Name(n)) << n;

@@ -67,9 +67,14 @@ TEST(Killed_Listing, AProgramEndedBySigtermLeavesItsListingInPlace) {
     const std::string now = oft::File_Text(work / listing);
     EXPECT_NE(now, earlier) << "the run's text is under the listing's name";
     EXPECT_GE(now.size(), 4096u);
-    for (const auto& e : fs::directory_iterator(work))
-      EXPECT_FALSE(oft::Is_Temporary_Name(e.path().filename().string()) && e.file_size() > 0)
+    // Another output written whole that the signal caught half-way (the viewer file that
+    // tavrin rewrites at each temperature) may leave its temporary, which the next write of that
+    // file removes; the listing's own text is never there in hiding.
+    for (const auto& e : fs::directory_iterator(work)) {
+      if (!oft::Is_Temporary_Name(e.path().filename().string()) || e.file_size() == 0) continue;
+      EXPECT_NE(oft::File_Text(e.path()).substr(0, 256), now.substr(0, 256))
           << e.path().filename() << ": the listing's text is under its own name";
+    }
   }
   EXPECT_GT(killed, 0) << "no run was still going when its listing reached the disk";
   fs::remove_all(root);

@@ -1,14 +1,22 @@
 // The READMEs and the conventions page cite only what the tree holds: every relative link, and
 // every path in backticks that starts at a folder of the tree, names a file or folder that
 // is there (at the project's root or beside the page). Paths with a placeholder (<code>, $VAR,
-// *) and the build tree are names of a run, not of the tree.
+// *) and the build tree are names of a run, not of the tree. A link to a section names a
+// heading of its page. And every shell block of every README runs as a newcomer pastes it
+// into a shell, twice in the same folders, leaving the tree as it was.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,6 +91,163 @@ TEST(Readmes, EveryRefinementExampleHoldsWhatTheExamplesPageSays) {
     EXPECT_EQ(fs::exists(examples / name / "true_values.json"), !without) << name;
   }
   EXPECT_EQ(folders, 13);
+}
+
+/// The anchor of a heading as the pages' viewers make it: lower case, blanks as "-", and only
+/// letters, digits, "-" and "_" kept.
+std::string Anchor_Of(const std::string& heading) {
+  std::string a;
+  for (const char c : heading) {
+    if (c == ' ') a += '-';
+    else if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')
+      a += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return a;
+}
+
+TEST(Readmes, LinksToSectionsNameHeadingsOfTheirPage) {
+  const std::regex heading(R"((^|\n)#+ +([^\n]+))"), link(R"(\]\(#([^)\s]+)\))");
+  int links = 0;
+  for (const fs::path& page : Pages(ORVL_SOURCE_DIR)) {
+    const std::string text = Read(page);
+    std::set<std::string> anchors;
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), heading); m != std::sregex_iterator(); ++m)
+      anchors.insert(Anchor_Of((*m)[2]));
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), link); m != std::sregex_iterator(); ++m) {
+      ++links;
+      EXPECT_TRUE(anchors.count((*m)[1])) << page << " links to no section #" << (*m)[1];
+    }
+  }
+  EXPECT_GT(links, 30) << "the README's table of contents";
+}
+
+/// A shell block of a page: its lines, and where it starts.
+struct Shell_Block_Type {
+  fs::path Page;
+  int Line = 0;
+  std::vector<std::string> Lines;
+  std::string Where() const { return Page.string() + ":" + std::to_string(Line); }
+};
+
+/// Every block fenced as "```sh" of `page`.
+std::vector<Shell_Block_Type> Shell_Blocks(const fs::path& page) {
+  std::vector<Shell_Block_Type> blocks;
+  std::istringstream in(Read(page));
+  int n = 0;
+  Shell_Block_Type* open = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    ++n;
+    if (open) {
+      if (line.rfind("```", 0) == 0) open = nullptr;
+      else open->Lines.push_back(line);
+    } else if (line == "```sh") {
+      blocks.push_back({page, n, {}});
+      open = &blocks.back();
+    }
+  }
+  return blocks;
+}
+
+/// The names of the files and folders under `root`, the build tree aside.
+std::set<std::string> Names_Under(const fs::path& root) {
+  std::set<std::string> names;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && it->path().filename() == "build") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    names.insert(fs::relative(it->path(), root).string());
+  }
+  return names;
+}
+
+/// Runs `script` with /bin/sh in an environment of its own (HOME and TMPDIR of the test, the
+/// system's PATH, no display), its input /dev/null and its output in `log`; the exit status.
+int Run_Shell(const fs::path& script, const fs::path& log, const fs::path& home, const fs::path& tmp) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::string h = "HOME=" + home.string(), t = "TMPDIR=" + tmp.string();
+    char* env[] = {const_cast<char*>(h.c_str()), const_cast<char*>(t.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"),
+                   const_cast<char*>("LANG=C"), nullptr};
+    std::FILE* in = std::freopen("/dev/null", "r", stdin);
+    std::FILE* out = std::freopen(log.c_str(), "w", stdout);
+    if (!in || !out || ::dup2(::fileno(stdout), 2) < 0) ::_exit(126);
+    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>(script.c_str()), nullptr};
+    ::execve("/bin/sh", argv, env);
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Every shell block of every README, pasted into a shell as a newcomer pastes it, in a copy of
+// the tree beside this build: once, then once more in the same folders, as a user runs a
+// command again. Each block runs after the lines that put the programs on the PATH and name
+// the suite's folder (the block of README.md that exports PATH), from the tree's root, each
+// of its commands to succeed. Lines that open a window on a display are left out, and so are
+// the blocks that build or test the tree itself. Run again, a block finds what it wrote the
+// first time (its "mktemp -d" gives the folder of the first run again): its headless scripts
+// answer what a second run asks. No block leaves a file in the tree.
+TEST(Readmes, EveryShellBlockRunsAndRunsAgainInTheSameFolder) {
+  const fs::path source = ORVL_SOURCE_DIR;
+  const fs::path root = fs::temp_directory_path() / ("readme_blocks_" + std::to_string(::getpid()));
+  const fs::path clone = root / "clone", home = root / "home", tmp = root / "tmp";
+  fs::remove_all(root);
+  for (const fs::path& d : {clone / "build", home, tmp}) fs::create_directories(d);
+  for (const char* part : {"examples", "Databases", "programs/gtessivar/tests/data", "README.md"}) {
+    fs::create_directories((clone / part).parent_path());
+    fs::copy(source / part, clone / part, fs::copy_options::recursive);
+  }
+  fs::create_directory_symlink(ORVL_BUILD_DIR, clone / "build" / "release");
+  const std::set<std::string> before = Names_Under(clone);
+
+  std::vector<Shell_Block_Type> blocks;
+  for (const fs::path& page : Pages(source)) {
+    if (page.filename() != "README.md") continue;
+    for (Shell_Block_Type& b : Shell_Blocks(page)) blocks.push_back(std::move(b));
+  }
+  const auto prelude = std::find_if(blocks.begin(), blocks.end(), [](const Shell_Block_Type& b) {
+    return std::any_of(b.Lines.begin(), b.Lines.end(), [](const std::string& l) { return l.rfind("export PATH=", 0) == 0; });
+  });
+  ASSERT_NE(prelude, blocks.end()) << "no README block puts the programs on the PATH";
+  const std::regex builds(R"(^(sh \.ci/|cmake |ctest ))"), display(R"(#.*\bon a display\b)");
+  int run = 0;
+  for (const Shell_Block_Type& b : blocks) {
+    if (b.Lines.empty() || std::regex_search(b.Lines.front(), builds)) continue;
+    ++run;
+    const fs::path folders = root / ("folders_" + std::to_string(run)), count = root / ("count_" + std::to_string(run));
+    for (const int pass : {1, 2}) {
+      std::ostringstream script;
+      script << "set -e\n";
+      // The first run keeps the folders that the block makes; the second is given them again.
+      if (pass == 1)
+        script << "mktemp() { d=$(command mktemp \"$@\") && echo \"$d\" >> '" << folders.string() << "' && echo \"$d\"; }\n";
+      else
+        script << "mktemp() { n=$(( $(cat '" << count.string() << "' 2>/dev/null || echo 0) + 1 )); echo $n > '" << count.string()
+               << "'; sed -n \"${n}p\" '" << folders.string() << "'; }\n";
+      script << "cd '" << clone.string() << "'\n";
+      for (const std::string& l : prelude->Lines) script << l << "\n";
+      for (const std::string& l : b.Lines)
+        if (!std::regex_search(l, display)) script << l << "\n";
+      const fs::path file = root / ("block_" + std::to_string(run) + "_" + std::to_string(pass) + ".sh");
+      const fs::path log = root / ("block_" + std::to_string(run) + "_" + std::to_string(pass) + ".log");
+      std::ofstream(file) << script.str();
+      const int status = Run_Shell(file, log, home, tmp);
+      std::string said = Read(log);
+      if (said.size() > 3000) said = "..." + said.substr(said.size() - 3000);
+      EXPECT_EQ(status, 0) << b.Where() << (pass == 1 ? ", run first" : ", run again in the same folder") << ":\n"
+                           << script.str() << "\nsaid:\n" << said;
+    }
+  }
+  EXPECT_GT(run, 40);
+  const std::set<std::string> after = Names_Under(clone);
+  std::vector<std::string> added, removed;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(removed));
+  for (const std::string& n : added) ADD_FAILURE() << "a README block left " << n << " in the tree";
+  for (const std::string& n : removed) ADD_FAILURE() << "a README block removed " << n << " from the tree";
+  if (!HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
 #include "kit/program_messages.hpp"
+#include "kit/window_commands.hpp"
 #include "kit/resources.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"

@@ -278,7 +278,7 @@ TEST_F(Export_Test, FourierTemplateChoices) {
     Phase("P 1", {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f}, {});
     run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
     run.Model.Pattern_Data_Set(1).Items.Fou = static_cast<Fourier_Output>(c.fou);
-    run.Model.RUN_ITEMS.itypd = c.itypd;
+    run.Model.RUN_ITEMS.itypd = static_cast<ks::Crystal_Calculation>(c.itypd);
     WRITE_FOURIER_TEMPLATE(run.Model, run.Read, run.Main, 1);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const auto lines = Lines_Of(File_Text("job.inp"));

@@ -38,7 +38,7 @@ class VestaFiles : public testing::Test {
     run.Model.RUN_ITEMS.Title = "COMMSpinel at 300 K";
     run.Model.RUN_ITEMS.Rpa = ks::Output_Of(-1);
     run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
-    run.Model.RUN_ITEMS.itypd = 0;
+    run.Model.RUN_ITEMS.itypd = ks::Crystal_Calculation::Squared_Structure_Factors;
     run.Model.NPHASE = 1;
     run.Model.NPATTERNS = 1;
     run.Model.NATM(1) = 3;
@@ -116,7 +116,7 @@ TEST_F(VestaFiles, ImportedFilesFollowPatternsJobAndPhase) {
     run.Model.NPATTERNS = c.patterns;
     run.Model.RUN_ITEMS.Rpa = ks::Output_Of(c.rpa);
     run.Model.RUN_ITEMS.Cry = static_cast<Run_Job>(c.cry);
-    run.Model.RUN_ITEMS.itypd = c.itypd;
+    run.Model.RUN_ITEMS.itypd = static_cast<ks::Crystal_Calculation>(c.itypd);
     CODEFIL(run.Model, run.Main, 1) = (dir_ / "run7").string();
     CODEFIL(run.Model, run.Main, 2) = (dir_ / "d2").string();
     if (c.magnetic)

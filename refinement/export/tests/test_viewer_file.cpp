@@ -317,6 +317,7 @@ TEST_F(ViewerFile, DomainFilesCarryPositionsAndMomentsThroughEachDomain) {
   WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, 2);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("job_ph2_dom1.vtl"), std::string::npos);
+  EXPECT_NE(run.Export.Export_Error_Text.find("(No such file or directory)"), std::string::npos) << run.Export.Export_Error_Text;
   std::filesystem::remove_all(dir);
 }
 

@@ -82,9 +82,13 @@ class PhaseExports : public ::testing::Test {
     Clear_Read_State(run.Read);
     PHASE_STRUCTURE_EXPORTS(run, 1, ph);
     if (!run.Export.Export_Error) return "";
-    const auto at = run.Export.Export_Error_Text.find("structure-viewer file: ");
-    return at == std::string::npos ? run.Export.Export_Error_Text
-                                   : std::filesystem::path(run.Export.Export_Error_Text.substr(at + 23)).filename().string();
+    // The message names the file, then gives the reason ("(No such file or directory)").
+    const std::string& text = run.Export.Export_Error_Text;
+    const auto at = text.find("structure-viewer file: ");
+    if (at == std::string::npos) return text;
+    const auto reason = text.find(" (", at);
+    EXPECT_NE(reason, std::string::npos) << "no reason: " << text;
+    return std::filesystem::path(text.substr(at + 23, reason - at - 23)).filename().string();
   }
   std::filesystem::path dir_;
 };
@@ -126,8 +130,11 @@ TEST_F(PhaseExports, ViewerWriterNotBuiltLeavesNoFileAndRunGoesOn) {
   CODEFIL(run.Model, run.Main, 0) = (dir_ / "abc").string();
   PHASE_STRUCTURE_EXPORTS(run, 1, 2);
   if (run.Export.Export_Error) GTEST_SKIP() << "the viewer writer is built: " << run.Export.Export_Error_Text;
+  // A unit left open gives its file when it is closed, as the phase loop closes it.
+  const bool open = orvl::Unit_Is_Connected(132);
+  EXPECT_EQ(orvl::Close_Unit(132), orvl::Iostat_OK);
   if (!std::filesystem::exists(dir_ / "abc2.vtl")) {
-    EXPECT_FALSE(orvl::Unit_Is_Connected(132));
+    EXPECT_FALSE(open);
   }
 }
 

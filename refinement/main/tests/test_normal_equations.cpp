@@ -281,6 +281,25 @@ class CycleSolution : public testing::Test {
   Run_Type& run = test::Test_Run();
 };
 
+TEST_F(CycleSolution, ParametersWhoseRowAndColumnAreEmptyAreNamedInTheListing) {
+  // Upper triangle of four parameters: Zero (2) has nothing in its row or column; Biso_O1 (4)
+  // has a zero diagonal but a term with Scale_ph1, so it is not without derivative.
+  run.Lsq.RJAC(1, 1) = 4.0f, run.Lsq.RJAC(1, 3) = 1.0f, run.Lsq.RJAC(1, 4) = 0.5f;
+  run.Lsq.RJAC(3, 3) = 2.0f;
+  EXPECT_EQ(Parameters_Without_Derivative(run.Lsq, 4), (std::vector<std::int32_t>{2}));
+  run.Lsq.RJAC(2, 4) = -0.25f;  // Zero now acts with Biso_O1
+  EXPECT_EQ(Parameters_Without_Derivative(run.Lsq, 4), (std::vector<std::int32_t>{}));
+  run.Lsq.RJAC(2, 4) = 0.0f, run.Lsq.RJAC(1, 3) = 0.0f, run.Lsq.RJAC(3, 3) = 0.0f;
+  const std::vector<std::int32_t> zero = Parameters_Without_Derivative(run.Lsq, 4);
+  ASSERT_EQ(zero, (std::vector<std::int32_t>{2, 3}));
+  Report_Zero_Derivatives(run.Messages, run.Codes, zero);
+  const std::vector<std::string> lines = Listing();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], " => The derivative of Zero (parameter 2) is zero at its starting value:");
+  EXPECT_EQ(lines[2], " => The derivative of Bck_0 (parameter 3) is zero at its starting value:");
+  EXPECT_EQ(lines[3], " => The cycles cannot shift it from there: start it at another value or fix it");
+}
+
 TEST_F(CycleSolution, SingleParameterScaledByChiSquare) {
   struct Case {
     float s, cov;

@@ -18,27 +18,20 @@
 #include <sstream>
 #include <string>
 
+#include "program_runs.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ks_runs::Read;
+using ks_runs::Tail;
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
 }
-
-/// The last lines of a listing, for the message of a failed expectation.
-std::string Tail(const std::string& text) { return text.size() > 1500 ? text.substr(text.size() - 1500) : text; }
 
 /// What one run of the program left.
 struct Run_Type {
@@ -48,24 +41,10 @@ struct Run_Type {
   double Chi2 = 0.0;     ///< of the final calculated pattern against the counts
 };
 
-/// The chi-square of the calculated pattern of the profile file against the counts (weights
-/// 1 / counts), over the points less the fitted parameters.
+/// The chi-square of the calculated pattern of the profile file against the counts.
 double Chi2_Of(const std::string& prf, int fitted) {
-  std::istringstream in(prf);
-  std::string line;
-  std::getline(in, line);
-  std::getline(in, line);
-  int points = 0;
-  std::istringstream(line) >> points >> points;
-  while (std::getline(in, line) && line.find("2Theta") == std::string::npos) {
-  }
-  double sum = 0.0;
-  for (int i = 0; i < points && std::getline(in, line); ++i) {
-    double x = 0.0, yo = 0.0, yc = 0.0;
-    std::istringstream(line) >> x >> yo >> yc;
-    sum += (yo - yc) * (yo - yc) / std::max(yo, 1.0);
-  }
-  return points > fitted ? sum / (points - fitted) : 0.0;
+  const ks_runs::Profile_Points p = ks_runs::Points_Of(prf);
+  return ks_runs::Chi2(p.Obs, p.Calc, fitted);
 }
 
 /// Runs ks2k on the fixture control file `job` and the data `data` in a fresh folder.
@@ -74,10 +53,8 @@ Run_Type Run_Fixture(const fs::path& dir, const std::string& job, const std::str
   const fs::path src = fs::path(ORVL_TEST_DATA) / "range_guards";
   fs::copy_file(src / (job + ".pcr"), dir / (job + ".pcr"), fs::copy_options::overwrite_existing);
   fs::copy_file(src / data, dir / data, fs::copy_options::overwrite_existing);
-  const std::string cmd = "cd '" + dir.string() + "' && '" KS2K_EXE "' " + job + " " + data + " > " + job + ".log 2>&1";
   Run_Type r;
-  const int status = std::system(cmd.c_str());
-  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Status = ks_runs::Run_Ks2k(dir, job, data);
   r.Log = Read(dir / (job + ".log"));
   r.Out = Read(dir / (job + ".out"));
   r.Sum = Read(dir / (job + ".sum"));
@@ -100,21 +77,8 @@ std::string Held_Line(const std::string& listing, const std::string& name) {
 }
 
 /// A fresh folder for the runs of each test.
-class Folder {
- public:
-  Folder() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    root_ = fs::temp_directory_path() / ("ks_range_guards_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(root_);
-  }
-  ~Folder() {
-    if (!::testing::Test::HasFailure()) fs::remove_all(root_);
-  }
-  const fs::path& Root() const { return root_; }
-
- private:
-  fs::path root_;
+struct Folder : ks_runs::Folder {
+  Folder() : ks_runs::Folder("ks_range_guards_") {}
 };
 
 struct Bound_Case {
@@ -188,5 +152,66 @@ TEST(Range_Guards, ParameterHeldAtItsBoundRejoinsOnceTheOthersHaveMoved) {
   ASSERT_GT(ref.Chi2, 0.0);
   EXPECT_LT(std::fabs(g.Chi2 / ref.Chi2 - 1.0), 1.0e-3) << g.Chi2 << " against " << ref.Chi2;
 }
+
+// A texture whose derivative is zero where it starts: the March-Dollase texture of a cubic
+// phase at r = 1 (the fixtures rejoin_texture_*.pcr refine the nickel pattern of rejoin.dat,
+// which has none). The multi-axial model starts there; the March-Dollase line starts at the
+// 0.999 that the set-up gives a refined r of 1, and its guard puts it back to 1 after the
+// first shift. Either run stops at the cycle that meets the empty column, naming the texture
+// and not a parameter its rounding would have sent astray; started at 0.9, each refines to
+// r = 1.
+struct Texture_Case {
+  std::string Job;
+  std::string Param;  ///< the texture parameter's name
+  bool First_Cycle;   ///< the derivative is zero at the first cycle
+};
+
+void PrintTo(const Texture_Case& c, std::ostream* os) { *os << c.Job; }
+
+class Zero_Derivative : public ::testing::TestWithParam<Texture_Case> {};
+
+TEST_P(Zero_Derivative, TheRunNamesTheTextureBeforeItGoesAstray) {
+  const Texture_Case& c = GetParam();
+  const Folder dir;
+  const Run_Type r = Run_Fixture(dir.Root(), "rejoin_" + c.Job + "_one", "rejoin.dat");
+  EXPECT_NE(r.Status, 0) << Tail(r.Log);
+  const std::string said = " => The derivative of " + c.Param + " (parameter 13) is zero at its starting value:";
+  const std::string stop = "Singular matrix!!, problem with " + c.Param + " no.:      13";
+  EXPECT_NE(r.Log.find(stop), std::string::npos) << Tail(r.Log);
+  EXPECT_EQ(r.Log.find("Singular normal matrix: no pivot"), std::string::npos) << Tail(r.Log);
+  if (c.First_Cycle) {
+    // Said at the first cycle, on the screen and in the listing, before the stop.
+    const std::size_t at = r.Log.find(said);
+    ASSERT_NE(at, std::string::npos) << Tail(r.Log);
+    EXPECT_LT(at, r.Log.find(stop));
+    EXPECT_EQ(r.Log.find("CYCLE:       2"), std::string::npos) << Tail(r.Log);
+    EXPECT_EQ(Count(r.Out, said), 1u) << Tail(r.Out);
+  } else {
+    EXPECT_EQ(r.Log.find(said), std::string::npos) << Tail(r.Log);
+    EXPECT_EQ(Count(r.Log, "WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0"), 1u) << Tail(r.Log);
+  }
+  // No shift took the zero point away from where it started.
+  const std::regex zero(R"(=> Zero-point: +(\S+))");
+  for (auto it = std::sregex_iterator(r.Out.begin(), r.Out.end(), zero); it != std::sregex_iterator(); ++it)
+    EXPECT_LT(std::fabs(std::stod((*it)[1]) - 0.02), 0.05) << (*it)[0];
+}
+
+TEST_P(Zero_Derivative, StartedAwayFromOneTheTextureRefinesToNone) {
+  const Texture_Case& c = GetParam();
+  const Folder dir;
+  const Run_Type r = Run_Fixture(dir.Root(), "rejoin_" + c.Job + "_start", "rejoin.dat");
+  ASSERT_EQ(r.Status, 0) << Tail(r.Log);
+  EXPECT_GT(r.Converged_At, 0) << Tail(r.Log);
+  EXPECT_EQ(r.Log.find("is zero at its starting value"), std::string::npos) << Tail(r.Log);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.Out, m, std::regex("Parameter number +13 : " + c.Param + R"( +(\S+)\( \+/- +(\S+) \))")))
+      << Tail(r.Out);
+  EXPECT_LT(std::fabs(std::stod(m[1]) - 1.0), 3.0 * std::stod(m[2])) << m[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Zero_Derivative,
+                         ::testing::Values(Texture_Case{"texture_axes", "PO_MDol_1_ph1_pat1", true},
+                                           Texture_Case{"texture_md", "Or1_ph1_pat1", false}),
+                         [](const ::testing::TestParamInfo<Texture_Case>& info) { return info.param.Job; });
 
 }  // namespace

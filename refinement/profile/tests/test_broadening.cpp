@@ -36,6 +36,31 @@ Broadening_Reflection_Type Refl(float h, float k, float l, float a = 1.0f) {
 
 constexpr float F0 = 0.00018203743f;
 
+TEST(Broadening, Cos2ToAnAxisIsMeasuredInTheMetricGiven) {
+  // A monoclinic cell (unique axis b) as read, and the same cell grown by 1 % as a cycle
+  // might refine it: the angles between reciprocal vectors do not change.
+  orvl::Cell_Type cell;
+  orvl::Set_Cell_Metrics({5.1f, 6.3f, 7.2f}, {90, 101.5f, 90}, cell);
+  std::array<std::array<float, 3>, 3> g{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j) g[i][j] = static_cast<float>((i == j ? 1.0 : 2.0) * cell.GR[i][j]);
+  struct Case {
+    std::array<float, 3> x, u;
+    float cos2;
+  };
+  const float a = static_cast<float>(cell.GR[0][0]), c = static_cast<float>(cell.GR[2][2]),
+              ac = static_cast<float>(cell.GR[0][2]);
+  for (const Case& k : {Case{{2, 1, 3}, {4, 2, 6}, 1.0f}, Case{{1, 0, 0}, {0, 1, 0}, 0.0f},
+                        Case{{1, 0, 0}, {0, 0, 1}, ac * ac / (a * c)}})
+    for (const float grow : {1.0f, 1.0f / (1.01f * 1.01f)}) {
+      std::array<std::array<float, 3>, 3> gg = g;
+      for (auto& row : gg)
+        for (float& e : row) e *= grow;
+      const float q = ks::Reciprocal_Dot(gg, k.x, k.x);
+      EXPECT_NEAR(ks::Cos2_To_Axis(gg, k.x, q, k.u), k.cos2, 2e-6f) << k.x[0] << k.x[1] << k.x[2] << " " << grow;
+    }
+}
+
 TEST(Broadening, ZeroModelsGiveZero) {
   Phase_Settings_Type ph = Cubic();
   std::array<float, 15> c{};
@@ -160,7 +185,6 @@ TEST(Broadening, CoefficientDerivativesMatchFiniteDifferences) {
   for (int i = 0; i < 3; ++i)
     for (int j = i; j < 3; ++j) ph.Metric[i][j] = static_cast<float>((i == j ? 1.0 : 2.0) * ph.Cell.GR[i][j]);
   ph.Strain_Axis = {1, 1, 0};
-  ph.Strain_Axis_Len2 = ks::Reciprocal_Dot(ph.Metric, ph.Strain_Axis, ph.Strain_Axis);
   const float h = 2, k = 1, l = 3;
   const float q = ks::Reciprocal_Dot(ph.Metric, {h, k, l}, {h, k, l});
   const Broadening_Reflection_Type r{h, k, l, q, 0, 0.0f};

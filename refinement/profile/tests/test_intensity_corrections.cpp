@@ -3,6 +3,7 @@
 // correction parameter against a central finite difference.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -11,6 +12,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/geometric_factor.hpp"
 #include "refinement/profile/intensity_corrections.hpp"
+#include "refinement/profile/profile_store.hpp"
 #include "refinement/messages/tests/stop_test_support.hpp"
 
 namespace {
@@ -32,9 +34,7 @@ Phase_Settings_Type Tetragonal() {
   ph.Metric[2][2] = 1.0f / 36;
   ph.Volume = 96.0f;
   ph.PO_Axes[0] = {0, 0, 1};
-  ph.PO_Axis_Len2[0] = 1.0f / 36;
   ph.PO_Axes[1] = {1, 0, 0};
-  ph.PO_Axis_Len2[1] = 1.0f / 16;
   // 4/m: identity, 4, 2, 4^3.
   ph.Rotations = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}},
                   {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}};
@@ -94,13 +94,76 @@ TEST(IntensityCorrections, MultiAxialLastFractionIsTheRest) {
   one.Naxes = 1;
   const float m1 = ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::Multi_Axial, one, cp, r).T;
   one.PO_Axes[0] = ph.PO_Axes[1];
-  one.PO_Axis_Len2[0] = ph.PO_Axis_Len2[1];
   Correction_Params_Type c2 = cp;
   c2.MD_r[0] = cp.MD_r[1];
   const float m2 = ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::Multi_Axial, one, c2, r).T;
   EXPECT_NEAR(t.T, 0.3f * m1 + 0.7f * m2, 1e-6f);
   EXPECT_NEAR(t.dF[0], m1 - m2, 1e-6f);
   EXPECT_EQ(t.dF[1], 0.0f);
+}
+
+/// A cubic phase of cell a with the 48 rotations of m-3m and a texture axis along c.
+Phase_Settings_Type Cubic(float a) {
+  Phase_Settings_Type ph;
+  ph.Metric = {};
+  ph.Metric[0][0] = ph.Metric[1][1] = ph.Metric[2][2] = 1.0f / (a * a);
+  ph.PO_Axes[0] = {0, 0, 1};
+  for (const auto& p : {std::array<int, 3>{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}})
+    for (int signs = 0; signs < 8; ++signs) {
+      std::array<std::array<std::int32_t, 3>, 3> r{};
+      for (int i = 0; i < 3; ++i) r[i][p[i]] = (signs >> i & 1) != 0 ? -1 : 1;
+      ph.Rotations.push_back(r);
+    }
+  ph.Num_Ops = 48;
+  ph.Centred = 1;
+  ph.Naxes = 1;
+  return ph;
+}
+
+Correction_Reflection_Type Cubic_Refl(float a, float h, float k, float l) {
+  const float q = (h * h + k * k + l * l) / (a * a);
+  return {1, q, q / 4, {h, k, l}, q * 1.594f * 1.594f / 4};
+}
+
+TEST(IntensityCorrections, CubicMarchDollaseAtOneHasNoDerivative) {
+  // The equivalents of every reflection cancel the derivative at r = 1: it is zero, not the
+  // rounding of its terms, with the cell as read and with the cell a cycle refined.
+  for (const float a : {3.524f, 3.5243f})
+    for (const auto& h : {std::array<float, 3>{1, 1, 1}, {2, 0, 0}, {3, 1, 1}, {4, 2, 1}, {5, 3, 1}}) {
+      const Phase_Settings_Type ph = Cubic(a);
+      const auto r = Cubic_Refl(a, h[0], h[1], h[2]);
+      Correction_Params_Type cp;
+      cp.Pref1 = {1.0f, {1, 1.0f}};
+      cp.MD_r[0] = {1.0f, {1, 1.0f}};
+      const auto md = ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::March_Dollase, ph, cp, r);
+      EXPECT_NEAR(md.T, 1.0f, 1e-6f) << a << " " << h[0] << h[1] << h[2];
+      EXPECT_EQ(md.dG1, 0.0f) << a << " " << h[0] << h[1] << h[2];
+      const auto multi = ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::Multi_Axial, ph, cp, r);
+      EXPECT_EQ(multi.dR[0], 0.0f) << a << " " << h[0] << h[1] << h[2];
+      cp.Pref1.Value = cp.MD_r[0].Value = 0.9f;
+      EXPECT_NE(ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::March_Dollase, ph, cp, r).dG1, 0.0f)
+          << a << " " << h[0] << h[1] << h[2];
+    }
+}
+
+TEST(IntensityCorrections, TextureAxisIsMeasuredInTheCellTheCyclesRefine) {
+  // The reader gave the axis its length in the cell it read (a = 3.524); the cycles have since
+  // refined the cell to a = 3.56. cos^2 of (1 1 1) and the axis (0 0 1) is 1/3 in any cubic cell.
+  ks::Model_Type& model = ks::test::Test_Run().Model;
+  model.Phase_Pattern_Data(1, 1).PO_Axis[0] = {0.0f, 0.0f, 1.0f, 1.0f / (3.524f * 3.524f)};
+  orvl::Set_Cell_Metrics({3.56f, 3.56f, 3.56f}, {90, 90, 90}, model.Phase_Data_Set(1).Cell);
+  const Phase_Settings_Type ph = ks::Load_Phase_Settings(model, 1, 1);
+  const float q = 3.0f / (3.56f * 3.56f);
+  const Correction_Reflection_Type r{1, q, q / 4, {1, 1, 1}, q * 1.594f * 1.594f / 4};
+  Correction_Params_Type cp;
+  cp.Pref1.Value = 0.8f;
+  cp.Pref2.Value = 0.1f;
+  const float c = 1.0f / 3.0f, g = 0.8f;
+  const float md = 0.1f + 0.9f * std::pow(g * g * c + (1.0f - c) / g, -1.5f);
+  const float alpha = std::atan(std::sqrt(2.0f));
+  const float ex = 0.1f + 0.9f * std::exp(g * alpha * alpha);
+  EXPECT_NEAR(ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::March_Dollase, ph, cp, r).T, md, 2e-6f);
+  EXPECT_NEAR(ks::Texture_Factor(Data_Kind::Constant_Wavelength, Orientation_Model::Exponential, ph, cp, r).T, ex, 4e-6f);
 }
 
 TEST(IntensityCorrections, WrightAverageTakesSinThetaAsPublished) {

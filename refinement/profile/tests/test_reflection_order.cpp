@@ -115,6 +115,26 @@ TEST_F(ReflectionOrder, EveryPointKnowsItsFirstAndLastReflection) {
   EXPECT_EQ(At(99).NRef1, 0);
 }
 
+TEST_F(ReflectionOrder, ADebyeScherrerPatternReachesItsPointsByTheCos2ThetaTerm) {
+  // A reflection at 114 degrees, FWHM 0.1, reach 0.2, on the points 110 .. 119.9: SyCos = 0.5
+  // puts its peak at 114 + 0.5 cos(57) = 114.272 in Bragg-Brentano geometry and at
+  // 114 + 0.5 cos(114) = 113.797 in Debye-Scherrer geometry.
+  auto& it = run.Model.Pattern_Data_Set(1).Items;
+  it.Thmin = 110.0f;
+  it.Thmax = 119.9f;
+  for (int i = 1; i <= 100; ++i) run.Patterns.TXV(i, 1) = 110.0f + 0.1f * static_cast<float>(i - 1);
+  run.Model.GLOBAL_PARAMS(ks::Global_Slot::SyCos, 1).Value = 0.5f;
+  run.Reflections.NREF(1, 1) = 1;
+  Reflection(1, 1, 114.0f, 0.1f);
+  for (const bool neutron_like : {false, true}) {
+    run.Model.NEUTRON_LIKE(1) = neutron_like;
+    ks::ORDER_REFLECTIONS(run, 1, 100);
+    // Points 37 .. 40 are 113.6 .. 113.9, points 42 .. 45 are 114.1 .. 114.4.
+    for (int p : {37, 40}) EXPECT_EQ(At(p).NRef2 == 1, neutron_like) << p;
+    for (int p : {42, 45}) EXPECT_EQ(At(p).NRef1 == 1 && At(p).NRef2 == 1, !neutron_like) << p;
+  }
+}
+
 TEST_F(ReflectionOrder, ListsTheReflectionsAndThePoints) {
   const std::string out = (std::filesystem::temp_directory_path() / "ks_order_listing.out").string();
   ASSERT_EQ(orvl::Open_Unit(7, out, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);

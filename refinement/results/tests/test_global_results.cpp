@@ -202,6 +202,7 @@ TEST_F(Global_Results, DisplacementLabelFollowsTheRadiation) {
     auto& it = run.Model.Pattern_Data_Set(1).Items;
     it.Job = static_cast<Data_Job>(c.job);
     it.Ilo = static_cast<ks::Pattern_Geometry>(c.ilo);
+    run.Model.NEUTRON_LIKE(1) = ks::Neutron_Like_Rule(it);
     Run(run, true, true);
     EXPECT_NE(Out().find(std::string("\n") + c.text), std::string::npos) << c.job << " " << c.ilo;
     EXPECT_NE(Sum().find(std::string("\n") + c.text), std::string::npos) << c.job << " " << c.ilo;

@@ -432,6 +432,7 @@ TEST_F(Plot_Files, PositionsUseTheConstantWavelengthFormForEveryUnit) {
   for (const auto& c : cases) {
     run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     run.Model.Pattern_Data_Set(1).Items.Job = static_cast<Data_Job>(c.job);
+    run.Model.NEUTRON_LIKE(1) = ks::Neutron_Like_Rule(run.Model.Pattern_Data_Set(1).Items);
     WRITE_PL_FORMAT5(run, 1, 1, 0.0f, 100.0f);
     const auto l2 = File("job.pl2");
     ASSERT_EQ(l2.size(), 1u);

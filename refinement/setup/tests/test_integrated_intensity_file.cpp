@@ -157,6 +157,17 @@ TEST_F(Int_File_Test, SigmasBelowTheLimitAreWarnedWithTheSigmaTaken) {
   EXPECT_NE(msg.find("line 5: the sigma -3.0000 of reflection (2 1 1) is below 1e-8"), std::string::npos) << msg;
 }
 
+// A line of no number after the reflections ends their list, as the line 0 0 0 does: the
+// listing and the screen say where.
+TEST_F(Int_File_Test, ALineOfNoNumberEndsTheList) {
+  Write_Int("t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0  100.00    2.00   1\nend of the reflections\n"
+            "   2   1   1   40.00    1.00   1\n");
+  READ_INTEGRATED_INTENSITIES(run, 1, 1);
+  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+  EXPECT_EQ(run.Reflections.NREF_INT(1, 1), 1);
+  EXPECT_NE(Messages().find(" => Reading of reflections ended at line 5 of file "), std::string::npos) << Messages();
+}
+
 // Two real items: the format gets ",3f8.0)" and the warning.
 TEST_F(Int_File_Test, ShortFormatIsCompleted) {
   Write_Int("t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0  100.00    2.00   1\n");
@@ -409,6 +420,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "data.int, at line 4(.|\n)*The F\\^2 of this reflection is not a number or beyond the range of a real"},
         Stop_Case{"NaNSigma", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00     NaN   1\n",
                   "The sigma of the F\\^2 of this reflection is not a number"},
+        // A number damaged, with its sign doubled or a sign alone, which a formatted read
+        // takes for 0, or so that the line no longer reads: refused, not the end of the list.
+        Stop_Case{"DoubledSign", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0     --1    1.00   1\n",
+                  "data.int, at line 4(.|\n)*The reflection line does not read with the format "
+                  "\\(3i4,2f8.2,i4,3f8.0\\): --1 is not a number"},
+        Stop_Case{"LoneSign", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00    1.00   1\n   1   2   0    1.00       -   1\n",
+                  "data.int, at line 5(.|\n)*: - is not a number"},
+        Stop_Case{"LoneSignTheColumnsRead", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00   -   1\n",
+                  "data.int, at line 4(.|\n)*The reflection line: - is not a number"},
+        Stop_Case{"LetterAfterANumber", 0,
+                  "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00    1.00   1\n   1   2   0   3.00x    1.00   1\n",
+                  "data.int, at line 5(.|\n)*: 3.00x is not a number"},
         // A file cut inside its last reflection line.
         Stop_Case{"CutLine", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00    1.00   1\n   1   2   0    3.0",
                   "data.int, at line 5(.|\n)*ends inside this reflection line"},

@@ -132,7 +132,11 @@ TEST(SelectedArea, UpperBoundBeyondTheSphereAndUnwritableFile) {
   std::string name;
   WRITE_SADP_FILE(st, "x.svl", name, ok);
   EXPECT_FALSE(ok);
-  EXPECT_NE(out.str().find(" ERROR: the SADP file '/no/such/folder/pattern.sadp' cannot be created."), std::string::npos);
+  // The file and the reason.
+  const std::string said = out.str();
+  const std::size_t at = said.find(" ERROR: the SADP file '/no/such/folder/pattern.sadp' cannot be created: ");
+  ASSERT_NE(at, std::string::npos) << said;
+  EXPECT_NE(said.find("No such file or directory", at), std::string::npos) << said;
 }
 
 /// Two streaks on one rod, the second run downwards with a step of the wrong sign.

@@ -1,0 +1,358 @@
+// failing_calls.hpp
+// A launcher that runs a program and makes one of the calls that put a file on the disk fail
+// as a full or broken disk would: the Nth write, sync, close, rename or create of a regular
+// file (counting every thread and child of the program), with the reason given.
+//
+// The program runs traced (ptrace) under a seccomp filter that stops it at each such call
+// only: the C library's own writes (the buffers of a stream) are seen as well as a program's
+// own. A call is counted when it is on a regular file: a write, a sync or a close on a
+// descriptor of one (a close only where it was open for writing), a rename of one, and an
+// open that may create one (O_CREAT, O_TMPFILE); the terminal, pipes, /dev/null, /proc and
+// the file the run's screen goes to are not counted. The counted call is failed by making its
+// number none (-1) before it runs, the kernel then giving the value of the return register,
+// which the launcher sets to the error.
+//
+//   const auto run = failing_calls::Run_Failing(program, work, screen, 7, ENOSPC, std::chrono::seconds(60));
+//   run.Status, run.Calls (what was counted), run.Failed (7 when the run came to it)
+#pragma once
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/openat2.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console_programs.hpp"
+
+namespace failing_calls {
+
+namespace fs = std::filesystem;
+
+/// The calls that can be made to fail.
+enum class Call_Kind { Write, Sync, Close, Rename, Create };
+
+inline const char* Kind_Name(Call_Kind k) {
+  switch (k) {
+    case Call_Kind::Write: return "write";
+    case Call_Kind::Sync: return "fsync";
+    case Call_Kind::Close: return "close";
+    case Call_Kind::Rename: return "rename";
+    case Call_Kind::Create: return "create";
+  }
+  return "?";
+}
+
+/// A counted call: its kind and the file it was on (for a rename the new name, the old in
+/// From; for a create the name opened, or the folder of an O_TMPFILE).
+struct Call_Type {
+  Call_Kind Kind = Call_Kind::Write;
+  std::string Path;
+  std::string From;
+};
+
+/// A traced run: why it could not be traced ("" when it was), its status as waitpid gives it,
+/// whether it outlived its bound (and was killed), the calls counted in order, and the number
+/// (from 1) of the one made to fail, 0 when the run did not come to it.
+struct Traced_Run_Type {
+  std::string Refusal;
+  int Status = -1;
+  bool Timed_Out = false;
+  std::vector<Call_Type> Calls;
+  std::size_t Failed = 0;
+};
+
+namespace detail {
+
+/// The flags of an open that may create a file: O_CREAT, and the bit of O_TMPFILE that is
+/// not O_DIRECTORY.
+inline constexpr unsigned Creating_Flags = O_CREAT | (O_TMPFILE & ~O_DIRECTORY);
+
+/// The filter: a call of interest goes to the tracer; an open only when it may create a file.
+inline std::vector<sock_filter> Filter() {
+  std::vector<sock_filter> f{
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  };
+  for (const unsigned nr : {SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2, SYS_fsync, SYS_fdatasync,
+                            SYS_close, SYS_rename, SYS_renameat, SYS_renameat2, SYS_creat, SYS_openat2}) {
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  }
+  // open(path, flags), openat(dirfd, path, flags): the low word of the flags (little-endian).
+  for (const auto& [nr, arg] : {std::pair<unsigned, unsigned>{SYS_open, 1}, {SYS_openat, 2}}) {
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 4));
+    f.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<unsigned>(offsetof(seccomp_data, args) + 8 * arg)));
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, Creating_Flags, 0, 1));
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  }
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  return f;
+}
+
+inline std::string Link_Text(const std::string& link) {
+  char buffer[4096];
+  const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+/// The text of the tracee's string at `address`, read page by page (a page past its end may
+/// not be mapped).
+inline std::string Tracee_Text(pid_t tid, unsigned long long address) {
+  std::string text;
+  constexpr unsigned long long page = 4096;
+  while (text.size() < 8192) {
+    char buffer[page];
+    const std::size_t want = page - address % page;
+    iovec local{buffer, want}, remote{reinterpret_cast<void*>(address), want};
+    const ssize_t n = ::process_vm_readv(tid, &local, 1, &remote, 1, 0);
+    if (n <= 0) break;
+    const std::string_view got(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = got.find('\0');
+    text.append(got.substr(0, end));
+    if (end != std::string_view::npos) break;
+    address += static_cast<unsigned long long>(n);
+  }
+  return text;
+}
+
+/// What the tracer knows of the run: the file its screen goes to, and the count so far.
+struct Tracer_Type {
+  struct stat Screen {};
+  std::size_t Fail_At = 0;
+  int Error = 0;
+  Traced_Run_Type* Run = nullptr;
+  std::size_t Count = 0;
+
+  std::string Fd_Link(pid_t tid, unsigned long long fd) const {
+    return "/proc/" + std::to_string(tid) + "/fd/" + std::to_string(fd);
+  }
+  /// The regular file that `fd` of the tracee is open on (not the screen), with `path` its name.
+  bool Regular_Fd(pid_t tid, unsigned long long fd, std::string& path) const {
+    struct stat st {};
+    const std::string link = Fd_Link(tid, fd);
+    if (::stat(link.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (st.st_dev == Screen.st_dev && st.st_ino == Screen.st_ino) return false;
+    path = Link_Text(link);
+    return !path.starts_with("/proc/");
+  }
+  /// Whether `fd` of the tracee is open for writing.
+  static bool Written_Fd(pid_t tid, unsigned long long fd) {
+    std::ifstream info("/proc/" + std::to_string(tid) + "/fdinfo/" + std::to_string(fd));
+    for (std::string word; info >> word;)
+      if (word == "flags:") {
+        unsigned long flags = 0;
+        info >> std::oct >> flags;
+        return (flags & O_ACCMODE) != O_RDONLY;
+      }
+    return false;
+  }
+  /// `name` as the tracee means it, relative to its folder `dirfd` (or its working folder).
+  std::string Resolved(pid_t tid, long long dirfd, const std::string& name) const {
+    if (name.starts_with("/")) return name;
+    const std::string base = dirfd == AT_FDCWD ? Link_Text("/proc/" + std::to_string(tid) + "/cwd")
+                                               : Link_Text(Fd_Link(tid, static_cast<unsigned long long>(dirfd)));
+    return base + "/" + name;
+  }
+  static bool Special_Place(const std::string& path) {
+    return path.starts_with("/proc/") || path.starts_with("/sys/") || path.starts_with("/dev/");
+  }
+  /// A create of `path`: counted unless it is something there already that is no regular file.
+  static bool Creates_File(const std::string& path) {
+    struct stat st {};
+    return !Special_Place(path) && (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+  }
+
+  /// The call the tracee `tid` is stopped at, when it is one that counts.
+  bool Counted(pid_t tid, const user_regs_struct& r, Call_Type& call) const {
+    const auto a0 = r.rdi, a1 = r.rsi, a2 = r.rdx, a3 = r.r10;
+    switch (r.orig_rax) {
+      case SYS_write:
+      case SYS_pwrite64:
+      case SYS_writev:
+      case SYS_pwritev:
+      case SYS_pwritev2: call.Kind = Call_Kind::Write; return Regular_Fd(tid, a0, call.Path);
+      case SYS_fsync:
+      case SYS_fdatasync: call.Kind = Call_Kind::Sync; return Regular_Fd(tid, a0, call.Path);
+      case SYS_close: call.Kind = Call_Kind::Close; return Regular_Fd(tid, a0, call.Path) && Written_Fd(tid, a0);
+      case SYS_rename:
+      case SYS_renameat:
+      case SYS_renameat2: {
+        call.Kind = Call_Kind::Rename;
+        const bool at = r.orig_rax != SYS_rename;
+        call.From = Resolved(tid, at ? static_cast<long long>(a0) : AT_FDCWD, Tracee_Text(tid, at ? a1 : a0));
+        call.Path = Resolved(tid, at ? static_cast<long long>(a2) : AT_FDCWD, Tracee_Text(tid, at ? a3 : a1));
+        struct stat st {};
+        return ::lstat(call.From.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      }
+      case SYS_open:
+      case SYS_creat:
+        call.Kind = Call_Kind::Create;
+        call.Path = Resolved(tid, AT_FDCWD, Tracee_Text(tid, a0));
+        return Creates_File(call.Path);
+      case SYS_openat:
+        call.Kind = Call_Kind::Create;
+        call.Path = Resolved(tid, static_cast<long long>(a0), Tracee_Text(tid, a1));
+        return Creates_File(call.Path);
+      case SYS_openat2: {
+        open_how how{};
+        iovec local{&how, sizeof how}, remote{reinterpret_cast<void*>(a2), sizeof how};
+        if (::process_vm_readv(tid, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(sizeof how) ||
+            (how.flags & Creating_Flags) == 0)
+          return false;
+        call.Kind = Call_Kind::Create;
+        call.Path = Resolved(tid, static_cast<long long>(a0), Tracee_Text(tid, a1));
+        return Creates_File(call.Path);
+      }
+      default: return false;
+    }
+  }
+
+  /// At the seccomp stop of `tid`: counts the call, and fails it when it is the one.
+  void Stopped_At_Call(pid_t tid) {
+    user_regs_struct r{};
+    if (::ptrace(PTRACE_GETREGS, tid, nullptr, &r) != 0) return;
+    Call_Type call;
+    if (!Counted(tid, r, call)) return;
+    Run->Calls.push_back(call);
+    if (++Count != Fail_At) return;
+    r.orig_rax = static_cast<unsigned long long>(-1);
+    r.rax = static_cast<unsigned long long>(-static_cast<long long>(Error));
+    if (::ptrace(PTRACE_SETREGS, tid, nullptr, &r) == 0) Run->Failed = Count;
+  }
+};
+
+/// Follows the tracee `pid` and every thread and child it makes until all have ended; the
+/// status of `pid` itself.
+inline int Follow(pid_t pid, Tracer_Type& tracer) {
+  std::set<pid_t> live{pid};
+  int status = -1;
+  while (!live.empty()) {
+    int st = 0;
+    const pid_t t = ::waitpid(-1, &st, __WALL);
+    if (t < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (WIFEXITED(st) || WIFSIGNALED(st)) {
+      live.erase(t);
+      if (t == pid) status = st;
+      continue;
+    }
+    if (!WIFSTOPPED(st)) continue;
+    live.insert(t);
+    const int signal = WSTOPSIG(st), event = st >> 16;
+    int deliver = 0;
+    if (event == PTRACE_EVENT_SECCOMP)
+      tracer.Stopped_At_Call(t);
+    else if (event == 0 && signal != SIGSTOP && signal != (SIGTRAP | 0x80))
+      deliver = signal;  // a signal of the program's own (SIGSTOP: the first stop of a new thread)
+    ::ptrace(PTRACE_CONT, t, nullptr, deliver);
+  }
+  return status;
+}
+
+/// Kills the run `pid` once `bound` has passed, unless the run ended first.
+class Watchdog {
+ public:
+  Watchdog(pid_t pid, std::chrono::seconds bound)
+      : thread_([this, pid, bound] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!ended_cv_.wait_for(lock, bound, [this] { return ended_; })) {
+            fired_ = true;
+            ::kill(pid, SIGKILL);
+          }
+        }) {}
+  ~Watchdog() { End(); }
+  /// Ends the watch; true when it had killed the run.
+  bool End() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    ended_cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_cv_;
+  bool ended_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+}  // namespace detail
+
+/// Runs `p` in `work` as console_programs::Run_Program does, its screen in `screen`, and makes
+/// the `fail_at`-th call counted (from 1; 0: none) fail with `error`. A run that has not ended
+/// after `bound` is killed (Timed_Out). Refusal says why the run could not be traced.
+inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, const fs::path& work, const fs::path& screen,
+                                   std::size_t fail_at, int error,
+                                   std::chrono::seconds bound) {
+  Traced_Run_Type run;
+  std::vector<sock_filter> filter = detail::Filter();
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  detail::Tracer_Type tracer;
+  tracer.Fail_At = fail_at;
+  tracer.Error = error;
+  tracer.Run = &run;
+  const auto setup = [&program] {
+    // The tracer sets its options at this stop, before the filter hands it the first call.
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
+    ::raise(SIGSTOP);
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      ::_exit(125);
+  };
+  const auto started = [&](pid_t pid, int& status) {
+    int st = 0;
+    if (::waitpid(pid, &st, __WALL) != pid || !WIFSTOPPED(st)) {
+      run.Refusal = "the program could not be traced (ptrace is not permitted here)";
+      status = st;
+      return false;
+    }
+    const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK |
+                         PTRACE_O_TRACEEXEC | PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL;
+    if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, options) != 0) {
+      run.Refusal = "the options of the trace cannot be set here";
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, __WALL);
+      return false;
+    }
+    ::stat(screen.c_str(), &tracer.Screen);
+    detail::Watchdog watchdog(pid, bound);
+    ::ptrace(PTRACE_CONT, pid, nullptr, 0);
+    status = detail::Follow(pid, tracer);
+    run.Timed_Out = watchdog.End();
+    return false;
+  };
+  run.Status = console_programs::Run_Program(p, work, screen, setup, started);
+  if (run.Refusal.empty() && WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 125 && run.Calls.empty())
+    run.Refusal = "the program could not be traced (ptrace or seccomp is not permitted here)";
+  return run;
+}
+
+}  // namespace failing_calls

@@ -1,0 +1,387 @@
+// Every console program on its example, and ks2k on a powder and a magnetic example, with each
+// write, sync, close, rename and create of a file made to fail in turn, once with "No space
+// left on device" and once with "Input/output error" (failing_calls.hpp). Whatever call
+// fails, the run must end with a failure status and a message naming the file and the
+// reason; every input must be as it was; every other file as it was before the run, or as a
+// run without the failure leaves it, whole; a listing that grows in place (tail -f) may end
+// early, but never with a hole and never as a whole listing ends; and no temporary file may
+// be left. The short programs are swept at every call; ks2k and the long runs at a stride,
+// with the first and the last call of each of their files. A second test looks at the calls
+// of the run without a failure: every file that takes its name by a rename is synced and
+// closed before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console_programs.hpp"
+#include "failing_calls.hpp"
+#include "library/text/tests/output_fault_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fc = failing_calls;
+namespace oft = output_fault_test;
+using console_programs::Program_Type;
+
+/// A program on an example and how densely its calls are swept: every call (1), or every
+/// Stride-th call and the first and last of each file; 0: every call of a short run, and a
+/// stride that keeps about Most_Calls of a long one.
+struct Sweep_Type {
+  Program_Type Program;
+  std::size_t Stride = 0;
+  /// The files a failed run may leave in place of another, whole, with the text the unfailed
+  /// run gives that one: ks2k's .new file, the refined model of a control file it could not
+  /// replace.
+  std::map<std::string, std::string> Instead = {};
+};
+
+/// ks2k makes about a hundred calls on each of its two examples: every seventh is enough
+/// beside the first and the last of each file.
+constexpr std::size_t Ks2k_Stride = 7;
+constexpr std::size_t Most_Calls = 80;
+/// The longest a run may take, sanitizers included, before it counts as hanging.
+constexpr std::chrono::seconds Run_Bound{180};
+
+/// ks2k's sweep of `p`: the refined model may go to the .new file.
+Sweep_Type Ks2k_Sweep(const Program_Type& p) {
+  const std::string job = p.Arguments.substr(0, p.Arguments.find(' '));
+  return {p, Ks2k_Stride, {{job + ".new", job + ".pcr"}}};
+}
+
+std::vector<Sweep_Type> Sweeps() {
+  std::vector<Sweep_Type> sweeps;
+  for (const Program_Type& p : console_programs::Programs())
+    sweeps.push_back(std::string(p.Name) == "ks2k" ? Ks2k_Sweep(p) : Sweep_Type{p});
+  sweeps.push_back(Ks2k_Sweep({"ks2k", KS2K_EXE, "antiferromagnet_mno_neutron", "mno", "",
+                               {"mno.out", "mno.sum", "mno.prf", "mno.pcr", "mno1.vtl", "mno2.mcif"}, {}, "mno.pcr",
+                               {"mno.out", "mno.sum"}}));
+  return sweeps;
+}
+
+std::string Sweep_Name(const Sweep_Type& s) {
+  std::string name = std::string(s.Program.Name) + "_" + s.Program.Example;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+/// The sweeps that fail today for want of a mend in the program's own writes, with the
+/// reason: the one list of them. A sweep listed here runs all the same and is skipped, saying
+/// what it found, while it finds faults; once it finds none it fails, so that it leaves the
+/// list with its mend.
+const std::map<std::string, std::string>& Known_Failures() {
+  static const std::map<std::string, std::string> known{
+      {"fourier_fourier",
+       "a failed write of pyrite.vts or pyrite.pgrid is given up without a word and exit status 0; pyrite.fout is "
+       "replaced by a failed run's listing"},
+      {"sorbanel_sorbanel",
+       "nickel_pdf.out, put in place at a flush, is left part written or replaced by a failed run's listing; its "
+       "messages give no reason"},
+      {"tavrin_tavrin", "a failed create, close or rename of sns.vtl is given up without a word and exit status 0"},
+      {"obtaris_obtaris",
+       "a failed write of the numors it unpacks goes unsaid, and obtaris.log and the patterns are rewritten from what "
+       "was left of them"},
+      {"sorvane_sorvane", "a result that cannot be created replaces pyrite.out by the lines of the error"},
+  };
+  return known;
+}
+
+/// The words of the lines that say when a run was made and how long it took.
+constexpr const char* Timing_Words[] = {"Date", "Time", "time", "seconds", "minutes"};
+
+/// A text with the digits of its dates, times and processor times made alike: two runs
+/// differ in them alone.
+std::string Masked(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (std::any_of(std::begin(Timing_Words), std::end(Timing_Words),
+                    [&](const char* w) { return line.find(w) != std::string::npos; }))
+      for (char& c : line)
+        if (std::isdigit(static_cast<unsigned char>(c))) c = '#';
+    out += line;
+    if (!in.eof()) out += '\n';
+  }
+  return out;
+}
+
+/// The last line of `text` that holds more than blanks.
+std::string Last_Line(const std::string& text) {
+  std::istringstream in(text);
+  std::string last;
+  for (std::string line; std::getline(in, line);)
+    if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+  return last;
+}
+
+/// The texts of the regular files of `folder`, by name.
+std::map<std::string, std::string> Texts_In(const fs::path& folder) {
+  std::map<std::string, std::string> texts;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file()) texts[e.path().filename().string()] = oft::File_Text(e.path());
+  return texts;
+}
+
+/// The start of the name of a temporary file that stands for its target (".oranvel-<tag>-").
+std::string Temporary_Tag(const std::string& name) {
+  if (!oft::Is_Temporary_Name(name)) return {};
+  const std::size_t end = name.find('-', std::strlen(".oranvel-"));
+  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+/// What one sweep knows of the run without a failure.
+struct Reference_Type {
+  std::map<std::string, std::string> Before;  // every file of the work folder before the run
+  std::map<std::string, std::string> After;   // and after it
+  std::map<std::string, std::string> Targets; // the file each tag of a temporary stands for
+  std::vector<fc::Call_Type> Calls;
+};
+
+/// The name a message gives for the file of `call`: the target of a temporary, the file
+/// itself in the work folder; "" for a file elsewhere (a scratch file) or a folder.
+std::string Named_File(const fc::Call_Type& call, const fs::path& work, const Reference_Type& ref) {
+  const fs::path path(call.Path);
+  const std::string name = path.filename().string();
+  if (const std::string tag = Temporary_Tag(name); !tag.empty()) {
+    const auto it = ref.Targets.find(tag);
+    return it == ref.Targets.end() ? std::string() : it->second;
+  }
+  std::error_code ec;
+  return fs::equivalent(path.parent_path(), work, ec) && !fs::is_directory(path, ec) ? name : std::string();
+}
+
+/// The calls to fail: all, or every Stride-th with the first and the last of each file.
+std::vector<std::size_t> Calls_To_Fail(const Sweep_Type& s, const fs::path& work, const Reference_Type& ref) {
+  const std::size_t stride = s.Stride != 0 ? s.Stride : (ref.Calls.size() + Most_Calls - 1) / Most_Calls;
+  std::set<std::size_t> chosen;
+  std::map<std::string, std::pair<std::size_t, std::size_t>> of_file;
+  for (std::size_t n = 1; n <= ref.Calls.size(); ++n) {
+    if (stride <= 1 || n % stride == 1) chosen.insert(n);
+    const std::string file = Named_File(ref.Calls[n - 1], work, ref);
+    auto [it, added] = of_file.try_emplace(file, n, n);
+    it->second.second = n;
+  }
+  for (const auto& [file, range] : of_file) chosen.insert({range.first, range.second});
+  return {chosen.begin(), chosen.end()};
+}
+
+/// The faults of a listing that grows in place, `text` after the failed run: it must be
+/// what it was, or the unfailed run's text up to some point and then at most a few lines of
+/// its own (the failure said), never the end of a whole listing.
+std::string Listing_Fault(const std::string& text, const std::string& earlier, const std::string& whole) {
+  if (text == earlier) return {};
+  const std::string l = Masked(text), r = Masked(whole);
+  std::size_t k = 0;
+  while (k < l.size() && k < r.size() && l[k] == r[k]) ++k;
+  if (k == l.size()) return {};  // the listing up to a point
+  const std::string tail = l.substr(k);
+  if (!Last_Line(r).empty() && tail.find(Masked(Last_Line(r))) != std::string::npos)
+    return "ends as a whole listing does after its text departs from the unfailed run's at byte " + std::to_string(k);
+  if (std::count(tail.begin(), tail.end(), '\n') > 12)
+    return "departs from the unfailed run's text at byte " + std::to_string(k) + " and goes on for " +
+           std::to_string(tail.size()) + " bytes (a hole?)";
+  return {};
+}
+
+/// Everything wrong with the failed run `run` in `work`, one line each.
+std::vector<std::string> Faults(const Sweep_Type& s, const fc::Traced_Run_Type& run, const fs::path& work,
+                                const std::string& screen, int error, const Reference_Type& ref) {
+  std::vector<std::string> faults;
+  const Program_Type& p = s.Program;
+  if (run.Timed_Out) faults.push_back("did not end in time");
+  if (!WIFEXITED(run.Status))
+    faults.push_back("ended by signal " + std::to_string(WIFSIGNALED(run.Status) ? WTERMSIG(run.Status) : -1));
+  else if (WEXITSTATUS(run.Status) == 0)
+    faults.push_back("exit status 0");
+  const std::set<std::string> followed(p.Followed.begin(), p.Followed.end()), appended(p.Appended.begin(), p.Appended.end());
+  // The message: the reason, and the file where the test can know its name.
+  const std::string reason = std::strerror(error);
+  const std::map<std::string, std::string> after = Texts_In(work);
+  std::string said = screen;
+  for (const std::string& l : p.Followed)
+    if (after.count(l)) said += after.at(l);
+  if (said.find(reason) == std::string::npos) faults.push_back("no message gives the reason \"" + reason + "\"");
+  const std::string named = Named_File(run.Calls[run.Failed - 1], work, ref);
+  if (!named.empty() && said.find(named) == std::string::npos) faults.push_back("no message names " + named);
+  // Every file: an input as it was; an output as it was or whole; a listing up to a point.
+  std::set<std::string> names;
+  for (const auto& [n, t] : after) names.insert(n);
+  for (const auto& [n, t] : ref.After) names.insert(n);
+  for (const auto& [n, t] : ref.Before) names.insert(n);
+  for (const std::string& n : names) {
+    if (oft::Is_Temporary_Name(n)) {
+      faults.push_back("left the temporary file " + n);
+      continue;
+    }
+    if (n == "screen.txt") continue;
+    const auto now = after.find(n), before = ref.Before.find(n);
+    auto whole = ref.After.find(n);
+    const std::string was = before == ref.Before.end() ? std::string() : before->second;
+    if (now == after.end()) {
+      if (before != ref.Before.end()) faults.push_back(n + " is gone");
+      continue;
+    }
+    if (now->second == was && before != ref.Before.end()) continue;
+    if (whole == ref.After.end() && s.Instead.count(n)) whole = ref.After.find(s.Instead.at(n));
+    if (whole == ref.After.end()) {
+      faults.push_back(n + " is left, which the unfailed run does not leave");
+      continue;
+    }
+    if (followed.count(n) || appended.count(n)) {
+      if (std::string f = Listing_Fault(now->second, was, whole->second); !f.empty()) faults.push_back(n + " " + f);
+      continue;
+    }
+    if (Masked(now->second) != Masked(whole->second))
+      faults.push_back(n + " is neither as it was nor whole (" + std::to_string(now->second.size()) + " bytes of " +
+                       std::to_string(whole->second.size()) + ")");
+  }
+  return faults;
+}
+
+/// The files renamed into place before all of them reached the disk, in the calls of a run:
+/// a temporary renamed over its target with no sync of it since it was made, or with the
+/// file still written (a write, sync or close on the target after the rename, before it is
+/// replaced again). The listings that grow in place and the files appended to are put in
+/// place while they are written, by design.
+std::vector<std::string> Unsynced_Renames(const Program_Type& p, const std::vector<fc::Call_Type>& calls) {
+  std::set<std::string> growing(p.Followed.begin(), p.Followed.end());
+  growing.insert(p.Appended.begin(), p.Appended.end());
+  std::vector<std::string> faults;
+  std::set<std::string> synced;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const fc::Call_Type& c = calls[i];
+    if (c.Kind == fc::Call_Kind::Create) synced.erase(c.Path);
+    if (c.Kind == fc::Call_Kind::Sync) synced.insert(c.Path);
+    if (c.Kind != fc::Call_Kind::Rename || !oft::Is_Temporary_Name(fs::path(c.From).filename().string())) continue;
+    const std::string target = fs::path(c.Path).filename().string();
+    if (growing.count(target)) continue;
+    if (!synced.count(c.From)) faults.push_back(target + " is renamed into place without a sync (call " + std::to_string(i + 1) + ")");
+    for (std::size_t j = i + 1; j < calls.size(); ++j) {
+      if (calls[j].Path != c.Path) continue;
+      if (calls[j].Kind == fc::Call_Kind::Rename || calls[j].Kind == fc::Call_Kind::Create) break;
+      faults.push_back(target + " is renamed into place (call " + std::to_string(i + 1) + ") before its " +
+                       fc::Kind_Name(calls[j].Kind) + " (call " + std::to_string(j + 1) + ")");
+      break;
+    }
+  }
+  return faults;
+}
+
+void PrintTo(const Sweep_Type& s, std::ostream* os) { *os << Sweep_Name(s); }
+
+/// The most faults a failed test lists.
+constexpr std::size_t Faults_Shown = 40;
+
+class Write_Fault_Sweep : public testing::TestWithParam<Sweep_Type> {
+ protected:
+  /// Every test starts from the run without a failure.
+  void SetUp() override {
+    ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+    root_ = fs::path(testing::TempDir()) / ("write_fault_sweep_" + Sweep_Name(GetParam()));
+    std::string refusal;
+    ASSERT_NO_FATAL_FAILURE(Reference_Run(refusal));
+    if (!refusal.empty()) GTEST_SKIP() << "The calls of a program cannot be traced and failed here: " << refusal;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  /// Lays out the example in `folder` of the test's own, with an earlier text of each output.
+  bool Lay_Out(const std::string& folder, fs::path& work) const {
+    std::error_code ec;
+    work = console_programs::Lay_Out_Example(root_ / folder, GetParam().Program, ec);
+    if (ec) return false;
+    (void)console_programs::Earlier_Outputs(work, GetParam().Program);
+    return true;
+  }
+
+  /// The run without a failure: what it reads, leaves and calls; the reason to skip ("" when
+  /// the run could be traced) in `refusal`.
+  void Reference_Run(std::string& refusal) {
+    Reference_Type& ref = ref_;
+    fs::path& work = work_;
+    ASSERT_TRUE(Lay_Out("reference", work));
+    ref.Before = Texts_In(work);
+    const fc::Traced_Run_Type unfailed =
+        fc::Run_Failing(GetParam().Program, work, root_ / "reference" / "screen.txt", 0, 0, Run_Bound);
+    refusal = unfailed.Refusal;
+    if (!refusal.empty()) return;
+    ASSERT_TRUE(WIFEXITED(unfailed.Status) && WEXITSTATUS(unfailed.Status) == 0)
+        << oft::File_Text(root_ / "reference" / "screen.txt");
+    ASSERT_FALSE(unfailed.Calls.empty());
+    ref.After = Texts_In(work);
+    ref.Calls = unfailed.Calls;
+    for (const fc::Call_Type& c : ref.Calls)
+      if (c.Kind == fc::Call_Kind::Rename)
+        if (const std::string tag = Temporary_Tag(fs::path(c.From).filename().string()); !tag.empty())
+          ref.Targets[tag] = fs::path(c.Path).filename().string();
+  }
+
+  /// The verdict on `faults`: none may be, unless the sweep is a known failure, which the sweep
+  /// itself (`sweep`) must then still find.
+  void Judge(const std::vector<std::string>& faults, const std::string& what, bool sweep) const {
+    const std::string name = Sweep_Name(GetParam());
+    std::string listed;
+    for (std::size_t i = 0; i < faults.size() && i < Faults_Shown; ++i) listed += "\n  " + faults[i];
+    if (faults.size() > Faults_Shown) listed += "\n  ... and " + std::to_string(faults.size() - Faults_Shown) + " more";
+    const auto known = Known_Failures().find(name);
+    if (known == Known_Failures().end()) {
+      EXPECT_TRUE(faults.empty()) << faults.size() << " faults " << what << ":" << listed;
+      return;
+    }
+    if (sweep) {
+      EXPECT_FALSE(faults.empty()) << name << " passes the sweep now: take it off the list of known failures";
+    }
+    if (!faults.empty())
+      GTEST_SKIP() << "Known failure (" << known->second << "), " << faults.size() << " faults " << what << ":" << listed;
+  }
+
+  fs::path root_;
+  fs::path work_;       // the folder of the run without a failure
+  Reference_Type ref_;  // and what it did
+};
+
+TEST_P(Write_Fault_Sweep, EachFailedCallEndsTheRunWithItsReasonAndLeavesEveryFileAsItWasOrWhole) {
+  const Sweep_Type& s = GetParam();
+  const Reference_Type& ref = ref_;
+  const std::vector<std::size_t> to_fail = Calls_To_Fail(s, work_, ref);
+  std::vector<std::string> faults;
+  std::size_t runs = 0;
+  for (const int error : {ENOSPC, EIO})
+    for (const std::size_t n : to_fail) {
+      fs::path here;
+      ASSERT_TRUE(Lay_Out("failed", here));
+      const fs::path screen = root_ / "failed" / "screen.txt";
+      const fc::Traced_Run_Type run = fc::Run_Failing(s.Program, here, screen, n, error, Run_Bound);
+      if (run.Failed == 0) continue;  // this run made fewer calls
+      ++runs;
+      const fc::Call_Type& call = run.Calls[run.Failed - 1];
+      for (const std::string& f : Faults(s, run, here, oft::File_Text(screen), error, ref))
+        faults.push_back("call " + std::to_string(n) + " (" + fc::Kind_Name(call.Kind) + " " +
+                         fs::path(call.Path).filename().string() + ") failed with \"" + std::strerror(error) +
+                         "\": " + f);
+    }
+  EXPECT_GT(runs, 0u);
+  Judge(faults, "in " + std::to_string(runs) + " runs of " + std::to_string(ref.Calls.size()) + " calls", true);
+}
+
+TEST_P(Write_Fault_Sweep, EveryFileIsOnTheDiskAndClosedBeforeItTakesItsName) {
+  Judge(Unsynced_Renames(GetParam().Program, ref_.Calls), "in the " + std::to_string(ref_.Calls.size()) + " calls of the run",
+        false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Write_Fault_Sweep, testing::ValuesIn(Sweeps()),
+                         [](const testing::TestParamInfo<Sweep_Type>& info) { return Sweep_Name(info.param); });
+
+}  // namespace
