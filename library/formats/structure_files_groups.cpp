@@ -514,6 +514,7 @@ void Forget_Kept_Groups() {
   Groups_Kept().clear();
   Sites_Kept() = Sites_Store();
   Forget_Kept_Operator_Answers();
+  Forget_Sound_Operator_Texts();
 }
 
 namespace {

@@ -41,6 +41,9 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
 /// keyword or item that gives the operator) and the line, when `text` is no operator text
 /// of three fields: a damaged operator ("-x,1/2+y,abc/2-z") would build another group.
 bool Operator_Text_Read(std::string_view text, std::string_view what, int32_t line);
+/// Empties this thread's operator texts that Operator_Text_Read found sound (a benchmark's
+/// cold start).
+void Forget_Sound_Operator_Texts();
 
 /// Line `number` (from 1) of `lines`; an empty line outside them.
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number);
@@ -199,8 +202,8 @@ void Copy_Group(const Space_Group_Type& from, Space_Group_Type& to);
 /// The record emptied in place (equal to a new one; the room of its texts is kept).
 void Clear_Group(Space_Group_Type& group);
 
-/// Empties this thread's kept groups, site multiplicities and answers of the CIF reader
-/// on operator lists (a benchmark's cold start).
+/// Empties this thread's kept groups, site multiplicities, answers of the CIF reader on
+/// operator lists and operator texts found sound (a benchmark's cold start).
 void Forget_Kept_Groups();
 void Forget_Kept_Operator_Answers();
 
