@@ -1635,9 +1635,11 @@ std::optional<float> Twelfths_Of_Decimal(float t) {
 void Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::string>& exact,
                                 std::vector<std::string_view>& texts) {
   // Nearly every loop writes its translations as fractions: told before anything is changed.
+  // Most translations are 0, which is its own multiple of 1/12.
   bool changed = false;
   for (const Sym_Op_Type& op : ops)
     for (const float t : op.Translation) {
+      if (t == 0.0f) continue;
       const std::optional<float> twelfths = Twelfths_Of_Decimal(t);
       if (!twelfths) return;
       changed = changed || std::fabs(*twelfths - t) > 1.0e-6f;
@@ -1669,9 +1671,11 @@ std::vector<Real_Vector_3> Pure_Translations_Of(const std::vector<Sym_Op_Type>& 
   std::vector<Real_Vector_3> pure;
   const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   for (const Sym_Op_Type& op : ops) {
+    // The rotation first: it rules out nearly every operator.
+    if (op.Rotation != identity) continue;
     bool whole = true;
     for (const float t : op.Translation) whole = whole && std::fabs(t - Rounded(t)) <= 1.0e-4f;
-    if (op.Rotation == identity && !whole) pure.push_back(op.Translation);
+    if (!whole) pure.push_back(op.Translation);
   }
   return pure;
 }
