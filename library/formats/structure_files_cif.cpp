@@ -167,6 +167,8 @@ class Item_Search {
     // The names not yet found, a bit each.
     uint32_t missing = (1u << Indexed_Names.size()) - 1;
     for (int32_t i = first_; i <= last_ && missing != 0; ++i) {
+      // A line without an underscore holds no name: told before its blanks are stripped.
+      if (lines[i].find('_') == std::string_view::npos) continue;
       const std::string_view body = Searched_Text(lines[i]);
       // Every indexed name begins with an underscore: each underscore of the line is
       // tried as the beginning of each name not yet found that has the letter after it.
