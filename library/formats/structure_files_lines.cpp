@@ -4,6 +4,7 @@
 // reads a whole structure file with the reader of its kind.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -71,9 +72,20 @@ namespace {
 /// many are kept; a text with a fault is never kept, and is read (and refused) each time.
 constexpr std::size_t Kept_Operator_Texts = 4096;
 
+/// The texts' hash: their length and their first and last eight bytes, mixed. Texts that
+/// differ only within are told apart by their comparison.
 struct Text_Hash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  std::size_t operator()(std::string_view s) const {
+    uint64_t head = 0, tail = 0;
+    if (!s.empty()) std::memcpy(&head, s.data(), std::min<std::size_t>(s.size(), 8));
+    if (s.size() > 8) {
+      const std::size_t n = std::min<std::size_t>(s.size() - 8, 8);
+      std::memcpy(&tail, s.data() + s.size() - n, n);
+    }
+    const uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ s.size();
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
 };
 
 using Operator_Text_Set = std::unordered_set<std::string, Text_Hash, std::equal_to<>>;
