@@ -164,16 +164,21 @@ std::set<std::string> Names_Under(const fs::path& root) {
 /// Runs `script` with /bin/sh in an environment of its own (HOME and TMPDIR of the test, the
 /// system's PATH, no display), its input /dev/null and its output in `log`; the exit status.
 int Run_Shell(const fs::path& script, const fs::path& log, const fs::path& home, const fs::path& tmp) {
+  // A newcomer's shell holds nothing of the test's environment but how a sanitized build
+  // reports (a sanitized tree runs its programs with the options its tests run with).
+  std::vector<std::string> settings = {"HOME=" + home.string(), "TMPDIR=" + tmp.string(), "PATH=/usr/bin:/bin", "LANG=C"};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) settings.push_back(std::string(name) + "=" + value);
+  std::vector<char*> env;
+  for (std::string& s : settings) env.push_back(s.data());
+  env.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const std::string h = "HOME=" + home.string(), t = "TMPDIR=" + tmp.string();
-    char* env[] = {const_cast<char*>(h.c_str()), const_cast<char*>(t.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"),
-                   const_cast<char*>("LANG=C"), nullptr};
     std::FILE* in = std::freopen("/dev/null", "r", stdin);
     std::FILE* out = std::freopen(log.c_str(), "w", stdout);
     if (!in || !out || ::dup2(::fileno(stdout), 2) < 0) ::_exit(126);
     char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>(script.c_str()), nullptr};
-    ::execve("/bin/sh", argv, env);
+    ::execve("/bin/sh", argv, env.data());
     ::_exit(127);
   }
   int status = 0;
