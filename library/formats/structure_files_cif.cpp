@@ -731,7 +731,7 @@ struct Site_Values {
 Value_Sigma Site_Value(const Loop_Row<Site_Items>& r, const Site_Values& values, std::size_t item) {
   const Value_Sigma v = values.value[item];
   if (values.fraction[item])
-    Add_Formats_Warning(" => Line " + std::to_string(r.Line(item)) + ": " + std::string(Site_Names[item]) + " " +
+    Set_Formats_Warning(" => Line " + std::to_string(r.Line(item)) + ": " + std::string(Site_Names[item]) + " " +
                         std::string(r.At(item)) + " is no CIF number: read as the fraction " +
                         Strip_Text(Fortran_Write("(f9.6)", v.value)));
   return v;
@@ -875,10 +875,11 @@ Sites_Read Read_Site_Loop(const CIF_Window& w, Read_Sites& read) {
     const std::size_t before = read.atoms.size();
     if (const Sites_Read rows = Read_Site_Rows(w, loop, more, formula, read); rows != Sites_Read::Read) return rows;
     const std::size_t added = read.atoms.size() - before;
-    Add_Formats_Warning(" => The loop of atom sites at line " + std::to_string(loop.line) + " is read with the one at line " +
-                        std::to_string(loops[0]->line) + ": its " + std::to_string(added) + " site" + (added == 1 ? "" : "s") +
-                        (added > 0 ? " (" + Trim_Text(read.atoms[before].Label) + (added > 1 ? " ...)" : ")") : std::string()) +
-                        " added");
+    Set_Formats_Warning(
+        " => The loop of atom sites at line " + std::to_string(loop.line) + " is read with the one at line " +
+        std::to_string(loops[0]->line) + ": its " + std::to_string(added) + " site" + (added == 1 ? "" : "s") +
+        (added > 0 ? " (" + Trim_Text(read.atoms[before].Label) + (added > 1 ? " ...)" : ")") : std::string()) +
+        " added");
   }
   return Sites_Read::Read;
 }
@@ -947,7 +948,7 @@ bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
     if (given > 0) said = rows(given) + " (" + first_given + (given > 1 ? " ...)" : ")") + " given to their atoms";
     if (left > 0)
       said += (given > 0 ? "; " : "") + rows(left) + (left == 1 ? " names" : " name") + " no atom still without them, left";
-    Add_Formats_Warning(" => The loop of anisotropic values at line " + std::to_string(loop.line) +
+    Set_Formats_Warning(" => The loop of anisotropic values at line " + std::to_string(loop.line) +
                         " is read with the one at line " + std::to_string(loops[0]->line) + ": its " + said);
   }
   return true;
@@ -1003,7 +1004,7 @@ bool Operator_Without_Time_Reversal(std::string_view text, Int_Matrix_3x3& r, Re
   if (reversal != "+1" && reversal != "-1" && reversal != "1") return false;
   if (!Operator_Text_Fault(text.substr(0, last)).empty()) return false;
   Read_Sym_Op_Text(text.substr(0, last), 1, r, t, true);
-  const bool read = !Symmetry_Error;
+  const bool read = !Symmetry_Error();
   Clear_Symmetry_Error();
   return read;
 }
@@ -1267,12 +1268,12 @@ void Get_CIF_Formula(const std::vector<std::string>& lines, int32_t& start, int3
       const char second = word[1];
       const bool letter = (second >= 'A' && second <= 'Z') || (second >= 'a' && second <= 'z');
       GETNUM(word.substr(1), v, iv, nv);
-      if (!letter && nv == 1 && !Text_Error) {
+      if (!letter && nv == 1 && !Text_Error()) {
         symbol = word.substr(0, 1);
         amount = v[0];
       } else {
         GETNUM(word.size() > 2 ? word.substr(2) : std::string(), v, iv, nv);
-        if (nv == 1 && !Text_Error) amount = v[0];
+        if (nv == 1 && !Text_Error()) amount = v[0];
       }
     }
     symbols.push_back(Trim_Text(symbol));
@@ -1345,7 +1346,7 @@ std::vector<formats_internal::CIF_Block> formats_internal::CIF_Data_Blocks(const
 // ----------------------------------------------------------------------------
 namespace {
 
-bool Group_Built(const Space_Group_Type& group) { return !Symmetry_Error && group.Multiplicity > 0; }
+bool Group_Built(const Space_Group_Type& group) { return !Symmetry_Error() && group.Multiplicity > 0; }
 
 /// The symbols of a block: its Hermann-Mauguin symbol, and its Hall symbol, which is
 /// looked for only when it is needed.
@@ -1384,7 +1385,7 @@ void Say_Double_Glide_Reading(const std::string& symbol, const Space_Group_Type&
     const std::string table = Trim_Text(Spgr_Info_Row(row).HM_Symbol);
     named += (named.empty() ? "" : ", ") + table.substr(0, 1) + Lower_Case(table.substr(1));
   }
-  Add_Formats_Warning(" => The double glide e of '" + symbol + "' names " + Trim_Text(group.HM_Symbol) + " and " +
+  Set_Formats_Warning(" => The double glide e of '" + symbol + "' names " + Trim_Text(group.HM_Symbol) + " and " +
                       named + ", of other origins: " + Trim_Text(group.HM_Symbol) + " is taken");
 }
 
@@ -1488,7 +1489,7 @@ bool Compare_Operators(const std::vector<std::string_view>& operators, const Spa
     Int_Matrix_3x3 r{};
     Real_Vector_3 t{};
     Read_Sym_Op_Text(text, 1, r, t, false);
-    if (Symmetry_Error) {
+    if (Symmetry_Error()) {
       Clear_Symmetry_Error();
       return false;
     }
@@ -1578,7 +1579,7 @@ bool Read_Listed_Operators(const std::vector<std::string_view>& operators, std::
     Sym_Op_Type op;
     Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation, false);
     const int32_t det = Determinant(op.Rotation);
-    if (Symmetry_Error || (det != 1 && det != -1)) {
+    if (Symmetry_Error() || (det != 1 && det != -1)) {
       Clear_Symmetry_Error();
       return false;
     }
@@ -1705,7 +1706,7 @@ bool Tabulated_Group_Of_Operators(const std::vector<Sym_Op_Type>& ops, const Cel
   move = Find_Tabulated_Setting(ops, cell.GD);
   if (move.Row <= 0) return false;
   Set_SpaceGroup(Trim_Text(Spgr_Info_Row(move.Row).Hall_Symbol), group, std::nullopt, std::nullopt, "HAL");
-  if (Symmetry_Error) {
+  if (Symmetry_Error()) {
     Clear_Symmetry_Error();
     move.Row = -1;
     return false;
@@ -1757,12 +1758,12 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
   std::string failure;
   const bool by_symbol = Group_From_Symbols(symbols, cell, group, failure);
   // The message of the symbols is reported only when they build no group.
-  const std::string symbol_failure = by_symbol ? std::string() : Strip_Text(Symmetry_Error_Text);
+  const std::string symbol_failure = by_symbol ? std::string() : Strip_Text(Symmetry_Error_Text());
   std::string loop_failure;
   const auto differs = [&]() {
     if (!by_symbol) return;
     const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
-    Add_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
+    Set_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
   };
   if (operators.empty() || (by_symbol && Operators_Are_Group(operators, key, group))) {
     if (by_symbol) return true;
@@ -1783,7 +1784,7 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
       differs();
       return true;
     }
-    loop_failure = Strip_Text(Symmetry_Error_Text);
+    loop_failure = Strip_Text(Symmetry_Error_Text());
     // Operators that close but that the builder of groups does not read (rotations with
     // coefficients 2 in a skewed cell): the group is found by its rotations in the cells
     // of the lattice.
@@ -1819,7 +1820,7 @@ bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_P
     std::string text = " => No space group: " + failure + (reason.empty() ? "" : ": " + reason);
     // The reasons that run long name what they refuse (a symbol, its change of basis):
     // such a reason alone keeps the message whole within its field.
-    if (text.size() > Formats_Error_Message_Length && !reason.empty()) text = " => No space group: " + reason;
+    if (text.size() > Formats_Error_Text_Length && !reason.empty()) text = " => No space group: " + reason;
     Set_Formats_Error(text);
   }
   group = Space_Group_Type{};
@@ -1882,8 +1883,7 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
                                       Space_Group_Type& group, Atom_Site_List_Type& atoms,
                                       std::optional<std::string_view> car_type, std::optional<int32_t> phase) {
   Reset_Group_And_Atoms(group, atoms);
-  Formats_Warning = false;
-  Formats_Warning_Message.clear();
+  Clear_Formats_Warning();
   const int32_t n = std::clamp(n_lines, 0, lines.Count());
   const std::vector<CIF_Block> blocks = CIF_Data_Blocks(lines, n);
   if (static_cast<int32_t>(blocks.size()) > Max_Data_Blocks) {
@@ -1898,7 +1898,7 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
     first = blocks[Slot(p)].first;
     // The window reaches the line that opens the next block, as the item searches expect.
     last = std::min(blocks[Slot(p)].last + 1, n);
-    if (blocks.size() > 1) Add_Formats_Warning(Blocks_Left_Text(blocks, p));
+    if (blocks.size() > 1) Set_Formats_Warning(Blocks_Left_Text(blocks, p));
   }
 
   // The names of the single items are found in one pass over the block.
@@ -1930,12 +1930,13 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
       values[3 + i] = cell.Cell_Ang[i];
     }
     if (move.Pure_Translations.size() + 1 > static_cast<std::size_t>(std::max(group.Num_Lattice, 1)))
-      Add_Formats_Warning(" => The symmetry operators hold the pure translations " +
-                          Translations_Text(move.Pure_Translations, 3) + ": the file gives a supercell; the structure is read in "
-                          "the tabulated setting of " + Trim_Text(group.HM_Symbol) + " by " + Setting_Move_Text(move) +
-                          Metric_Departure_Text(move));
+      Set_Formats_Warning(" => The symmetry operators hold the pure translations " +
+                          Translations_Text(move.Pure_Translations, 3) +
+                          ": the file gives a supercell; the structure is read in "
+                          "the tabulated setting of " +
+                          Trim_Text(group.HM_Symbol) + " by " + Setting_Move_Text(move) + Metric_Departure_Text(move));
     else
-      Add_Formats_Warning(Another_Cell_Text(group, move));
+      Set_Formats_Warning(Another_Cell_Text(group, move));
   }
   if (!Axes_Agree_With_Cell(group, values, symbols.hm.empty() ? symbols.Hall() : symbols.hm, p, symbols.line)) {
     group = Space_Group_Type{};

@@ -15,7 +15,6 @@ namespace orvl {
 
 using text_internal::Index;
 using text_internal::Integer_Power;
-using text_internal::Set_Text_Error;
 using text_internal::Sub_Text;
 
 namespace {
@@ -223,7 +222,7 @@ float text_internal::Mantissa_Value(std::string_view mantissa, int32_t p) {
 }
 
 void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>& ivet, int32_t& iv) {
-  Init_Text_Error();
+  Clear_Text_Error();
   iv = 0;
   Zero_All(vet);
   Zero_All(ivet);
@@ -247,7 +246,7 @@ void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>
 bool Read_One_Getnum_Number(std::string_view line, float& value) {
   // Mostly a single word, read as such; a line with a blank is read by its words as
   // GETNUM reads them (the error of a later word included).
-  Init_Text_Error();
+  Clear_Text_Error();
   if (line.empty()) return false;
   Scanned_Number x;
   if (line.find(' ') == std::string_view::npos) {
@@ -259,7 +258,7 @@ bool Read_One_Getnum_Number(std::string_view line, float& value) {
   thread_local std::vector<int32_t> integers;
   int32_t n = 0;
   GETNUM(line, reals, integers, n);
-  if (Text_Error || n != 1) return false;
+  if (Text_Error() || n != 1) return false;
   value = reals[0];
   return true;
 }
@@ -269,7 +268,7 @@ void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::v
   Zero_All(vet1);
   Zero_All(vet2);
   iv = 0;
-  Init_Text_Error();
+  Clear_Text_Error();
   if (Len_Trim(line) == 0) {
     Set_Text_Error("Blank line");
     return;
@@ -314,8 +313,8 @@ void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::v
 }
 
 Non_Number_Word_Type First_Non_Number_Word(std::string_view text, bool with_std) {
-  const bool error = Text_Error;
-  const std::string message = Text_Error_Message;
+  // The readers of the words set the state: the caller's is put back after them.
+  const Error_Record_Type kept = Text_Error_Record;
   if (with_std) {
     std::size_t cut = text.find('!');
     if (cut == std::string_view::npos) cut = text.find('#');
@@ -330,13 +329,12 @@ Non_Number_Word_Type First_Non_Number_Word(std::string_view text, bool with_std)
     int32_t n = 0;
     float value = 0.0f;
     ++place;
-    const bool number = with_std ? (Get_Values_With_Std(word, values, sigmas, n), !Text_Error && n == 1)
+    const bool number = with_std ? (Get_Values_With_Std(word, values, sigmas, n), !Text_Error() && n == 1)
                                  : Read_One_Getnum_Number(word, value);
     if (!number) found = {std::string(word), place};
     at = text.find_first_not_of(' ', end);
   }
-  Text_Error = error;
-  Text_Error_Message = message;
+  Text_Error_Record = kept;
   return found;
 }
 

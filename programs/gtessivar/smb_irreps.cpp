@@ -50,7 +50,7 @@ bool Pir_Write_Smb_Irreps(PIR_Table_Type& t, bool& table_read, const std::string
   orvl::Space_Group_Type group;
   orvl::Clear_Symmetry_Error();
   orvl::Set_SpaceGroup(orvl::Strip_Text(text), group);
-  if (orvl::Symmetry_Error) {
+  if (orvl::Symmetry_Error()) {
     message = "The space group " + orvl::Strip_Text(text) + " cannot be built";
     return false;
   }

@@ -234,7 +234,7 @@ bool Read_Number_Line(const std::string& line, const std::string& file, std::siz
   std::vector<std::int32_t> iv;
   std::int32_t n = 0;
   orvl::GETNUM(line, v, iv, n);
-  if (orvl::Text_Error) {
+  if (orvl::Text_Error()) {
     if (const std::string word = orvl::Damaged_Number_Word(line, row); !word.empty()) {
       failure = Line_Of(file, index) + word + " is not a number";
       return false;

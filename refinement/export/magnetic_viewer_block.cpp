@@ -322,7 +322,7 @@ std::vector<std::string> Stored_Operator_Lines(const Model_Type& model, std::int
       orvl::Real_Vector_3 t{};
       orvl::Clear_Symmetry_Error();
       orvl::Read_Sym_Op_Text(l, 5, r, t);
-      if (orvl::Symmetry_Error) {
+      if (orvl::Symmetry_Error()) {
         orvl::Clear_Symmetry_Error();
         continue;
       }

@@ -46,10 +46,10 @@ Operator_Reading Structure_Reading(const std::string& path, const std::string& m
   Cell_Type cell;
   Space_Group_Type group;
   Atom_Site_List_Type atoms;
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Clear_Symmetry_Error();
   Readn_Set_Crystal_Structure(path, cell, group, atoms, mode);
-  return {Formats_Error || group.Multiplicity == 0, Trim_Text(Formats_Error_Message), Result_Of(group, atoms)};
+  return {Formats_Error() || group.Multiplicity == 0, Trim_Text(Formats_Error_Text()), Result_Of(group, atoms)};
 }
 
 Operator_Reading Magnetic_Reading(const std::string& path) {
@@ -65,7 +65,7 @@ Operator_Reading Magnetic_Reading(const std::string& path) {
   std::string text = std::to_string(g.Multiplicity) + ":";
   for (const std::string& k : keys) text += k + "|";
   for (const Magnetic_Atom_Site_Type& a : atoms.Atoms) text += a.Label + " " + std::to_string(a.Mult) + ";";
-  return {Err_MagSym, Trim_Text(Err_MagSym_Mess), text};
+  return {Magnetic_Symmetry_Error(), Trim_Text(Magnetic_Symmetry_Error_Text()), text};
 }
 
 /// One reader of operator texts: a file in which "@" stands for the operator under test,
