@@ -810,7 +810,6 @@ void Get_SO_from_HMS(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
   static constexpr char family[7] = {'a', 'm', 'o', 't', 'h', 'h', 'c'};
   lattice_symbol = std::string(1, family[Slot(crystal_system)]) + ((crystal_system == 6) ? 'P' : w.lattice);
 
-  Clear_Symmetry_Error();
   Check_HM_Symbol(w.s);
   if (Symmetry_Error()) return;
 

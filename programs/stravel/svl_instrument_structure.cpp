@@ -203,7 +203,6 @@ bool Read_Structural_Section(Stacking_Model_Type& m) {
       const size_t bang = symbol.find('!');
       if (bang != std::string::npos) symbol = symbol.substr(0, bang);
       symbol = orvl::Trim_Text(symbol);
-      orvl::Clear_Symmetry_Error();
       orvl::Set_SpaceGroup(symbol, m.aver_spg);
       if (orvl::Symmetry_Error() || symbol.empty()) return Fail(m, "Error in space group symbol: " + symbol);
       m.aver_spg_symbol = symbol;

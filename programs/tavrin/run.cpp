@@ -141,7 +141,6 @@ std::string Restraints_File(const Tavrin_Run_Type& run) {
 /// left out.
 void Read_Codes_Of(Tavrin_Run_Type& run, const File_Lines_Type& lines, const std::string& file) {
   const Atom_Site_List_Type before = run.Atm;
-  Clear_Refinement_Codes_Error();
   Read_Refinement_Codes_Atoms(lines, 1, lines.Line_Count, run.Atm, run.SpG);
   if (!Refinement_Codes_Error()) return;
   const std::string message = Trim_Text(Refinement_Codes_Error_Text());

@@ -120,7 +120,6 @@ void Process_Input(Tessivar_Run_Type& run) {
         (void)orvl::Write_Record(run.Lun, " => Symbol of the space group: " + run.Space_Group_Symbol);
         run.Spgr_Given = true;
         run.Generators_Known = false;
-        orvl::Clear_Spacegroup_Tables_Error();
         std::string gens;
         orvl::Generators_From_HM_Symbol(run.Space_Group_Symbol, gens);
         if (!orvl::Spacegroup_Tables_Error() && !orvl::Trim_Text(gens).empty()) {

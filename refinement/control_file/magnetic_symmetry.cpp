@@ -103,7 +103,6 @@ bool Operator_From_Text(Read_State_Type& read, const Block_Type& b, const std::s
     Content_Error(read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " + refusal);
     return false;
   }
-  orvl::Clear_Symmetry_Error();
   orvl::Read_Sym_Op_Text(text, start, r, t);
   if (!orvl::Symmetry_Error()) return true;
   Content_Error(read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " +
@@ -115,7 +114,6 @@ bool Operator_From_Text(Read_State_Type& read, const Block_Type& b, const std::s
 bool Moment_From_Text(Read_State_Type& read, const Block_Type& b, const std::string& text, orvl::Int_Matrix_3x3& m,
                       float& phase) {
   std::int32_t number = 0;
-  orvl::Clear_Symmetry_Error();
   orvl::Read_MSym_Op_Text(text, m, number);
   if (orvl::Symmetry_Error()) {
     Content_Error(read, " Error in magnetic matrix of phase" + Phase_No(b.phase) + ": " +
@@ -234,7 +232,6 @@ bool Matrix_Line(Read_State_Type& read, orvl::Int_Matrix_3x3& m, float& phase) {
 /// matrix outside the table is reported and gets index 0.
 std::int32_t Matrix_Index(const Messages_Type& messages, const orvl::Int_Matrix_3x3& m) {
   std::int32_t ind = 0;
-  orvl::Clear_Symmetry_Error();
   orvl::Rotation_Indices_In_Reference(m, 1, 36, ind);
   if (orvl::Symmetry_Error()) {
     WRITE_MESSAGE(messages, orvl::Trim_Text(orvl::Symmetry_Error_Text()));

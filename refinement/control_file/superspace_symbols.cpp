@@ -125,7 +125,6 @@ void READ_SUPERSPACE_GROUP(Model_Type& model, Read_State_Type& read_state, std::
                                     [](const std::string& l) { return l.find("Average_SPG") != std::string::npos; });
   if (average != lines.end()) {
     const std::string symbol = orvl::Trim_Text(orvl::Adjust_Left(average->substr(average->find("Average_SPG") + 11)));
-    orvl::Clear_Symmetry_Error();
     orvl::Set_SpaceGroup(symbol, d.Space_Group);
     if (orvl::Symmetry_Error() || d.Space_Group.Multiplicity < 1) {
       pcr::Content_Error(read_state, " Error in the average space group " + symbol + " of phase" + pcr::I3(phase) + ": " +
