@@ -1332,11 +1332,19 @@ std::vector<Digest_Set> Digest_Sets() {
           {"smtbx", "/usr/lib/python3/dist-packages/smtbx/regression/test_data"}};
 }
 
-/// The three readings of every phase of one file, as hexadecimal digests.
+/// The three readings of every phase of one file, as hexadecimal digests. The file is named
+/// from its set's folder, the current one, so that its messages read the same wherever the
+/// set lies.
 std::string File_Digests(const std::filesystem::path& path, const std::string& folder) {
+  struct In_Folder {
+    std::filesystem::path Before = std::filesystem::current_path();
+    explicit In_Folder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~In_Folder() { std::filesystem::current_path(Before); }
+  } in_set(folder);
+  const std::filesystem::path name = std::filesystem::relative(path, folder);
   std::vector<std::string> raw;
   {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(name, std::ios::binary);
     for (std::string line; std::getline(in, line);) raw.push_back(line);
   }
   int32_t blocks = 0;
@@ -1351,14 +1359,14 @@ std::string File_Digests(const std::filesystem::path& path, const std::string& f
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
-    Readn_Set_Crystal_Structure(path.string(), cell, group, atoms, "CIF", phase);
+    Readn_Set_Crystal_Structure(name.string(), cell, group, atoms, "CIF", phase);
     add(Reading_Digest(cell, group, atoms, folder));
     File_Lines_Type held;
-    Load_File_Lines(path.string(), held);
+    Load_File_Lines(name.string(), held);
     Cell_Type cell2;
     Space_Group_Type group2;
     Atom_Site_List_Type atoms2;
-    Readn_Set_Crystal_Structure(path.string(), cell2, group2, atoms2, "CIF", phase, nullptr, &held);
+    Readn_Set_Crystal_Structure(name.string(), cell2, group2, atoms2, "CIF", phase, nullptr, &held);
     add(Reading_Digest(cell2, group2, atoms2, folder));
     Cell_Type cell3;
     Space_Group_Type group3;
