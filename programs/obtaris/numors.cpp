@@ -77,8 +77,34 @@ std::vector<std::string> Command_Words(const std::string& command) {
   return words;
 }
 
-/// Runs the archiver on the compressed file, without a shell, its output discarded, and waits
-/// for it. Returns an empty text on success, else what went wrong.
+/// The most of the archiver's error stream that is kept: its last bytes, where it says why it
+/// stopped.
+constexpr std::size_t Archiver_Words_Kept = 4096;
+
+/// What the archiver wrote on its error stream `fd` until it closed it: the lines that hold
+/// more than blanks of its last Archiver_Words_Kept bytes, after ": " and one from the next
+/// by a blank.
+std::string Archiver_Words(int fd) {
+  std::string text;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > 2 * Archiver_Words_Kept) text.erase(0, text.size() - Archiver_Words_Kept);
+  }
+  if (text.size() > Archiver_Words_Kept) text.erase(0, text.size() - Archiver_Words_Kept);
+  std::string words;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (const std::string said = orvl::Trim_Text(line); !said.empty()) words += (words.empty() ? ": " : " ") + said;
+  return words;
+}
+
+/// Runs the archiver on the compressed file, without a shell, its output discarded and its
+/// error stream taken through a pipe, and waits for it. Returns an empty text on success, else
+/// what went wrong, with the archiver's own words on why.
 std::string Run_Archiver(const std::string& command, const std::string& compressed) {
   std::vector<std::string> words = Command_Words(command);
   if (words.empty()) return "The archiver command is empty";
@@ -86,14 +112,22 @@ std::string Run_Archiver(const std::string& command, const std::string& compress
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  int ends[2] = {-1, -1};
+  const bool piped = ::pipe2(ends, O_CLOEXEC) == 0;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (piped)
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  if (piped) ::close(ends[1]);
+  const std::string said = piped && rc == 0 ? Archiver_Words(ends[0]) : std::string();
+  if (piped) ::close(ends[0]);
   if (rc != 0) {
     if (rc == ENOENT)
       return "The archiver program " + words.front() +
@@ -109,7 +143,7 @@ std::string Run_Archiver(const std::string& command, const std::string& compress
            " was not found: install it (Debian package p7zip-full) to read compressed numors";
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return "The archiver failed to extract " + compressed + " (exit status " +
-           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")" + said;
   return "";
 }
 

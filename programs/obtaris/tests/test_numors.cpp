@@ -150,6 +150,23 @@ TEST_F(Numor_Walk, A_Missing_Or_Failing_Archiver_Is_Reported) {
   EXPECT_EQ(Working_Files(), std::vector<std::string>{});
 }
 
+TEST_F(Numor_Walk, An_Archiver_That_Fails_Is_Reported_With_Its_Own_Words_On_Why) {
+  Compress_Only(data / "001003");
+  // An archiver that could not write the copy: the disk full under it.
+  // Its name short: the command holds at most 80 characters.
+  const fs::path archiver = fs::temp_directory_path() / ("obtaris_archiver_" + std::to_string(::getpid()));
+  std::ofstream(archiver) << "#!/bin/sh\necho 'Extracting archive'\necho >&2\necho 'System ERROR:' >&2\n"
+                             "echo 'errno=28 : No space left on device' >&2\nexit 2\n";
+  fs::permissions(archiver, fs::perms::owner_all);
+  obtaris::Set_Archiver_Command(t.run, archiver.string() + " e -y");
+  ASSERT_TRUE(Read("-ins belsk -num 1003"));
+  EXPECT_EQ(t.run.N_Numors, 0);
+  EXPECT_TRUE(t.Shows("The archiver failed to extract " + (data / "001003").string() +
+                      ".Z (exit status 2): System ERROR: errno=28 : No space left on device"))
+      << t.screen.str();
+  fs::remove(archiver);
+}
+
 TEST(Archiver_Command, Default_And_Given) {
   obtaris::Obtaris_Run_Type run;
   EXPECT_EQ(run.Archiver_Command, "7z e -y");
