@@ -1,8 +1,8 @@
-# The declaration of the peak shapes holds its guard: a copy of model_kinds.hpp with an
+# The declaration of the peak shapes holds its guard: a copy of peak_shape_kinds.hpp with an
 # enumerator typed in after the list, or before it, on the line that declares Peak_Shape must
 # stop the build with the guard's message, while the header as it stands compiles.
 # cmake -DCXX=<compiler> -DROOT=<source root> -DWORK=<scratch folder> -P planted_peak_shape_check.cmake
-set(header ${ROOT}/refinement/dims/model_kinds.hpp)
+set(header ${ROOT}/refinement/dims/peak_shape_kinds.hpp)
 file(READ ${header} text)
 set(line "KS_PEAK_SHAPE_ENUMERATION(KS_PEAK_SHAPE_ENUMERATORS(KS_PEAK_SHAPE_ENUMERATOR));")
 string(FIND "${text}" "${line}" at)
@@ -15,13 +15,13 @@ set(declared_before "KS_PEAK_SHAPE_ENUMERATION(Planted = 13, KS_PEAK_SHAPE_ENUME
 foreach(case plain after before)
   set(dir ${WORK}/${case})
   string(REPLACE "${line}" "${declared_${case}}" planted "${text}")
-  file(WRITE ${dir}/refinement/dims/model_kinds.hpp "${planted}")
-  file(WRITE ${dir}/unit.cpp "#include \"refinement/dims/model_kinds.hpp\"\n")
+  file(WRITE ${dir}/refinement/dims/peak_shape_kinds.hpp "${planted}")
+  file(WRITE ${dir}/unit.cpp "#include \"refinement/dims/peak_shape_kinds.hpp\"\n")
   execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -I${dir} -I${ROOT} ${dir}/unit.cpp
                   RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_QUIET)
   if(case STREQUAL plain)
     if(NOT status EQUAL 0)
-      message(FATAL_ERROR "model_kinds.hpp as it stands does not compile:\n${errors}")
+      message(FATAL_ERROR "peak_shape_kinds.hpp as it stands does not compile:\n${errors}")
     endif()
   elseif(status EQUAL 0)
     message(FATAL_ERROR "an enumerator planted ${case} the list builds: ${declared_${case}}")

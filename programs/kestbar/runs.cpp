@@ -10,7 +10,7 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/toolbar.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "kit/program_messages.hpp"
 #include "library/text/text_lines.hpp"
 

@@ -13,7 +13,7 @@
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/run_record.hpp"
 

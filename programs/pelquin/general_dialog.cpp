@@ -11,8 +11,8 @@
 #include "library/text/fixed_text.hpp"
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace pelquin {

@@ -13,7 +13,8 @@
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace pelquin {

@@ -19,7 +19,8 @@
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/shape_choices.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 
 namespace pelquin {
 

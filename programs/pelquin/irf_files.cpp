@@ -13,7 +13,8 @@
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/shape_choices.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace pelquin {

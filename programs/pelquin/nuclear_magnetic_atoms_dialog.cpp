@@ -16,7 +16,7 @@
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace pelquin {

@@ -13,9 +13,12 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 

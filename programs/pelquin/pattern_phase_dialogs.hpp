@@ -13,7 +13,7 @@
 
 #include "kit/resources.hpp"
 #include "programs/pelquin/pelquin.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 
 namespace pelquin {
 

@@ -13,10 +13,10 @@
 #include "programs/pelquin/model/model_operations.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace pelquin {

@@ -13,7 +13,7 @@
 #include "programs/pelquin/phase_atoms.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
 #include "kit/program_messages.hpp"

@@ -17,9 +17,13 @@
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
 #include "programs/pelquin/shape_choices.hpp"
+#include "refinement/dims/code_number.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
 
 namespace pelquin {

@@ -21,7 +21,7 @@
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_limits.hpp"
 #include "refinement/dims/run_record.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 
 namespace pelquin {
 

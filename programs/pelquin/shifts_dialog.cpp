@@ -14,9 +14,10 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/model_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/run_record.hpp"
 

@@ -20,9 +20,12 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/pattern_phase_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 

@@ -13,8 +13,8 @@
 #include "library/math/general_maths.hpp"
 #include "library/math/parallel_team.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/messages/messages.hpp"
 

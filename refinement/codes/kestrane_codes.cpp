@@ -14,7 +14,7 @@
 #include "refinement/codes/code_tables_internal.hpp"
 #include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/release_limits.hpp"

@@ -6,9 +6,10 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 
 namespace ks {

@@ -12,10 +12,11 @@
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/run_limits.hpp"
 
 namespace ks {

@@ -15,7 +15,7 @@
 #include "refinement/control_file/pcr_lines.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/release_limits.hpp"

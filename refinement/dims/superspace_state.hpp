@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/superspace/superspace_groups.hpp"

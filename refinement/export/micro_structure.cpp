@@ -13,7 +13,7 @@
 #include "library/math/general_maths.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/release_limits.hpp"

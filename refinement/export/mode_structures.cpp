@@ -29,6 +29,7 @@
 #include "refinement/export/viewer_file_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 
@@ -253,7 +254,7 @@ void Single_Modes(Context& c) {
     orvl::Write_Record(Out_Unit, Column_Heading);
     const Partial_Type p = Partial_Structure(c, si == 1, [i](const V_Mode_Line_Type& v) { return v.Nm == i; });
     orvl::Write_Record(Out_Unit, "");
-    if (si < 0) continue;
+    if (!Writes_Single_Mode_Viewer(d, i)) continue;
     std::vector<std::string> vtl;
     Viewer_Head(c, vtl, orvl::Fortran_Write("(a,i3,a,a,a,f10.5)", "!Title: Structure corresponding to the single mode #",
                                             i, " with amplitude ", name, " :", A));

@@ -13,7 +13,7 @@
 #include "refinement/dims/agreement_items.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflection_columns.hpp"

@@ -17,7 +17,11 @@
 #include "refinement/dims/export_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/profile_work.hpp"
@@ -203,7 +207,7 @@ std::pair<std::int64_t, std::int64_t> Range_Of(const Limits_Type& limits, const 
 
 }  // namespace
 
-std::string Spr_File_Name(Model_Type& model, std::int32_t n) {
+std::string Spr_File_Name(const Model_Type& model, std::int32_t n) {
   const auto base = [&model](std::int32_t m) {
     const std::string given = orvl::Trim_Text(model.Pattern_Data_Set(m).SPR_File);
     return given.empty() ? orvl::Trim_Text(model.JOB_CODE) : given;

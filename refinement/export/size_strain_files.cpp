@@ -22,7 +22,7 @@
 #include "refinement/dims/export_state.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"

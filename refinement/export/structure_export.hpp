@@ -44,7 +44,7 @@ void WRITE_EDMA_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Typ
 /// The name of the CIF file of the refined model that the final output writes for pattern
 /// `pattern`: the job code (or, with Rpa -4 or -5, the pattern's data-file code), with
 /// "_" and the pattern number when the run has several patterns (not for Cry /= 0).
-std::string FINAL_CIF_NAME(Model_Type& model, Main_State_Type& main_state, std::int32_t pattern);
+std::string FINAL_CIF_NAME(const Model_Type& model, const Main_State_Type& main_state, std::int32_t pattern);
 /// The VESTA file of the run, <code>.vesta, importing the CIF file of the current pattern
 /// `pattern` and its density grid; with a mode text and a phase, <code><phase>.vesta of a
 /// magnetic phase, importing its magnetic CIF file. Bonds, polyhedra and the box come from
@@ -87,7 +87,7 @@ void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_
 /// The profile-decomposition file (.spr) that WRITE_SPR writes for pattern n: the name the
 /// control file gives it, or the job code. A second pattern of the run whose name is the
 /// same as that of an earlier one gets "_n" after it, so that no file replaces another.
-std::string Spr_File_Name(Model_Type& model, std::int32_t n);
+std::string Spr_File_Name(const Model_Type& model, std::int32_t n);
 void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
                const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages,
                Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points);

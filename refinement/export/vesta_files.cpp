@@ -18,9 +18,10 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/export_state.hpp"
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/export/export_file.hpp"
 #include "refinement/export/export_support.hpp"
@@ -34,7 +35,7 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 constexpr std::size_t Text_Length = 80;
 
-std::string Code(Model_Type& model, Main_State_Type& main_state) { return orvl::Trim_Text(CODEFIL(model, main_state, 0)); }
+std::string Code(const Model_Type& model, const Main_State_Type& main_state) { return orvl::Trim_Text(CODEFIL(model, main_state, 0)); }
 
 /// The file name that a VESTA file gives for a file written beside it: VESTA looks for it
 /// in the folder of the VESTA file, so any folder of the job code is left out.
@@ -144,7 +145,7 @@ void Write_File(const Messages_Type& messages, Export_State_Type& export_state, 
 
 }  // namespace
 
-std::string FINAL_CIF_NAME(Model_Type& model, Main_State_Type& main_state, std::int32_t pattern) {
+std::string FINAL_CIF_NAME(const Model_Type& model, const Main_State_Type& main_state, std::int32_t pattern) {
   const std::string code = Code(model, main_state);
   if (model.RUN_ITEMS.Cry != Run_Job::Profile) return code + ".cif";
   const std::string base = Names_Structure_Files_By_Data(model.RUN_ITEMS.Rpa) ? orvl::Trim_Text(CODEFIL(model, main_state, pattern)) : code;

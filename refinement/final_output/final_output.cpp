@@ -29,6 +29,7 @@
 #include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/results/atom_masses.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
@@ -351,13 +352,12 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   observed.Keep(p);  // the simulated counts are the observed pattern of the files only
   WRITE_SIMULATED_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Main, p);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
-  if (run.Messages.SEQ_SAVE_XY && run.Messages.SEQ_MODE > 0)
+  if (Writes_Calculated_Pattern({run.Model, run.Main, run.Messages, p, 0}))
     WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, run.Final_Output.PLOT_YMAX(p));
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   if (p == 1)
     for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
-      const Fourier_Form fou = Form_Of(it.Fou);
-      if (Gives_Flipping_Ratios(run.Model.RUN_ITEMS.itypd) && (fou == Fourier_Form::Density || fou == Fourier_Form::Maximum_Entropy)) {
+      if (Writes_Density_Files({run.Model, run.Main, run.Messages, p, ph})) {
         WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
         GEN_FOURIER_DENSITY(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages,
                             run.Structure_Factors, run.Export, run.Main, 1, ph, Atoms_Before(run.Model, ph),
@@ -381,9 +381,7 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   WRITE_PATTERN_FILES(run, p, nkv, nref, run.Final_Output.PLOT_YMIN(p), run.Final_Output.PLOT_YMAX(p));
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
-    const auto& phi = run.Model.Phase_Data_Set(ph).Items;
-    const Reflection_List irf = run.Model.Phase_Pattern_Data(ph, p).Items.Irf;
-    if (phi.Isy != Symmetry_Input::Symbol && (irf == Reflection_List::Generated || (Is_Negative_List(irf) && irf != Reflection_List::Integrated_Partial))) {
+    if (Writes_Generated_Listings({run.Model, run.Main, run.Messages, p, ph})) {
       WRITE_MSTF(run.Model, run.Reflections, run.Read, run.Main, p, nref, ph);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
     }
@@ -470,24 +468,21 @@ void EXPUT(Run_Type& run, std::int32_t) {
   LIST_CORRELATIONS(run.Limits, run.Model, run.Lsq, run.Codes);
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Refined(run.Model, p)) continue;
-    if (run.Model.Pattern_Data_Set(p).Items.Ipr == Intensity_Output::Profile_File_Job && run.Model.RUN_ITEMS.Cry == Run_Job::Profile)
+    if (Writes_Profile_Decomposition({run.Model, run.Main, run.Messages, p, 0}))
       WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, p, run.Model.Pattern_Data_Set(p).Items.NPTS);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     Add_Pattern_Background(run.Limits, run.Model, run.Patterns, run.Final_Output, p, observed);
   }
   bool tof_file = false;
-  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
-    const auto& it = run.Model.Pattern_Data_Set(p).Items;
-    if (!Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight) tof_file = true;
-  }
+  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p)
+    if (Writes_Tof_Resolution_Table({run.Model, run.Main, run.Messages, p, 0})) tof_file = true;
   if (tof_file) WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 0, 0);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   std::int32_t current = 1;
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Refined(run.Model, p)) continue;
     current = p;
-    const auto& it = run.Model.Pattern_Data_Set(p).Items;
-    if (!Pattern_Pass(run, p, !Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight, observed)) break;
+    if (!Pattern_Pass(run, p, Writes_Tof_Resolution_Table({run.Model, run.Main, run.Messages, p, 0}), observed)) break;
   }
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   Close_Output_Unit(run.Messages, Fourier_Unit);

@@ -9,9 +9,12 @@
 
 #include "refinement/dims/final_output_state.hpp"
 #include "refinement/dims/main_state.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/patterns.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/reflections.hpp"

@@ -16,7 +16,7 @@
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/release_limits.hpp"

@@ -17,7 +17,7 @@
 #include "refinement/dims/export_state.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
@@ -25,6 +25,7 @@
 #include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/final_output/structure_exports.hpp"
 
 namespace ks {
@@ -97,15 +98,17 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   const auto& it = d.Items;
   const Phase_Kind model = Model_Of(it.Jbt);
   const std::int32_t b = First_Atom_Offset(run.Model, ph);
-  const bool nuclear_magnetic = Nuclear_Magnetic_Phase(run.Model, ph);
-  if (it.Superspace == 1) {
-    GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info).value_or(std::array<std::int32_t, 3>{1, 1, 1}));
-  } else if ((Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic) && it.Nvk <= 2 && !nuclear_magnetic) {
-    GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info));
-  } else if (nuclear_magnetic) {
-    WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, pattern, "p", ph);
-    if (run.Export.Export_Error) return;
-    WRITE_MCIF(run, Magnetic_Cif_File_Name(run.Model, ph), ph, 1);
+  const Output_Place_Type at{run.Model, run.Main, run.Messages, pattern, ph};
+  if (Writes_Magnetic_Cif(at)) {
+    if (it.Superspace == 1) {
+      GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info).value_or(std::array<std::int32_t, 3>{1, 1, 1}));
+    } else if (Writes_Phase_Vesta(at)) {
+      WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, pattern, "p", ph);
+      if (run.Export.Export_Error) return;
+      WRITE_MCIF(run, Magnetic_Cif_File_Name(run.Model, ph), ph, 1);
+    } else {
+      GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info));
+    }
   }
   // A magnetic CIF writer that is not built yet has said so: the refined model stands, and
   // the phase's other files do not wait for the missing one.

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 
 namespace ks {
 

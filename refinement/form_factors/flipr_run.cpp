@@ -14,7 +14,7 @@
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/profile_work.hpp"

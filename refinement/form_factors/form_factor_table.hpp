@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
 
 namespace ks {

@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/patterns.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/structure_factors_state.hpp"

@@ -17,13 +17,16 @@
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/rigid_bodies_state.hpp"
 #include "refinement/dims/run_limits.hpp"
 #include "refinement/dims/writer_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 #include "refinement/global_search/global_search.hpp"
 #include "refinement/global_search/search_items.hpp"
@@ -283,7 +286,8 @@ std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Ls
 
 void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages,
                    Writer_State_Type& writer, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern) {
-  const std::int32_t last = std::min(Kept_Ranks(model, messages, rigid_bodies, true), Most_Configuration_Files);
+  (void)Kept_Ranks(model, messages, rigid_bodies, true);  // says so when Nsolu is above what is kept
+  const std::int32_t last = Kept_Configuration_Files(model);
   if (last < 1) return;
   // Every file is checked before the first is written: none is left half done.
   for (const std::string& refusal : {Unwritable_Multiplier(model), Unwritable_Phase(model)})

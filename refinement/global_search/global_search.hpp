@@ -116,9 +116,6 @@ void DRAW_RANDOM_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t patt
 /// kept values (8F9.4), Nre / 8 + 1 pairs.
 std::vector<std::string> Kept_Parameter_Lines(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t rank);
 
-/// The highest rank of a kept configuration that has a file (one digit in the file name).
-inline constexpr std::int32_t Most_Configuration_Files = 9;
-
 /// Writes each kept configuration k = min(Nsolu, 9) .. 1 as control-file phase blocks to
 /// <code>.so<k> (ranks that hold no configuration are skipped); the model's atoms end at
 /// rank 1. A multiplier whose code word would not read back (|m| >= 10), or a phase whose

@@ -21,7 +21,10 @@
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/model_items.hpp"
@@ -37,6 +40,7 @@
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/global_search/annealing.hpp"
 #include "refinement/global_search/global_search.hpp"
 #include "refinement/global_search/search_items.hpp"
@@ -113,14 +117,15 @@ void Check_Settings(Model_Type& model, Lsq_Work_Type& lsq, const Messages_Type& 
 // Files and listings
 // ---------------------------------------------------------------------------------------
 
-void Open_Run_Files(Model_Type& model, const Messages_Type& messages, std::int32_t pattern) {
+void Open_Run_Files(const Output_Place_Type& at) {
   const auto open = [&](int unit, const std::string& name) {
     if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) != orvl::Iostat_OK)
-      Fatal_Stop(messages, " => Error opening the annealing file " + name + Unit_Failure_Reason_Text());
+      Fatal_Stop(at.Messages, " => Error opening the annealing file " + name + Unit_Failure_Reason_Text());
   };
-  if (model.Pattern_Data_Set(pattern).Items.Ls2 == Cycle_Output::Annealing_Frames) open(SA_FRAME_UNIT, Annealing_Frames_File_Name(model));
-  open(SA_LOG_UNIT, Annealing_Log_File_Name(model));
-  open(SA_CONFIG_UNIT, Annealing_Configurations_File_Name(model));
+  if (Writes_Annealing_Frames(at)) open(SA_FRAME_UNIT, Annealing_Frames_File_Name(at.Model));
+  if (!Writes_Annealing_Logs(at)) return;
+  open(SA_LOG_UNIT, Annealing_Log_File_Name(at.Model));
+  open(SA_CONFIG_UNIT, Annealing_Configurations_File_Name(at.Model));
   const std::string head = "! Simulated Anneling Run from Kestrane";
   Unit_Line(SA_LOG_UNIT, "(a)", head);
   Unit_Line(SA_CONFIG_UNIT, "(a)", head);
@@ -159,7 +164,8 @@ void Write_Phase_Headers(Model_Type& model_record, const Lsq_Work_Type& lsq, con
   }
   if (orvl::Unit_Is_Connected(SA_CONFIG_UNIT))
     (void)orvl::Unit_Write(SA_CONFIG_UNIT, "(a,46(2x,a8))", "! NT    Temp   R-optimum", names);
-  if (model_record.Pattern_Data_Set(r.Pattern).Items.Ls2 != Cycle_Output::Annealing_Frames || !orvl::Unit_Is_Connected(SA_FRAME_UNIT)) return;
+  // The frames file is open when the run asks for it (Open_Run_Files).
+  if (!orvl::Unit_Is_Connected(SA_FRAME_UNIT)) return;
   const int u = SA_FRAME_UNIT;
   const Run_Items_Type& it = model_record.RUN_ITEMS;
   (void)orvl::Unit_Write(u, "(a)", "   Kestrane Simulated Annealing for: " + orvl::Trim_Text(it.Title));
@@ -208,18 +214,18 @@ void Write_Frame(const Model_Type& model, Rigid_Bodies_State_Type& rb, const Pha
 
 /// The viewer output after a cycle, by the phase kind and Ls2.
 void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
-  const Cycle_Output ls2 = run.Model.Pattern_Data_Set(r.Pattern).Items.Ls2;
+  const Output_Place_Type at{run.Model, run.Main, run.Messages, r.Pattern, r.Phase};
   const Phase_Kind model = Model_Of(run.Model.Phase_Data_Set(r.Phase).Items.Jbt);
   const bool crystal = model == Phase_Kind::Crystal || model == Phase_Kind::Rigid_Body;
   const bool modes = model == Phase_Kind::Symmetry_Modes;
-  if (ls2 == Cycle_Output::Annealing_Frames) {
+  if (Writes_Annealing_Frames(at)) {
     if (!orvl::Unit_Is_Connected(SA_FRAME_UNIT)) return;
     if (crystal) Write_Frame(run.Model, run.Rigid_Bodies, r);
     else if (Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic)
       WRITE_SA_MAG_STRUCTURE(run.Model, run.Rigid_Bodies, r.Phase, r.Offset, SA_FRAME_UNIT);
     return;
   }
-  if (!Shows_Annealing_Viewer(ls2)) return;
+  if (!Writes_Annealing_Viewer(at)) return;
   std::int32_t mode = 0;
   if (crystal) mode = 0;
   else if (Is_Magnetic_Only(model)) mode = -1;
@@ -641,7 +647,7 @@ void SIMULATED_ANNEALING(Run_Type& run, std::int32_t pattern, std::int32_t nre) 
   SET_RANDOM_SEED(model.RUN_ITEMS.Seed_Random);
   const bool grouped = Has_Profile_Intensity_File(model.Pattern_Data_Set(pattern).Items.Ipr);
   a.Cost_Label = grouped ? "<Rp-Factor(y)> " : "<R-factor(F2)> ";
-  Open_Run_Files(run.Model, run.Messages, pattern);
+  Open_Run_Files({run.Model, run.Main, run.Messages, pattern, 0});
   std::int32_t offset = 0;
   std::vector<float> steps;
   for (std::int32_t ph = 1; ph <= std::clamp(model.NPHASE, 0, NPHT); ++ph) {

@@ -8,9 +8,10 @@
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/reflection_columns.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 
 namespace ks {
 namespace {

@@ -8,7 +8,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/reflections.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/reflections.hpp"
 
 namespace ks::intensity_detail {

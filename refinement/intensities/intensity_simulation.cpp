@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "refinement/dims/intensities_state.hpp"
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/release_limits.hpp"

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/intensities/integrated_intensities.hpp"
 

@@ -18,7 +18,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"

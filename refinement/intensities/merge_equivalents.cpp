@@ -18,7 +18,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/intensities_state.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"

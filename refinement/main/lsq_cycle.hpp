@@ -9,10 +9,10 @@
 
 #include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/messages/messages.hpp"
 

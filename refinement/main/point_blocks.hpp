@@ -41,7 +41,7 @@
 #include "library/math/parallel_team.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/dims/cycle_phase_times.hpp"

@@ -10,7 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/run_fwd.hpp"
 
 namespace ks {

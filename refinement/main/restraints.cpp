@@ -16,7 +16,7 @@
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/main/lsq_cycle.hpp"

@@ -21,7 +21,7 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/release_limits.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/final_output/final_output.hpp"
@@ -84,29 +84,6 @@ std::size_t Name_Limit(const std::string& path) {
   return most > 0 ? static_cast<std::size_t>(most) : 255;
 }
 
-/// The files named after the job or its data that the run writes once its control file is
-/// written: the profile file of each pattern, the viewer file of each phase that has one, the
-/// structure files and the profile CIFs; the control file, the .new file and the listings
-/// have names of the job's length.
-std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& main_state) {
-  std::vector<std::string> names;
-  const std::int32_t patterns = std::clamp(model.NPATTERNS, 0, NPATT);
-  for (std::int32_t p = 1; p <= patterns; ++p) {
-    const Profile_File prf = model.Pattern_Data_Set(p).Items.Prf;
-    if (Writes_Profile_File(prf))
-      names.push_back(prf == Profile_File::Grace ? Grace_File_Name(model, p) : Profile_File_Name(model, main_state, p));
-  }
-  for (std::int32_t ph = 1; ph <= model.NPHASE; ++ph) {
-    const auto& it = model.Phase_Data_Set(ph).Items;
-    if (!Writes_Structure_Plot(it.Jvi) && !Is_Profile_Matching(Model_Of(it.Jbt))) names.push_back(Viewer_File_Name(model, ph));
-  }
-  if (Writes_Structure_Files(model.RUN_ITEMS.Rpa)) {
-    const std::vector<std::string> cifs = Final_Cif_Names(model, main_state);
-    names.insert(names.end(), cifs.begin(), cifs.end());
-  }
-  return names;
-}
-
 /// Stops the run with `text` and nothing written: the listings, begun but not yet put in
 /// place, are dropped, so that the last run's stay as they were.
 [[noreturn]] void Refuse_Run(const Messages_Type& messages, const std::string& text) {
@@ -120,7 +97,7 @@ std::vector<std::string> Result_File_Names(Model_Type& model, Main_State_Type& m
 /// name longer than a file name may be, or any file it writes cannot take an output (a
 /// folder, a FIFO that no program reads): the control file and the files of the last run are
 /// then left as they were. A FIFO that a program reads is held for `holds`.
-void Check_Result_File_Names(Model_Type& model, Messages_Type& messages, Main_State_Type& main_state,
+void Check_Result_File_Names(const Model_Type& model, Messages_Type& messages, const Main_State_Type& main_state,
                              orvl::Output_Holds_Type& holds) {
   if (const std::string refused = Run_Files_Refusal(model, main_state, messages); !refused.empty()) {
     // A log that is one of the inputs is dropped, not put in place: the screen says why.
@@ -130,22 +107,21 @@ void Check_Result_File_Names(Model_Type& model, Messages_Type& messages, Main_St
     }
     Refuse_Run(messages, " => " + refused);
   }
-  const std::vector<std::string> results = Result_File_Names(model, main_state);
-  for (const std::string& name : results) {
+  const std::vector<Run_Output_Type> written = Run_Output_Files(model, main_state, messages);
+  for (const Run_Output_Type& output : written) {
+    const std::string& name = output.Name;
     const std::size_t length = std::filesystem::path(name).filename().string().size(), most = Name_Limit(name);
     if (length > most)
       Refuse_Run(messages, "The name of the file " + name + " that the run would write has " + std::to_string(length) +
                                " characters, more than the " + std::to_string(most) +
                                " a file name may have: give the job a shorter name");
   }
-  // Every file the run writes, the results above among them; the files the run has open
-  // already (its listings, the log, the control file) were looked at when they were opened.
-  std::vector<std::string> written = results;
-  for (const Run_Output_Type& output : Run_Output_Files(model, main_state, messages))
-    if (std::find(written.begin(), written.end(), output.Name) == written.end()) written.push_back(output.Name);
-  for (const std::string& name : written) {
+  // The files the run has open already (its listings, the log, the control file) were
+  // looked at when they were opened.
+  for (const Run_Output_Type& output : written) {
     std::string refused;
-    if (orvl::Unit_Of_File(name) < 0 && !orvl::Check_Output_File(name, holds, refused)) Refuse_Run(messages, " => " + refused);
+    if (orvl::Unit_Of_File(output.Name) < 0 && !orvl::Check_Output_File(output.Name, holds, refused))
+      Refuse_Run(messages, " => " + refused);
   }
 }
 

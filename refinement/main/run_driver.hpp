@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/run_fwd.hpp"
 
 namespace ks {

@@ -13,7 +13,8 @@
 
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/pattern_input/pattern_input_internal.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
 #include "refinement/dims/pattern_input_state.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/run_limits.hpp"

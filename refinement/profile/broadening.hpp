@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/run_limits.hpp"
 #include "refinement/profile/profile_settings.hpp"

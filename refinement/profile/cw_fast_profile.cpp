@@ -3,7 +3,8 @@
 #include "refinement/profile/cw_fast_profile.hpp"
 
 #include "library/numerics/axial_divergence.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/profile/cw_profile_internal.hpp"
 #include "refinement/profile/profile_listing.hpp"

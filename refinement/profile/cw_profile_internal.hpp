@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/pair_partition/pair_partition.hpp"
 #include "refinement/profile/cw_profile.hpp"

@@ -11,7 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/profile/cw_fast_profile.hpp"
 #include "refinement/profile/cw_profile_internal.hpp"
 #include "refinement/profile/profile_listing.hpp"

@@ -8,7 +8,7 @@
 
 #include "library/math/general_maths.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/profile/profile_store.hpp"
 

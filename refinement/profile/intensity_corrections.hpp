@@ -10,7 +10,7 @@
 
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/profile_state.hpp"
 #include "refinement/dims/profile_work.hpp"

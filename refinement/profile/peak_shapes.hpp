@@ -15,9 +15,11 @@
 #include <span>
 #include <vector>
 
+#include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/numerical_profile.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflections.hpp"
 

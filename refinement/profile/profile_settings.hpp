@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "library/metrics/cell_metrics.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 
 namespace ks {

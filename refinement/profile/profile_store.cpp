@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/profile_state.hpp"
 #include "refinement/dims/release_limits.hpp"

@@ -21,7 +21,7 @@
 #include <span>
 #include <vector>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/resolution_data.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/pair_partition/pair_partition.hpp"

@@ -17,7 +17,10 @@
 #include "library/text/file_units.hpp"
 #include "refinement/background/background.hpp"
 #include "refinement/dims/agreement_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
 

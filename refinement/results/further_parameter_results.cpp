@@ -14,7 +14,7 @@
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/results_state.hpp"

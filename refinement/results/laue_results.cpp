@@ -8,7 +8,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/results/global_sections.hpp"
 #include "refinement/run_files/run_files.hpp"

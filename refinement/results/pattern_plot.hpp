@@ -11,7 +11,7 @@
 
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/reflections.hpp"

@@ -11,7 +11,12 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/job_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/reflection_columns.hpp"
 #include "refinement/dims/release_limits.hpp"
@@ -20,6 +25,7 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/results/pattern_plot.hpp"
 
 namespace ks {
@@ -255,7 +261,7 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
   const std::int32_t p = pattern;
   const auto& it = run.Model.Pattern_Data_Set(p).Items;
   if (run.Messages.SEQ_MODE == 1 && run.Messages.SEQ_SAVE_XY) WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, ymax);
-  if (Writes_Profile_File(it.Prf) && !run.Model.INTEGRATED_DATA(p)) {
+  if (Writes_Profile_Files({run.Model, run.Main, run.Messages, p, 0})) {
     // The layouts of their own write their files; the others (and codes without a layout)
     // open the .prf file, write the layout of 1, 2 or 3 in it and close it.
     const auto prf_file = [&](auto write) {

@@ -4,7 +4,11 @@
 // domain fractions and extinction of integrated data), the summary and its records, the
 // phase-dependent shifts, then the orientation and broadening sections.
 #include "refinement/results/profile_listings.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/run_files/run_files.hpp"

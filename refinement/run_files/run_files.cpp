@@ -252,6 +252,11 @@ std::string& CODEFIL(Model_Type& model, Main_State_Type& main_state, std::int32_
   return model.Pattern_Data_Set(n).Data_File;
 }
 
+std::string CODEFIL(const Model_Type& model, const Main_State_Type&, std::int32_t n) {
+  if (n == 0) return model.JOB_CODE;
+  return Pattern_In_Table(n) ? model.Pattern_Data_Set(n).Data_File : std::string();
+}
+
 std::string& DATA_FILE_EXT(Model_Type& model, Main_State_Type& main_state, std::int32_t n) {
   if (!Pattern_In_Table(n)) return main_state.No_Ext = "";
   return model.Pattern_Data_Set(n).Data_File_Ext;
@@ -260,6 +265,10 @@ std::string& DATA_FILE_EXT(Model_Type& model, Main_State_Type& main_state, std::
 std::string& RESOLUTION_FILE(Model_Type& model, Main_State_Type& main_state, std::int32_t n) {
   if (!Pattern_In_Table(n)) return main_state.No_Name = "";
   return model.Pattern_Data_Set(n).Resolution_File;
+}
+
+std::string RESOLUTION_FILE(const Model_Type& model, const Main_State_Type&, std::int32_t n) {
+  return Pattern_In_Table(n) ? model.Pattern_Data_Set(n).Resolution_File : std::string();
 }
 
 std::optional<std::string> Existing_File_Name(std::string_view given) {

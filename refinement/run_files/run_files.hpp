@@ -22,10 +22,15 @@ namespace ks {
 /// Entry n of the run's file codes: n = 0 the job code, n = 1 to NPATT the name of the data
 /// file of pattern n without its extension (held in the parameter store).
 std::string& CODEFIL(Model_Type& model, Main_State_Type& main_state, std::int32_t n);
+/// Entry n of the run's file codes, to read: "" for a pattern outside the table.
+std::string CODEFIL(const Model_Type& model, const Main_State_Type& main_state, std::int32_t n);
 /// Extension of the data file of pattern n (1 to NPATT), with its point, or blank.
 std::string& DATA_FILE_EXT(Model_Type& model, Main_State_Type& main_state, std::int32_t n);
 /// Full name of the instrumental resolution file of pattern n (1 to NPATT).
 std::string& RESOLUTION_FILE(Model_Type& model, Main_State_Type& main_state, std::int32_t n);
+/// Full name of the instrumental resolution file of pattern n, to read: "" for a pattern
+/// outside the table.
+std::string RESOLUTION_FILE(const Model_Type& model, const Main_State_Type& main_state, std::int32_t n);
 
 /// The names of the result files named after the job, built here alone: by their writers and
 /// by the run driver, which checks them before the run replaces anything.
@@ -118,6 +123,36 @@ inline constexpr int Rpa_Unit = 2;
 inline constexpr int Out_Unit = 7;
 inline constexpr int Sum_Unit = 8;
 
+/// The option codes of the opener by the file they name, for callers that name a file
+/// rather than pass the code through.
+enum class Run_File_Code : std::int32_t {
+  Control = 1,
+  Listings = 2,
+  Symmetry = 3,
+  Record = 4,
+  Data = 5,
+  Reflection_Input = 6,
+  Fourier = 7,
+  Reflections = 8,
+  Saved_Reflections = 9,
+  Phase_Reflections_Out = 10,
+  Profile = 11,
+  Background = 12,
+  Resolution = 13,
+  Simulated_Pattern = 14,
+  Structure_Plot = 15,
+  New_Control = 16,
+  Fourier_Program_Input = 17,
+  Atoms = 18,
+  Phase_Reflections = 19,
+  Numerical_Profile = 20,
+  Correction = 21,
+  Grouped_Intensities = 22,
+  Microstructure = 24,
+  Flipping_Reflections = 25,
+  Flipping_Instructions = 26,
+};
+
 /// Opens the run file of option code `nopf` for pattern `n` and phase `k` (a signed
 /// selector for code 11); `alternative` selects the alternative file of code 7. On
 /// return CURRENT_UNIT is connected to CURRENT_FILE_NAME, or PCR_Error is set with the
@@ -132,6 +167,12 @@ void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_Stat
 /// names the pattern reader gives), 1000 and the illegal codes have none.
 std::vector<std::string> Option_File_Names(const Model_Type& model, const Main_State_Type& main_state, std::int32_t nopf,
                                            std::int32_t n, std::int32_t k, bool alternative = false);
+
+/// The names of the file `code` for pattern `n` and phase `k`, as Option_File_Names above.
+inline std::vector<std::string> Option_File_Names(const Model_Type& model, const Main_State_Type& main_state, Run_File_Code code,
+                                                  std::int32_t n, std::int32_t k) {
+  return Option_File_Names(model, main_state, static_cast<std::int32_t>(code), n, k);
+}
 
 /// The reflection file of phase k in pattern n that code 10 writes: named after the job, or
 /// after "hkl_out" when `hkl_out` (the phase's reflections came from a file of another name).

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 
 namespace ks {
 

@@ -13,7 +13,7 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_limits.hpp"

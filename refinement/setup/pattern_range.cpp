@@ -5,7 +5,8 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/setup/pattern_range.hpp"
 #include "refinement/setup/run_listing_lines.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "library/reflections/hkl_utilities.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/run_fwd.hpp"
 
 namespace ks {

@@ -13,7 +13,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/patterns.hpp"
 #include "refinement/dims/run_limits.hpp"
 #include "refinement/messages/messages.hpp"

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/run_fwd.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/magnetic_mode_structure_factors.hpp"

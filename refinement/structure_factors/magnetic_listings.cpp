@@ -13,7 +13,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/model_items.hpp"
@@ -22,6 +22,7 @@
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -43,14 +44,6 @@ const char* const Hkl_Columns_K =
     "   h   k   l   n  Mult      F2(obs)       F2(calc)      Qx     Qy      Qz     d-spacing";
 const char* const Hkl_Columns = "   h   k   k  Mult       F2(obs)      F2(calc)     d-spacing";
 const char* const Excluded_Mark = "Excluded from RF2";
-
-/// The phase is described by a magnetic group: magnetic space group, magnetic modes or
-/// superspace.
-bool Magnetic_Group_Phase(const Phase_Items_Type& it) {
-  const Phase_Kind model = Model_Of(it.Jbt);
-  return (model == Phase_Kind::Crystal_Magnetic && it.Isy == Symmetry_Input::Magnetic_Group) || it.Jbt == Phase_Kind::Magnetic_Symmetry_Modes ||
-         model == Phase_Kind::Modulated;
-}
 
 struct Refl_Entry {
   std::int32_t T = 0;  ///< reflection number

@@ -19,8 +19,8 @@
 
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/model.hpp"
-#include "refinement/dims/model_kinds.hpp"
 #include "refinement/dims/modes_state.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"

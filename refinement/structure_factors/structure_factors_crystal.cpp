@@ -12,8 +12,11 @@
 #include <utility>
 
 #include "library/text/fixed_text.hpp"
+#include "refinement/dims/job_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 

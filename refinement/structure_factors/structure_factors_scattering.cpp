@@ -9,7 +9,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/kestrane_params.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/messages/messages.hpp"

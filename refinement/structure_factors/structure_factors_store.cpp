@@ -6,10 +6,11 @@
 
 #include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_limits.hpp"

@@ -8,10 +8,11 @@
 
 #include "library/math/general_maths.hpp"
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/run_limits.hpp"
 #include "refinement/dims/writer_state.hpp"
 #include "refinement/rigid_bodies/rigid_body_angles.hpp"

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <span>
 
+#include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/profile_work.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/resolution_data.hpp"

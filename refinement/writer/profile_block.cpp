@@ -6,10 +6,15 @@
 #include <cmath>
 #include <span>
 
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/job_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/resolution_data.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/writer/pcr_blocks.hpp"

@@ -9,7 +9,7 @@
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {

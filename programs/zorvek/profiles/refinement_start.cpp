@@ -11,7 +11,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_lines.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
 
 namespace zv {
 
