@@ -22,6 +22,7 @@
 #include "kit/gl/gl_state.hpp"
 #include "kit/system.hpp"
 #include "library/text/c_numbers.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace kit {
@@ -59,7 +60,7 @@ struct Reader {
   bool Number(std::size_t i, double& value) {
     if (i >= Words.size()) return Fail("a number is missing");
     if (!orvl::Read_C_Real(Words[i], value) || !std::isfinite(value))
-      return Fail("\"" + Words[i] + "\" is not a number");
+      return Fail(orvl::Not_A_Number_Text({}, Words[i]));
     return true;
   }
   bool Integer(std::size_t i, int64_t& value, int64_t low, int64_t high) {

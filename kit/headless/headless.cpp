@@ -11,6 +11,7 @@
 
 #include "kit/system.hpp"
 #include "library/text/c_numbers.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace kit {
@@ -87,7 +88,7 @@ class Script {
   double Real(const std::vector<std::string>& w, std::size_t i) const {
     if (i >= w.size()) Fail("a number is missing");
     double v = 0.0;
-    if (!orvl::Read_C_Real(w[i], v)) Fail("\"" + w[i] + "\" is not a number");
+    if (!orvl::Read_C_Real(w[i], v)) Fail(orvl::Not_A_Number_Text({}, w[i]));
     return v;
   }
 

@@ -11,6 +11,7 @@
 #include "library/bondvalence/bvs_energy_calc_internal.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -68,8 +69,12 @@ void Set_User_d0_b_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
     int32_t i1 = 0, i2 = 0;
     if (!Line_Pair(a, words[0], words[1], i1, i2)) return;
     float d0 = 0.0f, b0 = 0.37f;
-    if (List_Read(words[2], d0) != Iostat_OK || (nc >= 4 && List_Read(words[3], b0) != Iostat_OK)) {
-      Set_Bond_Valence_Error("The d0 or B0 of the bond-valence line is not a number: " + Trim_Text(line));
+    const bool d0_read = List_Read(words[2], d0) == Iostat_OK;
+    if (!d0_read || (nc >= 4 && List_Read(words[3], b0) != Iostat_OK)) {
+      Set_Bond_Valence_Error(
+          Not_A_Number_Text(d0_read ? "The B0 of the bond-valence line" : "The d0 of the bond-valence line",
+                            Trim_Text(d0_read ? words[3] : words[2])) +
+          ": " + Trim_Text(line));
       return;
     }
     Set_Pair(i1, i2, d0, b0, 0);

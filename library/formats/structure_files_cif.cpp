@@ -34,6 +34,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_range.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -254,8 +255,8 @@ bool Cell_Values_Finite(const Item_Search& search, int32_t first, int32_t end) {
                           " is not a finite number" + Line_Reference(item.line));
         return false;
       case CIF_Number_Kind::Not_A_Number:
-        Set_Formats_Error(" => Cell parameter " + std::string(name) + " " + std::string(item.value) +
-                          " is not a number" + Line_Reference(item.line));
+        Set_Formats_Error(
+            Not_A_Number_Text(" => Cell parameter " + std::string(name), item.value, item.line, Source_File_Name));
         return false;
     }
   }
@@ -684,21 +685,22 @@ bool Read_Row_Values(const Loop_Row<N>& r, std::size_t first, const std::array<s
     if (!r.Has(k)) continue;
     const std::string_view word = r.At(k);
     const CIF_Number_Type number = Read_CIF_Number(word);
-    std::string_view fault = " is not a number";
     if (number.Kind == CIF_Number_Kind::Number) {
       values[k] = {number.Value, number.Sigma};
       continue;
     }
     if (number.Kind == CIF_Number_Kind::Default) continue;
+    const std::string item = " => Atom " + std::string(r.At(0)) + ": " + std::string(names[k]);
     if (number.Kind == CIF_Number_Kind::Not_Finite) {
-      fault = " is not a finite number";
-    } else if (const std::optional<float> part = fractions ? Fraction_Word(word) : std::nullopt) {
+      Set_Formats_Error(item + " " + std::string(word) + " is not a finite number" + Line_Reference(r.Line(k)));
+      return false;
+    }
+    if (const std::optional<float> part = fractions ? Fraction_Word(word) : std::nullopt) {
       values[k] = {*part, 0.0f};
       fraction[k] = true;
       continue;
     }
-    Set_Formats_Error(" => Atom " + std::string(r.At(0)) + ": " + std::string(names[k]) + " " + std::string(word) +
-                      std::string(fault) + Line_Reference(r.Line(k)));
+    Set_Formats_Error(Not_A_Number_Text(item, word, r.Line(k), Source_File_Name));
     return false;
   }
   return true;

@@ -48,12 +48,13 @@ void Refuse_Cell_Numbers(const std::vector<std::string>& lines, int32_t first, i
     if (Lower_Head(Strip_Text(Line_Of(lines, i)), 4) == "cell") {
       std::string values = Adjust_Left(Line_Of(lines, i));
       Cut_First_Word(values);
-      const Non_Number_Word_Type bad = First_Non_Number_Word(values, with_std);
+      const Non_Number_Word_Type bad =
+          First_Non_Number_Word(values, with_std ? Number_Rule::Getnum_With_Std : Number_Rule::Getnum);
       if (const std::string word = First_Non_Finite_Word(Line_Of(lines, i)); !word.empty())
         Set_Formats_Error(" => Cell parameter " + word + " is not a finite number" + Line_Reference(i));
       else if (bad.Place > 0 && static_cast<std::size_t>(bad.Place) <= Cell_Value_Names.size())
-        Set_Formats_Error(" => Cell parameter " + std::string(Cell_Value_Names[Slot(bad.Place)]) + " " + bad.Word +
-                          " is not a number" + Line_Reference(i));
+        Set_Formats_Error(Not_A_Number_Text(" => Cell parameter " + std::string(Cell_Value_Names[Slot(bad.Place)]),
+                                            bad.Word, i, Source_File_Name));
       else
         Set_Formats_Error(" Bad Cell Parameters...: a CELL line gives six numbers, a b c alpha beta gamma," +
                           Line_Reference(i));
@@ -181,18 +182,20 @@ constexpr std::array<std::string_view, 6> Aniso_Value_Names = {"11", "22", "33",
 /// of that value and of every one after it.
 bool Atom_Values_Are_Numbers(const std::vector<std::string>& lines, int32_t i) {
   const auto refuse = [&](const Non_Number_Word_Type& bad, std::string_view name, int32_t line) {
-    Set_Formats_Error(" => Atom " + Atom_Label_Of(Line_Of(lines, i)) + ": " + std::string(name) + " " + bad.Word +
-                      " is not a number" + Line_Reference(line));
+    Set_Formats_Error(Not_A_Number_Text(" => Atom " + Atom_Label_Of(Line_Of(lines, i)) + ": " + std::string(name),
+                                        bad.Word, line, Source_File_Name));
     return false;
   };
-  if (const Non_Number_Word_Type bad = First_Non_Number_Word(Atom_Values_Text(lines, i), true); bad.Place > 0) {
+  if (const Non_Number_Word_Type bad = First_Non_Number_Word(Atom_Values_Text(lines, i), Number_Rule::Getnum_With_Std);
+      bad.Place > 0) {
     const std::size_t place = static_cast<std::size_t>(bad.Place) - 1;
     return refuse(bad, place < Atom_Value_Names.size() ? std::string(Atom_Value_Names[place])
                                                        : "value " + std::to_string(bad.Place),
                   i);
   }
   const Aniso_Line aniso = Aniso_After(lines, i);
-  if (const Non_Number_Word_Type bad = First_Non_Number_Word(aniso.values, true); bad.Place > 0) {
+  if (const Non_Number_Word_Type bad = First_Non_Number_Word(aniso.values, Number_Rule::Getnum_With_Std);
+      bad.Place > 0) {
     const std::size_t place = static_cast<std::size_t>(bad.Place) - 1;
     const std::string kind = aniso.head == "BETA" ? "beta" : aniso.head.substr(0, 1);
     return refuse(bad, place < Aniso_Value_Names.size() ? kind + std::string(Aniso_Value_Names[place])

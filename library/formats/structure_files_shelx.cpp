@@ -10,6 +10,7 @@
 #include "library/formats/structure_files_internal.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/line_range.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -182,9 +183,10 @@ Line_Numbers Instruction_Numbers(const Shelx_Cards& cards, int32_t& start, int32
   const std::vector<std::string> lines = cards.Lines(name);
   Read_Keyword_Values(lines, start, end, name, r.v, r.i, r.n, ' ', rest);
   if (!Text_Error()) return r;
-  if (const Non_Number_Word_Type bad = First_Non_Number_Word(rest, true); bad.Place > 0)
-    Set_Formats_Error(" => " + std::string(name) + " " + bad.Word + " is not a number" +
-                      Line_Reference(cards.Line_Of_Word(Find_Keyword_Line(lines, from, end, name), bad.Word)));
+  if (const Non_Number_Word_Type bad = First_Non_Number_Word(rest, Number_Rule::Getnum_With_Std); bad.Place > 0)
+    Set_Formats_Error(Not_A_Number_Text(" => " + std::string(name), bad.Word,
+                                        cards.Line_Of_Word(Find_Keyword_Line(lines, from, end, name), bad.Word),
+                                        Source_File_Name));
   return r;
 }
 
@@ -217,7 +219,7 @@ bool Atom_Of_Card(const Shelx_Cards& cards, int32_t i, const std::vector<std::st
   if (index < 1 || index > static_cast<int32_t>(sfac.size())) return false;
   const int32_t sfac_index = index;
   for (int32_t k = 3; k <= count; ++k)
-    if (Non_Finite_Number_Word(Trim_Text(words[Slot(k)].text)))
+    if (!First_Non_Finite_Word(words[Slot(k)].text).empty())
       return refuse(" has a value that is not a finite number", words[Slot(k)].line);
   // A card broken or cut where it should not be gives another count: the atom would be
   // passed over or read with the wrong values.

@@ -274,8 +274,9 @@ bool Read_Atom(Block_Source& source, std::string& buffer, Molecule_Type& m, int3
   const bool blank = m.Atom_Name[k].empty() && rest.empty();
   if (Text_Error() || (n.count < 3 && !blank)) {
     Set_Molecules_Error("Error reading the atom " + Trim_Text(m.Atom_Name[k]) + " of the molecule " + Name_Of(m) +
-                        (Text_Error() ? ": " + First_Non_Number_Word(rest).Word + " is not a number"
-                                      : std::string(": its three coordinates are not there")));
+                        (Text_Error()
+                             ? ": " + Not_A_Number_Text({}, First_Non_Number_Word(rest, Number_Rule::Getnum).Word)
+                             : std::string(": its three coordinates are not there")));
     return false;
   }
   if (!Finite_Numbers(n, m)) return false;

@@ -13,6 +13,7 @@
 #include "library/text/cif_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -181,8 +182,8 @@ void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat) {
     // 0: it is refused at its line. A row begins with a number, or holds numbers after a
     // first word that is none; the loop ends at a line of another kind (a name, loop_).
     if (stop && Damaged_Row(lines[i], iv)) {
-      Set_Patterns_Error(" Error: the point at line " + std::to_string(i + 1) + " holds " + std::string(*stop) +
-                         ", which is not a number, check your CIF file!");
+      Set_Patterns_Error(" Error: " + Not_A_Number_Text("the point", *stop, static_cast<int64_t>(i + 1)) +
+                         ", check your CIF file!");
       return;
     }
     if (iv < 2) break;

@@ -78,8 +78,8 @@ template <class T>
 bool Optional_Value(const std::string& text, std::size_t n, std::string_view key, T& value) {
   const int ios = List_Read(text, value);
   if (ios == Iostat_OK || ios == Iostat_End) return true;
-  Set_SAnn_Error(" => " + std::string(key) + " " + First_List_Non_Number_Word(text, 1) + " is not a number (line " +
-                 std::to_string(n + 1) + ")");
+  Set_SAnn_Error(" => " + Not_A_Number_Text(key, First_Non_Number_Word(text, Number_Rule::List_Directed, 1).Word,
+                                            static_cast<int64_t>(n + 1)));
   return false;
 }
 

@@ -104,8 +104,8 @@ float Uncertainty_Value(const Number_Parts& parts) {
 /// Whether a word that is no CIF number names a value that is not finite ("nan", "inf",
 /// "-Infinity", each with a deviation or without).
 CIF_Number_Kind Kind_Of_Non_Number(std::string_view word) {
-  return Non_Finite_Number_Word(word.substr(0, word.find('('))) ? CIF_Number_Kind::Not_Finite
-                                                                : CIF_Number_Kind::Not_A_Number;
+  return !First_Non_Finite_Word(word.substr(0, word.find('('))).empty() ? CIF_Number_Kind::Not_Finite
+                                                                        : CIF_Number_Kind::Not_A_Number;
 }
 
 }  // namespace

@@ -112,16 +112,6 @@ bool Read_One_Getnum_Number(std::string_view line, float& value);
 /// Arrays as in GETNUM. Clears the error state, sets it on failure.
 void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::vector<float>& vet2,
                          int32_t& iv);
-/// A word of a text that is no number, and its place among the words (from 1).
-struct Non_Number_Word_Type {
-  std::string Word;   // empty when every word is a number
-  int32_t Place = 0;  // 0 then
-};
-/// The first blank-separated word of `text` that GETNUM takes for no number (with
-/// `with_std`, that Get_Values_With_Std takes for no value or value(std), the text cut at
-/// its comment as that reader cuts it): "0.5x", "abc", "0.5.3". The error state is left as
-/// it was: a reader that the error state stopped names the word with it.
-Non_Number_Word_Type First_Non_Number_Word(std::string_view text, bool with_std = false);
 /// The value(std) text of `value` and `std_dev`, such as " 1.235(2)", at most
 /// `text_length` characters. Sets the error state for a negative deviation, never clears it.
 void SetNum_Std(float value, float std_dev, std::string& text, std::size_t text_length = 40);

@@ -45,6 +45,12 @@ float Integer_Power(float x, int32_t n);
 /// the power below, in the order they stand.
 float Mantissa_Value(std::string_view mantissa, int32_t p);
 
+/// True when `word` is one number as GETNUM reads a word; the error state is not touched.
+bool Getnum_Word(std::string_view word);
+/// True when `word` is one value or value(std) ("1.234(5)") as Get_Values_With_Std reads a
+/// word; the error state is not touched.
+bool Value_Std_Word(std::string_view word);
+
 /// Reads one real from `text` as a free-format read does; false when none can be read.
 bool Read_One_Real(std::string_view text, float& value);
 /// Reads one integer from `text` as a free-format read does; false when none can be read.

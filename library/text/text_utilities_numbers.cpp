@@ -188,6 +188,16 @@ Scan_Fault Scan_Getnum_Word(std::string_view word, Scanned_Number& out) {
   return Scan_Fault::None;
 }
 
+/// The places (from 1) of the "(" and the ")" of a value(std) word ("1.234(5)"), 0 and 0 when
+/// it has none; false when they are not one pair that closes the word: "1.234(5)x" is no
+/// value(std).
+bool Deviation_Brackets(std::string_view word, int32_t& open, int32_t& close) {
+  open = Index(word, "(");
+  close = Index(word, ")");
+  return (open == 0) == (close == 0) && close >= open &&
+         (close == 0 || static_cast<std::size_t>(close) == Len_Trim(word));
+}
+
 /// The word scanned as a number; false, with the error state set by its fault, when it is none.
 bool Scan_Word_Or_Fail(std::string_view word, Scanned_Number& out) {
   switch (Scan_Getnum_Word(word, out)) {
@@ -282,10 +292,8 @@ void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::v
     std::string word;
     int32_t remaining = 0;
     Cut_First_Word(work, remaining, word);
-    const int32_t a = Index(word, "(");
-    const int32_t b = Index(word, ")");
-    // A deviation closes its word: "1.234(5)x" is no value(std).
-    if ((a == 0) != (b == 0) || b < a || (b > 0 && static_cast<std::size_t>(b) != Len_Trim(word))) {
+    int32_t a = 0, b = 0;
+    if (!Deviation_Brackets(word, a, b)) {
       Set_Text_Error("Wrong format using Standard values");
       return;
     }
@@ -312,30 +320,16 @@ void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::v
   }
 }
 
-Non_Number_Word_Type First_Non_Number_Word(std::string_view text, bool with_std) {
-  // The readers of the words set the state: the caller's is put back after them.
-  const Error_Record_Type kept = Text_Error_Record;
-  if (with_std) {
-    std::size_t cut = text.find('!');
-    if (cut == std::string_view::npos) cut = text.find('#');
-    text = text.substr(0, cut);
-  }
-  Non_Number_Word_Type found;
-  thread_local std::vector<float> values, sigmas;
-  int32_t place = 0;
-  for (std::size_t at = text.find_first_not_of(' '); at != std::string_view::npos && found.Place == 0;) {
-    const std::size_t end = std::min(text.find(' ', at), text.size());
-    const std::string_view word = text.substr(at, end - at);
-    int32_t n = 0;
-    float value = 0.0f;
-    ++place;
-    const bool number = with_std ? (Get_Values_With_Std(word, values, sigmas, n), !Text_Error() && n == 1)
-                                 : Read_One_Getnum_Number(word, value);
-    if (!number) found = {std::string(word), place};
-    at = text.find_first_not_of(' ', end);
-  }
-  Text_Error_Record = kept;
-  return found;
+bool text_internal::Getnum_Word(std::string_view word) {
+  Scanned_Number x;
+  return Scan_Getnum_Word(word, x) == Scan_Fault::None;
+}
+
+bool text_internal::Value_Std_Word(std::string_view word) {
+  int32_t a = 0, b = 0;
+  if (!Deviation_Brackets(word, a, b)) return false;
+  if (a == 0) return Getnum_Word(word);
+  return Getnum_Word(Sub_Text(word, 1, a - 1)) && Getnum_Word(Sub_Text(word, a + 1, b - 1));
 }
 
 std::string Real_To_Text(float value, int32_t width) {

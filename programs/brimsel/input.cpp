@@ -80,8 +80,9 @@ void Refuse_Bad_Numbers(const Brimsel_Run_Type& run, long line, const std::strin
   if (const std::string w = First_Non_Finite_Word(text); !w.empty())
     throw Brimsel_Error(std::string(" => ") + what + " rejected (" + Where(run, line) + "): the number " + w +
                         " is not finite (NaN or beyond 3.4e38)");
-  if (const std::string w = First_List_Non_Number_Word(text, count); !w.empty())
-    throw Brimsel_Error(std::string(" => ") + what + " rejected (" + Where(run, line) + "): " + w + " is not a number");
+  if (const std::string w = First_Non_Number_Word(text, Number_Rule::List_Directed, count).Word; !w.empty())
+    throw Brimsel_Error(std::string(" => ") + what + " rejected (" + Where(run, line) +
+                        "): " + Not_A_Number_Text({}, w));
 }
 
 /// Reads `N` numbers in free format from `text` (blanks or commas between them; any numbers

@@ -33,8 +33,8 @@ enum class List_Kind { Two_Theta, Dstar, Q, D, Tof };
 /// ": 0.5x is not a number" for the first of the first `count` words of `args` that is no
 /// number, "" when none is: what a refusal of values that cannot be read adds.
 std::string Non_Number_Text(const std::string& args, std::size_t count) {
-  const std::string word = orvl::First_List_Non_Number_Word(args, count);
-  return word.empty() ? std::string() : ": " + word + " is not a number";
+  const std::string word = orvl::First_Non_Number_Word(args, orvl::Number_Rule::List_Directed, count).Word;
+  return word.empty() ? std::string() : ": " + orvl::Not_A_Number_Text({}, word);
 }
 
 /// A value that may be left out, as the list-directed reader gives it: `value` read, or

@@ -18,6 +18,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/fourier/fourier_grid.hpp"
 #include "programs/fourier/fourier_run.hpp"
@@ -58,9 +59,11 @@ bool Read_Atom_File(Fourier_Job& job) {
     }
     orvl::GETNUM(rest, v, iv, n);
     if (orvl::Text_Error()) {
-      if (const std::string bad = orvl::First_Non_Number_Word(rest.substr(0, rest.find('!'))).Word; !bad.empty()) {
-        ok = Fail(job, "In coordinates of the atom " + orvl::Trim_Text(label) + ": " + bad + " is not a number" +
-                           Where(job.atom_file, number));
+      if (const std::string bad =
+              orvl::First_Non_Number_Word(rest.substr(0, rest.find('!')), orvl::Number_Rule::Getnum).Word;
+          !bad.empty()) {
+        ok = Fail(job, orvl::Not_A_Number_Text("The coordinate of the atom " + orvl::Trim_Text(label), bad, number,
+                                               orvl::Trim_Text(job.atom_file)));
         break;
       }
     }
@@ -131,7 +134,7 @@ bool May_Hold_Non_Finite_Number(const std::string& line, const std::vector<float
 std::string Reflection_Non_Number(const std::string& line, int32_t n) {
   if (!orvl::Text_Error()) return {};
   const std::string data = line.substr(0, line.find('!'));
-  const orvl::Non_Number_Word_Type bad = orvl::First_Non_Number_Word(data);
+  const orvl::Non_Number_Word_Type bad = orvl::First_Non_Number_Word(data, orvl::Number_Rule::Getnum);
   if (bad.Place == 0 || n >= 1) return bad.Word;
   // The first word is no number: the line is a reflection when the rest are numbers.
   std::string rest = orvl::Adjust_Left(data);
@@ -139,7 +142,9 @@ std::string Reflection_Non_Number(const std::string& line, int32_t n) {
   int32_t words = 0;
   std::istringstream in(rest);
   for (std::string word; in >> word;) ++words;
-  return words >= 4 && orvl::First_Non_Number_Word(data.substr(data.find(bad.Word) + bad.Word.size())).Place == 0
+  return words >= 4 && orvl::First_Non_Number_Word(data.substr(data.find(bad.Word) + bad.Word.size()),
+                                                   orvl::Number_Rule::Getnum)
+                               .Place == 0
              ? bad.Word
              : std::string();
 }
@@ -219,7 +224,7 @@ bool Read_Reflections(Fourier_Job& job) {
     // reflection would be refused as short, or read without a column, or taken for a
     // heading.
     if (const std::string bad = Reflection_Non_Number(line, n); !bad.empty()) {
-      ok = Fail(job, "In the Reflections File: " + bad + " is not a number" + Where(job.refl_file, number));
+      ok = Fail(job, orvl::Not_A_Number_Text("The reflection", bad, number, orvl::Trim_Text(job.refl_file)));
       break;
     }
     // Up to three heading lines come before the reflections; a line of fewer numbers among

@@ -30,7 +30,8 @@ struct Numbers {
   std::string bad;
   explicit Numbers(std::string_view text) {
     orvl::GETNUM(text, v, i, n);
-    if (orvl::Text_Error()) bad = orvl::First_Non_Number_Word(text.substr(0, text.find('!'))).Word;
+    if (orvl::Text_Error())
+      bad = orvl::First_Non_Number_Word(text.substr(0, text.find('!')), orvl::Number_Rule::Getnum).Word;
   }
 };
 
@@ -45,7 +46,7 @@ bool Fail(Fourier_Job& job, std::string_view message) { return Step_Fail(job, st
 /// before it would be read as all there are.
 bool Numbers_Read(Fourier_Job& job, std::string_view instruction, const Numbers& n) {
   if (n.bad.empty()) return true;
-  return Fail(job, std::string(instruction) + ": " + n.bad + " is not a number");
+  return Fail(job, orvl::Not_A_Number_Text(std::string(instruction) + ":", n.bad));
 }
 
 /// The text from its first character that is neither a blank nor a TAB.

@@ -28,6 +28,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "programs/fourier/fourier_run.hpp"
 #include "programs/fourier/fourier_steps.hpp"
 
@@ -712,7 +713,7 @@ bool Read_Mem_Values(Mem_Reader& rd, std::size_t total, std::vector<float>& valu
       float v = 0.0f;
       if (orvl::Fortran_Read(field, "(E10.3)", v) != orvl::Iostat_OK || !std::isfinite(v)) {
         const std::string shown = orvl::Trim_Text(field.substr(field.find_first_not_of(' ')));
-        return rd.Fail_Here("the density value \"" + shown + "\" is not a number");
+        return rd.Fail_Here(orvl::Not_A_Number_Text("the density value", shown));
       }
       values.push_back(v);
     }

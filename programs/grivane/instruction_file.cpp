@@ -8,6 +8,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_faults.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/grivane/grivane.hpp"
 
@@ -56,7 +57,13 @@ std::string Instruction_File_Fault(const std::vector<std::string>& lines, std::s
          " lines begins with a keyword (TITL, FILE, SYST, CELL, ...); its line 1 reads \"" + first + "\"";
 }
 
-std::string Number_Error(std::string_view keyword, std::size_t line, std::string_view file, std::string_view text) {
+/// The refusal of the line `text` whose `count` values `values` do not read: the word among
+/// them that is no number, or the line when they are cut short.
+std::string Number_Error(std::string_view keyword, std::size_t line, std::string_view file, std::string_view text,
+                         std::string_view values, std::size_t count) {
+  if (const std::string word = orvl::First_Non_Number_Word(values, orvl::Number_Rule::List_Directed, count).Word;
+      !word.empty())
+    return orvl::Not_A_Number_Text(keyword, word, static_cast<int64_t>(line), file);
   return "Cannot read the value of " + std::string(keyword) + " in line " + std::to_string(line) + " of " +
          std::string(file) + ": " + orvl::Trim_Text(text);
 }
@@ -116,7 +123,7 @@ bool Read_Instruction_Lines(const std::vector<std::string>& lines, std::string_v
     const auto read_real = [&](float& target) {
       float v = 0.0f;
       if (orvl::List_Read(value5, v) != orvl::Iostat_OK) {
-        message = {Message_Box_Kind::Error, Number_Error(keyword, n + 1, file_name, line)};
+        message = {Message_Box_Kind::Error, Number_Error(keyword, n + 1, file_name, line, value5, 1)};
         return false;
       }
       target = v;
@@ -145,12 +152,14 @@ bool Read_Instruction_Lines(const std::vector<std::string>& lines, std::string_v
       int32_t v = 0;
       ok = orvl::List_Read(value6, v) == orvl::Iostat_OK;
       if (ok) s.Hkl_Format = v;
-      else message = {Message_Box_Kind::Error, Number_Error(keyword, n + 1, file_name, line)};
+      else
+        message = {Message_Box_Kind::Error, Number_Error(keyword, n + 1, file_name, line, value6, 1)};
     } else if (keyword == "CELL") {
       std::array<float, 6> cell{};
       ok = orvl::List_Read(value5, cell) == orvl::Iostat_OK;
       if (ok) s.Cell_Parameters = cell;
-      else message = {Message_Box_Kind::Error, Number_Error(keyword, n + 1, file_name, line)};
+      else
+        message = {Message_Box_Kind::Error, Number_Error(keyword, n + 1, file_name, line, value5, cell.size())};
     } else if (keyword == "POWD") {
       s.Powder_Data = true;
     }

@@ -101,7 +101,7 @@ void Preview_Cif(Grivane_Type& g, const std::string& path, const std::vector<std
     // A number in any form of CIF: "1.5406", "+1.5406", "1.5406(2)", "1.5406e+00".
     const orvl::CIF_Number_Type w = orvl::Read_CIF_Item_Number(wave);
     if (!w.Is_Number()) {
-      kit::Error_Message("Cannot read the wavelength \"" + orvl::Strip_Text(wave) + "\" of " + path);
+      kit::Error_Message(orvl::Not_A_Number_Text("The wavelength", orvl::Strip_Text(wave), 0, path));
       return;
     }
     g.Settings.Wavelength = w.Value;
@@ -135,8 +135,9 @@ void Preview_Lines(Grivane_Type& g, const std::string& path, const std::vector<s
     if (orvl::List_Read(line, w) == orvl::Iostat_OK) {
       s.Wavelength = w;
       kit::Put_Real(Id_Wavelength, w, "F12.4");
-    } else if (const std::string word = orvl::First_List_Non_Number_Word(line, 1); !word.empty()) {
-      kit::Error_Message("Cannot read the wavelength \"" + word + "\" at line 1 of " + path);
+    } else if (const std::string word = orvl::First_Non_Number_Word(line, orvl::Number_Rule::List_Directed, 1).Word;
+               !word.empty()) {
+      kit::Error_Message(orvl::Not_A_Number_Text("The wavelength", word, 1, path));
       return;
     }
   }

@@ -47,10 +47,9 @@ bool Read_From_Line(const std::vector<std::string>& lines, std::size_t& next, A&
 std::string Damaged_Row(const std::vector<std::string>& lines, std::size_t at, std::string_view row,
                         std::string_view file_name) {
   if (at >= lines.size()) return {};
-  const std::string word = orvl::Lone_Non_Number_Word(lines[at], row);
+  const std::string word = orvl::Damaged_Row_Word(lines[at], row, orvl::Between_Rows::Text);
   if (word.empty()) return {};
-  return "The reflection at line " + std::to_string(at + 1) + " of " + std::string(file_name) + " holds " + word +
-         ", which is not a number";
+  return orvl::Not_A_Number_Text("The reflection", word, static_cast<int64_t>(at + 1), file_name);
 }
 
 void Keep(Reflection_List_Type& list, const Checker_Reflection_Type& r) {

@@ -12,6 +12,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/mirandel/input_data.hpp"
 #include "library/text/text_lines.hpp"
@@ -78,7 +79,8 @@ struct Numbers {
   bool bad = false;
   explicit Numbers(std::string_view text) {
     orvl::GETNUM(text, v, i, n);
-    bad = orvl::Text_Error() && orvl::First_Non_Number_Word(text.substr(0, text.find('!'))).Place > 0;
+    bad = orvl::Text_Error() &&
+          orvl::First_Non_Number_Word(text.substr(0, text.find('!')), orvl::Number_Rule::Getnum).Place > 0;
     v.resize(std::max<std::size_t>(v.size(), 15));
     i.resize(std::max<std::size_t>(i.size(), 15));
   }

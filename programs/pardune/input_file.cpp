@@ -35,7 +35,9 @@ std::string Columns(const std::string& line, std::size_t from) {
 /// failure to pass over: it is returned, the values left as they were.
 template <class... A>
 std::string Read_Or_Default(const std::string& text, const std::tuple<A...>& defaults, A&... values) {
-  if (std::string word = orvl::First_List_Non_Number_Word(text, sizeof...(A)); !word.empty()) return word;
+  if (std::string word = orvl::First_Non_Number_Word(text, orvl::Number_Rule::List_Directed, sizeof...(A)).Word;
+      !word.empty())
+    return word;
   if (orvl::List_Read(text, values...) != orvl::Iostat_OK) std::tie(values...) = defaults;
   return {};
 }
@@ -83,7 +85,7 @@ std::string Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines
     } else if (key == "SUPCEL") {
       std::array<int32_t, 3> n{};
       std::string flag;
-      bad = orvl::First_List_Non_Number_Word(Columns(written, 7), 3);
+      bad = orvl::First_Non_Number_Word(Columns(written, 7), orvl::Number_Rule::List_Directed, 3).Word;
       if (bad.empty() && orvl::List_Read(Columns(line, 7), n[0], n[1], n[2], flag) == orvl::Iostat_OK && !flag.empty()) {
         p.Supercell = n;
         p.Supercell_On = true;
@@ -94,8 +96,7 @@ std::string Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines
     } else if (key == "POWFILE") {
       p.Pattern_File = Pattern_File_Name(Text_From(raw, 8, File_Name_Length), orvl::Split_Path(p.Base_Name).name);
     }
-    if (!bad.empty())
-      return "The value " + bad + " of " + key + " is not a number, at line " + std::to_string(n + 1) + " of " + file;
+    if (!bad.empty()) return orvl::Not_A_Number_Text(key, bad, static_cast<int64_t>(n + 1), file);
   }
   return {};
 }

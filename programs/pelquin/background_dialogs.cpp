@@ -284,9 +284,8 @@ bool Read_Background_File(const std::string& path, std::size_t limit, std::vecto
     orvl::GETNUM(text, v, iv, n);
     // A line of words is passed over; a point with a number damaged is refused.
     if (orvl::Text_Error()) {
-      if (const std::string word = orvl::Damaged_Number_Word(text, row); !word.empty()) {
-        message = "The background file " + path + ", line " + std::to_string(number) + ": " + word +
-                  " is not a number";
+      if (const std::string word = orvl::Damaged_Row_Word(text, row, orvl::Between_Rows::Key_Lines); !word.empty()) {
+        message = orvl::Not_A_Number_Text("The background point", word, number, path);
         points.clear();
         return false;
       }

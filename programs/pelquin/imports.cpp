@@ -16,6 +16,7 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/control_file/control_file.hpp"
@@ -245,9 +246,10 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   // comment refuses the file at its line.
   const auto no_number = [&](std::int32_t line, std::string_view numbers) {
     if (!orvl::Text_Error()) return false;
-    const std::string word = orvl::First_Non_Number_Word(numbers.substr(0, numbers.find_first_of("!#"))).Word;
+    const std::string word =
+        orvl::First_Non_Number_Word(numbers.substr(0, numbers.find_first_of("!#")), orvl::Number_Rule::Getnum).Word;
     if (word.empty()) return false;
-    kit::Error_Message("The file " + file + ", line " + std::to_string(line) + ": " + word + " is not a number");
+    kit::Error_Message(orvl::Not_A_Number_Text("The value", word, line, file));
     return true;
   };
   if (no_number(orvl::Find_Keyword_Line(lines, 1, n, "cell"), cell_text)) return false;

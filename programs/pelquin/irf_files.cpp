@@ -236,8 +236,8 @@ bool Read_Number_Line(const std::string& line, const std::string& file, std::siz
   std::int32_t n = 0;
   orvl::GETNUM(line, v, iv, n);
   if (orvl::Text_Error()) {
-    if (const std::string word = orvl::Damaged_Number_Word(line, row); !word.empty()) {
-      failure = Line_Of(file, index) + word + " is not a number";
+    if (const std::string word = orvl::Damaged_Row_Word(line, row, orvl::Between_Rows::Key_Lines); !word.empty()) {
+      failure = Line_Of(file, index) + orvl::Not_A_Number_Text({}, word);
       return false;
     }
     row.clear();
@@ -312,7 +312,7 @@ bool Read_Irf_Template_Lines(const std::vector<std::string>& lines, std::int32_t
     if (k == std::end(Keywords)) {
       if (!Read_Number_Line(line, file, i, t, points_read, row, failure)) return false;
     } else if (const std::string bad = Read_Keyword_Line(*k, line, t); !bad.empty()) {
-      failure = Line_Of(file, i) + orvl::Trim_Text(k->Word) + ": " + bad + " is not a number";
+      failure = Line_Of(file, i) + orvl::Not_A_Number_Text(orvl::Trim_Text(k->Word), bad);
       return false;
     }
   }

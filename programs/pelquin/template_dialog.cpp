@@ -176,8 +176,8 @@ std::int32_t GET_IRESO(const std::string& name, std::string& message) {
   std::int32_t left = 0;
   std::string first;
   orvl::Cut_First_Word(rest, left, first);
-  if (const std::string word = orvl::Damaged_Number_Word(first, ""); !word.empty()) {
-    message = "The resolution file " + orvl::Trim_Text(name) + ", line 1: the kind " + word + " after ireso is not a number";
+  if (const std::string word = orvl::First_Damaged_Value_Word(first, 1); !word.empty()) {
+    message = orvl::Not_A_Number_Text("The resolution kind after ireso", word, 1, orvl::Trim_Text(name));
     return -1;
   }
   return count == 1 ? ints[0] : 0;

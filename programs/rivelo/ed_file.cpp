@@ -30,7 +30,8 @@ std::string Prepared_Line(const std::string& raw) {
 template <class T>
 std::string Read_Keyword_Value(Viewer_Model_Type& model, const std::string& line, const std::string& rest,
                                const char* keyword, T& value, T fallback) {
-  if (std::string word = orvl::First_List_Non_Number_Word(rest, 1); !word.empty()) return word;
+  if (std::string word = orvl::First_Non_Number_Word(rest, orvl::Number_Rule::List_Directed, 1).Word; !word.empty())
+    return word;
   T v{};
   if (orvl::List_Read(rest, v) == orvl::Iostat_OK) {
     value = v;
@@ -152,14 +153,13 @@ std::string Read_ED_File(Viewer_Model_Type& model, int32_t unit, const std::stri
   model.N_ED_Planes = 0;
   std::string raw;
   int32_t number = 0;
-  const auto where = [&] { return " (file " + orvl::Trim_Text(file) + ", line " + std::to_string(number) + ")"; };
   while (orvl::Read_Record(unit, raw) == orvl::Iostat_OK) {
     ++number;
     const std::string line = Prepared_Line(raw);
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     if (in_block) {
       if (const std::string word = Plane_Line_Fault(line.substr(0, line.find('!'))); !word.empty())
-        return "The plane " + word + " is not a number" + where();
+        return orvl::Not_A_Number_Text("The plane", word, number, orvl::Trim_Text(file));
       std::string label;
       ED_Plane plane;
       if (Read_Plane_Line(line, planes + 1, previous_ref, plane, label)) {
@@ -194,7 +194,7 @@ std::string Read_ED_File(Viewer_Model_Type& model, int32_t unit, const std::stri
     } else if (keyword == "end_reciprocal_bases") {
       break;
     }
-    if (!bad.empty()) return "The value " + bad + " of " + keyword + " is not a number" + where();
+    if (!bad.empty()) return orvl::Not_A_Number_Text(keyword, bad, number, orvl::Trim_Text(file));
   }
 
   for (int32_t i = 0; i < model.N_ED_Planes; ++i) {

@@ -75,7 +75,7 @@ std::optional<Keyword_Hit> Find_Keyword(const Input_Reader& in, std::string_view
   // The keyword is found within other words too (a title); only a line it begins is its own.
   const std::string line = orvl::Lower_Case(orvl::Adjust_Left(in.lines.Text_Lines[static_cast<std::size_t>(first - 1)]));
   if (orvl::Text_Error() && line.rfind(orvl::Lower_Case(keyword), 0) == 0)
-    hit.Bad = orvl::First_Non_Number_Word(hit.Rest).Word;
+    hit.Bad = orvl::First_Non_Number_Word(hit.Rest, orvl::Number_Rule::Getnum).Word;
   hit.Values.resize(std::max<std::size_t>(hit.Values.size(), 8), 0.0f);
   hit.Integers.resize(std::max<std::size_t>(hit.Integers.size(), 8), 0);
   return hit;
@@ -85,15 +85,15 @@ std::optional<Keyword_Hit> Find_Keyword(const Input_Reader& in, std::string_view
 /// number ("1.54x", "1.5.4", "abc"): it would leave the value at its default.
 bool Numbers_Whole(Input_Reader& in, const Keyword_Hit& hit, std::string_view keyword) {
   if (hit.Bad.empty()) return true;
-  in.Error_At("The value " + hit.Bad + " of " + std::string(keyword) + " is not a number", hit.Line);
+  in.Error(orvl::Not_A_Number_Text(keyword, hit.Bad, hit.Line, orvl::Trim_Text(in.model.Input_File)));
   return false;
 }
 
-/// The word of a row of `row`'s count of numbers that is no number, as Lone_Non_Number_Word
+/// The word of a row of `row`'s count of numbers that is no number, as Damaged_Row_Word
 /// finds it; empty for a row of numbers or a line of text.
 std::string Damaged_Word(const std::string& line, std::initializer_list<std::string_view> rows) {
   for (const std::string_view row : rows)
-    if (std::string word = orvl::Lone_Non_Number_Word(line, row); !word.empty()) return word;
+    if (std::string word = orvl::Damaged_Row_Word(line, row, orvl::Between_Rows::Text); !word.empty()) return word;
   return {};
 }
 
@@ -206,7 +206,8 @@ void Read_Wavelength(Input_Reader& in) {
 std::string Read_Pixel_Counts(const std::string& line, orvl::PSD_Geometry_Type& g) {
   int32_t nh = 0, nv = 0;
   const std::string field = line.size() > 12 ? line.substr(12, 68) : "";
-  if (std::string word = orvl::First_List_Non_Number_Word(field, 2); !word.empty()) return word;
+  if (std::string word = orvl::First_Non_Number_Word(field, orvl::Number_Rule::List_Directed, 2).Word; !word.empty())
+    return word;
   if (orvl::List_Read(field, nh, nv) == orvl::Iostat_OK) {
     g.num_horiz = nh;
     g.num_vert = nv;
@@ -236,7 +237,7 @@ void Read_PSD_Block(Input_Reader& in) {
       d.name_inst = orvl::Pad_Text(orvl::Adjust_Left(raw.size() > 9 ? raw.substr(9) : ""), 12);
     else if (line.rfind("nh_nv_pixels", 0) == 0 || orvl::Pad_Text(line, 12) == "pixel_mm_hv ")
       if (const std::string word = Read_Pixel_Counts(line, d.Geometry); !word.empty())
-        return in.Error_At("The pixel count " + word + " is not a number", number);
+        return in.Error(orvl::Not_A_Number_Text("The pixel count", word, number, orvl::Trim_Text(in.model.Input_File)));
   }
   if (!open) return;
   // The library's detector routines work on the same detector.
@@ -259,7 +260,8 @@ void Read_Reflection_File(Input_Reader& in) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     orvl::Hkl_Refl_Type& r = m.Refl_List.Ref[i];
     if (const std::string word = Damaged_Word(lines[i], {"h k l F sF", "h k l Fo Fc sF"}); !word.empty())
-      return in.Error("The reflection " + word + " is not a number" + Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
+      return in.Error(orvl::Not_A_Number_Text("The reflection", word, static_cast<int64_t>(i + 1),
+                                              orvl::Trim_Text(Data_Path(m, name))));
     count = Line_Numbers(lines[i], v, iv);
     if (count == 5 || count == 6) {
       r.H = {iv[0], iv[1], iv[2]};
@@ -288,7 +290,8 @@ void Read_Point_File(Input_Reader& in) {
     const std::string& line = lines[i];
     if (const std::string word = Damaged_Word(line, {"x y z I"}); !word.empty()) {
       kit::Set_Cursor(kit::Cursor_Kind::Arrow);
-      return in.Error("The point " + word + " is not a number" + Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
+      return in.Error(
+          orvl::Not_A_Number_Text("The point", word, static_cast<int64_t>(i + 1), orvl::Trim_Text(Data_Path(m, name))));
     }
     if (Line_Numbers(line, v, iv) != 4) continue;
     Point_Rec p;
@@ -359,9 +362,11 @@ void Read_Tolerances(Input_Reader& in, int32_t from) {
     if (line.compare(0, 10, "TOLERANCES") != 0) continue;
     float ang = 0, d = 0, rec = 0;
     const std::string written = orvl::Adjust_Left(in.lines.Text_Lines[static_cast<std::size_t>(i - 1)]);
-    if (const std::string word = orvl::First_List_Non_Number_Word(written.substr(std::min<std::size_t>(10, written.size())), 3);
+    if (const std::string word = orvl::First_Non_Number_Word(written.substr(std::min<std::size_t>(10, written.size())),
+                                                             orvl::Number_Rule::List_Directed, 3)
+                                     .Word;
         !word.empty())
-      return in.Error_At("The tolerance " + word + " is not a number", i);
+      return in.Error(orvl::Not_A_Number_Text("The tolerance", word, i, orvl::Trim_Text(in.model.Input_File)));
     if (orvl::List_Read(line.substr(10), ang, d, rec) == orvl::Iostat_OK) {
       m.Ang_Tol = ang;
       m.D_Tol = d;
@@ -412,9 +417,10 @@ void Read_Angle_File(Input_Reader& in) {
     std::vector<int32_t> iv;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const int32_t count = Line_Numbers(lines[i], v, iv);
-      if (orvl::Text_Error() && !orvl::First_Non_Number_Word(lines[i]).Word.empty())
-        return in.Error("The angle " + orvl::First_Non_Number_Word(lines[i]).Word + " is not a number" +
-                        Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));
+      if (orvl::Text_Error() && !orvl::First_Non_Number_Word(lines[i], orvl::Number_Rule::Getnum).Word.empty())
+        return in.Error(orvl::Not_A_Number_Text("The angle",
+                                                orvl::First_Non_Number_Word(lines[i], orvl::Number_Rule::Getnum).Word,
+                                                static_cast<int64_t>(i + 1), orvl::Trim_Text(Data_Path(m, name))));
       if (count < layout->Min_Count)
         return in.Error(std::string("Error reading the angles for (") + layout->Name + ")" +
                         Where(Data_Path(m, name), static_cast<int32_t>(i + 1)));

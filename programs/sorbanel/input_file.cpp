@@ -86,8 +86,9 @@ std::string Cut_Comment(const std::string& text) {
 /// its line: the value would be left at its default.
 template <class... T>
 bool Read_Free(const Reader& r, const Key_Line& k, const std::string& text, T&... values) {
-  if (const std::string w = First_List_Non_Number_Word(Cut_Comment(text), sizeof...(T)); !w.empty())
-    r.Stop(w + " is not a number. Line read as: " + Trim_Text(k.raw));
+  if (const std::string w = First_Non_Number_Word(Cut_Comment(text), Number_Rule::List_Directed, sizeof...(T)).Word;
+      !w.empty())
+    r.Stop(Not_A_Number_Text(k.key, w) + ". Line read as: " + Trim_Text(k.raw));
   if (List_Read(text, values...) != Iostat_OK) return false;
   return (std::isfinite(static_cast<double>(values)) && ...);
 }
@@ -275,8 +276,9 @@ bool Read_Phase_Keywords(Reader& r, int32_t q, std::array<int32_t, 2> range, flo
     } else if (k.key == "SUPCEL") {
       int32_t na = 0, nb = 0, nc = 0;
       std::string w;
-      if (const std::string bad = First_List_Non_Number_Word(Cut_Comment(k.text), 3); !bad.empty())
-        r.Stop(bad + " is not a number. Line read as: " + Trim_Text(k.raw));
+      if (const std::string bad = First_Non_Number_Word(Cut_Comment(k.text), Number_Rule::List_Directed, 3).Word;
+          !bad.empty())
+        r.Stop(Not_A_Number_Text(k.key, bad) + ". Line read as: " + Trim_Text(k.raw));
       if (List_Read(k.numbers, na, nb, nc, w) != Iostat_OK || na < 1 || nb < 1 || nc < 1) continue;
       int64_t atoms = 0;
       for (const orvl::Atom_Site_Type& a : model.Phase_Atoms[s].Atoms) atoms += std::max(a.Mult, 1);

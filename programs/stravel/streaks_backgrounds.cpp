@@ -9,6 +9,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/line_faults.hpp"
+#include "library/text/number_words.hpp"
 #include "programs/stravel/stravel_run.hpp"
 
 namespace stravel {
@@ -92,7 +93,7 @@ void Read_One_Pattern(Stacking_Model_Type& m, int32_t k, const std::string& file
   for (size_t n = 0; n < lines.size() && got < want; ++n)
     for (const std::string& w : Words(lines[n])) {
       float v = 0.0f;
-      if (!Real_Word(w, v)) Stop_File(file, static_cast<int32_t>(n + 1), "\"" + w + "\" is not a number");
+      if (!Real_Word(w, v)) Stop_File(file, static_cast<int32_t>(n + 1), orvl::Not_A_Number_Text({}, w));
       if (header < 3) {
         ++header;
       } else if (got < want) {

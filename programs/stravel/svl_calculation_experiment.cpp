@@ -24,9 +24,9 @@ int32_t Nint(double x) { return static_cast<int32_t>(std::llround(x)); }
 bool Read_After(Stacking_Model_Type& m, const std::string& text, const std::string& word, float& value, float fallback) {
   const std::string after(std::string_view(text).substr(text.find(word) + word.size()));
   const std::string next = Left_Adjusted(after).substr(0, Left_Adjusted(after).find(' '));
-  if (const std::string bad = orvl::First_List_Non_Number_Word(after, 1);
+  if (const std::string bad = orvl::First_Non_Number_Word(after, orvl::Number_Rule::List_Directed, 1).Word;
       !bad.empty() && next != "SCALEF" && next != "BCKG_LEVEL")
-    return Fail(m, "ERROR reading the value of " + word + ": " + bad + " is not a number");
+    return Fail(m, "ERROR reading the value of " + word + ": " + orvl::Not_A_Number_Text({}, bad));
   float v = 0.0f;
   value = Read_Values(after, v) && std::isfinite(v) ? v : fallback;
   return true;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/stravel/svl_grammar.hpp"
 
@@ -51,7 +52,8 @@ bool Read_Atom(Stacking_Model_Type& m, int32_t& n, const std::string& rest, int3
   m.atom_name(A, D) = orvl::Pad_Text(orvl::Trim_Text(words[0]).substr(0, 4), 4);
   int32_t number = 0;
   if (!Read_Values(words[1], number))
-    return Fail(m, "ERROR reading atomic parameters. The atom number " + orvl::Trim_Text(words[1]) + " is not a number");
+    return Fail(
+        m, "ERROR reading atomic parameters. " + orvl::Not_A_Number_Text("The atom number", orvl::Trim_Text(words[1])));
   m.atom_number(A, D) = number;
   float biso = 0.0f;
   const bool biso_read = Read_Values(words[5], biso) && std::isfinite(biso);
@@ -150,9 +152,11 @@ bool Read_Stacking_Section(Stacking_Model_Type& m) {
           orvl::GETNUM(Line(m, n), reals, ints, count);
           // A word that is no number would end the sequence's line there, or drop it.
           if (orvl::Text_Error())
-            if (const std::string bad = orvl::First_Non_Number_Word(Line(m, n).substr(0, Line(m, n).find('!'))).Word;
+            if (const std::string bad =
+                    orvl::First_Non_Number_Word(Line(m, n).substr(0, Line(m, n).find('!')), orvl::Number_Rule::Getnum)
+                        .Word;
                 !bad.empty())
-              return Fail(m, "ERROR reading explicit layer sequence: " + bad + " is not a number");
+              return Fail(m, "ERROR reading explicit layer sequence: " + orvl::Not_A_Number_Text({}, bad));
           if (count <= 0) continue;
           if (stored + count > Max_Sequence)
             return Fail(m, "ERROR reading explicit layer sequence: more than 5000 layers");

@@ -111,9 +111,9 @@ void Refuse_Non_Finite_Numbers(const File_Lines_Type& lines, const std::string& 
       if (text.compare(0, key.size(), key) != 0) continue;
       std::string values = text;
       Cut_First_Word(values);
-      if (const std::string word = First_List_Non_Number_Word(values, std::string::npos); !word.empty())
-        Stop(" => " + Where(file, n) + ": " + word + " of the " + Upper_Case(std::string(key)) +
-             " instruction is not a number");
+      if (const std::string word = First_Non_Number_Word(values, Number_Rule::List_Directed).Word; !word.empty())
+        Stop(" => " + Not_A_Number_Text("The " + Upper_Case(std::string(key)) + " instruction's value", word,
+                                        static_cast<int64_t>(n + 1), file));
     }
   }
 }

@@ -41,7 +41,7 @@ float Row_Charge(const std::string& row, std::string& bad) {
   const CIF_Number_Type q = Read_CIF_Number(charge);
   if (q.Kind == CIF_Number_Kind::Number) return q.Value;
   if (q.Kind == CIF_Number_Kind::Not_Finite) bad = charge;
-  if (q.Kind == CIF_Number_Kind::Not_A_Number) bad = Damaged_Number_Word(charge, {});
+  if (q.Kind == CIF_Number_Kind::Not_A_Number) bad = First_Damaged_Value_Word(charge, 1);
   return 0.0f;
 }
 
@@ -72,8 +72,7 @@ std::string Set_Cif_Charges(Torvane_Run_Type& run) {
   for (std::size_t v = 0; v < m && header + 1 + v < n_lines; ++v) {
     std::string bad;
     run.Symbol_Charges[v] = Row_Charge(Adjusted(run.Cif_Lines.Text_Lines[header + 1 + v]), bad);
-    if (!bad.empty())
-      return "line " + std::to_string(header + 2 + v) + ": the oxidation number " + bad + " is not a number";
+    if (!bad.empty()) return Not_A_Number_Text("The oxidation number", bad, static_cast<int64_t>(header + 2 + v));
   }
   for (std::size_t i = 0; i < n_atoms; ++i) run.A.Atoms[i].Charge = run.Symbol_Charges[symbol_of[i]];
   return {};

@@ -641,8 +641,8 @@ std::string Block_Line_Problem(const std::string& line) {
   if (key == "MSYM") {
     const std::string op = orvl::Trim_Text(line.substr(first[0].size()));
     const std::string phase = orvl::Trim_Text(op.substr(op.rfind(',') == npos ? op.size() : op.rfind(',') + 1));
-    if (const std::string word = orvl::Damaged_Number_Word(phase, {}); !word.empty())
-      return "MSYM: the phase " + word + " is not a number";
+    if (const std::string word = orvl::First_Damaged_Value_Word(phase, 1); !word.empty())
+      return orvl::Not_A_Number_Text("MSYM: the phase", word);
     // The operator itself, with a phase 0 when it has none.
     int32_t commas = 0;
     for (const char c : op) commas += c == ',';
@@ -705,7 +705,7 @@ std::string Numeric_Keyword_Problem(const std::string& line) {
     while (count < key->Most && k + 1 + count < w.size() && !Numbers(w[k + 1 + count], 1).empty()) ++count;
     const std::size_t next = k + 1 + count;
     const bool more = count < key->Most && next < w.size() && w[next] != "/" && w[next][0] != '!';
-    if (more && !Is_Line_Word(w[next])) return key->Key + std::string(": ") + w[next] + " is not a number";
+    if (more && !Is_Line_Word(w[next])) return orvl::Not_A_Number_Text(key->Key, w[next]);
     if (count < key->Least)
       return key->Key + std::string(" needs ") + std::to_string(key->Least) + " number" + (key->Least > 1 ? "s" : "");
   }

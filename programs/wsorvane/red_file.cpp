@@ -6,11 +6,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 #include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_faults.hpp"
+#include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 
@@ -77,17 +79,6 @@ bool Read_Integer(const std::string& text, int32_t& value) {
   if (v.size() != 1 || std::abs(v[0]) > 1.0e9f || v[0] != std::trunc(v[0])) return false;
   value = static_cast<int32_t>(v[0]);
   return true;
-}
-
-/// The first of the first `n` words of `text` that is no number ("0.5x", "0.5.3", "abc");
-/// empty when each is one.
-std::string First_Word_Not_A_Number(const std::string& text, std::size_t n) {
-  const std::vector<std::string> words = Words(text);
-  for (std::size_t k = 0; k < std::min(n, words.size()); ++k) {
-    float v = 0.0f;
-    if (!Word_Number(words[k], v)) return words[k];
-  }
-  return {};
 }
 
 /// The text of a line from its first blank on, left-adjusted; nullopt-like "" with `found` false.
@@ -205,13 +196,22 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
     const std::string from6 = From_Column(line, 6);
     const std::string from7 = From_Column(line, 7);
     bool found = false;
-    // The numbers of an item are read as far as they go: a word among them that is no number
-    // would leave the value at the default or the line before's.
+    // The numbers of an item are read in free form as far as they go: a word among them that
+    // is no number, or a number beyond single precision, would leave the value at the default
+    // or the line before's.
     const auto numbers_whole = [&](const std::string& text, std::size_t n) {
-      const std::string word = First_Word_Not_A_Number(text, n);
-      if (word.empty()) return true;
-      message = "Error reading the item " + orvl::Trim_Text(key) + ": " + word + " is not a number" + Where(file, i);
+      const std::string word = orvl::First_Non_Number_Word(text, orvl::Number_Rule::List_Directed, n).Word;
+      const std::string infinite = word.empty() ? orvl::First_Non_Finite_Word(text, n) : std::string();
+      if (word.empty() && infinite.empty()) return true;
+      message = word.empty() ? "Error reading the item " + orvl::Trim_Text(key) + ": " + infinite +
+                                   " is not a finite number" + Where(file, i)
+                             : orvl::Not_A_Number_Text(orvl::Trim_Text(key), word, static_cast<int64_t>(i + 1), file);
       return false;
+    };
+    const auto read_item = [&](const std::string& text, std::span<float> values) {
+      if (!numbers_whole(text, values.size())) return false;
+      orvl::List_Read(text, values);
+      return true;
     };
     if (key == "TITLE") {
       red.Title = Cut(Left_Adjusted(from6), 80);
@@ -225,33 +225,28 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
       }
       red.Kvec_Given = true;
     } else if (key == "TRANS") {
-      if (!numbers_whole(After_First_Blank(line, found), 9)) return false;
-      Read_Numbers(After_First_Blank(line, found), red.Trans);
+      if (!read_item(After_First_Blank(line, found), red.Trans)) return false;
       red.Trans_Given = true;
     } else if (key == "SCALE") {
       std::array<float, 1> v{red.Scale};
-      if (!numbers_whole(from7, 1)) return false;
-      Read_Numbers(from7, v);
+      if (!read_item(from7, v)) return false;
       red.Scale = v[0];
       red.Scale_Given = true;
     } else if (key == "SPGR ") {
       red.Space_Group = Cut(Left_Adjusted(from6), 60);
     } else if (key == "EPSIL") {
       std::array<float, 1> v{red.Epsil};
-      if (!numbers_whole(from7, 1)) return false;
-      Read_Numbers(from7, v);
+      if (!read_item(from7, v)) return false;
       red.Epsil = v[0];
       red.Epsil_Given = true;
     } else if (key == "NFRDL") {
       red.Friedel_Law = false;
     } else if (key == "CELL ") {
-      if (!numbers_whole(from6, 6)) return false;
-      Read_Numbers(from6, red.Cell);
+      if (!read_item(from6, red.Cell)) return false;
       red.Cell_Given = true;
     } else if (key == "WAVE ") {
       std::array<float, 1> v{red.Wave};
-      if (!numbers_whole(from6, 1)) return false;
-      Read_Numbers(from6, v);
+      if (!read_item(from6, v)) return false;
       red.Wave = v[0];
       red.Wave_Given = true;
     } else if (key == "HKL_T") {
@@ -267,8 +262,7 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
       }
     } else if (key == "WARN ") {
       std::array<float, 1> v{red.Warn};
-      if (!numbers_whole(from6, 1)) return false;
-      Read_Numbers(from6, v);
+      if (!read_item(from6, v)) return false;
       red.Warn = v[0];
       red.Warn_Given = true;
     } else if (key == "STATI") {

@@ -482,8 +482,9 @@ bool Read_Plot_Range(Model_Type& model, Read_State_Type& read) {
       float x1 = 0.0f, x2 = 0.0f;
       std::int32_t p = 0;
       // A pattern number outside the file's patterns keeps the range of pattern 1.
-      if (const std::string word = orvl::First_List_Non_Number_Word(line, 3); !word.empty()) {
-        Content_Error(read, " => The plot range: " + word + " is not a number");
+      if (const std::string word = orvl::First_Non_Number_Word(line, orvl::Number_Rule::List_Directed, 3).Word;
+          !word.empty()) {
+        Content_Error(read, " => " + orvl::Not_A_Number_Text("The plot range", word));
         return false;
       }
       if (orvl::List_Read(line, x1, x2, p) == orvl::Iostat_OK && p >= 1 && p <= model.NPATTERNS) {

@@ -191,8 +191,10 @@ XY_Heading Read_XY_Heading(Model_Type& model, Messages_Type& messages, Pattern_I
     } else if (Starts_With(line, "TEMP")) {
       float t = Items(model, p).TSAMP;
       // A temperature left out keeps the one given; one that is no number is refused.
-      if (const std::string word = orvl::First_List_Non_Number_Word(Columns(line, 5, line.size()), 1); !word.empty())
-        Stop_In_File(messages, " The temperature of the TEMP line: " + word + " is not a number ");
+      if (const std::string word =
+              orvl::First_Non_Number_Word(Columns(line, 5, line.size()), orvl::Number_Rule::List_Directed, 1).Word;
+          !word.empty())
+        Stop_In_File(messages, " " + orvl::Not_A_Number_Text("The temperature of the TEMP line", word) + " ");
       (void)orvl::List_Read(Columns(line, 5, line.size()), t);
       Items(model, p).TSAMP = t;
       pattern_input.DATT_INDEX = 1;
@@ -210,9 +212,9 @@ XY_Heading Read_XY_Heading(Model_Type& model, Messages_Type& messages, Pattern_I
     float a = 0.0f, b = 0.0f;
     if (orvl::List_Read(line, a, b) == orvl::Iostat_OK) {
       for (const auto& [number, text] : passed)
-        if (const std::string word = orvl::Lone_Non_Number_Word(text, line); !word.empty()) {
+        if (const std::string word = orvl::Damaged_Row_Word(text, line, orvl::Between_Rows::Text); !word.empty()) {
           WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(number));
-          Stop(messages, " The point of this line is no point: " + word + " is not a number ");
+          Stop(messages, " " + orvl::Not_A_Number_Text("The point", word) + " ");
         }
       Back_One_Line();
       return h;

@@ -267,11 +267,10 @@ void Read_Background_File(Model_Type& model, const Messages_Type& messages, Read
       float x = 0.0f, y = 0.0f;
       // The points end at a line that holds none; a point with a number damaged stops the run.
       if (orvl::List_Read(left, x, y) != orvl::Iostat_OK) {
-        if (const std::string word = orvl::Lone_Non_Number_Word(left, row); !word.empty()) {
+        if (const std::string word = orvl::Damaged_Row_Word(left, row, orvl::Between_Rows::Text); !word.empty()) {
           const long at = orvl::Unit_Record_Number(u);
           orvl::Close_Unit(u);
-          WRITE_MESSAGE(messages, orvl::Fortran_Write("(a,a,a,i0,a,a,a)", " => Background file ", name, ", line ", at,
-                                                      ": ", word, " is not a number"));
+          WRITE_MESSAGE(messages, " => " + orvl::Not_A_Number_Text("The background point", word, at, name));
           Setup_Stop(messages, " End of file *.BAC ");
         }
         break;

@@ -203,8 +203,9 @@ class Int_File_Reader {
         orvl::Fortran_Targets(h.Lambda, h.Itypdata, h.iPow, h.Polarp, h.Polarm, h.UB_mat, h.Extinction, h.Nuclear_SF);
     // A value of the line that is no number is refused: it would end the values there,
     // those after it keeping 0.
-    if (const std::string word = orvl::First_List_Non_Number_Word(line, t.size()); !word.empty())
-      Stop_At_Line(run.Messages, " The wavelength line of the integrated intensity file: " + word + " is not a number");
+    if (const std::string word = orvl::First_Non_Number_Word(line, orvl::Number_Rule::List_Directed, t.size()).Word;
+        !word.empty())
+      Stop_At_Line(run.Messages, " " + orvl::Not_A_Number_Text("The value of the wavelength line", word));
     std::size_t n = t.size();
     for (; n >= 3; --n) {
       h = Header_Type{};
@@ -385,13 +386,13 @@ class Int_File_Reader {
     if (read) {
       for (const std::string& w : words)
         if (w.find_first_not_of("+-.") == std::string::npos)
-          Stop_At_Line(run.Messages, " The reflection line: " + w + " is not a number");
+          Stop_At_Line(run.Messages, " " + orvl::Not_A_Number_Text("The value of the reflection line", w));
       return;
     }
     if (std::none_of(words.begin(), words.end(), number)) return;
     const auto bad = std::find_if_not(words.begin(), words.end(), number);
     Stop_At_Line(run.Messages, " The reflection line does not read with the format " + format_ +
-                                   (bad == words.end() ? std::string() : ": " + *bad + " is not a number"));
+                                   (bad == words.end() ? std::string() : ": " + orvl::Not_A_Number_Text({}, *bad)));
   }
 
   void Read_Reflections() {

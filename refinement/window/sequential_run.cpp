@@ -79,7 +79,7 @@ Series_Type Parse_Command_Text(Messages_Type& messages, Main_State_Type& main_st
   // No count when the rest begins with a word ("-temp"); one that begins as a number but is
   // none ("5x", "5.9.") is an error of the text.
   if (!rest.empty() && orvl::List_Read(rest, count) != orvl::Iostat_OK) {
-    if (!orvl::Damaged_Number_Word(rest.substr(0, rest.find(' ')), {}).empty()) Command_Text_Error(messages, text);
+    if (!orvl::First_Damaged_Value_Word(rest.substr(0, rest.find(' ')), 1).empty()) Command_Text_Error(messages, text);
     count = 0;
   }
   messages.SEQ_COUNT = count;

@@ -241,7 +241,7 @@ TEST_F(Model_3D, ABadW3dFileNamesItsLineAndLeavesTheModel) {
       {"", ":0: this is no .w3d model file"},
       {"W3D 2\n", ":1: layout 2"},
       {"W3D 1\nvertices 2\n0 0 0\n", ":3: the file ends after 1 of 2 vertices"},
-      {"W3D 1\nvertices 1\n0 0 x\n", ":3: \"x\" is not a number"},
+      {"W3D 1\nvertices 1\n0 0 x\n", ":3: x is not a number"},
       {"W3D 1\n# comment\nvertices 1\n0 0 0\nfacets 1\n3 1 1 2 1\n", ":6: \"2\" is not a whole number from 1 to 1"},
       {"W3D 1\nvertices 0\nfacets 0\nmaterials 1\n1 300 0 0\n", ":5: \"300\" is not a whole number from 0 to 255"},
       {"W3D 1\nvertices 0\nfacets 0\nmaterials 0\neye 0 0 1\ntarget 0 0 0\nlight 1 1 1\ntransform 1 0\n",

@@ -507,8 +507,8 @@ TEST(BVS_Pairs, UserLines) {
                         Case{"FE+3 CL-1 2.0", "The given Cation or Anion cannot be found in the atom list"},
                         Case{"O-2 F-1 2.0", "One of the given cations is not found in the atom list"},
                         Case{"FE+3 CA+2 3.0 0.4", ""},
-                        Case{"FE+3 F-1 1.6x", "The d0 or B0 of the bond-valence line is not a number: FE+3 F-1 1.6x"},
-                        Case{"FE+3 F-1 1.6 abc", "The d0 or B0 of the bond-valence line is not a number: FE+3 F-1 1.6 abc"}}) {
+                        Case{"FE+3 F-1 1.6x", "The d0 of the bond-valence line 1.6x is not a number: FE+3 F-1 1.6x"},
+                        Case{"FE+3 F-1 1.6 abc", "The B0 of the bond-valence line abc is not a number: FE+3 F-1 1.6 abc"}}) {
     Clear_Bond_Valence_Error();
     Set_User_d0_b_Pairs(a, std::vector<std::string>{c.line});
     EXPECT_EQ(Bond_Valence_Error(), !c.message.empty()) << c.line;

@@ -175,10 +175,10 @@ TEST(PowderCif, Failures) {
            // read as 0.
            Case{head + "loop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n\n10 1\n11x 2\n12 3\n"
                        "_pd_proc_number_of_points 3\n",
-                " Error: the point at line 15 holds 11x, which is not a number, check your CIF file!"},
+                " Error: the point 11x is not a number at line 15, check your CIF file!"},
            Case{head + "loop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n\n10 1\n11 2.0.0\n12 3\n"
                        "_pd_proc_number_of_points 3\n",
-                " Error: the point at line 15 holds 2.0.0, which is not a number, check your CIF file!"},
+                " Error: the point 2.0.0 is not a number at line 15, check your CIF file!"},
        }) {
     Diffraction_Pattern_Type pat;
     Read_With(Read_Pattern_Cif, Scratch("bad.cif", c.text), pat);

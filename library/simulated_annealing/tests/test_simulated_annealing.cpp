@@ -81,7 +81,7 @@ TEST(SimAnnConditions, ThresholdAndInitialConfigurationFields) {
     SimAnn_Conditions_Type c;
     Read_SimAnn_Cond(Lines("SIM_ANN\nTEMPARM 1 0.9 2\nALGOR_T 0 1 5 0 0.1\n" + line + "\n"), c);
     EXPECT_TRUE(SAnn_Error()) << line;
-    EXPECT_EQ(Trim_Text(SAnn_Error_Text()), " => " + said + " is not a number (line 4)");
+    EXPECT_EQ(Trim_Text(SAnn_Error_Text()), " => " + said + " is not a number at line 4");
   }
 }
 

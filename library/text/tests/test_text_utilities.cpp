@@ -493,37 +493,6 @@ TEST(Numbers_In_Text, ValuesWithStdFailures) {
   }
 }
 
-// The word a reader names when the scanner stopped: the first that is not one number, by
-// the scanner's own rule, the error state left as the reader had it.
-TEST(Numbers_In_Text, FirstNonNumberWord) {
-  struct Case {
-    const char* text;
-    bool with_std;
-    const char* word;
-    int32_t place;
-  };
-  const Case cases[] = {
-      {"0.5 0.5x 0.5", false, "0.5x", 2},    {"1 2 abc", false, "abc", 3},      {" 0.6901.0 1", false, "0.6901.0", 1},
-      {"1.5(2) 3", false, "1.5(2)", 1},      {"1.5(2) 3", true, "", 0},         {"1.5(2) 3 1.8abc", true, "1.8abc", 3},
-      {"1 2 ! 3x", true, "", 0},             {"1 2 ! 3x", false, "!", 3},       {"1.234(5)x 2", true, "1.234(5)x", 1},
-      {"   ", false, "", 0},                 {"-1.5e-3 7.", false, "", 0},      {"4  10..0", true, "10..0", 2},
-  };
-  for (const Case& c : cases) {
-    Clear_Text_Error();
-    const Non_Number_Word_Type found = First_Non_Number_Word(c.text, c.with_std);
-    EXPECT_EQ(found.Word, c.word) << c.text;
-    EXPECT_EQ(found.Place, c.place) << c.text;
-    EXPECT_FALSE(Text_Error()) << c.text;
-  }
-  std::vector<float> v, s;
-  int32_t n = 0;
-  Get_Values_With_Std("0.18 0.25 0.54920x", v, s, n);
-  const std::string message = Text_Error_Text();
-  EXPECT_EQ(First_Non_Number_Word("0.18 0.25 0.54920x", true).Word, "0.54920x");
-  EXPECT_TRUE(Text_Error());
-  EXPECT_EQ(Text_Error_Text(), message);
-}
-
 TEST(Numbers_In_Text, SetNumStd) {
   struct Case {
     float value, std_dev;

@@ -962,7 +962,7 @@ TEST(Fourier_Mem_Map, FilesNotAsLaidOutFailWithTheirLine) {
   std::ofstream(dir / "m.inp") << "CELL 5 5 5 90 90 90\nSPGR P -1\nFOUR FOBS MEM dens.txt\n";
   std::ofstream(dir / "dens.txt") << Mem_File(64, "   abc    ");
   EXPECT_NE(Run_Fourier_In(dir, {"m"}), 0);
-  EXPECT_TRUE(Contains(Lines(dir / "m.fout"), "Maximum Entropy Density file dens.txt, line 7: the density value \"abc\" "
+  EXPECT_TRUE(Contains(Lines(dir / "m.fout"), "Maximum Entropy Density file dens.txt, line 7: the density value abc "
                                               "is not a number"));
   std::ofstream(dir / "dens.txt") << Mem_File(60);
   EXPECT_NE(Run_Fourier_In(dir, {"m"}), 0);

@@ -87,8 +87,9 @@ TEST(Instruction_File, FaultsEndTheReadingWithAMessage) {
       {{"SYST Q"}, gv::Message_Box_Kind::Stop, "Illegal crystal system: Q"},
       {{"TITL a", "CELL 5 5 5 90 90"}, gv::Message_Box_Kind::Error,
        "Cannot read the value of CELL in line 2 of mnte.qkd: CELL 5 5 5 90 90"},
-      {{"THRE three"}, gv::Message_Box_Kind::Error, "Cannot read the value of THRE in line 1 of mnte.qkd: THRE three"},
-      {{"HKL_ x"}, gv::Message_Box_Kind::Error, "Cannot read the value of HKL_ in line 1 of mnte.qkd: HKL_ x"},
+      {{"THRE three"}, gv::Message_Box_Kind::Error, "THRE three is not a number at line 1 of mnte.qkd"},
+      {{"HKL_ x"}, gv::Message_Box_Kind::Error, "HKL_ x is not a number at line 1 of mnte.qkd"},
+      {{"CELL 5 5 5.x 90 90 90"}, gv::Message_Box_Kind::Error, "CELL 5.x is not a number at line 1 of mnte.qkd"},
       {{"LAMB"}, gv::Message_Box_Kind::Error, "Cannot read the value of LAMB in line 1 of mnte.qkd: LAMB"},
   };
   for (const Case& c : cases) {
@@ -264,11 +265,11 @@ TEST(Reflection_Files, ARowWithADamagedNumberIsRefusedAtItsLine) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"free", false, 1, {"1 0 0 100. 2.", "1 1 1 x 1"}, "The reflection at line 2 of data.hkl holds x, which is not a number"},
+      {"free", false, 1, {"1 0 0 100. 2.", "1 1 1 x 1"}, "The reflection x is not a number at line 2 of data.hkl"},
       {"shelx", false, 0, {"   1   2   3   12.34   10.50", "   1   2   4   12.3x   10.50"},
-       "The reflection at line 2 of data.hkl holds 12.3x, which is not a number"},
+       "The reflection 12.3x is not a number at line 2 of data.hkl"},
       {"powder", true, 0, {"t", "5", "0 1 1 674.02 26.96 22.3035 0.0938", "1 0 1 164.67 13.83 24.46.92 0.0937"},
-       "The reflection at line 4 of data.hkl holds 24.46.92, which is not a number"},
+       "The reflection 24.46.92 is not a number at line 4 of data.hkl"},
   };
   for (const Case& c : cases) {
     gv::Check_Settings_Type s;

@@ -359,13 +359,13 @@ TEST_F(Checker_Window, BrowseFillsTheDialogFromACifAndFromAPowderFile) {
   EXPECT_EQ(kit::Get_Text(gv::Id_Cell), "5.1 5.2 5.3 90 90 120");
   EXPECT_EQ(kit::Get_Option(gv::Id_System), 5);
   EXPECT_EQ(kit::Get_Text(gv::Id_Code_Name), "bad");
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|Cannot read the wavelength \"abc\" of " +
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|The wavelength abc is not a number in " +
                        (scratch_ / "bad.cif").string() + " -> ok"))
       << Record_Text();
   EXPECT_TRUE(Recorded("box exclamation|Error Message|The file " + (scratch_ / "empty.hkl").string() +
                        " is empty -> ok"));
   // A wavelength of the head that is no number is refused at its line, not left at the default.
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|Cannot read the wavelength \"1.54.06\" at line 1 of " +
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|The wavelength 1.54.06 is not a number at line 1 of " +
                        (scratch_ / "damaged.hkl").string() + " -> ok"))
       << Record_Text();
   EXPECT_FALSE(g_.Cif_Chosen);

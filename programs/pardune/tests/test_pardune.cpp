@@ -302,11 +302,11 @@ TEST(Pardune_Input, KeywordsAreReadWhereverTheyStandAndValuesCutShortGiveDefault
 // A value that is no number is refused naming the file and the line, never read as the default.
 TEST(Pardune_Input, AValueThatIsNoNumberIsRefusedAtItsLine) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"Title t", "Lambda  word"}, "The value word of LAMBDA is not a number, at line 2 of p.qkd"},
-      {{"Backgd   many"}, "The value many of BACKGD is not a number, at line 1 of p.qkd"},
-      {{"UVWX   0.1 0.2x 0.3 0.4"}, "The value 0.2x of UVWX is not a number, at line 1 of p.qkd"},
-      {{"Pattern 10.0 0.0.5 150"}, "The value 0.0.5 of PATTERN is not a number, at line 1 of p.qkd"},
-      {{"SupCel 2 2x 2 N"}, "The value 2x of SUPCEL is not a number, at line 1 of p.qkd"},
+      {{"Title t", "Lambda  word"}, "LAMBDA word is not a number at line 2 of p.qkd"},
+      {{"Backgd   many"}, "BACKGD many is not a number at line 1 of p.qkd"},
+      {{"UVWX   0.1 0.2x 0.3 0.4"}, "UVWX 0.2x is not a number at line 1 of p.qkd"},
+      {{"Pattern 10.0 0.0.5 150"}, "PATTERN 0.0.5 is not a number at line 1 of p.qkd"},
+      {{"SupCel 2 2x 2 N"}, "SUPCEL 2x is not a number at line 1 of p.qkd"},
   };
   for (const auto& [lines, message] : cases) {
     pd::Pardune_Type p;

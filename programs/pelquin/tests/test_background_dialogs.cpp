@@ -148,9 +148,9 @@ TEST(Background_File, DamagedPointsAreRefusedNamingTheLineAndTheWord) {
   fs::create_directories(dir);
   const std::string file = (dir / "p.bgr").string();
   const std::pair<const char*, const char*> cases[] = {
-      {"   30.0   150.0x", "line 3: 150.0x is not a number"},
-      {"   30.0   140.0   1.9.0", "line 3: 1.9.0 is not a number"},
-      {"   30.0   abc", "line 3: abc is not a number"},
+      {"   30.0   150.0x", "150.0x"},
+      {"   30.0   140.0   1.9.0", "1.9.0"},
+      {"   30.0   abc", "abc"},
       {"   end of the points", ""},
   };
   for (const auto& [line, said] : cases) {
@@ -163,7 +163,7 @@ TEST(Background_File, DamagedPointsAreRefusedNamingTheLineAndTheWord) {
     if (read) {
       EXPECT_EQ(points.size(), 1u);
     } else {
-      EXPECT_EQ(message, "The background file " + file + ", " + said);
+      EXPECT_EQ(message, "The background point " + std::string(said) + " is not a number at line 3 of " + file);
       EXPECT_TRUE(points.empty());
     }
   }

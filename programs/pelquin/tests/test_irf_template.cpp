@@ -259,10 +259,10 @@ TEST(Irf_Reading, NumbersThatAreNoNumbersAreRefusedNamingTheLineAndTheWord) {
     Lines lines;
     const char* said;  // empty when the lines are taken
   } cases[] = {
-      {{"t", "WAVE 1.5406x 1.5444 0.5"}, "x.irf, line 2: WAVE: 1.5406x is not a number"},
-      {{"t", "PROF 7 0.9.1 0 0"}, "x.irf, line 2: PROF: 0.9.1 is not a number"},
-      {{"t", "GEOM SYNC 0.2.5"}, "x.irf, line 2: GEOM: 0.2.5 is not a number"},
-      {{"t", "SIGMA 1 abc 3"}, "x.irf, line 2: SIGMA: abc is not a number"},
+      {{"t", "WAVE 1.5406x 1.5444 0.5"}, "x.irf, line 2: WAVE 1.5406x is not a number"},
+      {{"t", "PROF 7 0.9.1 0 0"}, "x.irf, line 2: PROF 0.9.1 is not a number"},
+      {{"t", "GEOM SYNC 0.2.5"}, "x.irf, line 2: GEOM 0.2.5 is not a number"},
+      {{"t", "SIGMA 1 abc 3"}, "x.irf, line 2: SIGMA abc is not a number"},
       {{"t", "3", "10 0.1 0.01", "20 abc 0.01"}, "x.irf, line 4: abc is not a number"},
       {{"t", "3", "10 0.1 0.01x"}, "x.irf, line 3: 0.01x is not a number"},
       {{"t", "1 2 3 4.9.0 5 6"}, "x.irf, line 2: 4.9.0 is not a number"},

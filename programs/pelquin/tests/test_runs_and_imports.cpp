@@ -185,9 +185,9 @@ TEST_F(Imports, KeywordFileAtomsAndCell) {
     EXPECT_FALSE(READ_ASCII_FILE(*e_, "damaged.txt")) << written;
     EXPECT_EQ(model.NATM(1), 3) << written;
   }
-  EXPECT_TRUE(Recorded("The file damaged.txt, line 2: 90x is not a number")) << Record_Text();
-  EXPECT_TRUE(Recorded("The file damaged.txt, line 5: 0.9.4 is not a number")) << Record_Text();
-  EXPECT_TRUE(Recorded("The file damaged.txt, line 6: abc is not a number")) << Record_Text();
+  EXPECT_TRUE(Recorded("The value 90x is not a number at line 2 of damaged.txt")) << Record_Text();
+  EXPECT_TRUE(Recorded("The value 0.9.4 is not a number at line 5 of damaged.txt")) << Record_Text();
+  EXPECT_TRUE(Recorded("The value abc is not a number at line 6 of damaged.txt")) << Record_Text();
 }
 
 TEST_F(Imports, NewFromCifOnTheBuilderExampleIsSavedAndReadByTheRefinementProgram) {
@@ -550,7 +550,7 @@ TEST_F(Template, ResolutionKinds) {
   for (const char* kind : {"5x", "5.9.", "-.5e"}) {
     Write_All("d.irf", std::string("TOF instrument  ireso ") + kind + "\n");
     EXPECT_EQ(GET_IRESO("d.irf", message), -1) << kind;
-    EXPECT_EQ(message, std::string("The resolution file d.irf, line 1: the kind ") + kind + " after ireso is not a number");
+    EXPECT_EQ(message, std::string("The resolution kind after ireso ") + kind + " is not a number at line 1 of d.irf");
   }
 }
 

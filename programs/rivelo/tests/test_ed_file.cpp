@@ -113,12 +113,12 @@ TEST_F(ED_File, AValueCutShortIsListedAndItsDefaultUsed) {
 // line, never read as the default nor taken for the end of the planes.
 TEST_F(ED_File, AWordThatIsNoNumberIsRefusedAtItsLine) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"! planes", "camera_constant abc"}, "The value abc of camera_constant is not a number (file p.eld, line 2)"},
-      {{"angular_tolerance 2.0x"}, "The value 2.0x of angular_tolerance is not a number (file p.eld, line 1)"},
-      {{"max_unindexed 7.9."}, "The value 7.9. of max_unindexed is not a number (file p.eld, line 1)"},
-      {{"reciprocal_bases", "1 1 90", "1 2x 90"}, "The plane 2x is not a number (file p.eld, line 3)"},
-      {{"reciprocal_bases", "1 1 90", "abc 2 90 0 P"}, "The plane abc is not a number (file p.eld, line 3)"},
-      {{"reciprocal_bases", "1 1 90 0.9.5 P"}, "The plane 0.9.5 is not a number (file p.eld, line 2)"},
+      {{"! planes", "camera_constant abc"}, "camera_constant abc is not a number at line 2 of p.eld"},
+      {{"angular_tolerance 2.0x"}, "angular_tolerance 2.0x is not a number at line 1 of p.eld"},
+      {{"max_unindexed 7.9."}, "max_unindexed 7.9. is not a number at line 1 of p.eld"},
+      {{"reciprocal_bases", "1 1 90", "1 2x 90"}, "The plane 2x is not a number at line 3 of p.eld"},
+      {{"reciprocal_bases", "1 1 90", "abc 2 90 0 P"}, "The plane abc is not a number at line 3 of p.eld"},
+      {{"reciprocal_bases", "1 1 90 0.9.5 P"}, "The plane 0.9.5 is not a number at line 2 of p.eld"},
   };
   for (const auto& [lines, message] : cases) EXPECT_EQ(Read_ED(lines), message);
   // Every number of the example, damaged in turn.

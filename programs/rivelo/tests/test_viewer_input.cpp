@@ -23,6 +23,8 @@ class Viewer_Input : public test::Viewer_Test {
   std::string In_Line(int line) const {
     return " (file " + (dir_ / "in.qkd").string() + ", line " + std::to_string(line) + ")";
   }
+  /// Where the refusal of a word that is no number puts its line of the input file.
+  std::string At_Line(int line) const { return " at line " + std::to_string(line) + " of " + (dir_ / "in.qkd").string(); }
 };
 
 TEST_F(Viewer_Input, AStructureAloneGivesTheDefaults) {
@@ -101,17 +103,17 @@ TEST_F(Viewer_Input, ErrorsOfTheInputNameTheFileAndTheLine) {
 TEST_F(Viewer_Input, AWordThatIsNoNumberIsRefusedAtItsLine) {
   const std::string angles = (dir_ / "angles.ang").string();
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"WAVE 0.7x"}, "The value 0.7x of WAVE is not a number" + In_Line(4)},
-      {{"LAMBDA abc"}, "The value abc of LAMBDA is not a number" + In_Line(4)},
-      {{"D_MIN 1.2.5"}, "The value 1.2.5 of D_MIN is not a number" + In_Line(4)},
-      {{"DETSAMP 764x"}, "The value 764x of DETSAMP is not a number" + In_Line(4)},
-      {{"DIFGEOM 0x"}, "The value 0x of DIFGEOM is not a number" + In_Line(4)},
-      {{"CELL 6 6 6x 90 90 90"}, "The value 6x of CELL is not a number" + In_Line(4)},
-      {{"TOLERANCES 2 0.1x 0.001"}, "The tolerance 0.1x is not a number" + In_Line(4)},
-      {{"PSD_DATA", "nh_nv_pixels 512 12.8."}, "The pixel count 12.8. is not a number" + In_Line(5)},
-      {{"HKLFIL r.hkl"}, "The reflection 1O is not a number (file " + (dir_ / "r.hkl").string() + ", line 2)"},
-      {{"REFFIL p.ref"}, "The point 0.5x is not a number (file " + (dir_ / "p.ref").string() + ", line 2)"},
-      {{"DIFGEOM 0", "ANGFIL angles.ang"}, "The angle 50x is not a number (file " + angles + ", line 1)"},
+      {{"WAVE 0.7x"}, "WAVE 0.7x is not a number" + At_Line(4)},
+      {{"LAMBDA abc"}, "LAMBDA abc is not a number" + At_Line(4)},
+      {{"D_MIN 1.2.5"}, "D_MIN 1.2.5 is not a number" + At_Line(4)},
+      {{"DETSAMP 764x"}, "DETSAMP 764x is not a number" + At_Line(4)},
+      {{"DIFGEOM 0x"}, "DIFGEOM 0x is not a number" + At_Line(4)},
+      {{"CELL 6 6 6x 90 90 90"}, "CELL 6x is not a number" + At_Line(4)},
+      {{"TOLERANCES 2 0.1x 0.001"}, "The tolerance 0.1x is not a number" + At_Line(4)},
+      {{"PSD_DATA", "nh_nv_pixels 512 12.8."}, "The pixel count 12.8. is not a number" + At_Line(5)},
+      {{"HKLFIL r.hkl"}, "The reflection 1O is not a number at line 2 of " + (dir_ / "r.hkl").string()},
+      {{"REFFIL p.ref"}, "The point 0.5x is not a number at line 2 of " + (dir_ / "p.ref").string()},
+      {{"DIFGEOM 0", "ANGFIL angles.ang"}, "The angle 50x is not a number at line 1 of " + angles},
   };
   Write("r.hkl", {"1 0 0 10 1.0", "2 0 0 1O 1.0"});
   Write("p.ref", {"0.1 0.2 0.3 50", "0.5x 0.5 0.5 7"});

@@ -149,7 +149,7 @@ TEST(BackgroundPatterns, RefusesMissingShortAndMalformedFilesNamingThem) {
   const Case cases[] = {
       {(s.dir / "none.dat").string(), "", "none.dat: the file doesn't exist"},
       {shorter, "", "short.dat: it holds 2 intensities for the 3 points"},
-      {word, "", "word.dat, line 2: \"x\" is not a number"},
+      {word, "", "word.dat, line 2: x is not a number"},
       {comma, "", "comma.dat, line 2: the number 6,5 at column 3 is written with a decimal comma"},
       {nul, "", "nul.dat, line 2: it holds a NUL byte at column 5"},
       {good, comma_hkl, "comma.hkl, line 4: the number 12,5 at column 9 is written with a decimal comma"},

@@ -183,13 +183,13 @@ TEST(Torvane_Cif, OxidationNumbersByPosition) {
   // A charge that begins as a number but is none is refused at its line, not taken for 0, in
   // quotes as bare, and so is one that is not finite; the unknown and the inapplicable of a
   // CIF are 0.
-  const std::pair<const char*, const char*> damaged[] = {{"S 6x", "line 5: the oxidation number 6x is not a number"},
-                                                         {"S 6.9.", "line 5: the oxidation number 6.9. is not a number"},
-                                                         {"S -.5e", "line 5: the oxidation number -.5e is not a number"},
-                                                         {"S '6x'", "line 5: the oxidation number 6x is not a number"},
-                                                         {"S \"6.9.\"", "line 5: the oxidation number 6.9. is not a number"},
-                                                         {"S nan", "line 5: the oxidation number nan is not a number"},
-                                                         {"S 1e999", "line 5: the oxidation number 1e999 is not a number"},
+  const std::pair<const char*, const char*> damaged[] = {{"S 6x", "The oxidation number 6x is not a number at line 5"},
+                                                         {"S 6.9.", "The oxidation number 6.9. is not a number at line 5"},
+                                                         {"S -.5e", "The oxidation number -.5e is not a number at line 5"},
+                                                         {"S '6x'", "The oxidation number 6x is not a number at line 5"},
+                                                         {"S \"6.9.\"", "The oxidation number 6.9. is not a number at line 5"},
+                                                         {"S nan", "The oxidation number nan is not a number at line 5"},
+                                                         {"S 1e999", "The oxidation number 1e999 is not a number at line 5"},
                                                          {"S ?", ""},
                                                          {"S .", ""}};
   for (const auto& [row, said] : damaged)

@@ -281,16 +281,16 @@ TEST(Viewer_File, KeywordNumbersThatAreNoNumbersAreRefusedNamingTheWord) {
     std::string Line, Refusal;  // the refusal after "s.vtl, line 3: "; empty when taken
   };
   const Case cases[] = {
-      {"POLY Mg COLOR 0.2 0.4 1.0 0.6x EDGE", "COLOR: 0.6x is not a number"},
-      {"POLY Al COLOR 0.3 0.8 0.3 0.6 EDGE EDGECOL 0.1 0.3 0.1 RADIUS 1.9.5", "RADIUS: 1.9.5 is not a number"},
+      {"POLY Mg COLOR 0.2 0.4 1.0 0.6x EDGE", "COLOR 0.6x is not a number"},
+      {"POLY Al COLOR 0.3 0.8 0.3 0.6 EDGE EDGECOL 0.1 0.3 0.1 RADIUS 1.9.5", "RADIUS 1.9.5 is not a number"},
       {"POLY Al COLOR 0.3 0.8 0.3 0.6 EDGE EDGECOL 0.1 abc 0.1 RADIUS 1.5",
        "EDGECOL needs three numbers: the red, green and blue of the edges"},
-      {"ROTAX  20.0 1 1.9. 0", "ROTAX: 1.9. is not a number"},
+      {"ROTAX  20.0 1 1.9. 0", "ROTAX 1.9. is not a number"},
       {"ROTAX  20.0 1 1", "ROTAX needs 4 numbers"},
       {"BKG 1 1", "BKG needs 3 numbers"},
-      {"VIEW 0 0 1e999", "VIEW: 1e999 is not a number"},
-      {"SPHER 30 0x20", "SPHER: 0x20 is not a number"},
-      {"MATOM Fe Fe 0.1 0.2 0.3 SCALE 1.0x GROUP", "SCALE: 1.0x is not a number"},
+      {"VIEW 0 0 1e999", "VIEW 1e999 is not a number"},
+      {"SPHER 30 0x20", "SPHER 0x20 is not a number"},
+      {"MATOM Fe Fe 0.1 0.2 0.3 SCALE 1.0x GROUP", "SCALE 1.0x is not a number"},
       {"POLY Mg COLOR 0.2 0.4 1.0 EDGE", ""},
       {"POLY Mg COLOR 0.2 0.4 1.0 0.6 / EDGE", ""},
       {"BKG 1 1 1 ! white", ""},

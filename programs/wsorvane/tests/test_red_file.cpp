@@ -229,6 +229,11 @@ TEST(Red_File, ReaderCases) {
       {{"TWIN", "TWIN_typ 3", "WAVE 2"}, [](const auto& r) { EXPECT_TRUE(r.Twin_Given); EXPECT_FALSE(r.Wave_Given); }},
       {{"TITLE   Pyrite ", "OUTFIL x.y"}, [](const auto& r) { EXPECT_EQ(r.Title, "Pyrite"); EXPECT_EQ(r.Output_Name, "x.y"); }},
       {{"CELL 5,5,5,90,90,120\r"}, [](const auto& r) { EXPECT_FLOAT_EQ(r.Cell[5], 120.0f); }},
+      // Free form as sorvane reads it: repeat counts, signed exponents, a "/" that ends the values.
+      {{"TRANSF 1 3*0 1 3*0 1"},
+       [](const auto& r) { EXPECT_FLOAT_EQ(r.Trans[4], 1.0f); EXPECT_FLOAT_EQ(r.Trans[7], 0.0f); EXPECT_FLOAT_EQ(r.Trans[8], 1.0f); }},
+      {{"SCALE 1.2e+4", "WAVE 0.8", "WAVE 1.5D0"}, [](const auto& r) { EXPECT_FLOAT_EQ(r.Scale, 12000.0f); EXPECT_FLOAT_EQ(r.Wave, 1.5f); }},
+      {{"CELL 5 6 7 90 / x"}, [](const auto& r) { EXPECT_FLOAT_EQ(r.Cell[3], 90.0f); EXPECT_FLOAT_EQ(r.Cell[4], 0.0f); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.front());
@@ -256,6 +261,9 @@ TEST(Red_File, RefusalsNameTheFileAndLine) {
       {many, "More than 24 twin domains: the line TWIN_mat is refused! (t.red, line 28)"},
       {many4, "More than 24 twin domains: the line TWIN_rot is refused! (t.red, line 27)"},
       {{"WAVE 1.5", "HKL_T 11"}, "Illegal HKL_T: It should be 0 to 10! (t.red, line 2)"},
+      {{"WAVE 1.5", "CELL 5 5 nan 90 90 90"}, "Error reading the item CELL: nan is not a finite number (t.red, line 2)"},
+      {{"WAVE 1.5", "CELL 5 5 1e39 90 90 90"}, "Error reading the item CELL: 1e39 is not a finite number (t.red, line 2)"},
+      {{"WAVE 1.5", "CELL 5 5 5.x 90 90 90"}, "CELL 5.x is not a number at line 2 of t.red"},
       {{"WAVE 1.5", "TWIN", "TWIN_typ 322222222222215"}, "Error reading the TWIN law file, item: TWIN_typ (t.red, line 3)"},
   };
   for (const auto& c : cases) {

@@ -98,8 +98,9 @@ void Refuse_Non_Number(const std::string& line, std::size_t words = std::string:
   const std::size_t open = text.find('('), close = text.find(')', open);
   if (open != std::string::npos) text.replace(open, close == std::string::npos ? std::string::npos : close + 1 - open, " ");
   std::replace(text.begin(), text.end(), ':', ' ');
-  if (const std::string word = orvl::First_List_Non_Number_Word(text, words); !word.empty())
-    throw Prf_Failure{word + " is not a number"};
+  if (const std::string word = orvl::First_Non_Number_Word(text, orvl::Number_Rule::List_Directed, words).Word;
+      !word.empty())
+    throw Prf_Failure{orvl::Not_A_Number_Text({}, word)};
 }
 
 /// Number of places in the left-adjusted line where a non-blank follows a blank.
@@ -904,8 +905,8 @@ void Read_GR_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profile
     // no number is refused.
     if (!c.lines->Next(line)) break;
     if (orvl::List_Read(line, r, g, s, gc) != orvl::Iostat_OK || !Finite({r, g, s, gc})) {
-      if (const std::string word = orvl::Lone_Non_Number_Word(line, row); !word.empty())
-        throw Prf_Failure{word + " is not a number"};
+      if (const std::string word = orvl::Damaged_Row_Word(line, row, orvl::Between_Rows::Text); !word.empty())
+        throw Prf_Failure{orvl::Not_A_Number_Text({}, word)};
       break;
     }
     row = line;
@@ -997,8 +998,8 @@ void Read_PRF_File(const std::string& file_name, orvl::Diffraction_Pattern_Type&
       pat.tsamp = orvl::List_Read(rest, temp) == orvl::Iostat_OK ? temp : 0.0f;
       // A title may say no temperature there; one that begins as a number but is none is
       // refused rather than taken for 0.
-      if (const std::string word = orvl::Damaged_Number_Word(orvl::First_List_Non_Number_Word(rest, 1), {}); !word.empty())
-        throw Prf_Failure{At_Line(c, 1) + "the temperature " + word + " is not a number"};
+      if (const std::string word = orvl::First_Damaged_Value_Word(rest, 1); !word.empty())
+        throw Prf_Failure{At_Line(c, 1) + orvl::Not_A_Number_Text("the temperature", word)};
     }
     std::string line2;
     if (!lines.Next(line2)) throw Prf_Failure{At_Line(c, 1) + "the file ends after its title"};

@@ -93,9 +93,11 @@ void Read_Raw_Data_File(Profile_Store_Type& store, bool correct, const std::stri
       // is no number is refused.
       if (correct && Read_Numbers(line, n, v))
         for (int32_t d = 0; d < n; ++d) eff[static_cast<std::size_t>(d)] = v[static_cast<std::size_t>(d)] > 0.0f ? v[static_cast<std::size_t>(d)] : 1.0f;
-      else if (const std::string word = orvl::First_List_Non_Number_Word(line, static_cast<std::size_t>(n));
+      else if (const std::string word =
+                   orvl::First_Non_Number_Word(line, orvl::Number_Rule::List_Directed, static_cast<std::size_t>(n))
+                       .Word;
                correct && !word.empty()) {
-        message = at("the efficiency " + word + " is not a number");
+        message = at(orvl::Not_A_Number_Text("the efficiency", word));
         return;
       }
     }

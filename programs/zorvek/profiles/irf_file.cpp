@@ -83,8 +83,8 @@ bool Read_Number_Line(IRF_Data_Type& irf, const std::string& line, std::string& 
   int32_t n = 0;
   orvl::GETNUM(line, r, i, n);
   if (orvl::Text_Error()) {
-    if (const std::string word = orvl::Damaged_Number_Word(line, row); !word.empty()) {
-      message = word + " is not a number";
+    if (const std::string word = orvl::Damaged_Row_Word(line, row, orvl::Between_Rows::Key_Lines); !word.empty()) {
+      message = orvl::Not_A_Number_Text({}, word);
       return false;
     }
     row.clear();
@@ -144,7 +144,7 @@ bool Read_IRF_Line(IRF_Data_Type& irf, std::string line, std::string& row, std::
   // A key whose values are cut short keeps no mark; one with a word that is no number is
   // refused.
   if (!bad.empty()) {
-    message = key + ": " + bad + " is not a number";
+    message = orvl::Not_A_Number_Text(key, bad);
     return false;
   }
   return true;
@@ -165,8 +165,8 @@ bool Read_Ireso(IRF_Data_Type& irf, const std::string& line, std::string& messag
   int32_t left = 0;
   std::string first;
   orvl::Cut_First_Word(rest, left, first);
-  if (const std::string word = orvl::Damaged_Number_Word(first, ""); !word.empty()) {
-    message = "ireso: " + word + " is not a number";
+  if (const std::string word = orvl::First_Damaged_Value_Word(first, 1); !word.empty()) {
+    message = orvl::Not_A_Number_Text("ireso", word);
     return false;
   }
   return true;

@@ -237,9 +237,8 @@ void Correct_By_Efficiency_File(Zorvek_Type& z, const std::string& path, bool& e
     int32_t k = 0;
     float corr = 0.0f, eff = 0.0f;
     if (orvl::List_Read(line, k, corr, eff) != orvl::Iostat_OK || !std::isfinite(corr) || !std::isfinite(eff)) {
-      if (const std::string word = orvl::Lone_Non_Number_Word(line, row); !word.empty()) {
-        errmess = "ERROR: " + orvl::Trim_Text(path) + ", line " + std::to_string(number) + ": " + word +
-                  " is not a number";
+      if (const std::string word = orvl::Damaged_Row_Word(line, row, orvl::Between_Rows::Text); !word.empty()) {
+        errmess = "ERROR: " + orvl::Not_A_Number_Text("The efficiency", word, number, orvl::Trim_Text(path));
         return;
       }
       break;

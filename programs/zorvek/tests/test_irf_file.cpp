@@ -112,16 +112,16 @@ TEST_F(Irf_File, NumbersThatAreNoNumbersAreRefusedNamingTheLineAndTheWord) {
     std::string Refusal;  // after "<file>, "; empty when taken
   };
   const std::vector<Case> cases{
-      {{"t", "WAVE 1.5406x 1.5444 0.5"}, "line 2: WAVE: 1.5406x is not a number"},
-      {{"t", "JOBT XR", "THRG 10 0.9.05 120"}, "line 3: THRG: 0.9.05 is not a number"},
-      {{"t", "GEOM SYNC 0.2.5"}, "line 2: GEOM: 0.2.5 is not a number"},
-      {{"t", "PROF 7x 0.1 0.2 0.3"}, "line 2: PROF: 7x is not a number"},
-      {{"t", "SIGMA 1 2 3", "GAMMA 4 abc 6"}, "line 3: GAMMA: abc is not a number"},
+      {{"t", "WAVE 1.5406x 1.5444 0.5"}, "line 2: WAVE 1.5406x is not a number"},
+      {{"t", "JOBT XR", "THRG 10 0.9.05 120"}, "line 3: THRG 0.9.05 is not a number"},
+      {{"t", "GEOM SYNC 0.2.5"}, "line 2: GEOM 0.2.5 is not a number"},
+      {{"t", "PROF 7x 0.1 0.2 0.3"}, "line 2: PROF 7x is not a number"},
+      {{"t", "SIGMA 1 2 3", "GAMMA 4 abc 6"}, "line 3: GAMMA abc is not a number"},
       {{"t", "10 0.1 0.2", "20 0.3x 0.4"}, "line 3: 0.3x is not a number"},
       {{"t", "10 0.1 0.2", "20 abc 0.4"}, "line 3: abc is not a number"},
       {{"t", "1 2 3 4 5 6.9.0"}, "line 2: 6.9.0 is not a number"},
       {{"t", "4.2x"}, "line 2: 4.2x is not a number"},
-      {{"Resolution ireso 6x"}, "line 1: ireso: 6x is not a number"},
+      {{"Resolution ireso 6x"}, "line 1: ireso 6x is not a number"},
       {{"Resolution ireso 6", "NPROF 9", "ZD2TOF 9 8 7", "S2ENRG 1 2 3", "10 0.1 0.2", "END"}, ""},
       {{"t", "WAVELENGTH 1 2 3", "LIST_SIG_GAM_ALF_BET 2", "1 2 3 4 5", "TWOTHETA 90.0", "GEOM SYNC x"}, ""},
   };

@@ -269,7 +269,7 @@ TEST_F(Arithmetic, EfficiencyCorrectionFromAFile) {
     const std::string cut = scratch.File("c.eff", {"1 0 2", record});
     zv::Correct_By_Efficiency_File(z(), cut, err, message);
     EXPECT_TRUE(err) << record;
-    EXPECT_EQ(message, "ERROR: " + cut + ", line 2: " + word + " is not a number");
+    EXPECT_EQ(message, "ERROR: The efficiency " + std::string(word) + " is not a number at line 2 of " + cut);
     EXPECT_FLOAT_EQ(Pat(1).y[0], 1.0f);
   }
   zv::Correct_By_Efficiency_File(z(), scratch.path().string() + "/none.eff", err, message);

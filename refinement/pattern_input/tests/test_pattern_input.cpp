@@ -299,10 +299,10 @@ TEST_F(XY_Test, Faults) {
       {"XYDATA\nINTER a b\nx\nx\nx\n1 2\n2 3\n", "Program interrupted", 2},
       // a first point with a word that is no number, which the search for the first data
       // line would pass over as a line of text
-      {"XYDATA\nx\nx\nx\nx\nx\n10.0x 5 1\n10.1 6 1\n10.2 7 1\n", "no point: 10.0x is not a number", 7},
-      {"XYDATA\nx\nx\nx\nx\nx\n10.0 5.0.0 1\n10.1 6 1\n10.2 7 1\n", "no point: 5.0.0 is not a number", 7},
-      {"XYDATA\nx\nx\nx\nx\nx\n! c\nabc 5 1\n10.1 6 1\n10.2 7 1\n", "no point: abc is not a number", 8},
-      {"XYDATA\nTEMP 300x\nx\nx\nx\nx\n10.0 5 1\n10.1 6 1\n", "TEMP line: 300x is not a number", 2},
+      {"XYDATA\nx\nx\nx\nx\nx\n10.0x 5 1\n10.1 6 1\n10.2 7 1\n", "The point 10.0x is not a number", 7},
+      {"XYDATA\nx\nx\nx\nx\nx\n10.0 5.0.0 1\n10.1 6 1\n10.2 7 1\n", "The point 5.0.0 is not a number", 7},
+      {"XYDATA\nx\nx\nx\nx\nx\n! c\nabc 5 1\n10.1 6 1\n10.2 7 1\n", "The point abc is not a number", 8},
+      {"XYDATA\nTEMP 300x\nx\nx\nx\nx\n10.0 5 1\n10.1 6 1\n", "TEMP line 300x is not a number", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -401,7 +401,9 @@ TEST_F(Background_Test, BackgroundFileWithUnequalStepsSkipsCommentLines) {
     test::Write_File(run.Model.JOB_CODE + ".bac", std::string("title\n10.0 11\n! a remark\n   10.5 12\n") + point + "\n");
     test::Caught_Output out("bac_damaged");
     EXPECT_TRUE(test::Stops([&] { SET_START_BACKGROUND(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq, run.Messages, run.Read, run.Main, 1, true); })) << point;
-    EXPECT_EQ(Count_Containing(test::Messages_Of(out), std::string(".bac, line 5: ") + word + " is not a number"), 1)
+    EXPECT_EQ(Count_Containing(test::Messages_Of(out), "The background point " + std::string(word) + " is not a number at line 5 of " +
+                                                           run.Model.JOB_CODE + ".bac"),
+              1)
         << point;
     EXPECT_FALSE(orvl::Unit_Is_Connected(BACKGROUND_UNIT));
   }

@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A value of the wavelength line that is no number, which would leave it and those
         // after it at 0.
         Stop_Case{"WavelengthWordNoNumber", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0 0.5x\n   1   1   0    1.00    1.00   1\n",
-                  "data.int, at line 3(.|\n)*The wavelength line of the integrated intensity file: 0.5x is not a number"},
+                  "data.int, at line 3(.|\n)*The value of the wavelength line 0.5x is not a number"},
         Stop_Case{"NaNIntensity", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00    1.00   1\n   1   2   0     NaN    1.00   1\n",
                   "data.int, at line 5(.|\n)*The F\\^2 of this reflection is not a number"},
         Stop_Case{"HugeIntensity", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0   1e300    1.00   1\n",
@@ -428,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
         Stop_Case{"LoneSign", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00    1.00   1\n   1   2   0    1.00       -   1\n",
                   "data.int, at line 5(.|\n)*: - is not a number"},
         Stop_Case{"LoneSignTheColumnsRead", 0, "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00   -   1\n",
-                  "data.int, at line 4(.|\n)*The reflection line: - is not a number"},
+                  "data.int, at line 4(.|\n)*The value of the reflection line - is not a number"},
         Stop_Case{"LetterAfterANumber", 0,
                   "t\n(3i4,2f8.2,i4)\n0.8 0 0\n   1   1   0    1.00    1.00   1\n   1   2   0   3.00x    1.00   1\n",
                   "data.int, at line 5(.|\n)*: 3.00x is not a number"},
