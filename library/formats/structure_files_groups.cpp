@@ -4,7 +4,8 @@
 // rest of a file is to read. A kept group is handed out with the module states
 // (error states, current lattice) its build left, so that nothing tells a kept group
 // from one built anew. The multiplicities of the sites of a group are kept with it in
-// the same way: the same positions come back in file after file.
+// the same way, and so are the kinds of its operators that the settling of its sites
+// reads: the same positions come back in file after file.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 #include <string>
 #include <type_traits>
@@ -461,6 +463,7 @@ class Site_Counts {
 struct Kept_Sites {
   Site_Group group;
   Site_Counts counts;
+  std::shared_ptr<const Settling_Kinds_Type> kinds;  // made when first asked for
 };
 
 Position_Bits Bits_Of(const Atom_Vector& p) {
@@ -488,6 +491,36 @@ void Forget_Kept_Groups() {
   Groups_Kept().clear();
   Sites_Kept() = Sites_Store();
   Forget_Kept_Operator_Answers();
+  Forget_Sound_Operator_Texts();
+}
+
+namespace {
+
+/// What is kept of the group on this thread, the group added when it is new; nullptr when the
+/// store is full.
+Kept_Sites* Sites_Of(const Space_Group_Type& group) {
+  Sites_Store& store = Sites_Kept();
+  std::vector<Kept_Sites>& kept = store.groups;
+  std::size_t& last = store.last;
+  if (last < kept.size() && kept[last].group.Is(group)) return &kept[last];
+  for (std::size_t k = 0; k < kept.size(); ++k)
+    if (kept[k].group.Is(group)) {
+      last = k;
+      return &kept[k];
+    }
+  if (kept.size() >= Kept_Site_Groups) return nullptr;
+  kept.push_back({Site_Group(group), {}, nullptr});
+  last = kept.size() - 1;
+  return &kept.back();
+}
+
+}  // namespace
+
+std::shared_ptr<const Settling_Kinds_Type> Kept_Settling_Kinds(const Space_Group_Type& group) {
+  Kept_Sites* sites = Sites_Of(group);
+  if (!sites) return std::make_shared<const Settling_Kinds_Type>(Settling_Kinds_Of(group));
+  if (!sites->kinds) sites->kinds = std::make_shared<const Settling_Kinds_Type>(Settling_Kinds_Of(group));
+  return sites->kinds;
 }
 
 int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group) {
@@ -495,21 +528,8 @@ int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& gro
   // not kept.
   const std::string_view letter(group.Lattice_Letter);
   if (letter.substr(0, Len_Trim(letter)) == "Z") return Site_Multiplicity(position, group);
-  Sites_Store& store = Sites_Kept();
-  std::vector<Kept_Sites>& kept = store.groups;
-  std::size_t& last = store.last;
-  Kept_Sites* sites = last < kept.size() && kept[last].group.Is(group) ? &kept[last] : nullptr;
-  for (std::size_t k = 0; !sites && k < kept.size(); ++k)
-    if (kept[k].group.Is(group)) {
-      sites = &kept[k];
-      last = k;
-    }
-  if (!sites) {
-    if (kept.size() >= Kept_Site_Groups) return Site_Multiplicity(position, group);
-    kept.push_back({Site_Group(group), {}});
-    last = kept.size() - 1;
-    sites = &kept.back();
-  }
+  Kept_Sites* sites = Sites_Of(group);
+  if (!sites) return Site_Multiplicity(position, group);
   const Position_Bits key = Bits_Of(position);
   if (const int32_t* count = sites->counts.Find(key)) return *count;
   const int32_t m = Site_Multiplicity(position, group);

@@ -35,6 +35,9 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
 /// keyword or item that gives the operator) and the line, when `text` is no operator text
 /// of three fields: a damaged operator ("-x,1/2+y,abc/2-z") would build another group.
 bool Operator_Text_Read(std::string_view text, std::string_view what, int32_t line);
+/// Empties this thread's operator texts that Operator_Text_Read found sound (a benchmark's
+/// cold start).
+void Forget_Sound_Operator_Texts();
 
 /// Line `number` (from 1) of `lines`; an empty line outside them.
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number);
@@ -128,6 +131,10 @@ void Reset_Group_And_Atoms(Space_Group_Type& group, Atom_Site_List_Type& atoms);
 /// aside).
 int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group);
 
+/// The kinds of the operators of the group (Settling_Kinds_Of), kept per thread with its
+/// site multiplicities: made once for a group, whatever the number of files that name it.
+std::shared_ptr<const Settling_Kinds_Type> Kept_Settling_Kinds(const Space_Group_Type& group);
+
 /// General multiplicity of the group, at least 1.
 int32_t General_Multiplicity(const Space_Group_Type& group);
 
@@ -189,8 +196,8 @@ void Copy_Group(const Space_Group_Type& from, Space_Group_Type& to);
 /// The record emptied in place (equal to a new one; the room of its texts is kept).
 void Clear_Group(Space_Group_Type& group);
 
-/// Empties this thread's kept groups, site multiplicities and answers of the CIF reader
-/// on operator lists (a benchmark's cold start).
+/// Empties this thread's kept groups, site multiplicities, answers of the CIF reader on
+/// operator lists and operator texts found sound (a benchmark's cold start).
 void Forget_Kept_Groups();
 void Forget_Kept_Operator_Answers();
 

@@ -4,6 +4,7 @@
 // reads a whole structure file with the reader of its kind.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,10 @@
 #include <memory>
 #include <limits>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,9 +61,52 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
   return false;
 }
 
+namespace {
+
+/// The operator texts this thread has read without a fault: files list the same texts
+/// ("x,y,z", "-x,-y,-z") over and over, and each is read for its faults once. At most this
+/// many are kept; a text with a fault is never kept, and is read (and refused) each time.
+constexpr std::size_t Kept_Operator_Texts = 4096;
+
+/// The texts' hash: their length and their first and last eight bytes, mixed. Texts that
+/// differ only within are told apart by their comparison.
+struct Text_Hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const {
+    uint64_t head = 0, tail = 0;
+    if (!s.empty()) std::memcpy(&head, s.data(), std::min<std::size_t>(s.size(), 8));
+    if (s.size() > 8) {
+      const std::size_t n = std::min<std::size_t>(s.size() - 8, 8);
+      std::memcpy(&tail, s.data() + s.size() - n, n);
+    }
+    const uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ s.size();
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+using Operator_Text_Set = std::unordered_set<std::string, Text_Hash, std::equal_to<>>;
+
+Operator_Text_Set& Sound_Operator_Texts() {
+  thread_local Operator_Text_Set texts;
+  return texts;
+}
+
+}  // namespace
+
+void Forget_Sound_Operator_Texts() { Sound_Operator_Texts() = Operator_Text_Set(); }
+
 bool Operator_Text_Read(std::string_view text, std::string_view what, int32_t line) {
+  Operator_Text_Set& sound = Sound_Operator_Texts();
+  if (sound.find(text) != sound.end()) {
+    // The symmetry error state as the reading of the text leaves it.
+    Clear_Symmetry_Error();
+    return true;
+  }
   const std::string refusal = Operator_Text_Refusal(text);
-  if (refusal.empty()) return true;
+  if (refusal.empty()) {
+    if (sound.size() < Kept_Operator_Texts) sound.emplace(text);
+    return true;
+  }
   Set_Formats_Error(" => " + std::string(what) + ": " + refusal + Line_Reference(line));
   return false;
 }

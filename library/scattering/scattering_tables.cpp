@@ -5,6 +5,7 @@
 #include "library/scattering/scattering_tables.hpp"
 
 #include <algorithm>
+#include <bitset>
 
 #include "library/scattering/scattering_tables_data.hpp"
 #include "library/text/fixed_text.hpp"
@@ -145,13 +146,40 @@ void Get_Chem_Symbol(std::string_view label, std::string& symbol, int32_t& atomi
   if (const Element_Data_Type* e = Find_Element(Working_Symbol(symbol))) atomic_number = e->Atomic_Number;
 }
 
+namespace {
+
+/// The key of a symbol of one or two characters: the first, and the second or 0.
+constexpr std::size_t Symbol_Key(char first, char second) {
+  return static_cast<std::size_t>(static_cast<unsigned char>(first)) * 256u + static_cast<unsigned char>(second);
+}
+
+/// The keys of the element symbols, in upper case: the readers ask of every atom whether a
+/// word names an element, so the rows are looked at once, not at every question.
+const std::bitset<65536>& Element_Symbol_Keys() {
+  static const std::bitset<65536> keys = [] {
+    std::bitset<65536> k;
+    for (const data::Element_Row& r : data::Element_Rows) {
+      // Entries without a name, and the zero scatterer, are no elements.
+      const std::string_view s(r.Symbol), name(r.Name);
+      if (name.empty() || name == "Zero-scatter" || s.empty() || s.size() > 2) continue;
+      k.set(Symbol_Key(s[0], s.size() == 2 ? s[1] : '\0'));
+    }
+    return k;
+  }();
+  return keys;
+}
+
+}  // namespace
+
 bool Is_Element_Symbol(std::string_view symbol) {
-  const std::string s = Upper_Case(Trim_Text(Adjust_Left(symbol)));
-  if (s.empty() || s.size() > 2) return false;
-  for (const data::Element_Row& r : data::Element_Rows)
-    // Entries without a name, and the zero scatterer, are no elements.
-    if (s == r.Symbol && std::string_view(r.Name) != "" && std::string_view(r.Name) != "Zero-scatter") return true;
-  return false;
+  std::size_t first = 0, last = symbol.size();
+  while (first < last && symbol[first] == ' ') ++first;
+  while (last > first && symbol[last - 1] == ' ') --last;
+  const std::size_t n = last - first;
+  // A NUL byte is no letter of a symbol, and no key's missing second character.
+  if (n == 0 || n > 2 || (n == 2 && symbol[first + 1] == '\0')) return false;
+  const char second = n == 2 ? Upper_Char(symbol[first + 1]) : '\0';
+  return Element_Symbol_Keys()[Symbol_Key(Upper_Char(symbol[first]), second)];
 }
 
 namespace {

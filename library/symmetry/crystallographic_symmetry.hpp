@@ -683,6 +683,33 @@ struct Site_Settling_Type {
   double copies_apart = 0.0;
 };
 
+/// The operators of a group but the identity in kinds, each kind told by one coordinate of
+/// the move x' - x an operator makes: an operator's coordinate is the first whose row of the
+/// rotation is not the identity's or whose translation is not a whole cell, and the operators
+/// of a kind share that coordinate, that row and the translation modulo whole cells. The
+/// coordinate of the move, worked out once for a kind by its first operator, rules out all
+/// of its operators for a site away from the positions they keep (or, for a translation, for
+/// every site). Made once per group by Settling_Kinds_Of.
+struct Settling_Kinds_Type {
+  /// Operators of a group, operator k at bit k - 1 (a group has at most 192).
+  using Operator_Set = std::array<uint64_t, 4>;
+  static constexpr int32_t Most_Operators = 256;
+
+  /// The coordinate of the move that tells a kind, as its first operator makes it:
+  /// Row . x + Translation, where Row is that row of the rotation less the identity's.
+  struct Kind_Move {
+    int32_t Coordinate = 0;  // 0 to 2
+    std::array<double, 3> Row{};
+    double Translation = 0.0;
+  };
+
+  int32_t Operators = 0;           // the operators of the group (its Multiplicity)
+  std::vector<Kind_Move> Moves;    // the move of each kind
+  std::vector<Operator_Set> Ops;   // the operators of each kind
+  Operator_Set Alone{};            // the operators of no kind (the identity again), tested alone
+};
+Settling_Kinds_Type Settling_Kinds_Of(const Space_Group_Type& group);
+
 /// Puts a site whose copies under the group stand closer than Special_Position_Distance
 /// onto the special position they make (their mean), when its site occupancy `occupancy`
 /// (1 for a full atom) times the number of positions the site and those copies hold
@@ -692,6 +719,10 @@ struct Site_Settling_Type {
 /// cell's crystal-to-Cartesian matrix (columns a, b, c in angstrom).
 Site_Settling_Type Settle_Near_Special_Position(Real_Vector_3& position, float occupancy, const Space_Group_Type& group,
                                                 const Real_Matrix_3x3& cr_orth);
+/// The same with the kinds of the group's operators (Settling_Kinds_Of), made once for the
+/// sites of a structure: a site far from every special position costs a test per kind.
+Site_Settling_Type Settle_Near_Special_Position(Real_Vector_3& position, float occupancy, const Space_Group_Type& group,
+                                                const Real_Matrix_3x3& cr_orth, const Settling_Kinds_Type& kinds);
 
 // ---------------------------------------------------------------------------
 // Symmetry-element symbols

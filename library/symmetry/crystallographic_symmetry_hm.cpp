@@ -184,8 +184,11 @@ int32_t HM_Setting_Row(std::string_view symbol) {
 }
 
 std::vector<int32_t> Other_Double_Glide_Rows(std::string_view symbol) {
-  const std::vector<int32_t> rows = Rows_Of_Symbol(symbol);
   std::vector<int32_t> others;
+  // Only a spelling with a double glide e names more than one row: a symbol without one
+  // (nearly every symbol a file gives) is told by its letters alone.
+  if (symbol.find_first_of("eE") == std::string_view::npos) return others;
+  const std::vector<int32_t> rows = Rows_Of_Symbol(symbol);
   if (rows.size() < 2) return others;
   // A setting of the same operators (B b c b and B b a b in origin choice 1) is the same
   // group: only those of other operators are another reading of the symbol.

@@ -4,11 +4,15 @@
 // orbit under a subgroup, a site just off its special position put on it, and the
 // lattice letter of a list of centring vectors.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
@@ -539,6 +543,12 @@ constexpr double Same_Position_Distance = 1.0e-6;
 /// only by a rounding of their coordinates) far above.
 constexpr double Kept_Mean_Distance = 1.0e-4;
 
+/// The coordinates of x' - x that tell the operators of a kind (Settling_Kinds_Of) differ by
+/// whole cells and the rounding of the arithmetic: widened far beyond that.
+constexpr double Kind_Translation_Spread = 1.0e-4;
+/// Coordinates below this keep the rounding of a move far below that spread.
+constexpr double Kind_Coordinates = 1.0e6;
+
 /// The nearest whole number to v, halves to even, for |v| below 2^51: two additions where
 /// std::round costs a call. Other values through std::round.
 inline double Nearest_Whole(double v) {
@@ -584,21 +594,121 @@ inline double Nearest_Copy_Distance(const Sym_Op_Type& op, const Double_Vector_3
 
 }  // namespace
 
+Settling_Kinds_Type Settling_Kinds_Of(const Space_Group_Type& group) {
+  Settling_Kinds_Type kinds;
+  const int32_t n = std::max(Operator_Count(group), 0);
+  kinds.Operators = n;
+  // A record of more operators than a group has: every one tested alone.
+  if (n > Settling_Kinds_Type::Most_Operators) return kinds;
+  // The kinds found, in an open table keyed by coordinate, row and translation, at most half
+  // full.
+  struct Kind_Slot {
+    bool used;
+    uint32_t row;  // the coordinate and the row
+    double translation;
+    int32_t kind;
+  };
+  constexpr std::size_t Most_Slots = 2 * Settling_Kinds_Type::Most_Operators;
+  std::size_t slots = 16;
+  while (slots < 2 * static_cast<std::size_t>(n)) slots *= 2;
+  std::array<Kind_Slot, Most_Slots> table;
+  std::fill_n(table.begin(), slots, Kind_Slot{false, 0, 0.0, 0});
+  const auto add = [](Settling_Kinds_Type::Operator_Set& set, int32_t k) {
+    set[static_cast<std::size_t>(k - 1) / 64] |= uint64_t{1} << (static_cast<std::size_t>(k - 1) % 64);
+  };
+  for (int32_t k = 2; k <= n; ++k) {
+    const Sym_Op_Type& op = group.Sym_Ops[Slot(k)];
+    std::size_t i = 0;
+    double translation = 0.0;
+    for (; i < 3; ++i) {
+      // Modulo whole cells; the translations of a group mostly lie in the cell already.
+      const double t = op.Translation[i];
+      translation = t >= 0.0 && t < 1.0 ? t : t - std::floor(t);
+      const std::array<int32_t, 3>& r = op.Rotation[i];
+      if (translation != 0.0 || r[0] != static_cast<int32_t>(i == 0) || r[1] != static_cast<int32_t>(i == 1) ||
+          r[2] != static_cast<int32_t>(i == 2))
+        break;
+    }
+    const std::array<int32_t, 3>& r = op.Rotation[std::min<std::size_t>(i, 2)];
+    // The identity again, or a row of coefficients beyond a byte: the operator is tested alone.
+    if (i == 3 || std::any_of(r.begin(), r.end(), [](int32_t c) { return c < -127 || c > 127; })) {
+      add(kinds.Alone, k);
+      continue;
+    }
+    const uint32_t row = static_cast<uint32_t>(i) << 24 | static_cast<uint32_t>(r[0] + 128) << 16 |
+                         static_cast<uint32_t>(r[1] + 128) << 8 | static_cast<uint32_t>(r[2] + 128);
+    const uint64_t bits = std::bit_cast<uint64_t>(translation);
+    std::size_t at = static_cast<std::size_t>(((row ^ bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 40) & (slots - 1);
+    while (table[at].used && !(table[at].row == row && table[at].translation == translation)) at = (at + 1) & (slots - 1);
+    if (!table[at].used) {
+      table[at] = {true, row, translation, static_cast<int32_t>(kinds.Moves.size())};
+      Settling_Kinds_Type::Kind_Move& move = kinds.Moves.emplace_back();
+      move.Coordinate = static_cast<int32_t>(i);
+      for (std::size_t j = 0; j < 3; ++j) move.Row[j] = static_cast<double>(r[j]) - (j == i ? 1.0 : 0.0);
+      move.Translation = op.Translation[i];
+      kinds.Ops.emplace_back();
+    }
+    add(kinds.Ops[static_cast<std::size_t>(table[at].kind)], k);
+  }
+  return kinds;
+}
+
 Site_Settling_Type Settle_Near_Special_Position(Real_Vector_3& position, float occupancy, const Space_Group_Type& group,
                                                 const Real_Matrix_3x3& cr_orth) {
+  return Settle_Near_Special_Position(position, occupancy, group, cr_orth, Settling_Kinds_Of(group));
+}
+
+Site_Settling_Type Settle_Near_Special_Position(Real_Vector_3& position, float occupancy, const Space_Group_Type& group,
+                                                const Real_Matrix_3x3& cr_orth, const Settling_Kinds_Type& kinds) {
   Site_Settling_Type s;
   const std::size_t n = std::min(static_cast<std::size_t>(std::max(group.Multiplicity, 0)), group.Sym_Ops.size());
   // Even every copy near could not hold more than one atom between them.
   if (!(static_cast<double>(occupancy) * static_cast<double>(n) > Split_Site_Atoms)) return s;
+  // Kinds of other operators than the group's are made anew.
+  if (static_cast<std::size_t>(kinds.Operators) != n)
+    return Settle_Near_Special_Position(position, occupancy, group, cr_orth, Settling_Kinds_Of(group));
   const Double_Vector_3 x{position[0], position[1], position[2]};
-  const Double_Vector_3 reach = Fractional_Reach_Squared(cr_orth, Special_Position_Distance);
+  // The sites of a structure share its cell: the reach of the last cell is kept.
+  thread_local Real_Matrix_3x3 reach_cell{};
+  thread_local Double_Vector_3 reach{}, kind_reach{};
+  thread_local bool reach_made = false;
+  if (!reach_made || std::memcmp(&reach_cell, &cr_orth, sizeof cr_orth) != 0) {
+    reach = Fractional_Reach_Squared(cr_orth, Special_Position_Distance);
+    for (std::size_t i = 0; i < 3; ++i) kind_reach[i] = std::sqrt(reach[i]) + Kind_Translation_Spread;
+    std::memcpy(&reach_cell, &cr_orth, sizeof cr_orth);
+    reach_made = true;
+  }
+  // The operators that may take x near itself (their indices, in order): those of the kinds
+  // whose first operator moves it by less than the limit along the coordinate that tells the
+  // kind, give or take the spread of the translations of a kind, and those of no kind. None
+  // for a site far from every special position.
+  thread_local std::vector<std::size_t> candidates;
+  candidates.clear();
+  // Coordinates far beyond a cell (or not finite) would round their moves beyond the spread:
+  // every operator is tested for them.
+  const bool in_reach = std::fabs(x[0]) < Kind_Coordinates && std::fabs(x[1]) < Kind_Coordinates &&
+                        std::fabs(x[2]) < Kind_Coordinates;
+  if (in_reach && n <= static_cast<std::size_t>(Settling_Kinds_Type::Most_Operators)) {
+    Settling_Kinds_Type::Operator_Set near = kinds.Alone;
+    for (std::size_t f = 0; f < kinds.Moves.size(); ++f) {
+      const Settling_Kinds_Type::Kind_Move& m = kinds.Moves[f];
+      const double v = m.Row[0] * x[0] + m.Row[1] * x[1] + m.Row[2] * x[2] + m.Translation;
+      if (std::fabs(v - Nearest_Whole(v)) > kind_reach[static_cast<std::size_t>(m.Coordinate)]) continue;
+      for (std::size_t w = 0; w < near.size(); ++w) near[w] |= kinds.Ops[f][w];
+    }
+    for (std::size_t w = 0; w < near.size(); ++w)
+      for (uint64_t bits = near[w]; bits != 0; bits &= bits - 1)
+        candidates.push_back(64 * w + static_cast<std::size_t>(std::countr_zero(bits)));
+  } else {
+    for (std::size_t k = 1; k < n; ++k) candidates.push_back(k);
+  }
+  if (candidates.empty()) return s;
   // The operators (after the identity) that take x near itself: those that leave it in
   // place (`fixing`, its site symmetry) and those that move it by less than the limit
-  // (`apart`); and the sum of x and of all their copies.
-  Double_Vector_3 sum = x;
+  // (`apart`).
   int32_t fixing = 0, apart = 0;
   double closest = Special_Position_Distance;
-  for (std::size_t k = 1; k < n; ++k) {
+  for (const std::size_t k : candidates) {
     Double_Vector_3 d{};
     const double distance = Nearest_Copy_Distance(group.Sym_Ops[k], x, reach, cr_orth, d);
     if (distance >= Special_Position_Distance) continue;
@@ -608,7 +718,6 @@ Site_Settling_Type Settle_Near_Special_Position(Real_Vector_3& position, float o
       ++apart;
       closest = std::min(closest, distance);
     }
-    for (std::size_t i = 0; i < 3; ++i) sum[i] += x[i] + d[i];
   }
   if (apart == 0) return s;
   // Each position the near operators reach is reached by as many of them as leave x in
@@ -616,13 +725,20 @@ Site_Settling_Type Settle_Near_Special_Position(Real_Vector_3& position, float o
   const int32_t near = 1 + fixing + apart;
   const double positions = static_cast<double>(near) / (1 + fixing);
   if (static_cast<double>(occupancy) * positions <= Split_Site_Atoms) return s;
+  // Their mean: x and all their copies.
+  Double_Vector_3 sum = x;
+  for (const std::size_t k : candidates) {
+    Double_Vector_3 d{};
+    if (Nearest_Copy_Distance(group.Sym_Ops[k], x, reach, cr_orth, d) >= Special_Position_Distance) continue;
+    for (std::size_t i = 0; i < 3; ++i) sum[i] += x[i] + d[i];
+  }
   Double_Vector_3 mean;
   for (std::size_t i = 0; i < 3; ++i) mean[i] = sum[i] / near;
   // The mean is the special position when every operator that took x near itself, or left
   // it in place, keeps it.
   Double_Vector_3 everywhere;
   everywhere.fill(std::numeric_limits<double>::infinity());
-  for (std::size_t k = 1; k < n; ++k) {
+  for (const std::size_t k : candidates) {
     Double_Vector_3 d{};
     if (Nearest_Copy_Distance(group.Sym_Ops[k], x, reach, cr_orth, d) >= Special_Position_Distance) continue;
     if (Nearest_Copy_Distance(group.Sym_Ops[k], mean, everywhere, cr_orth, d) > Kept_Mean_Distance) return s;

@@ -197,5 +197,27 @@ TEST_F(Operator_Texts, EveryDamagedOperatorIsRefusedAtItsLineAndEverySoundSpelli
   EXPECT_EQ(refusals, 8 * 13);
 }
 
+// The readers keep the operator texts they found sound: met again, a sound text is read as
+// the first time (the symmetry error state left cleared), and a damaged one is refused each
+// time it is met, at its line, however often the sound texts beside it were read.
+TEST(Operator_Text_Memory, ASoundTextReadsAgainAndADamagedOneIsRefusedEachTime) {
+  formats_internal::Forget_Kept_Groups();
+  for (int32_t pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE(pass);
+    Int_Matrix_3x3 r{};
+    Real_Vector_3 t{};
+    Read_Sym_Op_Text("x,y,q", 1, r, t, false);
+    ASSERT_TRUE(Symmetry_Error());
+    EXPECT_TRUE(formats_internal::Operator_Text_Read("-x,1/2+y,-z", "SYMM", 7));
+    EXPECT_FALSE(Symmetry_Error());
+    Clear_Formats_Error();
+    EXPECT_FALSE(formats_internal::Operator_Text_Read("-x,1/2+y,abc/2-z", "SYMM", 9));
+    EXPECT_TRUE(Formats_Error());
+    EXPECT_NE(Formats_Error_Text().find("abc/2-z"), std::string::npos) << Formats_Error_Text();
+    EXPECT_NE(Formats_Error_Text().find("line 9"), std::string::npos) << Formats_Error_Text();
+    Clear_Formats_Error();
+  }
+}
+
 }  // namespace
 }  // namespace orvl

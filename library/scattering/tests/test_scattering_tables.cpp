@@ -269,6 +269,27 @@ TEST_F(Tables, ChemSymbolOfLabels) {
   EXPECT_EQ(symbol, "Ni");
 }
 
+TEST_F(Tables, ElementSymbolsInEveryCaseAndNoOtherWord) {
+  // Every named row of the element table is an element, whatever the case of its letters
+  // and the blanks around it; the rows without a name (KU, HA) and the zero scatterer are not.
+  Set_Chem_Info();
+  for (int32_t i = 1; i <= Element_Table_Size; ++i) {
+    const auto& e = Element_Table_Entry(i);
+    const std::string symbol = e.Symbol.substr(0, e.Symbol.find(' '));
+    const bool named = e.Name != std::string(12, ' ') && e.Name.rfind("Zero-scatter", 0) != 0;
+    std::string lower = symbol, mixed = symbol;
+    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+    for (std::size_t k = 1; k < mixed.size(); ++k) mixed[k] = static_cast<char>(mixed[k] - 'A' + 'a');
+    for (const std::string& written : {symbol, lower, mixed, "  " + mixed + " "})
+      EXPECT_EQ(Is_Element_Symbol(written), named) << "'" << written << "'";
+  }
+  for (const std::string_view word : {"", "   ", "X", "Q", "Fe2", "Fe+", "F e", "Wa", "Ow", "3F", "Mgo", "Si4+"})
+    EXPECT_FALSE(Is_Element_Symbol(word)) << "'" << word << "'";
+  // A NUL byte after a letter is no symbol of that letter.
+  EXPECT_FALSE(Is_Element_Symbol(std::string_view("H\0", 2)));
+  EXPECT_FALSE(Is_Element_Symbol(std::string_view("\0H", 2)));
+}
+
 TEST_F(Tables, PropertyLookUps) {
   float v = -1.0f;
   Get_Covalent_Radius("Xx", v);

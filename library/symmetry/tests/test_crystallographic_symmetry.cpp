@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1429,6 +1431,25 @@ TEST_F(Symmetry, SettingSymbolsAsSgtbxWritesThemGiveItsOperators) {
     changed += symbol.find('(') != std::string::npos;
   }
   EXPECT_EQ(changed, 94);
+}
+
+TEST_F(Symmetry, OnlyASymbolWithADoubleGlideNamesOtherSettings) {
+  // B b e b names B b c b and B b a b, of other origins in origin choice 2: the second is
+  // the other reading, in either case of the letters; symbols without the double glide e
+  // (its settings written out among them) name none.
+  struct Case {
+    std::string_view symbol;
+    std::vector<std::string> others;  // the symbols of the other rows
+  };
+  const std::vector<Case> cases = {
+      {"B b e b", {"B B A B"}}, {"b b e b", {"B B A B"}}, {"B b c b", {}}, {"B b a b", {}},
+      {"C m c e", {}},          {"P m m m", {}},          {"F d -3 m", {}}, {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> others;
+    for (const int32_t row : Other_Double_Glide_Rows(c.symbol)) others.push_back(Trim_Text(Spgr_Info_Row(row).HM_Symbol));
+    EXPECT_EQ(others, c.others) << c.symbol;
+  }
 }
 
 TEST_F(Symmetry, ASettingSymbolWithAChangeOfBasisThatCannotBeAppliedIsRefusedNamingIt) {
@@ -3448,6 +3469,64 @@ TEST_F(Symmetry, TheSettlingsBordersHoldOnEitherSide) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(x[i], c.settled[i]) << c.what << " " << i;
     EXPECT_EQ(s.moved > 0.0, c.x != c.settled) << c.what;
   }
+}
+
+// The settling tests only the operators whose kind brings a site near along the coordinate
+// that tells the kind: it must settle every site as testing every operator does, bit for bit.
+// Sites of every setting of the table, on and near special positions (special coordinates,
+// coordinates tied to another, each off by up to 0.06 A), and shifted by whole cells up to
+// far beyond the cell, in a cubic and a hexagonal cell.
+TEST_F(Symmetry, TheSettlingByKindsOfOperatorsSettlesAsEveryOperatorDoes) {
+  const std::vector<Real_Matrix_3x3> cells = {
+      {{{5.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, {0.0f, 0.0f, 5.0f}}},
+      {{{6.0f, -3.0f, 0.0f}, {0.0f, 3.0f * std::sqrt(3.0f), 0.0f}, {0.0f, 0.0f, 5.0f}}}};
+  const std::vector<float> special = {0.0f, 0.125f, 1.0f / 6.0f, 0.25f, 1.0f / 3.0f, 0.375f, 0.5f,
+                                      2.0f / 3.0f, 0.75f, 5.0f / 6.0f, 0.875f};
+  const std::vector<float> shifts = {0.0f, 1.0f, -2.0f, 37.0f, -1000.0f, 4096.0f, 3.0e7f};
+  std::mt19937 random(224);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), off(-0.012f, 0.012f);
+  int32_t settled = 0, sites = 0;
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
+    const Space_Group_Type g = Build(Row_Hall(row), "HAL");
+    ASSERT_FALSE(Symmetry_Error()) << Row_Hall(row);
+    // Every operator alone: each one tested for every site.
+    Settling_Kinds_Type every;
+    every.Operators = std::min(g.Multiplicity, static_cast<int32_t>(g.Sym_Ops.size()));
+    for (int32_t k = 2; k <= every.Operators; ++k)
+      every.Alone[static_cast<std::size_t>(k - 1) / 64] |= uint64_t{1} << (static_cast<std::size_t>(k - 1) % 64);
+    const Settling_Kinds_Type kinds = Settling_Kinds_Of(g);
+    for (int32_t n = 0; n < 24; ++n) {
+      Real_Vector_3 x{};
+      for (std::size_t i = 0; i < 3; ++i) {
+        const uint32_t how = random() % 6;
+        if (how < 2) x[i] = special[random() % special.size()];
+        else if (how == 2) x[i] = unit(random);
+        else if (i == 0) x[i] = special[random() % special.size()];
+        else if (how == 3) x[i] = x[random() % i];
+        else if (how == 4) x[i] = -x[random() % i];
+        else x[i] = 2.0f * x[random() % i];
+      }
+      for (std::size_t i = 0; i < 3; ++i) {
+        if (random() % 2 == 0) x[i] += off(random);
+        x[i] += shifts[random() % shifts.size()];
+      }
+      for (const Real_Matrix_3x3& cell : cells) {
+        const float occupancy = random() % 4 == 0 ? 0.3f : 1.0f;
+        Real_Vector_3 by_kinds = x, by_every = x;
+        const Site_Settling_Type a = Settle_Near_Special_Position(by_kinds, occupancy, g, cell, kinds);
+        const Site_Settling_Type b = Settle_Near_Special_Position(by_every, occupancy, g, cell, every);
+        ++sites;
+        settled += a.moved > 0.0;
+        for (std::size_t i = 0; i < 3; ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(by_kinds[i]), std::bit_cast<uint32_t>(by_every[i]))
+              << Row_Hall(row) << " at " << x[0] << " " << x[1] << " " << x[2];
+        ASSERT_EQ(a.moved, b.moved) << Row_Hall(row);
+        ASSERT_EQ(a.copies_apart, b.copies_apart) << Row_Hall(row);
+      }
+    }
+  }
+  std::printf("sites settled by kinds as by every operator: %d, %d of them moved\n", sites, settled);
+  EXPECT_GT(settled, sites / 50);
 }
 
 TEST_F(Symmetry, LatticeLetterFromVectors) {

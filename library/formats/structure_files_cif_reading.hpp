@@ -1,0 +1,289 @@
+// structure_files_cif_reading.hpp
+// The parts of the CIF reader that its sources share: the comparison of data names, the
+// item search over the lines of a block, the tokens and loops of a window of lines, the
+// atom sites and the symmetry read from them; not part of the module's interface.
+#pragma once
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/formats/structure_files.hpp"
+#include "library/formats/structure_files_internal.hpp"
+#include "library/text/cif_names.hpp"
+
+namespace orvl::cif_reading {
+
+using namespace formats_internal;
+
+// ----------------------------------------------------------------------------
+// Data names and the item search
+// ----------------------------------------------------------------------------
+inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// True when the two texts are the same letters, case aside.
+inline bool Equal_No_Case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (Lower(a[k]) != Lower(b[k])) return false;
+  return true;
+}
+
+inline bool Begins_No_Case(std::string_view text, std::string_view head) {
+  // Most texts differ at the first letter: told there without the comparison's call.
+  if (text.size() < head.size() || (!head.empty() && Lower(text[0]) != Lower(head[0]))) return false;
+  return Equal_No_Case(text.substr(0, head.size()), head);
+}
+
+/// True when the text begins with the data name, the two compared as data names are (either
+/// spelling of an item, case aside).
+inline bool Begins_With_Name(std::string_view text, std::string_view name) {
+  if (text.size() < name.size()) return false;
+  // Names mostly agree byte for byte over a long head ("_atom_site_..."): passed 8 bytes
+  // at a time while they do, the rest compared character by character.
+  std::size_t k = 0;
+  for (; k + 8 <= name.size(); k += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, text.data() + k, 8);
+    std::memcpy(&y, name.data() + k, 8);
+    if (x != y) break;
+  }
+  for (; k < name.size(); ++k)
+    if (CIF_Name_Char(text[k]) != CIF_Name_Char(name[k])) return false;
+  return true;
+}
+
+/// True when the two data names are the same item.
+inline bool Same_Name(std::string_view a, std::string_view b) {
+  if (a.size() == b.size()) return Begins_With_Name(a, b);
+  return Same_CIF_Name(a, b);
+}
+
+/// The text without its leading blanks and its trailing blanks, nor the carriage return of
+/// a line handed over with its CR LF end.
+inline std::string_view Strip_View(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  std::size_t n = s.size();
+  while (n > i && (s[n - 1] == ' ' || s[n - 1] == '\r')) --n;
+  return s.substr(i, n - i);
+}
+
+/// The text of a line the item search reads: without its leading and trailing blanks;
+/// empty for a blank line or a "!" comment.
+inline std::string_view Searched_Text(std::string_view line) {
+  const std::string_view body = Strip_View(line);
+  return !body.empty() && body[0] == '!' ? std::string_view() : body;
+}
+
+/// Where the data name `name` (lower case) first stands in `body`, either spelling, case
+/// aside; npos when it does not.
+inline std::size_t Name_Place(std::string_view body, std::string_view name) { return CIF_Name_Place(body, name); }
+
+/// An item found: the line that holds its name, and what follows the word holding the
+/// name on that line, without its blanks.
+struct Item {
+  bool found = false;
+  int32_t line = 0;
+  std::string_view value;
+};
+
+inline Item Item_At(std::string_view body, std::size_t at, int32_t line) {
+  Item item{true, line, {}};
+  const std::string_view rest = body.substr(at);
+  const std::size_t blank = rest.find(' ');
+  if (blank != std::string_view::npos) item.value = Strip_View(rest.substr(blank));
+  return item;
+}
+
+/// The names a data block is searched for, each once; their lines are found in one pass.
+inline constexpr std::array<std::string_view, 11> Indexed_Names = {
+    "_cell_length_a",   "_cell_length_b",
+    "_cell_length_c",   "_cell_angle_alpha",
+    "_cell_angle_beta", "_cell_angle_gamma",
+    "_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt",
+    "_symmetry_space_group_name_hall", "_space_group_name_hall",
+    "_chemical_formula_sum"};
+
+/// The indexed names by their second letter, by character code, either case: a bit for
+/// each name (an underscore followed by another letter begins none of them).
+inline constexpr std::array<uint16_t, 256> Indexed_By_Second_Letter = [] {
+  static_assert(Indexed_Names.size() <= 16);
+  std::array<uint16_t, 256> names{};
+  for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
+    const char c = Indexed_Names[k][1];
+    names[static_cast<unsigned char>(c)] |= static_cast<uint16_t>(1u << k);
+    if (c >= 'a' && c <= 'z') names[static_cast<unsigned char>(c - 'a' + 'A')] |= static_cast<uint16_t>(1u << k);
+  }
+  return names;
+}();
+
+/// The item search over lines: the first line of start..end whose searched text holds the
+/// name, case aside. Over the window it was made for, it answers for the indexed names
+/// from a table filled in one pass over the lines.
+class Item_Search {
+ public:
+  explicit Item_Search(const Line_Views& lines) : lines_(&lines) {}
+  /// The search with the table of the window first..last.
+  Item_Search(const Line_Views& lines, int32_t first, int32_t last) : lines_(&lines) {
+    first_ = std::max(first, 1);
+    last_ = std::min(last, lines.Count());
+    indexed_ = true;
+    // The names not yet found, a bit each.
+    uint32_t missing = (1u << Indexed_Names.size()) - 1;
+    for (int32_t i = first_; i <= last_ && missing != 0; ++i) {
+      // A line without an underscore holds no name: told before its blanks are stripped.
+      if (lines[i].find('_') == std::string_view::npos) continue;
+      const std::string_view body = Searched_Text(lines[i]);
+      // Every indexed name begins with an underscore: each underscore of the line is
+      // tried as the beginning of each name not yet found that has the letter after it.
+      for (std::size_t p = body.find('_'); p != std::string_view::npos; p = body.find('_', p + 1)) {
+        const std::string_view rest = body.substr(p);
+        if (rest.size() < 2) continue;
+        for (uint32_t tried = Indexed_By_Second_Letter[static_cast<unsigned char>(rest[1])] & missing; tried != 0;
+             tried &= tried - 1) {
+          const auto k = static_cast<std::size_t>(std::countr_zero(tried));
+          const std::string_view name = Indexed_Names[k];
+          // The names of one kind differ at their ends ("_cell_length_a", "_cell_length_b"):
+          // the last letter is tried before the whole name.
+          if (rest.size() < name.size() || CIF_Name_Char(rest[name.size() - 1]) != name.back()) continue;
+          if (!Begins_With_Name(rest, name)) continue;
+          line_of_[k] = i;
+          found_[k] = Item_At(body, p, i);
+          missing &= ~(1u << k);
+        }
+      }
+    }
+  }
+
+  const Line_Views& Lines() const { return *lines_; }
+
+  /// The item `name` (lower case) in lines start..end (the range cut to the lines there are).
+  Item Find(int32_t start, int32_t end, std::string_view name) const {
+    const int32_t first = std::max(start, 1);
+    const int32_t last = std::min(end, lines_->Count());
+    if (indexed_ && first == first_ && last == last_) {
+      for (std::size_t k = 0; k < Indexed_Names.size(); ++k) {
+        if (Indexed_Names[k] != name) continue;
+        // Found where the name first stands on its line, as Name_Place finds it.
+        return line_of_[k] == 0 ? Item{} : found_[k];
+      }
+    }
+    for (int32_t i = first; i <= last; ++i) {
+      const std::string_view body = Searched_Text((*lines_)[i]);
+      const std::size_t at = Name_Place(body, name);
+      if (at != std::string_view::npos) return Item_At(body, at, i);
+    }
+    return {};
+  }
+
+ private:
+  const Line_Views* lines_;
+  bool indexed_ = false;
+  int32_t first_ = 0, last_ = -1;
+  std::array<int32_t, Indexed_Names.size()> line_of_{};
+  std::array<Item, Indexed_Names.size()> found_{};
+};
+
+/// The single items of a block (structure_files_cif_items.cpp): an item found by name,
+/// the cell, and the space-group symbols as the block writes them.
+Item Find_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name, bool next_line);
+bool Cell_Values_Finite(const Item_Search& search, int32_t first, int32_t end);
+bool Cell_Item_In_Range(const Item_Search& search, int32_t first, int32_t end, const Cell_Parameters& values);
+std::string Normalise_HM_Suffix(const std::string& symbol);
+std::string HM_Value(const Item_Search& search, int32_t& start, int32_t end, std::size_t symbol_length);
+bool Names_Axes(const std::string& value);
+std::string Hall_Value(const Item_Search& search, int32_t& start, int32_t end);
+void Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Parameters& cell,
+                Cell_Parameters& sigmas, std::array<bool, 6>& given);
+void Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Parameters& cell,
+                Cell_Parameters& sigmas);
+bool Cell_Given(const std::array<bool, 6>& given, int32_t first);
+
+// ----------------------------------------------------------------------------
+// The tokens of a window of lines, and its loops
+// ----------------------------------------------------------------------------
+enum class Token_Kind { Name, Value, Loop, Data, Other };
+
+/// A token: a view of its text in the lines (a value without its quotes), or of a text
+/// field of several lines joined in the window's own storage.
+struct CIF_Token {
+  Token_Kind kind = Token_Kind::Value;
+  int32_t line = 0;
+  std::string_view text;
+};
+
+/// One loop: its names and its values row by row, runs of the window's tokens.
+struct CIF_Loop {
+  std::span<const CIF_Token> names;
+  std::span<const CIF_Token> values;
+  int32_t line = 0;            // the line of "loop_"
+  int32_t incomplete_row = 0;  // line of a last row with fewer values than names; 0 when none
+
+  /// Column (from 0) of the lower-case `name`; -1 when the loop has no such name.
+  int32_t Column(std::string_view name) const {
+    for (std::size_t k = 0; k < names.size(); ++k)
+      if (Same_Name(names[k].text, name)) return static_cast<int32_t>(k);
+    return -1;
+  }
+  std::size_t Rows() const { return names.empty() ? 0 : values.size() / names.size(); }
+  const CIF_Token& At(std::size_t row, int32_t column) const {
+    return values[row * names.size() + static_cast<std::size_t>(column)];
+  }
+  std::string_view Value(std::size_t row, int32_t column) const { return At(row, column).text; }
+};
+
+/// The data items of a window: its tokens, its loops and the items outside loops.
+struct CIF_Window {
+  std::vector<CIF_Token> tokens;
+  std::deque<std::string> text_fields;  // the joined lines of text fields of several lines
+  std::vector<CIF_Loop> loops;
+  std::vector<std::size_t> items;   // token of the name of each item outside loops (its value follows)
+  int32_t open_text_field = 0;      // the line of a text field that is never closed; 0 when none
+
+  std::string_view Item_Name(std::size_t k) const { return tokens[items[k]].text; }
+  const CIF_Token& Item_Value(std::size_t k) const { return tokens[items[k] + 1]; }
+};
+
+/// The tokens, loops and atom sites of a window of lines (structure_files_cif_loops.cpp).
+void Scan_Window(const Line_Views& lines, int32_t first, int32_t last, CIF_Window& w);
+const CIF_Loop* Loop_With(const CIF_Window& w, std::string_view name);
+bool Report_Truncation(const CIF_Window& w, const CIF_Loop* loop);
+bool Atom_Sites_Of(const CIF_Window& w, Atom_Site_List_Type& atoms, std::vector<int32_t>& lines);
+
+// ----------------------------------------------------------------------------
+// The symmetry of a data block
+// ----------------------------------------------------------------------------
+/// The symbols of a block: its Hermann-Mauguin symbol, and its Hall symbol, which is
+/// looked for only when it is needed.
+struct Block_Symbols {
+  std::string hm;
+  bool names_axes = false;  // the Hermann-Mauguin symbol says hexagonal or rhombohedral axes
+  int32_t line = 0;         // line of the Hermann-Mauguin symbol (0 without one)
+  const Item_Search* search = nullptr;
+  int32_t first = 0, last = 0;
+  mutable std::optional<std::string> hall;
+
+  const std::string& Hall() const {
+    if (!hall) {
+      int32_t start = first;
+      // The whole value: a Hall symbol with a change of origin runs past 20 characters.
+      hall = Hall_Value(*search, start, last);
+    }
+    return *hall;
+  }
+};
+
+/// The symbols and the group of a block (structure_files_cif_symmetry.cpp).
+Block_Symbols Symbols_Of(const Item_Search& search, int32_t first, int32_t last);
+bool Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_Parameters& cell,
+                 Space_Group_Type& group, Setting_Move_Type& move);
+
+}  // namespace orvl::cif_reading

@@ -1,0 +1,660 @@
+// structure_files_cif_symmetry.cpp
+// The symmetry of a CIF block: the operator texts of its symmetry loop (or of its magnetic
+// operation and centring loops) and its space-group symbols. The group comes from the
+// block's operator loop, its symbols serving without one.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <span>
+#include <type_traits>
+#include <unordered_map>
+
+#include "library/metrics/cell_parameters_range.hpp"
+#include "library/formats/structure_files.hpp"
+#include "library/formats/structure_files_cif_reading.hpp"
+#include "library/formats/structure_files_internal.hpp"
+#include "library/tables/spacegroup_tables.hpp"
+#include "library/text/cif_names.hpp"
+#include "library/text/cif_numbers.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
+#include "library/text/line_range.hpp"
+#include "library/text/text_utilities.hpp"
+
+namespace orvl {
+
+using namespace formats_internal;
+using namespace cif_reading;
+
+namespace {
+
+constexpr std::size_t CIF_Symbol_Length = 20;
+constexpr std::size_t CIF_Operator_Length = 60;
+
+// ----------------------------------------------------------------------------
+// Symmetry operators
+// ----------------------------------------------------------------------------
+constexpr std::array<std::string_view, 2> Operator_Names = {"_symmetry_equiv_pos_as_xyz",
+                                                            "_space_group_symop_operation_xyz"};
+
+/// The operations and centrings of a magnetic CIF file, the time reversal last in each.
+constexpr std::string_view Magnetic_Operation_Name = "_space_group_symop_magn_operation_xyz";
+constexpr std::string_view Magnetic_Centring_Name = "_space_group_symop_magn_centering_xyz";
+
+/// The operator of a magnetic operation text "x,y+1/2,-z,-1" without its time reversal:
+/// false when the text has no such last field or its operator cannot be read.
+bool Operator_Without_Time_Reversal(std::string_view text, Int_Matrix_3x3& r, Real_Vector_3& t) {
+  const std::size_t last = text.rfind(',');
+  if (last == std::string_view::npos) return false;
+  const std::string_view reversal = Strip_View(text.substr(last + 1));
+  if (reversal != "+1" && reversal != "-1" && reversal != "1") return false;
+  if (!Operator_Text_Fault(text.substr(0, last)).empty()) return false;
+  Read_Sym_Op_Text(text.substr(0, last), 1, r, t, true);
+  const bool read = !Symmetry_Error();
+  Clear_Symmetry_Error();
+  return read;
+}
+
+/// The structural operators of a magnetic file: each operation of its operation loop
+/// followed by each translation of its centring loop, without time reversal (the atoms
+/// are kept by every one of them, primed or not), written as texts into `owned` (nothing
+/// without an operation loop); false with the error state set when a text of its loops
+/// cannot be read.
+bool Magnetic_Operators_Of(const CIF_Window& w, std::vector<std::string>& owned, int32_t& last_line) {
+  const CIF_Loop* operations = Loop_With(w, Magnetic_Operation_Name);
+  if (!operations) return true;
+  if (Report_Truncation(w, operations)) return false;
+  std::vector<Real_Vector_3> centrings{{0.0f, 0.0f, 0.0f}};
+  const auto refuse = [&](const CIF_Token& value) {
+    // The field that does not read is named, when it is one of the operator's.
+    const std::string_view text = Strip_View(value.text);
+    const std::string field = Operator_Text_Fault(text.substr(0, text.rfind(',')));
+    const bool named = !field.empty() && field != Trim_Text(text.substr(0, text.rfind(',')));
+    Set_Formats_Error(" => The magnetic operator '" + std::string(text) + "' cannot be read" +
+                      (named ? " (" + field + ")" : std::string()) + Line_Reference(value.line));
+    return false;
+  };
+  if (const CIF_Loop* loop = Loop_With(w, Magnetic_Centring_Name)) {
+    if (Report_Truncation(w, loop)) return false;
+    const int32_t column = loop->Column(Magnetic_Centring_Name);
+    const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (std::size_t row = 0; row < loop->Rows(); ++row) {
+      const CIF_Token& value = loop->At(row, column);
+      Int_Matrix_3x3 r{};
+      Real_Vector_3 t{};
+      if (!Operator_Without_Time_Reversal(value.text, r, t) || r != identity) return refuse(value);
+      centrings.push_back(t);
+    }
+  }
+  const int32_t column = operations->Column(Magnetic_Operation_Name);
+  for (std::size_t row = 0; row < operations->Rows(); ++row) {
+    const CIF_Token& value = operations->At(row, column);
+    Int_Matrix_3x3 r{};
+    Real_Vector_3 t{};
+    if (!Operator_Without_Time_Reversal(value.text, r, t)) return refuse(value);
+    for (const Real_Vector_3& c : centrings) {
+      Real_Vector_3 sum{};
+      for (std::size_t i = 0; i < 3; ++i) {
+        sum[i] = t[i] + c[i];
+        sum[i] -= std::floor(sum[i]);
+      }
+      std::string text;
+      Sym_Op_To_Text(r, sum, text);
+      owned.push_back(Trim_Text(text));
+    }
+    last_line = value.line;
+  }
+  return true;
+}
+
+/// The operator texts of a window: the values of its operator loop, or the one
+/// operator of an item outside a loop, or else the structural operators of its magnetic
+/// operation and centring loops (their texts then held in `owned`). `last_line` receives
+/// the line of the last one.
+bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators, int32_t& last_line,
+                  std::vector<std::string>& owned) {
+  operators.clear();
+  owned.clear();
+  last_line = 0;
+  // A damaged operator ("-x,1/2+y,abc/2-z") is refused at its line: the loop would build
+  // no group, and the symbols would stand for it without a word.
+  auto add = [&](const CIF_Token& value, std::string_view name) {
+    const std::string_view whole = Strip_View(value.text);
+    const std::string_view stripped = whole.substr(0, CIF_Operator_Length);
+    const std::string_view text = stripped.substr(0, Len_Trim(stripped));
+    if (text.empty() || text == "?" || text == ".") return true;
+    if (!Operator_Text_Read(whole, name, value.line)) return false;
+    operators.emplace_back(text);
+    last_line = value.line;
+    return true;
+  };
+  for (std::string_view name : Operator_Names) {
+    if (const CIF_Loop* loop = Loop_With(w, name)) {
+      if (Report_Truncation(w, loop)) return false;
+      const int32_t column = loop->Column(name);
+      operators.reserve(loop->Rows());
+      for (std::size_t row = 0; row < loop->Rows(); ++row)
+        if (!add(loop->At(row, column), name)) return false;
+      return true;
+    }
+    for (std::size_t k = 0; k < w.items.size(); ++k)
+      if (Same_Name(w.Item_Name(k), name)) return add(w.Item_Value(k), name);
+  }
+  if (!Magnetic_Operators_Of(w, owned, last_line)) return false;
+  operators.assign(owned.begin(), owned.end());
+  return true;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------------------
+// The group of a data block
+// ----------------------------------------------------------------------------
+namespace {
+
+bool Group_Built(const Space_Group_Type& group) { return !Symmetry_Error() && group.Multiplicity > 0; }
+
+/// The group of a Hermann-Mauguin symbol; a rhombohedral symbol that does not name its
+/// axes takes them from the cell.
+void Group_From_HM(const Block_Symbols& s, const Cell_Parameters& cell, Space_Group_Type& group) {
+  Group_From_Symbol_And_Cell(s.hm, s.names_axes, cell, group);
+}
+
+/// Says which setting a symbol with a double glide e is read in when it names others of
+/// other operators ("B b e b": B b c b, not B b a b, in origin choice 2).
+void Say_Double_Glide_Reading(const std::string& symbol, const Space_Group_Type& group) {
+  const std::vector<int32_t> others = Other_Double_Glide_Rows(symbol);
+  if (others.empty()) return;
+  std::string named;
+  for (const int32_t row : others) {
+    // The table writes its symbols in capitals: as the group's, the lattice alone is one.
+    const std::string table = Trim_Text(Spgr_Info_Row(row).HM_Symbol);
+    named += (named.empty() ? "" : ", ") + table.substr(0, 1) + Lower_Case(table.substr(1));
+  }
+  Set_Formats_Warning(" => The double glide e of '" + symbol + "' names " + Trim_Text(group.HM_Symbol) + " and " +
+                      named + ", of other origins: " + Trim_Text(group.HM_Symbol) + " is taken");
+}
+
+}  // namespace
+
+/// The symbols of lines first..last.
+Block_Symbols cif_reading::Symbols_Of(const Item_Search& search, int32_t first, int32_t last) {
+  Block_Symbols s;
+  int32_t start = first;
+  const std::string value = HM_Value(search, start, last, CIF_Symbol_Length);
+  s.hm = Trim_Text(Normalise_HM_Suffix(value));
+  s.names_axes = Names_Axes(value);
+  if (!s.hm.empty()) s.line = start;
+  s.search = &search;
+  s.first = first;
+  s.last = last;
+  return s;
+}
+
+namespace {
+
+/// The group of the symbols of a block: the Hermann-Mauguin symbol, then the Hall
+/// symbol. False, with the message of the last one tried, when neither builds a group.
+bool Group_From_Symbols(const Block_Symbols& s, const Cell_Parameters& cell, Space_Group_Type& group,
+                        std::string& failure) {
+  if (!s.hm.empty()) {
+    Group_From_HM(s, cell, group);
+    if (Group_Built(group)) {
+      Say_Double_Glide_Reading(s.hm, group);
+      return true;
+    }
+    failure = "the symbol '" + s.hm + "' builds no group";
+  }
+  if (!s.Hall().empty()) {
+    // Read as a Hall symbol first: many Hall symbols are also Hermann-Mauguin texts of
+    // other groups ("P 2" is P 1 1 2, the Hermann-Mauguin "P 2" is P 1 2 1).
+    Set_SpaceGroup_Kept(s.Hall(), group, std::nullopt, "HAL");
+    if (Group_Built(group)) return true;
+    Group_From_Symbol(s.Hall(), group);
+    if (Group_Built(group)) return true;
+    failure = "the Hall symbol '" + s.Hall() + "' builds no group";
+  }
+  return false;
+}
+
+/// An operator as its rotation and its translation in 24ths reduced to 0..23.
+using Operator_Key = std::array<int32_t, 12>;
+
+Operator_Key Key_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
+  Operator_Key k{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) k[static_cast<std::size_t>(3 * i + j)] = r[i][j];
+  for (int i = 0; i < 3; ++i) {
+    const float scaled = t[i] * 24.0f;
+    int32_t nearest = 0;
+    if (std::fabs(scaled) < 1.0e6f) {
+      // Nint's value (halves away from zero) without its call: scaled less its whole
+      // part is exact.
+      float whole = std::trunc(scaled);
+      if (std::fabs(scaled - whole) >= 0.5f) whole += scaled < 0.0f ? -1.0f : 1.0f;
+      nearest = static_cast<int32_t>(whole);
+    } else {
+      nearest = Nint(scaled);
+    }
+    // The remainder taken once, made positive by one addition.
+    const int32_t rest = nearest % 24;
+    k[static_cast<std::size_t>(9 + i)] = rest < 0 ? rest + 24 : rest;
+  }
+  return k;
+}
+
+/// The keys in one word each, when every rotation element lies in -8..7 (4 bits; the
+/// remainders take 5): equal words for equal keys only. False when one does not fit.
+bool Packed_Keys(const std::vector<Operator_Key>& keys, std::vector<uint64_t>& packed) {
+  packed.clear();
+  for (const Operator_Key& k : keys) {
+    uint64_t word = 0;
+    for (std::size_t e = 0; e < 9; ++e) {
+      if (k[e] < -8 || k[e] > 7) return false;
+      word = (word << 4) | static_cast<uint64_t>(k[e] + 8);
+    }
+    for (std::size_t e = 9; e < 12; ++e) word = (word << 5) | static_cast<uint64_t>(k[e]);
+    packed.push_back(word);
+  }
+  return true;
+}
+
+/// True when the listed keys, without repeats, are the built ones.
+template <class Key>
+bool Same_Keys(std::vector<Key>& listed, std::vector<Key>& built) {
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  std::sort(built.begin(), built.end());
+  return listed == built;
+}
+
+/// True when the operator texts are exactly the operators of the group.
+bool Compare_Operators(const std::vector<std::string_view>& operators, const Space_Group_Type& group) {
+  thread_local std::vector<Operator_Key> listed, built;
+  thread_local std::vector<uint64_t> listed_words, built_words;
+  listed.clear();
+  built.clear();
+  listed.reserve(operators.size());
+  for (const std::string_view text : operators) {
+    Int_Matrix_3x3 r{};
+    Real_Vector_3 t{};
+    Read_Sym_Op_Text(text, 1, r, t, false);
+    if (Symmetry_Error()) {
+      Clear_Symmetry_Error();
+      return false;
+    }
+    listed.push_back(Key_Of(r, t));
+  }
+  for (int32_t k = 1; k <= group.Multiplicity && Slot(k) < group.Sym_Ops.size(); ++k)
+    built.push_back(Key_Of(group.Sym_Ops[Slot(k)].Rotation, group.Sym_Ops[Slot(k)].Translation));
+  if (Packed_Keys(listed, listed_words) && Packed_Keys(built, built_words)) return Same_Keys(listed_words, built_words);
+  return Same_Keys(listed, built);
+}
+
+/// The answers kept for the operator texts of a loop: one per group met with them, the
+/// group held as its operators (the answer depends on nothing else).
+struct Operator_Answer {
+  std::vector<Sym_Op_Type> ops;
+  bool same = false;
+};
+
+struct Operator_Answer_Store {
+  std::unordered_map<std::string, std::vector<Operator_Answer>> by_texts;
+  std::size_t count = 0;
+  /// The operators read from the texts of a loop (Listed_Operators), nullopt for texts that
+  /// do not read as operators.
+  std::unordered_map<std::string, std::optional<std::vector<Sym_Op_Type>>> listed_by_texts;
+};
+
+/// The answers kept for this many texts of loops at most, in each of the tables.
+constexpr std::size_t Kept_Answers = 1024;
+
+/// The key of the texts of a loop's operators in the tables of kept answers.
+std::string Operator_Texts_Key(const std::vector<std::string_view>& operators) {
+  std::string key;
+  std::size_t length = 0;
+  for (const std::string_view text : operators) length += text.size() + 1;
+  key.reserve(length);
+  for (const std::string_view text : operators) {
+    key += text;
+    key += '\x1f';
+  }
+  return key;
+}
+
+Operator_Answer_Store& Operator_Answers() {
+  thread_local Operator_Answer_Store answers;
+  return answers;
+}
+
+/// Compare_Operators, its answers kept per thread for the operator texts and operators
+/// met before (files of one group list the same operators). Each answer leaves the
+/// symmetry error state cleared, as the reading of the texts does.
+bool Operators_Are_Group(const std::vector<std::string_view>& operators, const std::string& key,
+                         const Space_Group_Type& group) {
+  if (operators.empty()) return Compare_Operators(operators, group);
+  // The texts are the key; the operators of the group, compared as bytes, tell its
+  // answers apart (a zero of another sign only makes an answer be missed).
+  static_assert(std::is_trivially_copyable_v<Sym_Op_Type> &&
+                sizeof(Sym_Op_Type) == sizeof(Int_Matrix_3x3) + sizeof(Real_Vector_3));
+  const auto n = static_cast<std::size_t>(std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size())));
+  const auto same_group = [&](const Operator_Answer& a) {
+    return a.ops.size() == n && (n == 0 || std::memcmp(a.ops.data(), group.Sym_Ops.data(), n * sizeof(Sym_Op_Type)) == 0);
+  };
+  Operator_Answer_Store& store = Operator_Answers();
+  const auto it = store.by_texts.find(key);
+  if (it != store.by_texts.end())
+    for (const Operator_Answer& a : it->second)
+      if (same_group(a)) {
+        Clear_Symmetry_Error();
+        return a.same;
+      }
+  const bool same = Compare_Operators(operators, group);
+  if (store.count < Kept_Answers) {
+    Operator_Answer answer{std::vector<Sym_Op_Type>(group.Sym_Ops.begin(), group.Sym_Ops.begin() + static_cast<std::ptrdiff_t>(n)), same};
+    if (it != store.by_texts.end())
+      it->second.push_back(std::move(answer));
+    else
+      store.by_texts.emplace(key, std::vector<Operator_Answer>{}).first->second.push_back(std::move(answer));
+    ++store.count;
+  }
+  return same;
+}
+
+/// The operators of a loop as they are written (any integer rotation of determinant 1 or
+/// -1); false when one cannot be read so.
+bool Read_Listed_Operators(const std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops) {
+  ops.clear();
+  for (const std::string_view text : operators) {
+    Sym_Op_Type op;
+    Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation, false);
+    const int32_t det = Determinant(op.Rotation);
+    if (Symmetry_Error() || (det != 1 && det != -1)) {
+      Clear_Symmetry_Error();
+      return false;
+    }
+    ops.push_back(op);
+  }
+  return true;
+}
+
+/// Read_Listed_Operators, its answers kept per thread for the texts met before (`key`,
+/// Operator_Texts_Key): files of one group list the same operators. Each answer leaves the
+/// symmetry error state cleared, as the reading of the texts does.
+bool Listed_Operators(const std::vector<std::string_view>& operators, const std::string& key,
+                      std::vector<Sym_Op_Type>& ops) {
+  Operator_Answer_Store& store = Operator_Answers();
+  if (const auto it = store.listed_by_texts.find(key); it != store.listed_by_texts.end()) {
+    // As the reading of the texts leaves it.
+    Clear_Symmetry_Error();
+    if (!it->second) return false;
+    ops = *it->second;
+    return true;
+  }
+  const bool read = Read_Listed_Operators(operators, ops);
+  if (store.listed_by_texts.size() < Kept_Answers)
+    store.listed_by_texts.emplace(key, read ? std::optional<std::vector<Sym_Op_Type>>(ops) : std::nullopt);
+  return read;
+}
+
+/// Decimals of a translation closer than this to a multiple of 1/12 are that multiple:
+/// four decimals (0.3333, 0.6667) lie within 5e-5 of it.
+constexpr float Written_Decimal_Tolerance = 1.0e-4f;
+
+/// std::round's value of v (halves away from zero, the sign kept: -0.3 gives -0): below
+/// 2^22 the whole part is taken by a conversion, exactly, which costs a few instructions
+/// where the call costs a call's worth; other values (and NaN) through std::round.
+float Rounded(float v) {
+  const float a = std::fabs(v);
+  if (!(a < 4194304.0f)) return std::round(v);
+  float whole = static_cast<float>(static_cast<int32_t>(a));
+  if (a - whole >= 0.5f) whole += 1.0f;
+  return std::copysign(whole, v);
+}
+
+/// The multiple of 1/12 nearest t, when t lies within the rounding of written decimals of
+/// it; nullopt otherwise.
+std::optional<float> Twelfths_Of_Decimal(float t) {
+  const float twelfths = Rounded(12.0f * t);
+  if (std::fabs(t - twelfths / 12.0f) > Written_Decimal_Tolerance) return std::nullopt;
+  return twelfths / 12.0f;
+}
+
+/// The operators with translations written as decimals (0.3333) taken as the multiples of
+/// 1/12 they stand for, rewritten as texts into `exact` (and `texts` made views of them);
+/// nothing changes when every translation is already exact or one is not such a decimal.
+void Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::string>& exact,
+                                std::vector<std::string_view>& texts) {
+  // Nearly every loop writes its translations as fractions: told before anything is changed.
+  // Most translations are 0, which is its own multiple of 1/12.
+  bool changed = false;
+  for (const Sym_Op_Type& op : ops)
+    for (const float t : op.Translation) {
+      if (t == 0.0f) continue;
+      const std::optional<float> twelfths = Twelfths_Of_Decimal(t);
+      if (!twelfths) return;
+      changed = changed || std::fabs(*twelfths - t) > 1.0e-6f;
+    }
+  if (!changed) return;
+  for (Sym_Op_Type& op : ops)
+    for (float& t : op.Translation) t = *Twelfths_Of_Decimal(t);
+  exact.clear();
+  for (const Sym_Op_Type& op : ops) {
+    std::string text;
+    Sym_Op_To_Text(op.Rotation, op.Translation, text);
+    exact.push_back(Trim_Text(text));
+  }
+  texts.assign(exact.begin(), exact.end());
+}
+
+/// The first operator text whose translation is not a multiple of 1/12, even as written
+/// decimals; empty when there is none.
+std::string_view Operator_Not_Of_Twelfths(const std::vector<Sym_Op_Type>& ops,
+                                          const std::vector<std::string_view>& texts) {
+  for (std::size_t k = 0; k < ops.size() && k < texts.size(); ++k)
+    for (const float t : ops[k].Translation)
+      if (!Twelfths_Of_Decimal(t)) return texts[k];
+  return {};
+}
+
+/// The translations without rotation of the operators that are not whole cells.
+std::vector<Real_Vector_3> Pure_Translations_Of(const std::vector<Sym_Op_Type>& ops) {
+  std::vector<Real_Vector_3> pure;
+  const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  for (const Sym_Op_Type& op : ops) {
+    // The rotation first: it rules out nearly every operator.
+    if (op.Rotation != identity) continue;
+    bool whole = true;
+    for (const float t : op.Translation) whole = whole && std::fabs(t - Rounded(t)) <= 1.0e-4f;
+    if (!whole) pure.push_back(op.Translation);
+  }
+  return pure;
+}
+
+/// True when the product of every two operators is one of them (translations compared
+/// modulo whole cells, in 48ths).
+bool Operators_Close(const std::vector<Sym_Op_Type>& ops) {
+  using Key = std::array<int32_t, 12>;
+  const auto key = [](const Int_Matrix_3x3& r, const std::array<double, 3>& t) {
+    Key k{};
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) k[3 * i + j] = r[i][j];
+    for (std::size_t i = 0; i < 3; ++i) k[9 + i] = static_cast<int32_t>(((std::llround(t[i] * 48.0) % 48) + 48) % 48);
+    return k;
+  };
+  std::vector<Key> keys;
+  for (const Sym_Op_Type& op : ops)
+    keys.push_back(key(op.Rotation, {op.Translation[0], op.Translation[1], op.Translation[2]}));
+  std::sort(keys.begin(), keys.end());
+  for (const Sym_Op_Type& a : ops)
+    for (const Sym_Op_Type& b : ops) {
+      const Int_Matrix_3x3 r = Multiply(a.Rotation, b.Rotation);
+      std::array<double, 3> t{};
+      for (std::size_t i = 0; i < 3; ++i) {
+        t[i] = a.Translation[i];
+        for (std::size_t j = 0; j < 3; ++j) t[i] += a.Rotation[i][j] * static_cast<double>(b.Translation[j]);
+      }
+      if (!std::binary_search(keys.begin(), keys.end(), key(r, t))) return false;
+    }
+  return true;
+}
+
+/// The tabulated group of operators given in another cell than its tabulated one (a cell
+/// of pure translations that are not the centring of a tabulated lattice, a supercell, or
+/// one whose rotations the builder of groups from operators does not read), and the move
+/// of the structure to its setting; false when they are those of no tabulated group in a
+/// cell that keeps their metric (the pure translations then in `move`).
+bool Tabulated_Group_Of_Operators(const std::vector<Sym_Op_Type>& ops, const Cell_Parameters& values,
+                                  Space_Group_Type& group, Setting_Move_Type& move) {
+  Cell_Type cell;
+  Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell);
+  move = Find_Tabulated_Setting(ops, cell.GD);
+  if (move.Row <= 0) return false;
+  Set_SpaceGroup(Trim_Text(Spgr_Info_Row(move.Row).Hall_Symbol), group, std::nullopt, std::nullopt, "HAL");
+  if (Symmetry_Error()) {
+    Clear_Symmetry_Error();
+    move.Row = -1;
+    return false;
+  }
+  return true;
+}
+
+/// The refusal of operators read but of no tabulated group in a cell that keeps them:
+/// those of a supercell (more lattice points than any tabulated cell has), operators that
+/// the file's cell does not keep, those of a centred cell, or without pure translations.
+std::string No_Tabulated_Group_Text(const std::vector<Real_Vector_3>& pure, const Setting_Move_Type& move) {
+  // The message holds 150 characters: two translations are named.
+  // No tabulated cell holds more than the four lattice points of F.
+  if (pure.size() + 1 > 4)
+    return " => The file gives a supercell, with the pure translations " + Translations_Text(pure, 2) +
+           ", of no tabulated group of a smaller cell";
+  if (!move.Cell_Keeps_Operators)
+    return " => The cell of the file does not keep its symmetry operators (R^T G R is not G): they are no group of "
+           "its structure";
+  if (!pure.empty())
+    return " => The operators, with the pure translations " + Translations_Text(pure, 2) +
+           ", are those of no tabulated group in a cell that keeps them";
+  return " => The operators close, but are those of no tabulated group in a cell that keeps them";
+}
+
+}  // namespace
+
+/// The group of a block. The operators of its symmetry loop are the file's own
+/// statement of its symmetry and win over its symbols, which serve alone only without
+/// a loop (or when the loop builds no group). When the group of the symbols holds
+/// exactly the loop's operators it is kept, with its tabulated setting; a symbol that
+/// disagrees with the loop is reported as a warning.
+bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_Parameters& cell,
+                 Space_Group_Type& group, Setting_Move_Type& move) {
+  // The texts stay views of the window's tokens unless the group is built from them.
+  std::vector<std::string_view> operators;
+  std::vector<std::string> owned;
+  int32_t last_line = 0;
+  if (!Operators_Of(w, operators, last_line, owned)) return false;
+  std::vector<Sym_Op_Type> listed;
+  const std::string key = Operator_Texts_Key(operators);
+  const bool readable = !operators.empty() && Listed_Operators(operators, key, listed);
+  std::vector<std::string> exact;
+  if (readable) Exact_Decimal_Translations(listed, exact, operators);
+  const std::vector<Real_Vector_3> pure = Pure_Translations_Of(listed);
+  // A loop whose operators carry pure translations of a smaller cell, or the centring of
+  // an untabulated lattice: read in the tabulated setting of its group when the operators
+  // are those of one.
+  if (readable && Is_Supercell_Translations(pure) && Tabulated_Group_Of_Operators(listed, cell, group, move))
+    return true;
+  std::string failure;
+  const bool by_symbol = Group_From_Symbols(symbols, cell, group, failure);
+  // The message of the symbols is reported only when they build no group.
+  const std::string symbol_failure = by_symbol ? std::string() : Strip_Text(Symmetry_Error_Text());
+  std::string loop_failure;
+  const auto differs = [&]() {
+    if (!by_symbol) return;
+    const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
+    Set_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
+  };
+  if (operators.empty() || (by_symbol && Operators_Are_Group(operators, key, group))) {
+    if (by_symbol) return true;
+  } else {
+    Space_Group_Type by_loop;
+    Group_From_Operators(std::vector<std::string>(operators.begin(), operators.end()), "GEN", by_loop);
+    // A group built whose axes contradict the cell (rhombohedral axes in a cell of other
+    // lengths, as the builder may name a trigonal group in a skewed cell) is found by its
+    // rotations in the cells of the lattice instead.
+    if (Group_Built(by_loop) && !(readable && !Rhombohedral_Axes_Conflict(by_loop, cell).empty() &&
+                                  Tabulated_Group_Of_Operators(listed, cell, group, move))) {
+      differs();
+      group = std::move(by_loop);
+      Clear_Symmetry_Error();
+      return true;
+    }
+    if (move.Row > 0) {
+      differs();
+      return true;
+    }
+    loop_failure = Strip_Text(Symmetry_Error_Text());
+    // Operators that close but that the builder of groups does not read (rotations with
+    // coefficients 2 in a skewed cell): the group is found by its rotations in the cells
+    // of the lattice.
+    const bool closes = readable && Operators_Close(listed);
+    if (closes && Tabulated_Group_Of_Operators(listed, cell, group, move)) {
+      differs();
+      return true;
+    }
+    // A supercell is refused as one; other operators that do not close, with the reason
+    // of the builder of groups.
+    if (closes || pure.size() + 1 > 4) {
+      const std::string_view odd = Operator_Not_Of_Twelfths(listed, operators);
+      if (!odd.empty())
+        Set_Formats_Error(" => The translation of the operator " + std::string(odd) +
+                          " is not a multiple of 1/12: the operators are those of no tabulated group");
+      else
+        Set_Formats_Error(No_Tabulated_Group_Text(pure, move));
+      group = Space_Group_Type{};
+      return false;
+    }
+    // The loop builds no group: the symbols serve when they build one.
+    if (by_symbol) {
+      Clear_Symmetry_Error();
+      return true;
+    }
+    // The loop is the file's statement of its symmetry: its failure is the one reported.
+    failure = "the symmetry loop builds no group";
+  }
+  if (operators.empty() && symbols.hm.empty() && symbols.Hall().empty()) {
+    Set_Formats_Error(" => No Space Group/No Symmetry information in this file ");
+  } else {
+    const std::string reason = operators.empty() ? symbol_failure : loop_failure;
+    std::string text = " => No space group: " + failure + (reason.empty() ? "" : ": " + reason);
+    // The reasons that run long name what they refuse (a symbol, its change of basis):
+    // such a reason alone keeps the message whole within its field.
+    if (text.size() > Formats_Error_Text_Length && !reason.empty()) text = " => No space group: " + reason;
+    Set_Formats_Error(text);
+  }
+  group = Space_Group_Type{};
+  return false;
+}
+
+void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
+                                std::vector<std::string>& operators) {
+  count = 0;
+  operators.clear();
+  const Line_Views views(lines);
+  CIF_Window w;
+  Scan_Window(views, start, end, w);
+  int32_t last_line = 0;
+  std::vector<std::string_view> texts;
+  std::vector<std::string> owned;
+  if (Operators_Of(w, texts, last_line, owned)) operators.assign(texts.begin(), texts.end());
+  count = static_cast<int32_t>(operators.size());
+  if (last_line > 0) start = last_line + 1;
+}
+
+void formats_internal::Forget_Kept_Operator_Answers() { Operator_Answers() = Operator_Answer_Store(); }
+
+}  // namespace orvl
