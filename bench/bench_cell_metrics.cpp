@@ -48,7 +48,7 @@ static void BM_Read_Magnetic_Database(benchmark::State& state) {
   setenv("KESTRANE", root.string().c_str(), 1);
   for (auto _ : state) {
     Read_Magnetic_Database();
-    if (Err_Magnetic_Data) state.SkipWithError(Err_Magnetic_Data_Mess.c_str());
+    if (Magnetic_Data_Error()) state.SkipWithError(Magnetic_Data_Error_Text().c_str());
   }
   Free_Magnetic_Database();
 }

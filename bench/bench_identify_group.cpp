@@ -68,7 +68,7 @@ void BM_Identify_Group(benchmark::State& state) {
     for (const SPG_TYPE& g0 : b.Groups) {
       SPG_TYPE g = g0;
       ks::Identify_Group(g);
-      identified += ks::Err_Std ? 0 : 1;
+      identified += ks::Standard_Settings_Error() ? 0 : 1;
       benchmark::DoNotOptimize(g.Shubnikov_Group_Number);
     }
   }
@@ -86,7 +86,7 @@ void BM_Identify_Space_Group(benchmark::State& state) {
       ks::Identify_Crystallographic_Point_Group(g);
       ks::Identify_Laue_Class(g);
       ks::Identify_Space_Group(g);
-      identified += !ks::Err_Std && g.Space_Group_Number == b.Numbers[k] ? 1 : 0;
+      identified += !ks::Standard_Settings_Error() && g.Space_Group_Number == b.Numbers[k] ? 1 : 0;
       benchmark::DoNotOptimize(g.Space_Group_Number);
     }
   }

@@ -63,7 +63,7 @@ const Landscape& Cell_Of_100() {
     orvl::Allocate_BVS_Atom_List(static_cast<int32_t>(atoms.size()), s.list);
     for (std::size_t n = 0; n < atoms.size(); ++n) s.list.Atom[n] = atoms[n];
     orvl::Species_List_From_Atoms(s.list, std::nullopt, std::nullopt, true, true);
-    orvl::Init_Err_Bond_Valence();
+    orvl::Clear_Bond_Valence_Error();
     orvl::Set_Table_BVEL_Params(s.list);
     s.code = (std::filesystem::temp_directory_path() / "bench_bvel").string();
     return s;
@@ -79,7 +79,7 @@ void BM_Calc_BVEL_Map(benchmark::State& state) {
                         std::nullopt, nullptr, nullptr, nullptr, std::nullopt, &e);
     benchmark::DoNotOptimize(e.Values.data());
   }
-  if (orvl::Err_Bond_Valence) state.SkipWithError(orvl::Err_Bond_Valence_Mess.c_str());
+  if (orvl::Bond_Valence_Error()) state.SkipWithError(orvl::Bond_Valence_Error_Text().c_str());
   std::filesystem::remove(l.code + "_bvel.pgrid");
 }
 BENCHMARK(BM_Calc_BVEL_Map)->Unit(benchmark::kMillisecond);
@@ -155,7 +155,7 @@ void BM_Build_Isosurface_Mesh(benchmark::State& state) {
     orvl::Build_Isosurface_Mesh(m, m.Extent, level, "TT", counts, points);
     benchmark::DoNotOptimize(points.Elements.data());
   }
-  if (orvl::Maps_Error_Flag) state.SkipWithError(orvl::Maps_Error_Text.c_str());
+  if (orvl::Maps_Error()) state.SkipWithError(orvl::Maps_Error_Text().c_str());
   state.counters["points"] = counts.empty() ? 0 : counts[0];
 }
 BENCHMARK(BM_Build_Isosurface_Mesh)->Unit(benchmark::kMillisecond);

@@ -42,9 +42,9 @@ void BM_Connectivity(benchmark::State& state) {
   const orvl::Molecule_Type input = Grid_Molecule(static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     orvl::Molecule_Type m = input;
-    orvl::Init_Err_Molecules();
+    orvl::Clear_Molecules_Error();
     orvl::Connectivity(m, 0.6f, 1.7f);
-    if (orvl::Molecules_Error) state.SkipWithError("Connectivity failed");
+    if (orvl::Molecules_Error()) state.SkipWithError("Connectivity failed");
     benchmark::DoNotOptimize(m.Atom_Connect.data());
   }
   state.SetComplexityN(state.range(0));

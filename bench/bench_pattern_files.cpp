@@ -90,7 +90,7 @@ void Read_Through(benchmark::State& state, const std::string& path, const char* 
   for (auto _ : state) {
     orvl::Diffraction_Pattern_Type pat;
     orvl::Read_Pattern_File(path, pat, mode);
-    if (orvl::Patterns_Error_Flag || pat.npts != Points) state.SkipWithError("pattern not read");
+    if (orvl::Patterns_Error() || pat.npts != Points) state.SkipWithError("pattern not read");
     benchmark::DoNotOptimize(pat.y.data());
   }
   state.SetItemsProcessed(state.iterations() * Points);

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   start = 1;
   Get_CIF_Symmetry_Operators(lines, start, n, count, texts);
 
-  if (!Formats_Error && atoms.Atom_Count > 0) {
+  if (!Formats_Error() && atoms.Atom_Count > 0) {
     static const std::string path = orvl_fuzz::Scratch_File("orvl_fuzz_cif.cif");
     Write_CIF_Submission_Form(path, 2, "fuzz", cell, group, atoms);
     Readn_Set_Crystal_Structure(path, cell, group, atoms, "CIF");

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Magnetic_Space_Group_Type group;
   Magnetic_Atom_Site_List_Type atoms;
   Read_Magnetic_CIF_File(path, cell, group, atoms);
-  if (!Err_MagSym) {
+  if (!Magnetic_Symmetry_Error()) {
     const int32_t unit = Find_Free_Unit_Number();
     if (Open_Unit(unit, copy, Unit_Status::Replace, Unit_Action::Write) == Iostat_OK) {
       Write_Magnetic_CIF_File(unit, cell, group, atoms);

@@ -28,9 +28,9 @@ const Cell_Type& Fuzz_Cell() {
 void Convert_Every_Way(const Molecule_Type& molecule) {
   for (const char* kind : {"C", "F", "S", "Z"}) {
     Atom_Site_List_Type atoms;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Molecule_to_Atom_List(molecule, atoms, kind, &Fuzz_Cell());
-    if (!Molecules_Error && atoms.Atom_Count != molecule.N_Atoms) __builtin_trap();
+    if (!Molecules_Error() && atoms.Atom_Count != molecule.N_Atoms) __builtin_trap();
   }
   std::string formula;
   float weight = 0.0f;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int32_t before = index;
     Read_Molecule_Lines(lines, index, n, molecule);
     if (index < before) __builtin_trap();  // the reader must never go back
-    if (!Molecules_Error && molecule.N_Atoms <= 64) Convert_Every_Way(molecule);
+    if (!Molecules_Error() && molecule.N_Atoms <= 64) Convert_Every_Way(molecule);
     ++index;
   }
   Read_Free_Atoms(data, size);

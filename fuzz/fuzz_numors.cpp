@@ -38,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (choice < 5) {
     orvl::Powder_Numor_Type n;
     orvl::Read_Powder_Numor(File_Name(), Instruments[choice], n, header_only);
-    if (!orvl::Err_Instrm_Data)
+    if (!orvl::Instrument_Error())
       for (const auto& frame : n.Counts) Check(frame.size() <= static_cast<std::size_t>(std::max(n.Num_Pixels, 0)));
   } else {
     orvl::SXTAL_Numor_Type n;
     orvl::Read_SXTAL_Numor(File_Name(), Instruments[choice], n, header_only);
-    if (!orvl::Err_Instrm_Data) {
+    if (!orvl::Instrument_Error()) {
       Check(n.Counts.size() == n.Step_Params.size());
       for (const auto& frame : n.Counts) Check(frame.size() == static_cast<std::size_t>(std::max(n.Num_Pixels, 0)));
     }

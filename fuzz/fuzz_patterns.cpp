@@ -65,7 +65,7 @@ bool Read_File(int reader, const std::string& path, orvl::Diffraction_Pattern_Ty
   if (orvl::Open_Unit(unit, path, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) return false;
   Read(reader, unit, pat);
   orvl::Close_Unit(unit);
-  return !orvl::Patterns_Error_Flag;
+  return !orvl::Patterns_Error();
 }
 
 /// Reads `path` through the one-call reader in mode `k`; true when it read without error.
@@ -75,7 +75,7 @@ bool Read_By_Mode(std::size_t k, bool deviations, const std::string& path, orvl:
     std::array<orvl::Diffraction_Pattern_Type, 4> banks;
     std::int32_t n = deviations ? 4 : 2;
     orvl::Read_Multi_Pattern_File(path, banks, n, m.mode);
-    if (orvl::Patterns_Error_Flag) return false;
+    if (orvl::Patterns_Error()) return false;
     if (n < 1 || n > static_cast<std::int32_t>(banks.size())) __builtin_trap();
     for (std::int32_t b = 0; b < n; ++b) {
       const auto points = static_cast<std::size_t>(banks[b].npts > 0 ? banks[b].npts : 0);
@@ -88,7 +88,7 @@ bool Read_By_Mode(std::size_t k, bool deviations, const std::string& path, orvl:
   std::optional<std::string_view> mode;
   if (m.mode) mode = m.mode;
   orvl::Read_Pattern_File(path, pat, mode, &header, deviations);
-  return !orvl::Patterns_Error_Flag;
+  return !orvl::Patterns_Error();
 }
 
 }  // namespace
@@ -107,13 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool read = by_mode ? Read_By_Mode(k, data[0] >= 128, path, pat) : Read_File(choice, path, pat);
   std::remove(path.c_str());
   if (!read) return 0;
-  if (orvl::Patterns_Error_Text.size() != orvl::Patterns_Error_Text_Length) __builtin_trap();
+  if (orvl::Patterns_Error_Text().size() != orvl::Patterns_Error_Text_Length) __builtin_trap();
   const auto n = static_cast<std::size_t>(pat.npts > 0 ? pat.npts : 0);
   if (pat.x.size() < n || pat.y.size() < n || pat.sigma.size() < n) __builtin_trap();
   if (pat.npts < 1) return 0;
   const std::string out = Base_Name() + ".xy";
   orvl::Write_Pattern_XYDATA(out, pat);
   orvl::Diffraction_Pattern_Type back;
-  if (!orvl::Patterns_Error_Flag) (void)Read_File(2, out, back);
+  if (!orvl::Patterns_Error()) (void)Read_File(2, out, back);
   return 0;
 }

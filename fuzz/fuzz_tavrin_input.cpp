@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check_SimAnn_StateV(c, st);
   SimAnn_MStateV_Type ms;
   Set_SimAnn_MStateV(2, c.num_conf, bcond, limits, names, values, ms);
-  if (!SAnn_Error) Check_SimAnn_MStateV(c, ms);
+  if (!SAnn_Error()) Check_SimAnn_MStateV(c, ms);
   return 0;
 }

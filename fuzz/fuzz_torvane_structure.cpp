@@ -16,7 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   constexpr int64_t Harness_Cell_Atoms = 400;
   orvl_fuzz::Structure_Read s;
-  if (!orvl_fuzz::Read_Structure(data, size, "QKD", std::nullopt, s) || orvl::Formats_Error) return 0;
+  if (!orvl_fuzz::Read_Structure(data, size, "QKD", std::nullopt, s) || orvl::Formats_Error()) return 0;
   int64_t in_cell = 0;
   for (const auto& a : s.atoms.Atoms) in_cell += std::max(a.Mult, 1);
   if (in_cell > Harness_Cell_Atoms) return 0;

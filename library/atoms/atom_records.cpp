@@ -12,9 +12,6 @@
 
 namespace orvl {
 
-thread_local const Error_State Atoms_Error_State{Atoms_Error, Atoms_Error_Message, Atoms_Error_Message_Length,
-                                        Error_Text_Rule::Pad};
-
 namespace {
 
 /// The text before the first "_" of a label, or nothing when it has none.
@@ -71,8 +68,6 @@ void Copy_Atom_List(const Atom_Site_List_Type& source, Atom_Site_List_Type& copy
   const std::size_t n = std::min(copy.Atoms.size(), source.Atoms.size());
   std::copy_n(source.Atoms.begin(), n, copy.Atoms.begin());
 }
-
-void Reset_Atoms_Error() { Atoms_Error_State.Clear(); }
 
 void Set_Atom_List_Ueq(const Cell_Type& cell, Atom_Site_List_Type& list) {
   const std::size_t n = atoms_detail::Held_Atoms(list);

@@ -14,7 +14,7 @@
 //   positions by Slot() of the symmetry module.
 // - Fixed arrays of several columns are stored column by column: a "3 x n"
 //   table is a vector of 3-vectors, entry j being column j + 1.
-// - The module's error state is only ever cleared (Reset_Atoms_Error); the
+// - The module's error state is only ever cleared (Clear_Atoms_Error); the
 //   routines of the module report nothing through it.
 // - Module state (the error state) is each thread's own (thread_local).
 #pragma once
@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -107,10 +108,14 @@ struct Atom_Columns_Type {
   Real_Matrix_Type Extras;                  // R x Count (R = 25), one column per atom
 };
 
-// Error state of the module: cleared by Reset_Atoms_Error only.
-inline constexpr std::size_t Atoms_Error_Message_Length = 150;
-inline thread_local bool Atoms_Error = false;
-inline thread_local std::string Atoms_Error_Message(Atoms_Error_Message_Length, ' ');
+// Error state of the module: cleared by Clear_Atoms_Error only; the text is blank-padded
+// to its 150 characters.
+inline constexpr std::size_t Atoms_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Atoms_Error_Record{Atoms_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Atoms_Error() { return Atoms_Error_Record.Flag; }
+inline const std::string& Atoms_Error_Text() { return Atoms_Error_Record.Text; }
+inline void Set_Atoms_Error(std::string_view message) { Atoms_Error_Record.Set(message); }
+inline void Clear_Atoms_Error() { Atoms_Error_Record.Clear(); }
 
 /// Every field of `atom` at its start value.
 void Init_Atom(Atom_Site_Type& atom);
@@ -121,8 +126,6 @@ void Allocate_Atom_List(int32_t n, Atom_Site_List_Type& list, int32_t* status = 
 void Deallocate_Atom_List(Atom_Site_List_Type& list);
 /// `copy` emptied, then given the source's count and a copy of every record.
 void Copy_Atom_List(const Atom_Site_List_Type& source, Atom_Site_List_Type& copy);
-/// Atoms_Error false and Atoms_Error_Message blank.
-void Reset_Atoms_Error();
 /// Ueq of every atom from its six Aniso values taken as U_ij in the cell's metric.
 void Set_Atom_List_Ueq(const Cell_Type& cell, Atom_Site_List_Type& list);
 /// Label, symbol, position, charge, moment and extras of the table into the list's

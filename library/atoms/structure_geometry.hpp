@@ -13,7 +13,7 @@
 //   is row i, column j; Cartesian = Cr_Orth_cel times fractional.
 // - An angle option whose first character is "D" or "d" means degrees,
 //   anything else (or none) radians.
-// - The error state Geometry_Error / Geometry_Error_Message (150 characters,
+// - The error state Geometry_3D_Error() / Geometry_3D_Error_Text() (150 characters,
 //   blank-padded) is the one of the 3-D geometry module, shared with it: a
 //   failing routine sets it and returns normally; each routine says whether it
 //   clears it on entry.
@@ -42,12 +42,6 @@
 namespace orvl {
 
 using Geometry_Matrix = Matrix_3<float>;
-
-// ---------------------------------------------------------------------------
-// Error state (shared with the 3-D geometry module)
-// ---------------------------------------------------------------------------
-/// Geometry_Error false and Geometry_Error_Message blank.
-void Reset_Geometry_Error();
 
 // ---------------------------------------------------------------------------
 // Distances, angles and torsions

@@ -89,7 +89,7 @@ void Rotation_Matrix_XYZ(const Atom_Vector& angles, Geometry_Matrix& R) {
 
 void Get_PhiTheChi(const Geometry_Matrix& M, float& phi, float& theta, float& chi, std::string_view option) {
   if (!Is_Orthogonal(M)) {
-    geometry_detail::Set_Geometry_Error(" Error in Get_PhiTheChi ... the input matrix is not orthogonal! ");
+    Set_Geometry_3D_Error(" Error in Get_PhiTheChi ... the input matrix is not orthogonal! ");
     return;
   }
   float p = 0.0f, t = 0.0f, c = 0.0f;
@@ -112,7 +112,7 @@ void Get_PhiTheChi(const Geometry_Matrix& M, float& phi, float& theta, float& ch
 
 void Get_OmegaChiPhi(const Geometry_Matrix& M, float& omega, float& chi, float& phi, std::string_view option) {
   if (!Is_Orthogonal(M)) {
-    geometry_detail::Set_Geometry_Error(" Error in Get_OmegaChiPhi ... the input matrix is not orthogonal! ");
+    Set_Geometry_3D_Error(" Error in Get_OmegaChiPhi ... the input matrix is not orthogonal! ");
     return;
   }
   float o = 0.0f, c = 0.0f, p = 0.0f;

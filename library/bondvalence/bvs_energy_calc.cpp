@@ -115,16 +115,6 @@ void Set_Species_Indices(BVS_Atom_List_Type& a) {
 
 }  // namespace
 
-namespace bvs_detail {
-const Error_State& Bond_Valence_Error() {
-  static thread_local const Error_State state{Err_Bond_Valence, Err_Bond_Valence_Mess, Err_Bond_Valence_Mess_Length,
-                                              Error_Text_Rule::Pad};
-  return state;
-}
-}  // namespace bvs_detail
-
-void Init_Err_Bond_Valence() { bvs_detail::Bond_Valence_Error().Clear(); }
-
 void Allocate_BVS_Atom_List(int32_t n, BVS_Atom_List_Type& a) {
   a.Natoms = n;
   a.N_Spec = a.N_Anions = a.N_Cations = 0;
@@ -143,17 +133,16 @@ void Deallocate_BVS_Atom_List(BVS_Atom_List_Type& a) {
 void Species_List_From_Atoms(BVS_Atom_List_Type& a, std::optional<int32_t> mult_gen, std::optional<float> tol,
                              bool covalent, std::optional<bool> soft) {
   if (a.Natoms <= 0) return;
-  const auto& err = bvs_detail::Bond_Valence_Error();
   if (static_cast<std::size_t>(a.Natoms) > a.Atom.size()) {
-    err.Set(" The bond-valence atom list holds fewer records than its atom count");
+    Set_Bond_Valence_Error(" The bond-valence atom list holds fewer records than its atom count");
     return;
   }
   if (tol) a.Tol = *tol;
   if (mult_gen) {
     const auto& a1 = BVS_Atom(a, 1);
     if (*mult_gen == 0 || a1.Occ == 0.0f || a1.Mult == 0) {
-      err.Set(" The Atom " + Pad_Text(a1.Label, 20) +
-              "has zero occupancy or multiplicity: chemical occupancies cannot be set");
+      Set_Bond_Valence_Error(" The Atom " + Pad_Text(a1.Label, 20) +
+                             "has zero occupancy or multiplicity: chemical occupancies cannot be set");
       return;
     }
   }
@@ -165,12 +154,12 @@ void Species_List_From_Atoms(BVS_Atom_List_Type& a, std::optional<int32_t> mult_
     if (static_cast<int32_t>(cations.size() + anions.size()) >= Max_Species) break;
     const int32_t v = Nint(at.Charge);
     if (v == 0) {
-      err.Set(" The Atom " + Pad_Text(at.Label, 20) + "has not charge");
+      Set_Bond_Valence_Error(" The Atom " + Pad_Text(at.Label, 20) + "has not charge");
       return;
     }
     if (v < -9 || v > 9) {
-      err.Set(" The Atom " + Trim_Text(at.Label) + " has a charge (" + std::to_string(v) +
-              ") outside -9..+9, which a species symbol cannot hold");
+      Set_Bond_Valence_Error(" The Atom " + Trim_Text(at.Label) + " has a charge (" + std::to_string(v) +
+                             ") outside -9..+9, which a species symbol cannot hold");
       return;
     }
     const std::string s = Species_Symbol(at.Chem_Symbol, v);

@@ -9,9 +9,9 @@
 // - Species symbols are 4 characters, blank-padded: the element in capitals, the sign
 //   and one digit ("FE+3", "O-2 "). A charge below zero is an anion, any other charge a
 //   cation; pairs of opposite sign bond.
-// - The module's error state Err_Bond_Valence / Err_Bond_Valence_Mess (150 characters,
+// - The module's error state Bond_Valence_Error() / Bond_Valence_Error_Text() (150 characters,
 //   blank-padded) is set by a failing routine, which returns normally. Only
-//   Init_Err_Bond_Valence and Calc_BVS clear it, so an earlier failure stays visible
+//   Clear_Bond_Valence_Error and Calc_BVS clear it, so an earlier failure stays visible
 //   through later successful calls of the builders.
 // - Built-in tables are empty until their Set_ routine fills them; a fill rewrites every
 //   row with the compiled-in constants and keeps the storage of a filled table. Rows and
@@ -42,12 +42,13 @@ namespace orvl {
 // ---------------------------------------------------------------------------
 // Error state
 // ---------------------------------------------------------------------------
-inline constexpr std::size_t Err_Bond_Valence_Mess_Length = 150;
-inline thread_local bool Err_Bond_Valence = false;
-inline thread_local std::string Err_Bond_Valence_Mess(Err_Bond_Valence_Mess_Length, ' ');
-
-/// Err_Bond_Valence false and Err_Bond_Valence_Mess blank.
-void Init_Err_Bond_Valence();
+// The text is blank-padded to its 150 characters.
+inline constexpr std::size_t Bond_Valence_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Bond_Valence_Error_Record{Bond_Valence_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Bond_Valence_Error() { return Bond_Valence_Error_Record.Flag; }
+inline const std::string& Bond_Valence_Error_Text() { return Bond_Valence_Error_Record.Text; }
+inline void Set_Bond_Valence_Error(std::string_view message) { Bond_Valence_Error_Record.Set(message); }
+inline void Clear_Bond_Valence_Error() { Bond_Valence_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Ion and bond-valence-energy parameter tables
@@ -336,11 +337,19 @@ void Ewald_Energy(const Cell_Matrix& orth, float volume, const Site_Charge_List&
 // ---------------------------------------------------------------------------
 // Formal charges
 // ---------------------------------------------------------------------------
-/// Error state of SET_TORVANE, apart from the module's: both flags are cleared on entry.
-inline constexpr std::size_t Err_Charges_Mess_Length = 150;
-inline thread_local bool Err_Charges = false;
-inline thread_local std::string Err_Charges_Mess(Err_Charges_Mess_Length, ' ');
-inline thread_local bool Warn_Charges = false;
+// Error state of SET_TORVANE, apart from the module's, and its warning (atoms that coincide
+// after symmetry): both are cleared on entry; the texts are blank-padded to 150 characters.
+inline constexpr std::size_t Charges_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Charges_Error_Record{Charges_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Charges_Error() { return Charges_Error_Record.Flag; }
+inline const std::string& Charges_Error_Text() { return Charges_Error_Record.Text; }
+inline void Set_Charges_Error(std::string_view message) { Charges_Error_Record.Set(message); }
+inline void Clear_Charges_Error() { Charges_Error_Record.Clear(); }
+inline thread_local Error_Record_Type Charges_Warning_Record{Charges_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Charges_Warning() { return Charges_Warning_Record.Flag; }
+inline const std::string& Charges_Warning_Text() { return Charges_Warning_Record.Text; }
+inline void Set_Charges_Warning(std::string_view message) { Charges_Warning_Record.Set(message); }
+inline void Clear_Charges_Warning() { Charges_Warning_Record.Clear(); }
 /// Above this number of valence combinations (times the number of transition and
 /// rare-earth elements) the search is refused: its tables would not fit in memory.
 inline constexpr int64_t Max_Charge_Combinations = 2'000'000;

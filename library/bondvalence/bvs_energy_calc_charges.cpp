@@ -149,9 +149,7 @@ void Coinciding_Atoms(const Charges_Work& w, const Space_Group_Type& spg, const 
   }
   if (summary.empty()) return;
   Line(w, "");
-  Warn_Charges = true;
-  Err_Charges_Mess = Pad_Text(
-      " => Warning! Atoms that coincide after symmetry, each counted in the charges: " + summary, Err_Charges_Mess_Length);
+  Set_Charges_Warning(" => Warning! Atoms that coincide after symmetry, each counted in the charges: " + summary);
 }
 
 /// Step 7: the elements of the atoms and the anion candidates.
@@ -538,8 +536,8 @@ void Formal_Charges(Charges_Work& w, const Space_Group_Type& spg, const Cell_Typ
 
 void SET_TORVANE(const Space_Group_Type& spg, const Cell_Type& cell, Atom_Site_List_Type& a, std::optional<float> eps,
                  std::optional<int32_t> lun) {
-  Err_Charges = false;
-  Warn_Charges = false;
+  Clear_Charges_Error();
+  Clear_Charges_Warning();
   Charges_Work w;
   w.Lun = lun.value_or(Std_Output_Unit);
   Banner(w, spg);
@@ -553,8 +551,7 @@ void SET_TORVANE(const Space_Group_Type& spg, const Cell_Type& cell, Atom_Site_L
       throw Charges_Failure{" => Error! The atom list holds fewer or more records than its atom count"};
     Formal_Charges(w, spg, cell, a);
   } catch (const Charges_Failure& f) {
-    Err_Charges = true;
-    Err_Charges_Mess = Pad_Text(f.Message, Err_Charges_Mess_Length);
+    Set_Charges_Error(f.Message);
     for (std::size_t i = 0; i < a.Atoms.size(); ++i) a.Atoms[i].Charge = charges[i];
   }
   Set_Tolerance_sp(saved);

@@ -46,7 +46,7 @@ void Neighbour_Pass(const BVS_Atom_List_Type& a, int32_t i, float f, float& e, f
 /// The divisor of the costs; a zero one is reported and leaves the cost at 0.
 bool Cell_Atoms_Known(const BVS_Atom_List_Type& a) {
   if (a.Totatoms != 0.0f) return true;
-  bvs_detail::Bond_Valence_Error().Set(
+  Set_Bond_Valence_Error(
       " The weighted number of atoms in the cell (Totatoms) is zero: the bond-valence cost is not defined");
   return false;
 }

@@ -8,9 +8,6 @@
 
 namespace orvl::bvs_detail {
 
-/// The module's error state: Err_Bond_Valence and its 150-character text.
-const Error_State& Bond_Valence_Error();
-
 /// The trimmed text of a reference index (the number itself outside the list).
 std::string Reference_Text(int32_t ref);
 /// The d0, B0, reference and radius records of every cation-anion pair of the species; a

@@ -41,7 +41,6 @@ int32_t Sign_Of(float charge) { return charge < 0.0f ? -1 : 1; }
 /// by no atom or an atom has no species.
 bool Prepare_Framework(const BVS_Atom_List_Type& a, const Space_Group_Type& spg, std::string_view atname,
                        Framework& f) {
-  const auto& err = bvs_detail::Bond_Valence_Error();
   Allocate_Atom_List(a.Natoms, f.Copy);
   for (int32_t i = 1; i <= a.Natoms; ++i) f.Copy.Atoms[static_cast<std::size_t>(i - 1)] = BVS_Atom(a, i);
   const std::string t = Upper_Case(Pad_Text(atname.substr(0, std::min<std::size_t>(atname.size(), 4)), 4));
@@ -58,14 +57,14 @@ bool Prepare_Framework(const BVS_Atom_List_Type& a, const Space_Group_Type& spg,
     f.S_T = Species_Row(a, p);
   }
   if (!found) {
-    err.Set("The point atom " + std::string(atname) + " is not in the Species Table");
+    Set_Bond_Valence_Error("The point atom " + std::string(atname) + " is not in the Species Table");
     return false;
   }
   Expand_Atom_List_To_Cell(spg, f.Copy, f.Atoms, true);
   for (int32_t n = 0; n < f.Atoms.Atom_Count; ++n) {
     const Atom_Site_Type& at = f.Atoms.Atoms[static_cast<std::size_t>(n)];
     if (Species_Index(at) < 1 || Species_Index(at) > a.N_Spec) {
-      err.Set("The atom " + Trim_Text(at.Label) + " is not in the Species Table");
+      Set_Bond_Valence_Error("The atom " + Trim_Text(at.Label) + " is not in the Species Table");
       return false;
     }
   }
@@ -155,7 +154,7 @@ bool Open_Map_File(std::string_view filecod, Map_File& file) {
   file.Name = Trim_Text(filecod) + ".map";
   file.Unit = Find_Free_Unit_Number();
   if (file.Unit < 0 || Open_Unit(file.Unit, file.Name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
-    bvs_detail::Bond_Valence_Error().Set("Error opening the map file: " + file.Name);
+    Set_Bond_Valence_Error("Error opening the map file: " + file.Name);
     file.Unit = -1;
     return false;
   }
@@ -166,7 +165,7 @@ bool Open_Map_File(std::string_view filecod, Map_File& file) {
 void Close_Map_File(Map_File& file) {
   if (file.Unit < 0) return;
   if (Close_Unit(file.Unit) != Iostat_OK) file.Ok = false;
-  if (!file.Ok) bvs_detail::Bond_Valence_Error().Set("Error writing the map file: " + file.Name);
+  if (!file.Ok) Set_Bond_Valence_Error("Error writing the map file: " + file.Name);
 }
 
 void Map_Heading(Map_File& f, std::string_view kind, const Framework& fw, const Space_Group_Type& spg,
@@ -199,9 +198,9 @@ void Density_Block(Map_File& f, const Grid_3D_Type<float>& g) {
 
 /// Writes the grid file; a failure of the writer becomes the module's error.
 void Grid_File(const Grid_3D_Type<float>& g, const Cell_Type& cell, std::string_view title, const std::string& name) {
-  Export_Error = false;
+  Clear_Visual_Export_Error();
   Write_Grid_Map(g, cell, title, name, "P");
-  if (Export_Error) bvs_detail::Bond_Valence_Error().Set(Trim_Text(Export_Error_Message));
+  if (Visual_Export_Error()) Set_Bond_Valence_Error(Trim_Text(Visual_Export_Error_Text()));
 }
 
 // ---------------------------------------------------------------------------
@@ -226,8 +225,8 @@ bool Principal_Quantum_Numbers(const BVS_Atom_List_Type& a, const Framework& f, 
   // Without a principal quantum number the Coulomb factor 1/sqrt(PQN_T PQN) of a like
   // ion is undefined.
   const auto refuse = [&](int32_t s) {
-    bvs_detail::Bond_Valence_Error().Set("The species " + Trim_Text(Species_Row(a, s)) +
-                                         " has no principal quantum number in the ion table");
+    Set_Bond_Valence_Error("The species " + Trim_Text(Species_Row(a, s)) +
+                           " has no principal quantum number in the ion table");
     return false;
   };
   for (const Atom_Site_Type& at : f.Atoms.Atoms) {
@@ -378,7 +377,7 @@ void Calc_BVEL_Map(const BVS_Atom_List_Type& a, const Space_Group_Type& spg, con
   if (a.Natoms < 1 || ndimx < 1 || ndimy < 1 || ndimz < 1) return;
   if (!Tables_Cover(a.N_Spec, {&BVEL_Table_D0, &BVEL_Table_Rmin, &BVEL_Table_Alpha, &BVEL_Table_Nc, &BVEL_Table_R0,
                                &BVEL_Table_Cutoff})) {
-    bvs_detail::Bond_Valence_Error().Set("The bond-valence-energy pair tables are not set for the species of the atom list");
+    Set_Bond_Valence_Error("The bond-valence-energy pair tables are not set for the species of the atom list");
     return;
   }
   Framework fw;
@@ -442,7 +441,7 @@ void Calc_BVS_Map(const BVS_Atom_List_Type& a, const Space_Group_Type& spg, cons
                   float drmax, std::optional<float> delta, float* vol) {
   if (a.Natoms < 1 || ndimx < 1 || ndimy < 1 || ndimz < 1) return;
   if (!Tables_Cover(a.N_Spec, {&Table_d0, &Table_B0})) {
-    bvs_detail::Bond_Valence_Error().Set(" The bond-valence pair tables are not set for the species of the atom list");
+    Set_Bond_Valence_Error(" The bond-valence pair tables are not set for the species of the atom list");
     return;
   }
   Framework fw;

@@ -34,16 +34,15 @@ int32_t Species_Of_Word(const BVS_Atom_List_Type& a, const std::string& word) {
 /// The species of the two ions a user line names, the lower index first; false with the
 /// error set when either is not a species or both are anions.
 bool Line_Pair(const BVS_Atom_List_Type& a, const std::string& w1, const std::string& w2, int32_t& lo, int32_t& hi) {
-  const auto& err = bvs_detail::Bond_Valence_Error();
   const int32_t c = a.N_Spec < 1 ? 0 : Species_Of_Word(a, w1), an = a.N_Spec < 1 ? 0 : Species_Of_Word(a, w2);
   if (c == 0 || an == 0) {
-    err.Set("The given Cation or Anion cannot be found in the atom list");
+    Set_Bond_Valence_Error("The given Cation or Anion cannot be found in the atom list");
     return false;
   }
   lo = std::min(c, an);
   hi = std::max(c, an);
   if (lo > a.N_Cations) {
-    err.Set("One of the given cations is not found in the atom list");
+    Set_Bond_Valence_Error("One of the given cations is not found in the atom list");
     return false;
   }
   return true;
@@ -57,7 +56,6 @@ void Bond_Valence_From_Distance(float d0, float b0, float d, float sigma_d, floa
 }
 
 void Set_User_d0_b_Pairs(const BVS_Atom_List_Type& a, std::span<const std::string> user_lines) {
-  const auto& err = bvs_detail::Bond_Valence_Error();
   for (const std::string& line : user_lines) {
     std::vector<std::string> words(5);
     int32_t nc = 0;
@@ -65,7 +63,7 @@ void Set_User_d0_b_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
     nc = std::min(nc, 5);
     if (nc == 0) continue;
     if (nc < 3) {
-      err.Set("Cation-Anion D0,b parameters must be provided");
+      Set_Bond_Valence_Error("Cation-Anion D0,b parameters must be provided");
       return;
     }
     int32_t i1 = 0, i2 = 0;
@@ -73,9 +71,10 @@ void Set_User_d0_b_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
     float d0 = 0.0f, b0 = 0.37f;
     const bool d0_read = List_Read(words[2], d0) == Iostat_OK;
     if (!d0_read || (nc >= 4 && List_Read(words[3], b0) != Iostat_OK)) {
-      err.Set(Not_A_Number_Text(d0_read ? "The B0 of the bond-valence line" : "The d0 of the bond-valence line",
-                                Trim_Text(d0_read ? words[3] : words[2])) +
-              ": " + Trim_Text(line));
+      Set_Bond_Valence_Error(
+          Not_A_Number_Text(d0_read ? "The B0 of the bond-valence line" : "The d0 of the bond-valence line",
+                            Trim_Text(d0_read ? words[3] : words[2])) +
+          ": " + Trim_Text(line));
       return;
     }
     Set_Pair(i1, i2, d0, b0, 0);
@@ -83,9 +82,8 @@ void Set_User_d0_b_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
 }
 
 void Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines, bool soft) {
-  const auto& err = bvs_detail::Bond_Valence_Error();
   if (a.N_Spec <= 0) {
-    err.Set(" The number of different species is zero, tables cannot be set");
+    Set_Bond_Valence_Error(" The number of different species is zero, tables cannot be set");
     return;
   }
   Table_d0 = Real_Matrix_Type(a.N_Spec, a.N_Spec, 0.0f);
@@ -100,18 +98,18 @@ void Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const s
     const int32_t kc = ks == 0 ? BVS_Table_Index(s) : 0;
     if (ks == 0 && kc == 0) {
       if (!user_lines) {
-        err.Set(" Cation not found on the internal list: " + Pad_Text(s, 4));
+        Set_Bond_Valence_Error(" Cation not found on the internal list: " + Pad_Text(s, 4));
         return;
       }
       // A cation outside the built-in tables takes only what the user lines give.
       Set_User_d0_b_Pairs(a, *user_lines);
-      if (Err_Bond_Valence) return;
+      if (Bond_Valence_Error()) return;
       continue;
     }
     for (int32_t j = a.N_Cations + 1; j <= a.N_Spec; ++j) {
       const int32_t m = Default_Anion_Index(Species_Row(a, j));
       if (m == 0) {
-        err.Set(" Anion not found on the internal list: " + Pad_Text(Species_Row(a, j), 4));
+        Set_Bond_Valence_Error(" Anion not found on the internal list: " + Pad_Text(Species_Row(a, j), 4));
         return;
       }
       const auto c = static_cast<std::size_t>(m - 1);
@@ -172,11 +170,11 @@ bool BVEL_Tables_Cover(int32_t n) {
 bool Use_User_Lines(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines,
                     const std::string& message) {
   if (!user_lines) {
-    bvs_detail::Bond_Valence_Error().Set(message);
+    Set_Bond_Valence_Error(message);
     return false;
   }
   Set_User_BVEL_Pairs(a, *user_lines);
-  return !Err_Bond_Valence;
+  return !Bond_Valence_Error();
 }
 
 bool BVEL_Table_Mode(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines) {
@@ -208,7 +206,6 @@ bool BVEL_Table_Mode(const BVS_Atom_List_Type& a, std::optional<std::span<const 
 bool Soft_Parameters_From_Lines(std::span<const std::string> lines, const std::string& cation,
                                 const std::string& anion, std::string_view anion_entry, float& r0, float& b,
                                 float& nc) {
-  const auto& err = bvs_detail::Bond_Valence_Error();
   for (const std::string& line : lines) {
     if (line.find(cation) == std::string::npos) continue;
     const auto at = line.find(anion);
@@ -216,12 +213,13 @@ bool Soft_Parameters_From_Lines(std::span<const std::string> lines, const std::s
     const std::string text = Pad_Text(line.substr(at), 80);
     const auto blank = text.find(' ');
     if (List_Read(text.substr(blank), r0, b, nc) != Iostat_OK) {
-      err.Set(" The R0, b and Nc of the bond-valence line are not numbers: " + Trim_Text(line));
+      Set_Bond_Valence_Error(" The R0, b and Nc of the bond-valence line are not numbers: " + Trim_Text(line));
       return false;
     }
     return true;
   }
-  err.Set(" In the user-provided bond-Valence parameters there's no pair: " + cation + "-" + std::string(anion_entry));
+  Set_Bond_Valence_Error(" In the user-provided bond-Valence parameters there's no pair: " + cation + "-" +
+                         std::string(anion_entry));
   return false;
 }
 
@@ -286,7 +284,6 @@ bool BVEL_Soft_Mode(const BVS_Atom_List_Type& a, std::optional<std::span<const s
 }  // namespace
 
 void Set_User_BVEL_Pairs(const BVS_Atom_List_Type& a, std::span<const std::string> lines) {
-  const auto& err = bvs_detail::Bond_Valence_Error();
   if (!BVEL_Tables_Cover(a.N_Spec)) Zero_BVEL_Tables(a.N_Spec);
   for (const std::string& line : lines) {
     std::vector<std::string> words(9);
@@ -295,7 +292,7 @@ void Set_User_BVEL_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
     nw = std::min(nw, 9);
     if (nw == 0) continue;
     if (nw < 8) {
-      err.Set("Cation-Anion {Nc,R0,Cutoff,D0,Rmin,alpha} parameters must be provided");
+      Set_Bond_Valence_Error("Cation-Anion {Nc,R0,Cutoff,D0,Rmin,alpha} parameters must be provided");
       return;
     }
     int32_t lo = 0, hi = 0;
@@ -303,7 +300,7 @@ void Set_User_BVEL_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
     std::array<float, 6> v{};
     for (std::size_t n = 0; n < v.size(); ++n)
       if (List_Read(words[n + 2], v[n]) != Iostat_OK) {
-        err.Set("The Cation-Anion parameters of the line are not numbers: " + Trim_Text(line));
+        Set_Bond_Valence_Error("The Cation-Anion parameters of the line are not numbers: " + Trim_Text(line));
         return;
       }
     Set_BVEL_Pair(lo, hi, {v[0], v[1], v[2], v[3], v[4], v[5], 0});
@@ -313,7 +310,7 @@ void Set_User_BVEL_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
 void Set_Table_BVEL_Params(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines,
                            bool soft, std::optional<std::span<const std::string>> bvs_lines) {
   if (a.N_Spec <= 0) {
-    bvs_detail::Bond_Valence_Error().Set(" The number of different species is zero, tables cannot be set");
+    Set_Bond_Valence_Error(" The number of different species is zero, tables cannot be set");
     return;
   }
   Zero_BVEL_Tables(a.N_Spec);

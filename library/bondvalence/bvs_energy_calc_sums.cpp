@@ -40,8 +40,8 @@ int Open_Summary(std::optional<std::string_view> filecod) {
   const std::string name = BVS_Summary_File_Name(filecod);
   const int unit = Find_Free_Unit_Number();
   if (unit < 0 || Open_Unit(unit, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
-    bvs_detail::Bond_Valence_Error().Set(" The bond-valence summary file cannot be opened: " +
-                                         (unit < 0 ? name : Fortran_Io_Message()));
+    Set_Bond_Valence_Error(" The bond-valence summary file cannot be opened: " +
+                           (unit < 0 ? name : Fortran_Io_Message()));
     return -1;
   }
   (void)Write_Record(unit, "  Subroutine Calc_BVS (Tamsen-Brasko, version: March-2005)");
@@ -181,21 +181,20 @@ void Index_Lines(int unit, float gii, float gii_a, float gii_b, float gii_c) {
 
 /// The species indices of the atoms and the coordination tables must cover the list.
 bool Inputs_Fit(const BVS_Atom_List_Type& a) {
-  const auto& err = bvs_detail::Bond_Valence_Error();
   const auto& ci = Coordination_Info;
   if (static_cast<std::size_t>(a.Natoms) > a.Atom.size() || ci.Atom_Count < a.Natoms ||
       ci.Neighbour_Count.size() < static_cast<std::size_t>(a.Natoms)) {
-    err.Set(" The coordination tables do not hold the atoms of the bond-valence list");
+    Set_Bond_Valence_Error(" The coordination tables do not hold the atoms of the bond-valence list");
     return false;
   }
   if (Table_d0.Rows < a.N_Spec || a.Radius.size() < static_cast<std::size_t>(a.N_Spec)) {
-    err.Set(" The bond-valence pair tables are not set for the species of the atom list");
+    Set_Bond_Valence_Error(" The bond-valence pair tables are not set for the species of the atom list");
     return false;
   }
   for (int32_t i = 1; i <= a.Natoms; ++i) {
     const int32_t p = Species_Index(BVS_Atom(a, i));
     if (p < 1 || p > a.N_Spec) {
-      err.Set(" The Atom " + Trim_Text(BVS_Atom(a, i).Label) + " has no bond-valence species");
+      Set_Bond_Valence_Error(" The Atom " + Trim_Text(BVS_Atom(a, i).Label) + " has no bond-valence species");
       return false;
     }
   }
@@ -234,11 +233,11 @@ std::string BVS_Summary_File_Name(std::optional<std::string_view> filecod) {
 void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external,
               std::optional<std::span<const std::string>> user_lines, std::optional<std::string_view> filecod,
               std::string* info) {
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Heading(lun, external || user_lines.has_value());
   if (user_lines) {
     Set_User_d0_b_Pairs(a, *user_lines);
-    if (Err_Bond_Valence) return;
+    if (Bond_Valence_Error()) return;
   }
   if (!Inputs_Fit(a)) return;
   bvs_detail::Pair_Parameters(a, lun);
@@ -266,8 +265,8 @@ void Calc_BVS(const BVS_Atom_List_Type& a, int32_t lun, bool external,
     Index_Lines(sum_unit, gii, gii_a, gii_b, gii_c);
     // A summary that did not all reach its file is an error, as one that could not be opened.
     if (Close_Unit(sum_unit) != Iostat_OK)
-      bvs_detail::Bond_Valence_Error().Set(" The bond-valence summary file cannot be written: " +
-                                           BVS_Summary_File_Name(filecod) + " (" + Unit_Write_Failure_Reason() + ")");
+      Set_Bond_Valence_Error(" The bond-valence summary file cannot be written: " + BVS_Summary_File_Name(filecod) +
+                             " (" + Unit_Write_Failure_Reason() + ")");
   }
   if (info) *info = Fortran_Write("(A,F7.2)", " Normalized   GII(c): ", gii_c);
 }

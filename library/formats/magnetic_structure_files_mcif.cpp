@@ -315,7 +315,7 @@ class Mcif_Reader {
   std::string Left(int32_t k) const { return Strip_Text(Line(k)); }
   int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
   bool Fail(const std::string& message) {
-    Set_Err_MagSym(message);
+    Set_Magnetic_Symmetry_Error(message);
     return false;
   }
   /// The end of the messages that point into the file.
@@ -617,7 +617,7 @@ bool Mcif_Reader::Operator_Of_Row(const Loop_Row& row, std::string_view text, Sy
   if (const std::string refusal = Operator_Text_Refusal(text); !refusal.empty())
     return Fail(" Error reading the symmetry operator: " + refusal + At_Row(row));
   Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation);
-  if (Symmetry_Error) return Fail(" Error reading the symmetry operator" + At_Row(row));
+  if (Symmetry_Error()) return Fail(" Error reading the symmetry operator" + At_Row(row));
   return true;
 }
 
@@ -638,7 +638,7 @@ bool Moment_Rotation_Of(const std::string& text, Int_Matrix_3x3& rot) {
   if (!Operator_Text_Fault(t).empty()) return false;
   Real_Vector_3 ignored{};
   Read_Sym_Op_Text(t, 1, rot, ignored);
-  return !Symmetry_Error;
+  return !Symmetry_Error();
 }
 
 std::string Mxmymz_Text(const Int_Matrix_3x3& rot) {
@@ -811,9 +811,8 @@ bool Mcif_Reader::Identity_Only() {
                 " is named" + In_File());
   ops1_.Names = {"_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz"};
   ops1_.Rows = {{0, "1 x,y,z,+1", {"1", "x,y,z,+1"}}};
-  Formats_Warning = true;
-  Formats_Warning_Message =
-      " => No magnetic symmetry operators in the MCIF file " + name_ + ": the identity x,y,z,+1 is taken";
+  Formats_Warning_Record.Set(" => No magnetic symmetry operators in the MCIF file " + name_ +
+                             ": the identity x,y,z,+1 is taken");
   return true;
 }
 
@@ -1116,7 +1115,7 @@ void Mcif_Reader::Read() {
   }
   if (!Operators()) return;
   Complete_Magnetic_Group_From_Operators(g_);
-  if (Err_MagSym) return;
+  if (Magnetic_Symmetry_Error()) return;
   if (!Representations() || !Propagation_Vectors() || !Atoms() || !Moments()) return;
   Constraints();
   Atom_Types();
@@ -1129,9 +1128,8 @@ void Read_Magnetic_CIF_File(const std::string& file_name, Cell_Type& cell, Magne
                             Magnetic_Atom_Site_List_Type& atoms) {
   atoms = Magnetic_Atom_Site_List_Type{};
   group = Magnetic_Space_Group_Type{};
-  Init_Err_MagSym();
-  Formats_Warning = false;
-  Formats_Warning_Message.clear();
+  Clear_Magnetic_Symmetry_Error();
+  Clear_Formats_Warning();
   Mcif_Reader reader(file_name, cell, group, atoms);
   reader.Read();
 }

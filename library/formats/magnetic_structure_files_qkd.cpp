@@ -140,7 +140,7 @@ bool Qkd_Reader::Find_Block(int32_t& first, int32_t& last) {
   start_ = first;
   end_ = last;
   if (first == 0 || last == 0) {
-    Set_Err_MagSym(" No magnetic phase found in file!");
+    Set_Magnetic_Symmetry_Error(" No magnetic phase found in file!");
     return false;
   }
   return true;
@@ -178,12 +178,12 @@ bool Qkd_Reader::Read_Kvect(int32_t& k) {
   for (int32_t j = k; j != 0; j = Next_In_Run(j, "kvect")) {
     k = j;
     if (n_kvec_ >= Max_Mag_Kvec) {
-      Set_Err_MagSym(" Too many propagation vectors, the maximum allowed is 12! ");
+      Set_Magnetic_Symmetry_Error(" Too many propagation vectors, the maximum allowed is 12! ");
       return false;
     }
     Real_Vector_3& v = s_.Kvec[Slot(n_kvec_ + 1)];
     if (List_Read(From_Column(Lower(j), 6), v[0], v[1], v[2]) != Iostat_OK) {
-      Set_Err_MagSym(" Error reading propagation vectors");
+      Set_Magnetic_Symmetry_Error(" Error reading propagation vectors");
       return false;
     }
     ++n_kvec_;
@@ -196,7 +196,7 @@ bool Qkd_Reader::Read_Domain_Line(const std::string& l) {
   Magnetic_Domain_Type& d = *domains_;
   if (Contains(l, "twin")) d.Twin = true;
   if (n_domains_ >= Max_Mag_Domains) {
-    Set_Err_MagSym(" Too many magnetic S-domains, the maximum allowed is 24! ");
+    Set_Magnetic_Symmetry_Error(" Too many magnetic S-domains, the maximum allowed is 24! ");
     return false;
   }
   const int32_t n = ++n_domains_;
@@ -205,7 +205,7 @@ bool Qkd_Reader::Read_Domain_Line(const std::string& l) {
   const bool translated = Contains(l, "magdomt");
   const std::size_t from = translated ? 8 : 7;
   if (colon == std::string::npos || colon < from) {
-    Set_Err_MagSym(" Error reading magnetic S-domains");
+    Set_Magnetic_Symmetry_Error(" Error reading magnetic S-domains");
     return false;
   }
   std::string text = l.substr(from, colon - from);
@@ -228,8 +228,8 @@ bool Qkd_Reader::Read_Domain_Line(const std::string& l) {
     d.Dom_Trans[Slot(n)] = {0, 0, 0};
     d.Translated = false;
   }
-  if (Symmetry_Error) {
-    Set_Err_MagSym(" Error reading magnetic S-domains");
+  if (Symmetry_Error()) {
+    Set_Magnetic_Symmetry_Error(" Error reading magnetic S-domains");
     return false;
   }
   d.Chiral = chirality > 0.001f;
@@ -238,7 +238,7 @@ bool Qkd_Reader::Read_Domain_Line(const std::string& l) {
   const std::string rest = l.substr(colon + 1);
   const int ios = d.Chiral ? List_Read(rest, pop[0], pop[1]) : List_Read(rest, pop[0]);
   if (ios != Iostat_OK) {
-    Set_Err_MagSym(" Error reading magnetic S-domains");
+    Set_Magnetic_Symmetry_Error(" Error reading magnetic S-domains");
     return false;
   }
   d.Dom_Labels[Slot(n)][0] = label(c);
@@ -260,17 +260,17 @@ bool Qkd_Reader::Read_Irreps(const std::string& l) {
   const std::string items = From_Column(l, 7);
   int32_t n = 0;
   if (List_Read(items, n) != Iostat_OK || n < 0 || n > Max_Mag_Irreps) {
-    Set_Err_MagSym(" Error reading number of irreducible representations");
+    Set_Magnetic_Symmetry_Error(" Error reading number of irreducible representations");
     return false;
   }
   std::vector<int32_t> counts(static_cast<std::size_t>(n));
   if (n > 0 && List_Read(items, n, counts) != Iostat_OK) {
-    Set_Err_MagSym(" Error reading number of basis functions of irreducible representations");
+    Set_Magnetic_Symmetry_Error(" Error reading number of basis functions of irreducible representations");
     return false;
   }
   for (int32_t r = 1; r <= n; ++r) {
     if (std::abs(counts[Slot(r)]) > Max_Mag_Basis) {
-      Set_Err_MagSym(" Error reading number of basis functions of irreducible representations");
+      Set_Magnetic_Symmetry_Error(" Error reading number of basis functions of irreducible representations");
       return false;
     }
     s_.N_Basis[Slot(r)] = counts[Slot(r)];
@@ -287,7 +287,8 @@ bool Qkd_Reader::Read_Icomp(int32_t& k) {
     if (++r > s_.N_Irreps) break;
     std::vector<int32_t> flags(static_cast<std::size_t>(std::abs(s_.N_Basis[Slot(r)])));
     if (!flags.empty() && List_Read(From_Column(Lower(j), 6), flags) != Iostat_OK) {
-      Set_Err_MagSym(" Error reading real/imaginary indicators of BF coeff. of irreducible representations");
+      Set_Magnetic_Symmetry_Error(
+          " Error reading real/imaginary indicators of BF coeff. of irreducible representations");
       return false;
     }
     std::copy(flags.begin(), flags.end(), s_.Basis_Is_Imag[Slot(r)].begin());
@@ -301,7 +302,7 @@ bool Qkd_Reader::Read_Msym(int32_t& k) {
   for (int32_t j = k; j != 0; j = Next_In_Run(j, "msym")) {
     k = j;
     if (++j_op > n_msym_ || Slot(n_ops_) >= s_.MSym_Op_Texts.size()) {
-      Set_Err_MagSym(" Too many magnetic operators for symmetry operator #" + I3(n_ops_));
+      Set_Magnetic_Symmetry_Error(" Too many magnetic operators for symmetry operator #" + I3(n_ops_));
       return false;
     }
     s_.MSym_Op_Texts[Slot(n_ops_)][Slot(j_op)] = Strip_Text(Cut(From_Column(Lower(j), 5), Mag_Op_Text_Length));
@@ -310,9 +311,10 @@ bool Qkd_Reader::Read_Msym(int32_t& k) {
     Int_Matrix_3x3 m{};
     int32_t number = 0;
     Read_MSym_Op_Text(text, m, number);
-    if (Symmetry_Error) {
-      Set_Err_MagSym(" Error reading symmetry: the magnetic operator " + Strip_Text(From_Column(Lower(j), 5)) +
-                     " cannot be read at line " + std::to_string(j));
+    if (Symmetry_Error()) {
+      Set_Magnetic_Symmetry_Error(" Error reading symmetry: the magnetic operator " +
+                                  Strip_Text(From_Column(Lower(j), 5)) + " cannot be read at line " +
+                                  std::to_string(j));
       return false;
     }
   }
@@ -327,24 +329,27 @@ bool Qkd_Reader::Read_Basis(int32_t& k) {
     k = j;
     ++r;
     if (r > s_.N_Irreps || n > Max_Mag_Basis_Ops) {
-      Set_Err_MagSym(" Error reading basis fuctions (BASR) of irrep " + I3(r) + " for symmetry operator # " + I3(n));
+      Set_Magnetic_Symmetry_Error(" Error reading basis fuctions (BASR) of irrep " + I3(r) +
+                                  " for symmetry operator # " + I3(n));
       return false;
     }
     const int32_t nb = std::abs(s_.N_Basis[Slot(r)]);
     std::vector<float> re(static_cast<std::size_t>(3 * nb), 0.0f), im(re.size(), 0.0f);
     if (nb > 0 && List_Read(From_Column(Lower(j), 5), re) != Iostat_OK) {
-      Set_Err_MagSym(" Error reading basis fuctions (BASR) of irrep " + I3(r) + " for symmetry operator # " + I3(n));
+      Set_Magnetic_Symmetry_Error(" Error reading basis fuctions (BASR) of irrep " + I3(r) +
+                                  " for symmetry operator # " + I3(n));
       return false;
     }
     if (s_.N_Basis[Slot(r)] < 0) {
       const int32_t b = Next_In_Run(j, "basi");
       if (b == 0) {
-        Set_Err_MagSym(" Lacking BASI keyword of irrep " + I3(r) + " for symmetry operator # " + I3(n));
+        Set_Magnetic_Symmetry_Error(" Lacking BASI keyword of irrep " + I3(r) + " for symmetry operator # " + I3(n));
         return false;
       }
       k = j = b;
       if (List_Read(From_Column(Lower(b), 5), im) != Iostat_OK) {
-        Set_Err_MagSym(" Error reading basis fuctions (BASI) of irrep " + I3(r) + " for symmetry operator # " + I3(n));
+        Set_Magnetic_Symmetry_Error(" Error reading basis fuctions (BASI) of irrep " + I3(r) +
+                                    " for symmetry operator # " + I3(n));
         return false;
       }
     }
@@ -365,7 +370,7 @@ bool Qkd_Reader::Read_Atom(int32_t k) {
   Atom_Vector x{};
   float b = 0.0f, occ = 0.0f;
   if (List_Read(From_Column(Stored(k), 6), label, form, x[0], x[1], x[2], b, occ) != Iostat_OK) {
-    Set_Err_MagSym(" Error reading magnetic atom #" + Fortran_Write("(i4)", a));
+    Set_Magnetic_Symmetry_Error(" Error reading magnetic atom #" + Fortran_Write("(i4)", a));
     return false;
   }
   atom.Label = Cut(label, Magnetic_Label_Length);
@@ -384,7 +389,7 @@ bool Qkd_Reader::Read_Skp(int32_t& k) {
   for (int32_t j = k; j != 0; j = Next_In_Run(j, "skp")) {
     k = j;
     if (++n_coeff_ > Max_Magnetic_Coef_Sets) {
-      Set_Err_MagSym(" Too many Fourier Coefficients, the maximum allowed is 12! ");
+      Set_Magnetic_Symmetry_Error(" Too many Fourier Coefficients, the maximum allowed is 12! ");
       return false;
     }
     int32_t index = 0, m = 0;
@@ -392,7 +397,7 @@ bool Qkd_Reader::Read_Skp(int32_t& k) {
     float phase = 0.0f;
     if (List_Read(From_Column(Lower(j), 4), index, m, R[0], R[1], R[2], I[0], I[1], I[2], phase) != Iostat_OK ||
         index < 1 || index > Max_Magnetic_Coef_Sets) {
-      Set_Err_MagSym(" Error reading Fourier Coefficient #" + I3(n_coeff_));
+      Set_Magnetic_Symmetry_Error(" Error reading Fourier Coefficient #" + I3(n_coeff_));
       return false;
     }
     const std::size_t c = Slot(index);
@@ -425,13 +430,13 @@ bool Qkd_Reader::Read_Skp(int32_t& k) {
 
 bool Qkd_Reader::Read_Chi(const std::string& l) {
   if (n_atoms_ < 1) {
-    Set_Err_MagSym(" Error reading Local Susceptibility Coefficient for atom #" + I3(n_atoms_));
+    Set_Magnetic_Symmetry_Error(" Error reading Local Susceptibility Coefficient for atom #" + I3(n_atoms_));
     return false;
   }
   Magnetic_Atom_Site_Type& atom = atoms_.Atoms[Slot(n_atoms_)];
   std::array<float, 6> chi{};
   if (List_Read(From_Column(l, 4), chi) != Iostat_OK) {
-    Set_Err_MagSym(" Error reading Local Susceptibility Coefficient for atom #" + I3(n_atoms_));
+    Set_Magnetic_Symmetry_Error(" Error reading Local Susceptibility Coefficient for atom #" + I3(n_atoms_));
     return false;
   }
   atom.Chi = chi;
@@ -446,7 +451,7 @@ bool Qkd_Reader::Read_Bfcoef(int32_t& k) {
   for (int32_t j = k; j != 0; j = Next_In_Run(j, "bfcoef")) {
     k = j;
     if (++n_coeff_ > Max_Magnetic_Coef_Sets) {
-      Set_Err_MagSym(" Too many sets of Coefficients, the maximum allowed is 12! ");
+      Set_Magnetic_Symmetry_Error(" Too many sets of Coefficients, the maximum allowed is 12! ");
       return false;
     }
     const std::string items = From_Column(Lower(j), 7);
@@ -456,7 +461,7 @@ bool Qkd_Reader::Read_Bfcoef(int32_t& k) {
     std::vector<float> c(head ? static_cast<std::size_t>(std::abs(s_.N_Basis[Slot(r)])) : 0);
     float phase = 0.0f;
     if (!head || List_Read(items, index, r, c, phase) != Iostat_OK) {
-      Set_Err_MagSym(" Error reading Coefficient of Basis Functions #" + I3(n_coeff_));
+      Set_Magnetic_Symmetry_Error(" Error reading Coefficient of Basis Functions #" + I3(n_coeff_));
       return false;
     }
     atom.Coef_Count = n_coeff_;
@@ -471,7 +476,7 @@ bool Qkd_Reader::Read_Bfcoef(int32_t& k) {
 bool Qkd_Reader::Read_Shubnikov(int32_t k) {
   const std::string symbol = Field(From_Column(Stored(k), 10), 50);
   Set_Shubnikov_Group(symbol, work_, s_);
-  if (Err_MagSym) return false;
+  if (Magnetic_Symmetry_Error()) return false;
   shubnikov_given_ = true;
   return true;
 }
@@ -485,7 +490,7 @@ bool Qkd_Reader::Read_Line(int32_t& k) {
   if (Starts(l, "magmod")) {
     std::string name;
     if (List_Read(From_Column(l, 8), name) != Iostat_OK) {
-      Set_Err_MagSym(" Error reading magnetic model name in magnetic phase");
+      Set_Magnetic_Symmetry_Error(" Error reading magnetic model name in magnetic phase");
       return false;
     }
     s_.Model_Name = Cut(Adjust_Left(Cut(name, 50)), 31);
@@ -493,7 +498,7 @@ bool Qkd_Reader::Read_Line(int32_t& k) {
     float strength = 0.0f;
     Atom_Vector direction{};
     if (List_Read(From_Column(l, 10), strength, direction) != Iostat_OK) {
-      Set_Err_MagSym(" Error reading magnetic field in magnetic phase");
+      Set_Magnetic_Symmetry_Error(" Error reading magnetic field in magnetic phase");
       return false;
     }
     atoms_.Field_Strength = strength;
@@ -502,7 +507,7 @@ bool Qkd_Reader::Read_Line(int32_t& k) {
   } else if (Starts(l, "lattice")) {
     std::string text;
     if (List_Read(From_Column(l, 9), text) != Iostat_OK || text.empty() || (text[0] == '-' && text.size() < 2)) {
-      Set_Err_MagSym(" Error reading lattice type in magnetic phase");
+      Set_Magnetic_Symmetry_Error(" Error reading lattice type in magnetic phase");
       return false;
     }
     const bool centric = text[0] == '-';
@@ -511,7 +516,8 @@ bool Qkd_Reader::Read_Line(int32_t& k) {
   } else if (Starts(l, "spherical")) {
     s_.Moment_Frame = "Spherical_Frame";
     if (cell_ == nullptr)
-      Set_Err_MagSym(" Cell argument is needed when Spherical components are used for Fourier Coefficients!");
+      Set_Magnetic_Symmetry_Error(
+          " Cell argument is needed when Spherical components are used for Fourier Coefficients!");
   } else if (Starts(l, "magcent")) {
     s_.Mag_Centrosymmetry = 2;
   } else if (Starts(l, "kvect")) {
@@ -528,7 +534,7 @@ bool Qkd_Reader::Read_Line(int32_t& k) {
     if (shubnikov_given_ || Slot(n_ops_ + 1) >= s_.Sym_Op_Texts.size()) return true;
     // A damaged operator would be read as another one: refused at its line.
     if (const std::string refusal = Operator_Text_Refusal(From_Column(l, 5)); !refusal.empty()) {
-      Set_Err_MagSym(" Error reading symmetry: SYMM: " + refusal + " at line " + std::to_string(k));
+      Set_Magnetic_Symmetry_Error(" Error reading symmetry: SYMM: " + refusal + " at line " + std::to_string(k));
       return false;
     }
     ++n_ops_;
@@ -584,7 +590,7 @@ void Qkd_Reader::Field_Induced() {
 
 void Qkd_Reader::Complete(Shubnikov_Group_Type* shubnikov) {
   if (n_atoms_ == 0 && n_kvec_ == 0 && !shubnikov_given_) {
-    Set_Err_MagSym(" No information on magnetic structure is really provided! ");
+    Set_Magnetic_Symmetry_Error(" No information on magnetic structure is really provided! ");
     return;
   }
   if (atoms_.Field_Applied) Field_Induced();
@@ -601,8 +607,8 @@ void Qkd_Reader::Complete(Shubnikov_Group_Type* shubnikov) {
   for (int32_t i = 1; i <= s_.N_Ops; ++i) {
     Sym_Op_Type& op = s_.Sym_Ops[Slot(i)];
     Read_Sym_Op_Text(s_.Sym_Op_Texts[Slot(i)], 1, op.Rotation, op.Translation);
-    if (Symmetry_Error) {
-      Set_Err_MagSym(" Error reading symmetry: " + Trim_Text(Symmetry_Error_Text));
+    if (Symmetry_Error()) {
+      Set_Magnetic_Symmetry_Error(" Error reading symmetry: " + Trim_Text(Symmetry_Error_Text()));
       return;
     }
     for (int32_t j = 1; j <= s_.N_MSym && Slot(i) < s_.MSym_Ops.size(); ++j) {
@@ -611,8 +617,8 @@ void Qkd_Reader::Complete(Shubnikov_Group_Type* shubnikov) {
       m.Phase = Trailing_Number(text);
       int32_t number = 0;
       Read_MSym_Op_Text(text, m.Rot, number);
-      if (Symmetry_Error) {
-        Set_Err_MagSym(" Error reading symmetry: " + Trim_Text(Symmetry_Error_Text));
+      if (Symmetry_Error()) {
+        Set_Magnetic_Symmetry_Error(" Error reading symmetry: " + Trim_Text(Symmetry_Error_Text()));
         return;
       }
     }
@@ -656,7 +662,7 @@ void Qkd_Reader::Complete(Shubnikov_Group_Type* shubnikov) {
 
   if (shubnikov != nullptr) {
     if (shubnikov_given_) *shubnikov = work_;
-    else Set_Err_MagSym(" Shubnikov Group has not been provided ");
+    else Set_Magnetic_Symmetry_Error(" Shubnikov Group has not been provided ");
   }
 }
 
@@ -686,7 +692,7 @@ void READN_SET_MAGNETIC_STRUCTURE_QKD(const File_Lines_Type& lines, int32_t& fir
     domains->Dom_Rot[0] = {};
     domains->Populations[0] = {0, 0};
   }
-  Init_Err_MagSym();
+  Clear_Magnetic_Symmetry_Error();
   Qkd_Reader reader(lines, structure, atoms, domains, cell);
   reader.Read(first, last, shubnikov);
 }

@@ -14,7 +14,7 @@
 //   column 132. Line numbers, phase numbers and atom numbers count from 1.
 // - Texts are ordinary strings holding at most their field length; trailing
 //   blanks are insignificant.
-// - Failing routines set Formats_Error and Formats_Error_Message and return
+// - Failing routines set Formats_Error() and Formats_Error_Text() and return
 //   normally; each routine says whether it clears the state on entry. Bad input
 //   never stops the program.
 // - Module storage (error state, warning, the name of the file being read) is each
@@ -30,6 +30,7 @@
 
 #include "library/atoms/atom_records.hpp"
 #include "library/atoms/structure_geometry.hpp"
+#include "library/math/error_state.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/molecules/molecules.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -39,21 +40,26 @@ namespace orvl {
 // ---------------------------------------------------------------------------
 // Error state, file lines and phase lists
 // ---------------------------------------------------------------------------
-inline constexpr std::size_t Formats_Error_Message_Length = 150;
-inline thread_local bool Formats_Error = false;
-/// Blank-padded to 150 characters; longer messages are cut.
-inline thread_local std::string Formats_Error_Message(Formats_Error_Message_Length, ' ');
+// The text is blank-padded to 150 characters; longer messages are cut.
+inline constexpr std::size_t Formats_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Formats_Error_Record{Formats_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Formats_Error() { return Formats_Error_Record.Flag; }
+inline const std::string& Formats_Error_Text() { return Formats_Error_Record.Text; }
+inline void Set_Formats_Error(std::string_view message) { Formats_Error_Record.Set(message); }
+inline void Clear_Formats_Error() { Formats_Error_Record.Clear(); }
 
 /// Set by a reader that read the file but met something in it that it did not follow
 /// (a CIF symbol that disagrees with the file's operator loop, a magnetic CIF file
 /// without magnetic operators read with the identity alone) or that the reading leaves out
 /// (the other structure blocks of a CIF file); cleared by that reader and by
-/// Readn_Set_Crystal_Structure.
-inline thread_local bool Formats_Warning = false;
-inline thread_local std::string Formats_Warning_Message;
-
-/// Formats_Error false and Formats_Error_Message blank.
-void Reset_Formats_Error();
+/// Readn_Set_Crystal_Structure. Its text is kept whole.
+inline thread_local Error_Record_Type Formats_Warning_Record{0, Error_Text_Rule::Whole};
+inline bool Formats_Warning() { return Formats_Warning_Record.Flag; }
+inline const std::string& Formats_Warning_Text() { return Formats_Warning_Record.Text; }
+inline void Clear_Formats_Warning() { Formats_Warning_Record.Clear(); }
+/// Sets the warning with the message, after the one the same reading gave already (";"
+/// between them).
+void Set_Formats_Warning(std::string_view message);
 
 /// Length of the lines kept by Load_File_Lines and of the readers' working lines.
 inline constexpr std::size_t File_Line_Length = 256;
@@ -264,7 +270,7 @@ void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& 
 void Get_CIF_Atom_Sites(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
                         Atom_Site_List_Type& atoms);
 /// Data block `phase` (1 when absent) as a structure; a file of several structure blocks
-/// names the block read and the blocks left in Formats_Warning.
+/// names the block read and the blocks left in Formats_Warning().
 void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell_Type& cell,
                     Space_Group_Type& group, Atom_Site_List_Type& atoms,
                     std::optional<std::string_view> car_type = std::nullopt,

@@ -131,8 +131,7 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
                                       Space_Group_Type& group, Atom_Site_List_Type& atoms,
                                       std::optional<std::string_view> car_type, std::optional<int32_t> phase) {
   Reset_Group_And_Atoms(group, atoms);
-  Formats_Warning = false;
-  Formats_Warning_Message.clear();
+  Clear_Formats_Warning();
   const int32_t n = std::clamp(n_lines, 0, lines.Count());
   const std::vector<CIF_Block> blocks = CIF_Data_Blocks(lines, n);
   if (static_cast<int32_t>(blocks.size()) > Max_Data_Blocks) {
@@ -147,7 +146,7 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
     first = blocks[Slot(p)].first;
     // The window reaches the line that opens the next block, as the item searches expect.
     last = std::min(blocks[Slot(p)].last + 1, n);
-    if (blocks.size() > 1) Add_Formats_Warning(Blocks_Left_Text(blocks, p));
+    if (blocks.size() > 1) Set_Formats_Warning(Blocks_Left_Text(blocks, p));
   }
 
   // The names of the single items are found in one pass over the block.
@@ -179,12 +178,13 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
       values[3 + i] = cell.Cell_Ang[i];
     }
     if (move.Pure_Translations.size() + 1 > static_cast<std::size_t>(std::max(group.Num_Lattice, 1)))
-      Add_Formats_Warning(" => The symmetry operators hold the pure translations " +
-                          Translations_Text(move.Pure_Translations, 3) + ": the file gives a supercell; the structure is read in "
-                          "the tabulated setting of " + Trim_Text(group.HM_Symbol) + " by " + Setting_Move_Text(move) +
-                          Metric_Departure_Text(move));
+      Set_Formats_Warning(" => The symmetry operators hold the pure translations " +
+                          Translations_Text(move.Pure_Translations, 3) +
+                          ": the file gives a supercell; the structure is read in "
+                          "the tabulated setting of " +
+                          Trim_Text(group.HM_Symbol) + " by " + Setting_Move_Text(move) + Metric_Departure_Text(move));
     else
-      Add_Formats_Warning(Another_Cell_Text(group, move));
+      Set_Formats_Warning(Another_Cell_Text(group, move));
   }
   if (!Axes_Agree_With_Cell(group, values, symbols.hm.empty() ? symbols.Hall() : symbols.hm, p, symbols.line)) {
     group = Space_Group_Type{};

@@ -429,12 +429,12 @@ void Get_CIF_Formula(const std::vector<std::string>& lines, int32_t& start, int3
       const char second = word[1];
       const bool letter = (second >= 'A' && second <= 'Z') || (second >= 'a' && second <= 'z');
       GETNUM(word.substr(1), v, iv, nv);
-      if (!letter && nv == 1 && !Text_Error) {
+      if (!letter && nv == 1 && !Text_Error()) {
         symbol = word.substr(0, 1);
         amount = v[0];
       } else {
         GETNUM(word.size() > 2 ? word.substr(2) : std::string(), v, iv, nv);
-        if (nv == 1 && !Text_Error) amount = v[0];
+        if (nv == 1 && !Text_Error()) amount = v[0];
       }
     }
     symbols.push_back(Trim_Text(symbol));

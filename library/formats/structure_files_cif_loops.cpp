@@ -316,7 +316,7 @@ struct Site_Values {
 Value_Sigma Site_Value(const Loop_Row<Site_Items>& r, const Site_Values& values, std::size_t item) {
   const Value_Sigma v = values.value[item];
   if (values.fraction[item])
-    Add_Formats_Warning(" => Line " + std::to_string(r.Line(item)) + ": " + std::string(Site_Names[item]) + " " +
+    Set_Formats_Warning(" => Line " + std::to_string(r.Line(item)) + ": " + std::string(Site_Names[item]) + " " +
                         std::string(r.At(item)) + " is no CIF number: read as the fraction " +
                         Strip_Text(Fortran_Write("(f9.6)", v.value)));
   return v;
@@ -464,10 +464,11 @@ Sites_Read Read_Site_Loop(const CIF_Window& w, Read_Sites& read) {
     const std::size_t before = read.atoms.size();
     if (const Sites_Read rows = Read_Site_Rows(w, loop, more, formula, read); rows != Sites_Read::Read) return rows;
     const std::size_t added = read.atoms.size() - before;
-    Add_Formats_Warning(" => The loop of atom sites at line " + std::to_string(loop.line) + " is read with the one at line " +
-                        std::to_string(loops[0]->line) + ": its " + std::to_string(added) + " site" + (added == 1 ? "" : "s") +
-                        (added > 0 ? " (" + Trim_Text(read.atoms[before].Label) + (added > 1 ? " ...)" : ")") : std::string()) +
-                        " added");
+    Set_Formats_Warning(
+        " => The loop of atom sites at line " + std::to_string(loop.line) + " is read with the one at line " +
+        std::to_string(loops[0]->line) + ": its " + std::to_string(added) + " site" + (added == 1 ? "" : "s") +
+        (added > 0 ? " (" + Trim_Text(read.atoms[before].Label) + (added > 1 ? " ...)" : ")") : std::string()) +
+        " added");
   }
   return Sites_Read::Read;
 }
@@ -536,7 +537,7 @@ bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
     if (given > 0) said = rows(given) + " (" + first_given + (given > 1 ? " ...)" : ")") + " given to their atoms";
     if (left > 0)
       said += (given > 0 ? "; " : "") + rows(left) + (left == 1 ? " names" : " name") + " no atom still without them, left";
-    Add_Formats_Warning(" => The loop of anisotropic values at line " + std::to_string(loop.line) +
+    Set_Formats_Warning(" => The loop of anisotropic values at line " + std::to_string(loop.line) +
                         " is read with the one at line " + std::to_string(loops[0]->line) + ": its " + said);
   }
   return true;

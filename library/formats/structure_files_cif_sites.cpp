@@ -477,7 +477,7 @@ std::string Images_Note(const Atom_Site_List_Type& atoms, const std::vector<int3
 void Say_Row_Notes(const CIF_Site_Rows& block, const std::vector<std::size_t>& order, const std::vector<bool>& dropped) {
   for (const std::size_t r : order)
     if (r < block.notes.size() && !block.notes[r].empty() && (dropped.empty() || !dropped[r]))
-      Add_Formats_Warning(block.notes[r]);
+      Set_Formats_Warning(block.notes[r]);
 }
 
 }  // namespace
@@ -525,7 +525,7 @@ bool Sites_Given_Once(Atom_Site_List_Type& atoms, CIF_Site_Rows& block, const Sp
     Say_Row_Notes(block, order, {});
     if (whole)
       for (const Images_Of_Row& d : images)
-        Add_Formats_Warning(Images_Note(atoms, lines, group, d,
+        Set_Formats_Warning(Images_Note(atoms, lines, group, d,
                                         ": kept as a split site, the block read as its asymmetric unit, though it also "
                                         "lists every atom of the cell"));
     return true;
@@ -552,7 +552,8 @@ bool Sites_Given_Once(Atom_Site_List_Type& atoms, CIF_Site_Rows& block, const Sp
   const Rows_Reading kept = Read_As_Asymmetric_Unit(rows, kept_order, atoms, lines, group, cell);
   if (!kept.once) return refuse(kept.refusal, dropped);
   Say_Row_Notes(block, order, dropped);
-  for (const Images_Of_Row& d : dropping) Add_Formats_Warning(Images_Note(atoms, lines, group, d, ": the same atom, dropped"));
+  for (const Images_Of_Row& d : dropping)
+    Set_Formats_Warning(Images_Note(atoms, lines, group, d, ": the same atom, dropped"));
   std::size_t to = 0;
   for (std::size_t r = 0; r < count; ++r) {
     if (dropped[r]) continue;

@@ -56,7 +56,7 @@ bool Operator_Without_Time_Reversal(std::string_view text, Int_Matrix_3x3& r, Re
   if (reversal != "+1" && reversal != "-1" && reversal != "1") return false;
   if (!Operator_Text_Fault(text.substr(0, last)).empty()) return false;
   Read_Sym_Op_Text(text.substr(0, last), 1, r, t, true);
-  const bool read = !Symmetry_Error;
+  const bool read = !Symmetry_Error();
   Clear_Symmetry_Error();
   return read;
 }
@@ -158,7 +158,7 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
 // ----------------------------------------------------------------------------
 namespace {
 
-bool Group_Built(const Space_Group_Type& group) { return !Symmetry_Error && group.Multiplicity > 0; }
+bool Group_Built(const Space_Group_Type& group) { return !Symmetry_Error() && group.Multiplicity > 0; }
 
 /// The group of a Hermann-Mauguin symbol; a rhombohedral symbol that does not name its
 /// axes takes them from the cell.
@@ -177,7 +177,7 @@ void Say_Double_Glide_Reading(const std::string& symbol, const Space_Group_Type&
     const std::string table = Trim_Text(Spgr_Info_Row(row).HM_Symbol);
     named += (named.empty() ? "" : ", ") + table.substr(0, 1) + Lower_Case(table.substr(1));
   }
-  Add_Formats_Warning(" => The double glide e of '" + symbol + "' names " + Trim_Text(group.HM_Symbol) + " and " +
+  Set_Formats_Warning(" => The double glide e of '" + symbol + "' names " + Trim_Text(group.HM_Symbol) + " and " +
                       named + ", of other origins: " + Trim_Text(group.HM_Symbol) + " is taken");
 }
 
@@ -285,7 +285,7 @@ bool Compare_Operators(const std::vector<std::string_view>& operators, const Spa
     Int_Matrix_3x3 r{};
     Real_Vector_3 t{};
     Read_Sym_Op_Text(text, 1, r, t, false);
-    if (Symmetry_Error) {
+    if (Symmetry_Error()) {
       Clear_Symmetry_Error();
       return false;
     }
@@ -375,7 +375,7 @@ bool Read_Listed_Operators(const std::vector<std::string_view>& operators, std::
     Sym_Op_Type op;
     Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation, false);
     const int32_t det = Determinant(op.Rotation);
-    if (Symmetry_Error || (det != 1 && det != -1)) {
+    if (Symmetry_Error() || (det != 1 && det != -1)) {
       Clear_Symmetry_Error();
       return false;
     }
@@ -517,7 +517,7 @@ bool Tabulated_Group_Of_Operators(const std::vector<Sym_Op_Type>& ops, const Cel
   move = Find_Tabulated_Setting(ops, cell.GD);
   if (move.Row <= 0) return false;
   Set_SpaceGroup(Trim_Text(Spgr_Info_Row(move.Row).Hall_Symbol), group, std::nullopt, std::nullopt, "HAL");
-  if (Symmetry_Error) {
+  if (Symmetry_Error()) {
     Clear_Symmetry_Error();
     move.Row = -1;
     return false;
@@ -571,12 +571,12 @@ bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols,
   std::string failure;
   const bool by_symbol = Group_From_Symbols(symbols, cell, group, failure);
   // The message of the symbols is reported only when they build no group.
-  const std::string symbol_failure = by_symbol ? std::string() : Strip_Text(Symmetry_Error_Text);
+  const std::string symbol_failure = by_symbol ? std::string() : Strip_Text(Symmetry_Error_Text());
   std::string loop_failure;
   const auto differs = [&]() {
     if (!by_symbol) return;
     const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
-    Add_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
+    Set_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
   };
   if (operators.empty() || (by_symbol && Operators_Are_Group(operators, key, group))) {
     if (by_symbol) return true;
@@ -597,7 +597,7 @@ bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols,
       differs();
       return true;
     }
-    loop_failure = Strip_Text(Symmetry_Error_Text);
+    loop_failure = Strip_Text(Symmetry_Error_Text());
     // Operators that close but that the builder of groups does not read (rotations with
     // coefficients 2 in a skewed cell): the group is found by its rotations in the cells
     // of the lattice.
@@ -633,7 +633,7 @@ bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols,
     std::string text = " => No space group: " + failure + (reason.empty() ? "" : ": " + reason);
     // The reasons that run long name what they refuse (a symbol, its change of basis):
     // such a reason alone keeps the message whole within its field.
-    if (text.size() > Formats_Error_Message_Length && !reason.empty()) text = " => No space group: " + reason;
+    if (text.size() > Formats_Error_Text_Length && !reason.empty()) text = " => No space group: " + reason;
     Set_Formats_Error(text);
   }
   group = Space_Group_Type{};

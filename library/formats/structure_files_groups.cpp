@@ -107,74 +107,66 @@ class Centring_Vectors {
 enum State_Part { Symmetry_Part, Lattice_Part, Hexagonal_Part, Text_Part, Maths_Part, Tables_Part, Geometry_Part,
                   State_Parts };
 
+/// The error records of the areas a build of a group may read or leave. A kept group is
+/// handed out with the states its build left, so they are taken and put back whole, as the
+/// build itself would have left them (the only place outside their areas that writes them).
 struct Module_States {
-  bool symmetry_error = false;
-  std::string symmetry_text;
+  Error_Record_Type symmetry, text, maths, tables, geometry;
   std::string letter;
   int32_t index = 0, num_lattice = 0;
   Centring_Vectors vectors;
   bool hexagonal = false;
-  bool text_error = false;
-  std::string text_message;
-  bool maths_error = false;
-  std::string maths_message;
-  bool tables_error = false;
-  std::string tables_message;
-  bool geometry_error = false;
-  std::string geometry_message;
 
   static Module_States Now() {
     Module_States s;
-    s.symmetry_error = Symmetry_Error;
-    s.symmetry_text = Symmetry_Error_Text;
+    s.symmetry = Symmetry_Error_Record;
     s.letter = Current_Lattice_Letter;
     s.index = Current_Lattice_Index;
     s.num_lattice = Current_Num_Lattice;
     s.vectors = Centring_Vectors::Of(Current_Centring_Vectors);
     s.hexagonal = Current_Hexagonal;
-    s.text_error = Text_Error;
-    s.text_message = Text_Error_Message;
-    s.maths_error = Maths_Error;
-    s.maths_message = Maths_Error_Message;
-    s.tables_error = Err_Spgr_Tables;
-    s.tables_message = Err_Spgr_Tables_Mess;
-    s.geometry_error = Geometry_Error;
-    s.geometry_message = Geometry_Error_Message;
+    s.text = Text_Error_Record;
+    s.maths = Maths_Error_Record;
+    s.tables = Spacegroup_Tables_Error_Record;
+    s.geometry = Geometry_3D_Error_Record;
     return s;
+  }
+
+  /// An error record unlike `now`: the other flag and a text no area stores.
+  static Error_Record_Type Unlikely_Error(const Error_Record_Type& now) {
+    Error_Record_Type r = now;
+    r.Flag = !now.Flag;
+    r.Text = "~";
+    return r;
   }
 
   /// States no build leaves: a build that reads a part of them, or leaves it alone,
   /// shows it by what it leaves after starting from them.
   static Module_States Unlikely(const Module_States& now) {
     Module_States s;
-    s.symmetry_error = !now.symmetry_error;
-    s.symmetry_text = "~";
+    s.symmetry = Unlikely_Error(now.symmetry);
     s.letter = "~";
     s.index = -99;
     s.num_lattice = 2;
     s.vectors = Centring_Vectors::Of_Value({0.3125f, 0.3125f, 0.3125f});
     s.vectors.Set(0, {0.0f, 0.0f, 0.0f});
     s.hexagonal = !now.hexagonal;
-    s.text_error = !now.text_error;
-    s.text_message = "~";
-    s.maths_error = !now.maths_error;
-    s.maths_message = "~";
-    s.tables_error = !now.tables_error;
-    s.tables_message = "~";
-    s.geometry_error = !now.geometry_error;
-    s.geometry_message = "~";
+    s.text = Unlikely_Error(now.text);
+    s.maths = Unlikely_Error(now.maths);
+    s.tables = Unlikely_Error(now.tables);
+    s.geometry = Unlikely_Error(now.geometry);
     return s;
   }
 
   bool Same(const Module_States& o, State_Part part) const {
     switch (part) {
-      case Symmetry_Part: return symmetry_error == o.symmetry_error && symmetry_text == o.symmetry_text;
+      case Symmetry_Part: return symmetry == o.symmetry;
       case Lattice_Part: return letter == o.letter && index == o.index && num_lattice == o.num_lattice;
       case Hexagonal_Part: return hexagonal == o.hexagonal;
-      case Text_Part: return text_error == o.text_error && text_message == o.text_message;
-      case Maths_Part: return maths_error == o.maths_error && maths_message == o.maths_message;
-      case Tables_Part: return tables_error == o.tables_error && tables_message == o.tables_message;
-      case Geometry_Part: return geometry_error == o.geometry_error && geometry_message == o.geometry_message;
+      case Text_Part: return text == o.text;
+      case Maths_Part: return maths == o.maths;
+      case Tables_Part: return tables == o.tables;
+      case Geometry_Part: return geometry == o.geometry;
       case State_Parts: break;
     }
     return false;
@@ -182,32 +174,17 @@ struct Module_States {
 
   void Put(State_Part part) const {
     switch (part) {
-      case Symmetry_Part:
-        Symmetry_Error = symmetry_error;
-        Symmetry_Error_Text = symmetry_text;
-        return;
+      case Symmetry_Part: Symmetry_Error_Record = symmetry; return;
       case Lattice_Part:
         Current_Lattice_Letter = letter;
         Current_Lattice_Index = index;
         Current_Num_Lattice = num_lattice;
         return;
       case Hexagonal_Part: Current_Hexagonal = hexagonal; return;
-      case Text_Part:
-        Text_Error = text_error;
-        Text_Error_Message = text_message;
-        return;
-      case Maths_Part:
-        Maths_Error = maths_error;
-        Maths_Error_Message = maths_message;
-        return;
-      case Tables_Part:
-        Err_Spgr_Tables = tables_error;
-        Err_Spgr_Tables_Mess = tables_message;
-        return;
-      case Geometry_Part:
-        Geometry_Error = geometry_error;
-        Geometry_Error_Message = geometry_message;
-        return;
+      case Text_Part: Text_Error_Record = text; return;
+      case Maths_Part: Maths_Error_Record = maths; return;
+      case Tables_Part: Spacegroup_Tables_Error_Record = tables; return;
+      case Geometry_Part: Geometry_3D_Error_Record = geometry; return;
       case State_Parts: return;
     }
   }

@@ -20,12 +20,6 @@
 
 namespace orvl::formats_internal {
 
-/// Sets Formats_Error and the message, blank-padded and cut to its length.
-void Set_Formats_Error(std::string_view message);
-
-/// Sets Formats_Warning with the message, after the one already given ("; " between them).
-void Add_Formats_Warning(std::string_view message);
-
 /// The structure file that Readn_Set_Crystal_Structure is reading (empty otherwise),
 /// named by the messages that point at one of its lines.
 inline thread_local std::string Source_File_Name;

@@ -38,19 +38,15 @@
 
 namespace orvl {
 
-thread_local const Error_State Formats_Error_State{Formats_Error, Formats_Error_Message, Formats_Error_Message_Length,
-                                          Error_Text_Rule::Pad};
+void Set_Formats_Warning(std::string_view message) {
+  Error_Record_Type& warning = Formats_Warning_Record;
+  if (warning.Flag && !warning.Text.empty()) warning.Text += ";";
+  else warning.Text.clear();
+  warning.Text += message;
+  warning.Flag = true;
+}
 
 namespace formats_internal {
-
-void Set_Formats_Error(std::string_view message) { Formats_Error_State.Set(message); }
-
-void Add_Formats_Warning(std::string_view message) {
-  if (Formats_Warning && !Formats_Warning_Message.empty()) Formats_Warning_Message += ";";
-  else Formats_Warning_Message.clear();
-  Formats_Warning_Message += message;
-  Formats_Warning = true;
-}
 
 std::string Line_Reference(int32_t line) {
   std::string where = " at line " + std::to_string(line);
@@ -305,7 +301,7 @@ void Group_From_Symbol_And_Cell(std::string_view symbol, bool names_axes, const 
   const bool changed = text.find('(') != std::string::npos;
   if (rhombohedral && !names_axes && !changed && Split_Setting_Suffix(text).code.empty() && Rhombohedral_Cell(cell)) {
     Group_From_Symbol(text + ":R", group);
-    if (!Symmetry_Error && group.Multiplicity > 0) return;
+    if (!Symmetry_Error() && group.Multiplicity > 0) return;
   }
   Group_From_Symbol(text, group);
 }
@@ -345,7 +341,7 @@ std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Typ
   if (found.Row <= 0) return {};
   Space_Group_Type tabulated;
   Set_SpaceGroup(Trim_Text(Spgr_Info_Row(found.Row).Hall_Symbol), tabulated, std::nullopt, std::nullopt, "HAL");
-  if (Symmetry_Error || tabulated.Multiplicity != group.Multiplicity) {
+  if (Symmetry_Error() || tabulated.Multiplicity != group.Multiplicity) {
     Clear_Symmetry_Error();
     return {};
   }
@@ -649,8 +645,6 @@ void Locate_PCR_Blocks(const std::string& file_name, int32_t& count, std::vector
 
 }  // namespace
 
-void Reset_Formats_Error() { Formats_Error_State.Clear(); }
-
 void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines) {
   lines = File_Lines_Type{};
   const std::string name = Trim_Text(file_name);
@@ -669,21 +663,21 @@ void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines) {
 
 void Locate_CIF_Phases(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
                        std::vector<Phase_Range>& ranges) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Reset_Phase_Table(count, names, ranges);
   Locate_CIF_Blocks(file_name, count, names, ranges);
 }
 
 void Locate_PCR_Phases(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
                        std::vector<Phase_Range>& ranges) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Reset_Phase_Table(count, names, ranges);
   Locate_PCR_Blocks(file_name, count, names, ranges);
 }
 
 void Locate_File_Phases(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
                         std::vector<Phase_Range>& ranges) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Reset_Phase_Table(count, names, ranges);
   const std::string name = Trim_Text(file_name);
   const std::size_t dot = name.rfind('.');
@@ -705,10 +699,9 @@ void Readn_Set_Crystal_Structure(const std::string& file_name, Cell_Type& cell, 
                                  std::optional<int32_t> phase, Job_Information_Type* job,
                                  File_Lines_Type* file_lines, std::optional<std::string_view> car_type) {
   if (job) *job = Job_Information_Type{};
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   // A warning says what the reading of this file met, never that of a file read before.
-  Formats_Warning = false;
-  Formats_Warning_Message.clear();
+  Clear_Formats_Warning();
 
   const std::string kind = Lower_Head(mode ? *mode : std::string_view(), 3);
   struct Source_Name_Guard {

@@ -31,10 +31,10 @@ void Apply_Frame(const std::string& line, const Cell_Type& cell, Molecule_Type& 
   if (List_Read(Columns(line, 10, line.size()), p) != Iostat_OK) return;
   const Atom_Vector p1{p[0], p[1], p[2]}, p2{p[3], p[4], p[5]}, p3{p[6], p[7], p[8]};
   float phi = 0.0f, theta = 0.0f, chi = 0.0f;
-  Reset_Geometry_Error();
+  Clear_Geometry_3D_Error();
   Get_Frame_From_Three_Points(p1, p2, p3, cell.Cr_Orth_cel, phi, theta, chi, nullptr, "D");
-  if (Geometry_Error) {
-    Reset_Geometry_Error();
+  if (Geometry_3D_Error()) {
+    Clear_Geometry_3D_Error();
     return;
   }
   molecule.Orient_Angles = {phi, theta, chi};
@@ -70,9 +70,9 @@ void Read_QKD_Molecules(const std::vector<std::string>& lines, int32_t n_lines, 
     // The block reader examines lines from the index it is given: the molecule's own line.
     int32_t current = j;
     Read_Molecule_Lines(lines, current, last, molecule);
-    Formats_Error = Molecules_Error;
-    Formats_Error_Message = Pad_Text(Molecules_Error_Text, Formats_Error_Message_Length);
-    if (Formats_Error) {
+    if (Molecules_Error()) Set_Formats_Error(Molecules_Error_Text());
+    else Clear_Formats_Error();
+    if (Formats_Error()) {
       crystal.N_Mol = k - 1;
       crystal.Mol.resize(static_cast<std::size_t>(k - 1));
       return;
@@ -97,7 +97,7 @@ void Readn_Set_Molecular_Crystal(const std::string& file_name, Molecular_Crystal
                                  std::optional<std::string_view> mode, std::optional<int32_t> phase,
                                  Job_Information_Type* job, File_Lines_Type* file_lines,
                                  std::optional<std::string_view> car_type) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   if (job) *job = Job_Information_Type{};
   crystal = Molecular_Crystal_Type{};
 
@@ -118,7 +118,7 @@ void Readn_Set_Molecular_Crystal(const std::string& file_name, Molecular_Crystal
     Read_QKD_Molecules(lines, n, crystal, phase);
   }
 
-  if (Formats_Error) return;
+  if (Formats_Error()) return;
   crystal.N_Free = atoms.Atom_Count;
   if (crystal.N_Free >= 1) crystal.Free_Atoms = atoms.Atoms;
   const Cell_Vector& abc = crystal.Cell.Cell_Len;

@@ -209,13 +209,13 @@ bool Atom_Values_Are_Numbers(const std::vector<std::string>& lines, int32_t i) {
 /// (with the error state set) when either cannot be read.
 bool Read_Atom_At(const std::vector<std::string>& lines, int32_t i, Atom_Site_Type& atom) {
   Read_QKD_Atom_Line(Line_Of(lines, i), atom);
-  if (Formats_Error) return false;
+  if (Formats_Error()) return false;
   if (static_cast<std::size_t>(i) >= lines.size()) return true;
   const std::string& next = Line_Of(lines, i + 1);
   const std::string head = Upper_Head(next, 4);
   if (head == "U_IJ" || head == "B_IJ" || head == "BETA") {
     Read_QKD_Aniso_Line(next, atom, Lower_Case(head));
-    if (Formats_Error) return false;
+    if (Formats_Error()) return false;
   }
   return true;
 }
@@ -226,7 +226,7 @@ bool Read_Atom_At(const std::vector<std::string>& lines, int32_t i, Atom_Site_Ty
 // Keyword lines
 // ----------------------------------------------------------------------------
 void Read_QKD_Cell_Line(std::string_view line, Cell_Parameters& cell) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   std::string work(line);
   std::string word;
   int32_t remaining = 0;
@@ -245,7 +245,7 @@ void Read_QKD_Cell_Line(std::string_view line, Cell_Parameters& cell) {
 }
 
 void Read_QKD_Cell(const std::vector<std::string>& lines, int32_t first, int32_t last, Cell_Parameters& cell) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Values r;
   int32_t start = first;
   Read_Keyword_Values(lines, start, last, "cell", r.v, r.i, r.n);
@@ -258,11 +258,11 @@ void Read_QKD_Cell(const std::vector<std::string>& lines, int32_t first, int32_t
 
 void Read_QKD_Cell_With_Sigmas(const std::vector<std::string>& lines, int32_t first, int32_t last, Cell_Type& cell,
                                std::optional<std::string_view> car_type) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Values_Std r;
   int32_t start = first;
   Read_Keyword_Values_Std(lines, start, last, "cell", r.v, r.s, r.n);
-  if (r.n != 6 || Text_Error) {
+  if (r.n != 6 || Text_Error()) {
     Refuse_Cell_Numbers(lines, first, last, true);
     return;
   }
@@ -275,7 +275,7 @@ void Read_QKD_Cell_With_Sigmas(const std::vector<std::string>& lines, int32_t fi
 }
 
 void Read_QKD_Atom_Line(std::string_view line, Atom_Site_Type& atom) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Init_Atom(atom);
   const std::size_t hash = line.find('#');
   if (hash != std::string_view::npos)
@@ -323,7 +323,7 @@ void Read_QKD_Atom_Line(std::string_view line, Atom_Site_Type& atom) {
 }
 
 void Read_QKD_Aniso_Line(std::string_view line, Atom_Site_Type& atom, std::string_view kind) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   atom.Aniso_Kind = Trim_Text(Lower_Case(kind).substr(0, Atom_Aniso_Kind_Length));
   std::string work(line);
   Cut_First_Word(work);
@@ -339,7 +339,7 @@ void Read_QKD_Aniso_Line(std::string_view line, Atom_Site_Type& atom, std::strin
 
 void Read_QKD_Wavelength(const std::vector<std::string>& lines, int32_t first, int32_t last, float& lambda1,
                          float& lambda2, float& ratio) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   lambda1 = Default_Wavelength;
   ratio = 0.0f;
   Values r;
@@ -358,7 +358,7 @@ void Read_QKD_Wavelength(const std::vector<std::string>& lines, int32_t first, i
 
 void Read_QKD_Stl_Range(const std::vector<std::string>& lines, int32_t first, int32_t last, float& low,
                         float& high) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Values r;
   int32_t start = first;
   Read_Keyword_Values(lines, start, last, "rngsl", r.v, r.i, r.n);
@@ -374,7 +374,7 @@ void Read_QKD_Stl_Range(const std::vector<std::string>& lines, int32_t first, in
 
 void Read_QKD_Space_Group_Symbol(const std::vector<std::string>& lines, int32_t first, int32_t last,
                                  std::string& symbol, bool subgroup, std::size_t symbol_length) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   std::string text;
   int32_t start = first;
   Read_Keyword_Text_Values(lines, start, last, subgroup ? "subg" : "spgr", text);
@@ -388,13 +388,13 @@ void Read_QKD_Space_Group_Symbol(const std::vector<std::string>& lines, int32_t 
 
 void Read_QKD_Transformation(const std::vector<std::string>& lines, int32_t first, int32_t last,
                              Cell_Matrix& matrix, Cell_Vector& origin) {
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Values r;
   std::string text;
   int32_t start = first;
   Read_Keyword_Values(lines, start, last, "trans", r.v, r.i, r.n, '#', text);
   text = Trim_Text(Lower_Case(text).substr(0, Transformation_Text_Length));
-  if (r.n == 12 && !Text_Error) {
+  if (r.n == 12 && !Text_Error()) {
     for (std::size_t i = 0; i < 3; ++i)
       for (std::size_t j = 0; j < 3; ++j) matrix[i][j] = r.v[3 * i + j];
     origin = {r.v[9], r.v[10], r.v[11]};
@@ -405,8 +405,8 @@ void Read_QKD_Transformation(const std::vector<std::string>& lines, int32_t firs
     return;
   }
   Get_Transformation_From_Text(text, matrix, origin);
-  if (Text_Error)
-    Set_Formats_Error(" Bad matrix/origin setting in string: " + text + " -> " + Trim_Text(Text_Error_Message));
+  if (Text_Error())
+    Set_Formats_Error(" Bad matrix/origin setting in string: " + text + " -> " + Trim_Text(Text_Error_Text()));
 }
 
 // ----------------------------------------------------------------------------
@@ -451,13 +451,13 @@ void Read_QKD_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
   if (job) Read_QKD_Job_Information(lines, first, last, *job);
 
   Read_QKD_Cell_With_Sigmas(lines, first, last, cell, car_type);
-  if (Formats_Error) return;
+  if (Formats_Error()) return;
 
   std::string symbol;
   Read_QKD_Space_Group_Symbol(lines, first, last, symbol, false, Qkd_Symbol_Length);
   const Cell_Parameters values{cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2],
                                cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
-  if (!Formats_Error) {
+  if (!Formats_Error()) {
     Group_From_Symbol_And_Cell(symbol, false, values, group);
   } else if (std::vector<std::string> texts; Count_Heads(lines, first, last, "gen") > 0) {
     if (!Operator_Lines(lines, first, last, "gen", 5, texts)) return;
@@ -480,7 +480,7 @@ void Read_QKD_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
   if (n_atoms == 0) return;
   Allocate_Atom_List(n_atoms, atoms);
   Read_QKD_Atom_Block(lines, first, last, atoms);
-  if (Formats_Error) return;
+  if (Formats_Error()) return;
 
   const auto general = static_cast<float>(General_Multiplicity(group));
   for (Atom_Site_Type& atom : atoms.Atoms) {
@@ -497,7 +497,7 @@ void Read_QKD_Atom_Points(const std::vector<std::string>& lines, int32_t first, 
   for (int32_t i : Line_Range(lines, first, last).Numbers()) {
     if (Upper_Head(Line_Of(lines, i), 4) != "ATOM") continue;
     Read_QKD_Atom_Line(Line_Of(lines, i), atom);
-    if (Formats_Error) continue;
+    if (Formats_Error()) continue;
     ++count;
     // The caller sizes the arrays for the ATOM lines of the range; they grow if not.
     const auto size = static_cast<std::size_t>(count);

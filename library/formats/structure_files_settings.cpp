@@ -327,7 +327,7 @@ const Row_Rotations& Rotations_Of_Row(int32_t row) {
     kept.emplace();
     Space_Group_Type group;
     Set_SpaceGroup(Trim_Text(Spgr_Info_Row(row).Hall_Symbol), group, std::nullopt, std::nullopt, "HAL");
-    if (!Symmetry_Error) {
+    if (!Symmetry_Error()) {
       std::vector<Integers> list;
       for (int32_t k = 0; k < group.Multiplicity && static_cast<std::size_t>(k) < group.Sym_Ops.size(); ++k) {
         Integers r{};
@@ -482,7 +482,8 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
   Space_Group_Type primitive_group;
   Set_SpaceGroup("", primitive_group, std::span<const std::string>(primitive_texts),
                  static_cast<int32_t>(primitive_texts.size()), "GEN");
-  const bool primitive_built = !Symmetry_Error && primitive_group.Multiplicity == static_cast<int32_t>(primitive_texts.size());
+  const bool primitive_built =
+      !Symmetry_Error() && primitive_group.Multiplicity == static_cast<int32_t>(primitive_texts.size());
   Clear_Symmetry_Error();
   if (!primitive_built) return move;
   const int32_t point_group = Point_Group_Number(Trim_Text(primitive_group.Point_Group));
@@ -518,7 +519,7 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
     const std::vector<std::string> texts = Texts_In_Cell(primitive, c.q, centring);
     Space_Group_Type group;
     Set_SpaceGroup("", group, std::span<const std::string>(texts), static_cast<int32_t>(texts.size()), "GEN");
-    if (Symmetry_Error || group.Multiplicity != static_cast<int32_t>(texts.size())) {
+    if (Symmetry_Error() || group.Multiplicity != static_cast<int32_t>(texts.size())) {
       Clear_Symmetry_Error();
       return false;
     }

@@ -161,7 +161,7 @@ bool Word_Number(const std::string& word, float& value, int32_t& integer) {
   std::vector<int32_t> iv;
   int32_t n = 0;
   GETNUM(word, v, iv, n);
-  if (Text_Error || n != 1) return false;
+  if (Text_Error() || n != 1) return false;
   value = v[0];
   integer = iv[0];
   return true;
@@ -182,7 +182,7 @@ Line_Numbers Instruction_Numbers(const Shelx_Cards& cards, int32_t& start, int32
   std::string rest;
   const std::vector<std::string> lines = cards.Lines(name);
   Read_Keyword_Values(lines, start, end, name, r.v, r.i, r.n, ' ', rest);
-  if (!Text_Error) return r;
+  if (!Text_Error()) return r;
   if (const Non_Number_Word_Type bad = First_Non_Number_Word(rest, Number_Rule::Getnum_With_Std); bad.Place > 0)
     Set_Formats_Error(Not_A_Number_Text(" => " + std::string(name), bad.Word,
                                         cards.Line_Of_Word(Find_Keyword_Line(lines, from, end, name), bad.Word),
@@ -472,14 +472,14 @@ void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Ce
 
   Cell_Parameters values{}, sigmas{};
   Cell_Of_Cards(cards, start, n, values, &sigmas, nullptr, nullptr);
-  if (Formats_Error) return;  // a word of CELL or ZERR that is no number
+  if (Formats_Error()) return;  // a word of CELL or ZERR that is no number
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell,
                    car_type ? *car_type : "A", Cell_Vector{sigmas[0], sigmas[1], sigmas[2]},
                    Cell_Vector{sigmas[3], sigmas[4], sigmas[5]});
 
   int32_t lattice = 1;
   Lattice_Of_Cards(cards, start, n, lattice);
-  if (Formats_Error) return;
+  if (Formats_Error()) return;
 
   // A damaged operator would build another group without a word: it is refused at its line.
   // Its blanks go before it is cut to its length, which they would fill.
@@ -499,15 +499,15 @@ void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Ce
 
   int32_t n_free = 1;
   std::vector<float> fv;
-  const bool error_before = Formats_Error;
+  const bool error_before = Formats_Error();
   Free_Variables_Of_Cards(cards, start, n, n_free, fv);
-  if (Formats_Error && !error_before) return;
+  if (Formats_Error() && !error_before) return;
   n_free = std::min(n_free, Kept_Free_Variables);
   fv.resize(static_cast<std::size_t>(Kept_Free_Variables));
 
-  const bool earlier_error = Formats_Error;
+  const bool earlier_error = Formats_Error();
   Atoms_Of_Cards(cards, start, n, n_free, fv, sfac, cell, atoms);
-  if (Formats_Error && !earlier_error) return;  // an atom card that cannot be taken
+  if (Formats_Error() && !earlier_error) return;  // an atom card that cannot be taken
 
   for (Atom_Site_Type& atom : atoms.Atoms) {
     atom.Mult = Multiplicity_Of(atom.Pos, group);

@@ -19,9 +19,6 @@
 
 namespace orvl {
 
-thread_local const Error_State Export_Error_State{Export_Error, Export_Error_Message, Export_Error_Message_Length,
-                                         Error_Text_Rule::Cut};
-
 namespace {
 
 using byte_stream::Put_Float;
@@ -34,9 +31,9 @@ using byte_stream::Put_Text;
 /// <name> (<the system's reason>)".
 void Set_Export_Error(const Rewritten_File& file, std::string_view what, const std::string& name) {
   if (file.Reason().empty() && file.Error().starts_with("Refused to "))
-    Export_Error_State.Set(file.Error());
+    Set_Visual_Export_Error(file.Error());
   else
-    Export_Error_State.Set("Error " + std::string(what) + " the file: " + name + " (" + file.Why() + ")");
+    Set_Visual_Export_Error("Error " + std::string(what) + " the file: " + name + " (" + file.Why() + ")");
 }
 
 /// Puts the file of an export in place; a write, sync, close or rename that failed sets the

@@ -5,8 +5,8 @@
 // atoms occupy in the unit cell.
 //
 // Binary numbers are little-endian, written field by field without record
-// markers. A writer that cannot open or write its file whole sets Export_Error and
-// Export_Error_Message (the file and the reason); nothing in the module clears them. A file
+// markers. A writer that cannot open or write its file whole sets Visual_Export_Error() and
+// Visual_Export_Error_Text() (the file and the reason); nothing in the module clears them. A file
 // that could not be written whole keeps its earlier text.
 #pragma once
 #include <cstddef>
@@ -16,16 +16,21 @@
 #include <vector>
 
 #include "library/atoms/atom_records.hpp"
+#include "library/math/error_state.hpp"
 #include "library/math/overwrite_vector.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
 namespace orvl {
 
-inline constexpr std::size_t Export_Error_Message_Length = 132;
-inline thread_local bool Export_Error = false;
-/// At most 132 characters; blank when there is no error.
-inline thread_local std::string Export_Error_Message(Export_Error_Message_Length, ' ');
+// Error state of the writers: the text holds at most 132 characters; blank when there is
+// no error.
+inline constexpr std::size_t Visual_Export_Error_Text_Length = 132;
+inline thread_local Error_Record_Type Visual_Export_Error_Record{Visual_Export_Error_Text_Length, Error_Text_Rule::Cut};
+inline bool Visual_Export_Error() { return Visual_Export_Error_Record.Flag; }
+inline const std::string& Visual_Export_Error_Text() { return Visual_Export_Error_Record.Text; }
+inline void Set_Visual_Export_Error(std::string_view message) { Visual_Export_Error_Record.Set(message); }
+inline void Clear_Visual_Export_Error() { Visual_Export_Error_Record.Clear(); }
 
 /// A three-dimensional grid of values, node (i, j, k) counted from 1, stored with i
 /// fastest, then j, then k. Extents below 0 count as 0.

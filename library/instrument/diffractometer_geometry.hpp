@@ -15,6 +15,7 @@
 
 #include "library/formats/structure_files.hpp"
 #include "library/instrument/instrument.hpp"
+#include "library/math/error_state.hpp"
 #include "library/math/matrix_3d.hpp"
 #include "library/metrics/cell_metrics.hpp"
 
@@ -197,13 +198,17 @@ void Scan_Rotation_About_Vector(const Geometry_Vector& v, float alpha, float sta
 // ---------------------------------------------------------------------------
 // Error state of the module
 // ---------------------------------------------------------------------------
-inline constexpr std::size_t Geometry_Error_Text_Length = 150;
-/// Set by the twin-law routines and by a pixel of a frame the numor lacks;
-/// cleared on entry by the routines that set it.
-inline thread_local bool Geometry_Error_Flag = false;
-inline thread_local std::string Geometry_Error_Text(Geometry_Error_Text_Length, ' ');
-/// Geometry_Error_Flag false and Geometry_Error_Text blank.
-void Init_Err_Geometry();
+// Set by the twin-law routines and by a pixel of a frame the numor lacks; cleared on entry
+// by the routines that set it. The text is blank-padded to its 150 characters.
+inline constexpr std::size_t Diffractometer_Geometry_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Diffractometer_Geometry_Error_Record{Diffractometer_Geometry_Error_Text_Length,
+                                                                           Error_Text_Rule::Pad};
+inline bool Diffractometer_Geometry_Error() { return Diffractometer_Geometry_Error_Record.Flag; }
+inline const std::string& Diffractometer_Geometry_Error_Text() { return Diffractometer_Geometry_Error_Record.Text; }
+inline void Set_Diffractometer_Geometry_Error(std::string_view message) {
+  Diffractometer_Geometry_Error_Record.Set(message);
+}
+inline void Clear_Diffractometer_Geometry_Error() { Diffractometer_Geometry_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Position-sensitive detectors

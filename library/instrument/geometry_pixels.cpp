@@ -46,11 +46,6 @@ float Curve_Angle(float t, float r, float o_t, float o_s) {
 
 }  // namespace
 
-void Init_Err_Geometry() {
-  Geometry_Error_Flag = false;
-  Geometry_Error_Text.assign(Geometry_Error_Text_Length, ' ');
-}
-
 void Set_PSD_Geometry(std::optional<float> distance, std::optional<float> horiz_spacing,
                       std::optional<float> vert_spacing, std::optional<int32_t> num_horiz,
                       std::optional<int32_t> num_vert, std::optional<int32_t> detector_code) {
@@ -156,7 +151,7 @@ void Get_Z1_From_Pixel(float wave, int32_t px, int32_t pz, float gamma, float om
 
 void Get_Z1_From_Numor_Pixel(int32_t px, int32_t pz, int32_t frame, const SXTAL_Numor_Type& numor,
                              Geometry_Vector& z1) {
-  Init_Err_Geometry();
+  Clear_Diffractometer_Geometry_Error();
   float phi = numor.Angles[0], chi = numor.Angles[1], omega = numor.Angles[2], gamma = numor.Angles[3];
   const std::string scan = Pad_Text(numor.Scan_Type, 8);
   const std::size_t needed = scan == "q-scan  " ? 7 : (scan == "omega   " || scan == "phi     " ? 4 : 0);
@@ -166,10 +161,8 @@ void Get_Z1_From_Numor_Pixel(int32_t px, int32_t pz, int32_t frame, const SXTAL_
                          numor.Step_Params[static_cast<std::size_t>(frame - 1)].size() >= needed;
     if (!present) {
       z1 = {0.0f, 0.0f, 0.0f};
-      Geometry_Error_Flag = true;
-      Geometry_Error_Text = Pad_Text(" => Frame " + std::to_string(frame) + " is not in the numor " +
-                                         std::to_string(numor.Numor) + ", no scattering vector",
-                                     Geometry_Error_Text_Length);
+      Set_Diffractometer_Geometry_Error(" => Frame " + std::to_string(frame) + " is not in the numor " +
+                                        std::to_string(numor.Numor) + ", no scattering vector");
       return;
     }
     const std::vector<float>& f = numor.Step_Params[static_cast<std::size_t>(frame - 1)];

@@ -19,11 +19,6 @@ namespace {
 constexpr std::size_t Twin_Name_Length = 80;
 constexpr std::size_t Twin_Line_Length = 132;
 
-void Set_Twin_Error(std::string_view text) {
-  Geometry_Error_Flag = true;
-  Geometry_Error_Text = Pad_Text(text, Geometry_Error_Text_Length);
-}
-
 // One keyword line: false (error state set) when its values cannot be read.
 bool Read_Twin_Line(std::string line, Twin_Law_Type& twin, int32_t& n, bool& finished) {
   line = Adjust_Left(line.substr(0, std::min(line.size(), Twin_Line_Length)));
@@ -35,18 +30,18 @@ bool Read_Twin_Line(std::string line, Twin_Law_Type& twin, int32_t& n, bool& fin
   } else if (key == "TWIN_typ") {
     int32_t kind = 0;
     if (List_Read(values, kind) != Iostat_OK) {
-      Set_Twin_Error(" => Error reading the TWIN law file, item: TWIN_typ");
+      Set_Diffractometer_Geometry_Error(" => Error reading the TWIN law file, item: TWIN_typ");
       return false;
     }
     if (kind < 1 || kind > 4) {
-      Set_Twin_Error(" => Illegal TWIN_typ: It should be 1, 2, 3 or 4!");
+      Set_Diffractometer_Geometry_Error(" => Illegal TWIN_typ: It should be 1, 2, 3 or 4!");
       return false;
     }
     twin.twin_kind = kind;
     if (kind == 4) n = 1;  // domain 1 is the reference, the identity
   } else if (key == "TWIN_rot" || key == "TWIN_uma" || key == "TWIN_mat") {
     if (n >= Max_Twin_Domains) {
-      Set_Twin_Error(" => Error: more than 48 twin domains, item: " + key);
+      Set_Diffractometer_Geometry_Error(" => Error: more than 48 twin domains, item: " + key);
       return false;
     }
     const std::size_t d = static_cast<std::size_t>(n);
@@ -78,7 +73,7 @@ bool Read_Twin_Line(std::string line, Twin_Law_Type& twin, int32_t& n, bool& fin
       }
     }
     if (ios != Iostat_OK) {
-      Set_Twin_Error(" => Error reading the TWIN law file, item: " + key);
+      Set_Diffractometer_Geometry_Error(" => Error reading the TWIN law file, item: " + key);
       return false;
     }
     ++n;
@@ -162,7 +157,7 @@ void Complete_Cartesian_Domains(Twin_Law_Type& twin, const Cell_Type& cell) {
 std::string Twin_Law_Type::Pad_Twin_Name(std::string_view name) { return Pad_Text(name, Twin_Name_Length); }
 
 void Read_Twin_Law(Twin_Law_Type& twin, bool& ok, std::optional<int32_t> unit, const File_Lines_Type* lines) {
-  Init_Err_Geometry();
+  Clear_Diffractometer_Geometry_Error();
   ok = false;
   twin.twin_name = Twin_Law_Type::Pad_Twin_Name(" No-name ");
   twin.twin_kind = 0;
@@ -175,7 +170,8 @@ void Read_Twin_Law(Twin_Law_Type& twin, bool& ok, std::optional<int32_t> unit, c
       const int ios = Read_Record(*unit, line);
       if (ios == Iostat_End) break;
       if (ios != Iostat_OK) {
-        Set_Twin_Error(Fortran_Write("(a,i5)", " => Error reading in the input file, at line: ", record));
+        Set_Diffractometer_Geometry_Error(
+            Fortran_Write("(a,i5)", " => Error reading in the input file, at line: ", record));
         twin.num_domains = n;
         return;
       }
@@ -191,12 +187,12 @@ void Read_Twin_Law(Twin_Law_Type& twin, bool& ok, std::optional<int32_t> unit, c
   if (twin.twin_kind != 0 || n < 2) {
     ok = true;
   } else {
-    Set_Twin_Error(" => Error: The type of twin is unknown! TWIN_typ not given!");
+    Set_Diffractometer_Geometry_Error(" => Error: The type of twin is unknown! TWIN_typ not given!");
   }
 }
 
 void Write_Twin_Law(Twin_Law_Type& twin, int32_t unit, const Cell_Type* cell) {
-  Init_Err_Geometry();
+  Clear_Diffractometer_Geometry_Error();
   const int32_t domains = std::clamp(twin.num_domains, 0, Max_Twin_Domains);
   Write_Record(unit, " ");
   Write_Record(unit, "    INFORMATION GIVEN IN THE TWIN-LAW COMMANDS");
@@ -238,7 +234,7 @@ void Write_Twin_Law(Twin_Law_Type& twin, int32_t unit, const Cell_Type* cell) {
     }
     default:
       if (cell == nullptr) {
-        Set_Twin_Error(" => Error: fow TWIN_typ=3, cell must be given!");
+        Set_Diffractometer_Geometry_Error(" => Error: fow TWIN_typ=3, cell must be given!");
         return;
       }
       Complete_Cartesian_Domains(twin, *cell);

@@ -9,8 +9,8 @@
 //   (a built-in four-circle or Laue instrument) or by the definition-file reader;
 //   the orientation changes only through Update_Current_Instrm_UB.
 // - Texts are fixed-length and blank-padded; a record never written holds blanks.
-// - A failing routine sets Err_Instrm_Data and Err_Instrm_Data_Mess and returns;
-//   the caller tests the flag. Init_Err_Instrm_Data clears them.
+// - A failing routine sets Instrument_Error() and Instrument_Error_Text() and returns;
+//   the caller tests the flag. Clear_Instrument_Error clears them.
 // - Module state is per thread and lives for the whole run.
 #pragma once
 #include <array>
@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/math/matrix_3d.hpp"
 #include "library/patterns/diffraction_patterns.hpp"
 
@@ -185,10 +186,13 @@ inline thread_local Diffractometer_Type Current_Instrument;
 inline thread_local bool Current_Instrument_Set = false;
 inline thread_local Orientation_Type Current_Orientation;
 
-inline constexpr std::size_t Err_Instrm_Data_Mess_Length = 150;
-inline thread_local bool Err_Instrm_Data = false;
-/// Blank-padded to 150 characters.
-inline thread_local std::string Err_Instrm_Data_Mess(Err_Instrm_Data_Mess_Length, ' ');
+// Error state of the module: the text is blank-padded to its 150 characters.
+inline constexpr std::size_t Instrument_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Instrument_Error_Record{Instrument_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Instrument_Error() { return Instrument_Error_Record.Flag; }
+inline const std::string& Instrument_Error_Text() { return Instrument_Error_Record.Text; }
+inline void Set_Instrument_Error(std::string_view message) { Instrument_Error_Record.Set(message); }
+inline void Clear_Instrument_Error() { Instrument_Error_Record.Clear(); }
 
 /// Folder of the raw data files, ending with '/' once initialised.
 inline thread_local std::string Data_Directory;
@@ -275,10 +279,6 @@ void Init_Data_Directory();
 void Init_Temp_Directory();
 /// Init_Data_Directory, then Init_Temp_Directory.
 void Init_Instrm_Data_Directories();
-/// Err_Instrm_Data false and Err_Instrm_Data_Mess blank.
-void Init_Err_Instrm_Data();
-/// Sets the error state: the flag and `message` blank-padded (cut) to 150 characters.
-void Set_Err_Instrm_Data(std::string_view message);
 
 
 // ---------------------------------------------------------------------------

@@ -25,18 +25,13 @@ std::string Line_At(const std::vector<std::string>& lines, int32_t j) {
   return l.size() >= Numor_Line_Length ? l : Pad_Text(l, Numor_Line_Length);
 }
 
-void Set_Block_Error(std::string_view message) {
-  Err_Instrm_Data = true;
-  Err_Instrm_Data_Mess = Pad_Text(message, Err_Instrm_Data_Mess_Length);
-}
-
 // The common first steps: storage released, the separator checked.
 bool Start_Block(const std::vector<std::string>& lines, int32_t first, int32_t kind) {
-  Err_Instrm_Data = false;
+  Instrument_Error_Record.Flag = false;
   NBlock_Text_Lines = 0;
   Block_Text_Lines.clear();
   if (Numor_Block_Kind(Line_At(lines, first)) == kind) return true;
-  Set_Block_Error(std::string(" A bad Block ") + Block_Letters[Kind_Index(kind)] + "-Type has been found");
+  Set_Instrument_Error(std::string(" A bad Block ") + Block_Letters[Kind_Index(kind)] + "-Type has been found");
   return false;
 }
 
@@ -48,8 +43,9 @@ std::array<int32_t, 10> Header_Fields(const std::vector<std::string>& lines, int
   if (Fortran_Read(Line_At(lines, first + 1), "(10i8)", h) == Iostat_OK) return h;
   h.fill(0);
   const int32_t kind = Numor_Block_Kind(Line_At(lines, first));
-  Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + (kind > 0 ? Block_Letters[Kind_Index(kind)] : '?') +
-                  "-Type at line " + std::to_string(first + 1) + ": its header holds no counts");
+  Set_Instrument_Error(std::string(numor_detail::Bad_Block_Value_Text) +
+                       (kind > 0 ? Block_Letters[Kind_Index(kind)] : '?') + "-Type at line " +
+                       std::to_string(first + 1) + ": its header holds no counts");
   return h;
 }
 
@@ -64,7 +60,7 @@ bool Copy_Text_Lines(const std::vector<std::string>& lines, int32_t first, int32
   Block_Text_Lines.assign(static_cast<std::size_t>(kept), std::string(Numor_Line_Length, ' '));
   for (int32_t i = 1; i <= t; ++i) {
     if (bounded && first + 1 + i > last) {
-      Set_Block_Error(message);
+      Set_Instrument_Error(message);
       return false;
     }
     if (i > kept) break;  // past the end of the text
@@ -96,7 +92,7 @@ void Read_Block_Values(const std::vector<std::string>& lines, int32_t first, int
   if (m <= 0) return;
   // More values than the whole text could hold is no count of this file.
   if (int64_t{m} > int64_t{k} * (static_cast<int64_t>(lines.size()) + 1)) {
-    Set_Block_Error(std::string(" The Block ") + letter + "-Type announces more values than the numor holds");
+    Set_Instrument_Error(std::string(" The Block ") + letter + "-Type announces more values than the numor holds");
     return;
   }
   values.assign(static_cast<std::size_t>(m), T(0));
@@ -105,7 +101,8 @@ void Read_Block_Values(const std::vector<std::string>& lines, int32_t first, int
   // values: the file was cut short.
   const int32_t needed = (m + k - 1) / k;
   if (last >= static_cast<int32_t>(lines.size()) && end - (first + t + 1) < needed) {
-    Set_Block_Error(std::string(" The numor text ends inside a Block ") + letter + "-Type: its values are incomplete");
+    Set_Instrument_Error(std::string(" The numor text ends inside a Block ") + letter +
+                         "-Type: its values are incomplete");
   }
   std::vector<T> buffer(static_cast<std::size_t>(k));
   std::size_t p = 0;
@@ -114,24 +111,25 @@ void Read_Block_Values(const std::vector<std::string>& lines, int32_t first, int
     const std::string line = Line_At(lines, j);
     // A decimal comma would end the field of a value early and shift the values after it.
     if (const std::string problem = Text_Line_Problem(line); !problem.empty()) {
-      Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " + std::to_string(j) +
-                      ": " + problem);
+      Set_Instrument_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " +
+                           std::to_string(j) + ": " + problem);
       return;
     }
     if (Fortran_Read(line, format, buffer) != Iostat_OK) {
-      Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " + std::to_string(j));
+      Set_Instrument_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " +
+                           std::to_string(j));
       return;
     }
     // Characters past the fields of the line would be a value cut from its number ("378x").
     if (Len_Trim(line) > static_cast<std::size_t>(k * width)) {
-      Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " + std::to_string(j) +
-                      ": characters past column " + std::to_string(k * width));
+      Set_Instrument_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " +
+                           std::to_string(j) + ": characters past column " + std::to_string(k * width));
       return;
     }
     if (const int32_t f = Split_Field(line, k, width); f >= 0) {
-      Set_Block_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " + std::to_string(j) +
-                      ": field " + std::to_string(f + 1) + " holds no number of its " + std::to_string(width) +
-                      " columns");
+      Set_Instrument_Error(std::string(numor_detail::Bad_Block_Value_Text) + letter + "-Type at line " +
+                           std::to_string(j) + ": field " + std::to_string(f + 1) + " holds no number of its " +
+                           std::to_string(width) + " columns");
       return;
     }
     const int32_t final_count = m - k * ((m + k - 1) / k - 1);

@@ -54,8 +54,8 @@ void Deactivate_Negative(Detector_Calibration_Type& c) {
 // The numbers of a line; false when a word is not a number.
 bool Line_Numbers(std::string_view line, std::vector<float>& values, std::vector<int32_t>& ints, int32_t& count) {
   GETNUM(line, values, ints, count);
-  if (Text_Error) {
-    Init_Text_Error();
+  if (Text_Error()) {
+    Clear_Text_Error();
     count = 0;
     return false;
   }
@@ -68,8 +68,8 @@ bool Calibration_Lines(const std::string& file_name, std::vector<std::string>& l
   Count_File_Lines(file_name, n);
   if (n <= 0) return false;
   Read_File_Lines(file_name, n, lines);
-  if (Text_Error) {
-    Init_Text_Error();
+  if (Text_Error()) {
+    Clear_Text_Error();
     return false;
   }
   lines.resize(static_cast<std::size_t>(n));
@@ -83,9 +83,9 @@ bool Calibration_Lines(const std::string& file_name, std::vector<std::string>& l
 bool Start_Line_Reader(const std::string& file_name, std::string_view instrument, Detector_Calibration_Type& c,
                        std::vector<std::string>& lines) {
   Clear_Calibration(c);
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   if (Calibration_Lines(file_name, lines)) return true;
-  Set_Err_Instrm_Data(" Problems reading Calibration File for " + std::string(instrument) + " Instrument");
+  Set_Instrument_Error(" Problems reading Calibration File for " + std::string(instrument) + " Instrument");
   return false;
 }
 
@@ -97,7 +97,7 @@ std::optional<std::size_t> Block_Start(const std::vector<std::string>& lines, st
 }
 
 bool Fail_Cadro(Detector_Calibration_Type& c, std::string_view what) {
-  Set_Err_Instrm_Data(std::string(" Problems reading ") + std::string(what) + " for Detectors in Cadro Instrument");
+  Set_Instrument_Error(std::string(" Problems reading ") + std::string(what) + " for Detectors in Cadro Instrument");
   Release_Tables(c);
   return false;
 }
@@ -164,7 +164,7 @@ bool Cadro_Efficiencies(const std::vector<std::string>& lines, Detector_Calibrat
 }
 
 bool Fail_Eskor(Detector_Calibration_Type& c, std::string_view what) {
-  Set_Err_Instrm_Data(std::string(" Problems reading ") + std::string(what) + " for Detectors in Eskor Instrument");
+  Set_Instrument_Error(std::string(" Problems reading ") + std::string(what) + " for Detectors in Eskor Instrument");
   Release_Tables(c);
   return false;
 }
@@ -246,7 +246,7 @@ void Dovex_Body(int unit, const std::string& file_name, Detector_Calibration_Typ
     counted = List_Read(inside, cells) == Iostat_OK && cells > 0;
   }
   if (!counted) {
-    Set_Err_Instrm_Data(" Problem reading the number of points of the Dovex detector in calibration file: " + name);
+    Set_Instrument_Error(" Problem reading the number of points of the Dovex detector in calibration file: " + name);
     return;
   }
   const auto n = static_cast<std::size_t>(cells);
@@ -258,12 +258,12 @@ void Dovex_Body(int unit, const std::string& file_name, Detector_Calibration_Typ
   c.num_detectors = cells;
   std::copy(positions.begin(), positions.end(), c.det_position.begin());
   if (!positions_read) {
-    Set_Err_Instrm_Data(" Problem reading cell positions of Dovex detector in calibration file: " + name);
+    Set_Instrument_Error(" Problem reading cell positions of Dovex detector in calibration file: " + name);
     return;
   }
   Dovex_Cell_Order.assign(n, 0);
   if (!Read_Free_Reals(unit, n, efficiencies)) {
-    Set_Err_Instrm_Data(" Problem reading efficiencies of Dovex detector in calibration file: " + name);
+    Set_Instrument_Error(" Problem reading efficiencies of Dovex detector in calibration file: " + name);
     return;
   }
   SORT_REAL_INDEX(c.det_position, cells, Dovex_Cell_Order);
@@ -284,12 +284,12 @@ void Read_Calibration_Abrel(const std::string& file_name, Detector_Calibration_T
   std::vector<int32_t> iv;
   int32_t n = 0;
   if (lines.size() < 3 || !Line_Numbers(lines[2], v, iv, n) || n != Abrel_Detectors) {
-    Set_Err_Instrm_Data(" Problems reading Positions of Detectors for Abrel Instrument");
+    Set_Instrument_Error(" Problems reading Positions of Detectors for Abrel Instrument");
     return;
   }
   std::copy_n(v.begin(), Abrel_Detectors, c.det_position.begin());
   if (lines.size() < 4 || !Line_Numbers(lines[3], v, iv, n) || n != Abrel_Detectors) {
-    Set_Err_Instrm_Data(" Problems reading Efficiency values for Detectors of Abrel Instrument");
+    Set_Instrument_Error(" Problems reading Efficiency values for Detectors of Abrel Instrument");
     return;
   }
   std::copy_n(v.begin(), Abrel_Detectors, c.efficiency[0].begin());
@@ -314,10 +314,10 @@ void Read_Calibration_Eskor(const std::string& file_name, Detector_Calibration_T
 
 void Read_Calibration_Dovex(const std::string& file_name, Detector_Calibration_Type& c) {
   Clear_Calibration(c);
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   const int unit = Find_Free_Unit_Number();
   if (unit < 0 || Open_Unit(unit, Trim_Text(file_name), Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
-    Set_Err_Instrm_Data(" Problems reading Calibration File: " + Trim_Text(file_name) + ", for Dovex Instrument");
+    Set_Instrument_Error(" Problems reading Calibration File: " + Trim_Text(file_name) + ", for Dovex Instrument");
     return;
   }
   Dovex_Body(unit, file_name, c);
@@ -327,7 +327,7 @@ void Read_Calibration_Dovex(const std::string& file_name, Detector_Calibration_T
 void Read_Calibration_File(const std::string& file_name, std::string_view instrument,
                            Detector_Calibration_Type& calibration) {
   Clear_Calibration(calibration);
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   const std::string name = Upper_Case(Trim_Text(instrument));
   if (name == "ABREL") {
     Read_Calibration_Abrel(file_name, calibration);
@@ -338,7 +338,7 @@ void Read_Calibration_File(const std::string& file_name, std::string_view instru
   } else if (name == "DOVEX") {
     Read_Calibration_Dovex(file_name, calibration);
   } else {
-    Set_Err_Instrm_Data(" Problems reading Calibration File for " + Trim_Text(instrument) + " Instrument");
+    Set_Instrument_Error(" Problems reading Calibration File for " + Trim_Text(instrument) + " Instrument");
   }
 }
 

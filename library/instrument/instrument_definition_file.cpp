@@ -133,7 +133,7 @@ void Read_Current_Instrm(const std::string& file_name) {
   bool opened = false;
   Definition_Lines in(File_Lines(name, opened));
   if (!opened) {
-    Set_Err_Instrm_Data("Error opening the file: " + name);
+    Set_Instrument_Error("Error opening the file: " + name);
     return;
   }
   Reset_Current_Instrument();
@@ -144,7 +144,7 @@ void Read_Current_Instrm(const std::string& file_name) {
   float orient_wave = d.wave;
   bool ub_read = false, setting_read = false, gamma_lim = false, nu_lim = false, x_lim = false, z_lim = false;
   Matrix_3<float> ub{};
-  const auto fail = [&](std::string_view item) { Set_Err_Instrm_Data("Error in file: " + name + std::string(item)); };
+  const auto fail = [&](std::string_view item) { Set_Instrument_Error("Error in file: " + name + std::string(item)); };
   std::string line;
   std::vector<float> v;
   while (in.Next(line)) {
@@ -292,17 +292,17 @@ void Read_Current_Instrm(const std::string& file_name) {
       const std::string alpha = Trim_Text(Adjust_Left(left.size() > 10 ? left.substr(10) : std::string()));
       std::error_code ec;
       if (!std::filesystem::is_regular_file(alpha, ec)) {
-        Set_Err_Instrm_Data("Error the alpha file: " + alpha + ", does not exist!");
+        Set_Instrument_Error("Error the alpha file: " + alpha + ", does not exist!");
         return;
       }
       bool ok = false;
       Definition_Lines table(File_Lines(alpha, ok));
       if (!ok) {
-        Set_Err_Instrm_Data("Error opening the file: " + alpha);
+        Set_Instrument_Error("Error opening the file: " + alpha);
         return;
       }
       if (!Read_Alphas(table, alpha_v, alpha_h, d)) {
-        Set_Err_Instrm_Data("Error in file: " + alpha + ", reading the efficiency of 2D-detector");
+        Set_Instrument_Error("Error in file: " + alpha + ", reading the efficiency of 2D-detector");
         return;
       }
       d.alpha_file = Pad_Text(alpha, 512);
@@ -332,19 +332,19 @@ void Read_Current_Instrm(const std::string& file_name) {
 void Update_Current_Instrm_File(const std::string& file_name, const Matrix_3<float>& ub, float wave) {
   const std::string name = Trim_Text(file_name);
   if (!Current_Instrument_Set) {
-    Set_Err_Instrm_Data(" Current Instrument not set! (call subroutine: Read_Current_Instrm) ");
+    Set_Instrument_Error(" Current Instrument not set! (call subroutine: Read_Current_Instrm) ");
     return;
   }
   int32_t n = 0;
   Count_File_Lines(name, n);
   if (n == 0) {
-    Set_Err_Instrm_Data("Error opening the file: " + name + " => ZERO lines found!");
+    Set_Instrument_Error("Error opening the file: " + name + " => ZERO lines found!");
     return;
   }
   bool ok = false;
   std::vector<std::string> lines = File_Lines(name, ok);
   if (!ok) {
-    Set_Err_Instrm_Data("Error opening the file: " + name);
+    Set_Instrument_Error("Error opening the file: " + name);
     return;
   }
   {
@@ -352,7 +352,7 @@ void Update_Current_Instrm_File(const std::string& file_name, const Matrix_3<flo
     std::ostream& backup = backup_file.Stream();
     for (const auto& l : lines) backup << Pad_Text(l, Definition_Line_Length) << '\n';
     if (!backup_file.Close()) {
-      Set_Err_Instrm_Data("Error writing the backup file: " + name + ".bak (" + backup_file.Why() + ")");
+      Set_Instrument_Error("Error writing the backup file: " + name + ".bak (" + backup_file.Why() + ")");
       return;
     }
   }
@@ -386,7 +386,7 @@ void Update_Current_Instrm_File(const std::string& file_name, const Matrix_3<flo
   padded.reserve(lines.size());
   for (const auto& l : lines) padded.push_back(Pad_Text(l, Definition_Line_Length));
   std::string why;
-  if (!Replace_File(name, padded, why)) Set_Err_Instrm_Data("Error updating the file: " + name + " (" + why + ")");
+  if (!Replace_File(name, padded, why)) Set_Instrument_Error("Error updating the file: " + name + " (" + why + ")");
 }
 
 void Get_Frame_Image(int32_t frame, int32_t code, const SXTAL_Numor_Type& numor,

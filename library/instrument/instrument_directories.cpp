@@ -63,19 +63,9 @@ void Init_Instrm_Data_Directories() {
   Init_Temp_Directory();
 }
 
-void Init_Err_Instrm_Data() {
-  Err_Instrm_Data = false;
-  Err_Instrm_Data_Mess.assign(Err_Instrm_Data_Mess_Length, ' ');
-}
-
-void Set_Err_Instrm_Data(std::string_view message) {
-  Err_Instrm_Data = true;
-  Err_Instrm_Data_Mess = Pad_Text(message, Err_Instrm_Data_Mess_Length);
-}
-
 
 void Set_Data_Directory(std::string_view folder) {
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   const std::string f = Trim_Text(folder);
   if (f.empty()) {
     Data_Directory.clear();
@@ -84,24 +74,24 @@ void Set_Data_Directory(std::string_view folder) {
   }
   Data_Directory = As_Folder(f);
   Data_Directory_Exists = Directory_Exists(Data_Directory);
-  if (!Data_Directory_Exists) Set_Err_Instrm_Data("The VELDUIN directory: '" + Data_Directory + "' doesn't exist");
+  if (!Data_Directory_Exists) Set_Instrument_Error("The VELDUIN directory: '" + Data_Directory + "' doesn't exist");
 }
 
 void Set_Instrm_Directory(std::optional<std::string_view> working_folder, std::optional<std::string_view> instrument,
                           std::optional<int32_t> year, std::optional<int32_t> cycle) {
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   if (working_folder) {
     Instrm_Directory = Trim_Text(*working_folder);
     if (Instrm_Directory.empty()) {
-      Set_Err_Instrm_Data("Provided working directory string is empty");
+      Set_Instrument_Error("Provided working directory string is empty");
       return;
     }
     Instrm_Directory = As_Folder(Instrm_Directory);
   } else if (!instrument) {
-    Set_Err_Instrm_Data("A working directory or an instrument name must be at least provided.");
+    Set_Instrument_Error("A working directory or an instrument name must be at least provided.");
     return;
   } else if (Len_Trim(*instrument) == 0) {
-    Set_Err_Instrm_Data("An instrument name must be at least provided");
+    Set_Instrument_Error("An instrument name must be at least provided");
     return;
   } else {
     const std::string tree = year && cycle ? Cycle_Text(*year, *cycle) : std::string("data");
@@ -109,7 +99,7 @@ void Set_Instrm_Directory(std::optional<std::string_view> working_folder, std::o
   }
   Instrm_Directory_Exists = Directory_Exists(Instrm_Directory);
   if (!Instrm_Directory_Exists) {
-    Set_Err_Instrm_Data("The INSTRM directory: '" + Instrm_Directory + "' doesn't exist");
+    Set_Instrument_Error("The INSTRM directory: '" + Instrm_Directory + "' doesn't exist");
     Instrm_Directory.clear();
   }
 }
@@ -121,10 +111,10 @@ void Set_Instrm_Geometry_Directory(std::optional<std::string_view> folder) {
     return;
   }
   Instrm_Geometry_Directory = As_Folder(Trim_Text(*folder));
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   Instrm_Geometry_Directory_Exists = Directory_Exists(Instrm_Geometry_Directory);
   if (!Instrm_Geometry_Directory_Exists) {
-    Set_Err_Instrm_Data("The INSTRM Geometry directory doesn't exist, current directory assumed");
+    Set_Instrument_Error("The INSTRM Geometry directory doesn't exist, current directory assumed");
     Instrm_Geometry_Directory.clear();
   }
 }

@@ -43,12 +43,12 @@ bool Measure(const std::string& name, int32_t& header_lines, int32_t& frame_line
   bool separator = false;
   while (Next_Line(in, line) && !(separator = Frame_Separator(line))) ++header_lines;
   if (header_lines == 0) {
-    Set_Err_Instrm_Data(" " + name + " has no header.");
+    Set_Instrument_Error(" " + name + " has no header.");
     return false;
   }
   while (separator && Next_Line(in, line) && !Frame_Separator(line)) ++frame_lines;
   if (frame_lines == 1) {
-    Set_Err_Instrm_Data(" " + name + " has no frame.");
+    Set_Instrument_Error(" " + name + " has no frame.");
     return false;
   }
   return true;
@@ -56,7 +56,7 @@ bool Measure(const std::string& name, int32_t& header_lines, int32_t& frame_line
 
 void Frame_Error(std::string_view what, int32_t frame, int32_t numor, bool with_numor) {
   const std::string f = Trim_Text(Adjust_Left(Fortran_Write("(i5)", frame)));
-  Set_Err_Instrm_Data(std::string(what) + f + (with_numor ? ", Numor:" + Six_Digits(numor) : std::string()));
+  Set_Instrument_Error(std::string(what) + f + (with_numor ? ", Numor:" + Six_Digits(numor) : std::string()));
 }
 
 // The header of the frame file into the record; false with the error state set.
@@ -72,7 +72,7 @@ bool Read_Header(const std::string& name, SXTAL_Numor_Type& numor) {
   std::string text;
   Read_A(lines, 1, text);
   if (text.substr(0, 4).find("K28") == std::string::npos) {
-    Set_Err_Instrm_Data("This numor does not match with K28 Format");
+    Set_Instrument_Error("This numor does not match with K28 Format");
     return false;
   }
   numor.Numor = Read_R(lines);
@@ -117,22 +117,22 @@ bool Store_Frame(const std::vector<std::string>& lines, int32_t f, std::size_t s
 }  // namespace
 
 void Count_Header_Frame_Lines(const std::string& file_name, int32_t& header_lines, int32_t& frame_lines) {
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   header_lines = 0;
   frame_lines = 1;
   const std::string name = Trim_Text(file_name);
   if (!File_Exists(name)) {
-    Set_Err_Instrm_Data(" The file " + name + " does not exist.");
+    Set_Instrument_Error(" The file " + name + " does not exist.");
     return;
   }
   Measure(name, header_lines, frame_lines);
 }
 
 void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor, const std::vector<int32_t>* frames) {
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   const std::string name = Trim_Text(file_name);
   if (!File_Exists(name)) {
-    Set_Err_Instrm_Data(" The file " + name + " does not exist.");
+    Set_Instrument_Error(" The file " + name + " does not exist.");
     return;
   }
   if (Trim_Text(numor.File_Name) != name) {
@@ -147,7 +147,7 @@ void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor, const
   std::error_code size_error;
   const std::uintmax_t bytes = std::filesystem::file_size(name, size_error);
   if (size_error || static_cast<std::uintmax_t>(std::max(numor.Num_Frames, 0)) > bytes) {
-    Set_Err_Instrm_Data(" The sizes of numor " + Six_Digits(numor.Numor) + " (pixels, frames) are not valid");
+    Set_Instrument_Error(" The sizes of numor " + Six_Digits(numor.Numor) + " (pixels, frames) are not valid");
     return;
   }
   std::vector<int32_t> selection;
@@ -155,7 +155,7 @@ void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor, const
     for (const int32_t f : *frames)
       if (f >= 1 && f <= numor.Num_Frames) selection.push_back(f);
     if (selection.empty()) {
-      Set_Err_Instrm_Data(" Invalid frames selection.");
+      Set_Instrument_Error(" Invalid frames selection.");
       return;
     }
   } else {
@@ -165,7 +165,7 @@ void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor, const
   const int32_t pixels = std::max(numor.Num_Pixels, 0), rows = std::max(numor.Num_Angles + 3, 0);
   if (int64_t{pixels} * static_cast<int64_t>(count) > Max_Numor_Cells ||
       int64_t{rows} * static_cast<int64_t>(count) > Max_Numor_Cells) {
-    Set_Err_Instrm_Data(" The sizes of numor " + Six_Digits(numor.Numor) + " (pixels, frames) are not valid");
+    Set_Instrument_Error(" The sizes of numor " + Six_Digits(numor.Numor) + " (pixels, frames) are not valid");
     return;
   }
   numor.Selected_Frames = selection;

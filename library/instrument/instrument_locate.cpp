@@ -134,7 +134,7 @@ std::string Extract(const std::string& compressed, const std::string& number,
   if (!Run_To_File(words, target, message)) {
     std::error_code ec;
     std::filesystem::remove(target, ec);
-    Set_Err_Instrm_Data(message);
+    Set_Instrument_Error(message);
     return {};
   }
   Extracted_Numor_File = target;
@@ -150,17 +150,17 @@ std::string Cycle_Text(int32_t year, int32_t cycle) {
 }
 
 std::string Extract_Numor_File(const std::string& compressed, const std::string& folder) {
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) {
-    Set_Err_Instrm_Data(" No temporary folder to extract " + compressed + " into");
+    Set_Instrument_Error(" No temporary folder to extract " + compressed + " into");
     return {};
   }
   if (Len_Trim(Uncompress_Command) == 0) Uncompress_Command = Default_Uncompress_Command;
   std::string name = Split_Path(compressed).name;
   if (const std::size_t z = name.rfind(".Z"); z != std::string::npos && z > 0) name.erase(z);
   if (name.empty() || name == "." || name == "..") {
-    Set_Err_Instrm_Data(" The compressed numor " + compressed + " has no name to extract");
+    Set_Instrument_Error(" The compressed numor " + compressed + " has no name to extract");
     return {};
   }
   return Extract(compressed, name, folder);

@@ -55,16 +55,16 @@ void Counts_Of_Frame(int32_t frame, const SXTAL_Numor_Type& numor, std::string_v
   const bool k6 = name == "k6" || name == "k23";
   const bool column = name == "k28_hb" || name == "k28" || name == "kv72" || name == "k27" || name == "1";
   if (name == "k28_vb") {
-    Set_Err_Instrm_Data("Can't read K28 Vertical Banana Detector data!");
+    Set_Instrument_Error("Can't read K28 Vertical Banana Detector data!");
     return;
   }
   if (!k6 && !column) {
-    Set_Err_Instrm_Data("Error in Get_Counts: Unknown machine!");
+    Set_Instrument_Error("Error in Get_Counts: Unknown machine!");
     return;
   }
   if (frame < 1 || frame > numor.Num_Frames || static_cast<std::size_t>(frame) > numor.Counts.size()) {
-    Set_Err_Instrm_Data("Error in Get_Counts: frame " + std::to_string(frame) + " is not a frame of numor " +
-                        std::to_string(numor.Numor));
+    Set_Instrument_Error("Error in Get_Counts: frame " + std::to_string(frame) + " is not a frame of numor " +
+                         std::to_string(numor.Numor));
     return;
   }
   const std::vector<float>& counts = numor.Counts[static_cast<std::size_t>(frame - 1)];
@@ -73,8 +73,8 @@ void Counts_Of_Frame(int32_t frame, const SXTAL_Numor_Type& numor, std::string_v
   const std::size_t available = std::min(counts.size(), static_cast<std::size_t>(std::max(numor.Num_Pixels, 0)));
   const bool rectangular = std::all_of(image.begin(), image.end(), [nj](const auto& r) { return r.size() == nj; });
   if (!rectangular || ni * nj > available) {
-    Set_Err_Instrm_Data("Error in Get_Counts: the image of " + std::to_string(ni) + " x " + std::to_string(nj) +
-                        " pixels is larger than a frame of " + std::to_string(available) + " counts");
+    Set_Instrument_Error("Error in Get_Counts: the image of " + std::to_string(ni) + " x " + std::to_string(nj) +
+                         " pixels is larger than a frame of " + std::to_string(available) + " counts");
     return;
   }
   bool first_fastest = true;

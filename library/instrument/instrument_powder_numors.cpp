@@ -29,7 +29,7 @@ bool Sizes_Fit(Powder_Numor_Type& numor) {
                    int64_t{numor.Num_Pixels} * int64_t{numor.Num_Frames} <= Max_Numor_Cells &&
                    int64_t{numor.Num_Angles + 4} * int64_t{numor.Num_Frames} <= Max_Numor_Cells;
   if (!fit)
-    Set_Err_Instrm_Data(" The sizes of numor " + Six_Digits(numor.Numor) + " (pixels, frames, angles) are not valid");
+    Set_Instrument_Error(" The sizes of numor " + Six_Digits(numor.Numor) + " (pixels, frames, angles) are not valid");
   return fit;
 }
 
@@ -67,13 +67,13 @@ void Remove_Extracted_Numor(const std::string& path) {
 void Read_Powder_Numor(const std::string& file_name, std::string_view instrument, Powder_Numor_Type& numor,
                        bool header_only) {
   numor = Powder_Numor_Type{};
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   if (Len_Trim(file_name) == 0 || Len_Trim(instrument) == 0) return;
   std::string key = Upper_Case(Adjust_Left(instrument)).substr(0, std::min<std::size_t>(4, instrument.size()));
   key = Trim_Text(key);
   // A compressed file has the extension ".Z"; a folder may hold any name.
   if (Is_Compressed_Name(file_name)) {
-    Set_Err_Instrm_Data(" Numor file is compressed. Please uncompress the numor before to use this routine");
+    Set_Instrument_Error(" Numor file is compressed. Please uncompress the numor before to use this routine");
     return;
   }
   const Header_Only_Scope scope(header_only);
@@ -89,7 +89,7 @@ void Read_Powder_Numor(const std::string& file_name, std::string_view instrument
   } else if (key == "K74") {
     Read_Numor_K74(path, numor);
   } else {
-    Set_Err_Instrm_Data(" Not Implemented for the Powder Instrument name: " + Trim_Text(instrument));
+    Set_Instrument_Error(" Not Implemented for the Powder Instrument name: " + Trim_Text(instrument));
   }
   Remove_Extracted_Numor(path);
 }
@@ -118,8 +118,8 @@ void Read_Numor_K5R(const std::string& file_name, Powder_Numor_Type& numor) {
   for (int32_t f = 1; f <= numor.Num_Frames; ++f) {
     Read_F(lines, f + 1);
     if (Real_Count() == 0 || Real_Count() != numor.Num_Angles + 3) {
-      Set_Err_Instrm_Data("Problem reading Time, Monitor, Counts, Angles parameters in Frame: " + std::to_string(f) +
-                          " Numor:" + Six_Digits(numor.Numor));
+      Set_Instrument_Error("Problem reading Time, Monitor, Counts, Angles parameters in Frame: " + std::to_string(f) +
+                           " Numor:" + Six_Digits(numor.Numor));
       return;
     }
     auto& step = numor.Step_Params[static_cast<std::size_t>(f - 1)];
@@ -131,9 +131,9 @@ void Read_Numor_K5R(const std::string& file_name, Powder_Numor_Type& numor) {
     numor.Monitor += step[1];
     if (Header_Only_Mode) return;
     Read_I(lines, f + 1);
-    if (Err_Instrm_Data) return;
+    if (Instrument_Error()) return;
     if (Int_Count() != numor.Num_Pixels) {
-      Set_Err_Instrm_Data("Problem reading Counts in Frame: " + std::to_string(f));
+      Set_Instrument_Error("Problem reading Counts in Frame: " + std::to_string(f));
       return;
     }
     auto& counts = numor.Counts[static_cast<std::size_t>(f - 1)];
@@ -144,17 +144,17 @@ void Read_Numor_K5R(const std::string& file_name, Powder_Numor_Type& numor) {
 
 void Read_Numor_K3P(const std::string& file_name, Powder_Numor_Type& numor) {
   numor = Powder_Numor_Type{};
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   std::vector<std::string> lines;
   if (!Load_Numor_Text(file_name, "K3P", lines)) return;
   if (NBlocks_Numor != Signature{1, 2, 1, 1, 2, 0, 0}) {
-    Set_Err_Instrm_Data("This numor does not correspond with K3P Format");
+    Set_Instrument_Error("This numor does not correspond with K3P Format");
     return;
   }
   numor.Numor = Read_R(lines);
   Read_Header_Texts(lines, numor, 32);
   if (Upper_Case(numor.Instrm).find("K3P") == std::string::npos) {
-    Set_Err_Instrm_Data("This numor does not correspond with K3P Format");
+    Set_Instrument_Error("This numor does not correspond with K3P Format");
     return;
   }
   Read_I(lines, 1);
@@ -173,11 +173,11 @@ void Read_Numor_K3P(const std::string& file_name, Powder_Numor_Type& numor) {
   if (Header_Only_Mode || !Sizes_Fit(numor)) return;
   Allocate_Tables(numor, numor.Num_Angles + 2);
   Read_I(lines, 2);
-  if (Int_Count() == 0 || Err_Instrm_Data) return;  // no counts, or a file cut inside them
+  if (Int_Count() == 0 || Instrument_Error()) return;  // no counts, or a file cut inside them
   // A frame holds the monitor, the time, the angles and the cells, as the header sizes it.
   const int32_t frame = numor.Num_Pixels + numor.Num_Angles + 2;
   if (int64_t{Int_Count()} != int64_t{numor.Num_Frames} * frame) {
-    Set_Err_Instrm_Data("Counts problems in Numor format for K3P Instrument");
+    Set_Instrument_Error("Counts problems in Numor format for K3P Instrument");
     return;
   }
   float monitor = 0.0f;
@@ -198,7 +198,7 @@ void Read_Numor_K3P(const std::string& file_name, Powder_Numor_Type& numor) {
 
 void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor) {
   numor = Powder_Numor_Type{};
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   std::vector<std::string> lines;
   if (!Load_Numor_Text(file_name, "K3R", lines)) return;
   int32_t layout = 0;
@@ -206,7 +206,7 @@ void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor) {
   else if (NBlocks_Numor == Signature{1, 2, 1, 1, 2, 0, 0}) layout = 2;
   else if (NBlocks_Numor == Signature{1, 2, 1, 2, 1, 0, 0}) layout = 3;
   if (layout == 0) {
-    Set_Err_Instrm_Data("This numor does not correspond with K3R Format");
+    Set_Instrument_Error("This numor does not correspond with K3R Format");
     return;
   }
   Init_Powder_Numor(numor);
@@ -248,8 +248,8 @@ void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor) {
     numor.Monitor = numor.Time = 0.0f;
     Read_F(lines, 2);
     if (Real_Count() == 0) {
-      Set_Err_Instrm_Data("Problem reading Time, Monitor, Counts, Angles parameters in Numor:" +
-                          Six_Digits(numor.Numor));
+      Set_Instrument_Error("Problem reading Time, Monitor, Counts, Angles parameters in Numor:" +
+                           Six_Digits(numor.Numor));
       return;
     }
     // Time, monitor, counts, then the angles in thousandths; values past the rows are not kept.
@@ -260,9 +260,9 @@ void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor) {
     numor.Monitor = step.size() > 1 ? step[1] : 0.0f;
     if (Header_Only_Mode) return;
     Read_I(lines, 2);
-    if (Err_Instrm_Data) return;
+    if (Instrument_Error()) return;
     if (Int_Count() != numor.Num_Pixels) {
-      Set_Err_Instrm_Data("Problem reading Counts in Numor:" + Six_Digits(numor.Numor));
+      Set_Instrument_Error("Problem reading Counts in Numor:" + Six_Digits(numor.Numor));
       return;
     }
     for (int32_t c = 0; c < numor.Num_Pixels; ++c) numor.Counts[0][static_cast<std::size_t>(c)] = static_cast<float>(I(c + 1));
@@ -271,7 +271,7 @@ void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor) {
   numor.Counts.clear();
   if (layout == 2) {
     Read_I(lines, 2);
-    if (Int_Count() == 0 || Err_Instrm_Data) return;
+    if (Int_Count() == 0 || Instrument_Error()) return;
     numor.Num_Pixels = Int_Count() - 3;
     numor.Monitor = static_cast<float>(I(1));
     numor.Time = 0.001f * static_cast<float>(I(2));
@@ -283,7 +283,7 @@ void Read_Numor_K3R(const std::string& file_name, Powder_Numor_Type& numor) {
     return;
   }
   Read_F(lines, 2);
-  if (Real_Count() == 0 || Err_Instrm_Data) return;
+  if (Real_Count() == 0 || Instrument_Error()) return;
   numor.Num_Pixels = Real_Count();
   if (Header_Only_Mode) return;
   numor.Counts.push_back(Block_Real_Values);
@@ -307,13 +307,13 @@ std::string Characters(const std::string& text, std::size_t a, std::size_t b) {
 template <class Numor>
 bool Start_K74(const std::string& file_name, Numor& numor, std::vector<std::string>& lines) {
   numor = Numor{};
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   if (!Load_Numor_Text(file_name, "K74", lines)) {
-    Set_Err_Instrm_Data(" Problems trying to read the numor for K74 Instrument in file " + Trim_Text(file_name));
+    Set_Instrument_Error(" Problems trying to read the numor for K74 Instrument in file " + Trim_Text(file_name));
     return false;
   }
   if (NBlocks_Numor == Signature{1, 2, 1, 6, 0, 1, 0}) return true;
-  Set_Err_Instrm_Data("This numor: " + Trim_Text(file_name) + " does not correspond with K74 Format");
+  Set_Instrument_Error("This numor: " + Trim_Text(file_name) + " does not correspond with K74 Format");
   return false;
 }
 
@@ -421,10 +421,10 @@ void Read_Numor_K8(const std::string& file_name, Powder_Numor_Type& numor) {
   for (int32_t b = 1; b <= banks; ++b) {
     Read_I(lines, b);
     if (NBlock_Int_Values != cells || Int_Count() != cells) {
-      Set_Err_Instrm_Data("Problem reading Counts for Detector " + std::to_string(b) + " for K8 Instrument");
+      Set_Instrument_Error("Problem reading Counts for Detector " + std::to_string(b) + " for K8 Instrument");
       return;
     }
-    if (Err_Instrm_Data) return;  // a bank cut short at the end of the file
+    if (Instrument_Error()) return;  // a bank cut short at the end of the file
     for (int32_t k = 0; k < cells; ++k)
       numor.Counts[static_cast<std::size_t>(b - 1)][static_cast<std::size_t>(k)] = static_cast<float>(I(k + 1));
   }
@@ -460,7 +460,7 @@ void Read_Numor_K74(const std::string& file_name, Powder_Numor_Type& numor) {
   if (Header_Only_Mode) return;
   const auto j = Block(Block_J, 1);
   Keeping_First_Failure([&] { Read_Block_J(lines, j[0], j[1]); });
-  if (Err_Instrm_Data) return;
+  if (Instrument_Error()) return;
   const int32_t n = Int_Count();
   numor.Num_Pixels = n;
   if (n < 1) return;  // no cells: no step

@@ -37,11 +37,11 @@ std::vector<std::size_t> Active_List(const std::vector<Powder_Numor_Type>& numor
 // The checks every summation starts with; false (error state set) when it cannot run.
 bool Check_List(int32_t n, const std::vector<std::size_t>& list) {
   if (n < 1) {
-    Set_Err_Instrm_Data(" Number of Numors in the List was zero!");
+    Set_Instrument_Error(" Number of Numors in the List was zero!");
     return false;
   }
   if (list.empty()) {
-    Set_Err_Instrm_Data(" Number of active Numors in the List was zero!");
+    Set_Instrument_Error(" Number of active Numors in the List was zero!");
     return false;
   }
   return true;
@@ -50,8 +50,8 @@ bool Check_List(int32_t n, const std::vector<std::size_t>& list) {
 std::string Six_Digits(int32_t numor) { return Fortran_Write("(i6.6)", numor); }
 
 void Refuse_Numor(const Powder_Numor_Type& numor, std::string_view what) {
-  Set_Err_Instrm_Data(" Numor " + Six_Digits(numor.Numor) + " has a zero " + std::string(what) +
-                      ": it is left out of the sum");
+  Set_Instrument_Error(" Numor " + Six_Digits(numor.Numor) + " has a zero " + std::string(what) +
+                       ": it is left out of the sum");
 }
 
 std::string Pattern_Title(const Powder_Numor_Type& numor) {
@@ -87,14 +87,14 @@ bool Allocate_Grid(Diffraction_Pattern_Type& pat, float xmin, float xmax, float 
   pat.xmax = xmax;
   pat.step = step;
   if (!std::isfinite(span) || span >= Max_Grid_Points) {
-    Set_Err_Instrm_Data(" The angles of the numors span more points than a pattern holds");
+    Set_Instrument_Error(" The angles of the numors span more points than a pattern holds");
     return false;
   }
   const int32_t np = span <= -Max_Grid_Points ? -Max_Grid_Points : Nint(span) + 1;
   pat.npts = np;
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Allocate_Diffraction_Pattern(pat, np);
-  if (Patterns_Error_Flag) return false;  // no usable point: the pattern keeps its header only
+  if (Patterns_Error()) return false;  // no usable point: the pattern keeps its header only
   std::fill(pat.y.begin(), pat.y.end(), 0.0f);
   std::fill(pat.sigma.begin(), pat.sigma.end(), 0.0f);
   std::fill(pat.n_contrib.begin(), pat.n_contrib.end(), 0);
@@ -146,10 +146,10 @@ bool Point_Active(const Detector_Calibration_Type& c, std::size_t point, std::si
 void Adding_Numors_PSD_Numors(const std::vector<Powder_Numor_Type>& numors, int32_t n, const std::vector<bool>& active,
                               Powder_Numor_Type& sum, const Detector_Calibration_Type* calibration) {
   sum = Powder_Numor_Type{};
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   Init_Powder_Numor(sum);
   if (n < 1) {
-    Set_Err_Instrm_Data(" Number of Numors in the List was zero!");
+    Set_Instrument_Error(" Number of Numors in the List was zero!");
     return;
   }
   const std::vector<std::size_t> list = Active_List(numors, n, active);
@@ -157,12 +157,12 @@ void Adding_Numors_PSD_Numors(const std::vector<Powder_Numor_Type>& numors, int3
   const Powder_Numor_Type& first = numors[list[0]];
   for (const std::size_t k : list)
     if (std::fabs(numors[k].Wave - first.Wave) > Tolerance) {
-      Set_Err_Instrm_Data("Impossible to add the numors selected. Not all Numors have the same Wavelength!");
+      Set_Instrument_Error("Impossible to add the numors selected. Not all Numors have the same Wavelength!");
       return;
     }
   for (const std::size_t k : list)
     if (std::fabs(numors[k].Scans[0] - first.Scans[0]) > Tolerance) {
-      Set_Err_Instrm_Data("Impossible to add the numors selected. Not all Numors have the same initial Angle!");
+      Set_Instrument_Error("Impossible to add the numors selected. Not all Numors have the same initial Angle!");
       return;
     }
   sum = first;
@@ -193,9 +193,9 @@ void Numor_To_Diffpattern(const Powder_Numor_Type& numor, Diffraction_Pattern_Ty
   pat = Diffraction_Pattern_Type{};
   const int32_t np = numor.Num_Pixels;
   pat.npts = np;
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Allocate_Diffraction_Pattern(pat, np);
-  if (np < 1 || Patterns_Error_Flag) return;
+  if (np < 1 || Patterns_Error()) return;
   const float s0 = numor.Scans[0], ds = numor.Scans[1];
   const std::vector<float> none;
   const std::vector<float>& counts = numor.Counts.empty() ? none : numor.Counts[0];
@@ -234,8 +234,8 @@ void Numor_To_Diffpattern(const Powder_Numor_Type& numor, Diffraction_Pattern_Ty
     // A normalisation to a monitor or a time the numor lacks would divide by zero.
     const float base = *vnorm >= 0.0f ? numor.Monitor : numor.Time;
     if (base == 0.0f) {
-      Set_Err_Instrm_Data(" Numor " + Six_Digits(numor.Numor) + " has a zero " +
-                          (*vnorm >= 0.0f ? "monitor" : "counting time") + ": the pattern is not normalised");
+      Set_Instrument_Error(" Numor " + Six_Digits(numor.Numor) + " has a zero " +
+                           (*vnorm >= 0.0f ? "monitor" : "counting time") + ": the pattern is not normalised");
     } else {
       const float f = std::fabs(*vnorm) / base;
       pat.norm_monitor = *vnorm >= 0.0f ? *vnorm : numor.Monitor * f;
@@ -253,7 +253,7 @@ void ADDING_NUMORS_K8_DIFFPATTERN(const std::vector<Powder_Numor_Type>& numors, 
                                   std::optional<float> vnorm, std::optional<int32_t> detector,
                                   const Detector_Calibration_Type* calibration) {
   pat = Diffraction_Pattern_Type{};
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   std::vector<std::size_t> list = Active_List(numors, n, active);
   if (!Check_List(n, list)) return;
   const Powder_Numor_Type& first = numors[list[0]];
@@ -266,7 +266,9 @@ void ADDING_NUMORS_K8_DIFFPATTERN(const std::vector<Powder_Numor_Type>& numors, 
     const Powder_Numor_Type& m = numors[k];
     const bool shaped = m.Counts.size() == K8_Banks && m.Step_Params.size() >= 1 && m.Step_Params[0].size() >= 3 &&
                         std::all_of(m.Counts.begin(), m.Counts.end(), [](const auto& c) { return c.size() == K8_Cells; });
-    if (!shaped) Set_Err_Instrm_Data(" Numor " + Six_Digits(m.Numor) + " does not hold 9 banks of 64 cells: it is left out of the sum");
+    if (!shaped)
+      Set_Instrument_Error(" Numor " + Six_Digits(m.Numor) +
+                           " does not hold 9 banks of 64 cells: it is left out of the sum");
     else if (m.Monitor == 0.0f) Refuse_Numor(m, "monitor");
     else used.push_back(k);
   }
@@ -352,7 +354,7 @@ void ADDING_NUMORS_K3P_DIFFPATTERN(const std::vector<Powder_Numor_Type>& numors,
                                    const std::vector<bool>& active, Diffraction_Pattern_Type& pat,
                                    std::optional<float> vnorm, const Detector_Calibration_Type* calibration) {
   pat = Diffraction_Pattern_Type{};
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   const std::vector<std::size_t> list = Active_List(numors, n, active);
   if (!Check_List(n, list)) return;
   const Powder_Numor_Type& first = numors[list[0]];
@@ -427,7 +429,7 @@ void ADDING_NUMORS_K3P_DIFFPATTERN(const std::vector<Powder_Numor_Type>& numors,
   pat.count_time = total_time;
   const float step = std::fabs(frame_value(first, 0, 2) - frame_value(first, 1, 2));
   if (first.Num_Frames < 2 || step == 0.0f) {
-    Set_Err_Instrm_Data(" Numor " + Six_Digits(first.Numor) + " has no step between its first two frames");
+    Set_Instrument_Error(" Numor " + Six_Digits(first.Numor) + " has no step between its first two frames");
     return;
   }
   if (!Allocate_Grid(pat, xmin, xmax, step)) {
@@ -461,14 +463,14 @@ void Adding_Numors_Diffpattern(const std::vector<Powder_Numor_Type>& numors, int
                                const Detector_Calibration_Type* calibration, bool use_cal_positions,
                                bool use_cal_order) {
   pat = Diffraction_Pattern_Type{};
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   const std::vector<std::size_t> list = Active_List(numors, n, active);
   if (!Check_List(n, list)) return;
   const Powder_Numor_Type& first = numors[list.front()];
   const Powder_Numor_Type& last = numors[list.back()];
   const std::string key = Trim_Text(Upper_Case(Adjust_Left(first.Instrm)).substr(0, 4));
   if (key.empty()) {
-    Set_Err_Instrm_Data(" The Instrument name for the first active numor was empty!");
+    Set_Instrument_Error(" The Instrument name for the first active numor was empty!");
     return;
   }
   if (key == "K3R" || key == "K74") {

@@ -33,8 +33,8 @@ Family_Traits Traits(Family f) {
 std::string Frame_Text(int32_t frame) { return Trim_Text(Adjust_Left(Fortran_Write("(i5)", frame))); }
 
 void Frame_Values_Error(int32_t frame, int32_t numor) {
-  Set_Err_Instrm_Data("Problem reading Time, Monitor, Counts, Angles parameters in the Frame: " + Frame_Text(frame) +
-                      ", Numor:" + Six_Digits(numor));
+  Set_Instrument_Error("Problem reading Time, Monitor, Counts, Angles parameters in the Frame: " + Frame_Text(frame) +
+                       ", Numor:" + Six_Digits(numor));
 }
 
 // Stores F values 1..m of the block read last in a frame column: time and
@@ -48,9 +48,9 @@ void Store_Frame_Values(std::vector<float>& column, int32_t m) {
 // when they are not one per pixel.
 bool Store_Frame_Counts(SXTAL_Numor_Type& numor, int32_t i) {
   // A file cut inside the counts, or a block header that does not read: refused at its line.
-  if (Err_Instrm_Data) return false;
+  if (Instrument_Error()) return false;
   if (NBlock_Int_Values != numor.Num_Pixels || Int_Count() != numor.Num_Pixels) {
-    Set_Err_Instrm_Data("Problem reading Counts in the Frame: " + Frame_Text(i));
+    Set_Instrument_Error("Problem reading Counts in the Frame: " + Frame_Text(i));
     return false;
   }
   auto& counts = numor.Counts[static_cast<std::size_t>(i - 1)];
@@ -75,7 +75,7 @@ void Read_Family(const std::string& file_name, SXTAL_Numor_Type& numor, Family f
   Read_I(lines, 1);
   if (Int_Count() >= 1) {
     if (t.point_detector_test && I(2) != 2) {
-      Set_Err_Instrm_Data(std::string("This numor was made using Point detector in the ") + t.code + " Instrument");
+      Set_Instrument_Error(std::string("This numor was made using Point detector in the ") + t.code + " Instrument");
       return;
     }
     Take_Scan_Integers(numor);
@@ -86,7 +86,7 @@ void Read_Family(const std::string& file_name, SXTAL_Numor_Type& numor, Family f
   const int32_t pixels = std::max(numor.Num_Pixels, 0), frames = std::max(numor.Num_Frames, 0);
   const int32_t rows = std::max(numor.Num_Angles + 3, 0);
   if (int64_t{pixels} * frames > Max_Numor_Cells || int64_t{rows} * frames > Max_Numor_Cells) {
-    Set_Err_Instrm_Data(" The sizes of numor " + Six_Digits(numor.Numor) + " (pixels, frames, angles) are not valid");
+    Set_Instrument_Error(" The sizes of numor " + Six_Digits(numor.Numor) + " (pixels, frames, angles) are not valid");
     return;
   }
   numor.Counts.assign(static_cast<std::size_t>(frames), std::vector<float>(static_cast<std::size_t>(pixels), 0.0f));
@@ -127,11 +127,11 @@ void Read_Numor_K27(const std::string& file_name, SXTAL_Numor_Type& numor) {
 
 void Read_SXTAL_Numor(const std::string& file_name, std::string_view instrument, SXTAL_Numor_Type& numor,
                       bool header_only, const std::vector<int32_t>* frames) {
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   if (Len_Trim(file_name) == 0 || Len_Trim(instrument) == 0) return;
   const std::string key = Trim_Text(Upper_Case(Adjust_Left(instrument)));
   if (Is_Compressed_Name(file_name)) {
-    Set_Err_Instrm_Data(" Numor file is compressed. Please uncompress the numor before to use this routine");
+    Set_Instrument_Error(" Numor file is compressed. Please uncompress the numor before to use this routine");
     return;
   }
   if (header_only) Header_Only_Mode = true;
@@ -146,7 +146,7 @@ void Read_SXTAL_Numor(const std::string& file_name, std::string_view instrument,
     std::printf(" => Reading ASCII files\n");
     Read_Numor_K28(path, numor, frames);
   } else {
-    Set_Err_Instrm_Data(" Not Implemented for the SXTAL Instrument name: " + Trim_Text(instrument));
+    Set_Instrument_Error(" Not Implemented for the SXTAL Instrument name: " + Trim_Text(instrument));
   }
   if (header_only) Header_Only_Mode = false;
   Remove_Extracted_Numor(path);

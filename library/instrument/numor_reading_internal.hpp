@@ -30,22 +30,22 @@ inline bool Load_Numor_Text(const std::string& file_name, std::string_view instr
   Count_File_Lines(file_name, n);
   if (n >= 1) {
     Read_File_Lines(file_name, n, lines);
-    if (Text_Error) {
-      Init_Text_Error();
+    if (Text_Error()) {
+      Clear_Text_Error();
       n = 0;
     }
   }
   if (n < 1) {
-    Set_Err_Instrm_Data(" Problems trying to read the Numor for " + std::string(instrument) + " Instrument in file " +
-                        Trim_Text(file_name));
+    Set_Instrument_Error(" Problems trying to read the Numor for " + std::string(instrument) + " Instrument in file " +
+                         Trim_Text(file_name));
     return false;
   }
   lines.resize(static_cast<std::size_t>(n));
   // No line of a numor holds a NUL byte: one would cut the value or the text it stands in.
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (const std::string problem = Text_Line_Problem(lines[i], 0, false); !problem.empty()) {
-      Set_Err_Instrm_Data(" Line " + std::to_string(i + 1) + " of the numor file " + Trim_Text(file_name) +
-                          " cannot be read: " + problem);
+      Set_Instrument_Error(" Line " + std::to_string(i + 1) + " of the numor file " + Trim_Text(file_name) +
+                           " cannot be read: " + problem);
       return false;
     }
   Count_Numor_Blocks(lines, n);
@@ -65,12 +65,10 @@ inline std::array<int32_t, 2> Block(int32_t kind, int32_t i) {
 // reading through the blocks read after it, so that the reader's caller sees it.
 template <class Read>
 void Keeping_First_Failure(const Read& read) {
-  const bool bad_value = Err_Instrm_Data && std::string_view(Err_Instrm_Data_Mess).starts_with(Bad_Block_Value_Text);
-  const std::string message = Err_Instrm_Data_Mess;
+  const bool bad_value = Instrument_Error() && Instrument_Error_Text().starts_with(Bad_Block_Value_Text);
+  const std::string message = Instrument_Error_Text();
   read();
-  if (!bad_value) return;
-  Err_Instrm_Data = true;
-  Err_Instrm_Data_Mess = message;
+  if (bad_value) Set_Instrument_Error(message);
 }
 
 inline int32_t Read_R(const std::vector<std::string>& lines) {
@@ -127,15 +125,15 @@ template <class Numor>
 bool Start_Reader(const std::string& file_name, std::string_view code, Numor& numor, std::vector<std::string>& lines,
                   std::string_view refusal, bool upper) {
   numor = Numor{};
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   if (!Load_Numor_Text(file_name, code, lines)) return false;
   std::string text;
   Read_A(lines, 1, text);
   // A block whose header does not read is refused at its line, not as a numor of another kind.
-  if (Err_Instrm_Data) return false;
+  if (Instrument_Error()) return false;
   const std::string head = upper ? Upper_Case(text.substr(0, 4)) : text.substr(0, 4);
   if (head.find(code) != std::string::npos) return true;
-  Set_Err_Instrm_Data(refusal);
+  Set_Instrument_Error(refusal);
   return false;
 }
 

@@ -11,7 +11,7 @@
 //
 // Module state (the vector, the restraint lists and the error state) is each
 // thread's own (thread_local): a program drives the module from one thread.
-// A routine that clears the error state says so; a caller tests Refinement_Error
+// A routine that clears the error state says so; a caller tests Refinement_Codes_Error()
 // right after the routine it called.
 #pragma once
 #include <array>
@@ -25,6 +25,7 @@
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
+#include "library/math/error_state.hpp"
 #include "library/molecules/molecules.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
@@ -33,12 +34,14 @@ namespace orvl {
 // ----------------------------------------------------------------------------
 // Error state
 // ----------------------------------------------------------------------------
-inline constexpr std::size_t Refinement_Error_Message_Length = 150;
-inline thread_local bool Refinement_Error = false;
-inline thread_local std::string Refinement_Error_Message(Refinement_Error_Message_Length, ' ');
-
-/// Refinement_Error false and Refinement_Error_Message 150 blanks.
-void Clear_Refinement_Codes_Error();
+// The text is blank-padded to its 150 characters.
+inline constexpr std::size_t Refinement_Codes_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Refinement_Codes_Error_Record{Refinement_Codes_Error_Text_Length,
+                                                                    Error_Text_Rule::Pad};
+inline bool Refinement_Codes_Error() { return Refinement_Codes_Error_Record.Flag; }
+inline const std::string& Refinement_Codes_Error_Text() { return Refinement_Codes_Error_Record.Text; }
+inline void Set_Refinement_Codes_Error(std::string_view message) { Refinement_Codes_Error_Record.Set(message); }
+inline void Clear_Refinement_Codes_Error() { Refinement_Codes_Error_Record.Clear(); }
 
 // ----------------------------------------------------------------------------
 // The refinable-parameter vector

@@ -14,7 +14,6 @@ namespace orvl {
 using keywords_detail::Code_Name_Index;
 using keywords_detail::Fill_Entry;
 using keywords_detail::Room_For;
-using keywords_detail::Set_Refinement_Error;
 
 namespace keywords_detail {
 
@@ -57,8 +56,8 @@ std::string Word_Label(std::string_view word) {
 /// Refuses (error set) when `needed` more entries do not fit in the vector.
 bool Room_For(int32_t needed, const std::string& name) {
   if (Refinable_Count + needed <= Refinable_Capacity) return true;
-  Set_Refinement_Error("No room left in the refinable vector (capacity " + std::to_string(Refinable_Capacity) +
-                       ") for the parameter " + name);
+  Set_Refinement_Codes_Error("No room left in the refinable vector (capacity " + std::to_string(Refinable_Capacity) +
+                             ") for the parameter " + name);
   return false;
 }
 
@@ -191,7 +190,7 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
   Clear_Refinement_Codes_Error();
   const std::size_t count = std::min(static_cast<std::size_t>(std::max(atoms.Atom_Count, 0)), atoms.Atoms.size());
   if (atom < 1 || static_cast<std::size_t>(atom) > count) {
-    Set_Refinement_Error("Number of atom no defined");
+    Set_Refinement_Codes_Error("Number of atom no defined");
     return;
   }
   const std::size_t s = Slot(atom);
@@ -202,7 +201,7 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
       std::vector<int32_t>{6, 7, 8, 9, 10, 11}, std::vector<int32_t>{1, 2, 3, 5, 4, 6, 7, 8, 9, 10, 11}};
   if (fix) {
     if (option > 5) {
-      Set_Refinement_Error("Incompatible information for this type of variable ");
+      Set_Refinement_Codes_Error("Incompatible information for this type of variable ");
       return;
     }
     if (option >= 1) {
@@ -210,11 +209,11 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
       return;
     }
     if (code_name == 0) {
-      Set_Refinement_Error("Option not defined");
+      Set_Refinement_Codes_Error("Option not defined");
       return;
     }
     if (code_name > Atom_Code_Name_Count) {
-      Set_Refinement_Error("Option not defined for this type of variable ");
+      Set_Refinement_Codes_Error("Option not defined for this type of variable ");
       return;
     }
     if (code_name == Bns_Code_Name) {
@@ -231,11 +230,11 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
     else keywords_detail::Vary_Atom_One_Beta(a, atom, Slot(p - 5), bounds, condition, group);
   };
   if (option > 5 || (option == 0 && code_name > Atom_Code_Name_Count)) {
-    Set_Refinement_Error("Option Not defined by this type of variables");
+    Set_Refinement_Codes_Error("Option Not defined by this type of variables");
     return;
   }
   if (option == 0 && code_name == 0) {
-    Set_Refinement_Error("Option not defined");
+    Set_Refinement_Codes_Error("Option not defined");
     return;
   }
   if (option == 4 || (option == 0 && code_name == Bns_Code_Name)) {
@@ -245,7 +244,7 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
   if (option == 5) {
     for (int32_t p : {1, 2, 3, 5, 4}) {
       vary(p);
-      if (Refinement_Error) return;
+      if (Refinement_Codes_Error()) return;
     }
     keywords_detail::Vary_Atom_Betas(a, atom, bounds, condition, group);
     return;
@@ -253,7 +252,7 @@ void Set_Codes_Option_Atoms(int32_t option, std::string_view mode, int32_t atom,
   if (option >= 1) {
     for (int32_t p : option_parameters[Slot(option)]) {
       vary(p);
-      if (Refinement_Error) return;
+      if (Refinement_Codes_Error()) return;
     }
     return;
   }
@@ -264,14 +263,14 @@ void Get_Codes_Line_Atoms(int32_t option, std::string_view mode, std::string_vie
                           const Space_Group_Type& group) {
   Clear_Refinement_Codes_Error();
   const std::vector<Option_Target_Type> targets = Read_Option_Group(text);
-  if (Refinement_Error) return;
+  if (Refinement_Codes_Error()) return;
   const int32_t count =
       static_cast<int32_t>(std::min(static_cast<std::size_t>(std::max(atoms.Atom_Count, 0)), atoms.Atoms.size()));
   keywords_detail::Apply_Option_Targets(
       targets, text, count, [&](const std::string& name) { return Atom_Of_Word(name, atoms); },
       [&](int32_t atom, int32_t code_name, const Option_Target_Type& t) {
         Set_Codes_Option_Atoms(option, mode, atom, code_name, t.Bounds, t.Condition, atoms, group);
-        return !Refinement_Error;
+        return !Refinement_Codes_Error();
       });
 }
 
@@ -284,21 +283,21 @@ void Read_Equal_Relation_Atoms(std::string_view text, Atom_Site_List_Type& atoms
   const std::string father_word = word(1);
   const int32_t father = Atom_Of_Word(father_word, atoms);
   if (father == 0) {
-    Set_Refinement_Error(" Atom label not found for " + trimmed);
+    Set_Refinement_Codes_Error(" Atom label not found for " + trimmed);
     return;
   }
   const int32_t father_name = Code_Name_Index(father_word);
   if (father_name == 0) {
-    Set_Refinement_Error("Code-name not found for parameter name: " + father_word);
+    Set_Refinement_Codes_Error("Code-name not found for parameter name: " + father_word);
     return;
   }
   if (father_name > Atom_Code_Name_Count) {
-    Set_Refinement_Error("Incompatible Code-name for parameter name: " + father_word);
+    Set_Refinement_Codes_Error("Incompatible Code-name for parameter name: " + father_word);
     return;
   }
   const Quantity_Ref father_ref = Parameter_Of(atoms.Atoms[Slot(father)], father_name);
   if (father_name == Bns_Code_Name || *father_ref.code == 0) {
-    Set_Refinement_Error("No refinable parameter was selected for " + father_word);
+    Set_Refinement_Codes_Error("No refinable parameter was selected for " + father_word);
     return;
   }
   auto father_of = [&](int32_t parameter) { return Parameter_Of(atoms.Atoms[Slot(father)], parameter); };
@@ -312,7 +311,7 @@ void Read_Equal_Relation_Atoms(std::string_view text, Atom_Site_List_Type& atoms
       [&] { return *father_of(father_name).multiplier; },
       [&](int32_t atom, int32_t code_name, float factor, const std::string& w) {
         if (code_name > Atom_Code_Name_Count) {
-          Set_Refinement_Error("Incompatible Code-name for parameter name: " + w);
+          Set_Refinement_Codes_Error("Incompatible Code-name for parameter name: " + w);
           return false;
         }
         if (code_name == Bns_Code_Name) {
@@ -333,12 +332,12 @@ void Read_Refinement_Codes_Atoms(const File_Lines_Type& lines, int32_t first, in
     if (!l.Mode.empty()) {
       const auto groups = keywords_detail::Option_Groups(l.Rest, Split_Option_Groups, Option_Group_Words.data(),
                                                          Option_Group_Words.size());
-      if (Refinement_Error) return;
+      if (Refinement_Codes_Error()) return;
       for (auto [option, text] : groups) {
         if (option > 5) return;  // options of molecules (cent, orie, ther): the rest is not for an atom list
         if (option > 0) Cut_First_Word(text);
         Get_Codes_Line_Atoms(option, l.Mode, text, atoms, group);
-        if (Refinement_Error) return;
+        if (Refinement_Codes_Error()) return;
       }
     } else if (l.Key == "equa") {
       Read_Equal_Relation_Atoms(l.Rest, atoms);

@@ -14,7 +14,6 @@ namespace orvl {
 
 using keywords_detail::Code_Name_Index;
 using keywords_detail::Molecule_Atoms_In_Use;
-using keywords_detail::Set_Refinement_Error;
 
 namespace {
 
@@ -66,7 +65,7 @@ std::string Molecule_Number_Text(int32_t m) {
 /// naming the word.
 bool Molecule_Held(const Molecular_Crystal_Type& c, int32_t m, const std::string& word) {
   if (m <= static_cast<int32_t>(Molecules_In_Use(c))) return true;
-  Set_Refinement_Error("No molecule " + std::to_string(m) + " in the crystal for " + word);
+  Set_Refinement_Codes_Error("No molecule " + std::to_string(m) + " in the crystal for " + word);
   return false;
 }
 
@@ -165,7 +164,7 @@ void Set_Codes_Option_Molecular_Crystal(int32_t key, std::string_view mode, int3
   Clear_Refinement_Codes_Error();
   const Atom_Place place = Place_Of(crystal, atom);
   if (place.index == 0) {
-    Set_Refinement_Error("Number of atom no defined");
+    Set_Refinement_Codes_Error("Number of atom no defined");
     return;
   }
   const bool fix = mode == "fix";
@@ -178,7 +177,7 @@ void Set_Codes_Option_Molecular_Crystal(int32_t key, std::string_view mode, int3
   switch (key) {
     case 0:
       if (code_name == 0 || (!free && code_name >= 6 && code_name <= 12)) {
-        Set_Refinement_Error("Option Not defined");
+        Set_Refinement_Codes_Error("Option Not defined");
         return;
       }
       if (code_name <= 11) atom_part = {code_name};
@@ -193,7 +192,7 @@ void Set_Codes_Option_Molecular_Crystal(int32_t key, std::string_view mode, int3
     case 3: atom_part = {4}; break;
     case 4:
       if (!free) {
-        Set_Refinement_Error("Option Not defined");
+        Set_Refinement_Codes_Error("Option Not defined");
         return;
       }
       bani = true;
@@ -208,14 +207,14 @@ void Set_Codes_Option_Molecular_Crystal(int32_t key, std::string_view mode, int3
     default: return;  // key 8 and any other: no effect
   }
   if (key != 5 && !body_part.empty() && selector == Free_Atoms_Selector) {
-    Set_Refinement_Error("Option Not defined");
+    Set_Refinement_Codes_Error("Option Not defined");
     return;
   }
   // The atom's own quantities.
   for (int32_t p : atom_part) {
     if (fix) Fix(crystal, Atom_Quantity(crystal, place, p));
     else Vary_Atom(crystal, atom, place, p, bounds, condition);
-    if (Refinement_Error) return;
+    if (Refinement_Codes_Error()) return;
   }
   if (bani) {
     if (fix) {
@@ -223,11 +222,11 @@ void Set_Codes_Option_Molecular_Crystal(int32_t key, std::string_view mode, int3
     } else {
       keywords_detail::Vary_Atom_Betas(crystal.Free_Atoms[Slot(place.index)], atom, bounds, condition, crystal.SpG);
     }
-    if (Refinement_Error) return;
+    if (Refinement_Codes_Error()) return;
   }
   if (body_part.empty()) return;
   if (selector == Free_Atoms_Selector) {
-    Set_Refinement_Error("Option Not defined");
+    Set_Refinement_Codes_Error("Option Not defined");
     return;
   }
   // With all molecules selected every molecule's centre comes before any orientation.
@@ -243,7 +242,7 @@ void Set_Codes_Option_Molecular_Crystal(int32_t key, std::string_view mode, int3
     for (int32_t m : molecules)
       for (int32_t p : block) {
         body(m, p);
-        if (Refinement_Error) return;
+        if (Refinement_Codes_Error()) return;
       }
 }
 
@@ -251,7 +250,7 @@ void Get_Codes_Line_Molecular_Crystal(int32_t key, std::string_view mode, std::s
                                       Molecular_Crystal_Type& crystal, int32_t selector) {
   Clear_Refinement_Codes_Error();
   const std::vector<Option_Target_Type> targets = Read_Option_Group(text);
-  if (Refinement_Error) return;
+  if (Refinement_Codes_Error()) return;
   // The atoms the selector addresses, by crystal atom number; a named word is looked up
   // among them and stands for its place in this list.
   std::vector<int32_t> numbers;
@@ -283,7 +282,7 @@ void Get_Codes_Line_Molecular_Crystal(int32_t key, std::string_view mode, std::s
         Set_Codes_Option_Molecular_Crystal(key, mode, numbers[Slot(k)], code_name, t.Bounds, t.Condition, crystal,
                                            selector);
         // A group that names no object goes on through all its atoms whatever fails.
-        return !Refinement_Error;
+        return !Refinement_Codes_Error();
       });
 }
 
@@ -335,7 +334,7 @@ bool Equal_Molecule(const Molecular_Crystal_Type& c, const std::string& word, in
     return ch >= '0' && ch <= '9';
   });
   if (!integer) {
-    Set_Refinement_Error("No molecule number after MOL in " + word);
+    Set_Refinement_Codes_Error("No molecule number after MOL in " + word);
     return false;
   }
   molecule = std::stoi(digits);
@@ -347,20 +346,21 @@ bool Equal_Molecule(const Molecular_Crystal_Type& c, const std::string& word, in
 bool Read_Equal_Name(const Molecular_Crystal_Type& c, const std::string& word, bool father, Equal_Name& out) {
   out.code_name = Code_Name_Index(word);
   if (out.code_name == 0) {
-    Set_Refinement_Error((father ? "Code-name not found for parameter name: " : "Code-name not found for ") + word);
+    Set_Refinement_Codes_Error((father ? "Code-name not found for parameter name: " : "Code-name not found for ") +
+                               word);
     return false;
   }
   out.number = Equal_Atom(c, word);
   out.place = Place_Of(c, out.number);
   if (out.code_name < 13 && out.number == 0) {
-    Set_Refinement_Error("Incompatible option for parameter name: " + word);
+    Set_Refinement_Codes_Error("Incompatible option for parameter name: " + word);
     return false;
   }
   // The molecule number matters only to the body names: an atom label may hold "MOL".
   if (out.code_name >= 13 && !Equal_Molecule(c, word, out.molecule)) return false;
   if ((out.code_name >= 6 && out.code_name <= 12 && out.place.molecule != 0) ||
       (out.code_name >= 13 && out.molecule == -1)) {
-    Set_Refinement_Error("Option no valid");
+    Set_Refinement_Codes_Error("Option no valid");
     return false;
   }
   return true;
@@ -383,7 +383,7 @@ void Read_Equal_Relation_Molecular_Crystal(std::string_view text, Molecular_Crys
     return Molecule_Quantity(crystal.Mol[Slot(m)], 0, father.code_name);
   };
   if (father_quantity().code == nullptr || *father_quantity().code == 0) {
-    Set_Refinement_Error("No refinable parameter was selected for " + words[0]);
+    Set_Refinement_Codes_Error("No refinable parameter was selected for " + words[0]);
     return;
   }
   const float father_multiplier = *father_quantity().multiplier;
@@ -396,7 +396,7 @@ void Read_Equal_Relation_Molecular_Crystal(std::string_view text, Molecular_Crys
   for (int32_t k = 2; k <= n;) {
     const std::string& w = words[Slot(k)];
     if (w.find('_') == std::string::npos) {
-      Set_Refinement_Error("No Oranvel code-name was found for " + w);
+      Set_Refinement_Codes_Error("No Oranvel code-name was found for " + w);
       return;
     }
     Equal_Name related;
@@ -406,7 +406,7 @@ void Read_Equal_Relation_Molecular_Crystal(std::string_view text, Molecular_Crys
     if (related.code_name == 12) {
       // The six terms follow the same terms of the father's atom, a free atom.
       if (father.code_name >= 13 || father.place.molecule != 0) {
-        Set_Refinement_Error("Option no valid");
+        Set_Refinement_Codes_Error("Option no valid");
         return;
       }
       for (int32_t p = 6; p <= 11; ++p)
@@ -443,7 +443,7 @@ bool Selector_Of(const std::string& word, const Molecular_Crystal_Type& crystal,
   int32_t iv = 0;
   GETNUM(rest, values, ints, iv);
   if (iv != 1 || values[0] != static_cast<float>(ints[0]) || ints[0] < 0) {
-    Set_Refinement_Error("No molecule number after MOL in " + word);
+    Set_Refinement_Codes_Error("No molecule number after MOL in " + word);
     return false;
   }
   if (!Molecule_Held(crystal, ints[0], word)) return false;
@@ -466,11 +466,11 @@ void Read_Refinement_Codes_Molecular_Crystal(const File_Lines_Type& lines, int32
       if (!Selector_Of(Trim_Text(word), crystal, selector)) return;
       const auto groups = keywords_detail::Option_Groups(l.Rest, Split_Option_Groups, Option_Group_Words.data(),
                                                          Option_Group_Words.size());
-      if (Refinement_Error) return;
+      if (Refinement_Codes_Error()) return;
       for (auto [key, text] : groups) {
         if (key > 0) Cut_First_Word(text);
         Get_Codes_Line_Molecular_Crystal(key, l.Mode, text, crystal, selector);
-        if (Refinement_Error) return;
+        if (Refinement_Codes_Error()) return;
       }
     } else if (l.Key == "equa") {
       Read_Equal_Relation_Molecular_Crystal(l.Rest, crystal);

@@ -16,9 +16,6 @@
 
 namespace orvl::keywords_detail {
 
-/// Sets the error state with `message`, cut or padded to 150 characters.
-void Set_Refinement_Error(std::string_view message);
-
 /// Cuts `text` into groups at the given positions (from 1; 0 for a name not found): the
 /// text before the first position is a group of its own. More than five groups are
 /// refused: count 0 and the error set.
@@ -111,17 +108,17 @@ void For_Each_Related_Word(const std::vector<std::string>& words, Object_Of&& ob
   for (int32_t k = 2; k <= n;) {
     const std::string& w = words[static_cast<std::size_t>(k - 1)];
     if (w.find('_') == std::string::npos) {
-      Set_Refinement_Error("No Oranvel code-name was found for " + w);
+      Set_Refinement_Codes_Error("No Oranvel code-name was found for " + w);
       return;
     }
     const int32_t object = object_of(w);
     if (object == 0) {
-      Set_Refinement_Error(" Atom label not found for " + w);
+      Set_Refinement_Codes_Error(" Atom label not found for " + w);
       return;
     }
     const int32_t code_name = code_name_of(w);
     if (code_name == 0) {
-      Set_Refinement_Error("Code-name not found for " + w);
+      Set_Refinement_Codes_Error("Code-name not found for " + w);
       return;
     }
     int32_t next = 0;
@@ -152,13 +149,13 @@ void Apply_Option_Targets(const std::vector<Option_Target_Type>& targets, std::s
     if (t.Name.find('_') != std::string::npos) {
       code_name = code_name_of(t.Name);
       if (code_name == 0) {
-        Set_Refinement_Error("Code-name not found for " + t.Name);
+        Set_Refinement_Codes_Error("Code-name not found for " + t.Name);
         return;
       }
     }
     const int32_t object = atom_of(t.Name);
     if (object == 0) {
-      Set_Refinement_Error(" Atom label not found for " + Strip_Text(text));
+      Set_Refinement_Codes_Error(" Atom label not found for " + Strip_Text(text));
       return;
     }
     if (!apply(object, code_name, t)) return;

@@ -9,7 +9,6 @@
 
 namespace orvl {
 
-using keywords_detail::Set_Refinement_Error;
 
 namespace {
 
@@ -50,8 +49,8 @@ Magnetic_Ref Parameter_Of(Magnetic_Atom_Site_Type& a, int32_t set, int32_t code_
 /// naming the atom) when its Propagation_Index lies outside 1..12.
 int32_t Set_Of(const Magnetic_Atom_Site_Type& a) {
   if (a.Propagation_Index >= 1 && a.Propagation_Index <= Max_Magnetic_Coef_Sets) return a.Propagation_Index;
-  Set_Refinement_Error("Propagation index " + std::to_string(a.Propagation_Index) + " of magnetic atom " +
-                       Trim_Text(a.Label) + " is outside 1.." + std::to_string(Max_Magnetic_Coef_Sets));
+  Set_Refinement_Codes_Error("Propagation index " + std::to_string(a.Propagation_Index) + " of magnetic atom " +
+                             Trim_Text(a.Label) + " is outside 1.." + std::to_string(Max_Magnetic_Coef_Sets));
   return 0;
 }
 
@@ -73,8 +72,8 @@ int32_t Magnetic_Code_Name_Index(std::string_view word) {
 int32_t Domains_In_Use(const Magnetic_Domain_Type& d, bool& ok) {
   ok = d.N_Domains <= Max_Mag_Domains;
   if (!ok) {
-    Set_Refinement_Error("Number of magnetic domains " + std::to_string(d.N_Domains) + " exceeds " +
-                         std::to_string(Max_Mag_Domains));
+    Set_Refinement_Codes_Error("Number of magnetic domains " + std::to_string(d.N_Domains) + " exceeds " +
+                               std::to_string(Max_Mag_Domains));
     return 0;
   }
   return std::max(d.N_Domains, 0);
@@ -199,7 +198,7 @@ void Set_Codes_Option_Magnetic(int32_t option, std::string_view mode, int32_t at
                                Magnetic_Atom_Site_List_Type& atoms, Magnetic_Domain_Type* domains) {
   Clear_Refinement_Codes_Error();
   if (atom < 1 || static_cast<std::size_t>(atom) > Magnetic_Atoms_In_Use(atoms)) {
-    Set_Refinement_Error("Number of atom no defined");
+    Set_Refinement_Codes_Error("Number of atom no defined");
     return;
   }
   Magnetic_Atom_Site_Type& a = atoms.Atoms[Slot(atom)];
@@ -208,16 +207,16 @@ void Set_Codes_Option_Magnetic(int32_t option, std::string_view mode, int32_t at
   if (mode == "fix") {
     std::vector<int32_t> selected;
     if (option > 3) {
-      Set_Refinement_Error("Incompatible information for this type of variable ");
+      Set_Refinement_Codes_Error("Incompatible information for this type of variable ");
       return;
     }
     if (option >= 1) {
       selected = Option_Parameters(option);
     } else if (code_name == 0) {
-      Set_Refinement_Error("Option not defined");
+      Set_Refinement_Codes_Error("Option not defined");
       return;
     } else if (code_name == Last_Varied_Code_Name + 1) {
-      Set_Refinement_Error("Option not defined for this type of variable ");
+      Set_Refinement_Codes_Error("Option not defined for this type of variable ");
       return;
     } else if (code_name <= Last_Varied_Code_Name) {
       selected = {code_name};
@@ -231,11 +230,11 @@ void Set_Codes_Option_Magnetic(int32_t option, std::string_view mode, int32_t at
   if (mode != "var") return;
   std::vector<int32_t> selected;
   if (option > 3 || (option == 0 && code_name > Last_Varied_Code_Name)) {
-    Set_Refinement_Error("Option Not defined by this type of variables");
+    Set_Refinement_Codes_Error("Option Not defined by this type of variables");
     return;
   }
   if (option == 0 && code_name == 0) {
-    Set_Refinement_Error("Option not defined");
+    Set_Refinement_Codes_Error("Option not defined");
     return;
   }
   selected = option >= 1 ? Option_Parameters(option) : std::vector<int32_t>{code_name};
@@ -255,13 +254,13 @@ void Get_Codes_Line_Magnetic(int32_t option, std::string_view mode, std::string_
                              Magnetic_Atom_Site_List_Type& atoms, Magnetic_Domain_Type* domains) {
   Clear_Refinement_Codes_Error();
   const std::vector<Option_Target_Type> targets = Read_Option_Group(text);
-  if (Refinement_Error) return;
+  if (Refinement_Codes_Error()) return;
   keywords_detail::Apply_Option_Targets(
       targets, text, static_cast<int32_t>(Magnetic_Atoms_In_Use(atoms)), Magnetic_Code_Name_Index,
       [&](const std::string& name) { return Atom_Of_Word(name, atoms); },
       [&](int32_t atom, int32_t code_name, const Option_Target_Type& t) {
         Set_Codes_Option_Magnetic(option, mode, atom, code_name, t.Bounds, t.Condition, atoms, domains);
-        return !Refinement_Error;
+        return !Refinement_Codes_Error();
       });
 }
 
@@ -274,23 +273,23 @@ void Read_Equal_Relation_Magnetic(std::string_view text, Magnetic_Atom_Site_List
   const std::string father_word = word(1);
   const int32_t father = Atom_Of_Word(father_word, atoms);
   if (father == 0) {
-    Set_Refinement_Error(" Atom label not found for " + Strip_Text(text));
+    Set_Refinement_Codes_Error(" Atom label not found for " + Strip_Text(text));
     return;
   }
   const int32_t father_name = Magnetic_Code_Name_Index(father_word);
   if (father_name == 0) {
-    Set_Refinement_Error("Code-name not found for parameter name: " + father_word);
+    Set_Refinement_Codes_Error("Code-name not found for parameter name: " + father_word);
     return;
   }
   const int32_t father_set = Set_Of(atoms.Atoms[Slot(father)]);
   if (father_set == 0) return;
   if (father_name > Last_Varied_Code_Name) {
-    Set_Refinement_Error("Incompatible Code-name for parameter name: " + father_word);
+    Set_Refinement_Codes_Error("Incompatible Code-name for parameter name: " + father_word);
     return;
   }
   auto father_ref = [&] { return Parameter_Of(atoms.Atoms[Slot(father)], father_set, father_name); };
   if (*father_ref().code == 0) {
-    Set_Refinement_Error("No refinable parameter was selected for " + father_word);
+    Set_Refinement_Codes_Error("No refinable parameter was selected for " + father_word);
     return;
   }
   keywords_detail::For_Each_Related_Word(
@@ -322,17 +321,17 @@ void Set_Codes_Option_Magnetic_Domains(int32_t option, std::string_view mode, in
   const int32_t count = Domains_In_Use(domains, ok);
   if (!ok) return;
   if (domain < 1 || domain > count) {
-    Set_Refinement_Error("Number of domains no defined");
+    Set_Refinement_Codes_Error("Number of domains no defined");
     return;
   }
   if (population < 1 || population > Populations_Per_Domain(domains)) {
-    Set_Refinement_Error("Number of population no defined");
+    Set_Refinement_Codes_Error("Number of population no defined");
     return;
   }
   if (mode != "fix" && mode != "var") return;
   if (option == 1) return;
   if (option != Magd_Option) {
-    Set_Refinement_Error("Option not defined");
+    Set_Refinement_Codes_Error("Option not defined");
     return;
   }
   int32_t& code = domains.Population_Codes[Slot(domain)][Slot(population)];
@@ -364,7 +363,7 @@ void Get_Codes_Line_Magnetic_Domains(int32_t option, std::string_view mode, std:
     return;
   }
   const std::vector<std::string> words = keywords_detail::Group_Words(text);
-  if (Refinement_Error) return;
+  if (Refinement_Codes_Error()) return;
   // A population varied through a group gets the bounds 0 and 1, step 0.01, condition 1;
   // numbers written on the group play no part.
   for (int32_t d = 1; d <= count; ++d)
@@ -393,12 +392,12 @@ void Read_Equal_Relation_Magnetic_Domains(std::string_view text, Magnetic_Domain
   for (int32_t k = 2; k <= n;) {
     const std::string& w = words[Slot(k)];
     if (w.find('d') == std::string::npos) {
-      Set_Refinement_Error("No Oranvel code-name was found for " + w);
+      Set_Refinement_Codes_Error("No Oranvel code-name was found for " + w);
       return;
     }
     const auto [d, p] = Population_Of_Word(w, domains, count);
     if (d == 0) {
-      Set_Refinement_Error("Population label not found for " + w);
+      Set_Refinement_Codes_Error("Population label not found for " + w);
       return;
     }
     int32_t next = 0;
@@ -423,7 +422,7 @@ void Read_Refinement_Codes_Magnetic(const File_Lines_Type& lines, int32_t first,
   for (keywords_detail::Refinement_Line_Type& l : keywords_detail::Refinement_Lines(lines, first, last)) {
     if (!l.Mode.empty()) {
       const auto groups = keywords_detail::Option_Groups(l.Rest, Split_Option_Groups_Magnetic, words.data(), words.size());
-      if (Refinement_Error) return;
+      if (Refinement_Codes_Error()) return;
       for (auto [option, text] : groups) {
         last_option = option;
         if (option == Magd_Option) {
@@ -432,7 +431,7 @@ void Read_Refinement_Codes_Magnetic(const File_Lines_Type& lines, int32_t first,
           if (option > 0) Cut_First_Word(text);
           Get_Codes_Line_Magnetic(option, l.Mode, text, atoms, &domains);
         }
-        if (Refinement_Error) return;
+        if (Refinement_Codes_Error()) return;
       }
     } else if (l.Key == "equa") {
       if (last_option == Magd_Option) Read_Equal_Relation_Magnetic_Domains(l.Rest, domains, &atoms);

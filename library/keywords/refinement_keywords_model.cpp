@@ -26,7 +26,7 @@ class Vector_To_Model {
 
   /// Stops the walk with `message`.
   void Fail(std::string_view message) {
-    keywords_detail::Set_Refinement_Error(message);
+    Set_Refinement_Codes_Error(message);
     failed_ = true;
   }
 

@@ -15,7 +15,6 @@ using keywords_detail::Code_Name_Index;
 using keywords_detail::Fill_Entry;
 using keywords_detail::Molecule_Atoms_In_Use;
 using keywords_detail::Room_For;
-using keywords_detail::Set_Refinement_Error;
 
 namespace {
 
@@ -55,15 +54,15 @@ std::optional<Real_Vector_3> Fractional_Position(const Molecule_Type& m, int32_t
   if (kind != "C" && kind != "S" && kind != "Z") return m.Atom_Coords[Slot(atom)];
   const std::string name = Trim_Text(m.Atom_Name[Slot(atom)]);
   if (cell == nullptr) {
-    Set_Refinement_Error("The cell is needed for the fractional coordinates of atom " + name);
+    Set_Refinement_Codes_Error("The cell is needed for the fractional coordinates of atom " + name);
     return std::nullopt;
   }
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Atom_Site_List_Type atoms;
   Molecule_to_Atom_List(m, atoms, "F", cell);
-  if (Molecules_Error || static_cast<std::size_t>(atom) > atoms.Atoms.size()) {
-    Set_Refinement_Error("No fractional coordinates for atom " + name + ": " + Trim_Text(Molecules_Error_Text));
-    Init_Err_Molecules();
+  if (Molecules_Error() || static_cast<std::size_t>(atom) > atoms.Atoms.size()) {
+    Set_Refinement_Codes_Error("No fractional coordinates for atom " + name + ": " + Trim_Text(Molecules_Error_Text()));
+    Clear_Molecules_Error();
     return std::nullopt;
   }
   return atoms.Atoms[Slot(atom)].Pos;
@@ -151,7 +150,7 @@ void Set_Codes_Option_Molecule(int32_t option, std::string_view mode, int32_t at
                                const Space_Group_Type& group, const Cell_Type* cell) {
   Clear_Refinement_Codes_Error();
   if (atom < 1 || static_cast<std::size_t>(atom) > Molecule_Atoms_In_Use(molecule)) {
-    Set_Refinement_Error("Number of atom no defined");
+    Set_Refinement_Codes_Error("Number of atom no defined");
     return;
   }
   std::vector<int32_t> selected;
@@ -159,7 +158,7 @@ void Set_Codes_Option_Molecule(int32_t option, std::string_view mode, int32_t at
   switch (option) {
     case 0:
       if (code_name == 0 || (code_name >= 6 && code_name <= 12)) {
-        Set_Refinement_Error("Option not defined");
+        Set_Refinement_Codes_Error("Option not defined");
         return;
       }
       if (code_name <= 18) selected = {code_name};
@@ -180,7 +179,7 @@ void Set_Codes_Option_Molecule(int32_t option, std::string_view mode, int32_t at
       naming = Naming::Option;
       break;
     case 8: break;
-    default: Set_Refinement_Error("Option not defined"); return;
+    default: Set_Refinement_Codes_Error("Option not defined"); return;
   }
   if (mode == "fix") {
     for (int32_t p : selected) {
@@ -193,7 +192,7 @@ void Set_Codes_Option_Molecule(int32_t option, std::string_view mode, int32_t at
         keywords_detail::Vary_Molecule_Coordinate(molecule, atom, Slot(p), Entry_Name(molecule, atom, p, Naming::Alone),
                                                   atom, bounds, condition, group, cell);
       else Vary_Scalar(molecule, atom, p, naming, bounds, condition);
-      if (Refinement_Error) return;
+      if (Refinement_Codes_Error()) return;
     }
   }
 }
@@ -202,13 +201,13 @@ void Get_Codes_Line_Molecule(int32_t option, std::string_view mode, std::string_
                              const Space_Group_Type& group, const Cell_Type* cell) {
   Clear_Refinement_Codes_Error();
   const std::vector<Option_Target_Type> targets = Read_Option_Group(text);
-  if (Refinement_Error) return;
+  if (Refinement_Codes_Error()) return;
   const int32_t count = static_cast<int32_t>(Molecule_Atoms_In_Use(molecule));
   keywords_detail::Apply_Option_Targets(
       targets, text, count, [&](const std::string& name) { return Atom_Of_Word(name, molecule); },
       [&](int32_t atom, int32_t code_name, const Option_Target_Type& t) {
         Set_Codes_Option_Molecule(option, mode, atom, code_name, t.Bounds, t.Condition, molecule, group, cell);
-        return !Refinement_Error;
+        return !Refinement_Codes_Error();
       });
 }
 
@@ -222,42 +221,42 @@ void Read_Equal_Relation_Molecule(std::string_view text, Molecule_Type& molecule
   const int32_t father_atom = Atom_Of_Word(father_word, molecule);
   const int32_t father_name = Code_Name_Index(father_word);
   if (father_name == 0) {
-    Set_Refinement_Error("Code-name not found for parameter name: " + father_word);
+    Set_Refinement_Codes_Error("Code-name not found for parameter name: " + father_word);
     return;
   }
   if (father_name <= 5 && father_atom == 0) {
-    Set_Refinement_Error("Incompatible relation: " + father_word);
+    Set_Refinement_Codes_Error("Incompatible relation: " + father_word);
     return;
   }
   if (father_name >= 6 && father_name <= 12) {
-    Set_Refinement_Error("Incompatible Code-name for parameter name: " + father_word);
+    Set_Refinement_Codes_Error("Incompatible Code-name for parameter name: " + father_word);
     return;
   }
   auto father = [&] { return Quantity_Of(molecule, father_atom, father_name); };
   if (father().code == nullptr || *father().code == 0) {
-    Set_Refinement_Error("No refinable parameter was selected for " + father_word);
+    Set_Refinement_Codes_Error("No refinable parameter was selected for " + father_word);
     return;
   }
   for (int32_t k = 2; k <= n;) {
     const std::string w = word(k);
     if (w.find('_') == std::string::npos) {
-      Set_Refinement_Error("No Oranvel code-name was found for " + w);
+      Set_Refinement_Codes_Error("No Oranvel code-name was found for " + w);
       return;
     }
     const int32_t atom = Atom_Of_Word(w, molecule);
     const int32_t code_name = Code_Name_Index(w);
     if (code_name == 0) {
-      Set_Refinement_Error("Code-name not found for " + w);
+      Set_Refinement_Codes_Error("Code-name not found for " + w);
       return;
     }
     int32_t next = 0;
     const float factor = keywords_detail::Equal_Factor(words, k, *father().multiplier, next);
     if (code_name <= 5 && atom == 0) {
-      Set_Refinement_Error("Incompatible relation: " + w);
+      Set_Refinement_Codes_Error("Incompatible relation: " + w);
       return;
     }
     if (code_name >= 6 && code_name <= 12) {
-      Set_Refinement_Error("Incompatible Code-name for " + w);
+      Set_Refinement_Codes_Error("Incompatible Code-name for " + w);
       return;
     }
     const Quantity_Ref child = Quantity_Of(molecule, atom, code_name);
@@ -276,12 +275,12 @@ void Read_Refinement_Codes_Molecule(const File_Lines_Type& lines, int32_t first,
     if (!l.Mode.empty()) {
       const auto groups = keywords_detail::Option_Groups(l.Rest, Split_Option_Groups, Option_Group_Words.data(),
                                                          Option_Group_Words.size());
-      if (Refinement_Error) return;
+      if (Refinement_Codes_Error()) return;
       for (auto [option, text] : groups) {
         if (option == 4) return;  // displacement tensors: not for a molecule, the reading ends
         if (option > 0) Cut_First_Word(text);
         Get_Codes_Line_Molecule(option, l.Mode, text, molecule, group, cell);
-        if (Refinement_Error) return;
+        if (Refinement_Codes_Error()) return;
       }
     } else if (l.Key == "equa") {
       Read_Equal_Relation_Molecule(l.Rest, molecule);

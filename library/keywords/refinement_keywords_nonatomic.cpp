@@ -10,7 +10,6 @@
 
 namespace orvl {
 
-using keywords_detail::Set_Refinement_Error;
 
 namespace {
 
@@ -73,7 +72,8 @@ void Vary_Cell(NonAtomic_Parameter_List_Type& list, std::string_view crystal_sys
   while (j < count && !Selected(Cell_Key, Lower_Case(Trim_Text(list.Params[j].Name)), false, digits)) ++j;
   if (j == count) return;
   if (j + 6 > count) {
-    Set_Refinement_Error("The six cell parameters are not all in the list after " + Trim_Text(list.Params[j].Name));
+    Set_Refinement_Codes_Error("The six cell parameters are not all in the list after " +
+                               Trim_Text(list.Params[j].Name));
     return;
   }
   const int32_t a = static_cast<int32_t>(j + 1), b = a + 1, c = a + 2, alpha = a + 3, beta = a + 4, gamma = a + 5;
@@ -118,8 +118,8 @@ void Vary_Cell(NonAtomic_Parameter_List_Type& list, std::string_view crystal_sys
     return;
   }
   if (Refinable_Count + static_cast<int32_t>(entries.size()) > Refinable_Capacity) {
-    Set_Refinement_Error("No room left in the refinable vector (capacity " + std::to_string(Refinable_Capacity) +
-                         ") for the cell parameters of " + Trim_Text(list.Params[j].Name));
+    Set_Refinement_Codes_Error("No room left in the refinable vector (capacity " + std::to_string(Refinable_Capacity) +
+                               ") for the cell parameters of " + Trim_Text(list.Params[j].Name));
     return;
   }
   if (rhombohedral) {
@@ -188,13 +188,13 @@ void Set_Codes_Option_NonAtomic(int32_t key, std::string_view mode, std::string_
                                 std::optional<int32_t> number) {
   Clear_Refinement_Codes_Error();
   if (Len_Trim(name) == 0) {
-    Set_Refinement_Error("No name for a parameter to be refined");
+    Set_Refinement_Codes_Error("No name for a parameter to be refined");
     return;
   }
   const std::string m = Trim_Text(mode);
   if (m != "gfix" && m != "gvar") return;
   if (key >= 9) {
-    Set_Refinement_Error("Incompatible information for this Non-atomic parameter " + Trim_Text(name));
+    Set_Refinement_Codes_Error("Incompatible information for this Non-atomic parameter " + Trim_Text(name));
     return;
   }
   if (key < 0) return;
@@ -233,9 +233,9 @@ void Get_Codes_Line_NonAtomic(int32_t key, std::string_view mode, std::string_vi
     return;
   }
   const std::vector<Option_Target_Type> targets = Read_Option_Group(text);
-  if (Refinement_Error) {
-    if (Starts(Refinement_Error_Message, "Only numbers in ")) {
-      Set_Refinement_Error("Maximum of 4 numbers in " + Trim_Text(name));
+  if (Refinement_Codes_Error()) {
+    if (Starts(Refinement_Codes_Error_Text(), "Only numbers in ")) {
+      Set_Refinement_Codes_Error("Maximum of 4 numbers in " + Trim_Text(name));
     }
     return;
   }
@@ -255,12 +255,12 @@ void Get_Codes_Line_NonAtomic(int32_t key, std::string_view mode, std::string_vi
       }
     }
     if (found == Params_In_Use(list)) {
-      Set_Refinement_Error(" NonAtomic label not found for " + Trim_Text(text));
+      Set_Refinement_Codes_Error(" NonAtomic label not found for " + Trim_Text(text));
       return;
     }
     Set_Codes_Option_NonAtomic(key, mode, list.Params[found].Name, t.Bounds, t.Condition, list, crystal_system,
                                number);
-    if (Refinement_Error) return;
+    if (Refinement_Codes_Error()) return;
   }
 }
 
@@ -278,7 +278,7 @@ void Read_Refinement_Codes_NonAtomic(const File_Lines_Type& lines, int32_t first
     int32_t count = 0;
     std::vector<std::string> groups;
     Split_NonAtomic_Groups(line, count, groups);
-    if (Refinement_Error) return;
+    if (Refinement_Codes_Error()) return;
     for (int32_t g = 1; g <= count; ++g) {
       std::string text = Pad_Text(groups[Slot(g)], Refinement_Line_Length);
       const std::string name = Lower_Case(text.substr(0, NonAtomic_Name_Length));
@@ -288,7 +288,7 @@ void Read_Refinement_Codes_NonAtomic(const File_Lines_Type& lines, int32_t first
       if (k != 0) Cut_First_Word(text);
       Get_Codes_Line_NonAtomic(k, mode, text, name, list,
                                mode == "gvar" ? crystal_system : std::optional<std::string_view>{}, number);
-      if (Refinement_Error) return;
+      if (Refinement_Codes_Error()) return;
     }
   }
 }

@@ -13,7 +13,6 @@
 
 namespace orvl {
 
-using keywords_detail::Set_Refinement_Error;
 
 // ----------------------------------------------------------------------------
 // Counting pass
@@ -134,8 +133,8 @@ bool Read_Restraint_Text(std::string_view text, const Restraint_Command_Type& co
   int32_t count = 0;
   Split_Words(text, words, count, Restraint_Word_Length);
   if (count > static_cast<int32_t>(command.Word_Limit)) {
-    Set_Refinement_Error("More than " + std::to_string(command.Word_Limit) + " words in " + keyword +
-                         " line: " + trimmed);
+    Set_Refinement_Codes_Error("More than " + std::to_string(command.Word_Limit) + " words in " + keyword +
+                               " line: " + trimmed);
     return false;
   }
   const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
@@ -144,7 +143,7 @@ bool Read_Restraint_Text(std::string_view text, const Restraint_Command_Type& co
   int32_t iv = 0;
   if (n >= 1) GETNUM(words[0], values, ints, iv);
   if (iv != 1) {
-    Set_Refinement_Error("Error in " + keyword + " line: " + trimmed);
+    Set_Refinement_Codes_Error("Error in " + keyword + " line: " + trimmed);
     return false;
   }
   target = values[0];
@@ -158,7 +157,7 @@ bool Read_Restraint_Text(std::string_view text, const Restraint_Command_Type& co
     }
   }
   if (n < first_name) {
-    Set_Refinement_Error("Illegal " + keyword + " command  " + trimmed);
+    Set_Refinement_Codes_Error("Illegal " + keyword + " command  " + trimmed);
     return false;
   }
   const std::size_t g = command.Group_Size;
@@ -172,7 +171,7 @@ bool Read_Restraint_Text(std::string_view text, const Restraint_Command_Type& co
       names[j] = w <= n ? Trim_Text(words[Slot(static_cast<int32_t>(w))]) : std::string();
     }
     if (names[0].find('_') != std::string::npos) {
-      Set_Refinement_Error(std::string(command.First_Atom_Message) + trimmed);
+      Set_Refinement_Codes_Error(std::string(command.First_Atom_Message) + trimmed);
       return false;
     }
     for (std::size_t j = 1; j < g; ++j) {
@@ -192,16 +191,16 @@ bool Read_Restraint_Text(std::string_view text, const Restraint_Command_Type& co
     }
     for (std::size_t j = 0; j < g; ++j) {
       if (r.Atoms[j] == 0) {
-        Set_Refinement_Error("  Some atom names in" + std::string(command.Missing_Separator) + trimmed +
-                             " not found in the asymmetric unit");
+        Set_Refinement_Codes_Error("  Some atom names in" + std::string(command.Missing_Separator) + trimmed +
+                                   " not found in the asymmetric unit");
         return false;
       }
     }
     pending.push_back(r);
   }
   if (in_use + pending.size() > capacity) {
-    Set_Refinement_Error("No room left in the " + keyword + " restraint list (capacity " + std::to_string(capacity) +
-                         ") for the line: " + trimmed);
+    Set_Refinement_Codes_Error("No room left in the " + keyword + " restraint list (capacity " +
+                               std::to_string(capacity) + ") for the line: " + trimmed);
     return false;
   }
   return true;

@@ -14,11 +14,6 @@ namespace orvl {
 
 namespace keywords_detail {
 
-void Set_Refinement_Error(std::string_view message) {
-  Refinement_Error = true;
-  Refinement_Error_Message = Pad_Text(message, Refinement_Error_Message_Length);
-}
-
 void Groups_From_Positions(std::string_view text, std::vector<int32_t> positions, int32_t& count,
                            std::vector<std::string>& groups) {
   const std::string line(text);
@@ -39,8 +34,8 @@ void Groups_From_Positions(std::string_view text, std::vector<int32_t> positions
   count = 0;
   groups.assign(Option_Group_Capacity, std::string());
   if (found.size() > static_cast<std::size_t>(Option_Group_Capacity)) {
-    Set_Refinement_Error("More than " + std::to_string(Option_Group_Capacity) +
-                         " option groups in the refinement line: " + Trim_Text(text));
+    Set_Refinement_Codes_Error("More than " + std::to_string(Option_Group_Capacity) +
+                               " option groups in the refinement line: " + Trim_Text(text));
     return;
   }
   for (std::size_t j = 0; j < found.size(); ++j) groups[j] = found[j];
@@ -86,7 +81,7 @@ std::vector<Option_Group_Type> Option_Groups(std::string_view rest,
   std::vector<std::string> groups;
   split(rest, count, groups);
   std::vector<Option_Group_Type> out;
-  if (Refinement_Error) return out;
+  if (Refinement_Codes_Error()) return out;
   for (int32_t g = 1; g <= count; ++g) {
     std::string text = Pad_Text(groups[Slot(g)], Refinement_Line_Length);
     out.push_back({Group_Option(text, words, size), std::move(text)});
@@ -100,8 +95,8 @@ std::vector<std::string> Group_Words(std::string_view text) {
   int32_t n = 0;
   Split_Words(text, words, n, Option_Group_Word_Length);
   if (n > Option_Group_Word_Capacity) {
-    Set_Refinement_Error("More than " + std::to_string(Option_Group_Word_Capacity) +
-                         " words in the option group: " + Trim_Text(text));
+    Set_Refinement_Codes_Error("More than " + std::to_string(Option_Group_Word_Capacity) +
+                               " words in the option group: " + Trim_Text(text));
     return {};
   }
   words.resize(static_cast<std::size_t>(std::max(n, 0)));
@@ -122,18 +117,18 @@ std::vector<std::string> Equal_Words(std::string_view text, char marker) {
   Split_Words(text, words, n, Option_Group_Word_Length);
   const std::string trimmed = Strip_Text(text);
   if (n > Option_Group_Word_Capacity) {
-    Set_Refinement_Error("More than " + std::to_string(Option_Group_Word_Capacity) + " words in the EQUAL line: " +
-                         trimmed);
+    Set_Refinement_Codes_Error("More than " + std::to_string(Option_Group_Word_Capacity) +
+                               " words in the EQUAL line: " + trimmed);
     return {};
   }
   if (n < 2) {
-    Set_Refinement_Error("EQUAL keyword needs two labels: " + trimmed);
+    Set_Refinement_Codes_Error("EQUAL keyword needs two labels: " + trimmed);
     return {};
   }
   words.resize(static_cast<std::size_t>(n));
   for (std::string& w : words) w = Trim_Text(w);
   if (words[0].find(marker) == std::string::npos) {
-    Set_Refinement_Error("The name " + words[0] + " does not fit any known code-name of Oranvel ");
+    Set_Refinement_Codes_Error("The name " + words[0] + " does not fit any known code-name of Oranvel ");
     return {};
   }
   return words;
@@ -151,13 +146,6 @@ float Equal_Factor(const std::vector<std::string>& words, int32_t k, float fallb
 }
 
 }  // namespace keywords_detail
-
-using keywords_detail::Set_Refinement_Error;
-
-void Clear_Refinement_Codes_Error() {
-  Refinement_Error = false;
-  Refinement_Error_Message.assign(Refinement_Error_Message_Length, ' ');
-}
 
 // ----------------------------------------------------------------------------
 // The vector
@@ -196,8 +184,8 @@ void Delete_Refinable_Parameter(int32_t n) {
 int32_t Add_Refinable_Parameter(float value, std::string_view name, const std::array<float, 3>& bounds,
                                 int32_t condition, int32_t owner) {
   if (Refinable_Count >= Refinable_Capacity) {
-    Set_Refinement_Error("No room left in the refinable vector (capacity " + std::to_string(Refinable_Capacity) +
-                         ") for the parameter " + Trim_Text(name));
+    Set_Refinement_Codes_Error("No room left in the refinable vector (capacity " + std::to_string(Refinable_Capacity) +
+                               ") for the parameter " + Trim_Text(name));
     return 0;
   }
   ++Refinable_Count;
@@ -351,7 +339,7 @@ std::vector<Option_Target_Type> Read_Option_Group(std::string_view group) {
     return targets;
   }
   const std::vector<std::string> words = keywords_detail::Group_Words(group);
-  if (Refinement_Error) return targets;
+  if (Refinement_Codes_Error()) return targets;
   const int32_t n = static_cast<int32_t>(words.size());
   std::vector<bool> numeric(static_cast<std::size_t>(n));
   bool all_numbers = true;
@@ -365,7 +353,7 @@ std::vector<Option_Target_Type> Read_Option_Group(std::string_view group) {
     int32_t iv = 0;
     GETNUM(group, values, ints, iv);
     if (iv < 1 || iv > 4) {
-      Set_Refinement_Error("Only numbers in " + Strip_Text(group));
+      Set_Refinement_Codes_Error("Only numbers in " + Strip_Text(group));
       return targets;
     }
     Option_Target_Type t;

@@ -12,13 +12,6 @@
 
 namespace orvl {
 
-thread_local const Error_State MagSym_Error_State{Err_MagSym, Err_MagSym_Mess, Err_MagSym_Mess_Length,
-                                         Error_Text_Rule::Cut};
-
-void Init_Err_MagSym() { MagSym_Error_State.Clear(); }
-
-void Set_Err_MagSym(std::string_view message) { MagSym_Error_State.Set(message); }
-
 void Init_Magnetic_Space_Group(Magnetic_Space_Group_Type& group) {
   group.Shubnikov_Number = 0;
   group.BNS_Number.clear();

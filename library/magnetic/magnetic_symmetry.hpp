@@ -11,8 +11,8 @@
 //   at MSym_Ops[Slot(k)] and its texts at the same positions of the text lists.
 //   In a MagSymm_k_Type the magnetic operator j of operator k is MSym_Ops[Slot(k)][Slot(j)].
 // - Texts are ordinary strings, cut to the length of their field where they are
-//   stored (Err_MagSym_Mess at 150 characters, operator texts at 40).
-// - Failing routines set Err_MagSym and Err_MagSym_Mess and return normally.
+//   stored (Magnetic_Symmetry_Error_Text() at 150 characters, operator texts at 40).
+// - Failing routines set Magnetic_Symmetry_Error() and Magnetic_Symmetry_Error_Text() and return normally.
 // - Module state (the error state) is each thread's own (thread_local).
 #pragma once
 #include <array>
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "library/atoms/atom_records.hpp"
+#include "library/math/error_state.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
@@ -34,14 +35,14 @@ namespace orvl {
 // ---------------------------------------------------------------------------
 // Error state
 // ---------------------------------------------------------------------------
-inline constexpr std::size_t Err_MagSym_Mess_Length = 150;
-inline thread_local bool Err_MagSym = false;
-/// At most 150 characters; blank when there is no error.
-inline thread_local std::string Err_MagSym_Mess(Err_MagSym_Mess_Length, ' ');
-/// Err_MagSym false and Err_MagSym_Mess blank.
-void Init_Err_MagSym();
-/// Err_MagSym true and Err_MagSym_Mess the message cut to 150 characters.
-void Set_Err_MagSym(std::string_view message);
+// The text holds at most 150 characters; blank when there is no error.
+inline constexpr std::size_t Magnetic_Symmetry_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Magnetic_Symmetry_Error_Record{Magnetic_Symmetry_Error_Text_Length,
+                                                                     Error_Text_Rule::Cut};
+inline bool Magnetic_Symmetry_Error() { return Magnetic_Symmetry_Error_Record.Flag; }
+inline const std::string& Magnetic_Symmetry_Error_Text() { return Magnetic_Symmetry_Error_Record.Text; }
+inline void Set_Magnetic_Symmetry_Error(std::string_view message) { Magnetic_Symmetry_Error_Record.Set(message); }
+inline void Clear_Magnetic_Symmetry_Error() { Magnetic_Symmetry_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Limits of the records

@@ -93,7 +93,7 @@ void Complete_Magnetic_Group_From_Operators(Magnetic_Space_Group_Type& g) {
     std::size_t j = 1;
     while (j < N && !is_identity(j)) ++j;
     if (j >= N) {
-      Set_Err_MagSym("The identity operator is not provided in the mCIF file");
+      Set_Magnetic_Symmetry_Error("The identity operator is not provided in the mCIF file");
       return;
     }
     Exchange(g, 0, j, {{Identity_3, {0, 0, 0}}, {Identity_3, 1.0f}, "x,y,z", "mx,my,mz"});
@@ -106,7 +106,7 @@ void Complete_Magnetic_Group_From_Operators(Magnetic_Space_Group_Type& g) {
     }
   }
 
-  Err_MagSym = false;
+  Magnetic_Symmetry_Error_Record.Flag = false;
   std::vector<bool> marked(N, false);
   std::vector<Real_Vector_3> centrings, antis;
   for (std::size_t j = 1; j < N; ++j) {
@@ -194,7 +194,7 @@ void Complete_Magnetic_Group_From_Operators(Magnetic_Space_Group_Type& g) {
   g.N_Reduced_Ops = m0;
   const int32_t expected = (nA + 1 + nL) * f * m0;
   if (expected != n) {
-    Set_Err_MagSym(Fortran_Write("(2(a,i4))", " Warning! Multip=", n, " Calculated Multip: ", expected));
+    Set_Magnetic_Symmetry_Error(Fortran_Write("(2(a,i4))", " Warning! Multip=", n, " Calculated Multip: ", expected));
     return;
   }
 
@@ -234,8 +234,9 @@ void Complete_Magnetic_Group_From_Operators(Magnetic_Space_Group_Type& g) {
       ops.push_back(o);
     }
   if (static_cast<int32_t>(ops.size()) != n) {
-    Set_Err_MagSym(Fortran_Write("(2(a,i3))", " => Problem! the multiplicity ", n,
-                                 " has not been recovered, value of ng=", static_cast<int32_t>(ops.size())));
+    Set_Magnetic_Symmetry_Error(
+        Fortran_Write("(2(a,i3))", " => Problem! the multiplicity ", n,
+                      " has not been recovered, value of ng=", static_cast<int32_t>(ops.size())));
     return;
   }
   for (std::size_t i = 0; i < N; ++i) {

@@ -29,7 +29,7 @@ bool Parent_Known(const Magnetic_Space_Group_Type& g) {
   std::array<std::array<float, 3>, 3> matrix{};
   std::array<float, 3> origin{};
   Get_Transformation_From_Text(g.Trn_From_Parent, matrix, origin);
-  return !Text_Error;
+  return !Text_Error();
 }
 
 /// "mx,-my,mz" as "u,-v,w, 0.0".
@@ -52,14 +52,14 @@ void Set_MagSymm_k_From_Magnetic_Group(const Magnetic_Space_Group_Type& group, s
   const std::string m = Lower_Case(Cut(mode, 2));
   if (m == "mc") {
     if (!group.Mag_Cell) {
-      Set_Err_MagSym(" The magnetic cell in the Magnetic_Space_Group_Type is not provided! Use mode CC!");
+      Set_Magnetic_Symmetry_Error(" The magnetic cell in the Magnetic_Space_Group_Type is not provided! Use mode CC!");
       return;
     }
     structure.Model_Name = "Using the magnetic cell";
     structure.Lattice_Symbol = "P";
   } else if (m == "cc") {
     if (!parent) {
-      Set_Err_MagSym(
+      Set_Magnetic_Symmetry_Error(
           " This option is available only if the parent group and the transformation has ben provided! Use mode MC!");
       return;
     }

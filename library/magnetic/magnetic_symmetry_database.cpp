@@ -32,15 +32,15 @@ bool Load_Database() {
   Database_Kept = false;
   Alloc_Magnetic_Database();
   Read_Magnetic_Database();
-  if (Err_Magnetic_Data) {
-    Set_Err_MagSym(Err_Magnetic_Data_Mess);
+  if (Magnetic_Data_Error()) {
+    Set_Magnetic_Symmetry_Error(Magnetic_Data_Error_Text());
     return false;
   }
   return true;
 }
 
 void Release_Database(bool keep) {
-  if (keep && Magnetic_Data_Allocated && !Err_Magnetic_Data) {
+  if (keep && Magnetic_Data_Allocated && !Magnetic_Data_Error()) {
     Database_Kept = true;
     return;
   }
@@ -53,7 +53,8 @@ int32_t Group_Number(std::string_view identifier) {
   int32_t n = 0;
   if (List_Read(identifier, n) == Iostat_OK) {
     if (n < 1 || n > Magnetic_Group_Count) {
-      Set_Err_MagSym(" => The number of the Shubnikov group: " + Fortran_Write("(i4)", n) + " is illegal!");
+      Set_Magnetic_Symmetry_Error(" => The number of the Shubnikov group: " + Fortran_Write("(i4)", n) +
+                                  " is illegal!");
       return 0;
     }
     return n;
@@ -62,7 +63,7 @@ int32_t Group_Number(std::string_view identifier) {
   for (int32_t g = 1; g <= Magnetic_Group_Count; ++g) {
     if (id == Trim_Text(BNS_Symbol[Slot(g)]) || id == Trim_Text(OG_Symbol[Slot(g)])) return g;
   }
-  Set_Err_MagSym(" => The BNS symbol: " + id + " is illegal! ");
+  Set_Magnetic_Symmetry_Error(" => The BNS symbol: " + id + " is illegal! ");
   return 0;
 }
 
@@ -253,7 +254,7 @@ void Set_Magnetic_Group_From_Database(std::string_view identifier, std::string_v
                                       std::optional<bool> mcif_notation, bool keep_database,
                                       std::optional<bool> inverse_given) {
   group = Magnetic_Space_Group_Type{};
-  Init_Err_MagSym();
+  Clear_Magnetic_Symmetry_Error();
   Build_From_Database(identifier, setting, group, parent_info, mcif_notation.value_or(false), inverse_given);
   Release_Database(keep_database);
 }

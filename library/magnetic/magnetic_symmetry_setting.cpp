@@ -204,9 +204,9 @@ void Copy_Identification(const Magnetic_Space_Group_Type& ref, Magnetic_Space_Gr
 void Build_In_Setting(std::string_view setting, const Magnetic_Space_Group_Type& ref, Magnetic_Space_Group_Type& g,
                       std::optional<bool> inverse_given) {
   g = Magnetic_Space_Group_Type{};
-  Init_Err_MagSym();
+  Clear_Magnetic_Symmetry_Error();
   if (Len_Trim(setting) == 0) {
-    Set_Err_MagSym(" => The string containing the setting change is empty!");
+    Set_Magnetic_Symmetry_Error(" => The string containing the setting change is empty!");
     return;
   }
   Real_Matrix_3x3 M{};
@@ -214,14 +214,14 @@ void Build_In_Setting(std::string_view setting, const Magnetic_Space_Group_Type&
   Get_Transformation_From_Text(setting, M, p);
   const float det = Determ_3x3R(M);
   if (det < 0.0f) {
-    Set_Err_MagSym(" => The transformation matrix should have a positive determinant!");
+    Set_Magnetic_Symmetry_Error(" => The transformation matrix should have a positive determinant!");
     return;
   }
   Real_Matrix_3x3 P = Transposed(M), Q{}, Minv{};
   int32_t status = 0;
   Invert_Matrix_3x3(P, Q, status);
   if (status != 0) {
-    Set_Err_MagSym(" => Wrong setting! Inversion Matrix Failed in Set_Magnetic_Space_Group!");
+    Set_Magnetic_Symmetry_Error(" => Wrong setting! Inversion Matrix Failed in Set_Magnetic_Space_Group!");
     return;
   }
   int32_t ignored = 0;
@@ -250,7 +250,8 @@ void Build_In_Setting(std::string_view setting, const Magnetic_Space_Group_Type&
     D = 1.0f / det;
   }
   if (Nint(D) > Max_New_Centrings) {
-    Set_Err_MagSym(" => The setting change makes a cell more than 192 times larger than the reference cell!");
+    Set_Magnetic_Symmetry_Error(
+        " => The setting change makes a cell more than 192 times larger than the reference cell!");
     return;
   }
 
@@ -272,7 +273,7 @@ void Build_In_Setting(std::string_view setting, const Magnetic_Space_Group_Type&
 
   std::vector<Candidate> ops;
   if (g.Multiplicity < 1 || !Transformed_Operators(ref, P, Q, p, centrings, g.Multiplicity, ops)) {
-    Set_Err_MagSym(Multiplicity_Message);
+    Set_Magnetic_Symmetry_Error(Multiplicity_Message);
     return;
   }
   Store_Operators(ops, ref.Mcif_Notation, g);

@@ -61,7 +61,7 @@ std::string Up_To_Marker(const std::string& line, std::size_t from) {
 void Database_Mode(const Block_Lines& line, int32_t first, Magnetic_Space_Group_Type& group) {
   const std::string l1 = line(first);
   if (!Contains(l1, "Magnetic Space")) {
-    Set_Err_MagSym(No_Symbol_Message);
+    Set_Magnetic_Symmetry_Error(No_Symbol_Message);
     return;
   }
   const std::string identifier = Cut(l1.substr(0, l1.find(' ')), 40);
@@ -70,7 +70,7 @@ void Database_Mode(const Block_Lines& line, int32_t first, Magnetic_Space_Group_
   const std::string key2 = "Transform to standard:";
   const std::size_t k2 = l2.find(key2);
   if (k2 == std::string::npos) {
-    Set_Err_MagSym(" The transformation to standard is needed even if it is: a,b,c;0,0,0 ");
+    Set_Magnetic_Symmetry_Error(" The transformation to standard is needed even if it is: a,b,c;0,0,0 ");
     return;
   }
   std::string setting;
@@ -132,14 +132,14 @@ bool Read_Header(const Block_Lines& line, int32_t first, int32_t last, Magnetic_
     if (Contains(l, "N_Clat")) {
       const std::string counts = line(k + 1);
       if (k + 1 > last || List_Read(counts, n.N_Sym, n.Cen, n.N_Clat, n.N_Ant) != Iostat_OK) {
-        Set_Err_MagSym(" Error reading the numbers of operators and translations in line: " + counts);
+        Set_Magnetic_Symmetry_Error(" Error reading the numbers of operators and translations in line: " + counts);
         return false;
       }
       next = k + 2;
       return true;
     }
   }
-  Set_Err_MagSym(" The number of symmetry operators is not provided in the PCR file! ");
+  Set_Magnetic_Symmetry_Error(" The number of symmetry operators is not provided in the PCR file! ");
   return false;
 }
 
@@ -148,7 +148,7 @@ bool Read_Translations(const Block_Lines& line, int32_t& k, int32_t last, std::s
                        std::vector<Real_Vector_3>& out, std::size_t from, std::string_view missing) {
   while (k <= last && !Contains(line(k), key)) ++k;
   if (k > last) {
-    Set_Err_MagSym(missing);
+    Set_Magnetic_Symmetry_Error(missing);
     return false;
   }
   for (int32_t i = 0; i < count; ++i) {
@@ -156,7 +156,7 @@ bool Read_Translations(const Block_Lines& line, int32_t& k, int32_t last, std::s
     const std::string l = line(k);
     Real_Vector_3& v = out[from + static_cast<std::size_t>(i)];
     if (k > last || List_Read(l, v[0], v[1], v[2]) != Iostat_OK) {
-      Set_Err_MagSym(" Error reading the translation vector in line: " + l);
+      Set_Magnetic_Symmetry_Error(" Error reading the translation vector in line: " + l);
       return false;
     }
   }
@@ -188,7 +188,7 @@ bool Moment_From_Text(std::string text, Moment_Notation notation, Int_Matrix_3x3
   }
   int32_t number = 0;
   Read_MSym_Op_Text(Trim_Text(text) + ",0.0", M, number);
-  return !Symmetry_Error;
+  return !Symmetry_Error();
 }
 
 /// Step 10: inversion images, centring and anti-centring copies.
@@ -233,7 +233,7 @@ void Pcr_Mode(const Block_Lines& line, int32_t first, int32_t last, Magnetic_Spa
   const std::string l1 = line(first);
   const std::size_t ms = l1.find("Magnetic Space");
   if (ms == std::string::npos) {
-    Set_Err_MagSym(No_Symbol_Message);
+    Set_Magnetic_Symmetry_Error(No_Symbol_Message);
     return;
   }
   const std::size_t num = l1.find("number:");
@@ -249,13 +249,13 @@ void Pcr_Mode(const Block_Lines& line, int32_t first, int32_t last, Magnetic_Spa
   int32_t k = 0;
   if (!Read_Header(line, first, last, g, n, k)) return;
   if (n.N_Sym == 0) {
-    Set_Err_MagSym(" The number of symmetry operators is not provided in the PCR file! ");
+    Set_Magnetic_Symmetry_Error(" The number of symmetry operators is not provided in the PCR file! ");
     return;
   }
   if (n.N_Sym < 0 || n.N_Sym > Max_Reduced_Ops || n.Cen > 2 || n.N_Clat < 0 || n.N_Ant < 0 ||
       n.N_Clat + n.N_Ant > Max_Block_Translations) {
-    Set_Err_MagSym(" Wrong numbers of operators and translations: " +
-                   Fortran_Write("(4i5)", n.N_Sym, n.Cen, n.N_Clat, n.N_Ant));
+    Set_Magnetic_Symmetry_Error(" Wrong numbers of operators and translations: " +
+                                Fortran_Write("(4i5)", n.N_Sym, n.Cen, n.N_Clat, n.N_Ant));
     return;
   }
 
@@ -296,14 +296,14 @@ void Pcr_Mode(const Block_Lines& line, int32_t first, int32_t last, Magnetic_Spa
     int32_t count = 0;
     Split_Words(l, words, count, 40);
     if (count < 2 || count > 4) {
-      Set_Err_MagSym(" Error in Shubnikov operator: " + Trim_Text(l));
+      Set_Magnetic_Symmetry_Error(" Error in Shubnikov operator: " + Trim_Text(l));
       return;
     }
     form = count;
     if (Contains(l, "u") || Contains(l, "U")) notation = Moment_Notation::Uvw;
     else if (Contains(l, "mx") || Contains(l, "MX")) notation = Moment_Notation::Mxmymz;
     if (form == 3 && notation == Moment_Notation::Time_Inversion) {
-      Set_Err_MagSym(" Error in Shubnikov operator: " + Trim_Text(l));
+      Set_Magnetic_Symmetry_Error(" Error in Shubnikov operator: " + Trim_Text(l));
       return;
     }
   }
@@ -327,14 +327,14 @@ void Pcr_Mode(const Block_Lines& line, int32_t first, int32_t last, Magnetic_Spa
       const std::size_t comma = rest.rfind(',');
       position = rest.substr(0, comma);
       if (comma == std::string::npos || !Read_Time_Inversion(rest.substr(comma + 1), ti)) {
-        Set_Err_MagSym(" Error reading the time inversion in line: " + as_written);
+        Set_Magnetic_Symmetry_Error(" Error reading the time inversion in line: " + as_written);
         return;
       }
     } else {
       position = Trim_Text(words[0]);
       moment = Trim_Text(words[1]);
       if (form == 4 && !Read_Time_Inversion(words[2], ti)) {
-        Set_Err_MagSym(" Error reading the time inversion in line: " + as_written);
+        Set_Magnetic_Symmetry_Error(" Error reading the time inversion in line: " + as_written);
         return;
       }
     }
@@ -342,13 +342,13 @@ void Pcr_Mode(const Block_Lines& line, int32_t first, int32_t last, Magnetic_Spa
     g.Sym_Op_Texts[Slot(c)] = Cut(position, Mag_Op_Text_Length);
     Sym_Op_Type& op = g.Sym_Ops[Slot(c)];
     Read_Sym_Op_Text(position, 1, op.Rotation, op.Translation);
-    bool ok = !Symmetry_Error;
+    bool ok = !Symmetry_Error();
     if (ok) {
       if (notation == Moment_Notation::Time_Inversion) mo.Rot = Moment_Rotation(op.Rotation, Nint(mo.Phase));
       else ok = Moment_From_Text(moment, notation, mo.Rot);
     }
     if (!ok) {
-      Set_Err_MagSym(" Error in Shubnikov operator: " + Trim_Text(l));
+      Set_Magnetic_Symmetry_Error(" Error in Shubnikov operator: " + Trim_Text(l));
       return;
     }
     const bool mcif = notation == Moment_Notation::Mxmymz && !uvw_moments;
@@ -359,8 +359,8 @@ void Pcr_Mode(const Block_Lines& line, int32_t first, int32_t last, Magnetic_Spa
   }
   const int32_t read = std::min(c, n.N_Sym);
   if (read < n.N_Sym) {
-    Set_Err_MagSym(" Only " + std::to_string(read) + " of the " + std::to_string(n.N_Sym) +
-                   " symmetry operators are given in the PCR file! ");
+    Set_Magnetic_Symmetry_Error(" Only " + std::to_string(read) + " of the " + std::to_string(n.N_Sym) +
+                                " symmetry operators are given in the PCR file! ");
     return;
   }
   if (uvw_moments) g.Mcif_Notation = false;

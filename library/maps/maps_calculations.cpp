@@ -18,31 +18,22 @@ namespace orvl {
 
 namespace maps_detail {
 
-const Error_State& Maps_Error() {
-  static thread_local const Error_State state{Maps_Error_Flag, Maps_Error_Text, Maps_Error_Text_Length,
-                                              Error_Text_Rule::Pad};
-  return state;
-}
-
 bool Grid_Fits(const Map_Array_Type& rho, const Map_Grid& grid, const char* routine) {
   for (int a = 0; a < 3; ++a)
     if (grid[a] < 1 || grid[a] > rho.Extent[a]) {
-      Maps_Error().Set(std::string(routine) + ": the grid " + std::to_string(grid[0]) + " x " +
-                       std::to_string(grid[1]) + " x " + std::to_string(grid[2]) + " does not fit the map array " +
-                       std::to_string(rho.Extent[0]) + " x " + std::to_string(rho.Extent[1]) + " x " +
-                       std::to_string(rho.Extent[2]));
+      Set_Maps_Error(std::string(routine) + ": the grid " + std::to_string(grid[0]) + " x " + std::to_string(grid[1]) +
+                     " x " + std::to_string(grid[2]) + " does not fit the map array " + std::to_string(rho.Extent[0]) +
+                     " x " + std::to_string(rho.Extent[1]) + " x " + std::to_string(rho.Extent[2]));
       return false;
     }
   if (rho.Values.size() < rho.Size()) {
-    Maps_Error().Set(std::string(routine) + ": the map array holds fewer values than its extents");
+    Set_Maps_Error(std::string(routine) + ": the map array holds fewer values than its extents");
     return false;
   }
   return true;
 }
 
 }  // namespace maps_detail
-
-void Clear_Maps_Error() { maps_detail::Maps_Error().Clear(); }
 
 Map_Array_Type::Map_Array_Type(int32_t n1, int32_t n2, int32_t n3, float fill)
     : Extent{std::max(n1, 0), std::max(n2, 0), std::max(n3, 0)}, Values(Size(), fill) {}
@@ -157,7 +148,7 @@ void Map_Sums::Finish(const Map_Array_Type& rho, float& mx, float& mn, float& av
   Clear_Maps_Error();
   const std::size_t n = rho.Size();
   if (n == 0 || rho.Values.size() < n) {
-    maps_detail::Maps_Error().Set("Some dimension on Rho is zero");
+    Set_Maps_Error("Some dimension on Rho is zero");
     return;
   }
   float big = hi_[0], small = lo_[0];

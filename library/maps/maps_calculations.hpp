@@ -9,7 +9,7 @@
 // - A map is an array of nx x ny x nz single-precision reals, the first index fastest;
 //   grid point (i, j, k), counted from 1, stands at ((i-1)/nx, (j-1)/ny, (k-1)/nz) and
 //   the grid repeats with the cell (index nx+1 is index 1 again).
-// - The module's error state Maps_Error_Flag / Maps_Error_Text (150 characters,
+// - The module's error state Maps_Error() / Maps_Error_Text() (150 characters,
 //   blank-padded) is cleared by Clear_Maps_Error, Map_Statistics and SEARCH_PEAKS; the
 //   other routines only set it, so a caller clears it before it tests it.
 // - Preconditions of the callers (numbers wanted within the peak list, boxes, axis
@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/math/overwrite_vector.hpp"
 #include "library/metrics/cell_metrics.hpp"
@@ -36,12 +37,13 @@ namespace orvl {
 // ---------------------------------------------------------------------------
 // Error state
 // ---------------------------------------------------------------------------
+// The text is blank-padded to its 150 characters.
 inline constexpr std::size_t Maps_Error_Text_Length = 150;
-inline thread_local bool Maps_Error_Flag = false;
-inline thread_local std::string Maps_Error_Text(Maps_Error_Text_Length, ' ');
-
-/// Maps_Error_Flag false and Maps_Error_Text blank.
-void Clear_Maps_Error();
+inline thread_local Error_Record_Type Maps_Error_Record{Maps_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Maps_Error() { return Maps_Error_Record.Flag; }
+inline const std::string& Maps_Error_Text() { return Maps_Error_Record.Text; }
+inline void Set_Maps_Error(std::string_view message) { Maps_Error_Record.Set(message); }
+inline void Clear_Maps_Error() { Maps_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Maps

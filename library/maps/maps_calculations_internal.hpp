@@ -9,9 +9,6 @@
 
 namespace orvl::maps_detail {
 
-/// The module's error state: Maps_Error_Flag and its 150-character text.
-const Error_State& Maps_Error();
-
 /// (v + 10) - floor(v + 10) in single precision: a coordinate brought into [0, 1).
 inline float Frac(float v) {
   const float w = v + 10.0f;

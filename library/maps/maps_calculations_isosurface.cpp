@@ -100,7 +100,7 @@ void Build_Isosurface_Mesh(const Map_Array_Type& rho, const Map_Grid& grid, std:
   if (!maps_detail::Grid_Fits(rho, grid, "Build_Isosurface_Mesh")) return;
   const std::array<int32_t, 3> s = step.value_or(std::array<int32_t, 3>{1, 1, 1});
   if (s[0] < 1 || s[1] < 1 || s[2] < 1) {
-    maps_detail::Maps_Error().Set("Build_Isosurface_Mesh: the cube step must be at least 1 along every axis");
+    Set_Maps_Error("Build_Isosurface_Mesh: the cube step must be at least 1 along every axis");
     return;
   }
   const bool triangles = mode.size() >= 2 && (mode.substr(0, 2) == "TR" || mode.substr(0, 2) == "tr");
@@ -115,7 +115,7 @@ void Build_Isosurface_Mesh(const Map_Array_Type& rho, const Map_Grid& grid, std:
     const float fn = static_cast<float>(grid[sa]);
     const auto within = [fn](float limit) { return std::fabs(limit * fn) < Box_Reach; };  // false for NaN
     if (box && !(within((*box)[2 * sa]) && within((*box)[2 * sa + 1]))) {
-      maps_detail::Maps_Error().Set("Build_Isosurface_Mesh: the box must lie within 2^30 grid steps of the origin along every axis");
+      Set_Maps_Error("Build_Isosurface_Mesh: the box must lie within 2^30 grid steps of the origin along every axis");
       return;
     }
     range[sa] = Origin_Range(lo, hi, grid[sa]);
@@ -141,8 +141,7 @@ void Build_Isosurface_Mesh(const Map_Array_Type& rho, const Map_Grid& grid, std:
           const int32_t g = Polygon_Group_Size(rec.Class);
           for (int32_t grp = 0; grp < rec.Groups; ++grp) {
             if (stored + g > Max_Points) {
-              maps_detail::Maps_Error().Set("The number of points (ntr+" + std::to_string(g) +
-                                            ") is higher than Max_Points: 500000!");
+              Set_Maps_Error("The number of points (ntr+" + std::to_string(g) + ") is higher than Max_Points: 500000!");
               break;
             }
             for (int32_t p = 0; p < g; ++p) {

@@ -149,7 +149,7 @@ Real_Vector_3 To_Asymmetric_Unit(const Real_Vector_3& p, const Space_Group_Type&
 
 bool Group_Usable(const Space_Group_Type& spg, const char* routine) {
   if (spg.Multiplicity < 1 || spg.Sym_Ops.size() < static_cast<std::size_t>(spg.Multiplicity)) {
-    maps_detail::Maps_Error().Set(std::string(routine) + ": the space group has no symmetry operators");
+    Set_Maps_Error(std::string(routine) + ": the space group has no symmetry operators");
     return false;
   }
   return true;
@@ -157,12 +157,12 @@ bool Group_Usable(const Space_Group_Type& spg, const char* routine) {
 
 bool List_Usable(const Real_Matrix_Type& pklist, int32_t npeaks, const char* routine) {
   if (pklist.Rows < 4) {
-    maps_detail::Maps_Error().Set(std::string(routine) + ": the peak list has fewer than 4 rows");
+    Set_Maps_Error(std::string(routine) + ": the peak list has fewer than 4 rows");
     return false;
   }
   if (npeaks < 0 || npeaks > pklist.Columns) {
-    maps_detail::Maps_Error().Set(std::string(routine) + ": the peak count " + std::to_string(npeaks) +
-                                  " is outside the peak list of " + std::to_string(pklist.Columns) + " columns");
+    Set_Maps_Error(std::string(routine) + ": the peak count " + std::to_string(npeaks) +
+                   " is outside the peak list of " + std::to_string(pklist.Columns) + " columns");
     return false;
   }
   return true;
@@ -178,8 +178,7 @@ void Append_If_Unique(const std::array<float, 4>& cand, const Space_Group_Type& 
       if (Distance_Fractional(Image(spg.Sym_Ops[static_cast<std::size_t>(m)], q), c, cell) <= 0.25f) return;
   }
   if (npeaks >= pklist.Columns) {
-    maps_detail::Maps_Error().Set("Add_Unique_Peak: the peak list is full (" + std::to_string(pklist.Columns) +
-                                  " peaks)");
+    Set_Maps_Error("Add_Unique_Peak: the peak list is full (" + std::to_string(pklist.Columns) + " peaks)");
     return;
   }
   for (int r = 0; r < 4; ++r) pklist(r, npeaks) = cand[static_cast<std::size_t>(r)];
@@ -259,7 +258,7 @@ void SEARCH_PEAKS(const Map_Array_Type& rho, const Space_Group_Type& spg, const 
     return;
   }
   if (!List_Usable(pklist, wanted, "SEARCH_PEAKS") || wanted < 1) {
-    if (wanted < 1) maps_detail::Maps_Error().Set("SEARCH_PEAKS: the number of peaks wanted must be at least 1");
+    if (wanted < 1) Set_Maps_Error("SEARCH_PEAKS: the number of peaks wanted must be at least 1");
     npeaks = 0;
     return;
   }

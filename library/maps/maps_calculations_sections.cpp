@@ -16,7 +16,6 @@ namespace orvl {
 namespace {
 
 using maps_detail::Frac;
-using maps_detail::Maps_Error;
 
 /// Cell of a folded coordinate along an axis of n points and its fraction in it: cell
 /// 1 for a coordinate within `tol` of 0, else the first g with (g-1) h < c <= g h (a
@@ -108,7 +107,7 @@ void LOAD_EXTENDEDMAP(const Map_Array_Type& rho, const Map_Grid& grid, const std
   if (!maps_detail::Grid_Fits(rho, grid, "LOAD_EXTENDEDMAP")) return;
   for (float c : box)
     if (!(c > -1.0f && c < 2.0f)) {
-      Maps_Error().Set("LOAD_EXTENDEDMAP: the box must lie within (-1, 2) along every axis");
+      Set_Maps_Error("LOAD_EXTENDEDMAP: the box must lie within (-1, 2) along every axis");
       return;
     }
   ext = Map_Array_Type(grid[0] + 1, grid[1] + 1, grid[2] + 1);
@@ -122,11 +121,11 @@ void Map_Section(const Map_Array_Type& rho, const Map_Grid& grid, int32_t axis, 
                  const std::array<float, 4>& limits, int32_t nu, int32_t nv, Real_Matrix_Type& section) {
   if (!maps_detail::Grid_Fits(rho, grid, "Map_Section")) return;
   if (axis < 1 || axis > 3) {
-    Maps_Error().Set("Map_Section: the axis code must be 1, 2 or 3, not " + std::to_string(axis));
+    Set_Maps_Error("Map_Section: the axis code must be 1, 2 or 3, not " + std::to_string(axis));
     return;
   }
   if (nu < 2 || nv < 2) {
-    Maps_Error().Set("Map_Section: at least 2 samples are needed along u and v");
+    Set_Maps_Error("Map_Section: at least 2 samples are needed along u and v");
     return;
   }
   section = Real_Matrix_Type(nu, nv);
@@ -160,16 +159,16 @@ void Contour_Segments(const Real_Matrix_Type& d, int32_t ilb, int32_t iub, int32
   const int64_t ni = static_cast<int64_t>(iub) - ilb + 1, nj = static_cast<int64_t>(jub) - jlb + 1;
   if (ni < 1 || nj < 1 || d.Rows < ni || d.Columns < nj || static_cast<int64_t>(x.size()) < ni ||
       static_cast<int64_t>(y.size()) < nj) {
-    Maps_Error().Set("Contour_Segments: the array, abscissae or ordinates do not match the index bounds");
+    Set_Maps_Error("Contour_Segments: the array, abscissae or ordinates do not match the index bounds");
     return;
   }
   for (std::size_t k = 1; k < levels.size(); ++k)
     if (levels[k] < levels[k - 1]) {
-      Maps_Error().Set("Contour_Segments: the contour levels must be given in increasing order");
+      Set_Maps_Error("Contour_Segments: the contour levels must be given in increasing order");
       return;
     }
   if (npoints < 0 || npoints > Max_Points) {
-    Maps_Error().Set("Contour_Segments: the point count " + std::to_string(npoints) + " is outside 0 to 500000");
+    Set_Maps_Error("Contour_Segments: the point count " + std::to_string(npoints) + " is outside 0 to 500000");
     return;
   }
   if (!(jlb < jub) || levels.empty()) return;

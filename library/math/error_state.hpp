@@ -1,10 +1,12 @@
 // error_state.hpp
-// Errors of the library and the programs in one place. The error state of a library
-// module: its flag, its text, the length of the text and the module's rule for storing
-// a message; every module sets, clears and keeps its error through it, so that a
-// cleared text means the same everywhere: as many blanks as the text is long. The
-// fatal error of a library routine that cannot go on, with the checked entry of a
-// table. And the carrier of an exception out of a parallel loop.
+// Errors of the library and the programs in one place. The error record of an area: its
+// flag, its text, the length of the text and the area's rule for storing a message; every
+// area keeps one (and one for its warnings, where it gives them) in its header, and reads,
+// sets and clears it through four functions of its own, named after the area
+// (`Cell_Error()`, `Cell_Error_Text()`, `Set_Cell_Error(text)`, `Clear_Cell_Error()`), so
+// that a cleared text means the same everywhere: as many blanks as the text is long. The
+// fatal error of a library routine that cannot go on, with the checked entry of a table.
+// And the carrier of an exception out of a parallel loop.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -20,64 +22,71 @@
 
 namespace orvl {
 
-/// How a module stores a message in its text.
+/// How an area stores a message in its text.
 enum class Error_Text_Rule {
-  Pad,   // cut to the length, then blank-padded to it: the text is a full fixed field
-  Cut,   // cut to the length
-  Trim,  // cut to the length, trailing blanks dropped
+  Pad,    // cut to the length, then blank-padded to it: the text is a full fixed field
+  Cut,    // cut to the length
+  Trim,   // cut to the length, trailing blanks dropped
+  Whole,  // kept whole, whatever its length
 };
 
-/// A module's flag and text, by reference, with their length and rule.
-struct Error_State {
-  bool& Flag;
-  std::string& Text;
-  std::size_t Length;
-  Error_Text_Rule Rule;
+/// `message` as a text of `length` characters stores it under `rule`.
+inline std::string Stored_Error_Text(std::string_view message, std::size_t length, Error_Text_Rule rule) {
+  std::string s(rule == Error_Text_Rule::Whole ? message : message.substr(0, length));
+  if (rule == Error_Text_Rule::Pad) s.resize(length, ' ');
+  if (rule == Error_Text_Rule::Trim) s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
 
-  /// `message` as the module stores it.
-  std::string Stored(std::string_view message) const {
-    std::string s(message.substr(0, Length));
-    if (Rule == Error_Text_Rule::Pad) s.resize(Length, ' ');
-    if (Rule == Error_Text_Rule::Trim) s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-  }
-  /// Flag true, the message stored by the module's rule.
-  void Set(std::string_view message) const {
+/// The error state of an area: the flag, the text, the text's length and the rule by
+/// which the area stores a message in it. Blank, the text is `Length` blanks.
+struct Error_Record_Type {
+  bool Flag = false;
+  std::string Text;
+  std::size_t Length = 0;
+  Error_Text_Rule Rule = Error_Text_Rule::Pad;
+
+  Error_Record_Type() = default;
+  Error_Record_Type(std::size_t length, Error_Text_Rule rule) : Text(length, ' '), Length(length), Rule(rule) {}
+
+  /// Flag true, the message stored by the area's rule.
+  void Set(std::string_view message) {
     Flag = true;
-    Text = Stored(message);
+    Text = Stored_Error_Text(message, Length, Rule);
   }
   /// Flag true with a blank text.
-  void Set_Flag_Only() const {
+  void Set_Flag_Only() {
     Flag = true;
     Text.assign(Length, ' ');
   }
   /// Flag false, the text blank.
-  void Clear() const {
+  void Clear() {
     Flag = false;
     Text.assign(Length, ' ');
   }
   /// True when the text holds nothing but blanks (or nothing at all).
   bool Text_Is_Blank() const { return Text.find_first_not_of(' ') == std::string::npos; }
+  bool operator==(const Error_Record_Type&) const = default;
 };
 
 /// Keeps an error reported before a scope: when the flag was set on entry, the
 /// flag and the text of that moment are put back on leaving, whatever the
-/// routines called in between set or cleared. A state without an error on
+/// routines called in between set or cleared. A record without an error on
 /// entry is left as those routines leave it.
 class Error_Kept_In_Scope {
  public:
-  explicit Error_Kept_In_Scope(const Error_State& state)
-      : state_(state), failed_(state.Flag), text_(state.Text) {}
+  explicit Error_Kept_In_Scope(Error_Record_Type& record)
+      : record_(record), failed_(record.Flag), text_(record.Text) {}
   Error_Kept_In_Scope(const Error_Kept_In_Scope&) = delete;
   Error_Kept_In_Scope& operator=(const Error_Kept_In_Scope&) = delete;
   ~Error_Kept_In_Scope() {
     if (!failed_) return;
-    state_.Flag = true;
-    state_.Text = text_;
+    record_.Flag = true;
+    record_.Text = text_;
   }
 
  private:
-  Error_State state_;
+  Error_Record_Type& record_;
   bool failed_;
   std::string text_;
 };

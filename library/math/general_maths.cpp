@@ -10,9 +10,6 @@
 
 namespace orvl {
 
-thread_local const Error_State Maths_Error_State{Maths_Error, Maths_Error_Message, Maths_Error_Message_Length,
-                                        Error_Text_Rule::Pad};
-
 namespace {
 
 constexpr double Pi_dp = 3.141592653589793;
@@ -27,10 +24,6 @@ bool Nearest_Int32(double x, double& n) {
 }
 
 }  // namespace
-
-void maths_internal::Set_Maths_Error(std::string_view text) { Maths_Error_State.Set(text); }
-
-void Init_Maths_Error() { Maths_Error_State.Clear(); }
 
 float Get_Tolerance_sp() { return Maths_Tolerance_sp; }
 double Get_Tolerance_dp() { return Maths_Tolerance_dp; }

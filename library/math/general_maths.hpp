@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
+
 namespace orvl {
 
 // ---------------------------------------------------------------------------
@@ -132,15 +134,15 @@ inline thread_local double Maths_Tolerance_dp = 1.0e-12;
 
 // Error state of the module: set by the Debye functions, SORT, the tridiagonal
 // iterations and diagonalisations, the linear-dependence tests and the
-// singular-value decompositions; reset by Init_Maths_Error. Each routine
+// singular-value decompositions; reset by Clear_Maths_Error. Each routine
 // documents whether it clears the state on entry. The message is kept
 // blank-padded to its fixed length.
-inline constexpr std::size_t Maths_Error_Message_Length = 150;
-inline thread_local bool Maths_Error = false;
-inline thread_local std::string Maths_Error_Message(Maths_Error_Message_Length, ' ');
-
-/// Maths_Error false and Maths_Error_Message 150 blanks.
-void Init_Maths_Error();
+inline constexpr std::size_t Maths_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Maths_Error_Record{Maths_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Maths_Error() { return Maths_Error_Record.Flag; }
+inline const std::string& Maths_Error_Text() { return Maths_Error_Record.Text; }
+inline void Set_Maths_Error(std::string_view message) { Maths_Error_Record.Set(message); }
+inline void Clear_Maths_Error() { Maths_Error_Record.Clear(); }
 
 float Get_Tolerance_sp();
 double Get_Tolerance_dp();

@@ -97,7 +97,7 @@ void Tridiagonal_Reduction(Real_Matrix_Type& a, std::int32_t n, std::vector<floa
 /// QL iteration with implicit shifts on (d, e); z (when given) accumulates the rotations.
 void QL_Implicit(std::span<float> dv, std::span<float> ev, std::int32_t n, Real_Matrix_Type* z,
                  std::string_view failure) {
-  Init_Maths_Error();
+  Clear_Maths_Error();
   n = std::min({n, static_cast<std::int32_t>(dv.size()), static_cast<std::int32_t>(ev.size())});
   if (n < 1) return;
   const std::int32_t zrows = z != nullptr ? std::min(n, z->Rows) : 0;
@@ -117,7 +117,7 @@ void QL_Implicit(std::span<float> dv, std::span<float> ev, std::int32_t n, Real_
       }
       if (m == l) break;
       if (iterations == Max_QL_Iterations) {
-        maths_internal::Set_Maths_Error(failure);
+        Set_Maths_Error(failure);
         break;
       }
       ++iterations;
@@ -182,9 +182,9 @@ bool Prepare_Diagonalisation(const Matrix_Type<T>& A, std::int32_t n, std::vecto
   const std::size_t wanted = static_cast<std::size_t>(std::max(n, 0));
   if (eigenvalues.size() < wanted) eigenvalues.resize(wanted);
   std::fill(eigenvalues.begin(), eigenvalues.end(), 0.0f);
-  Init_Maths_Error();
+  Clear_Maths_Error();
   if (n > A.Rows || n > A.Columns) {
-    maths_internal::Set_Maths_Error(message);
+    Set_Maths_Error(message);
     return false;
   }
   return true;

@@ -9,7 +9,6 @@
 
 namespace orvl {
 
-using maths_internal::Set_Maths_Error;
 
 namespace {
 
@@ -331,7 +330,7 @@ double DEBYE4(double x) {
 }
 
 double DEBYEN(std::int32_t n, double x) {
-  Init_Maths_Error();
+  Clear_Maths_Error();
   if (std::fabs(x) > Two_Pi) {
     Set_Maths_Error("The absolute value of argument for DEBYEN was greater than 2PI ");
     return 0.0;
@@ -370,7 +369,7 @@ double Debye_Any_Order(std::int32_t n, double x) {
 }  // namespace
 
 double Debye_Function_dp(std::int32_t n, double x) {
-  Init_Maths_Error();
+  Clear_Maths_Error();
   return Debye_Any_Order(n, x);
 }
 

@@ -6,7 +6,4 @@
 
 namespace orvl::maths_internal {
 
-/// Maths_Error true and Maths_Error_Message = text, blank-padded to its length.
-void Set_Maths_Error(std::string_view text);
-
 }  // namespace orvl::maths_internal

@@ -23,7 +23,7 @@ thread_local std::int32_t Sort_Stack_Int[Sort_Stack_Size];
 template <typename T>
 void Index_Sort(std::span<const T> arr, std::int32_t n, std::vector<std::int32_t>& indx,
                 std::int32_t (&stack)[Sort_Stack_Size]) {
-  Init_Maths_Error();
+  Clear_Maths_Error();
   n = std::min(n, static_cast<std::int32_t>(arr.size()));
   if (n <= 0) return;
   if (static_cast<std::int32_t>(indx.size()) < n) indx.resize(static_cast<std::size_t>(n));
@@ -69,7 +69,7 @@ void Index_Sort(std::span<const T> arr, std::int32_t n, std::vector<std::int32_t
     I(j) = p;
     jstack += 2;
     if (jstack > Sort_Stack_Size) {
-      maths_internal::Set_Maths_Error(" NSTACK too small in SORT");
+      Set_Maths_Error(" NSTACK too small in SORT");
       return;
     }
     // The larger sub-range waits on the stack; the smaller is sorted first.

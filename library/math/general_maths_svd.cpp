@@ -62,14 +62,14 @@ void Rank_One_Update(Matrix_Type<T>& a, std::int32_t r0, std::int32_t r1, std::i
 /// Golub-Reinsch decomposition a = U diag(w) V^T; a becomes U.
 template <typename T>
 void Svd(Matrix_Type<T>& a, std::vector<T>& wv, Matrix_Type<T>& v) {
-  Init_Maths_Error();
+  Clear_Maths_Error();
   const std::int32_t m = a.Rows, n = a.Columns;
   // Empty work arrays are sized to fit, but only once the shapes are known to
   // agree: a refused call leaves a, w and v as they were.
   const bool size_w = wv.empty() && n > 0;
   const bool size_v = v.Rows == 0 && v.Columns == 0 && n > 0;
   if ((!size_v && (v.Rows != n || v.Columns != n)) || (!size_w && static_cast<std::int32_t>(wv.size()) != n)) {
-    maths_internal::Set_Maths_Error(Svd_Names<T>::dimensions);
+    Set_Maths_Error(Svd_Names<T>::dimensions);
     return;
   }
   if (size_w) wv.assign(static_cast<std::size_t>(n), T(0));
@@ -245,7 +245,7 @@ void Svd(Matrix_Type<T>& a, std::vector<T>& wv, Matrix_Type<T>& v) {
         break;
       }
       if (its == Max_SVD_Passes) {
-        maths_internal::Set_Maths_Error(Svd_Names<T>::convergence);
+        Set_Maths_Error(Svd_Names<T>::convergence);
         return;
       }
       // Shift from the trailing 2 x 2 minor.
@@ -299,7 +299,7 @@ void Rank_Of(const Matrix_Type<T>& a, T tol, std::int32_t& rank) {
   Matrix_Type<T> v(a.Columns, a.Columns);
   Svd(work, w, v);
   rank = 0;
-  if (Maths_Error || a.Columns < 1) return;
+  if (Maths_Error() || a.Columns < 1) return;
   for (T x : w)
     if (x > tol) ++rank;
 }
@@ -312,17 +312,17 @@ template <typename Put>
 void Dependence_Test(std::string_view variant, std::size_t a_size, std::int32_t na, std::int32_t b_rows,
                      std::int32_t b_columns, std::int32_t nc, std::int32_t mb, std::int32_t width, Put put,
                      bool& dependent) {
-  Init_Maths_Error();
+  Clear_Maths_Error();
   dependent = true;
   const std::string prefix = " " + std::string(variant) + ": ";
   if (na < 0 || nc < 0 || mb < 0 || nc > b_rows || mb > b_columns || static_cast<std::size_t>(na) > a_size) {
-    maths_internal::Set_Maths_Error(prefix + "Error in dimension of input matrix or vector");
+    Set_Maths_Error(prefix + "Error in dimension of input matrix or vector");
     return;
   }
   const std::int32_t order = width * (std::max(nc, mb) + 1);
   const bool rows_case = na == mb;
   if (!rows_case && na != nc) {
-    maths_internal::Set_Maths_Error(prefix + "input dimension of vector incompatible with matrix");
+    Set_Maths_Error(prefix + "input dimension of vector incompatible with matrix");
     return;
   }
   const std::int32_t vectors = rows_case ? nc : mb;  // number of vectors in the set

@@ -17,11 +17,7 @@
 
 namespace orvl {
 
-thread_local const Error_State Cell_Error_State{Err_Cell, Err_Cell_Mess, Err_Cell_Mess_Length, Error_Text_Rule::Cut};
-
 namespace cell_detail {
-
-void Set_Cell_Error(std::string_view text) { Cell_Error_State.Set(text); }
 
 void Lengths_And_Angles_From_Metric(const Cell_Matrix& g, Cell_Vector& lengths, Cell_Vector& angles) {
   for (int i = 0; i < 3; ++i) lengths[i] = std::sqrt(g[i][i]);
@@ -180,8 +176,6 @@ Cell_Matrix Metric_Pattern(const Cell_Vector& len, float cos_alpha, float cos_be
 // ---------------------------------------------------------------------------
 // Cell record
 // ---------------------------------------------------------------------------
-void Init_Err_Cell() { Cell_Error_State.Clear(); }
-
 void Get_Cryst_Orthog_Matrix(const Cell_Vector& lengths, const Cell_Vector& angles, Cell_Matrix& matrix,
                              std::string_view frame) {
   Orthogonalisation(lengths, angles, matrix, frame);
@@ -192,7 +186,7 @@ void Set_Cell_Metrics(const Cell_Vector& lengths, const Cell_Vector& angles, Cel
   // The inputs may be the record's own fields: copy them first.
   const Cell_Vector len = lengths;
   Cell_Vector ang = angles;
-  Init_Err_Cell();
+  Clear_Cell_Error();
 
   if (length_sigmas && angle_sigmas) {
     cell.Cell_Len_Sig = *length_sigmas;

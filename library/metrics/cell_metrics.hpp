@@ -15,7 +15,7 @@
 // - Transformation matrices of cells are in the row convention (row i is new
 //   basis vector i in the old basis) unless an option text beginning "it" or
 //   "IT" asks for the columns of the International Tables.
-// - Failing routines set Err_Cell and Err_Cell_Mess and return normally; each
+// - Failing routines set Cell_Error() and Cell_Error_Text() and return normally; each
 //   routine says whether it clears them on entry.
 // - No routine keeps state between calls besides the error state.
 #pragma once
@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/math/error_state.hpp"
 #include "library/math/matrix_3d.hpp"
 
 namespace orvl {
@@ -46,12 +47,13 @@ using Niggli_Form = std::array<float, 5>;
 // ---------------------------------------------------------------------------
 // Error state
 // ---------------------------------------------------------------------------
-inline constexpr std::size_t Err_Cell_Mess_Length = 150;
-inline thread_local bool Err_Cell = false;
-/// At most 150 characters; blank when there is no error.
-inline thread_local std::string Err_Cell_Mess(Err_Cell_Mess_Length, ' ');
-/// Err_Cell false and Err_Cell_Mess blank.
-void Init_Err_Cell();
+// The text holds at most 150 characters; blank when there is no error.
+inline constexpr std::size_t Cell_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Cell_Error_Record{Cell_Error_Text_Length, Error_Text_Rule::Cut};
+inline bool Cell_Error() { return Cell_Error_Record.Flag; }
+inline const std::string& Cell_Error_Text() { return Cell_Error_Record.Text; }
+inline void Set_Cell_Error(std::string_view message) { Cell_Error_Record.Set(message); }
+inline void Clear_Cell_Error() { Cell_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // The cell record

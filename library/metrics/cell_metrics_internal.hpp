@@ -9,9 +9,6 @@
 
 namespace orvl::cell_detail {
 
-/// Sets Err_Cell and the text, cut to its 150 characters.
-void Set_Cell_Error(std::string_view text);
-
 /// Lengths sqrt(G(i,i)) and the angles of a metric tensor.
 void Lengths_And_Angles_From_Metric(const Cell_Matrix& g, Cell_Vector& lengths, Cell_Vector& angles);
 /// Lengths and angles of three Cartesian basis vectors.

@@ -302,17 +302,17 @@ void Niggli_Cell_From_Cell(std::array<float, 6>& p, Niggli_Form* form, Cell_Type
 
 void Niggli_Cell_From_Params(float& a, float& b, float& c, float& alpha, float& beta, float& gamma, Niggli_Form* form,
                              Cell_Type* cell, Cell_Matrix* m) {
-  Init_Err_Cell();
+  Clear_Cell_Error();
   if (alpha + 1.0f > beta + gamma || beta + 1.0f > alpha + gamma || gamma + 1.0f > alpha + beta) {
     Set_Cell_Error(" The provided angles cannot set a unit cell!");
     return;
   }
   Cell_Type given;
   Set_Default_Cell({a, b, c}, {alpha, beta, gamma}, given);
-  if (Err_Cell) return;
+  if (Cell_Error()) return;
   Niggli_Matrix n = Niggli_From_Metric(given.GD);
   Cell_Type reduced;
-  if (!Reduce_Niggli(n, form, &reduced, m) || Err_Cell) return;
+  if (!Reduce_Niggli(n, form, &reduced, m) || Cell_Error()) return;
   if (cell) {
     *cell = reduced;
   } else {
@@ -326,7 +326,7 @@ void Niggli_Cell_From_Params(float& a, float& b, float& c, float& alpha, float& 
 }
 
 void Niggli_Cell_Type(Cell_Type& cell, Niggli_Form* form, Cell_Type* reduced, Cell_Matrix* m) {
-  Init_Err_Cell();
+  Clear_Cell_Error();
   Niggli_Matrix n = Niggli_From_Metric(cell.GD);
   Cell_Type r;
   if (!Reduce_Niggli(n, form, &r, m)) return;

@@ -20,14 +20,9 @@
 
 namespace orvl {
 
-thread_local const Error_State Magnetic_Data_Error_State{Err_Magnetic_Data, Err_Magnetic_Data_Mess,
-                                                Err_Magnetic_Data_Mess_Length, Error_Text_Rule::Cut};
-
 namespace {
 
 constexpr std::size_t Group_Slots = static_cast<std::size_t>(Magnetic_Group_Count);
-
-void Set_Magnetic_Error(const std::string& text) { Magnetic_Data_Error_State.Set(text); }
 
 template <class T>
 void Release(std::vector<T>& v) {
@@ -206,11 +201,11 @@ class Step_Reader {
     }
     if (ios == Iostat_OK) return true;
     if (ios == Iostat_End)
-      Set_Magnetic_Error(" Unexpected end of the data base " + path_ + " after line " + std::to_string(line_) +
-                         Where());
+      Set_Magnetic_Data_Error(" Unexpected end of the data base " + path_ + " after line " + std::to_string(line_) +
+                              Where());
     else
-      Set_Magnetic_Error(" Error reading the data base " + path_ + " at line " + std::to_string(line_) + Where() +
-                         ": " + Fortran_Io_Message());
+      Set_Magnetic_Data_Error(" Error reading the data base " + path_ + " at line " + std::to_string(line_) + Where() +
+                              ": " + Fortran_Io_Message());
     return false;
   }
 
@@ -229,9 +224,9 @@ class Step_Reader {
   /// A value just read checked against lowest..highest; a bad one is reset to 0.
   bool Check_Range(int32_t& n, int32_t lowest, int32_t highest, const char* what) {
     if (n >= lowest && n <= highest) return true;
-    Set_Magnetic_Error(" Error in the data base " + path_ + " at line " + std::to_string(line_) + Where() + ": " +
-                       what + " " + std::to_string(n) + " outside " + std::to_string(lowest) + " to " +
-                       std::to_string(highest));
+    Set_Magnetic_Data_Error(" Error in the data base " + path_ + " at line " + std::to_string(line_) + Where() + ": " +
+                            what + " " + std::to_string(n) + " outside " + std::to_string(lowest) + " to " +
+                            std::to_string(highest));
     n = 0;
     return false;
   }
@@ -268,7 +263,7 @@ bool Read_Point_Operators(Step_Reader& in, std::vector<std::string>& symbol, std
     if (!in.Values(n, Fixed(symbol[i], PointOp_Symbol_Length), Fixed(xyz[i], PointOp_Xyz_Length), v)) return false;
     Columns_To_Matrix(v.data(), matrix[i]);
     if (n != static_cast<int32_t>(i + 1)) {
-      Set_Magnetic_Error(numbering_error);
+      Set_Magnetic_Data_Error(numbering_error);
       return false;
     }
   }
@@ -379,13 +374,12 @@ void Free_Magnetic_Database() {
 // Text data base
 // ---------------------------------------------------------------------------
 void Read_Magnetic_Database() {
-  Err_Magnetic_Data = false;
-  Err_Magnetic_Data_Mess.clear();
+  Clear_Magnetic_Data_Error();
 
   const char* env = std::getenv("KESTRANE");
   std::string kestrane = env ? std::string(env).substr(0, 512) : std::string();
   if (Len_Trim(kestrane) == 0) {
-    Set_Magnetic_Error(
+    Set_Magnetic_Data_Error(
         " => The KESTRANE environment variable is not defined! \r\n"
         "    This is needed for localizing the data base: magnetic_data.txt\r\n"
         "    that should be within the %KESTRANE%/Databases directory");
@@ -396,11 +390,11 @@ void Read_Magnetic_Database() {
   int32_t unit = -1;
   Find_Free_Unit(unit);
   if (unit < 0 || Open_Unit(unit, path, Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
-    Set_Magnetic_Error("     Error opening the data base: " + path + " (" + Kestrane_Note() + ")");
+    Set_Magnetic_Data_Error("     Error opening the data base: " + path + " (" + Kestrane_Note() + ")");
     return;
   }
   Alloc_Magnetic_Database();
-  Err_Magnetic_Data = false;
+  Clear_Magnetic_Data_Error();
 
   Step_Reader in(unit, path);
   bool ok = Read_Point_Operators(in, PointOp_Symbol, PointOp_Xyz, PointOp_Matrix,
@@ -414,8 +408,7 @@ void Read_Magnetic_Database() {
   }
   Close_Unit(unit);
   if (ok) {
-    Err_Magnetic_Data = false;
-    Err_Magnetic_Data_Mess.clear();
+    Clear_Magnetic_Data_Error();
   }
 }
 
@@ -568,17 +561,16 @@ bool Get_Group(Bin_Reader& in, std::size_t g) {
 }  // namespace
 
 void Write_Magnetic_Database_Bin() {
-  Err_Magnetic_Data = false;
-  Err_Magnetic_Data_Mess.clear();
+  Clear_Magnetic_Data_Error();
   if (!Magnetic_Data_Allocated) {
-    Set_Magnetic_Error(" The magnetic data base is not allocated: nothing written to magnetic_data.bin");
+    Set_Magnetic_Data_Error(" The magnetic data base is not allocated: nothing written to magnetic_data.bin");
     return;
   }
   orvl::Rewritten_File out_file(Magnetic_Database_Bin_Name);
   std::ostream& out = out_file.Stream();
   if (!out_file.Is_Open()) {
-    Set_Magnetic_Error(" Error opening for writing the data base: " + std::string(Magnetic_Database_Bin_Name) + " (" +
-                       out_file.Why() + ")");
+    Set_Magnetic_Data_Error(" Error opening for writing the data base: " + std::string(Magnetic_Database_Bin_Name) +
+                            " (" + out_file.Why() + ")");
     return;
   }
   Put_Point_Operators(out, PointOp_Symbol, PointOp_Xyz, PointOp_Matrix);
@@ -602,20 +594,19 @@ void Write_Magnetic_Database_Bin() {
     if (Magnetic_Type[g] == 4) Put_Description(out, g, OG_Description(g));
   }
   if (!out_file.Close())
-    Set_Magnetic_Error(" Error writing the data base: " + std::string(Magnetic_Database_Bin_Name) + " (" + out_file.Why() +
-                       ")");
+    Set_Magnetic_Data_Error(" Error writing the data base: " + std::string(Magnetic_Database_Bin_Name) + " (" +
+                            out_file.Why() + ")");
 }
 
 void Read_Magnetic_Database_Bin() {
-  Err_Magnetic_Data = false;
-  Err_Magnetic_Data_Mess.clear();
+  Clear_Magnetic_Data_Error();
   if (!Magnetic_Data_Allocated) {
-    Set_Magnetic_Error(" The magnetic data base is not allocated: magnetic_data.bin not read");
+    Set_Magnetic_Data_Error(" The magnetic data base is not allocated: magnetic_data.bin not read");
     return;
   }
   std::ifstream file(Magnetic_Database_Bin_Name, std::ios::binary);
   if (!file) {
-    Set_Magnetic_Error("     Error opening the data base: " + std::string(Magnetic_Database_Bin_Name));
+    Set_Magnetic_Data_Error("     Error opening the data base: " + std::string(Magnetic_Database_Bin_Name));
     return;
   }
   Bin_Reader in(file);
@@ -628,8 +619,8 @@ void Read_Magnetic_Database_Bin() {
   }
   if (!ok) {
     std::string why = in.Error().empty() ? "the file ends too early" : in.Error();
-    Set_Magnetic_Error(" Error reading the data base " + std::string(Magnetic_Database_Bin_Name) +
-                       (g > 0 ? " (group " + std::to_string(g) + ")" : std::string()) + ": " + why);
+    Set_Magnetic_Data_Error(" Error reading the data base " + std::string(Magnetic_Database_Bin_Name) +
+                            (g > 0 ? " (group " + std::to_string(g) + ")" : std::string()) + ": " + why);
   }
 }
 

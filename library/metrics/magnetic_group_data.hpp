@@ -24,8 +24,10 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/numerics/geometry_3d.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
@@ -46,7 +48,7 @@ inline constexpr std::size_t PointOp_Symbol_Length = 8;
 inline constexpr std::size_t PointOp_Xyz_Length = 10;
 inline constexpr std::size_t Magnetic_Number_Text_Length = 12;
 inline constexpr std::size_t Magnetic_Symbol_Length = 14;
-inline constexpr std::size_t Err_Magnetic_Data_Mess_Length = 256;
+inline constexpr std::size_t Magnetic_Data_Error_Text_Length = 256;
 
 // ---------------------------------------------------------------------------
 // Point-operator tables (shared by all groups; texts blank-padded to 8 and 10)
@@ -122,8 +124,11 @@ inline thread_local std::vector<std::vector<std::vector<Int_Matrix_3x3>>> OG_Wyc
 inline thread_local bool Magnetic_Data_Allocated = false;
 // Error state: set by the readers; the text holds at most 256 characters and
 // is blank when there is no error.
-inline thread_local bool Err_Magnetic_Data = false;
-inline thread_local std::string Err_Magnetic_Data_Mess(Err_Magnetic_Data_Mess_Length, ' ');
+inline thread_local Error_Record_Type Magnetic_Data_Error_Record{Magnetic_Data_Error_Text_Length, Error_Text_Rule::Cut};
+inline bool Magnetic_Data_Error() { return Magnetic_Data_Error_Record.Flag; }
+inline const std::string& Magnetic_Data_Error_Text() { return Magnetic_Data_Error_Record.Text; }
+inline void Set_Magnetic_Data_Error(std::string_view message) { Magnetic_Data_Error_Record.Set(message); }
+inline void Clear_Magnetic_Data_Error() { Magnetic_Data_Error_Record.Clear(); }
 /// Wyckoff positions of the report written in the mx,my,mz notation; set only by a program.
 inline thread_local bool Use_Mxmymz_Operators = false;
 

@@ -17,7 +17,7 @@
 //   per-atom array. A reference 0 in Atom_Connect means no reference atom.
 // - Matrices are m[row][column]; tables of several components per atom are
 //   vectors of small arrays, one entry per atom.
-// - A failing routine sets Molecules_Error and Molecules_Error_Text and returns;
+// - A failing routine sets Molecules_Error() and Molecules_Error_Text() and returns;
 //   only the routines that say so clear the state on entry, and a routine that
 //   succeeds leaves the state as it found it. A caller that wants the verdict of
 //   one call clears the state before it and tests the flag after it.
@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "library/atoms/atom_records.hpp"
+#include "library/math/error_state.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
@@ -127,13 +128,13 @@ struct Molecular_Crystal_Type {
 // ---------------------------------------------------------------------------
 // Error state
 // ---------------------------------------------------------------------------
+// The text is blank-padded to its 150 characters.
 inline constexpr std::size_t Molecules_Error_Text_Length = 150;
-inline thread_local bool Molecules_Error = false;
-/// Blank-padded to 150 characters.
-inline thread_local std::string Molecules_Error_Text(Molecules_Error_Text_Length, ' ');
-
-/// Molecules_Error false and Molecules_Error_Text blank.
-void Init_Err_Molecules();
+inline thread_local Error_Record_Type Molecules_Error_Record{Molecules_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Molecules_Error() { return Molecules_Error_Record.Flag; }
+inline const std::string& Molecules_Error_Text() { return Molecules_Error_Record.Text; }
+inline void Set_Molecules_Error(std::string_view message) { Molecules_Error_Record.Set(message); }
+inline void Clear_Molecules_Error() { Molecules_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Orientation matrix and reset

@@ -55,7 +55,7 @@ bool Convert_To(Molecule_Type& w, char to, const Cell_Type* cell) {
       if (from == 'S') Spherical_to_ZMatrix(w, nullptr, cell);
       break;
   }
-  return !Molecules_Error;
+  return !Molecules_Error();
 }
 
 /// The atom list of `n` records; false with the error state set when there is
@@ -156,7 +156,7 @@ void Molecular_Crystal_to_Atom_List(const Molecular_Crystal_Type& crystal, Atom_
     if (m.N_Atoms <= 0 || !m.In_Crystal) continue;
     Atom_Site_List_Type part;
     Molecule_to_Atom_List(m, part, "F", &crystal.Cell);
-    if (Molecules_Error) break;
+    if (Molecules_Error()) break;
     // A molecule that lists fewer atoms than it counts leaves its tail initialised.
     const std::size_t n = std::min(part.Atoms.size(), atoms.Atoms.size() - filled);
     std::copy_n(part.Atoms.begin(), n, atoms.Atoms.begin() + static_cast<std::ptrdiff_t>(filled));

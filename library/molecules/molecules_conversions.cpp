@@ -97,12 +97,12 @@ void Chain(Molecule_Type& molecule, Molecule_Type* new_molecule, std::string_vie
   const std::string prefix = "Error in " + std::string(step_name) + ": Intermediate procedure fail ";
   Molecule_Type work = molecule;
   first(work);
-  if (Molecules_Error) {
+  if (Molecules_Error()) {
     Set_Molecules_Error(prefix + "(I)!");
     return;
   }
   second(work);
-  if (Molecules_Error) {
+  if (Molecules_Error()) {
     Set_Molecules_Error(prefix + "(II)!");
     return;
   }
@@ -134,7 +134,7 @@ void Fractional_to_Cartesian(Molecule_Type& molecule, const Cell_Type& cell, Mol
   } else {
     for (auto& x : work.Atom_Coords) x = Times(cell.Cr_Orth_cel, x);
     Fix_Orient_Cartesian(work);
-    if (Molecules_Error) return;
+    if (Molecules_Error()) return;
   }
   work.Coordinates_Type = "C";
   Deliver(work, molecule, new_molecule);
@@ -224,7 +224,7 @@ void Cartesian_to_Zmatrix(Molecule_Type& molecule, Molecule_Type* new_molecule, 
   if (!molecule.Connectivity_Ok) {
     Connectivity(molecule, bond_dist_min.value_or(Default_Bond_Dist_Min),
                  bond_dist_max.value_or(Default_Bond_Dist_Max));
-    if (Molecules_Error) {
+    if (Molecules_Error()) {
       Set_Molecules_Error(prefix + "the connectivity is wrong");
       return;
     }

@@ -53,7 +53,7 @@ void Write_Free_Atoms(const std::vector<Atom_Site_Type>& atoms, int32_t n_atoms,
 }  // namespace
 
 void Read_Free_Atom_Block(int32_t unit, std::vector<Atom_Site_Type>& atoms, int32_t& n_free) {
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   std::string line;
   do {
     if (!Next_Line(unit, line)) {

@@ -50,7 +50,7 @@ void Fix_Reference(Molecule_Type& molecule, Molecule_Type* new_molecule, std::op
   int32_t origin = origin_atom.value_or(1);
   int32_t x_axis = x_axis_atom.value_or(2);
   int32_t xy_plane = xy_plane_atom.value_or(3);
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   if (origin == x_axis) {
     Set_Molecules_Error("The atom defining origin and X axis is the same");
     return;
@@ -98,7 +98,7 @@ void Fix_Orient_Cartesian(Molecule_Type& molecule, Molecule_Type* new_molecule, 
   const int32_t xy_plane = xy_plane_atom.value_or(3);
   Molecule_Type work;
   Fix_Reference(molecule, &work, origin, x_axis, xy_plane);
-  if (Molecules_Error) return;
+  if (Molecules_Error()) return;
 
   const std::string prefix = "Error in Fix_Orient_Cartesian: ";
   if (work.N_Atoms < 3) {

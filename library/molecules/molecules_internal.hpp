@@ -16,9 +16,6 @@
 
 namespace orvl::molecules_detail {
 
-/// Molecules_Error true, the message blank-padded to 150 characters.
-void Set_Molecules_Error(std::string_view message);
-
 /// Calls `f` on every per-atom array of `m`, in record order.
 template <class M, class F>
 void For_Each_Atom_Array(M& m, F&& f) {

@@ -47,7 +47,6 @@ struct Block_Source {
 };
 
 using molecules_detail::Read_Numbers;
-using molecules_detail::Set_Molecules_Error;
 using Numbers = molecules_detail::Line_Numbers;
 
 /// The text of `line` up to its first "!".
@@ -273,9 +272,9 @@ bool Read_Atom(Block_Source& source, std::string& buffer, Molecule_Type& m, int3
   // A word that is no number, or coordinates short of three, would leave the atom at
   // coordinates the line does not give (a blank line stays an atom at the origin).
   const bool blank = m.Atom_Name[k].empty() && rest.empty();
-  if (Text_Error || (n.count < 3 && !blank)) {
+  if (Text_Error() || (n.count < 3 && !blank)) {
     Set_Molecules_Error("Error reading the atom " + Trim_Text(m.Atom_Name[k]) + " of the molecule " + Name_Of(m) +
-                        (Text_Error
+                        (Text_Error()
                              ? ": " + Not_A_Number_Text({}, First_Non_Number_Word(rest, Number_Rule::Getnum).Word)
                              : std::string(": its three coordinates are not there")));
     return false;
@@ -324,7 +323,7 @@ bool Read_Atom(Block_Source& source, std::string& buffer, Molecule_Type& m, int3
 
 void Read_Block(Block_Source& source, Molecule_Type& m) {
   m = Molecule_Type{};
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   std::string buffer;
   bool placed = false;
   if (!Read_Header(source, buffer, m, placed)) return;

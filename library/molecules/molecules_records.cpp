@@ -10,14 +10,7 @@
 
 namespace orvl {
 
-namespace {
-thread_local const Error_State Molecules_Error_State{Molecules_Error, Molecules_Error_Text, Molecules_Error_Text_Length,
-                                                     Error_Text_Rule::Pad};
-}  // namespace
-
 namespace molecules_detail {
-
-void Set_Molecules_Error(std::string_view message) { Molecules_Error_State.Set(message); }
 
 bool Atom_Arrays_Fit(const Molecule_Type& m) {
   const std::size_t n = m.N_Atoms > 0 ? static_cast<std::size_t>(m.N_Atoms) : 0;
@@ -39,8 +32,6 @@ std::string Atom_Reference(const Molecule_Type& m, int32_t n) {
 }
 
 }  // namespace molecules_detail
-
-void Init_Err_Molecules() { Molecules_Error_State.Clear(); }
 
 void Set_Euler_Matrix(std::string_view convention, float angle1, float angle2, float angle3, Mol_Matrix& matrix) {
   float t1 = angle1;

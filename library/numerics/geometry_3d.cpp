@@ -12,7 +12,6 @@
 
 namespace orvl {
 
-using geometry_detail::Set_Geometry_Error;
 
 namespace {
 
@@ -97,7 +96,6 @@ void Cart_Spher(const std::array<T, 3>& c, T& r, T& theta, T& phi, std::string_v
 
 void Set_Eps_Math3D(float eps) { Eps_Math3D = eps; }
 void Reset_Eps_Math3D() { Eps_Math3D = Default_Eps_Math3D; }
-void Init_Geometry_Error() { Geometry_Error_State.Clear(); }
 
 Int_Vector_3 Cross_ProductI(const Int_Vector_3& u, const Int_Vector_3& v) { return Unwrap(Cross(Wrap(u), Wrap(v))); }
 Real_Vector_3 Cross_ProductR(const Real_Vector_3& u, const Real_Vector_3& v) { return Cross(u, v); }
@@ -192,7 +190,7 @@ void Cart_To_Spher_dp(const Double_Vector_3& c, double& r, double& theta, double
 }
 
 void Diagonalize_Sym_3x3(const Real_Matrix_3x3& a, Real_Vector_3& e, Real_Matrix_3x3& v) {
-  Init_Geometry_Error();
+  Clear_Geometry_3D_Error();
   // Symmetric work matrix from the diagonal and the upper triangle.
   Real_Matrix_3x3 w{};
   for (int i = 0; i < 3; ++i)
@@ -241,19 +239,19 @@ void Diagonalize_Sym_3x3(const Real_Matrix_3x3& a, Real_Vector_3& e, Real_Matrix
     if (t == 0.0f || 1.0f - s_prev / t <= 1.0e-7f) return;
     s_prev = t;
   }
-  Set_Geometry_Error(" Convergence not reached in diagonalization ");
+  Set_Geometry_3D_Error(" Convergence not reached in diagonalization ");
 }
 
 void Invert_Matrix_3x3(const Real_Matrix_3x3& a, Real_Matrix_3x3& b, int32_t& ifail) {
   ifail = 0;
-  Init_Geometry_Error();
+  Clear_Geometry_3D_Error();
   const auto c = Cofactors(a);
   const float det = a[0][0] * c[0][0] + a[0][1] * c[0][1] + a[0][2] * c[0][2];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) b[i][j] = c[j][i];
   if (std::abs(det) < 1.0e-20f) {
     ifail = 1;
-    Set_Geometry_Error("Singular Matrix: inversion imposible");
+    Set_Geometry_3D_Error("Singular Matrix: inversion imposible");
     return;
   }
   for (auto& row : b)

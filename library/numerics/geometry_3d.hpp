@@ -41,16 +41,16 @@ using Double_Complex_Matrix_3x3 = Matrix_3<std::complex<double>>;
 inline constexpr float Default_Eps_Math3D = 1.0e-5f;
 /// Tolerance of the coordinate conversions, the plane fit and the small systems.
 inline thread_local float Eps_Math3D = Default_Eps_Math3D;
-inline constexpr std::size_t Geometry_Error_Message_Length = 150;
-inline thread_local bool Geometry_Error = false;
-inline thread_local std::string Geometry_Error_Message(Geometry_Error_Message_Length, ' ');
-inline thread_local const Error_State Geometry_Error_State{Geometry_Error, Geometry_Error_Message, Geometry_Error_Message_Length,
-                                                 Error_Text_Rule::Pad};
+// The error text is blank-padded to its 150 characters.
+inline constexpr std::size_t Geometry_3D_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Geometry_3D_Error_Record{Geometry_3D_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Geometry_3D_Error() { return Geometry_3D_Error_Record.Flag; }
+inline const std::string& Geometry_3D_Error_Text() { return Geometry_3D_Error_Record.Text; }
+inline void Set_Geometry_3D_Error(std::string_view message) { Geometry_3D_Error_Record.Set(message); }
+inline void Clear_Geometry_3D_Error() { Geometry_3D_Error_Record.Clear(); }
 
 void Set_Eps_Math3D(float eps);
 void Reset_Eps_Math3D();
-/// Geometry_Error false and Geometry_Error_Message blank.
-void Init_Geometry_Error();
 
 // ---------------------------------------------------------------------------
 // Products, determinants, inverses, rotations

@@ -9,9 +9,6 @@
 
 namespace orvl::geometry_detail {
 
-/// Sets the module's error state with `message`.
-inline void Set_Geometry_Error(std::string_view message) { Geometry_Error_State.Set(message); }
-
 // A 4-byte integer whose sums and products wrap round (two's complement)
 // instead of overflowing: the integer products and determinants do not check
 // for overflow, and wrapping keeps their behaviour defined.

@@ -12,7 +12,6 @@
 
 namespace orvl {
 
-using geometry_detail::Set_Geometry_Error;
 
 namespace {
 
@@ -136,7 +135,7 @@ std::optional<Plane_Fit> Fit_Plane(const std::vector<Real_Vector_3>& x, const st
     r.g = Determ_3x3R({x[0], x[1], x[2]}) / len;
     return r;
   }
-  Init_Geometry_Error();
+  Clear_Geometry_3D_Error();
   // Unweighted start: the eigenvector of the smallest eigenvalue of the scatter matrix.
   const std::vector<float> ones(x.size(), 1.0f);
   const Moments s = Weighted_Moments(x, ones);
@@ -155,7 +154,7 @@ std::optional<Plane_Fit> Fit_Plane(const std::vector<Real_Vector_3>& x, const st
     if (std::abs(d) >= Eps_Math3D) {
       const float disc = m2 * m2 - 4.0f * t * d;
       if (disc < 0.0f) {
-        Set_Geometry_Error("Error in Get_Plane_From_Points Procedure!");
+        Set_Geometry_3D_Error("Error in Get_Plane_From_Points Procedure!");
         return std::nullopt;
       }
       lambda = (m2 - std::sqrt(disc)) / (2.0f * t);
@@ -211,9 +210,9 @@ std::optional<Plane_Fit> Fit_Plane(const std::vector<Real_Vector_3>& x, const st
 }  // namespace
 
 float Convex_Polyhedron_Volume(int32_t n, std::span<const Real_Vector_3> v, const Real_Vector_3& c) {
-  Init_Geometry_Error();
+  Clear_Geometry_3D_Error();
   if (n < 4) {
-    Set_Geometry_Error("The number of vertices for polyhedron volume is less than 4");
+    Set_Geometry_3D_Error("The number of vertices for polyhedron volume is less than 4");
     return 0.0f;
   }
   const std::size_t nv = Count(n, v.size());
@@ -247,11 +246,11 @@ float Convex_Polyhedron_Volume(int32_t n, std::span<const Real_Vector_3> v, cons
 
 void Baricenter_Of_Points(int32_t n, std::span<const Real_Vector_3> p, Real_Vector_3& b,
                           std::span<const Real_Vector_3> s, Real_Vector_3* sb) {
-  Init_Geometry_Error();
+  Clear_Geometry_3D_Error();
   if (sb) *sb = {0.0f, 0.0f, 0.0f};
   b = {0.0f, 0.0f, 0.0f};
   if (n <= 0) {
-    Set_Geometry_Error("Number of Points for Baricenter calculations was zero or negative!");
+    Set_Geometry_3D_Error("Number of Points for Baricenter calculations was zero or negative!");
     return;
   }
   const std::size_t np = Count(n, p.size());
@@ -269,12 +268,12 @@ void Baricenter_Of_Points(int32_t n, std::span<const Real_Vector_3> p, Real_Vect
 }
 
 void Centroid_Of_Vertices(int32_t n, std::span<const Real_Vector_3> v, Real_Vector_3& cent, Real_Vector_3& bar) {
-  Init_Geometry_Error();
+  Clear_Geometry_3D_Error();
   cent = {0.0f, 0.0f, 0.0f};
   bar = {0.0f, 0.0f, 0.0f};
   const std::size_t nv = Count(n, v.size());
   if (n < 3 || nv < 3) {
-    Set_Geometry_Error("Centroid calculation needs 3 vertives as minimum");
+    Set_Geometry_3D_Error("Centroid calculation needs 3 vertives as minimum");
     return;
   }
   if (nv == 3) {
@@ -282,7 +281,7 @@ void Centroid_Of_Vertices(int32_t n, std::span<const Real_Vector_3> v, Real_Vect
     Real_Vector_3 nrm = Cross_ProductR(Sub(p2, p1), Sub(p3, p1));
     const float len = Norm(nrm);
     if (len <= 1.0e-4f) {
-      Set_Geometry_Error("Imposible to define a Plane with the three given points ");
+      Set_Geometry_3D_Error("Imposible to define a Plane with the three given points ");
       return;
     }
     nrm = {nrm[0] / len, nrm[1] / len, nrm[2] / len};
@@ -290,7 +289,7 @@ void Centroid_Of_Vertices(int32_t n, std::span<const Real_Vector_3> v, Real_Vect
     const Real_Vector_3 u1 = Sub(p2, p1), u2 = Sub(p3, p1);
     const float l1 = Euclidean_Norm(3, u1), l2 = Euclidean_Norm(3, u2);
     if (l1 <= 1.0e-4f || l2 <= 1.0e-4f) {
-      Set_Geometry_Error("Check your points! Seems that two of them are equal");
+      Set_Geometry_3D_Error("Check your points! Seems that two of them are equal");
       return;
     }
     const Real_Vector_3 e1 = {u1[0] / l1, u1[1] / l1, u1[2] / l1}, e2 = {u2[0] / l2, u2[1] / l2, u2[2] / l2};
@@ -298,7 +297,7 @@ void Centroid_Of_Vertices(int32_t n, std::span<const Real_Vector_3> v, Real_Vect
     const Real_Vector_3 m2 = {(p1[0] + p3[0]) / 2, (p1[1] + p3[1]) / 2, (p1[2] + p3[2]) / 2};
     const auto c = Cramer({nrm, e1, e2}, {-e, Dot(e1, m1), Dot(e2, m2)});
     if (!c) {
-      Set_Geometry_Error("Determinant is singular to calculate Centroid point");
+      Set_Geometry_3D_Error("Determinant is singular to calculate Centroid point");
       return;
     }
     cent = *c;
@@ -337,7 +336,7 @@ void Centroid_Of_Vertices(int32_t n, std::span<const Real_Vector_3> v, Real_Vect
                            (szzz - sz * s2 / fn + sxxz + syyz) / 2.0f};
   const auto c = Cramer({{{cxx, cxy, cxz}, {cxy, cyy, cyz}, {cxz, cyz, czz}}}, r);
   if (!c) {
-    Set_Geometry_Error("Determinant is singular to calculate Centroid point");
+    Set_Geometry_3D_Error("Determinant is singular to calculate Centroid point");
     return;
   }
   cent = *c;
@@ -361,18 +360,18 @@ void Plane_From_Three_Points(const Real_Vector_3& p1, const Real_Vector_3& p2, c
 void Get_Plane_From_Points(int32_t n, std::span<const Real_Vector_3> x, std::span<const Real_Vector_3> sx,
                            std::array<float, 4>& plane, std::array<float, 4>* splane, std::string_view code,
                            const Real_Matrix_3x3* m) {
-  Init_Geometry_Error();
+  Clear_Geometry_3D_Error();
   plane = {0.0f, 0.0f, 0.0f, 0.0f};
   if (splane) *splane = {0.0f, 0.0f, 0.0f, 0.0f};
   const std::size_t np = std::min(Count(n, x.size()), sx.size());
   if (n < 3 || np < 3) {
-    Set_Geometry_Error("The number of Points is less than 3!");
+    Set_Geometry_3D_Error("The number of Points is less than 3!");
     return;
   }
   const std::size_t first = code.find_first_not_of(' ');
   const bool fractional = first != std::string_view::npos && (code[first] == 'F' || code[first] == 'f');
   if (fractional && !m) {
-    Set_Geometry_Error("You need pass the Metric array to convert Fractional to Orthogonal coordinates!");
+    Set_Geometry_3D_Error("You need pass the Metric array to convert Fractional to Orthogonal coordinates!");
     return;
   }
   // Cartesian coordinates and uncertainties.

@@ -11,7 +11,6 @@
 
 namespace orvl {
 
-using geometry_detail::Set_Geometry_Error;
 
 namespace {
 
@@ -21,7 +20,7 @@ void Start(std::array<float, N>& x0, std::array<float, N>& xp, std::array<int32_
   x0.fill(0.0f);
   xp.fill(1.0f);
   ts.fill(0);
-  Init_Geometry_Error();
+  Clear_Geometry_3D_Error();
 }
 
 // Coordinate i as c + d t of one free parameter t (d = 0: fixed).
@@ -101,7 +100,7 @@ void Solve_System_1x2(const std::array<int32_t, 2>& a, float c, std::array<float
   } else if (std::abs(c) < Eps_Math3D) {
     ts = {1, 2};
   } else {
-    Set_Geometry_Error("Inconsistent solution (1x2)");
+    Set_Geometry_3D_Error("Inconsistent solution (1x2)");
   }
 }
 
@@ -123,7 +122,7 @@ void Solve_System_2x2(const std::array<std::array<int32_t, 2>, 2>& a, const std:
     if (std::abs(b[0]) <= Eps_Math3D && std::abs(b[1]) <= Eps_Math3D)
       ts = {1, 2};
     else
-      Set_Geometry_Error("Inconsistent solution (2x2)");
+      Set_Geometry_3D_Error("Inconsistent solution (2x2)");
     return;
   }
   if (zero0 || zero1) {
@@ -153,7 +152,7 @@ void Solve_System_1x3(const Int_Vector_3& a, float t, Real_Vector_3& x0, Real_Ve
       if (std::abs(t) < Eps_Math3D)
         ts = {1, 2, 3};
       else
-        Set_Geometry_Error("Inconsistent solution (1 x 3)");
+        Set_Geometry_3D_Error("Inconsistent solution (1 x 3)");
       return;
     case 2:
       for (int i = 0; i < 3; ++i) {
@@ -184,7 +183,7 @@ void Solve_System_1x3(const Int_Vector_3& a, float t, Real_Vector_3& x0, Real_Ve
       return;
     }
     default:
-      Set_Geometry_Error("Inconsistent case ax+by+cz=t (1x3)");
+      Set_Geometry_3D_Error("Inconsistent case ax+by+cz=t (1x3)");
   }
 }
 
@@ -201,7 +200,7 @@ void Solve_System_2x3(const std::array<Int_Vector_3, 2>& a, const std::array<flo
     if (std::abs(b[0]) <= Eps_Math3D && std::abs(b[1]) <= Eps_Math3D)
       ts = {1, 2, 3};
     else
-      Set_Geometry_Error("Inconsistent solution in (2x3)");
+      Set_Geometry_3D_Error("Inconsistent solution in (2x3)");
     return;
   }
   if (zero_cols == 2) {
@@ -298,7 +297,7 @@ void Solve_System_2x3(const std::array<Int_Vector_3, 2>& a, const std::array<flo
     line.c[m] = (brow - static_cast<float>(row[other]) * line.c[other]) / rm;
     line.d[m] = -static_cast<float>(row[other]) * line.d[other] / rm;
   }
-  if (Geometry_Error) return;
+  if (Geometry_3D_Error()) return;
   Write_Line(line, x0, xp, ts);
 }
 
@@ -327,7 +326,7 @@ void Solve_System_3x3(const Int_Matrix_3x3& a, const Real_Vector_3& b, Real_Vect
     if (std::abs(b[0]) < Eps_Math3D && std::abs(b[1]) < Eps_Math3D && std::abs(b[2]) < Eps_Math3D)
       ts = {1, 2, 3};
     else
-      Set_Geometry_Error("Inconsistent system (3 x 3)");
+      Set_Geometry_3D_Error("Inconsistent system (3 x 3)");
     return;
   }
   if (nz == 1) {

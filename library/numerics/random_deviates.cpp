@@ -12,7 +12,6 @@
 namespace orvl {
 
 using random_detail::Huge;
-using random_detail::Set_Random_Error;
 using random_detail::Tiny;
 using random_detail::Uniform_Positive;
 
@@ -89,8 +88,6 @@ thread_local Inverse_Gaussian_Setup Inverse_Gaussian_Saved;
 
 }  // namespace
 
-void Init_Random_Error() { Random_Error_State.Clear(); }
-
 void Put_Random_Seed(std::span<const int32_t> seed) {
   std::array<int32_t, Random_Seed_Size> s = {0, 0};
   for (std::size_t i = 0; i < s.size() && i < seed.size(); ++i) s[i] = seed[i];
@@ -131,7 +128,7 @@ float Random_Normal() {
 float Random_Exponential() { return -std::log(Uniform_Positive()); }
 
 float Random_Gamma(float s, bool first) {
-  Init_Random_Error();
+  Clear_Random_Error();
   // Written as "not above 0" so that a shape that is not a number is refused too.
   if (!(s > 0.0f)) {
     Set_Random_Error("Shape Parameter Value Must Be Positive");
@@ -143,7 +140,7 @@ float Random_Gamma(float s, bool first) {
 }
 
 float Random_Gamma_Large_Shape(float s, bool first) {
-  Init_Random_Error();
+  Clear_Random_Error();
   if (!(s > 1.0f)) {
     Set_Random_Error("Impermissible Shape Parameter Value");
     return 0.0f;
@@ -170,7 +167,7 @@ float Random_Gamma_Large_Shape(float s, bool first) {
 }
 
 float Random_Gamma_Small_Shape(float s, bool first) {
-  Init_Random_Error();
+  Clear_Random_Error();
   if (!(s > 0.0f && s < 1.0f)) {
     Set_Random_Error("Shape Parameter Value Outside Permitted Range");
     return 0.0f;
@@ -211,11 +208,11 @@ float Random_Gamma_Small_Shape(float s, bool first) {
 
 float Random_Chi_Square(int32_t ndf, bool first) {
   const float g = Random_Gamma(0.5f * static_cast<float>(ndf), first);
-  return Random_Error ? 0.0f : 2.0f * g;
+  return Random_Error() ? 0.0f : 2.0f * g;
 }
 
 float Random_Beta(float aa, float bb, bool first) {
-  Init_Random_Error();
+  Clear_Random_Error();
   if (!(aa > 0.0f && bb > 0.0f)) {
     Set_Random_Error("Impermissible Shape Parameter Value(s)");
     return 0.0f;
@@ -266,7 +263,7 @@ float Random_Beta(float aa, float bb, bool first) {
 }
 
 float Random_Student_T(int32_t m) {
-  Init_Random_Error();
+  Clear_Random_Error();
   if (m < 1) {
     Set_Random_Error("Impermissible Degrees Of Freedom");
     return 0.0f;
@@ -303,7 +300,7 @@ float Random_Cauchy() {
 float Random_Weibull(float a) { return std::pow(-std::log(Uniform_Positive()), 1.0f / a); }
 
 float Random_Inverse_Gaussian(float h, float b, bool first) {
-  Init_Random_Error();
+  Clear_Random_Error();
   // Parameters that are not numbers, or an infinite b, leave the set-up values
   // undefined and the rejection loop without an accepted draw for ever.
   if (!(h >= 0.0f && b > 0.0f) || std::isinf(b)) {
@@ -344,7 +341,7 @@ float Random_Inverse_Gaussian(float h, float b, bool first) {
 
 void Random_Multivariate_Normal(int32_t n, std::span<const float> h, std::span<const float> d, std::span<float> f,
                                 bool first, std::span<float> x, int32_t& ier) {
-  Init_Random_Error();
+  Clear_Random_Error();
   if (n < 1) {
     Set_Random_Error("Size Of Vector Is Non Positive");
     return;

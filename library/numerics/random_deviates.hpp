@@ -17,17 +17,22 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "library/math/error_state.hpp"
 
 namespace orvl {
 
 // ---------------------------------------------------------------------------
 // Error state
 // ---------------------------------------------------------------------------
-inline constexpr std::size_t Random_Error_Message_Length = 150;
-inline thread_local bool Random_Error = false;
-inline thread_local std::string Random_Error_Message(Random_Error_Message_Length, ' ');
-/// Random_Error false and Random_Error_Message blank.
-void Init_Random_Error();
+// The text is blank-padded to its 150 characters.
+inline constexpr std::size_t Random_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Random_Error_Record{Random_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Random_Error() { return Random_Error_Record.Flag; }
+inline const std::string& Random_Error_Text() { return Random_Error_Record.Text; }
+inline void Set_Random_Error(std::string_view message) { Random_Error_Record.Set(message); }
+inline void Clear_Random_Error() { Random_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Uniform source

@@ -12,7 +12,6 @@
 namespace orvl {
 
 using random_detail::Int_Part;
-using random_detail::Set_Random_Error;
 using random_detail::Uniform_Positive;
 
 namespace {
@@ -226,7 +225,7 @@ bool Binomial_Parameters_Valid(int32_t n, float p) {
 int32_t Random_Binomial_Mode_Search(int32_t n, float p, bool first) {
   Mode_Search_Setup& st = Mode_Saved;
   if (first || !st.set) {
-    Init_Random_Error();
+    Clear_Random_Error();
     st.set = false;
     if (!Binomial_Parameters_Valid(n, p)) return 0;
     st.n = n;
@@ -275,7 +274,7 @@ int32_t Random_Binomial_Mode_Search(int32_t n, float p, bool first) {
 int32_t Random_Binomial_BTPE(int32_t n, float pp, bool first) {
   Btpe_Setup& st = Btpe_Saved;
   if (first || !st.set) {
-    Init_Random_Error();
+    Clear_Random_Error();
     st = Btpe_Setup{};
     if (!Binomial_Parameters_Valid(n, pp)) return 0;
     st.n = n;
@@ -311,7 +310,7 @@ int32_t Random_Binomial_BTPE(int32_t n, float pp, bool first) {
 }
 
 int32_t Random_Negative_Binomial(float sk, float p) {
-  Init_Random_Error();
+  Clear_Random_Error();
   // Written so that parameters that are not numbers are refused too.
   if (!(sk > 0.0f && p > 0.0f && p < 1.0f)) {
     Set_Random_Error("impermissible distribution parameter values");
@@ -372,7 +371,7 @@ float random_von_Mises(float k, bool first) {
   constexpr float pi = 3.1415927f;
   Von_Mises_Setup& st = Von_Mises_Saved;
   if (first || st.nk < 1) {
-    Init_Random_Error();
+    Clear_Random_Error();
     st.nk = 0;
     // nk = integer part of 2k + 1 is above 20 exactly when k >= 10 (tested on k
     // itself, so that no k converts out of range).

@@ -12,17 +12,12 @@
 
 namespace orvl {
 
-inline thread_local const Error_State Random_Error_State{Random_Error, Random_Error_Message, Random_Error_Message_Length,
-                                               Error_Text_Rule::Pad};
-
 }  // namespace orvl
 
 namespace orvl::random_detail {
 
 inline constexpr float Tiny = 1.17549435e-38f;  // smallest normal single
 inline constexpr float Huge = 3.40282347e+38f;  // largest single
-
-inline void Set_Random_Error(std::string_view message) { Random_Error_State.Set(message); }
 
 /// A uniform deviate u > 0.
 inline float Uniform_Positive() {

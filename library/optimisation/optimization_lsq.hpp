@@ -27,8 +27,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 
 namespace orvl {
@@ -40,7 +42,7 @@ namespace orvl {
 /// entries in a vector and free parameters in a fit.
 inline constexpr std::int32_t LSQ_Capacity = 3000;
 inline constexpr std::size_t LSQ_Name_Length = 40;
-inline constexpr std::size_t LSQ_Error_Message_Length = 150;
+inline constexpr std::size_t Optimization_LSQ_Error_Text_Length = 150;
 
 /// Observations of a Marquardt fit; elements 0..nobs-1 of the arrays are used.
 struct LSQ_Observations_Type {
@@ -82,11 +84,14 @@ struct LSQ_Parameter_Vector_Type {
 // ---------------------------------------------------------------------------
 // Module state
 // ---------------------------------------------------------------------------
-/// Error flag of the module: raised on failure, never lowered by the module
-/// (callers reset it).
-inline bool LSQ_Error = false;
-/// Text of the last error, blank-padded to 150 characters.
-inline std::string LSQ_Error_Message(LSQ_Error_Message_Length, ' ');
+// Error state of the module: raised on failure, never lowered by the module (callers
+// clear it); the text of the last error is blank-padded to 150 characters. Like the
+// matrices below, one record serves every thread of the program.
+inline Error_Record_Type Optimization_LSQ_Error_Record{Optimization_LSQ_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Optimization_LSQ_Error() { return Optimization_LSQ_Error_Record.Flag; }
+inline const std::string& Optimization_LSQ_Error_Text() { return Optimization_LSQ_Error_Record.Text; }
+inline void Set_Optimization_LSQ_Error(std::string_view message) { Optimization_LSQ_Error_Record.Set(message); }
+inline void Clear_Optimization_LSQ_Error() { Optimization_LSQ_Error_Record.Clear(); }
 /// Leading n x n block: curvature matrix of the last fit (3000 x 3000 once a fit ran).
 inline Real_Matrix_Type LSQ_Curvature_Matrix;
 /// Leading n x n block: normalised curvature matrix, then its inverse / correlations.
@@ -100,8 +105,6 @@ inline std::vector<float> LSQ_Changes(LSQ_Capacity, 0.0f);
 
 /// Gives both module matrices their 3000 x 3000 shape (zeros) on first use.
 void Allocate_LSQ_Matrices();
-/// Raises LSQ_Error with `message`, blank-padded or cut to 150 characters.
-void Set_LSQ_Error(std::string_view message);
 
 // ---------------------------------------------------------------------------
 // Model functions

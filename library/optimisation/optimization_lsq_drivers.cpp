@@ -278,10 +278,10 @@ void Fit_Vector(Driver driver, const LM_Der_Model* der, const LM_Dif_Model* dif,
   const float tol = control.tol;
   std::string problem;
   if (lsq_internal::Refuse_Free_Count(n, routine) || lsq_internal::Refuse_Vector_Count(vector, routine)) {
-    problem = Trim_Text(LSQ_Error_Message);
+    problem = Trim_Text(Optimization_LSQ_Error_Text());
   } else {
     problem = Codes_Problem(vector, n, routine);
-    if (!problem.empty()) Set_LSQ_Error(problem);
+    if (!problem.empty()) Set_Optimization_LSQ_Error(problem);
   }
   if (!problem.empty()) {
     Write_Summary(summary, Improper_Input_Record(n, m, tol));
@@ -324,11 +324,11 @@ void Fit_Vector(Driver driver, const LM_Der_Model* der, const LM_Dif_Model* dif,
         Write_Summary(summary, Fortran_Write("(a,i3)", "Final Singular Matrix!, problem with parameter #", i + 1));
         break;
       }
-    Set_LSQ_Error(" Singular Matrix at the end of LM_Der for calculating std deviations ...");
+    Set_Optimization_LSQ_Error(" Singular Matrix at the end of LM_Der for calculating std deviations ...");
   } else {
     for (std::int32_t i = 0; i < n; ++i)
       sx[static_cast<std::size_t>(i)] = c(i, i) <= 0.0f ? Failed_Sigma : std::sqrt(std::fabs(inv(i, i) / c(i, i)));
-    Set_LSQ_Error(
+    Set_Optimization_LSQ_Error(
         " => Singular Matrix at the end of LM_Der for calculating std deviations ... provided sigmas are dubious!");
   }
   Write_Back(vector, f, sx);
@@ -343,7 +343,7 @@ void Fit_Vector(Driver driver, const LM_Der_Model* der, const LM_Dif_Model* dif,
 /// every singular value by 1e-6 of the largest. Returns the shift of the last pass and
 /// whether an inverse was obtained.
 std::pair<float, bool> Regularise_Curvature(std::int32_t n) {
-  Set_LSQ_Error(
+  Set_Optimization_LSQ_Error(
       "Regularization (SVD,Tikhonov) of the final Curvature Matrix unsuccessfull (no standard deviations) ...");
   Real_Matrix_Type& c = LSQ_Curvature_Matrix;
   float lambda = 0.0f;
@@ -370,7 +370,8 @@ std::pair<float, bool> Regularise_Curvature(std::int32_t n) {
     for (std::int32_t j = 0; j < n; ++j)
       for (std::int32_t i = 0; i < n; ++i) LSQ_Correlation_Matrix(i, j) = c(i, j);
     if (!Invert_Leading_Block(LSQ_Correlation_Matrix, n)) {
-      Set_LSQ_Error("Regularization (SVD,Tikhonov) of the final Curvature Matrix OK! ... bigger Standard Deviations");
+      Set_Optimization_LSQ_Error(
+          "Regularization (SVD,Tikhonov) of the final Curvature Matrix OK! ... bigger Standard Deviations");
       return {lambda, true};
     }
   }
@@ -399,7 +400,7 @@ void LM_DERV(const LM_Der_Model& model, std::int32_t m, LSQ_Control_Type& contro
     return;
   }
   if (x.size() < Size_Of(n) || sigma.size() < Size_Of(n)) {
-    Set_LSQ_Error(
+    Set_Optimization_LSQ_Error(
         Fortran_Write("(a,i0,a)", " => LM_DERV: the parameter or sigma vector holds fewer than ", n, " elements"));
     Write_Summary(summary, Improper_Input_Record(n, m, tol));
     return;

@@ -22,9 +22,9 @@ std::int32_t Vector_Capacity(const LSQ_Parameter_Vector_Type& vector);
 std::int32_t Entries_In_Use(const LSQ_Parameter_Vector_Type& vector);
 /// Entries of the vector with a nonzero code, in order: the free parameters.
 std::vector<std::size_t> Free_Entries(const LSQ_Parameter_Vector_Type& vector);
-/// True, with LSQ_Error raised and a message naming `routine`, when n exceeds the capacity.
+/// True, with Optimization_LSQ_Error() raised and a message naming `routine`, when n exceeds the capacity.
 bool Refuse_Free_Count(std::int32_t n, std::string_view routine);
-/// True, with LSQ_Error raised, when the vector's count exceeds its capacity or arrays.
+/// True, with Optimization_LSQ_Error() raised, when the vector's count exceeds its capacity or arrays.
 bool Refuse_Vector_Count(const LSQ_Parameter_Vector_Type& vector, std::string_view routine);
 /// The pairs of the leading n x n block of LSQ_Correlation_Matrix above `threshold`
 /// percent, the count line and the title of the final list.

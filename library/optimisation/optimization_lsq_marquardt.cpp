@@ -31,19 +31,21 @@ std::size_t Size_Of(std::int32_t n) { return static_cast<std::size_t>(std::max(n
 void Singular_At(std::int32_t j) {
   const std::string name =
       j >= 1 && j <= LSQ_Capacity ? Trim_Text(LSQ_Free_Names[static_cast<std::size_t>(j - 1)]) : std::string();
-  Set_LSQ_Error(Fortran_Write("(a,i5,a,a)", " => Singular matrix!!, problem with parameter no.:", j, " -> ", name));
+  Set_Optimization_LSQ_Error(
+      Fortran_Write("(a,i5,a,a)", " => Singular matrix!!, problem with parameter no.:", j, " -> ", name));
 }
 
 /// Refuses a step whose data cannot give a reduced chi-square or do not fit the arrays.
 bool Refuse_Step(std::int32_t npts, std::int32_t n, bool arrays_fit, std::string_view routine) {
   if (lsq_internal::Refuse_Free_Count(n, routine)) return true;
   if (n < 0 || npts <= n) {
-    Set_LSQ_Error(Fortran_Write("(a,a,a,i0,a,i0,a)", " => ", routine, ": ", npts, " observations for ", n,
-                                " free parameters leave no degree of freedom"));
+    Set_Optimization_LSQ_Error(Fortran_Write("(a,a,a,i0,a,i0,a)", " => ", routine, ": ", npts, " observations for ", n,
+                                             " free parameters leave no degree of freedom"));
     return true;
   }
   if (!arrays_fit) {
-    Set_LSQ_Error(Fortran_Write("(a,a,a)", " => ", routine, ": the arrays hold fewer elements than the fit uses"));
+    Set_Optimization_LSQ_Error(
+        Fortran_Write("(a,a,a)", " => ", routine, ": the arrays hold fewer elements than the fit uses"));
     return true;
   }
   return false;
@@ -333,14 +335,14 @@ void Write_Marquardt_Final_Report(float chi2, float lambda, std::int32_t nobs, s
   // taken over.
   const int fit_unit = Find_Free_Unit_Number();
   if (fit_unit < 0 || Open_Unit(fit_unit, "LM_fit.xy", Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
-    Set_LSQ_Error(" => The file LM_fit.xy cannot be written: " + Fortran_Io_Message());
+    Set_Optimization_LSQ_Error(" => The file LM_fit.xy cannot be written: " + Fortran_Io_Message());
     return;
   }
   Write_Record(fit_unit, "!        X             Y-obs          Y-calc           Sigma");
   for (std::size_t i = 0; i < count; ++i)
     Unit_Write(fit_unit, "(4f16.4)", x[i], y_obs[i], y_calc[i], std::sqrt(1.0f / weight[i]));
   if (Close_Unit(fit_unit) != Iostat_OK)
-    Set_LSQ_Error(" => The file LM_fit.xy cannot be written: " + Fortran_Io_Message());
+    Set_Optimization_LSQ_Error(" => The file LM_fit.xy cannot be written: " + Fortran_Io_Message());
 }
 
 }  // namespace orvl

@@ -124,7 +124,7 @@ bool Refuse_Fit(const Fit_Data& d, const LSQ_Parameter_Vector_Type& vector, std:
   if (lsq_internal::Refuse_Vector_Count(vector, routine)) return true;
   const auto need = static_cast<std::size_t>(std::max(d.nobs, 0));
   if (d.nobs < 1 || d.x.size() < need || d.y.size() < need || d.w.size() < need || d.y_calc.size() < need) {
-    Set_LSQ_Error(
+    Set_Optimization_LSQ_Error(
         Fortran_Write("(a,a,a,i0,a)", " => ", routine, ": ", d.nobs, " observations do not fit the arrays of the fit"));
     return true;
   }
@@ -151,7 +151,7 @@ void Run_Cycles(Variant variant, const Fit_Data& d, LSQ_Control_Type& control, L
     step(lambda, ifail, ntrials);
     if (ifail != 0) {
       const std::string failure =
-          Fortran_Write("(a,i3,a,a)", " => IFAIL /= 0 : ", ifail, " ", Trim_Text(LSQ_Error_Message));
+          Fortran_Write("(a,i3,a,a)", " => IFAIL /= 0 : ", ifail, " ", Trim_Text(Optimization_LSQ_Error_Text()));
       if (messages.To_Lines())
         messages.Next(failure);
       else if (ifail != 1)

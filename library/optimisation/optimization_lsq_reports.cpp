@@ -75,16 +75,17 @@ std::vector<std::size_t> Free_Entries(const LSQ_Parameter_Vector_Type& vector) {
 
 bool Refuse_Free_Count(std::int32_t n, std::string_view routine) {
   if (n <= LSQ_Capacity) return false;
-  Set_LSQ_Error(Fortran_Write("(a,a,a,i0,a,i0)", " => ", routine, ": ", n,
-                              " free parameters, more than the capacity of the least-squares module: ", LSQ_Capacity));
+  Set_Optimization_LSQ_Error(
+      Fortran_Write("(a,a,a,i0,a,i0)", " => ", routine, ": ", n,
+                    " free parameters, more than the capacity of the least-squares module: ", LSQ_Capacity));
   return true;
 }
 
 bool Refuse_Vector_Count(const LSQ_Parameter_Vector_Type& vector, std::string_view routine) {
   const std::int32_t capacity = Vector_Capacity(vector);
   if (vector.count <= capacity) return false;
-  Set_LSQ_Error(Fortran_Write("(a,a,a,i0,a,i0)", " => ", routine, ": the parameter vector holds ", vector.count,
-                              " entries, more than its capacity of ", capacity));
+  Set_Optimization_LSQ_Error(Fortran_Write("(a,a,a,i0,a,i0)", " => ", routine, ": the parameter vector holds ",
+                                           vector.count, " entries, more than its capacity of ", capacity));
   return true;
 }
 

@@ -11,9 +11,4 @@ void Allocate_LSQ_Matrices() {
     LSQ_Correlation_Matrix = Real_Matrix_Type(LSQ_Capacity, LSQ_Capacity);
 }
 
-void Set_LSQ_Error(std::string_view message) {
-  LSQ_Error = true;
-  LSQ_Error_Message = Pad_Text(message, LSQ_Error_Message_Length);
-}
-
 }  // namespace orvl

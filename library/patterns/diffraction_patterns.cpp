@@ -19,19 +19,7 @@
 
 namespace orvl {
 
-namespace {
-const Error_State& Patterns_Error_State() {
-  static thread_local const Error_State state{Patterns_Error_Flag, Patterns_Error_Text, Patterns_Error_Text_Length,
-                                              Error_Text_Rule::Pad};
-  return state;
-}
-}  // namespace
-
-void Init_Err_Patterns() { Patterns_Error_State().Clear(); }
-
 namespace patterns_detail {
-
-void Set_Error(std::string_view message) { Patterns_Error_State().Set(message); }
 
 bool Next_Line(int unit, std::string& line, std::size_t width) {
   if (Read_Record(unit, line) != Iostat_OK) {
@@ -96,7 +84,7 @@ bool Read_Range(int unit, Diffraction_Pattern_Type& pat, std::string_view error,
   float xmin = 0.0f, step = 0.0f, xmax = 0.0f;
   const int ios = line ? List_Read(*line, xmin, step, xmax) : Unit_List_Read(unit, xmin, step, xmax);
   if (ios != Iostat_OK) {
-    Set_Error(error);
+    Set_Patterns_Error(error);
     return false;
   }
   pat.xmin = xmin;
@@ -113,15 +101,15 @@ bool Allocate_Points(Diffraction_Pattern_Type& pat, int unit, std::optional<std:
                      std::string_view count_error, std::string_view size_error) {
   if (!n || *n <= 0) {
     pat.npts = 0;
-    Set_Error(count_error);
+    Set_Patterns_Error(count_error);
     return false;
   }
   if (!Count_Fits_File(unit, *n)) {
-    Set_Error(size_error);
+    Set_Patterns_Error(size_error);
     return false;
   }
   Allocate_Diffraction_Pattern(pat, *n);
-  return !Patterns_Error_Flag;
+  return !Patterns_Error();
 }
 
 void Clear_Conditions(Diffraction_Pattern_Type& pat) {
@@ -139,7 +127,7 @@ void Allocate_Diffraction_Pattern(Diffraction_Pattern_Type& pat, std::optional<s
   if (npts) pat.npts = *npts;
   const std::int32_t n = pat.npts;
   if (n <= 0) {
-    Set_Error(" Attempt to allocate Diffraction_Pattern with 0-dimension ");
+    Set_Patterns_Error(" Attempt to allocate Diffraction_Pattern with 0-dimension ");
     return;
   }
   try {
@@ -154,7 +142,7 @@ void Allocate_Diffraction_Pattern(Diffraction_Pattern_Type& pat, std::optional<s
     pat.point_status = std::move(status);
     pat.n_contrib = std::move(contrib);
   } catch (const std::bad_alloc&) {
-    Set_Error(" Not enough memory to allocate Diffraction_Pattern with " + std::to_string(n) + " points ");
+    Set_Patterns_Error(" Not enough memory to allocate Diffraction_Pattern with " + std::to_string(n) + " points ");
     return;
   }
   pat.has_y = pat.alloc_y = true;

@@ -7,7 +7,7 @@
 //
 // The readers take a file unit (library/text/file_units) connected to the file and
 // positioned at its start. Every routine that can fail clears the module's error state on
-// entry, sets it on failure and returns normally; the caller tests Patterns_Error_Flag.
+// entry, sets it on failure and returns normally; the caller tests Patterns_Error().
 // All arithmetic is single precision, as the files are.
 #pragma once
 #include <array>
@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "library/math/error_state.hpp"
 
 namespace orvl {
 
@@ -71,14 +73,14 @@ inline constexpr std::size_t Pattern_Title_Length = 180;
 inline constexpr std::size_t Pattern_Kind_Length = 20;
 inline constexpr std::size_t Pattern_Legend_Length = 40;
 
-// Error state of the module: cleared by Init_Err_Patterns, set on failure.
+// Error state of the module: cleared on entry by the routines that set it, set on failure;
+// the text is blank-padded to 150 characters.
 inline constexpr std::size_t Patterns_Error_Text_Length = 150;
-inline thread_local bool Patterns_Error_Flag = false;
-/// Blank-padded to 150 characters.
-inline thread_local std::string Patterns_Error_Text(Patterns_Error_Text_Length, ' ');
-
-/// Patterns_Error_Flag false and Patterns_Error_Text blank.
-void Init_Err_Patterns();
+inline thread_local Error_Record_Type Patterns_Error_Record{Patterns_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Patterns_Error() { return Patterns_Error_Record.Flag; }
+inline const std::string& Patterns_Error_Text() { return Patterns_Error_Record.Text; }
+inline void Set_Patterns_Error(std::string_view message) { Patterns_Error_Record.Set(message); }
+inline void Clear_Patterns_Error() { Patterns_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Record

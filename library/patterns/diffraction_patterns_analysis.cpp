@@ -28,7 +28,7 @@ std::optional<float> Crossing(const Diffraction_Pattern_Type& pat, std::int32_t 
   const float x1 = pat.x[static_cast<std::size_t>(a - 1)], x2 = pat.x[static_cast<std::size_t>(a)];
   const float y1 = pat.y[static_cast<std::size_t>(a - 1)], y2 = pat.y[static_cast<std::size_t>(a)];
   if (y2 == y1) {
-    Set_Error("The two points around the half height have the same intensity");
+    Set_Patterns_Error("The two points around the half height have the same intensity");
     return std::nullopt;
   }
   return x1 + (x2 - x1) * (level - y1) / (y2 - y1);
@@ -37,16 +37,16 @@ std::optional<float> Crossing(const Diffraction_Pattern_Type& pat, std::int32_t 
 }  // namespace
 
 float Estimate_Peak_FWHM(const Diffraction_Pattern_Type& pat, float x0, float h, float b, std::optional<float> r) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   const float yh = (h - b) * 0.5f + b;
   const std::int32_t npts = Points_Of(pat);
   const std::int32_t i = Locate_In_Sorted(pat.x, npts, x0);
   if (i < 1 || i > npts) {
-    Set_Error("The index for X(i1) <= x < X(i1+1) was zero!");
+    Set_Patterns_Error("The index for X(i1) <= x < X(i1+1) was zero!");
     return -1.0f;
   }
   if (npts < 2) {
-    Set_Error("A peak width needs a pattern of at least two points");
+    Set_Patterns_Error("A peak width needs a pattern of at least two points");
     return -1.0f;
   }
   const float d = pat.x[1] - pat.x[0];
@@ -66,7 +66,7 @@ float Estimate_Peak_FWHM(const Diffraction_Pattern_Type& pat, float x0, float h,
     }
   // Both interpolation intervals must lie inside the pattern.
   if (j < 1 || j + 1 > npts || k < 2) {
-    Set_Error("The half height of the peak is not bracketed inside the pattern");
+    Set_Patterns_Error("The half height of the peak is not bracketed inside the pattern");
     return -1.0f;
   }
   const auto xl = Crossing(pat, j, yh);
@@ -80,10 +80,10 @@ void Merge_Patterns_On_Grid(std::span<const Diffraction_Pattern_Type> patterns, 
                             const std::vector<bool>& active, Diffraction_Pattern_Type& merged,
                             std::optional<float> norm) {
   merged = Diffraction_Pattern_Type{};
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   if (n <= 0) return;
   if (static_cast<std::size_t>(n) > patterns.size() || static_cast<std::size_t>(n) > active.size()) {
-    Set_Error("More patterns to merge than the patterns and the activity list hold");
+    Set_Patterns_Error("More patterns to merge than the patterns and the activity list hold");
     return;
   }
   for (std::int32_t k = 0; k < n; ++k)
@@ -99,23 +99,23 @@ void Merge_Patterns_On_Grid(std::span<const Diffraction_Pattern_Type> patterns, 
     cmax = std::max(cmax, p.ymax);
   }
   if (np <= 0) {
-    Set_Error("Number of Points in the new Pattern was zero! ");
+    Set_Patterns_Error("Number of Points in the new Pattern was zero! ");
     return;
   }
   if (std::fabs(step) <= 1.0e-5f) {
-    Set_Error("Step size in the new Pattern was close to zero! ");
+    Set_Patterns_Error("Step size in the new Pattern was close to zero! ");
     return;
   }
   // Each pattern is scaled by c / ymax and interpolated on its own points.
   for (std::int32_t k = 0; k < n; ++k) {
     if (list[static_cast<std::size_t>(k)].ymax == 0.0f || Points_Of(list[static_cast<std::size_t>(k)]) < 1) {
-      Set_Error("Pattern " + std::to_string(k + 1) + " to merge has no points or a largest intensity of zero");
+      Set_Patterns_Error("Pattern " + std::to_string(k + 1) + " to merge has no points or a largest intensity of zero");
       return;
     }
   }
   const auto m = Nint_Count((xmax - xmin) / step);
   if (!m || *m < 0) {
-    Set_Error("Number of Points in the new Pattern was zero! ");
+    Set_Patterns_Error("Number of Points in the new Pattern was zero! ");
     return;
   }
   std::vector<std::vector<float>> y2(static_cast<std::size_t>(n));
@@ -124,7 +124,7 @@ void Merge_Patterns_On_Grid(std::span<const Diffraction_Pattern_Type> patterns, 
     Spline_Derivatives_Auto(p.x, p.y, Points_Of(p), y2[static_cast<std::size_t>(k)]);
   }
   Allocate_Diffraction_Pattern(merged, *m + 1);
-  if (Patterns_Error_Flag) return;
+  if (Patterns_Error()) return;
   const float c = norm.value_or(cmax);
   const auto count = static_cast<float>(n);
   for (std::int32_t i = 0; i < merged.npts; ++i) {
@@ -192,18 +192,18 @@ bool Noisy(const float* c) {
 }  // namespace
 
 void Remove_Noisy_Points(Diffraction_Pattern_Type& pat, std::int32_t& count, bool report) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   count = 0;
   const std::int32_t npts = std::min<std::int32_t>(pat.npts, static_cast<std::int32_t>(pat.y.size()));
   if (npts < 1) {
-    Set_Error("No Pattern points are defined");
+    Set_Patterns_Error("No Pattern points are defined");
     return;
   }
   int unit = -1;
   if (report) {
     unit = Find_Free_Unit_Number();
     if (unit < 0 || Open_Unit(unit, "NoisyPoints.inf", Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
-      Set_Error(" Error opening the file: NoisyPoints.inf for writing!");
+      Set_Patterns_Error(" Error opening the file: NoisyPoints.inf for writing!");
       return;
     }
     (void)Write_Record(unit, " => Analysis of Noisy points of Pattern " + Trim_Text(pat.title));
@@ -227,7 +227,7 @@ void Remove_Noisy_Points(Diffraction_Pattern_Type& pat, std::int32_t& count, boo
       (void)Write_Record(unit, " => Only one noisy point was found for this Pattern!");
     else
       (void)Unit_Write(unit, "(a,i3,a)", " => A ", count, " noisy points were found for this Pattern!");
-    if (Close_Unit(unit) != Iostat_OK) Set_Error(" Error writing the file: NoisyPoints.inf!");
+    if (Close_Unit(unit) != Iostat_OK) Set_Patterns_Error(" Error writing the file: NoisyPoints.inf!");
   }
   std::copy(w.begin(), w.end(), pat.y.begin());
 }

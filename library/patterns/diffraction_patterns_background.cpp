@@ -103,7 +103,7 @@ bool Read_Background_Lines(int unit, std::vector<float>& first, std::vector<floa
     first.assign(static_cast<std::size_t>(n) + 1, 0.0f);
     second.assign(static_cast<std::size_t>(n) + 1, 0.0f);
   } catch (const std::bad_alloc&) {
-    Set_Error(" Allocation error reading background points");
+    Set_Patterns_Error(" Allocation error reading background points");
     return false;
   }
   std::int32_t j = 0;
@@ -112,7 +112,7 @@ bool Read_Background_Lines(int unit, std::vector<float>& first, std::vector<floa
     if (++j > n) break;
     float a = 0.0f, b = 0.0f;
     if (List_Read(line, a, b) != Iostat_OK) {
-      Set_Error(" Error reading background file!");
+      Set_Patterns_Error(" Error reading background file!");
       return false;
     }
     first[static_cast<std::size_t>(j - 1)] = a;
@@ -126,16 +126,16 @@ bool Read_Background_Lines(int unit, std::vector<float>& first, std::vector<floa
 }  // namespace
 
 void READ_BACKGROUND_FILE(const std::string& filename, std::string_view mode, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   const std::string name = Trim_Text(filename);
   std::error_code ec;
   if (!std::filesystem::exists(name, ec)) {
-    Set_Error(" The file " + name + " doesn't exist");
+    Set_Patterns_Error(" The file " + name + " doesn't exist");
     return;
   }
   const int unit = Find_Free_Unit_Number();
   if (unit < 0 || Open_Unit(unit, name, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind) != Iostat_OK) {
-    Set_Error(" Error opening the file: " + name);
+    Set_Patterns_Error(" Error opening the file: " + name);
     return;
   }
   std::vector<float> first, second;
@@ -147,14 +147,14 @@ void READ_BACKGROUND_FILE(const std::string& filename, std::string_view mode, Di
     } else if (kind == "INT") {
       // The points are interpolated into the pattern's background array.
       if (pat.bgr.size() < static_cast<std::size_t>(std::max(pat.npts, 0)))
-        Set_Error(" The pattern has no background array to interpolate into");
+        Set_Patterns_Error(" The pattern has no background array to interpolate into");
       else
         Set_Background_Interpolated(pat, second, first, n);
     } else {
-      Set_Error(" Not a valid mode");
+      Set_Patterns_Error(" Not a valid mode");
     }
   }
-  if (Close_Unit(unit) != Iostat_OK && !Patterns_Error_Flag) Set_Error(" Problems closing data file");
+  if (Close_Unit(unit) != Iostat_OK && !Patterns_Error()) Set_Patterns_Error(" Problems closing data file");
 }
 
 namespace {
@@ -203,18 +203,18 @@ void Strip_Once(const Diffraction_Pattern_Type& pat, std::int32_t lo, std::int32
 
 void Estimate_Background_In_Range(Diffraction_Pattern_Type& pat, std::int32_t iterations, std::int32_t half_width,
                                   std::optional<float> lower, std::optional<float> upper) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   const std::int32_t npts = pat.npts;
   if (npts < 1 || pat.x.size() < static_cast<std::size_t>(npts) || pat.y.size() < static_cast<std::size_t>(npts)) {
-    Set_Error("No Pattern points are defined");
+    Set_Patterns_Error("No Pattern points are defined");
     return;
   }
   if (half_width < 1) {
-    Set_Error("The half-width of the averaging window must be at least one point");
+    Set_Patterns_Error("The half-width of the averaging window must be at least one point");
     return;
   }
   if (pat.bgr.size() < static_cast<std::size_t>(npts)) {
-    Set_Error("The pattern has no background array");
+    Set_Patterns_Error("The pattern has no background array");
     return;
   }
   const float a = lower.value_or(pat.xmin), b = upper.value_or(pat.xmax);
@@ -222,7 +222,7 @@ void Estimate_Background_In_Range(Diffraction_Pattern_Type& pat, std::int32_t it
   for (std::int32_t i = 0; i < npts; ++i)
     if (a <= pat.x[static_cast<std::size_t>(i)] && pat.x[static_cast<std::size_t>(i)] <= b) ++u;
   if (u < 1) {
-    Set_Error("No background points was determined into the range");
+    Set_Patterns_Error("No background points was determined into the range");
     return;
   }
   const auto index = [&](float v, float end, std::int32_t at_end) {
@@ -231,12 +231,12 @@ void Estimate_Background_In_Range(Diffraction_Pattern_Type& pat, std::int32_t it
   };
   const std::int32_t i1 = index(a, pat.xmin, 1), i2 = index(b, pat.xmax, npts);
   if (i1 == i2) {
-    Set_Error("Lower and Upper index for Xmin and Xmax are the same");
+    Set_Patterns_Error("Lower and Upper index for Xmin and Xmax are the same");
     return;
   }
   const std::int32_t lo = std::min(i1, i2), hi = std::max(i1, i2), n = hi - lo + 1;
   if (u != n) {
-    Set_Error("Error in total numbers of points into the defined range");
+    Set_Patterns_Error("Error in total numbers of points into the defined range");
     return;
   }
   std::vector<float> e, s;
@@ -244,7 +244,7 @@ void Estimate_Background_In_Range(Diffraction_Pattern_Type& pat, std::int32_t it
     e = Clipped_Profile(pat, lo, hi, half_width);
     s.assign(e.size(), 0.0f);
   } catch (const std::bad_alloc&) {
-    Set_Error("Not enough memory for the averaging window of the background");
+    Set_Patterns_Error("Not enough memory for the averaging window of the background");
     return;
   }
   for (std::int32_t it = 0; it < iterations; ++it) {

@@ -96,10 +96,10 @@ struct Cif_Columns {
 }  // namespace
 
 void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   const std::vector<std::string> lines = Unit_Lines(unit, Cif_Width);
   if (lines.size() < 10) {
-    Set_Error(" Number of lines too small to hold a diffraction pattern, check your CIF file!");
+    Set_Patterns_Error(" Number of lines too small to hold a diffraction pattern, check your CIF file!");
     return;
   }
   const std::size_t block = Find_Line(lines, "_pd_block_id", true);
@@ -107,7 +107,7 @@ void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat) {
   const std::size_t loop = Find_Line(lines, "loop_", false);
   const std::size_t count = Find_Line(lines, "_pd_proc_number_of_points", true);
   if (count == std::string::npos) {
-    Set_Error(" No line with the number of points in the pattern, check your CIF file!");
+    Set_Patterns_Error(" No line with the number of points in the pattern, check your CIF file!");
     return;
   }
   // The count is the value after the item's name, a whole number in any form of CIF.
@@ -119,12 +119,12 @@ void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat) {
       CIF_Item_Value(count_text, count_value) ? Read_CIF_Integer(count_value) : std::nullopt;
   const std::int32_t npts = points.value_or(0);
   if (!points || npts < 1 || !Count_Fits_File(unit, npts)) {
-    Set_Error(" Error reading the number of points in the pattern at line " + std::to_string(count + 1) + ": " +
-              Trim_Text(Adjust_Left(count_text)) + " is no number of points, check your CIF file!");
+    Set_Patterns_Error(" Error reading the number of points in the pattern at line " + std::to_string(count + 1) +
+                       ": " + Trim_Text(Adjust_Left(count_text)) + " is no number of points, check your CIF file!");
     return;
   }
   Allocate_Diffraction_Pattern(pat, npts);
-  if (Patterns_Error_Flag) return;
+  if (Patterns_Error()) return;
   if (block != std::string::npos) pat.title = Trim_Text(Adjust_Left(Line_Columns(lines[block], 13, Cif_Width)));
   if (probe != std::string::npos)
     pat.probe_kind = Trim_Text(Adjust_Left(Line_Columns(lines[probe], 24, Cif_Width)).substr(0, Pattern_Kind_Length));
@@ -166,7 +166,7 @@ void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat) {
   col = {usable(col.x), usable(col.yobs), usable(col.ycalc), usable(col.bgr)};
   // Names not ended by a blank line within ten lines leave no start of the data.
   if (col.x == 0 || col.yobs == 0 || data == std::string::npos) {
-    Set_Error(" Error: experimental data are lacking, check your CIF file!");
+    Set_Patterns_Error(" Error: experimental data are lacking, check your CIF file!");
     return;
   }
 
@@ -182,8 +182,8 @@ void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat) {
     // 0: it is refused at its line. A row begins with a number, or holds numbers after a
     // first word that is none; the loop ends at a line of another kind (a name, loop_).
     if (stop && Damaged_Row(lines[i], iv)) {
-      Set_Error(" Error: " + Not_A_Number_Text("the point", *stop, static_cast<int64_t>(i + 1)) +
-                ", check your CIF file!");
+      Set_Patterns_Error(" Error: " + Not_A_Number_Text("the point", *stop, static_cast<int64_t>(i + 1)) +
+                         ", check your CIF file!");
       return;
     }
     if (iv < 2) break;
@@ -216,8 +216,8 @@ void Read_Pattern_Cif(int unit, Diffraction_Pattern_Type& pat) {
   }
   Set_Pattern_Y_Limits(pat);
   if (n < npts)
-    Set_Error(" Only " + std::to_string(n) + " of the " + std::to_string(npts) +
-              " points announced were read, check your CIF file!");
+    Set_Patterns_Error(" Only " + std::to_string(n) + " of the " + std::to_string(npts) +
+                       " points announced were read, check your CIF file!");
 }
 
 }  // namespace orvl

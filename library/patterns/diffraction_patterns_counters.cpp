@@ -32,10 +32,10 @@ void Counter_Variances(Diffraction_Pattern_Type& pat, std::vector<std::int32_t>&
 }  // namespace
 
 void Read_Pattern_Counter_Pairs(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   std::string line;
   if (!Next_Line(unit, line)) {
-    Set_Error(Instr_Error);
+    Set_Patterns_Error(Instr_Error);
     return;
   }
   pat.title = Trim_Text(line);
@@ -44,7 +44,7 @@ void Read_Pattern_Counter_Pairs(int unit, Diffraction_Pattern_Type& pat) {
   if (Read_Line_With(unit, "(16x,f8.3)", Fortran_Targets(step)) != Iostat_OK ||
       Read_Line_With(unit, "(f8.3)", Fortran_Targets(xmin)) != Iostat_OK ||
       Read_Line_With(unit, "(2f8.0)", Fortran_Targets(m1, m2)) != Iostat_OK) {
-    Set_Error(Instr_Error);
+    Set_Patterns_Error(Instr_Error);
     return;
   }
   pat.step = step;
@@ -54,7 +54,7 @@ void Read_Pattern_Counter_Pairs(int unit, Diffraction_Pattern_Type& pat) {
   const auto lines = Nint_Count(18.0f / step);
   if (!lines || *lines <= 0 || *lines > 200000000) {
     pat.npts = lines.value_or(0) > 0 ? 10 * *lines : 0;
-    Set_Error(Count_Error);
+    Set_Patterns_Error(Count_Error);
     return;
   }
   // The data lines are read first: the arrays then hold what the lines gave, however
@@ -72,14 +72,14 @@ void Read_Pattern_Counter_Pairs(int unit, Diffraction_Pattern_Type& pat) {
       fortran_detail::Add(t, counts[j]);
     }
     if (Read_Line_With(unit, Pairs_Format, t) != Iostat_OK) {
-      Set_Error(Instr_Error);
+      Set_Patterns_Error(Instr_Error);
       return;
     }
     if (std::fabs(counts[static_cast<std::size_t>(i)] + 1000.0f) < 0.001f) break;
     if (k == *lines) i = 10 * k;
   }
   Allocate_Diffraction_Pattern(pat, static_cast<std::int32_t>(counts.size()));
-  if (Patterns_Error_Flag) return;
+  if (Patterns_Error()) return;
   pat.y = counts;
   // The marker line and the line before it hold no points; a marker on the first or second
   // line leaves none.
@@ -90,7 +90,7 @@ void Read_Pattern_Counter_Pairs(int unit, Diffraction_Pattern_Type& pat) {
 }
 
 void Read_Pattern_Old_Counter_Pairs(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   if (!Read_Range(unit, pat, Instr_Error)) return;
   pat.title = " No title: data format -> old Abrel";
   Clear_Conditions(pat);
@@ -98,7 +98,7 @@ void Read_Pattern_Old_Counter_Pairs(int unit, Diffraction_Pattern_Type& pat) {
   if (!Allocate_Points(pat, unit, Range_Points(pat, 1.5f), Count_Error, Instr_Error)) return;
   std::vector<std::int32_t> counters(static_cast<std::size_t>(pat.npts), 0);
   if (Unit_Read_Targets(unit, Pairs_Format, Pair_Targets(counters, pat.y)) != Iostat_OK) {
-    Set_Error(Instr_Error);
+    Set_Patterns_Error(Instr_Error);
     return;
   }
   Counter_Variances(pat, counters, 1.0f);
@@ -106,13 +106,13 @@ void Read_Pattern_Old_Counter_Pairs(int unit, Diffraction_Pattern_Type& pat) {
 }
 
 void Read_Pattern_Nls(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Clear_Conditions(pat);
   constexpr std::string_view Range_Error = " Error in  Intensity file, check your instr parameter!";
   std::string line;
   for (bool first = true;; first = false) {
     if (!Next_Line(unit, line, 132)) {
-      Set_Error(Range_Error);
+      Set_Patterns_Error(Range_Error);
       return;
     }
     line = Trim_Text(Adjust_Left(line));
@@ -128,11 +128,11 @@ void Read_Pattern_Nls(int unit, Diffraction_Pattern_Type& pat) {
   for (std::int32_t b = 1; b <= blocks; ++b) {
     const auto i = static_cast<std::size_t>(10 * (b - 1));
     if (Read_Line_With(unit, "(10f8.0)", Fortran_Targets(std::span<float>(&pat.y[i], 10))) != Iostat_OK) {
-      Set_Error(" Error in (NLS) Intensity file, check your instr parameter!1");
+      Set_Patterns_Error(" Error in (NLS) Intensity file, check your instr parameter!1");
       return;
     }
     if (Read_Line_With(unit, "(10f8.0)", Fortran_Targets(std::span<float>(&pat.sigma[i], 10))) != Iostat_OK) {
-      Set_Error(" Error in (NLS) Intensity file, check your instr parameter!2");
+      Set_Patterns_Error(" Error in (NLS) Intensity file, check your instr parameter!2");
       return;
     }
   }

@@ -34,14 +34,14 @@ bool File_Exists(const std::string& name) {
 /// Clears the error state and opens `name` for reading on a free unit; -1 (error set,
 /// `open_error` followed by the name when the file exists but cannot be opened) on failure.
 int Open_For_Reading(const std::string& name, std::string_view open_error) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   if (!File_Exists(name)) {
-    Set_Error(" The file " + name + " doesn't exist");
+    Set_Patterns_Error(" The file " + name + " doesn't exist");
     return -1;
   }
   const int unit = Find_Free_Unit_Number();
   if (unit < 0 || Open_Unit(unit, name, Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
-    Set_Error(std::string(open_error) + name);
+    Set_Patterns_Error(std::string(open_error) + name);
     return -1;
   }
   return unit;
@@ -164,7 +164,7 @@ void Read_Pattern_File(const std::string& filename, Diffraction_Pattern_Type& pa
   } else {
     Pattern_File_Extension = Upper_Extension(name);
     Read_Pattern_Free(unit, pat, Pattern_File_Extension);
-    labelled = !Patterns_Error_Flag;
+    labelled = !Patterns_Error();
     if (labelled) {
       pat.probe_kind = "unknown";
       pat.instr = "  0  - Free format";
@@ -187,7 +187,7 @@ void Read_Pattern_File(const std::string& filename, Diffraction_Pattern_Type& pa
     for (float& s : pat.sigma) s = std::sqrt(s);
     pat.sigma_is_variance = false;
   }
-  if (!closed) Set_Error(" Problems closing the data file: " + name);
+  if (!closed) Set_Patterns_Error(" Problems closing the data file: " + name);
 }
 
 void Read_Multi_Pattern_File(const std::string& filename, std::span<Diffraction_Pattern_Type> patterns,
@@ -209,10 +209,10 @@ void Read_Multi_Pattern_File(const std::string& filename, std::span<Diffraction_
         p.instr = Cut(" 14  - " + given, Pattern_Kind_Length);
       }
     } else if (m != "XYSIGMA" && m != "GSAS") {
-      Set_Error("Invalid Mode");
+      Set_Patterns_Error("Invalid Mode");
     }
   }
-  if (Close_Unit(unit) != Iostat_OK) Set_Error(" Problems closing data file");
+  if (Close_Unit(unit) != Iostat_OK) Set_Patterns_Error(" Problems closing data file");
 }
 
 }  // namespace orvl

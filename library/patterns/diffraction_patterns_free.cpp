@@ -70,7 +70,7 @@ std::optional<std::array<float, 3>> Range_Of(const std::vector<std::string>& wor
 
 bool Set_Count(Diffraction_Pattern_Type& pat, std::optional<std::int32_t> n) {
   if (!n) {
-    Set_Error(Range_Error);
+    Set_Patterns_Error(Range_Error);
     return false;
   }
   pat.npts = *n;
@@ -83,7 +83,7 @@ bool Read_Free_Heading(int unit, Diffraction_Pattern_Type& pat, bool mdi) {
   std::string raw;
   for (std::size_t number = 1;; ++number) {
     if (!Next_Line(unit, raw)) {
-      Set_Error(" End of file *.dat");
+      Set_Patterns_Error(" End of file *.dat");
       return false;
     }
     const std::string line = Trim_Text(Adjust_Left(raw));
@@ -96,7 +96,7 @@ bool Read_Free_Heading(int unit, Diffraction_Pattern_Type& pat, bool mdi) {
       float xmin = 0.0f, step = 0.0f;
       if (List_Read(Line_Columns(line, 5, 41), index, n) != Iostat_OK ||
           List_Read(Line_Columns(line, 47, 90), xmin, step) != Iostat_OK) {
-        Set_Error(Range_Error);
+        Set_Patterns_Error(Range_Error);
         return false;
       }
       pat.npts = n;
@@ -128,7 +128,7 @@ bool Read_Free_Heading(int unit, Diffraction_Pattern_Type& pat, bool mdi) {
       pat.step = (*r)[1];
       pat.xmax = (*r)[2];
       if (pat.step <= 1.0e-6f) {
-        Set_Error(" Error in Intensity file, Step value was zero!");
+        Set_Patterns_Error(" Error in Intensity file, Step value was zero!");
         return false;
       }
       if (!Set_Count(pat, Nint_Count((pat.xmax - pat.xmin) / pat.step + 1.0f))) return false;
@@ -146,8 +146,8 @@ bool Read_Free_Heading(int unit, Diffraction_Pattern_Type& pat, bool mdi) {
     if (++h.descriptive > 7) {
       // Lines of two numbers are the points of an x-y file, which this layout cannot read.
       const std::string at = " Error on Intensity file, line " + std::to_string(number) + ": expected 2Theta_ini, Step, 2Theta_end";
-      Set_Error(at + (Is_Number_Line(line, 2, 2) ? ", found x y (an x-y file reads as XYSIGMA)"
-                                                 : " after at most 7 comment lines"));
+      Set_Patterns_Error(at + (Is_Number_Line(line, 2, 2) ? ", found x y (an x-y file reads as XYSIGMA)"
+                                                          : " after at most 7 comment lines"));
       return false;
     }
   }
@@ -156,21 +156,21 @@ bool Read_Free_Heading(int unit, Diffraction_Pattern_Type& pat, bool mdi) {
 }  // namespace
 
 void Read_Pattern_Free(int unit, Diffraction_Pattern_Type& pat, std::string_view extension) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   pat.tsamp = pat.tset = pat.scale = pat.monitor = 0.0f;
   pat.xmin = pat.xmax = pat.step = 0.0f;
   pat.scat_var = "2theta";
   if (!Read_Free_Heading(unit, pat, Trim_Text(extension) == ".MDI")) return;
   if (pat.title.size() > Pattern_Title_Length) pat.title.resize(Pattern_Title_Length);
   if (!(pat.npts > 10 && pat.xmin <= pat.xmax && pat.step <= pat.xmax) || !Count_Fits_File(unit, pat.npts)) {
-    Set_Error(Range_Error);
+    Set_Patterns_Error(Range_Error);
     return;
   }
   Allocate_Diffraction_Pattern(pat, pat.npts);
-  if (Patterns_Error_Flag) return;
+  if (Patterns_Error()) return;
   auto targets = Fortran_Targets(pat.y);
   if (Unit_List_Read_Targets(unit, targets) != Iostat_OK) {
-    Set_Error(" Error in Intensity file, Number of intensities values is wrong!!");
+    Set_Patterns_Error(" Error in Intensity file, Number of intensities values is wrong!!");
     return;
   }
   pat.sigma = pat.y;

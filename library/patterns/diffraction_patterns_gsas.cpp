@@ -83,7 +83,7 @@ void Read_Records(int unit, std::string_view format, std::int32_t npts, std::int
 }  // namespace
 
 void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<std::string_view> tof_code) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Clear_Conditions(pat);
   const bool tof = tof_code.has_value();
   std::int32_t bank = 1;
@@ -103,7 +103,7 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
     }
   }
   if (!found) {
-    Set_Error(" => Error in the input GSAS-file: BANK not found!");
+    Set_Patterns_Error(" => Error in the input GSAS-file: BANK not found!");
     return;
   }
   std::vector<std::string> words = Bank_Words(line);
@@ -112,7 +112,7 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
     while (Next_Line(unit, line, 80))
       if ((next = Is_Bank_Line(line))) break;
     if (!next) {
-      Set_Error(Fortran_Write("(a,i2,a)", " Error in Intensity file, BANK number: ", bank, " not found!"));
+      Set_Patterns_Error(Fortran_Write("(a,i2,a)", " Error in Intensity file, BANK number: ", bank, " not found!"));
       return;
     }
     words = Bank_Words(line);
@@ -121,11 +121,11 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
   pat.npts = g.nchan;
   // A bank that ends early keeps zeros; one far longer than the file is a damaged line.
   if (g.nchan <= 0 || !Count_Fits_File(unit, g.nchan)) {
-    Set_Error(" Error in Intensity file, check your instr parameter!");
+    Set_Patterns_Error(" Error in Intensity file, check your instr parameter!");
     return;
   }
   Allocate_Diffraction_Pattern(pat, g.nchan);
-  if (Patterns_Error_Flag) return;
+  if (Patterns_Error()) return;
   std::vector<std::int32_t> counters(static_cast<std::size_t>(g.nchan), 0);
   std::vector<float> sd(static_cast<std::size_t>(g.nchan), 0.0f);
   const std::string bintyp = Trim_Text(g.bintyp), type = Trim_Text(g.type);
@@ -133,7 +133,7 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
   if (type == "STD") {
     pat.const_step = true;
     if (bintyp != "CONST") {
-      Set_Error(" => Only BINTYP=CONST is allowed for STD data");
+      Set_Patterns_Error(" => Only BINTYP=CONST is allowed for STD data");
       return;
     }
     pat.xmin = g.bcoef[0] / divisor;
@@ -152,7 +152,7 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
     Fill_Grid(pat);
   } else if (type == "ESD") {
     if (bintyp != "CONST") {
-      Set_Error(" => Only BINTYP=CONST is allowed for ESD data");
+      Set_Patterns_Error(" => Only BINTYP=CONST is allowed for ESD data");
       return;
     }
     pat.step = g.bcoef[1] / divisor;
@@ -164,7 +164,7 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
     for (std::size_t i = 0; i < sd.size(); ++i) pat.sigma[i] = sd[i] * sd[i];
   } else if (type == "ALT") {
     if (bintyp != "RALF" && bintyp != "CONST") {
-      Set_Error(" =>  Only BINTYP=RALF or CONST is allowed for ALT data");
+      Set_Patterns_Error(" =>  Only BINTYP=RALF or CONST is allowed for ALT data");
       return;
     }
     pat.const_step = bintyp == "CONST";

@@ -37,10 +37,10 @@ int Read_Tens(int unit, std::vector<float>& values) {
 }  // namespace
 
 void Read_Pattern_Contrib_Pairs(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   std::string l1, l2, l3, l4, l5;
   if (!Next_Line(unit, l1) || !Next_Line(unit, l2) || !Next_Line(unit, l3)) {
-    Set_Error(Instr_Error_2);
+    Set_Patterns_Error(Instr_Error_2);
     return;
   }
   pat.title = Trim_Text(Trim_Text(l2) + " " + Trim_Text(l3));
@@ -49,7 +49,7 @@ void Read_Pattern_Contrib_Pairs(int unit, Diffraction_Pattern_Type& pat) {
   if (!Next_Line(unit, l4, std::string::npos) ||
       Fortran_Read(l4, "(f13.0,tr10,f8.3,tr45,4f9.3)", monitor, xmin, step, tset, unused, tsamp) != Iostat_OK ||
       !Next_Line(unit, l5, std::string::npos) || Fortran_Read(l5, "(i4)", n) != Iostat_OK) {
-    Set_Error(Instr_Error);
+    Set_Patterns_Error(Instr_Error);
     return;
   }
   pat.monitor = monitor;
@@ -60,13 +60,13 @@ void Read_Pattern_Contrib_Pairs(int unit, Diffraction_Pattern_Type& pat) {
   if (!Allocate_Points(pat, unit, n, Count_Error, Instr_Error_2)) return;
   std::vector<std::int32_t> c(static_cast<std::size_t>(n), 0);
   if (Unit_Read_Targets(unit, "(10(i2,f8.0))", Pair_Targets(c, pat.y)) != Iostat_OK) {
-    Set_Error(Instr_Error_2);
+    Set_Patterns_Error(Instr_Error_2);
     return;
   }
   pat.xmax = pat.xmin + static_cast<float>(n - 1) * pat.step;
   std::string after;
   if (!Next_Line(unit, after)) {
-    Set_Error(Instr_Error);
+    Set_Patterns_Error(Instr_Error);
     return;
   }
   for (std::size_t i = 0; i < c.size(); ++i) {
@@ -78,21 +78,21 @@ void Read_Pattern_Contrib_Pairs(int unit, Diffraction_Pattern_Type& pat) {
 }
 
 void Read_Pattern_Counts_Format(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   constexpr std::string_view Counts_Error = " Error in Intensity file, check your instr parameter! ";
   std::string line;
   if (!Next_Line(unit, line)) {
-    Set_Error(Counts_Error);
+    Set_Patterns_Error(Counts_Error);
     return;
   }
   pat.title = Trim_Text(line);
   if (!Next_Line(unit, line) || !Next_Line(unit, line)) {
-    Set_Error(Counts_Error);
+    Set_Patterns_Error(Counts_Error);
     return;
   }
   do {
     if (!Next_Line(unit, line, std::string::npos)) {
-      Set_Error(Counts_Error);
+      Set_Patterns_Error(Counts_Error);
       return;
     }
     line = Adjust_Left(line);
@@ -100,7 +100,7 @@ void Read_Pattern_Counts_Format(int unit, Diffraction_Pattern_Type& pat) {
   std::int32_t n = 0, sigma_flag = 0;
   float tsamp = 0.0f, tset = 0.0f, m1 = 0.0f, m2 = 0.0f;
   if (List_Read_From(unit, line, Fortran_Targets(n, tsamp, tset, sigma_flag, m1, m2)) != Iostat_OK) {
-    Set_Error(Counts_Error);
+    Set_Patterns_Error(Counts_Error);
     return;
   }
   pat.tsamp = tsamp;
@@ -109,12 +109,12 @@ void Read_Pattern_Counts_Format(int unit, Diffraction_Pattern_Type& pat) {
   if (!Allocate_Points(pat, unit, n, Count_Error, Counts_Error)) return;
   if (!Read_Range(unit, pat, Counts_Error)) return;
   if (Unit_List_Read_Targets(unit, Fortran_Targets(pat.y)) != Iostat_OK) {
-    Set_Error(Counts_Error);
+    Set_Patterns_Error(Counts_Error);
     return;
   }
   if (sigma_flag != 0) {
     if (Unit_List_Read_Targets(unit, Fortran_Targets(pat.sigma)) != Iostat_OK) {
-      Set_Error(Counts_Error);
+      Set_Patterns_Error(Counts_Error);
       return;
     }
     for (float& s : pat.sigma) s = s * s < 1.0e-6f ? 1.0f : s * s;
@@ -127,16 +127,16 @@ void Read_Pattern_Counts_Format(int unit, Diffraction_Pattern_Type& pat) {
 }
 
 void Read_Pattern_Dmc(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   std::string line;
   if (!Next_Line(unit, line)) {
-    Set_Error(" Error in Intensity file (first line), check your instr parameter!");
+    Set_Patterns_Error(" Error in Intensity file (first line), check your instr parameter!");
     return;
   }
   pat.title = Trim_Text(line);
   Clear_Conditions(pat);
   if (!Next_Line(unit, line)) {
-    Set_Error(" Error in Intensity file (second line), check your instr parameter!");
+    Set_Patterns_Error(" Error in Intensity file (second line), check your instr parameter!");
     return;
   }
   constexpr std::string_view Range_Error =
@@ -145,7 +145,7 @@ void Read_Pattern_Dmc(int unit, Diffraction_Pattern_Type& pat) {
   const auto n = Range_Points(pat, 1.005f);
   if (!n || *n < 20) {
     pat.npts = n.value_or(0);
-    Set_Error(" Number of points too low! check your instr parameter!");
+    Set_Patterns_Error(" Number of points too low! check your instr parameter!");
     return;
   }
   // Intensities missing at the end stay 0, but a range far beyond what the file holds is
@@ -153,7 +153,7 @@ void Read_Pattern_Dmc(int unit, Diffraction_Pattern_Type& pat) {
   if (!Allocate_Points(pat, unit, n, Range_Error, Range_Error)) return;
   const int ios = Read_Tens(unit, pat.y);
   if (ios != Iostat_OK && ios != Iostat_End) {
-    Set_Error(" Error in Intensity file (intensities), check your instr parameter!");
+    Set_Patterns_Error(" Error in Intensity file (intensities), check your instr parameter!");
     return;
   }
   std::array<float, 10> probe{};
@@ -164,7 +164,7 @@ void Read_Pattern_Dmc(int unit, Diffraction_Pattern_Type& pat) {
   } else {
     (void)Backspace_Unit(unit);
     if (Read_Tens(unit, pat.sigma) != Iostat_OK) {
-      Set_Error(" Error in Intensity file (sigmas), check your instr parameter!");
+      Set_Patterns_Error(" Error in Intensity file (sigmas), check your instr parameter!");
       return;
     }
   }
@@ -174,12 +174,12 @@ void Read_Pattern_Dmc(int unit, Diffraction_Pattern_Type& pat) {
 }
 
 void Read_Pattern_Time_Variable(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Clear_Conditions(pat);
   std::string line;
   for (int k = 1; k <= 4; ++k) {
     if (!Next_Line(unit, line)) {
-      Set_Error(Instr_Error_2);
+      Set_Patterns_Error(Instr_Error_2);
       return;
     }
     if (k == 1) pat.title = Trim_Text(line);
@@ -189,13 +189,13 @@ void Read_Pattern_Time_Variable(int unit, Diffraction_Pattern_Type& pat) {
   const std::int32_t n = pat.npts;
   std::vector<float> t(static_cast<std::size_t>(n), 0.0f);
   if (Unit_Read_Targets(unit, "(5(f6.0,f10.0))", Pair_Targets(t, pat.y)) != Iostat_OK) {
-    Set_Error(Instr_Error_2);
+    Set_Patterns_Error(Instr_Error_2);
     return;
   }
   float total = 0.0f;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] < 1.0e-6f) {
-      Set_Error(" Zero time in *.DAT ");
+      Set_Patterns_Error(" Zero time in *.DAT ");
       return;
     }
     total += t[i];

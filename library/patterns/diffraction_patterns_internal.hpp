@@ -15,9 +15,6 @@
 
 namespace orvl::patterns_detail {
 
-/// Flag set, `message` stored blank-padded in the 150-character text.
-void Set_Error(std::string_view message);
-
 /// The next record of `unit`, cut to `width` characters; false at the end or on an error.
 bool Next_Line(int unit, std::string& line, std::size_t width = 180);
 

@@ -37,7 +37,7 @@ bool Read_Bank(int unit, Diffraction_Pattern_Type& pat, std::size_t lines, float
     if (Is_Pattern_Comment(line)) continue;
     float x = 0.0f, y = 0.0f, s = 0.0f;
     if (List_Read(line, x, y, s) != Iostat_OK || i >= pat.x.size()) {
-      Set_Error(Isis_Error);
+      Set_Patterns_Error(Isis_Error);
       return false;
     }
     if (std::fabs(x) < 0.1f && y < 0.1f && s < 0.1f) {
@@ -67,7 +67,7 @@ bool Read_Bank(int unit, Diffraction_Pattern_Type& pat, std::size_t lines, float
     c -= 1;
   }
   if (c < 0) {
-    Set_Error(Isis_Error);
+    Set_Patterns_Error(Isis_Error);
     return false;
   }
   pat.npts = static_cast<std::int32_t>(c + 1);
@@ -84,7 +84,7 @@ bool Read_Bank(int unit, Diffraction_Pattern_Type& pat, std::size_t lines, float
 }  // namespace
 
 void Read_Pattern_Isis(int unit, std::span<Diffraction_Pattern_Type> patterns, std::int32_t& n_patterns) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   const std::int64_t capacity = std::min<std::int64_t>(n_patterns, static_cast<std::int64_t>(patterns.size()));
   float factor = 1000.0f;
   std::vector<std::size_t> bank_lines;
@@ -107,19 +107,19 @@ void Read_Pattern_Isis(int unit, std::span<Diffraction_Pattern_Type> patterns, s
     Clear_Conditions(p);
   }
   if (capacity < 1 || too_many) {
-    Set_Error(Count_Of_Patterns);
+    Set_Patterns_Error(Count_Of_Patterns);
     return;
   }
   // A file without any bank holds no pattern.
   if (bank_lines.empty()) {
-    Set_Error(Isis_Error);
+    Set_Patterns_Error(Isis_Error);
     return;
   }
   n_patterns = static_cast<std::int32_t>(bank_lines.size());
   for (std::size_t k = 0; k < bank_lines.size(); ++k) {
     // A bank line followed by no line at all gives a bank without points (refused below).
     Allocate_Diffraction_Pattern(patterns[k], static_cast<std::int32_t>(std::max<std::size_t>(bank_lines[k], 1)));
-    if (Patterns_Error_Flag) return;
+    if (Patterns_Error()) return;
   }
 
   // Header: the title, an intensity factor after "fac_y", up to the first BANK line.
@@ -134,7 +134,7 @@ void Read_Pattern_Isis(int unit, std::span<Diffraction_Pattern_Type> patterns, s
     if (const std::size_t at = line.find("fac_y"); at != std::string::npos) {
       float f = 0.0f;
       if (List_Read(std::string_view(line).substr(at + 5), f) != Iostat_OK || !std::isfinite(f)) {
-        Set_Error(Isis_Error);
+        Set_Patterns_Error(Isis_Error);
         return;
       }
       factor = f;
@@ -142,7 +142,7 @@ void Read_Pattern_Isis(int unit, std::span<Diffraction_Pattern_Type> patterns, s
   }
   // The first bank line counted was not at the start of its line: the header has no end.
   if (!found) {
-    Set_Error(Isis_Error);
+    Set_Patterns_Error(Isis_Error);
     return;
   }
   const bool bin_widths = line.find("RALF") != std::string::npos;

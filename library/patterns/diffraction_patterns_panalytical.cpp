@@ -80,7 +80,7 @@ std::size_t Count_Words(std::string_view text) {
 void Set_Line_Error(std::string_view prefix, std::size_t number, std::string_view what, bool at_end = false) {
   const std::string where = at_end && number > 0 ? "after line " + std::to_string(number) + ", the last"
                                                  : "line " + std::to_string(std::max<std::size_t>(number, 1));
-  Set_Error(std::string(prefix) + where + ": expected " + std::string(what));
+  Set_Patterns_Error(std::string(prefix) + where + ": expected " + std::string(what));
 }
 
 /// The angle and the intensity of a point line: the text before the first comma and the
@@ -111,7 +111,7 @@ void Read_Csv_Table(int unit, Diffraction_Pattern_Type& pat, const std::string& 
     y.push_back(b);
   }
   Allocate_Diffraction_Pattern(pat, static_cast<std::int32_t>(x.size()));
-  if (Patterns_Error_Flag) return;
+  if (Patterns_Error()) return;
   std::copy(x.begin(), x.end(), pat.x.begin());
   std::copy(y.begin(), y.end(), pat.y.begin());
   pat.xmin = x.front();
@@ -256,7 +256,7 @@ std::string Element_Content(const xmlNode* node) {
 }  // namespace
 
 void Read_Pattern_Csv(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Clear_Conditions(pat);
   pat.const_step = false;
   const auto fail_at = [](std::size_t line, std::string_view what, bool at_end = false) {
@@ -281,7 +281,7 @@ void Read_Pattern_Csv(int unit, Diffraction_Pattern_Type& pat) {
     else if (line.starts_with("No. of points")) ok = Read_Numbers(Value_Text(line, 15), npts);
     // A labeled number that cannot be read would leave the pattern on a wrong grid.
     if (!ok) {
-      Set_Error(" Error reading a profile CSV-DATA file: wrong value in the line: " + Trim_Text(line));
+      Set_Patterns_Error(" Error reading a profile CSV-DATA file: wrong value in the line: " + Trim_Text(line));
       return;
     }
   }
@@ -307,7 +307,7 @@ void Read_Pattern_Csv(int unit, Diffraction_Pattern_Type& pat) {
 }
 
 void Read_Pattern_Jcamp(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Clear_Conditions(pat);
   pat.const_step = false;
   std::string line;
@@ -332,7 +332,7 @@ void Read_Pattern_Jcamp(int unit, Diffraction_Pattern_Type& pat) {
       if (npts <= 0 || data || !Count_Fits_File(unit, npts)) ok = false;
       else {
         Allocate_Diffraction_Pattern(pat, npts);
-        if (Patterns_Error_Flag) return;
+        if (Patterns_Error()) return;
         data = true;
         for (std::int32_t k = 0; ok && k < npts; k += 5) {
           float x0 = 0.0f;
@@ -353,11 +353,11 @@ void Read_Pattern_Jcamp(int unit, Diffraction_Pattern_Type& pat) {
     }
     if (!ok) break;
   }
-  Set_Error(Jcp_Error);
+  Set_Patterns_Error(Jcp_Error);
 }
 
 void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Clear_Conditions(pat);
   pat.const_step = true;
   const auto fail_at = [](std::size_t line, std::string_view what, bool at_end = false) {
@@ -400,7 +400,7 @@ void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat) {
   if (step_line == 0) return fail_at(number, "\"ScanStepSize,\" before \"RawScan\"");
   if (!Count_Fits_File(unit, npts)) return fail_at(step_line, "a step that the file has intensities for");
   Allocate_Diffraction_Pattern(pat, npts);
-  if (Patterns_Error_Flag) return;
+  if (Patterns_Error()) return;
   // The intensities are separated by commas, in any columns, and end with "/".
   std::int32_t k = 0;
   bool closed = false;
@@ -537,11 +537,11 @@ std::string Read_Xrdml_Measurement(int unit, bool wavelengths, Xrdml_Measurement
 }
 
 void Read_Pattern_Xrdml(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Clear_Conditions(pat);
   Xrdml_Measurement_Type m;
   if (const std::string failure = Read_Xrdml_Measurement(unit, true, m); !failure.empty())
-    return Set_Error(std::string(Xrdml_Error) + failure);
+    return Set_Patterns_Error(std::string(Xrdml_Error) + failure);
   pat.conv_const[0] = m.kalpha1;
   if (m.kalpha2) pat.conv_const[1] = *m.kalpha2;
   if (m.ratio) pat.conv_const[2] = *m.ratio;
@@ -550,7 +550,7 @@ void Read_Pattern_Xrdml(int unit, Diffraction_Pattern_Type& pat) {
   pat.xmax = m.end;
   const std::size_t n = m.counts.size();
   Allocate_Diffraction_Pattern(pat, static_cast<std::int32_t>(n));
-  if (Patterns_Error_Flag) return;
+  if (Patterns_Error()) return;
   // The step of a scan of one point is left at 0.
   pat.step = n > 1 ? (pat.xmax - pat.xmin) / static_cast<float>(n - 1) : 0.0f;
   std::copy(m.counts.begin(), m.counts.end(), pat.y.begin());

@@ -49,7 +49,7 @@ bool Number(std::string_view text, float& v) {
 }  // namespace
 
 void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Clear_Conditions(pat);
   pat.npts = 0;
   pat.step = 0.0f;
@@ -62,13 +62,13 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
   for (;; ++at) {
     while (at < lines.size() && empty(at)) ++at;
     if (at >= lines.size()) {
-      Set_Error(Mode_Error);
+      Set_Patterns_Error(Mode_Error);
       return;
     }
     const std::string& l = lines[at];
     if ((block = Block_Of(l)) != Uxd_Block::None) {
       if (l.find('=') != std::string::npos && ++at >= lines.size()) {
-        Set_Error(Mode_Error);
+        Set_Patterns_Error(Mode_Error);
         return;
       }
       break;
@@ -86,7 +86,7 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
   }
   if (pat.npts < 1) {
     if (pat.step <= 1.0e-6f) {
-      Set_Error(Count_Error);
+      Set_Patterns_Error(Count_Error);
       return;
     }
     // Without a count the scan is taken to run up to 160 degrees.
@@ -94,29 +94,29 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
     pat.npts = n ? *n : 0;
   }
   if (pat.npts < 1 || !Count_Fits_File(unit, pat.npts)) {
-    Set_Error(Count_Error);
+    Set_Patterns_Error(Count_Error);
     return;
   }
   while (at < lines.size() && empty(at)) ++at;
   if (at >= lines.size()) {
-    Set_Error(Uxd_Instr_Error);
+    Set_Patterns_Error(Uxd_Instr_Error);
     return;
   }
   if (block != Uxd_Block::Cps && lines[at].find('=') != std::string::npos) {
     do ++at;
     while (at < lines.size() && empty(at));
     if (at >= lines.size()) {
-      Set_Error(Uxd_Instr_Error);
+      Set_Patterns_Error(Uxd_Instr_Error);
       return;
     }
   }
   const std::int32_t allocated = pat.npts;
   Allocate_Diffraction_Pattern(pat, allocated);
-  if (Patterns_Error_Flag) return;
+  if (Patterns_Error()) return;
   do ++at;
   while (at < lines.size() && empty(at));
   if (at >= lines.size()) {
-    Set_Error(Uxd_Instr_Error);
+    Set_Patterns_Error(Uxd_Instr_Error);
     return;
   }
   // The separator is the first of tabulator, ";" and "," that the first data line holds.
@@ -142,7 +142,7 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
       std::int32_t nw = 0;
       Split_Words(l, words, nw, 20);
       if (nw <= 0) {
-        Set_Error(Uxd_Instr_Error);
+        Set_Patterns_Error(Uxd_Instr_Error);
         return;
       }
       const auto count = std::min<std::size_t>(static_cast<std::size_t>(nw), words.size());
@@ -197,8 +197,8 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
   Set_Pattern_Y_Limits(pat);
   // A block longer than the points of the header is cut there, and the read reported.
   if (full)
-    Set_Error(" Error on Socabim UXD Intensity file: more intensities than the " + std::to_string(allocated) +
-              " points of the header, the data were cut there");
+    Set_Patterns_Error(" Error on Socabim UXD Intensity file: more intensities than the " + std::to_string(allocated) +
+                       " points of the header, the data were cut there");
 }
 
 }  // namespace orvl

@@ -55,16 +55,17 @@ Point_Range Select_Range(const Diffraction_Pattern_Type& pat, std::int32_t npts,
 int Open_For_Writing(const std::string& name, const Diffraction_Pattern_Type& pat, const std::vector<bool>* excluded,
                      const Point_Range& r) {
   if (excluded && excluded->size() < static_cast<std::size_t>(Points_Held(pat))) {
-    Set_Error(" The mask of excluded points is shorter than the pattern: the file " + name + " was not written!");
+    Set_Patterns_Error(" The mask of excluded points is shorter than the pattern: the file " + name +
+                       " was not written!");
     return -1;
   }
   if (r.Count() < 1) {
-    Set_Error(" No point lies between the limits: the file " + name + " was not written!");
+    Set_Patterns_Error(" No point lies between the limits: the file " + name + " was not written!");
     return -1;
   }
   const int unit = Find_Free_Unit_Number();
   if (unit < 0 || Open_Unit(unit, name, Unit_Status::Replace, Unit_Action::Write) != Iostat_OK) {
-    Set_Error(" Error opening the file: " + name + " for writing!");
+    Set_Patterns_Error(" Error opening the file: " + name + " for writing!");
     return -1;
   }
   return unit;
@@ -74,14 +75,14 @@ int Open_For_Writing(const std::string& name, const Diffraction_Pattern_Type& pa
 /// opened. The unit, or -1 (error state set, nothing written).
 int Begin_Writing(const std::string& filename, const Diffraction_Pattern_Type& pat, const std::vector<bool>* excluded,
                   std::optional<float> xmin, std::optional<float> xmax, std::string& name, Point_Range& r) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   name = Trim_Text(filename);
   r = Select_Range(pat, Points_Held(pat), xmin, xmax);
   return Open_For_Writing(name, pat, excluded, r);
 }
 
 void Close_Written(int unit, const std::string& name) {
-  if (Close_Unit(unit) != Iostat_OK) Set_Error(" Error writing the file: " + name + "!");
+  if (Close_Unit(unit) != Iostat_OK) Set_Patterns_Error(" Error writing the file: " + name + "!");
 }
 
 /// Every excluded interior point takes the mean of its nearest kept neighbours (the one
@@ -145,7 +146,7 @@ void Write_Pattern_Counts_Format(const std::string& filename, Diffraction_Patter
   (void)Write_Record(unit, "! Npoints TSample  TSetting Variance    Norm-Monitor           Monitor");
   if (pat.ymax > 1.0e9f) {
     (void)Unit_Write(unit, "(a,f16.1)", "!  Warning! Maximum number of counts above the allowed format ", pat.ymax);
-    Set_Error(" Too high counts ... format error in the file: " + name + " at writing!");
+    Set_Patterns_Error(" Too high counts ... format error in the file: " + name + " at writing!");
   }
   (void)Unit_Write(unit, "(i6,1x,f10.3,f10.3,i5,f18.1,f18.1)", r.Count(), pat.tsamp, pat.tset, with_sigma ? 1 : 0,
                    pat.norm_monitor, pat.monitor);

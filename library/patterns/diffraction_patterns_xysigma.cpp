@@ -81,7 +81,7 @@ bool Read_Gr_Header(int unit, Diffraction_Pattern_Type& pat, XY_Header& h, std::
   std::string line;
   for (std::int32_t k = 1; k <= h.header_lines; ++k) {
     if (!Next_Line(unit, line)) {
-      Set_Error(Header_End_Error);
+      Set_Patterns_Error(Header_End_Error);
       return false;
     }
     Append_Header(header, line);
@@ -99,7 +99,7 @@ bool Read_Free_Header(int unit, Diffraction_Pattern_Type& pat, XY_Header& h, std
   std::string raw;
   for (;;) {
     if (!Next_Line(unit, raw)) {
-      Set_Error(Header_End_Error);
+      Set_Patterns_Error(Header_End_Error);
       return false;
     }
     ++h.line_count;
@@ -123,7 +123,7 @@ bool Read_Inter_Line(std::string line, XY_Header& h) {
   std::string format;
   FindFMT(0, line, "5ffif", format);
   if (FindFMT_Error_Code != 0) {
-    Set_Error(" Error reading");
+    Set_Patterns_Error(" Error reading");
     return false;
   }
   std::string key;
@@ -141,7 +141,7 @@ bool Read_Xydata_Header(int unit, Diffraction_Pattern_Type& pat, XY_Header& h, s
   std::string line;
   for (std::int32_t counted = 0; counted < 5;) {
     if (!Next_Line(unit, line)) {
-      Set_Error(Header_End_Error);
+      Set_Patterns_Error(Header_End_Error);
       return false;
     }
     Append_Header(header, line);
@@ -170,12 +170,12 @@ bool Read_Data_Lines(int unit, Diffraction_Pattern_Type& pat, const XY_Header& h
     FindFMT(unit, line, "ffff", format);
     if (FindFMT_Error_Code == -1) break;
     if (FindFMT_Error_Code != 0) {
-      Set_Error(" Error reading X,Y, Sigma Ycalc in profile DATA file");
+      Set_Patterns_Error(" Error reading X,Y, Sigma Ycalc in profile DATA file");
       return false;
     }
     float c1 = 0.0f, c2 = 0.0f, c3 = 0.0f, c4 = 0.0f;
     if (Fortran_Read(line, format, c1, c2, c3, c4) != Iostat_OK) {
-      Set_Error(" Error in Intensity file, check your instr parameter!");
+      Set_Patterns_Error(" Error in Intensity file, check your instr parameter!");
       return false;
     }
     const float s = gr_file ? c4 : c3;
@@ -199,7 +199,7 @@ bool Read_Data_Lines(int unit, Diffraction_Pattern_Type& pat, const XY_Header& h
 // and x with them, so that the three describe the same points.
 bool Resample(Diffraction_Pattern_Type& pat, const XY_Header& h, std::int32_t n, std::int32_t limit) {
   if (!(h.resample_step > 0.0f)) {
-    Set_Error(" Error in Intensity/Profile file, re-sampling step not above zero!");
+    Set_Patterns_Error(" Error in Intensity/Profile file, re-sampling step not above zero!");
     return false;
   }
   const float d = pat.x[static_cast<std::size_t>(n - 1)] - pat.x[0];
@@ -233,7 +233,7 @@ bool Resample(Diffraction_Pattern_Type& pat, const XY_Header& h, std::int32_t n,
 }  // namespace
 
 void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr_file, std::string* header) {
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Clear_Conditions(pat);
   pat.scat_var.clear();
   if (header) header->clear();
@@ -241,7 +241,7 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr_file,
   const std::int32_t lines = Count_Lines(unit, h);
   pat.npts = lines;
   if (lines == 0) {
-    Set_Error(" Error in Intensity/Profile file, Number of points negative or zero!");
+    Set_Patterns_Error(" Error in Intensity/Profile file, Number of points negative or zero!");
     return;
   }
   (void)Rewind_Unit(unit);
@@ -250,7 +250,7 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr_file,
   } else {
     std::string first;
     if (!Next_Line(unit, first)) {
-      Set_Error(Header_End_Error);
+      Set_Patterns_Error(Header_End_Error);
       return;
     }
     if (Is_Number_Line(first, 2, 4)) {
@@ -266,14 +266,14 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr_file,
     }
   }
   Allocate_Diffraction_Pattern(pat, lines);
-  if (Patterns_Error_Flag) return;
+  if (Patterns_Error()) return;
   std::int32_t n = 0;
   double sum_var = 0.0, sum_steps = 0.0;
   if (!Read_Data_Lines(unit, pat, h, gr_file, lines, n, sum_var, sum_steps)) return;
   // A file without a data line has no point to take the range from.
   if (n < 1) {
     pat.npts = 0;
-    Set_Error(" Error in Intensity/Profile file, Number of points negative or zero!");
+    Set_Patterns_Error(" Error in Intensity/Profile file, Number of points negative or zero!");
     return;
   }
   pat.xmin = pat.x[0];

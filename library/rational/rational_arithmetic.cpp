@@ -13,8 +13,6 @@
 
 namespace orvl {
 
-thread_local const Error_State Rational_Error_State{Rational_Error, Rational_Error_Message, Rational_Error_Message_Length,
-                                           Error_Text_Rule::Pad};
 namespace {
 
 using Wide = __int128;
@@ -255,8 +253,6 @@ std::int32_t Saturate_Int(Wide x, const char* routine) {
 }
 
 }  // namespace
-
-void Set_Rational_Error(const std::string& message) { Rational_Error_State.Set(message); }
 
 // --- Construction and conversion --------------------------------------------
 

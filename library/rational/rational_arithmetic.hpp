@@ -20,8 +20,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 
 namespace orvl {
@@ -38,12 +40,14 @@ inline thread_local std::int64_t Rational_Max_Denominator = 999;
 // Error state of the module. The scalar operations only set it (on overflow,
 // a zero divisor of an integer result, or a real outside the 64-bit range);
 // the matrix routines set it as each one documents. Nothing clears it except
-// Rational_Inverse_Matrix, which clears the flag on entry.
-inline constexpr std::size_t Rational_Error_Message_Length = 132;
-inline thread_local bool Rational_Error = false;
-inline thread_local std::string Rational_Error_Message(Rational_Error_Message_Length, ' ');
-/// Sets the flag and the message, blank-padded to its 132 characters.
-void Set_Rational_Error(const std::string& message);
+// Rational_Inverse_Matrix, which clears the flag on entry. The text is blank-padded to its
+// 132 characters.
+inline constexpr std::size_t Rational_Error_Text_Length = 132;
+inline thread_local Error_Record_Type Rational_Error_Record{Rational_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Rational_Error() { return Rational_Error_Record.Flag; }
+inline const std::string& Rational_Error_Text() { return Rational_Error_Record.Text; }
+inline void Set_Rational_Error(std::string_view message) { Rational_Error_Record.Set(message); }
+inline void Clear_Rational_Error() { Rational_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Construction and conversion

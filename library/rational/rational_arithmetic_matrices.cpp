@@ -452,7 +452,8 @@ void Rational_Inverse_Matrix(const Rational_Matrix_Type& A, Rational_Matrix_Type
     Set_Rational_Error("Error: the provided matrix is not square!");
     return;
   }
-  Rational_Error = false;
+  // The flag alone is lowered: the text of the last failure stays readable.
+  Rational_Error_Record.Flag = false;
   const std::int32_t n = A.Rows;
   Double_Matrix_Type D(n, n), Dinv;
   for (std::int32_t j = 0; j < n; ++j)

@@ -14,8 +14,6 @@
 
 namespace orvl {
 
-thread_local const Error_State Harmonics_Error_State{Harmonics_Error, Harmonics_Error_Text, Harmonics_Error_Text_Length,
-                                            Error_Text_Rule::Cut};
 
 namespace {
 
@@ -170,8 +168,6 @@ int32_t First_Order(double a) {
 
 }  // namespace
 
-void Init_Err_Harmonics() { Harmonics_Error_State.Clear(); }
-
 // ---------------------------------------------------------------------------
 // Legendre functions and real spherical harmonics
 // ---------------------------------------------------------------------------
@@ -242,7 +238,7 @@ float Cubic_Harmonic_Angles(int32_t l, int32_t kind, float theta, float phi) {
 }
 
 void pikout_lj_cubic(std::string_view group, Cubic_Harmonic_Pairs& pairs, int32_t& n, std::optional<int32_t> unit) {
-  Init_Err_Harmonics();
+  Clear_Harmonics_Error();
   const std::string_view symbol = group.substr(0, Len_Trim(group));
   for (const Cubic_Group& g : Cubic_Groups) {
     if (symbol != g.symbol) continue;
@@ -260,7 +256,7 @@ void pikout_lj_cubic(std::string_view group, Cubic_Harmonic_Pairs& pairs, int32_
     }
     return;
   }
-  Harmonics_Error_State.Set(" Wrong cubic point group passed to subroutine: pikout_lj_cubic ");
+  Set_Harmonics_Error(" Wrong cubic point group passed to subroutine: pikout_lj_cubic ");
 }
 
 // ---------------------------------------------------------------------------

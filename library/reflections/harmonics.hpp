@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/math/matrix_3d.hpp"
 
 namespace orvl {
@@ -31,12 +32,13 @@ using Harmonic_Vector = Vector_3<float>;
 // ---------------------------------------------------------------------------
 // Error state
 // ---------------------------------------------------------------------------
+// The text holds at most 150 characters; blank when there is no error.
 inline constexpr std::size_t Harmonics_Error_Text_Length = 150;
-inline thread_local bool Harmonics_Error = false;
-/// At most 150 characters; blank when there is no error.
-inline thread_local std::string Harmonics_Error_Text(Harmonics_Error_Text_Length, ' ');
-/// Harmonics_Error false and Harmonics_Error_Text blank.
-void Init_Err_Harmonics();
+inline thread_local Error_Record_Type Harmonics_Error_Record{Harmonics_Error_Text_Length, Error_Text_Rule::Cut};
+inline bool Harmonics_Error() { return Harmonics_Error_Record.Flag; }
+inline const std::string& Harmonics_Error_Text() { return Harmonics_Error_Record.Text; }
+inline void Set_Harmonics_Error(std::string_view message) { Harmonics_Error_Record.Set(message); }
+inline void Clear_Harmonics_Error() { Harmonics_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Legendre functions and real spherical harmonics

@@ -332,8 +332,6 @@ Hkl_Vector Rhombohedral_In_Asu(const Hkl_Vector& h, const Space_Group_Type& grou
 // ---------------------------------------------------------------------------
 // Records and elementary operations
 // ---------------------------------------------------------------------------
-void Init_Err_Hkl() { Hkl_Error_State.Clear(); }
-
 void Init_Hkl_List(Hkl_List_Type& list, std::optional<int32_t> n) {
   list = Hkl_List_Type{};
   if (!n) return;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "library/magnetic/magnetic_symmetry.hpp"
+#include "library/math/error_state.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
@@ -75,12 +76,13 @@ struct Hkl_Refl_Short_Type {
 // ---------------------------------------------------------------------------
 // Error state (set only by Write_Asu_Hkl_Text)
 // ---------------------------------------------------------------------------
-inline constexpr std::size_t Err_Hkl_Mess_Length = 150;
-inline thread_local bool Err_Hkl = false;
-/// At most 150 characters; blank when there is no error.
-inline thread_local std::string Err_Hkl_Mess(Err_Hkl_Mess_Length, ' ');
-/// Err_Hkl false and Err_Hkl_Mess blank.
-void Init_Err_Hkl();
+// The text holds at most 150 characters; blank when there is no error.
+inline constexpr std::size_t Hkl_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Hkl_Error_Record{Hkl_Error_Text_Length, Error_Text_Rule::Cut};
+inline bool Hkl_Error() { return Hkl_Error_Record.Flag; }
+inline const std::string& Hkl_Error_Text() { return Hkl_Error_Record.Text; }
+inline void Set_Hkl_Error(std::string_view message) { Hkl_Error_Record.Set(message); }
+inline void Clear_Hkl_Error() { Hkl_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Records and elementary operations

@@ -395,7 +395,7 @@ void Write_Asu_Hkl_Text(const Space_Group_Type& group, std::optional<int32_t> un
   } else {
     text = Asu_Text_Of_Class(Trim_Text(Pad_Text(group.Laue_Class, 5)));
     if (text.empty()) {
-      Hkl_Error_State.Set(" SpaceGroup Laue Wrong");
+      Set_Hkl_Error(" SpaceGroup Laue Wrong");
       return;
     }
   }

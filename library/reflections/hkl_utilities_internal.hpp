@@ -11,8 +11,6 @@
 
 namespace orvl {
 
-inline thread_local const Error_State Hkl_Error_State{Err_Hkl, Err_Hkl_Mess, Err_Hkl_Mess_Length, Error_Text_Rule::Cut};
-
 }  // namespace orvl
 
 namespace orvl::hkl_detail {

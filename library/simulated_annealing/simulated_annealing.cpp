@@ -20,11 +20,6 @@ namespace orvl {
 
 namespace {
 
-void Raise(std::string message) {
-  SAnn_Error = true;
-  SAnn_Error_Mess = std::move(message);
-}
-
 /// Columns `first` to `last` (from 1) of `line`, as far as it goes.
 std::string Columns(const std::string& line, std::size_t first, std::size_t last) {
   if (line.size() < first) return {};
@@ -43,30 +38,29 @@ std::string Stored_Name(const std::string& name) { return Adjust_Right(Pad_Text(
 void Check_Common(SimAnn_Conditions_Type& c, int32_t npar, std::vector<std::string>& names,
                   std::vector<int32_t>& code, const std::vector<float>& low, const std::vector<float>& high) {
   if (npar == 0) {
-    Raise(" Zero parameters for the vector state: PROVIDE a number > 0 for variable: NPAR");
+    Set_SAnn_Error(" Zero parameters for the vector state: PROVIDE a number > 0 for variable: NPAR");
     return;
   }
   if (npar < 0) {
-    Raise(" Negative number of parameters for the vector state: PROVIDE a number > 0 for variable: NPAR");
+    Set_SAnn_Error(" Negative number of parameters for the vector state: PROVIDE a number > 0 for variable: NPAR");
     return;
   }
   if (c.nm_cycl < 2) {
-    Raise(" Too small value for the number of MCcycles/Temp : PROVIDE a number > 1 for variable: NM_CYCL");
+    Set_SAnn_Error(" Too small value for the number of MCcycles/Temp : PROVIDE a number > 1 for variable: NM_CYCL");
     return;
   }
   if (c.num_temps < 1) c.num_temps = 1;
   if (c.num_therm < 0) c.num_therm = 0;
   if (c.initconfig < 0) c.initconfig = 0;
   if (c.nalgor < 0) c.nalgor = 0;
-  SAnn_Error = false;
-  SAnn_Error_Mess = std::string(SAnn_Error_Mess_Length, ' ');
+  Clear_SAnn_Error();
   if (c.anneal <= 0.001f) c.anneal = 0.9f;
   if (c.T_ini <= 0.0f) c.T_ini = 5.0f;
   if (c.accept <= 0.0f) c.accept = 0.01f;
   if (Len_Trim(c.cost_function_name) == 0) c.cost_function_name = "Unnamed Cost_function";
   // The drivers divide their statistics by the number of counted cycles.
   if (c.num_therm >= c.nm_cycl) {
-    Raise(" Too many thermalization cycles: PROVIDE a number smaller than NM_CYCL for variable: NUM_THERM");
+    Set_SAnn_Error(" Too many thermalization cycles: PROVIDE a number smaller than NM_CYCL for variable: NUM_THERM");
     return;
   }
   for (int32_t i = 1; i <= npar; ++i) {
@@ -84,8 +78,8 @@ template <class T>
 bool Optional_Value(const std::string& text, std::size_t n, std::string_view key, T& value) {
   const int ios = List_Read(text, value);
   if (ios == Iostat_OK || ios == Iostat_End) return true;
-  Raise(" => " + Not_A_Number_Text(key, First_Non_Number_Word(text, Number_Rule::List_Directed, 1).Word,
-                                   static_cast<int64_t>(n + 1)));
+  Set_SAnn_Error(" => " + Not_A_Number_Text(key, First_Non_Number_Word(text, Number_Rule::List_Directed, 1).Word,
+                                            static_cast<int64_t>(n + 1)));
   return false;
 }
 
@@ -111,7 +105,7 @@ void Read_SimAnn_Cond(const std::vector<std::string>& lines, SimAnn_Conditions_T
     }
   }
   if (start == lines.size()) {
-    Raise(" => No Simulated Annealing conditions in input file ");
+    Set_SAnn_Error(" => No Simulated Annealing conditions in input file ");
     return;
   }
   bool temparm = false, algor = false;
@@ -155,17 +149,18 @@ void Read_SimAnn_Cond(const std::vector<std::string>& lines, SimAnn_Conditions_T
     }
   }
   if (!temparm)
-    Raise(" => Unable to set Simulated Annealing conditions (Error in line: TemParM T_ini anneal num_temps)");
+    Set_SAnn_Error(" => Unable to set Simulated Annealing conditions (Error in line: TemParM T_ini anneal num_temps)");
   else if (!algor)
-    Raise(" => Unable to set Simulated Annealing conditions "
-          "(Error in line: Algor_T  nalgor  num_conf  nm_cycl   num_therm  accept)");
+    Set_SAnn_Error(
+        " => Unable to set Simulated Annealing conditions "
+        "(Error in line: Algor_T  nalgor  num_conf  nm_cycl   num_therm  accept)");
 }
 
 void Set_SimAnn_StateV(int32_t npar, std::span<const int32_t> bcond, std::span<const float> limits,
                        std::span<const std::string> names, std::span<const float> values, SimAnn_StateV_Type& st,
                        std::optional<std::span<const int32_t>> codes) {
   if (npar > SAnn_Max_Par) {
-    Raise(Too_Many_Parameters());
+    Set_SAnn_Error(Too_Many_Parameters());
     return;
   }
   st = SimAnn_StateV_Type{};
@@ -188,12 +183,12 @@ void Set_SimAnn_MStateV(int32_t npar, int32_t nconf, std::span<const int32_t> bc
                         std::span<const std::string> names, std::span<const float> values, SimAnn_MStateV_Type& st,
                         std::optional<std::span<const int32_t>> codes) {
   if (npar > SAnn_Max_Par) {
-    Raise(Too_Many_Parameters());
+    Set_SAnn_Error(Too_Many_Parameters());
     return;
   }
   // The per-configuration tables hold SAnn_Max_Conf configurations.
   if (nconf < 1 || nconf > SAnn_Max_Conf) {
-    Raise(Configurations_Message());
+    Set_SAnn_Error(Configurations_Message());
     return;
   }
   st = SimAnn_MStateV_Type{};
@@ -220,8 +215,8 @@ void Check_SimAnn_StateV(SimAnn_Conditions_Type& c, SimAnn_StateV_Type& st) {
 
 void Check_SimAnn_MStateV(SimAnn_Conditions_Type& c, SimAnn_MStateV_Type& st) {
   Check_Common(c, st.npar, st.par_name, st.code, st.low_lim, st.high_lim);
-  if (SAnn_Error) return;
-  if (st.nconf < 1 || st.nconf > SAnn_Max_Conf || c.num_conf > SAnn_Max_Conf) Raise(Configurations_Message());
+  if (SAnn_Error()) return;
+  if (st.nconf < 1 || st.nconf > SAnn_Max_Conf || c.num_conf > SAnn_Max_Conf) Set_SAnn_Error(Configurations_Message());
 }
 
 void SAnn_Apply_Bounds(int32_t n, std::span<float> x, std::span<const float> low, std::span<const float> high,

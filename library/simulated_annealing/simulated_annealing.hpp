@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
+
 namespace orvl {
 
 inline constexpr int32_t SAnn_Max_Par = 1024;
@@ -33,10 +35,13 @@ inline constexpr std::size_t SAnn_Name_Length = 15;
 inline constexpr std::size_t SAnn_Cost_Name_Length = 60;
 
 // Error state of the module: the set-up routines and the reader raise it, the checks clear
-// it when their tests pass.
-inline constexpr std::size_t SAnn_Error_Mess_Length = 150;
-inline thread_local bool SAnn_Error = false;
-inline thread_local std::string SAnn_Error_Mess(SAnn_Error_Mess_Length, ' ');
+// it when their tests pass. A message is kept whole; the cleared text is 150 blanks.
+inline constexpr std::size_t SAnn_Error_Text_Length = 150;
+inline thread_local Error_Record_Type SAnn_Error_Record{SAnn_Error_Text_Length, Error_Text_Rule::Whole};
+inline bool SAnn_Error() { return SAnn_Error_Record.Flag; }
+inline const std::string& SAnn_Error_Text() { return SAnn_Error_Record.Text; }
+inline void Set_SAnn_Error(std::string_view message) { SAnn_Error_Record.Set(message); }
+inline void Clear_SAnn_Error() { SAnn_Error_Record.Clear(); }
 
 /// The annealing conditions, with the defaults Read_SimAnn_Cond sets before it reads.
 struct SimAnn_Conditions_Type {

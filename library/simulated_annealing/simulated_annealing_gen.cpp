@@ -19,9 +19,8 @@ namespace {
 std::string Log_File(std::string_view log_name) { return Trim_Text(log_name) + ".anl"; }
 
 void Log_Failure(const std::string& file) {
-  SAnn_Error = true;
   // The unit's own words follow: the file and the reason.
-  SAnn_Error_Mess = " => The annealing log file " + file + " cannot be written: " + Fortran_Io_Message();
+  Set_SAnn_Error(" => The annealing log file " + file + " cannot be written: " + Fortran_Io_Message());
 }
 
 /// Work arrays of one run of the conventional driver.
@@ -182,8 +181,8 @@ void SAnn_Local_Opt(const SAnn_Cost_Funct& model, int32_t n, std::span<float> x,
 void Simanneal_Gen(const SAnn_Cost_Funct& model, SimAnn_Conditions_Type& c, SimAnn_StateV_Type& st, int32_t unit,
                    std::optional<std::string_view> log_name, const SAnn_Viewer& viewer) {
   Check_SimAnn_StateV(c, st);
-  if (SAnn_Error) {
-    Print_Message(SAnn_Error_Mess);
+  if (SAnn_Error()) {
+    Print_Message(SAnn_Error_Text());
     return;
   }
   const int32_t seed[1] = {c.seed};

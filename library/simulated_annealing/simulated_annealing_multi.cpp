@@ -169,8 +169,8 @@ void Report_Final(const SAnn_Cost_Funct& model, SimAnn_MStateV_Type& st, Multi_W
 void Run_MultiConf(const SAnn_Cost_Funct& model, SimAnn_Conditions_Type& c, SimAnn_MStateV_Type& st, int32_t unit,
                    std::optional<std::string_view> log_name, const SAnn_Viewer& viewer, bool with_opt) {
   Check_SimAnn_MStateV(c, st);
-  if (SAnn_Error) {
-    Print_Message(SAnn_Error_Mess);
+  if (SAnn_Error()) {
+    Print_Message(SAnn_Error_Text());
     return;
   }
   const int32_t seed[1] = {c.seed};

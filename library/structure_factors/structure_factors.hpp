@@ -34,6 +34,7 @@
 
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
+#include "library/math/error_state.hpp"
 #include "library/reflections/hkl_utilities.hpp"
 #include "library/scattering/scattering_tables.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -43,20 +44,22 @@ namespace orvl {
 // ---------------------------------------------------------------------------
 // Error state
 // ---------------------------------------------------------------------------
-// One error state under two names:
-//   Err_SF        StrFactor_Error        flag
-//   Err_SF_Mess   StrFactor_Error_Text   message, at most 150 characters
-inline constexpr std::size_t Err_SF_Mess_Length = 150;
-inline thread_local bool Err_SF = false;
-inline thread_local std::string Err_SF_Mess(Err_SF_Mess_Length, ' ');
-inline thread_local bool& StrFactor_Error = Err_SF;
-inline thread_local std::string& StrFactor_Error_Text = Err_SF_Mess;
+// The text is blank-padded to 150 characters. Clear_Structure_Factors_Error clears the
+// warning too.
+inline constexpr std::size_t Structure_Factors_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Structure_Factors_Error_Record{Structure_Factors_Error_Text_Length,
+                                                                     Error_Text_Rule::Pad};
+inline bool Structure_Factors_Error() { return Structure_Factors_Error_Record.Flag; }
+inline const std::string& Structure_Factors_Error_Text() { return Structure_Factors_Error_Record.Text; }
+inline void Set_Structure_Factors_Error(std::string_view message) { Structure_Factors_Error_Record.Set(message); }
+void Clear_Structure_Factors_Error();
 /// A warning of the last set-up that went on: an ion whose X-ray form factor is not
-/// tabulated, taken as its neutral atom.
-inline thread_local bool Warn_SF = false;
-inline thread_local std::string Warn_SF_Mess;
-/// Err_SF false and Err_SF_Mess blank; no warning.
-void Init_Err_StrFactor();
+/// tabulated, taken as its neutral atom. Its text is kept whole.
+inline thread_local Error_Record_Type Structure_Factors_Warning_Record{0, Error_Text_Rule::Whole};
+inline bool Structure_Factors_Warning() { return Structure_Factors_Warning_Record.Flag; }
+inline const std::string& Structure_Factors_Warning_Text() { return Structure_Factors_Warning_Record.Text; }
+inline void Set_Structure_Factors_Warning(std::string_view message) { Structure_Factors_Warning_Record.Set(message); }
+inline void Clear_Structure_Factors_Warning() { Structure_Factors_Warning_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Work record

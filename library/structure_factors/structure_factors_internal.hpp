@@ -13,8 +13,6 @@
 
 namespace orvl {
 
-/// The module's error state (Err_SF, Err_SF_Mess; 150 characters, blank-padded).
-const Error_State& SF_Error_State();
 /// Atoms of a list that hold a record: max(0, min(Atom_Count, records)).
 int32_t SF_Atom_Total(const Atom_Site_List_Type& Atm);
 /// Reflections of a list that hold a record.

@@ -135,7 +135,7 @@ Sym_Op_Type StrFactor_Operator(const Space_Group_Type& Grp, int32_t k) {
 void Alloc_StrFactor_Arrays(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm,
                             const Space_Group_Type& Grp, std::optional<std::string_view> Mode,
                             std::optional<float> Lambda, std::optional<int32_t> Lun) {
-  Init_Err_StrFactor();
+  Clear_Structure_Factors_Error();
   const int32_t na = SF_Atom_Total(Atm), nr = SF_Reflection_Total(Reflex), nops = StrFactor_Operator_Count(Grp);
   const std::size_t cells = static_cast<std::size_t>(na) * static_cast<std::size_t>(nr);
   const std::size_t op_cells = static_cast<std::size_t>(nops) * static_cast<std::size_t>(nr);
@@ -146,7 +146,7 @@ void Alloc_StrFactor_Arrays(StrFactor_Work_Type& Work, const Hkl_List_Type& Refl
       v.assign(n, {});
       return true;
     } catch (const std::bad_alloc&) {
-      SF_Error_State().Set(message);
+      Set_Structure_Factors_Error(message);
       return false;
     }
   };
@@ -159,7 +159,7 @@ void Alloc_StrFactor_Arrays(StrFactor_Work_Type& Work, const Hkl_List_Type& Refl
   Work.Num_Reflections = nr;
   Work.Num_Operators = nops;
   Build_Fixed_Tables(Work, Reflex, Atm, Grp, Mode, Lambda, Lun);
-  if (!Err_SF) Work.SF_Initialized = true;
+  if (!Structure_Factors_Error()) Work.SF_Initialized = true;
 }
 
 void Build_Fixed_Tables(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm,
@@ -264,9 +264,9 @@ void Structure_Factors(StrFactor_Work_Type& Work, const Atom_Site_List_Type& Atm
 void Modify_SF(StrFactor_Work_Type& Work, Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm,
                const Space_Group_Type& Grp, std::span<const int32_t> List, int32_t NList,
                std::optional<std::string_view> Kind, std::optional<std::string_view> Mode) {
-  Init_Err_StrFactor();
+  Clear_Structure_Factors_Error();
   if (!Tables_Fit(Work, Reflex, Atm, Grp)) {
-    SF_Error_State().Set("The structure-factor tables do not belong to these atoms, reflections and group");
+    Set_Structure_Factors_Error("The structure-factor tables do not belong to these atoms, reflections and group");
     return;
   }
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(NList, 0)), List.size());
@@ -274,7 +274,7 @@ void Modify_SF(StrFactor_Work_Type& Work, Hkl_List_Type& Reflex, const Atom_Site
   atoms.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (List[i] < 1 || List[i] > Work.Num_Atoms) {
-      SF_Error_State().Set("Atom number " + std::to_string(List[i]) + " is not in the atom list");
+      Set_Structure_Factors_Error("Atom number " + std::to_string(List[i]) + " is not in the atom list");
       return;
     }
     atoms.push_back(static_cast<int32_t>(Slot(List[i])));

@@ -90,7 +90,7 @@ void Single_Reflection(char Mode, const Reflection_Operators_Type& ops, bool cen
     for (std::size_t m = 0; m < 6; ++m)
       inside &= Add_Derivative(Deri, atom.Aniso_Code[m], atom.Aniso_Multiplier[m], by_sums(s.dA_db[m], s.dB_db[m]));
   }
-  if (!inside) SF_Error_State().Set("A refinement code lies outside the derivative array");
+  if (!inside) Set_Structure_Factors_Error("A refinement code lies outside the derivative array");
 }
 
 float Centring_Factor(const Space_Group_Type& Grp) {
@@ -100,7 +100,7 @@ float Centring_Factor(const Space_Group_Type& Grp) {
 
 /// Clears the error state and the results of a single-reflection routine.
 void Start_Single(float& Sf2, std::complex<float>* Fc) {
-  Init_Err_StrFactor();
+  Clear_Structure_Factors_Error();
   Sf2 = 0.0f;
   if (Fc) *Fc = {};
 }
@@ -119,7 +119,7 @@ void Single_hkl_StrFactor(const StrFactor_Work_Type& Work, char Mode, char Rad, 
                                    static_cast<std::size_t>(i) <= Work.Species_A.size();
                           });
   if (Work.AFP.size() < n || Work.AFPP.size() < n || ((Rad == 'X' || Rad == 'E') && !species_ok)) {
-    SF_Error_State().Set("The scattering tables have not been built for this atom list");
+    Set_Structure_Factors_Error("The scattering tables have not been built for this atom list");
     return;
   }
   const float cl = Centring_Factor(Grp);
@@ -139,7 +139,7 @@ void Single_hkl_StrFactor(const StrFactor_Work_Type& Work, char Mode, char Rad, 
         if (Rad == 'X') {
           species[i] = Form_Factor_Value(std::sqrt(std::max(S2, 0.0f)), x.a, x.b, x.c);
         } else if (!SF_Electron_Factor(x, S2, species[i])) {
-          SF_Error_State().Set("The electron scattering factor of an ion has no limit at s = 0");
+          Set_Structure_Factors_Error("The electron scattering factor of an ion has no limit at s = 0");
           return;
         }
       }
@@ -170,11 +170,11 @@ void Table_hkl_StrFactor(const StrFactor_Work_Type& Work, char Mode, char Rad, i
       Work.TH.size() != static_cast<std::size_t>(na) * static_cast<std::size_t>(Work.Num_Reflections) ||
       Work.AF0.size() != Work.TH.size() || Work.AFP.size() != static_cast<std::size_t>(na) ||
       Work.AFPP.size() != static_cast<std::size_t>(na)) {
-    SF_Error_State().Set("The structure-factor tables do not belong to these atoms and group");
+    Set_Structure_Factors_Error("The structure-factor tables do not belong to these atoms and group");
     return;
   }
   if (N < 1 || N > Work.Num_Reflections) {
-    SF_Error_State().Set("Reflection " + std::to_string(N) + " is not in the tabulated list");
+    Set_Structure_Factors_Error("Reflection " + std::to_string(N) + " is not in the tabulated list");
     return;
   }
   const std::size_t r = Slot(N), n = static_cast<std::size_t>(na), nops = static_cast<std::size_t>(Work.Num_Operators);
@@ -196,7 +196,7 @@ void Table_hkl_StrFactor(const StrFactor_Work_Type& Work, char Mode, char Rad, i
 void Species_hkl_StrFactors(const HklR_Vector& H, float S2, const Atom_Site_List_Type& Atm,
                             const Space_Group_Type& Grp, const Species_Factors_Type& Species,
                             std::complex<float>& Fn, std::complex<float>& Fx, std::complex<float>& Fe) {
-  Init_Err_StrFactor();
+  Clear_Structure_Factors_Error();
   Fn = Fx = Fe = {};
   const int32_t na = SF_Atom_Total(Atm);
   const bool centric = Grp.Centric_Code == 2;
@@ -213,7 +213,7 @@ void Species_hkl_StrFactors(const HklR_Vector& H, float S2, const Atom_Site_List
     const Atom_Site_Type& atom = Atm.Atoms[j];
     const int32_t i = atom.Link_Index[Species_Link];
     if (i < 1 || i > Species.Species_Count || static_cast<std::size_t>(i) > Species.Xray_Coeffs.size()) {
-      SF_Error_State().Set("Atom " + std::to_string(j + 1) + " has no species of the species record");
+      Set_Structure_Factors_Error("Atom " + std::to_string(j + 1) + " has no species of the species record");
       Fn = Fx = Fe = {};
       return;
     }

@@ -46,10 +46,9 @@ std::size_t Xray_Record_Of_Atom(const Atom_Site_Type& atom) {
   if (found < Xray_Coeff_Table.size() || Species_Charge(species) == 0) return found;
   const std::string element = species.substr(0, species.find_first_of("+-"));
   found = Xray_Record_Of(element);
-  if (found < Xray_Coeff_Table.size() && !Warn_SF) {
-    Warn_SF = true;
-    Warn_SF_Mess = "The X-ray form factor of the ion " + species + " is not tabulated: that of " + element +
-                   " is used";
+  if (found < Xray_Coeff_Table.size() && !Structure_Factors_Warning()) {
+    Set_Structure_Factors_Warning("The X-ray form factor of the ion " + species + " is not tabulated: that of " +
+                                  element + " is used");
   }
   return found;
 }
@@ -80,7 +79,7 @@ Species_Lookup_Type Look_Up_Species(const Atom_Site_List_Type& Atm) {
 }
 
 void Set_Species_Not_Found(const Atom_Site_List_Type& Atm, int32_t atom) {
-  SF_Error_State().Set("The Species " + Pad_Text(Lower_Case(Atm.Atoms[atom].Scat_Symbol), 4) + " was not found");
+  Set_Structure_Factors_Error("The Species " + Pad_Text(Lower_Case(Atm.Atoms[atom].Scat_Symbol), 4) + " was not found");
 }
 
 /// The row of the filled dispersion table of an element symbol (compared in lower case
@@ -177,15 +176,10 @@ bool Electron_Factor(const Xray_Coeff_Type& x, float s2, float& fe) {
 // ---------------------------------------------------------------------------
 // Shared helpers of the module
 // ---------------------------------------------------------------------------
-const Error_State& SF_Error_State() {
-  static thread_local const Error_State state{Err_SF, Err_SF_Mess, Err_SF_Mess_Length, Error_Text_Rule::Pad};
-  return state;
-}
 
-void Init_Err_StrFactor() {
-  SF_Error_State().Clear();
-  Warn_SF = false;
-  Warn_SF_Mess.clear();
+void Clear_Structure_Factors_Error() {
+  Structure_Factors_Error_Record.Clear();
+  Structure_Factors_Warning_Record.Clear();
 }
 
 int32_t SF_Atom_Total(const Atom_Site_List_Type& Atm) {
@@ -238,7 +232,7 @@ namespace {
 template <class Factor>
 void Fill_AF0(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const Atom_Site_List_Type& Atm,
               std::optional<float> Lambda, std::optional<int32_t> Lun, bool electrons, Factor factor) {
-  Init_Err_StrFactor();
+  Clear_Structure_Factors_Error();
   Set_Xray_Form_Table();
   const Species_Lookup_Type look = Look_Up_Species(Atm);
   if (Lun && !electrons) {
@@ -252,7 +246,7 @@ void Fill_AF0(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const Atom
     Set_Species_Not_Found(Atm, look.First_Missing);
   } else if (Work.AF0.size() < static_cast<std::size_t>(na) * static_cast<std::size_t>(nr) ||
              Work.AFP.size() < static_cast<std::size_t>(na)) {
-    SF_Error_State().Set("The scattering tables are not allocated for the atoms and reflections");
+    Set_Structure_Factors_Error("The scattering tables are not allocated for the atoms and reflections");
   } else {
     std::vector<Xray_Coeff_Type> record(static_cast<std::size_t>(na));
     for (int32_t j = 0; j < na; ++j) record[j] = look.Record[Slot(look.Species[j])];
@@ -270,8 +264,8 @@ void Fill_AF0(StrFactor_Work_Type& Work, const Hkl_List_Type& Reflex, const Atom
       for (int32_t j = 0; j < na; ++j) {
         float fe = 0.0f;
         if (Electron_Factor(record[j], 0.0f, fe)) continue;
-        SF_Error_State().Set("The electron scattering factor of the ion " + Trim_Text(record[j].Label) +
-                             " has no limit at s = 0 (reflection " + std::to_string(r + 1) + ")");
+        Set_Structure_Factors_Error("The electron scattering factor of the ion " + Trim_Text(record[j].Label) +
+                                    " has no limit at s = 0 (reflection " + std::to_string(r + 1) + ")");
         break;
       }
     }
@@ -305,7 +299,7 @@ void Create_Table_AF0_Electrons(StrFactor_Work_Type& Work, const Hkl_List_Type& 
 
 void Create_Table_Fermi_Lengths(StrFactor_Work_Type& Work, const Atom_Site_List_Type& Atm,
                                 std::optional<int32_t> Lun) {
-  Init_Err_StrFactor();
+  Clear_Structure_Factors_Error();
   Set_Chem_Info();
   std::vector<std::string> symbols;
   std::vector<float> lengths;
@@ -315,7 +309,7 @@ void Create_Table_Fermi_Lengths(StrFactor_Work_Type& Work, const Atom_Site_List_
     float b = 0.0f;
     Get_Neutron_Scatt_Length(symbol, b);
     if (std::fabs(b) < 0.0001f) {
-      SF_Error_State().Set("The Fermi Length of Species " + symbol + " was not found");
+      Set_Structure_Factors_Error("The Fermi Length of Species " + symbol + " was not found");
       Free_Chem_Info_Table();
       return;
     }
@@ -336,7 +330,7 @@ void Create_Table_Fermi_Lengths(StrFactor_Work_Type& Work, const Atom_Site_List_
 
 void Create_Table_Species_Coeffs(StrFactor_Work_Type& Work, const Atom_Site_List_Type& Atm,
                                  std::optional<float> Lambda, bool Electrons, std::optional<int32_t> Lun) {
-  Init_Err_StrFactor();
+  Clear_Structure_Factors_Error();
   Set_Xray_Form_Table();
   const int32_t na = SF_Atom_Total(Atm);
   Work.Species_Index.assign(static_cast<std::size_t>(na), 0);
@@ -375,18 +369,18 @@ void Build_Scattering_Tables(StrFactor_Work_Type& Work, const Atom_Site_List_Typ
                              std::optional<std::string_view> Mode, std::optional<float> Lambda,
                              std::optional<int32_t> Lun) {
   const std::string code = SF_Radiation_Code(Mode);
-  Init_Err_StrFactor();
+  Clear_Structure_Factors_Error();
   const std::size_t na = static_cast<std::size_t>(SF_Atom_Total(Atm));
   try {
     Work.AFP.assign(na, 0.0f);
   } catch (const std::bad_alloc&) {
-    SF_Error_State().Set("Error on memory for AFP");
+    Set_Structure_Factors_Error("Error on memory for AFP");
     return;
   }
   try {
     Work.AFPP.assign(na, 0.0f);
   } catch (const std::bad_alloc&) {
-    SF_Error_State().Set("Error on memory for AFPP");
+    Set_Structure_Factors_Error("Error on memory for AFPP");
     return;
   }
   if (code == "XRA")
@@ -395,7 +389,7 @@ void Build_Scattering_Tables(StrFactor_Work_Type& Work, const Atom_Site_List_Typ
     Create_Table_Species_Coeffs(Work, Atm, std::nullopt, false, Lun);
   else if (code == "NUC")
     Create_Table_Fermi_Lengths(Work, Atm, Lun);
-  if (!Err_SF) Work.SF_Initialized = true;
+  if (!Structure_Factors_Error()) Work.SF_Initialized = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -469,8 +463,7 @@ void Set_Species_Form_Factors(Atom_Site_List_Type& Atm, Species_Factors_Type& Sp
   Species = Species_Factors_Type{};
   Ok = true;
   Mess.clear();
-  Warn_SF = false;
-  Warn_SF_Mess.clear();
+  Clear_Structure_Factors_Warning();
   const int32_t na = SF_Atom_Total(Atm);
   // Step 2: the species are the distinct upper-cased chemical symbols, with their lengths.
   Set_Chem_Info();

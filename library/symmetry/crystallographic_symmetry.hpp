@@ -12,9 +12,9 @@
 // - Containers are 0-based; operator numbers, table rows and reference entries keep
 //   their values from 1 and are turned into positions by Slot().
 // - Texts are ordinary strings without trailing blanks, cut to the length of their
-//   field where they are stored (Symmetry_Error_Text at 150 characters, operator
+//   field where they are stored (Symmetry_Error_Text() at 150 characters, operator
 //   texts at 50, ...). Symbols are compared in upper case.
-// - Failing routines set Symmetry_Error and Symmetry_Error_Text and return normally.
+// - Failing routines set Symmetry_Error() and Symmetry_Error_Text() and return normally.
 // - Module state (error state, current lattice, Current_Hexagonal) is each thread's own
 //   (thread_local). The Wyckoff positions of a group are derived when first read, and
 //   kept for the whole process, behind a lock: they depend on their inputs only.
@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/numerics/geometry_3d.hpp"  // Int_Matrix_3x3, Real_Matrix_3x3, Real_Vector_3
 
@@ -323,11 +324,14 @@ struct Hall_Generator {
 // ---------------------------------------------------------------------------
 // Module state
 // ---------------------------------------------------------------------------
+// The error text holds at most 150 characters, trailing blanks dropped; blank when there
+// is no error.
 inline constexpr std::size_t Symmetry_Error_Text_Length = 150;
-inline thread_local bool Symmetry_Error = false;
-/// At most 150 characters, trailing blanks dropped; blank when there is no error.
-inline thread_local std::string Symmetry_Error_Text(Symmetry_Error_Text_Length, ' ');
-void Clear_Symmetry_Error();
+inline thread_local Error_Record_Type Symmetry_Error_Record{Symmetry_Error_Text_Length, Error_Text_Rule::Trim};
+inline bool Symmetry_Error() { return Symmetry_Error_Record.Flag; }
+inline const std::string& Symmetry_Error_Text() { return Symmetry_Error_Record.Text; }
+inline void Set_Symmetry_Error(std::string_view message) { Symmetry_Error_Record.Set(message); }
+inline void Clear_Symmetry_Error() { Symmetry_Error_Record.Clear(); }
 
 /// Hexagonal_Axes of the last group built by Set_SpaceGroup.
 inline thread_local bool Current_Hexagonal = false;

@@ -163,7 +163,7 @@ void Copy_SpgN_To_Spg(const NonConv_Space_Group_Type& SpgN, Space_Group_Type& Sp
       for (float r : row) {
         const float v = 100.0f * std::fabs(r);
         if (v > 0.5f && v < 99.5f) {
-          Set_Error("No copy was possible for SpgN to Spg");
+          Set_Symmetry_Error("No copy was possible for SpgN to Spg");
           return;
         }
       }

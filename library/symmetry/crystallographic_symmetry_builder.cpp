@@ -165,7 +165,7 @@ int32_t Row_Of_Setting_Suffix(const std::string& work) {
 /// The table fill of the builder: the symbol look-ups it makes must not hide an error
 /// that the interpreter has just reported.
 void Table_Fill(Space_Group_Type& group, int32_t row) {
-  const Error_Kept_In_Scope kept(Symmetry_Error_State);
+  const Error_Kept_In_Scope kept(Symmetry_Error_Record);
   Fill_From_Settings_Row(group, row);
 }
 
@@ -200,7 +200,7 @@ std::string Hall_Form_Of_Change(const std::string& change, std::string& refusal)
   Real_Vector_3 v{};
   Read_Sym_Op_Text(text, 1, m, v, false);
   const int32_t det = Determinant(m);
-  const bool read = !Symmetry_Error && det != 0;
+  const bool read = !Symmetry_Error() && det != 0;
   Clear_Symmetry_Error();
   if (!read) return {};
   if (axes && det != 1 && det != -1) {
@@ -244,7 +244,7 @@ std::string Hall_Symbol_With_Change(const std::string& hall, const std::string& 
   Int_Matrix_3x3 m{};
   Real_Vector_3 v{};
   Read_Sym_Op_Text(change, 1, m, v, false);
-  if (Symmetry_Error) {
+  if (Symmetry_Error()) {
     Clear_Symmetry_Error();
     return hall + " (" + change + ")";
   }
@@ -266,7 +266,7 @@ bool Read_Operator_Texts(std::span<const std::string> texts, Interpretation& in)
   }
   for (std::size_t k = 0; k < texts.size(); ++k) {
     Read_Sym_Op_Text(texts[k], 1, in.rot[k], in.tra[k]);
-    if (Symmetry_Error) return false;
+    if (Symmetry_Error()) return false;
   }
   return true;
 }
@@ -489,12 +489,10 @@ class Positions_Derivation final : public Group_Wyckoff::Derivation {
   void Derive(Wyckoff_Type& out) const override {
     struct Kept_States {
       float tolerance = Maths_Tolerance_sp;
-      bool failed = Symmetry_Error;
-      std::string text = Symmetry_Error_Text;
+      Error_Record_Type error = Symmetry_Error_Record;
       ~Kept_States() {
         Maths_Tolerance_sp = tolerance;
-        Symmetry_Error = failed;
-        Symmetry_Error_Text = text;
+        Symmetry_Error_Record = error;
       }
     } const kept;
     Maths_Tolerance_sp = tolerance_;
@@ -543,15 +541,13 @@ bool Reads_As_HM_Symbol(const std::string& text) {
   if (words.size() != 4 || text.find_first_of("(:") != std::string::npos) return false;
   if (std::count(words.begin() + 1, words.end(), std::string("1")) != 2) return false;
   // The interpreter's error is its answer, not the caller's: the state is put back.
-  const bool failed = Symmetry_Error;
-  const std::string failure = Symmetry_Error_Text;
+  const Error_Record_Type kept = Symmetry_Error_Record;
   Clear_Symmetry_Error();
   Interpretation in;
   Get_SO_from_HMS(in.crystal_system, in.centric_code, in.lattice_index, in.num_ops, in.rot, in.tra, in.lattice_symbol,
                   text);
-  const bool reads = !Symmetry_Error && in.num_ops >= 1;
-  Symmetry_Error = failed;
-  Symmetry_Error_Text = failure;
+  const bool reads = !Symmetry_Error() && in.num_ops >= 1;
+  Symmetry_Error_Record = kept;
   return reads;
 }
 
@@ -593,7 +589,7 @@ void Take_Whole_Hall_Symbol(std::string_view symbol, Symbol_Reading_Type& r) {
 /// False, with the error state set, for another number.
 bool Read_Number(int32_t n, bool colon, int32_t choice, Symbol_Reading_Type& r) {
   if (n < 1 || n > 230) {
-    Set_Error(" Number of Space Group out of limits");
+    Set_Symmetry_Error(" Number of Space Group out of limits");
     return false;
   }
   r.row = Row_For_Choice(n, colon, choice);
@@ -637,7 +633,7 @@ bool Read_Symbol(std::string_view symbol, int32_t suffix_row, bool generators_gi
   if (r.row <= 0 && Len_Trim(r.work) > 0 && !Hall_Symbol_Syntax(r.work)) {
     // The symbol whole: a remark after it ("(origin choice 1)") is past the 20 characters
     // of the working text.
-    Set_Error(" Unknown space-group symbol: " + Strip_Text(symbol));
+    Set_Symmetry_Error(" Unknown space-group symbol: " + Strip_Text(symbol));
     return false;
   }
   return true;
@@ -681,7 +677,7 @@ bool Reading_Of_Symbol_In_Mode(std::string_view symbol, Group_Reading reading, S
         return true;
       }
       if (n < 1 || n > 230) {
-        Set_Error(" The number of the space group should be in the interval [1,230]");
+        Set_Symmetry_Error(" The number of the space group should be in the interval [1,230]");
         return false;
       }
       // The generators are those of the standard setting (origin choice 2) whatever the
@@ -722,14 +718,14 @@ bool Build_With_Basis_Change(std::string_view symbol, Space_Group_Type& group) {
   const std::string named =
       " The change of basis (" + Lower_Case(change) + ") of " + Lower_After_First(Trim_Text(HM_Key(base_row))) + " ";
   if (hall_change.empty()) {
-    Set_Error(named + refusal);
+    Set_Symmetry_Error(named + refusal);
     return true;
   }
   Set_SpaceGroup(Hall_Symbol_With_Change(Hall_Of_Row(base_row), hall_change), group, std::nullopt, std::nullopt,
                  "HAL");
   // The Hall symbol refuses only a change whose new axes are not those of a cell of the
   // group's lattice: the symbol given is the one named.
-  if (Symmetry_Error) Set_Error(named + "is not one of a cell of its lattice");
+  if (Symmetry_Error()) Set_Symmetry_Error(named + "is not one of a cell of its lattice");
   return true;
 }
 
@@ -739,7 +735,7 @@ bool Build_With_Basis_Change(std::string_view symbol, Space_Group_Type& group) {
 bool Build_From_Operators(std::string_view symbol, bool listed, std::span<const std::string> ops,
                           Space_Group_Type& group, Interpretation& in) {
   if (!listed) {
-    Set_Error(" Generators should be provided if FIX option is Used");
+    Set_Symmetry_Error(" Generators should be provided if FIX option is Used");
     return false;
   }
   if (!Read_Operator_Texts(ops, in)) return false;
@@ -764,7 +760,7 @@ bool Build_From_Operators(std::string_view symbol, bool listed, std::span<const 
 /// +-1.
 bool Build_From_Generators(bool listed, std::span<const std::string> gens, Space_Group_Type& group, Interpretation& in) {
   if (!listed) {
-    Set_Error(" Generators should be provided in GEN calling Set_SpaceGroup");
+    Set_Symmetry_Error(" Generators should be provided in GEN calling Set_SpaceGroup");
     return false;
   }
   for (const auto& text : gens) {
@@ -829,8 +825,9 @@ void Build_From_HM(const Symbol_Reading_Type& r, Space_Group_Type& group, Interp
 bool Build_From_IT_Generators(const Symbol_Reading_Type& r, Space_Group_Type& group, Interpretation& in) {
   std::string generators;
   Generators_From_HM_Symbol(Trim_Text(r.work), generators);
-  if (Err_Spgr_Tables) {
-    Set_Error(" Problems in SpaceGroup: " + Trim_Text(r.work) + " => the HM symbol or the number is incorrect ");
+  if (Spacegroup_Tables_Error()) {
+    Set_Symmetry_Error(" Problems in SpaceGroup: " + Trim_Text(r.work) +
+                       " => the HM symbol or the number is incorrect ");
     return false;
   }
   const std::string list = Trim_Text(generators);
@@ -878,7 +875,7 @@ bool Build_Reduced_Set(const Symbol_Reading_Type& r, std::string_view symbol, bo
     case Group_Reading::None:
       break;
   }
-  Set_Error(" Problems in SpaceGroup");
+  Set_Symmetry_Error(" Problems in SpaceGroup");
   return false;
 }
 
@@ -887,8 +884,9 @@ bool Build_Reduced_Set(const Symbol_Reading_Type& r, std::string_view symbol, bo
 /// no row, the centre's text, the setting of a group of generators and the Wyckoff
 /// positions of a named one. An error of the interpreter stops it, with a text.
 void Complete_Group(const Symbol_Reading_Type& r, const Interpretation& in, Space_Group_Type& group) {
-  if (Symmetry_Error) {
-    if (Symmetry_Error_State.Text_Is_Blank()) Symmetry_Error_Text = "Error in the provided symbol/number of the space group";
+  if (Symmetry_Error()) {
+    if (Symmetry_Error_Record.Text_Is_Blank())
+      Set_Symmetry_Error("Error in the provided symbol/number of the space group");
     return;
   }
   const bool fixed = r.reading == Group_Reading::Operators;

@@ -238,7 +238,7 @@ void Laue_And_Point_Group(const Space_Group_Type& group, std::string& laue, std:
   Clear_Symmetry_Error();
   const int32_t n = std::min(group.Num_Ops, static_cast<int32_t>(group.Sym_Ops.size()));
   if (n <= 0) {
-    Set_Error(" No symmetry operators are given");
+    Set_Symmetry_Error(" No symmetry operators are given");
     return;
   }
   // A complete list of operators (a group built from all its operators keeps them all
@@ -250,7 +250,7 @@ void Laue_And_Point_Group(const Space_Group_Type& group, std::string& laue, std:
     const Int_Matrix_3x3& r = group.Sym_Ops[static_cast<std::size_t>(i)].Rotation;
     const int32_t type = Rotation_Type(r);
     if (type == 0) {
-      Set_Error(" Rotation Not Determined");
+      Set_Symmetry_Error(" Rotation Not Determined");
       return;
     }
     const Int_Matrix_3x3 minus = Negated(r);
@@ -268,7 +268,7 @@ void Laue_And_Point_Group(const Space_Group_Type& group, std::string& laue, std:
 void Laue_Class_Symbol(int32_t index, std::string& text) {
   Clear_Symmetry_Error();
   if (index < 1 || index > static_cast<int32_t>(Laue_Class_Texts.size())) {
-    Set_Error(" Laue Number Incorrect");
+    Set_Symmetry_Error(" Laue Number Incorrect");
     return;
   }
   text = std::string(Laue_Class_Texts[Slot(index)]);
@@ -277,7 +277,7 @@ void Laue_Class_Symbol(int32_t index, std::string& text) {
 void Point_Group_Symbol(int32_t index, std::string& text) {
   Clear_Symmetry_Error();
   if (index < 1 || index > 41) {
-    Set_Error(" Point Group Number Incorrect");
+    Set_Symmetry_Error(" Point Group Number Incorrect");
     return;
   }
   text = std::string(Point_Group_Texts[Slot(index)]);
@@ -426,9 +426,10 @@ void Generator_Check(std::string_view gen, bool& ok, std::string* symb) {
     *symb = Trim_Text(*symb) + "  [undet. loc.]";
   }
   if (misfit > Symmetry_Tolerance) {
-    Set_Error("The matrix corresponding to a generator has non-integer values!");
+    Set_Symmetry_Error("The matrix corresponding to a generator has non-integer values!");
   } else if (std::fabs(std::fabs(det) - 1.0f) > Symmetry_Tolerance) {
-    Set_Error("The matrix corresponding to a generator has a determinant with absolute value different of 1.0");
+    Set_Symmetry_Error(
+        "The matrix corresponding to a generator has a determinant with absolute value different of 1.0");
   } else {
     ok = true;
   }

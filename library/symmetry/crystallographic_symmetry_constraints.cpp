@@ -138,7 +138,7 @@ void B_Constraints_From_Rotation(const Int_Matrix_3x3& rotation, std::array<int3
     }
   }
   if (std::any_of(Codes.begin(), Codes.end(), [](int32_t c) { return c == -1; }))
-    Set_Error("Symmetry relations in B Factors are wrong! ");
+    Set_Symmetry_Error("Symmetry relations in B Factors are wrong! ");
 }
 
 void B_Constraints_From_Text(std::string_view text, std::array<int32_t, 6>& Codes, std::array<float, 6>& Multipliers) {
@@ -146,14 +146,11 @@ void B_Constraints_From_Text(std::string_view text, std::array<int32_t, 6>& Code
   Int_Matrix_3x3 r;
   Real_Vector_3 t;
   Read_Sym_Op_Text(text, 1, r, t);
-  const bool parse_error = Symmetry_Error;
-  const std::string parse_text = Symmetry_Error_Text;
+  const bool parse_error = Symmetry_Error();
+  const std::string parse_text = Symmetry_Error_Text();
   B_Constraints_From_Rotation(r, Codes, Multipliers);
   // A parse failure stays reported, whatever the derivation found.
-  if (parse_error && !Symmetry_Error) {
-    Symmetry_Error = true;
-    Symmetry_Error_Text = parse_text;
-  }
+  if (parse_error && !Symmetry_Error()) Set_Symmetry_Error(parse_text);
 }
 
 }  // namespace orvl

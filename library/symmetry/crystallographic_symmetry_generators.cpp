@@ -70,13 +70,13 @@ bool Crystallographic_Generators(std::span<const Int_Matrix_3x3> r, std::span<co
   for (std::size_t k = 0; k < r.size(); ++k) {
     const std::optional<int64_t> d = Checked_Determinant(r[k]);
     if (!d || (*d != 1 && *d != -1)) {
-      Set_Error(Not_Unimodular_Text);
+      Set_Symmetry_Error(Not_Unimodular_Text);
       return false;
     }
     if (Crystallographic_Order(r[k]) == 0) {
       std::string text;
       Sym_Op_To_Text(r[k], t[k], text);
-      Set_Error(std::string(Generator_Order_Text) + Trim_Text(text));
+      Set_Symmetry_Error(std::string(Generator_Order_Text) + Trim_Text(text));
       return false;
     }
   }
@@ -219,7 +219,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
   // holds none cannot be completed without changing the group.
   for (std::size_t k = 0; k < n; ++k) {
     if (!Is_Identity(r[k]) && !Whole_Twelfths(t[k])) {
-      Set_Error(Not_Twelfths_Text("Operators_From_Generators"));
+      Set_Symmetry_Error(Not_Twelfths_Text("Operators_From_Generators"));
       return;
     }
   }
@@ -234,7 +234,8 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
   // of that centring, or none of it) fail for want of the rest: that centring is named.
   // Operators that do not keep a typed lattice do not close on it.
   const auto refuse_closure = [&](std::string_view text) {
-    Set_Error(untabulated.empty() || lattice_typed ? std::string(text) : Untabulated_Centring_Text(untabulated));
+    Set_Symmetry_Error(untabulated.empty() || lattice_typed ? std::string(text)
+                                                            : Untabulated_Centring_Text(untabulated));
   };
   const auto special = [&](std::size_t k) { return Is_Zero(r[k]) || Is_Identity(r[k]) || Is_Minus_Identity(r[k]); };
 
@@ -261,7 +262,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
     const std::array<int32_t, 3> t12 = Mod12(Twelfths(t[k]));
     if (t12 == std::array<int32_t, 3>{}) continue;
     if (!Append_Translation(pure, Reduced(t[k]))) {
-      Set_Error(" Too many centring translations among the generators");
+      Set_Symmetry_Error(" Too many centring translations among the generators");
       return;
     }
     marks.Mark(t12);
@@ -285,7 +286,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
     // Translations whose completion does not fit in the room of the current lattice
     // (the zero translation included) form no lattice that can be kept.
     if (count >= Max_Centring_Vectors) {
-      Set_Error(" Too many centring translations among the generators");
+      Set_Symmetry_Error(" Too many centring translations among the generators");
       return;
     }
     pure.resize(static_cast<std::size_t>(count));
@@ -305,7 +306,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
   if (marks.unrecognised) {
     for (const auto& v : pure) {
       if (!Whole_Twelfths(v)) {
-        Set_Error(Not_Twelfths_Text("Operators_From_Generators"));
+        Set_Symmetry_Error(Not_Twelfths_Text("Operators_From_Generators"));
         return;
       }
       c12.Vectors.push_back(Mod12(Twelfths(v)));
@@ -359,7 +360,7 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
     for (int32_t m = 1; m < order; ++m) {
       const std::optional<Seitz12> q = Checked_Product(p, g);
       if (!q) {
-        Set_Error(Not_Crystallographic_Text);
+        Set_Symmetry_Error(Not_Crystallographic_Text);
         return;
       }
       p = *q;
@@ -380,12 +381,12 @@ void From_Generators(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
       refuse_closure(" Dimension of Table exceeded (II): " + std::to_string(list.size()));
       return;
     case Closure_Result::Not_Crystallographic:
-      Set_Error(Not_Crystallographic_Text);
+      Set_Symmetry_Error(Not_Crystallographic_Text);
       return;
   }
   if (Has_Pure_Translation(list)) {
     // A closure that makes a lattice no letter holds is no failure to close: say which.
-    Set_Error(untabulated.empty() ? std::string(Not_Closed_Text) : Untabulated_Centring_Text(untabulated));
+    Set_Symmetry_Error(untabulated.empty() ? std::string(Not_Closed_Text) : Untabulated_Centring_Text(untabulated));
     return;
   }
   if (centre_code != 1 && !Inversion_Normalises(centre_inversion, given_inversions, list, c12)) return;
@@ -456,7 +457,7 @@ void Lattice_From_Operators(int32_t& crystal_system, int32_t& centre_code, int32
     for (std::size_t k = 1; k < n; ++k) {
       if (!Is_Identity(rotations[k])) continue;
       if (!Append_Translation(pure, translations[k])) {
-        Set_Error(" Too many pure translations in the list of operators");
+        Set_Symmetry_Error(" Too many pure translations in the list of operators");
         return;
       }
     }
@@ -468,7 +469,7 @@ void Lattice_From_Operators(int32_t& crystal_system, int32_t& centre_code, int32
       const std::array<int32_t, 3> t12 = Twelfths(translations[k]);
       if (t12 == std::array<int32_t, 3>{}) continue;
       if (!Append_Translation(pure, translations[k])) {
-        Set_Error(" Too many pure translations in the list of operators");
+        Set_Symmetry_Error(" Too many pure translations in the list of operators");
         return;
       }
       marks.Mark(t12);

@@ -320,16 +320,16 @@ bool Hall_With_Change_Of_Basis(int32_t& crystal_system, int32_t& centre_code, in
   Read_Sym_Op_Text(Lower_Case(change), 1, m, v, false);
   const int32_t det = Determinant(m);
   const std::string refused = " The change of basis of the Hall symbol " + text + " is not one of a cell of its lattice";
-  if (Symmetry_Error || close == std::string::npos || Trim_Text(text.substr(close + 1)) != "" || det == 0) {
-    Set_Error(refused);
+  if (Symmetry_Error() || close == std::string::npos || Trim_Text(text.substr(close + 1)) != "" || det == 0) {
+    Set_Symmetry_Error(refused);
     return true;
   }
   Operators_From_Hall_Symbol(crystal_system, centre_code, lattice_index, num_ops, rotations, translations,
                              lattice_symbol, centre, num_generators, Trim_Text(text.substr(0, open)));
-  if (Symmetry_Error) return true;
+  if (Symmetry_Error()) return true;
   const Int_Matrix_3x3 adj = Adjugate(m);
   if (!Axes_Are_Lattice_Translations(adj, det)) {
-    Set_Error(refused);
+    Set_Symmetry_Error(refused);
     return true;
   }
 
@@ -346,7 +346,7 @@ bool Hall_With_Change_Of_Basis(int32_t& crystal_system, int32_t& centre_code, in
   }
   for (std::size_t k = 0; k < r.size(); ++k)
     if (!Change_Basis(m, adj, det, v, r[k], t[k])) {
-      Set_Error(refused);
+      Set_Symmetry_Error(refused);
       return true;
     }
   const int32_t generators = num_generators;
@@ -381,7 +381,7 @@ bool Read_Hall_Generators(std::string_view hall_symbol, Hall_Reading& h) {
   // The whole symbol is read: a change of origin often takes it past 16 characters.
   std::string text = Trim_Text(Adjust_Left(Upper_Case(hall_symbol)));
   if (text.empty()) {
-    Set_Error(" IBRAVL is Equal Zero");
+    Set_Symmetry_Error(" IBRAVL is Equal Zero");
     return false;
   }
   // The change of origin, from the first bracket on, moves the group once it is read.
@@ -390,7 +390,7 @@ bool Read_Hall_Generators(std::string_view hall_symbol, Hall_Reading& h) {
     std::array<int32_t, 3> v{};
     const std::string fault = Read_Origin_Shift(std::string_view(text).substr(paren), v);
     if (!fault.empty()) {
-      Set_Error(" The change of origin of the Hall symbol " + text + " " + fault);
+      Set_Symmetry_Error(" The change of origin of the Hall symbol " + text + " " + fault);
       return false;
     }
     shift = v;
@@ -425,7 +425,7 @@ bool Read_Hall_Generators(std::string_view hall_symbol, Hall_Reading& h) {
   const std::size_t li = letters.find(h.letter);
   if (li == std::string_view::npos) {
     h.lattice_index = 0;
-    Set_Error(" IBRAVL is Equal Zero");
+    Set_Symmetry_Error(" IBRAVL is Equal Zero");
     return false;
   }
   h.lattice_index = static_cast<int32_t>(li) + 1;
@@ -547,14 +547,14 @@ void Operators_From_Hall_Symbol(int32_t& crystal_system, int32_t& centre_code, i
     case Closure_Result::Closed:
       break;
     case Closure_Result::Too_Many:
-      Set_Error(" Dimension of Table exceeded (II)");
+      Set_Symmetry_Error(" Dimension of Table exceeded (II)");
       return;
     case Closure_Result::Not_Crystallographic:
-      Set_Error(Not_Crystallographic_Text);
+      Set_Symmetry_Error(Not_Crystallographic_Text);
       return;
   }
   if (Has_Pure_Translation(list)) {
-    Set_Error(Not_Closed_Text);
+    Set_Symmetry_Error(Not_Closed_Text);
     return;
   }
   if (explicit_inversion) {
@@ -879,8 +879,7 @@ const Row_Operators& Operators_Of_Row(int32_t row) {
   if (rows.size() < static_cast<std::size_t>(Spgr_Info_Count)) rows.resize(static_cast<std::size_t>(Spgr_Info_Count));
   std::optional<Row_Operators>& kept = rows[Slot(row)];
   if (kept) return *kept;
-  const bool failed = Symmetry_Error;
-  const std::string text = Symmetry_Error_Text;
+  const Error_Record_Type kept_error = Symmetry_Error_Record;
   const std::string letter = Current_Lattice_Letter;
   const int32_t index = Current_Lattice_Index, count = Current_Num_Lattice;
   const auto vectors = Current_Centring_Vectors;
@@ -891,13 +890,12 @@ const Row_Operators& Operators_Of_Row(int32_t row) {
   std::string symbol;
   Operators_From_Hall_Symbol(system, r.centric_code, lattice, n, rotations, translations, symbol, r.centre, generators,
                              Trim_Text(Spgr_Info_Row(row).Hall_Symbol));
-  r.read = !Symmetry_Error;
+  r.read = !Symmetry_Error();
   for (int32_t i = 0; i < n; ++i)
     r.ops.push_back({rotations[static_cast<std::size_t>(i)], translations[static_cast<std::size_t>(i)]});
   r.centring.assign(Current_Centring_Vectors.begin(),
                     Current_Centring_Vectors.begin() + std::clamp(Current_Num_Lattice, 0, Max_Centring_Vectors));
-  Symmetry_Error = failed;
-  Symmetry_Error_Text = text;
+  Symmetry_Error_Record = kept_error;
   Current_Lattice_Letter = letter;
   Current_Lattice_Index = index;
   Current_Num_Lattice = count;
@@ -937,12 +935,10 @@ bool Generators_In_Group(const Space_Group_Type& group, int32_t row) {
   const std::string hall = Trim_Text(Spgr_Info_Row(row).Hall_Symbol);
   if (const std::size_t open = hall.find('('); open != std::string::npos && hall.find(',', open) != std::string::npos)
     return true;
-  const bool failed = Symmetry_Error;
-  const std::string text = Symmetry_Error_Text;
+  const Error_Record_Type kept_error = Symmetry_Error_Record;
   Hall_Reading h;
   const bool read = Read_Hall_Generators(hall, h);
-  Symmetry_Error = failed;
-  Symmetry_Error_Text = text;
+  Symmetry_Error_Record = kept_error;
   if (!read) return true;
   const Lattice_Test lattice = Lattice_Test_Of(std::string_view(&h.letter, 1));
   const auto ops = std::span<const Sym_Op_Type>(group.Sym_Ops)
@@ -984,7 +980,7 @@ void Identify_Common(Space_Group_Type& group, std::string* hall_text, std::size_
   const int32_t n_reduced = std::min(group.Num_Ops, static_cast<int32_t>(group.Sym_Ops.size()));
   // The symbol is spelled in twelfths: a translation that is none would be changed.
   if (!Spelled_In_Twelfths(group, static_cast<std::size_t>(std::max(n_reduced, 0)))) {
-    Set_Error(Not_Twelfths_Text("Identify_Setting_From_Operators"));
+    Set_Symmetry_Error(Not_Twelfths_Text("Identify_Setting_From_Operators"));
     return;
   }
   const char letter = group.Lattice_Letter.empty() ? ' ' : group.Lattice_Letter[0];
@@ -1057,7 +1053,7 @@ void Identify_Common(Space_Group_Type& group, std::string* hall_text, std::size_
     bool keep_principal = false;
     if (!Selected(k, axis, principal, n_valid, count, keep_principal)) continue;
     if (n_valid != 1 && gens.size() >= 4) {
-      Set_Error(" Error in generators");
+      Set_Symmetry_Error(" Error in generators");
       return;
     }
     gens.push_back({t, axis, keep_principal ? principal : ' ', symbols});

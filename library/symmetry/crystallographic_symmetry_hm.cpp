@@ -200,7 +200,7 @@ std::vector<int32_t> Other_Double_Glide_Rows(std::string_view symbol) {
     std::sort(texts.begin(), texts.end());
     return texts;
   };
-  const Error_Kept_In_Scope kept(Symmetry_Error_State);
+  const Error_Kept_In_Scope kept(Symmetry_Error_Record);
   const std::vector<std::string> taken = operators(rows.front());
   for (std::size_t k = 1; k < rows.size(); ++k)
     if (operators(rows[k]) != taken) others.push_back(rows[k]);
@@ -217,17 +217,18 @@ std::string symmetry_detail::Symbol_Of_Tables(const std::string& table_symbol) {
 // Syntax checks
 // ---------------------------------------------------------------------------
 void Check_HM_Symbol(const HM_Symbol_Matrix& s) {
-  Symmetry_Error = false;
-  Symmetry_Error_Text.clear();
+  // A symbol that passes leaves no text at all.
+  Symmetry_Error_Record.Flag = false;
+  Symmetry_Error_Record.Text.clear();
   for (std::size_t d = 0; d < 3; ++d) {
     for (std::size_t p = 0; p < 4; ++p) {
       const char c = s[d][p];
       if (Accepted_Characters.find(c) == std::string_view::npos) {
-        Set_Error(std::string(" The symbol: ") + c + " is not allowed");
+        Set_Symmetry_Error(std::string(" The symbol: ") + c + " is not allowed");
         return;
       }
       if (c == '5' && p == 0) {
-        Set_Error(" The fivefold axis is not allowed");
+        Set_Symmetry_Error(" The fivefold axis is not allowed");
         return;
       }
     }
@@ -238,30 +239,31 @@ void Check_HM_Symbol(const HM_Symbol_Matrix& s) {
       if (c == ' ') continue;
       for (std::size_t q = p + 1; q < 4; ++q) {
         if (s[d][q] == c) {
-          Set_Error(std::string(" The symbol: ") + c + " has been repeated within the same symmetry direction");
+          Set_Symmetry_Error(std::string(" The symbol: ") + c +
+                             " has been repeated within the same symmetry direction");
           return;
         }
       }
       if (Is_Digit_Char(c) && Is_Plane_Char(s[d][p + 1])) {
-        Set_Error(" A rotation axis cannot be immediately followed by a plane" + Same_Direction);
+        Set_Symmetry_Error(" A rotation axis cannot be immediately followed by a plane" + Same_Direction);
         return;
       }
       if (Is_Plane_Char(c) && Is_Digit_Char(s[d][p + 1])) {
-        Set_Error(" A mirror plane cannot be immediately followed by a rotation axis" + Same_Direction);
+        Set_Symmetry_Error(" A mirror plane cannot be immediately followed by a rotation axis" + Same_Direction);
         return;
       }
     }
   }
   for (std::size_t d = 0; d < 3; ++d) {
     if (std::count_if(s[d].begin(), s[d].end(), Is_Plane_Char) > 1) {
-      Set_Error(" There is more than one plane within the same symmetry direction");
+      Set_Symmetry_Error(" There is more than one plane within the same symmetry direction");
       return;
     }
   }
   for (std::size_t d = 0; d < 3; ++d) {
     if (std::count_if(s[d].begin(), s[d].end(), Is_Digit_Char) > 1 &&
         static_cast<unsigned char>(s[d][0]) < static_cast<unsigned char>(s[d][1])) {
-      Set_Error(std::string(" Screw axis: ") + s[d][0] + " " + s[d][1] + " not allowed");
+      Set_Symmetry_Error(std::string(" Screw axis: ") + s[d][0] + " " + s[d][1] + " not allowed");
       return;
     }
   }
@@ -351,7 +353,8 @@ bool Split_Symbol(HM_Work& w, const std::string& buffer, int32_t& lattice_index,
     if (c == '/') w.centre_flag = 0;
   }
   if (w.directions < 0) {
-    Set_Error(" Wrong space-group symbol: " + Trim_Text(symbol.substr(0, std::min<std::size_t>(symbol.size(), 20))));
+    Set_Symmetry_Error(" Wrong space-group symbol: " +
+                       Trim_Text(symbol.substr(0, std::min<std::size_t>(symbol.size(), 20))));
     return false;
   }
   return true;
@@ -810,9 +813,8 @@ void Get_SO_from_HMS(int32_t& crystal_system, int32_t& centre_code, int32_t& lat
   static constexpr char family[7] = {'a', 'm', 'o', 't', 'h', 'h', 'c'};
   lattice_symbol = std::string(1, family[Slot(crystal_system)]) + ((crystal_system == 6) ? 'P' : w.lattice);
 
-  Clear_Symmetry_Error();
   Check_HM_Symbol(w.s);
-  if (Symmetry_Error) return;
+  if (Symmetry_Error()) return;
 
   Lattice_Centring_Vectors(std::string(1, w.lattice));
 

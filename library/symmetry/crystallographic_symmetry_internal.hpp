@@ -18,16 +18,11 @@
 
 namespace orvl {
 
-inline thread_local const Error_State Symmetry_Error_State{Symmetry_Error, Symmetry_Error_Text, Symmetry_Error_Text_Length,
-                                                 Error_Text_Rule::Trim};
-
 }  // namespace orvl
 
 namespace orvl::symmetry_detail {
 
-/// Sets Symmetry_Error and the text, cut to its 150 characters.
-void Set_Error(std::string_view text);
-/// Sets Symmetry_Error with a blank text.
+/// Sets Symmetry_Error() with a blank text.
 void Set_Error_Flag_Only();
 
 Int_Matrix_3x3 Identity_3x3();
@@ -264,7 +259,7 @@ bool Same_Coset12(const Seitz12& p, const std::vector<Seitz12>& list, const Cent
 /// modulo the lattice, and when every other inversion given (`others`, translations in
 /// twelfths) or generated differs from it by a lattice translation. Otherwise the
 /// operators generate a translation that is not a lattice translation: false, with
-/// Symmetry_Error set and Not_Closed_Text (Not_Crystallographic_Text when a product
+/// Symmetry_Error() set and Not_Closed_Text (Not_Crystallographic_Text when a product
 /// does not fit in 32 bits).
 bool Inversion_Normalises(const Seitz12& inversion, const std::vector<std::array<int32_t, 3>>& others,
                           const std::vector<Seitz12>& list, const Centring12& c);

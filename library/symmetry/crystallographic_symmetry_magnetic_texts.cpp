@@ -148,7 +148,7 @@ void Write_Op_Notations(int32_t Unit, int32_t Number, const Int_Matrix_3x3& rota
   int32_t s = 0;
   Rotation_Indices_In_Reference(rotation, ib, ie, s);
   // Without its reference entry the operator has no notations to list.
-  if (Symmetry_Error || s == 0) return;
+  if (Symmetry_Error() || s == 0) return;
   std::string op;
   Sym_Op_To_Text(rotation, translation, op, 35);
   const int32_t a = std::abs(s);

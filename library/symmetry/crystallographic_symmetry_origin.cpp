@@ -97,7 +97,7 @@ char Row_Lattice_Letter(int32_t row) {
 std::optional<Real_Vector_3> Shift_To_Row(const Translations_By_Rotation& given, int32_t multiplicity, int32_t row) {
   Space_Group_Type tabulated;
   Set_SpaceGroup(Trim_Text(Spgr_Info_Row(row).Hall_Symbol), tabulated, std::nullopt, std::nullopt, "HAL");
-  if (Symmetry_Error || tabulated.Multiplicity != multiplicity) return std::nullopt;
+  if (Symmetry_Error() || tabulated.Multiplicity != multiplicity) return std::nullopt;
   const Translations_By_Rotation target = By_Rotation(tabulated);
   if (!Same_Rotations(given, target)) return std::nullopt;
   for (int32_t i = 0; i < Shift_Steps; ++i)
@@ -113,7 +113,7 @@ std::optional<Real_Vector_3> Shift_To_Row(const Translations_By_Rotation& given,
 }  // namespace
 
 Origin_Shift_Type Tabulated_Origin_Shift(const Space_Group_Type& group) {
-  const Error_Kept_In_Scope kept(Symmetry_Error_State);
+  const Error_Kept_In_Scope kept(Symmetry_Error_Record);
   Origin_Shift_Type result;
   if (group.Multiplicity < 1 || group.Lattice_Letter.empty()) return result;
   if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();

@@ -18,9 +18,7 @@ namespace orvl {
 
 namespace symmetry_detail {
 
-void Set_Error(std::string_view text) { Symmetry_Error_State.Set(text); }
-
-void Set_Error_Flag_Only() { Symmetry_Error_State.Set_Flag_Only(); }
+void Set_Error_Flag_Only() { Symmetry_Error_Record.Set_Flag_Only(); }
 
 Int_Matrix_3x3 Identity_3x3() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 
@@ -364,7 +362,7 @@ bool Inversion_Normalises(const Seitz12& inversion, const std::vector<std::array
     return Same_Coset12(p, {identity}, c);
   };
   const auto not_closed = [] {
-    Set_Error(Not_Closed_Text);
+    Set_Symmetry_Error(Not_Closed_Text);
     return false;
   };
   for (const auto& t : others)
@@ -374,7 +372,7 @@ bool Inversion_Normalises(const Seitz12& inversion, const std::vector<std::array
     const std::optional<Seitz12> ig = Checked_Product(inversion, g);
     const std::optional<Seitz12> igi = ig ? Checked_Product(*ig, inversion) : std::nullopt;
     if (!igi) {
-      Set_Error(Not_Crystallographic_Text);
+      Set_Symmetry_Error(Not_Crystallographic_Text);
       return false;
     }
     Seitz12 conjugate = *igi;
@@ -416,8 +414,6 @@ using namespace symmetry_detail;
 // ---------------------------------------------------------------------------
 // Error state and operator utilities
 // ---------------------------------------------------------------------------
-void Clear_Symmetry_Error() { Symmetry_Error_State.Clear(); }
-
 Real_Vector_3 Apply_Sym_Op(const Sym_Op_Type& op, const Real_Vector_3& x) { return Operator_Image(op, x); }
 
 bool Equal_Sym_Ops(const Sym_Op_Type& a, const Sym_Op_Type& b) {
@@ -535,13 +531,13 @@ void Lattice_Centring_Common(std::string_view symbol, const int32_t* n, std::spa
     case 'Z': case 'z': case 'X': case 'x': {
       if (n == nullptr) {
         Current_Lattice_Letter = std::string(1, letter);
-        Set_Error("Unconventional Lattice Symbol Z needs centring vectors");
+        Set_Symmetry_Error("Unconventional Lattice Symbol Z needs centring vectors");
         return;
       }
       const int32_t count = std::max(*n, 0);
       if (count + 1 > Max_Centring_Vectors || static_cast<std::size_t>(count) > vectors.size()) {
         Current_Lattice_Letter = std::string(1, letter);
-        Set_Error("Too many centring vectors for the unconventional lattice Z");
+        Set_Symmetry_Error("Too many centring vectors for the unconventional lattice Z");
         return;
       }
       Current_Lattice_Letter = "Z";
@@ -552,7 +548,7 @@ void Lattice_Centring_Common(std::string_view symbol, const int32_t* n, std::spa
     }
     default:
       Current_Lattice_Letter = std::string(1, letter);
-      Set_Error(std::string("Wrong Lattice Symbol ") + letter);
+      Set_Symmetry_Error(std::string("Wrong Lattice Symbol ") + letter);
       return;
   }
 }
@@ -762,8 +758,8 @@ void Multiplication_Table(const Space_Group_Type& group, std::vector<std::vector
         if (Is_Lattice_Vector(d, lattice) && p.Rotation == ok.Rotation) found = k + 1;
       }
       if (found == 0) {
-        Set_Error(" Problems constructing the multiplication Table of the space group: " +
-                  Trim_Text(group.HM_Symbol));
+        Set_Symmetry_Error(" Problems constructing the multiplication Table of the space group: " +
+                           Trim_Text(group.HM_Symbol));
         return;
       }
       table[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = found;

@@ -212,7 +212,7 @@ void Not_Found_Error(int32_t ib, int32_t ie) {
   if (ib == 1 && ie == 24) text += " identical to a S.O. of the space group P m -3 m";
   else if (ib == 25 && ie == 36) text += " identical to a S.O. of the space group P 6/m m m";
   else text += " identical to a S.O. of the space group P m -3 m or P 6/m m m";
-  Set_Error(text);
+  Set_Symmetry_Error(text);
 }
 
 /// Entry number of R among the reference rotations of the current axes, 0 with the
@@ -311,7 +311,7 @@ void Crystal_System_Of_Rotations(int32_t n, std::span<const Int_Matrix_3x3> rota
   for (std::size_t i = 0; i < m; ++i) {
     const int32_t type = Rotation_Type(rotations[i]);
     if (type == 0) {
-      Set_Error(" Axes rotation wrong");
+      Set_Symmetry_Error(" Axes rotation wrong");
       return;
     }
     ++count[static_cast<std::size_t>(type + 6)];

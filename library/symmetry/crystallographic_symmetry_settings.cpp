@@ -113,7 +113,7 @@ void Inverse_Sym_Op(const Int_Matrix_3x3& R, const Real_Vector_3& T, Int_Matrix_
   int32_t ifail = 0;
   Invert_Matrix_3x3(To_Real(R), inv, ifail);
   if (ifail != 0) {
-    Set_Error("Inversion Matrix Failed");
+    Set_Symmetry_Error("Inversion Matrix Failed");
     return;
   }
   for (std::size_t i = 0; i < 3; ++i)
@@ -280,13 +280,13 @@ void Setting_Change_NonConv(const Real_Matrix_3x3& M, const Real_Vector_3& Origi
   int32_t ifail = 0;
   Invert_Matrix_3x3(p, p_inv, ifail);
   if (ifail != 0) {
-    Set_Error("Inversion Matrix Failed on: Setting_Change_NonConv");
+    Set_Symmetry_Error("Inversion Matrix Failed on: Setting_Change_NonConv");
     return;
   }
 
   // A cell with more lattice points than the candidate list holds cannot be searched.
   if (d > 1.0f && !Centring_Search_Fits(SpG, std::round(d))) {
-    Set_Error(" The new cell has too many lattice points for the centring search on: Setting_Change_NonConv");
+    Set_Symmetry_Error(" The new cell has too many lattice points for the centring search on: Setting_Change_NonConv");
     return;
   }
   std::vector<Real_Vector_3> candidates = Centring_Candidates(p_inv, SpG, d > 1.0f ? Nint(d) : 0, d > 1.0f);
@@ -295,7 +295,7 @@ void Setting_Change_NonConv(const Real_Matrix_3x3& M, const Real_Vector_3& Origi
   Lattice_Type_From_Centring(count, candidates, letter);
   Lattice_Centring_Vectors(letter, count, candidates);
   // Translations that close on no lattice the record can hold: no result.
-  if (Symmetry_Error) return;
+  if (Symmetry_Error()) return;
   SpGN.Lattice_Letter = letter;
   SpGN.Lattice_Symbol = (SpG.Lattice_Symbol.empty() ? std::string(" ") : SpG.Lattice_Symbol.substr(0, 1)) + letter;
 
@@ -379,7 +379,7 @@ bool Invert_Operator(const Table_Operator& op, Table_Operator& inverse) {
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) r[i][j] = Nint(op.R[i][j]);
   Inverse_Sym_Op(r, op.T, ri, ti);
-  if (Symmetry_Error) return false;
+  if (Symmetry_Error()) return false;
   int32_t ifail = 0;
   Invert_Matrix_3x3(op.R, inverse.R, ifail);
   inverse.T = ti;
@@ -430,11 +430,11 @@ void Tabulated_Setting_Change(std::string_view Convention_From, std::string_view
   Upper_Case_In_Place(from);
   Upper_Case_In_Place(to);
   if (Len_Trim(from) == 0 || Len_Trim(to) == 0) {
-    Set_Error(" Blank Option");
+    Set_Symmetry_Error(" Blank Option");
     return;
   }
   if (SpG.Number < 1 || SpG.Number > 230) {
-    Set_Error(" Space Group Not Defined...");
+    Set_Symmetry_Error(" Space Group Not Defined...");
     return;
   }
   SpG.Setting_Type = Cut("Changed from " + from + " to " + to, 90);

@@ -163,7 +163,7 @@ void similar_SG(const Real_Matrix_3x3& M, const Real_Vector_3& Origin, const Spa
                 Space_Group_Type& SpG_New, std::optional<std::string_view> Convention,
                 std::optional<std::string_view> Lattice) {
   SpG_New = Space_Group_Type{};
-  Symmetry_Error = false;
+  Symmetry_Error_Record.Flag = false;
   std::string text;
   Setting_Change_Text(M, Origin, text, Convention, 80);
   const std::string hm_compact = Trim_Text(Remove_Blanks(SpG.HM_Symbol));
@@ -173,13 +173,13 @@ void similar_SG(const Real_Matrix_3x3& M, const Real_Vector_3& Origin, const Spa
   int32_t ifail = 0;
   Invert_Matrix_3x3(p, p_inv, ifail);
   if (ifail != 0) {
-    Set_Error("Inversion Matrix Failed on: similar_SG");
+    Set_Symmetry_Error("Inversion Matrix Failed on: similar_SG");
     return;
   }
   // A cell with more lattice points than the candidate list holds cannot be searched.
   const bool search = whole_det >= 2.0f && !(Lattice && !Lattice->empty());
   if (search && !Centring_Search_Fits(SpG, whole_det)) {
-    Set_Error(" The new cell has too many lattice points for the centring search on: similar_SG");
+    Set_Symmetry_Error(" The new cell has too many lattice points for the centring search on: similar_SG");
     return;
   }
   const int32_t n_det = search ? static_cast<int32_t>(whole_det) : 0;
@@ -190,7 +190,7 @@ void similar_SG(const Real_Matrix_3x3& M, const Real_Vector_3& Origin, const Spa
     Set_SpaceGroup(" ", SpG_New, gens, static_cast<int32_t>(gens.size()), "GEN");
     // Generators that close on a translation that is no lattice vector: the builder
     // refuses them, or the group holds such a translation. The last one is dropped.
-    const bool not_closed = Symmetry_Error && Symmetry_Error_Text == Not_Closed_Text;
+    const bool not_closed = Symmetry_Error() && Symmetry_Error_Text() == Not_Closed_Text;
     if (gens.empty() || (!not_closed && (SpG_New.Multiplicity == 0 || !Has_Foreign_Translation(SpG_New)))) break;
     gens.pop_back();
   }
@@ -198,10 +198,10 @@ void similar_SG(const Real_Matrix_3x3& M, const Real_Vector_3& Origin, const Spa
   const std::string from = "From(" + hm_compact + ")" + (Lattice ? " Lat:" + std::string(*Lattice) : std::string());
   SpG_New.HM_Symbol = Trim_Text(from.substr(0, std::min<std::size_t>(from.size(), 20)));
   // A failed rebuild keeps the error of the builder.
-  if (!Symmetry_Error) {
+  if (!Symmetry_Error()) {
     Identify_Setting_From_Operators(SpG_New);
     // The tabulated symbol is spelled as every built group spells it ("P 1 21/n 1").
-    if (!Symmetry_Error) SpG_New.HM_Symbol = Lower_After_First(SpG_New.HM_Symbol);
+    if (!Symmetry_Error()) SpG_New.HM_Symbol = Lower_After_First(SpG_New.HM_Symbol);
   }
   SpG_New.Setting_Type = text;
 }

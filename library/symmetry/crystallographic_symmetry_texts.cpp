@@ -169,7 +169,7 @@ int32_t Field_End(std::string_view text, int32_t p, int32_t length) {
   return length + 1;
 }
 
-void Blank_Field_Error() { Set_Error(" Blank operator field"); }
+void Blank_Field_Error() { Set_Symmetry_Error(" Blank operator field"); }
 
 }  // namespace
 
@@ -210,10 +210,10 @@ void Read_Sym_Op_Common(std::string_view text, int32_t start, Int_Matrix_3x3& ro
         Blank_Field_Error();
         return fail(read);
       case Field_Reading::Invalid_Character:
-        Set_Error(std::string(" Invalid character... ") + invalid + " in operator string");
+        Set_Symmetry_Error(std::string(" Invalid character... ") + invalid + " in operator string");
         return fail(field);
       case Field_Reading::Wrong:
-        Set_Error(" The above operator is wrong: " + Trim_Text(text));
+        Set_Symmetry_Error(" The above operator is wrong: " + Trim_Text(text));
         return fail(field);
     }
     if (translation != nullptr) (*translation)[row] = t;
@@ -223,11 +223,12 @@ void Read_Sym_Op_Common(std::string_view text, int32_t start, Int_Matrix_3x3& ro
       return fail(read);
     }
     if (whole && row == 2 && end <= length) {
-      Set_Error(" The above operator is wrong: " + Trim_Text(text));
+      Set_Symmetry_Error(" The above operator is wrong: " + Trim_Text(text));
       return fail(text.substr(static_cast<std::size_t>(end - 1)));
     }
   }
-  if (check_determinant && Determinant(rotation) == 0) Set_Error(" The above operator is wrong: " + Trim_Text(text));
+  if (check_determinant && Determinant(rotation) == 0)
+    Set_Symmetry_Error(" The above operator is wrong: " + Trim_Text(text));
 }
 
 }  // namespace
@@ -267,13 +268,13 @@ void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& n
   const std::string work = Trim_Text(Adjust_Left(Lower_Case(whole)));
   const std::size_t last_comma = work.rfind(',');
   if (last_comma == std::string::npos) {
-    Set_Error(" Blank operator field " + whole);
+    Set_Symmetry_Error(" Blank operator field " + whole);
     return;
   }
   std::size_t p = (work.rfind("msym", 0) == 0 || work.rfind("dsym", 0) == 0) ? 5 : 0;
   for (std::size_t row = 0; row < 3; ++row) {
     if (p > last_comma) {
-      Set_Error(" Blank operator field " + whole);
+      Set_Symmetry_Error(" Blank operator field " + whole);
       return;
     }
     // A field ends at a "," or a "*"; the third at the last comma.
@@ -285,18 +286,18 @@ void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& n
     switch (Read_Field(std::string_view(work).substr(p, end - p), "uvw", false, matrix[row], ignored, invalid)) {
       case Field_Reading::Read: break;
       case Field_Reading::Blank:
-        Set_Error(" Blank operator field " + whole);
+        Set_Symmetry_Error(" Blank operator field " + whole);
         return;
       case Field_Reading::Invalid_Character:
-        Set_Error(std::string(" Invalid character... ") + invalid + " in Sym. Op.");
+        Set_Symmetry_Error(std::string(" Invalid character... ") + invalid + " in Sym. Op.");
         return;
       case Field_Reading::Wrong:
-        Set_Error(" The above operator is wrong " + whole);
+        Set_Symmetry_Error(" The above operator is wrong " + whole);
         return;
     }
     p = end + 1;
     if (!separator && row < 2) {
-      Set_Error(" Blank operator field " + whole);
+      Set_Symmetry_Error(" Blank operator field " + whole);
       return;
     }
   }
@@ -308,10 +309,10 @@ void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& n
   if (List_Read(after, value) == Iostat_OK) {
     number = value;
   } else if (Len_Trim(after) > 0 && List_Read(after, real) != Iostat_OK) {
-    Set_Error(" The above operator is wrong " + whole);
+    Set_Symmetry_Error(" The above operator is wrong " + whole);
     return;
   }
-  if (check_determinant && Determinant(matrix) == 0) Set_Error(" The above operator is wrong " + whole);
+  if (check_determinant && Determinant(matrix) == 0) Set_Symmetry_Error(" The above operator is wrong " + whole);
 }
 
 // ---------------------------------------------------------------------------
@@ -689,7 +690,7 @@ void Related_Op_Texts(const Space_Group_Type& group, std::string_view text, int3
   Real_Vector_3 t;
   // A position such as "x,x,1/4" reads as a singular operator: only the flag is cleared.
   Read_Sym_Op_Text(text, 1, m, t);
-  Symmetry_Error = false;
+  Symmetry_Error_Record.Flag = false;
   Position_Orbit(group, m, t, points, 48);
   count = static_cast<int32_t>(points.size());
   if (list.size() < points.size()) list.resize(points.size());

@@ -15,9 +15,6 @@
 
 namespace orvl {
 
-thread_local const Error_State Tables_Error_State{Err_Spgr_Tables, Err_Spgr_Tables_Mess, Spgr_Tables_Message_Length,
-                                         Error_Text_Rule::Pad};
-
 namespace {
 
 namespace data = spacegroup_tables_data;
@@ -76,7 +73,7 @@ void Copy_Generators(int32_t n, std::string& out) {
   out = Pad_Text(list, length);
 }
 
-void Set_Lookup_Failure() { Tables_Error_State.Set(Lookup_Failure); }
+void Set_Lookup_Failure() { Set_Spacegroup_Tables_Error(Lookup_Failure); }
 
 /// The first entry whose upper-cased symbol columns, fitted to the length of
 /// `upper`, equal it; 0 when none does.
@@ -97,7 +94,8 @@ void Set_Generator_Table() {
 }
 
 void Generators_From_HM_Symbol(std::string_view Symbol, std::string& Generators) {
-  Err_Spgr_Tables = false;
+  // The flag alone is lowered: the text of the last failure stays readable.
+  Spacegroup_Tables_Error_Record.Flag = false;
   if (!Generator_Table_Set) {
     Set_Generator_Table();
     Generator_Table_Set = true;

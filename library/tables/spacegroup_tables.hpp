@@ -40,7 +40,7 @@ inline constexpr std::size_t Equiv_BC_Length = 32;
 inline constexpr std::size_t Equiv_ZA_Length = 18;
 inline constexpr std::size_t Wyckoff_Key_Length = 12;
 inline constexpr std::size_t Orbit_Text_Length = 15;
-inline constexpr std::size_t Spgr_Tables_Message_Length = 150;
+inline constexpr std::size_t Spacegroup_Tables_Error_Text_Length = 150;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -87,8 +87,12 @@ inline thread_local bool Generator_Table_Set = false;
 
 /// Error state of the generator look-up: describes its last call only; the text
 /// (150 characters) is meaningful only while the flag is true.
-inline thread_local bool Err_Spgr_Tables = false;
-inline thread_local std::string Err_Spgr_Tables_Mess = std::string(Spgr_Tables_Message_Length, ' ');
+inline thread_local Error_Record_Type Spacegroup_Tables_Error_Record{Spacegroup_Tables_Error_Text_Length,
+                                                                     Error_Text_Rule::Pad};
+inline bool Spacegroup_Tables_Error() { return Spacegroup_Tables_Error_Record.Flag; }
+inline const std::string& Spacegroup_Tables_Error_Text() { return Spacegroup_Tables_Error_Record.Text; }
+inline void Set_Spacegroup_Tables_Error(std::string_view message) { Spacegroup_Tables_Error_Record.Set(message); }
+inline void Clear_Spacegroup_Tables_Error() { Spacegroup_Tables_Error_Record.Clear(); }
 
 /// The 612 tabulated settings (row r at Spgr_Info_Row(r)); empty = not allocated.
 inline thread_local std::vector<Spgr_Setting_Type> Spgr_Info_Table;
@@ -110,7 +114,7 @@ inline Wyck_Info_Type& Wyckoff_Info_Row(int32_t k) { return Table_Entry(Wyckoff_
 /// number, or a Hermann-Mauguin symbol in the table's spacing ("P 21/c"), any case.
 /// `Generators` receives characters 12 to 120 of the group's entry, cut or blank-padded
 /// to its present length (an empty string receives all 109). On failure
-/// Err_Spgr_Tables is set with its message; a number outside 1 to 230 leaves the
+/// Spacegroup_Tables_Error() is set with its message; a number outside 1 to 230 leaves the
 /// list of group 1 in `Generators`, an unknown symbol leaves it unchanged.
 void Generators_From_HM_Symbol(std::string_view Symbol, std::string& Generators);
 

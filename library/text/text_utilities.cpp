@@ -15,12 +15,7 @@
 
 namespace orvl {
 
-thread_local const Error_State Text_Error_State{Text_Error, Text_Error_Message, Text_Error_Message_Length,
-                                       Error_Text_Rule::Pad};
-
 namespace text_internal {
-
-void Set_Text_Error(std::string_view message) { Text_Error_State.Set(message); }
 
 // A free-format read that meets a null value (",", "3*") leaves its variable alone and
 // still succeeds; the sentinels tell such a read from one that delivered a number.
@@ -44,18 +39,6 @@ bool Read_One_Integer(std::string_view text, int32_t& value) {
 
 using text_internal::Index;
 using text_internal::Index_Back;
-
-void Init_Text_Error() {
-  // Called before every number a reader reads: a text of the right length is blanked in
-  // place, as the state's Clear leaves it.
-  std::string& text = Text_Error_Message;
-  if (text.size() != Text_Error_Message_Length) {
-    Text_Error_State.Clear();
-    return;
-  }
-  Text_Error = false;
-  std::memset(text.data(), ' ', Text_Error_Message_Length);
-}
 
 // ----------------------------------------------------------------------------
 // Case and blanks
@@ -144,7 +127,7 @@ void Cut_First_Word(std::string& line, int32_t& remaining, std::string& word, in
 
 void Split_Words(std::string_view line, std::vector<std::string>& DIRE, int32_t& count,
                  std::size_t word_length) {
-  Init_Text_Error();
+  Clear_Text_Error();
   count = 0;
   const std::size_t capacity = DIRE.size();
   std::string work(line);
@@ -154,7 +137,7 @@ void Split_Words(std::string_view line, std::vector<std::string>& DIRE, int32_t&
     if (!work.empty() && work[0] == '"') {
       std::size_t close = work.find('"', 1);
       if (close == std::string::npos) {
-        text_internal::Set_Text_Error("Non balanced quotes!");
+        Set_Text_Error("Non balanced quotes!");
         return;
       }
       word = Trim_Text(std::string_view(work).substr(1, close - 1));
@@ -166,7 +149,7 @@ void Split_Words(std::string_view line, std::vector<std::string>& DIRE, int32_t&
     if (Len_Trim(word) == 0) return;
     ++count;
     if (static_cast<std::size_t>(count) > capacity) {
-      text_internal::Set_Text_Error("Dimension of DIRE exceeded");
+      Set_Text_Error("Dimension of DIRE exceeded");
       return;
     }
     DIRE[text_internal::Index_Of_Number(count)] = word_length > 0 ? Pad_Text(word, word_length) : word;

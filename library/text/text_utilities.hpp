@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
+
 namespace orvl {
 
 // ----------------------------------------------------------------------------
@@ -25,12 +27,12 @@ namespace orvl {
 // Set by the readers of words, numbers, keywords and symbols; each routine says
 // whether it clears the state on entry. The message is kept blank-padded to its
 // fixed length of 150 characters, all blank when there is no error.
-inline constexpr std::size_t Text_Error_Message_Length = 150;
-inline thread_local bool Text_Error = false;
-inline thread_local std::string Text_Error_Message(Text_Error_Message_Length, ' ');
-
-/// Text_Error false and Text_Error_Message 150 blanks.
-void Init_Text_Error();
+inline constexpr std::size_t Text_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Text_Error_Record{Text_Error_Text_Length, Error_Text_Rule::Pad};
+inline bool Text_Error() { return Text_Error_Record.Flag; }
+inline const std::string& Text_Error_Text() { return Text_Error_Record.Text; }
+inline void Set_Text_Error(std::string_view message) { Text_Error_Record.Set(message); }
+inline void Clear_Text_Error() { Text_Error_Record.Clear(); }
 
 // ----------------------------------------------------------------------------
 // Case and blanks

@@ -8,9 +8,6 @@
 
 namespace orvl::text_internal {
 
-/// Sets the module's error flag and its message, cut to the message length.
-void Set_Text_Error(std::string_view message);
-
 /// Index into a 0-based container of the item with the number `number` (counted from 1).
 inline std::size_t Index_Of_Number(int32_t number) { return static_cast<std::size_t>(number - 1); }
 

@@ -12,7 +12,6 @@
 
 namespace orvl {
 
-using text_internal::Set_Text_Error;
 
 namespace {
 
@@ -147,7 +146,7 @@ void Count_File_Lines(const std::string& filename, int32_t& n, std::string_view 
 }
 
 void Read_File_Lines(const std::string& filename, int32_t n, std::vector<std::string>& lines) {
-  Init_Text_Error();
+  Clear_Text_Error();
   const std::string name = Trim_Text(filename);
   if (const std::string problem = Input_File_Problem(filename); !problem.empty()) {
     Set_Text_Error(problem == Missing_Input_Text ? "The file" + name + " does not exist "
@@ -216,7 +215,7 @@ void Read_Keyword_Values(const std::vector<std::string>& lines, int32_t& first, 
   if (!hit.found) return;
   GETNUM(hit.rest, vet, ivet, iv);
   text = hit.rest;
-  if (!Text_Error) first = hit.line_number;
+  if (!Text_Error()) first = hit.line_number;
 }
 
 void Read_Keyword_Values(const std::vector<std::string>& lines, int32_t& first, int32_t last,
@@ -238,7 +237,7 @@ void Read_Keyword_Values_Std(const std::vector<std::string>& lines, int32_t& fir
   const Keyword_Hit hit = Find_Keyword(lines, first, last, keyword, comment);
   if (!hit.found) return;
   Get_Values_With_Std(hit.rest, vet1, vet2, iv);
-  if (!Text_Error) first = hit.line_number;
+  if (!Text_Error()) first = hit.line_number;
 }
 
 }  // namespace orvl

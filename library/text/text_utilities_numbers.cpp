@@ -15,7 +15,6 @@ namespace orvl {
 
 using text_internal::Index;
 using text_internal::Integer_Power;
-using text_internal::Set_Text_Error;
 using text_internal::Sub_Text;
 
 namespace {
@@ -233,7 +232,7 @@ float text_internal::Mantissa_Value(std::string_view mantissa, int32_t p) {
 }
 
 void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>& ivet, int32_t& iv) {
-  Init_Text_Error();
+  Clear_Text_Error();
   iv = 0;
   Zero_All(vet);
   Zero_All(ivet);
@@ -257,7 +256,7 @@ void GETNUM(std::string_view line, std::vector<float>& vet, std::vector<int32_t>
 bool Read_One_Getnum_Number(std::string_view line, float& value) {
   // Mostly a single word, read as such; a line with a blank is read by its words as
   // GETNUM reads them (the error of a later word included).
-  Init_Text_Error();
+  Clear_Text_Error();
   if (line.empty()) return false;
   Scanned_Number x;
   if (line.find(' ') == std::string_view::npos) {
@@ -269,7 +268,7 @@ bool Read_One_Getnum_Number(std::string_view line, float& value) {
   thread_local std::vector<int32_t> integers;
   int32_t n = 0;
   GETNUM(line, reals, integers, n);
-  if (Text_Error || n != 1) return false;
+  if (Text_Error() || n != 1) return false;
   value = reals[0];
   return true;
 }
@@ -279,7 +278,7 @@ void Get_Values_With_Std(std::string_view line, std::vector<float>& vet1, std::v
   Zero_All(vet1);
   Zero_All(vet2);
   iv = 0;
-  Init_Text_Error();
+  Clear_Text_Error();
   if (Len_Trim(line) == 0) {
     Set_Text_Error("Blank line");
     return;

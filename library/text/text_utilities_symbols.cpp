@@ -13,7 +13,6 @@ namespace orvl {
 using text_internal::Index;
 using text_internal::Index_Back;
 using text_internal::Read_One_Real;
-using text_internal::Set_Text_Error;
 using text_internal::Sub_Text;
 using text_internal::Tail_Text;
 
@@ -81,8 +80,8 @@ void Read_Origin(std::string_view origin_part, std::array<float, 3>& origin) {
   Get_Symbol_Coefficient(Sub_Text(origin_part, 1, commas[0] - 1), origin[0]);
   Get_Symbol_Coefficient(Sub_Text(origin_part, commas[0] + 1, commas[1] - 1), origin[1]);
   Get_Symbol_Coefficient(Sub_Text(origin_part, commas[1] + 1, len), origin[2]);
-  if (Text_Error)
-    Set_Text_Error(" Bad origing setting...: " + Trim_Text(Text_Error_Message) + " :: " + Trim_Text(origin_part));
+  if (Text_Error())
+    Set_Text_Error(" Bad origing setting...: " + Trim_Text(Text_Error_Text()) + " :: " + Trim_Text(origin_part));
 }
 
 }  // namespace
@@ -151,7 +150,7 @@ void Get_Symbol_Row(std::string_view text, std::array<float, 3>& row, const std:
 
 void Get_Symbol_Matrix(std::string_view text, std::array<std::array<float, 3>, 3>& matrix,
                        const std::array<char, 3>& symbols) {
-  Init_Text_Error();
+  Clear_Text_Error();
   const std::array<std::string, 3> components = Matrix_Components(text);
   for (std::size_t i = 0; i < 3; ++i) Get_Symbol_Row(components[i], matrix[i], symbols);
 }
@@ -163,7 +162,7 @@ void Get_Transformation_From_Text(std::string_view text, std::array<std::array<f
 
 void Get_Transformation_From_Text(std::string_view text, std::array<std::array<float, 3>, 3>& matrix,
                                   std::array<float, 3>& origin, const std::array<char, 4>& code) {
-  Init_Text_Error();
+  Clear_Text_Error();
   std::string work(text);
   for (char bracket : {'(', ')'}) {
     const std::size_t at = work.find(bracket);
@@ -185,8 +184,8 @@ void Get_Transformation_From_Text(std::string_view text, std::array<std::array<f
   const std::string& origin_part = matrix_first ? part_b : part_a;
 
   Get_Symbol_Matrix(matrix_part, matrix, {code[0], code[1], code[2]});
-  if (Text_Error) {
-    Set_Text_Error(" Bad matrix setting...: " + Trim_Text(Text_Error_Message));
+  if (Text_Error()) {
+    Set_Text_Error(" Bad matrix setting...: " + Trim_Text(Text_Error_Text()));
     return;
   }
   Read_Origin(origin_part, origin);

@@ -142,8 +142,8 @@ void Read_Molecule_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& scree
     Molecule_Type molecule;
     Molecule_Block_Lines_Type lines;
     Read_Molecule_File(unit, molecule, lines);
-    if (Molecules_Error) {
-      const std::string text = Trim_Text(Molecules_Error_Text);
+    if (Molecules_Error()) {
+      const std::string text = Trim_Text(Molecules_Error_Text());
       if (i == 1) {
         screen << "  Error in read_molecule: " << text << "\n";
         if (text != Trim_Text(Not_Found_Text))
@@ -170,7 +170,7 @@ void Read_Molecule_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& scree
 /// the cell services reject (or that holds a number that is not finite) stops the run: the
 /// molecules would otherwise be converted in a cell the user did not give.
 void Read_Cell_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Rewind_Unit(unit);
   std::string line;
   while (Next_Line(unit, line)) {
@@ -186,7 +186,7 @@ void Read_Cell_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
     std::string fault = Cell_Parameters_Fault({c[0], c[1], c[2]}, {c[3], c[4], c[5]});
     if (fault.empty()) {
       Set_Cell_Metrics({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, "A");
-      if (Err_Cell) fault = Trim_Text(Err_Cell_Mess);
+      if (Cell_Error()) fault = Trim_Text(Cell_Error_Text());
     }
     if (!fault.empty())
       throw Brimsel_Error(" => Cell line rejected (" + Where(run, Unit_Record_Number(unit)) + "): " + fault);

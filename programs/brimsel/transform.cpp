@@ -59,11 +59,11 @@ void Report_Errors(Brimsel_Run_Type& run, int32_t i, const std::vector<std::stri
 /// Runs one conversion from a clear error state; true when it succeeded, otherwise the
 /// error text is added to `texts`.
 bool Converted(const std::function<void()>& conversion, std::vector<std::string>& texts) {
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   conversion();
-  if (!Molecules_Error) return true;
-  texts.push_back(Trim_Text(Molecules_Error_Text));
-  Init_Err_Molecules();
+  if (!Molecules_Error()) return true;
+  texts.push_back(Trim_Text(Molecules_Error_Text()));
+  Clear_Molecules_Error();
   return false;
 }
 
@@ -211,7 +211,7 @@ Conversion_Outcome_Type Convert_Framed_Molecule(Brimsel_Run_Type& run, Molecule_
     return outcome;
   }
   Description(run, copied) = m;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   for (const Step& s : steps) {
     bool ok = false;
     if (s.source != 0 && outcome.Failed[static_cast<std::size_t>(s.source)]) {

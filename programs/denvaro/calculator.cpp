@@ -124,7 +124,7 @@ bool Show_Error(Calculator_Type& calc, std::string_view text) {
 
 std::string Typed_Cell(const Cell_Vector& lengths, const Cell_Vector& angles, Cell_Type& cell, std::string_view frame) {
   Set_Cell_Metrics(lengths, angles, cell, frame);
-  if (Err_Cell) return Trim_Text(Err_Cell_Mess);
+  if (Cell_Error()) return Trim_Text(Cell_Error_Text());
   // The cell module builds a cell of a negative edge, with a negative volume: refused here.
   const std::string fault = Cell_Parameters_Fault(lengths, angles);
   return fault.empty() ? fault : " => Bad cell parameters: the " + fault;

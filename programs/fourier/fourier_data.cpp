@@ -58,7 +58,7 @@ bool Read_Atom_File(Fourier_Job& job) {
       break;
     }
     orvl::GETNUM(rest, v, iv, n);
-    if (orvl::Text_Error) {
+    if (orvl::Text_Error()) {
       if (const std::string bad =
               orvl::First_Non_Number_Word(rest.substr(0, rest.find('!')), orvl::Number_Rule::Getnum).Word;
           !bad.empty()) {
@@ -132,7 +132,7 @@ bool May_Hold_Non_Finite_Number(const std::string& line, const std::vector<float
 /// up to a "!" comment; "" for a line of only numbers and for a heading, whose words are
 /// a text.
 std::string Reflection_Non_Number(const std::string& line, int32_t n) {
-  if (!orvl::Text_Error) return {};
+  if (!orvl::Text_Error()) return {};
   const std::string data = line.substr(0, line.find('!'));
   const orvl::Non_Number_Word_Type bad = orvl::First_Non_Number_Word(data, orvl::Number_Rule::Getnum);
   if (bad.Place == 0 || n >= 1) return bad.Word;

@@ -30,7 +30,7 @@ struct Numbers {
   std::string bad;
   explicit Numbers(std::string_view text) {
     orvl::GETNUM(text, v, i, n);
-    if (orvl::Text_Error)
+    if (orvl::Text_Error())
       bad = orvl::First_Non_Number_Word(text.substr(0, text.find('!')), orvl::Number_Rule::Getnum).Word;
   }
 };
@@ -84,7 +84,7 @@ bool Cell_Line(Fourier_Job& job, const std::string& rest) {
   const std::string fault = orvl::Cell_Parameters_Fault({n.v[0], n.v[1], n.v[2]}, {n.v[3], n.v[4], n.v[5]});
   if (!fault.empty()) return Fail(job, "Cell Parameters in Input File: " + fault);
   orvl::Set_Cell_Metrics({n.v[0], n.v[1], n.v[2]}, {n.v[3], n.v[4], n.v[5]}, job.cell);
-  if (orvl::Err_Cell) return Fail(job, orvl::Trim_Text(orvl::Err_Cell_Mess));
+  if (orvl::Cell_Error()) return Fail(job, orvl::Trim_Text(orvl::Cell_Error_Text()));
   job.has_cell = true;
   return true;
 }
@@ -107,7 +107,7 @@ bool Spgr_Line(Fourier_Job& job, const std::string& rest) {
   const std::string symbol = rest.substr(0, rest.find('!'));
   job.spg_symbol = orvl::Upper_Case(orvl::Pad_Text(symbol.substr(0, std::min<std::size_t>(symbol.size(), 12)), 20));
   orvl::Set_SpaceGroup(job.spg_symbol, job.spg);
-  if (orvl::Symmetry_Error) return Fail(job, orvl::Trim_Text(orvl::Symmetry_Error_Text));
+  if (orvl::Symmetry_Error()) return Fail(job, orvl::Trim_Text(orvl::Symmetry_Error_Text()));
   job.has_spgr = true;
   return true;
 }

@@ -125,9 +125,9 @@ bool Check_Result_Files(Fourier_Job& job, orvl::Output_Holds_Type& holds) {
 void Write_Library_Files(Fourier_Job& job) {
   if (orvl::Trim_Text(job.code).empty()) return;
   const auto written = [&job](const auto& write) {
-    orvl::Export_Error = false;
+    orvl::Clear_Visual_Export_Error();
     write();
-    if (orvl::Export_Error) (void)Step_Fail(job, orvl::Trim_Text(orvl::Export_Error_Message));
+    if (orvl::Visual_Export_Error()) (void)Step_Fail(job, orvl::Trim_Text(orvl::Visual_Export_Error_Text()));
   };
   if (job.rho.Size() > 0) {
     orvl::Grid_3D_Type<float> g;

@@ -32,8 +32,8 @@ void Search_Map_Peaks(Fourier_Job& job) {
   job.peaks = orvl::Real_Matrix_Type(5, job.npeaks_wanted);
   int32_t n = job.npeaks_wanted;
   orvl::SEARCH_PEAKS(job.rho, job.spg, job.cell, n, job.peaks, true);
-  if (orvl::Maps_Error_Flag) {
-    Step_Fail(job, orvl::Trim_Text(orvl::Maps_Error_Text));
+  if (orvl::Maps_Error()) {
+    Step_Fail(job, orvl::Trim_Text(orvl::Maps_Error_Text()));
     return;
   }
   job.npeaks = n;

@@ -25,7 +25,7 @@ bool Cell_Rejected(const Check_Settings_Type& s, orvl::Cell_Type& cell) {
   const auto& p = s.Cell_Parameters;
   if (!(p[0] > 0.0f && p[1] > 0.0f && p[2] > 0.0f)) return true;
   orvl::Set_Cell_Metrics({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, cell);
-  return orvl::Err_Cell || !(cell.Dir_Vol > 0.0f) || !std::isfinite(cell.Dir_Vol);
+  return orvl::Cell_Error() || !(cell.Dir_Vol > 0.0f) || !std::isfinite(cell.Dir_Vol);
 }
 
 float Largest_S(const Check_Settings_Type& s) { return orvl::Sin_Deg_sp(s.Max_Angle / 2.0f) / s.Wavelength; }
@@ -58,7 +58,8 @@ std::string Powder_Ranking_Refusal(const Check_Settings_Type& settings) {
   orvl::Cell_Type cell;
   if (Cell_Rejected(settings, cell))
     return "The powder ranking needs a sound cell: the cell parameters are rejected (" +
-           orvl::Strip_Text(orvl::Err_Cell ? orvl::Err_Cell_Mess : std::string("cell lengths must be positive")) +
+           orvl::Strip_Text(orvl::Cell_Error() ? orvl::Cell_Error_Text()
+                                               : std::string("cell lengths must be positive")) +
            ")";
   const float s_max = Largest_S(settings);
   if (!(s_max > 0.0f) ||
@@ -123,7 +124,7 @@ void Test_Group_Rows(const Check_Settings_Type& settings, bool test_centred, Che
       continue;
     if (orvl::Adjust_Left(entry.HM_Symbol)[0] != 'P' && !test_centred) continue;
     Build_Row_Group(row, group);
-    if (orvl::Symmetry_Error) continue;
+    if (orvl::Symmetry_Error()) continue;
     Possible_Group_Type p;
     p.Row = row;
     bool impossible = false;

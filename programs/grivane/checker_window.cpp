@@ -180,7 +180,7 @@ bool Read_Checker_Dialog(Grivane_Type& g) {
   std::vector<int32_t> integers;
   int32_t n = 0;
   orvl::GETNUM(cell, values, integers, n);
-  if (orvl::Text_Error || n != 6) {
+  if (orvl::Text_Error() || n != 6) {
     kit::Error_Message("Bad Cell Parameters!");
     g.Error_Flag = true;
     return false;

@@ -66,13 +66,13 @@ void Cell_And_Group_Of_Reflection_Cif(const std::vector<std::string>& lines, orv
   orvl::Reset_Space_Group(group);
   if (!orvl::Strip_Text(symbol).empty()) {
     orvl::Set_SpaceGroup(orvl::Strip_Text(symbol), group, std::nullopt, std::nullopt, "HAL");
-    if (!orvl::Symmetry_Error) return;
+    if (!orvl::Symmetry_Error()) return;
   }
   start = 1;
   orvl::Get_CIF_HM_Symbol(lines, start, end, symbol);
   orvl::Reset_Space_Group(group);
   if (!orvl::Strip_Text(symbol).empty()) orvl::Set_SpaceGroup(orvl::Strip_Text(symbol), group);
-  if (orvl::Symmetry_Error) orvl::Reset_Space_Group(group);
+  if (orvl::Symmetry_Error()) orvl::Reset_Space_Group(group);
 }
 
 void Preview_Cif(Grivane_Type& g, const std::string& path, const std::vector<std::string>& lines) {
@@ -82,9 +82,10 @@ void Preview_Cif(Grivane_Type& g, const std::string& path, const std::vector<std
   orvl::Cell_Type cell;
   orvl::Atom_Site_List_Type atoms;
   orvl::Readn_Set_Crystal_Structure(path, cell, g.Group, atoms, "CIF");
-  if (orvl::Formats_Error) Cell_And_Group_Of_Reflection_Cif(lines, cell, g.Group);
+  if (orvl::Formats_Error()) Cell_And_Group_Of_Reflection_Cif(lines, cell, g.Group);
   // What the reader met or left (another structure block of the file) is said.
-  else if (orvl::Formats_Warning) kit::Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Message) + " (" + path + ")");
+  else if (orvl::Formats_Warning())
+    kit::Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Text()) + " (" + path + ")");
   const std::string text = orvl::Fortran_Write("(3(2x,f15.5),3(2x,f8.4))", cell.Cell_Len, cell.Cell_Ang);
   kit::Put_Text(Id_Cell, orvl::Strip_Text(text));
   int32_t entry = System_Entry_Of_Group(g.Group);
@@ -152,7 +153,7 @@ void Preview_Lines(Grivane_Type& g, const std::string& path, const std::vector<s
   if (symbol.empty()) return;
   orvl::Set_Spgr_Info_Table();
   orvl::Set_SpaceGroup(symbol, g.Group);
-  if (orvl::Symmetry_Error) return;
+  if (orvl::Symmetry_Error()) return;
   if (const int32_t entry = System_Entry_Of_Group(g.Group); entry != 0) kit::Put_Option(Id_System, entry);
 }
 

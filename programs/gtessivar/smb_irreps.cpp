@@ -48,9 +48,8 @@ bool Pir_Write_Smb_Irreps(PIR_Table_Type& t, bool& table_read, const std::string
     if (end != s.c_str() && *end == '\0' && v >= -1000 && v <= 1000) g = static_cast<int32_t>(v);
   }
   orvl::Space_Group_Type group;
-  orvl::Clear_Symmetry_Error();
   orvl::Set_SpaceGroup(orvl::Strip_Text(text), group);
-  if (orvl::Symmetry_Error) {
+  if (orvl::Symmetry_Error()) {
     message = "The space group " + orvl::Strip_Text(text) + " cannot be built";
     return false;
   }

@@ -35,8 +35,8 @@ void Go_Command(Halvero_Type& h) {
   if (text.empty()) return;
   // Built apart: a symbol the library refuses leaves the current group as it was.
   Set_SpaceGroup(text, h.Work_Group);
-  if (Symmetry_Error) {
-    kit::Error_Message(Trim_Text(Symmetry_Error_Text));
+  if (Symmetry_Error()) {
+    kit::Error_Message(Trim_Text(Symmetry_Error_Text()));
     return;
   }
   Keep_Built_Group(h);
@@ -76,8 +76,8 @@ bool Build_From_Generators(Halvero_Type& h) {
   }
   Split_Generators(h, text);
   Set_SpaceGroup(std::string(20, ' '), h.Work_Group, h.Generators, h.Generator_Count, "gen");
-  if (Symmetry_Error) {
-    kit::Error_Message(Trim_Text(Symmetry_Error_Text));
+  if (Symmetry_Error()) {
+    kit::Error_Message(Trim_Text(Symmetry_Error_Text()));
     h.Generator_Build_Failed = true;
     return false;
   }
@@ -91,12 +91,12 @@ void Setting_Step(Halvero_Type& h) {
   const std::string setting = ql::Setting_From_Field();
   if (!ql::Is_Identity_Setting(setting)) {
     Get_Transformation_From_Text(setting, h.Setting_Matrix, h.Setting_Origin);
-    if (Text_Error) {
-      kit::Error_Message(Trim_Text(Text_Error_Message));
+    if (Text_Error()) {
+      kit::Error_Message(Trim_Text(Text_Error_Text()));
     } else {
       Setting_Change_NonConv(h.Setting_Matrix, h.Setting_Origin, h.Built_Group, h.Setting_Group);
-      if (!Symmetry_Error) Copy_SpgN_To_Spg(h.Setting_Group, h.Work_Group);
-      if (Symmetry_Error) kit::Error_Message(Trim_Text(Symmetry_Error_Text));
+      if (!Symmetry_Error()) Copy_SpgN_To_Spg(h.Setting_Group, h.Work_Group);
+      if (Symmetry_Error()) kit::Error_Message(Trim_Text(Symmetry_Error_Text()));
       else h.Group = h.Work_Group;
     }
   }

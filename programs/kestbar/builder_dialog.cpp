@@ -226,11 +226,11 @@ void Buffer_File_Dialog(Kestbar_Type& kb) {
       std::vector<std::string> patterns(Max_Patterns);
       int32_t count = 0;
       orvl::Split_Words(kit::Get_Text(Buffer_Patterns), patterns, count, Pattern_Width);
-      if (orvl::Text_Error) {
+      if (orvl::Text_Error()) {
         // More patterns than the list holds, or an unclosed quote: nothing is written.
         kit::Error_Message(count > static_cast<int32_t>(Max_Patterns)
                               ? "At most 10 patterns can be given: the buffer file was not created"
-                              : orvl::Trim_Text(orvl::Text_Error_Message));
+                              : orvl::Trim_Text(orvl::Text_Error_Text()));
         kit::Select_Dialog(Buffer_Dialog);
         return false;
       }

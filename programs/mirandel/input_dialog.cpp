@@ -219,7 +219,6 @@ void Page_Space_Group(Mirandel_Type& m, Page_Action action, int32_t field) {
       const std::string shown = d.spg_symbol;
       const int32_t shown_setting = Setting_Of_Symbol(shown);
       d.spg_symbol.clear();
-      kit::Clear_Kit_Error();
       bool ok = true;
       const int32_t radio = kit::Get_Radio(Number_Radio);
       if (radio == Number_Radio) {
@@ -235,7 +234,7 @@ void Page_Space_Group(Mirandel_Type& m, Page_Action action, int32_t field) {
         Page_Failure(m, "The SpaceGroup Information is undefined");
       } else {
         orvl::Set_SpaceGroup(d.spg_symbol, m.map.space_group);
-        orvl::Symmetry_Error = false;
+        orvl::Clear_Symmetry_Error();
       }
       orvl::Free_Spgr_Info_Table();
       break;
@@ -411,7 +410,6 @@ void Page_Atoms(Mirandel_Type& m, Page_Action action, int32_t field) {
       break;
     }
     case Page_Action::Read: {
-      kit::Clear_Kit_Error();
       bool ok = true;
       const int32_t radio = kit::Get_Radio(No_Atoms_Radio);
       if (radio == Atom_File_Radio) {

@@ -79,7 +79,7 @@ struct Numbers {
   bool bad = false;
   explicit Numbers(std::string_view text) {
     orvl::GETNUM(text, v, i, n);
-    bad = orvl::Text_Error &&
+    bad = orvl::Text_Error() &&
           orvl::First_Non_Number_Word(text.substr(0, text.find('!')), orvl::Number_Rule::Getnum).Place > 0;
     v.resize(std::max<std::size_t>(v.size(), 15));
     i.resize(std::max<std::size_t>(i.size(), 15));

@@ -198,7 +198,7 @@ void Read_Map_Header(Mirandel_Type& m, std::istream& in, bool keep_job) {
   } else {
     orvl::Cell_Type full;
     orvl::Set_Cell_Metrics(cell.Cell_Len, cell.Cell_Ang, full, map_cell.CarType);
-    if (!orvl::Err_Cell) cell = full;
+    if (!orvl::Cell_Error()) cell = full;
   }
 }
 
@@ -244,7 +244,7 @@ void Import_Map_File(Mirandel_Type& m) {
   if (const std::string refused = orvl::Input_Output_Refusal({orvl::Trim_Text(d.bin_file)}, {file}); !refused.empty())
     return Fail(m, refused);
   orvl::Readn_Set_Crystal_Structure(file, d.cell, map.space_group, d.atoms);
-  if (orvl::Formats_Error) return Fail(m, orvl::Trim_Text(orvl::Formats_Error_Message) + " (" + file + ")");
+  if (orvl::Formats_Error()) return Fail(m, orvl::Trim_Text(orvl::Formats_Error_Text()) + " (" + file + ")");
   std::ifstream in(file);
   if (!in) return Fail(m, "Opening the Ascii File");
   const std::string grid_failure = "Opening the Ascii File in MAP format (Grid Dimensions)";

@@ -44,7 +44,7 @@ std::optional<std::array<float, 3>> Point_Of_Text(const std::string& text) {
   std::vector<int32_t> iv;
   int32_t n = 0;
   orvl::GETNUM(text.substr(0, std::min<std::size_t>(text.size(), 80)), v, iv, n);
-  if (orvl::Text_Error || n != 3) return std::nullopt;
+  if (orvl::Text_Error() || n != 3) return std::nullopt;
   return std::array<float, 3>{v[0], v[1], v[2]};
 }
 

@@ -75,7 +75,7 @@ std::vector<int32_t> Numbers(const std::string& line) {
   std::vector<int32_t> iv;
   int32_t n = 0;
   orvl::GETNUM(line, v, iv, n);
-  if (orvl::Text_Error || n <= 0) return {};
+  if (orvl::Text_Error() || n <= 0) return {};
   iv.resize(static_cast<std::size_t>(n));
   return iv;
 }

@@ -294,7 +294,8 @@ bool Read_Extended_Atoms(Mirandel_Type& m) {
     if (entry == n_ext) return refuse(k, "more atom entries than the file has room for (it needs a comment line)");
     int32_t iv = 0;
     orvl::GETNUM(line, vet, ivet, iv);
-    if (orvl::Text_Error || iv < 3) return refuse(k, "expected the atom, the operator, the bond count and the bonded entries");
+    if (orvl::Text_Error() || iv < 3)
+      return refuse(k, "expected the atom, the operator, the bond count and the bonded entries");
     Extended_Atom_Type& e = list[static_cast<std::size_t>(entry)];
     const int32_t atom = ivet[0], op = ivet[1], count = ivet[2];
     if (atom < 1 || atom > n_atoms) return refuse(k, "atom number " + std::to_string(atom) + " is not in the atom list");

@@ -29,7 +29,7 @@ constexpr std::size_t Monitor_Row = 1, Angle_Row = 3;
 std::size_t At(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 bool Fail(const std::string& message) {
-  orvl::Set_Err_Instrm_Data(message);
+  orvl::Set_Instrument_Error(message);
   return false;
 }
 
@@ -281,7 +281,7 @@ void Integrate_Cadro_Image(Obtaris_Run_Type& run, const Cadro_Image_Type& image,
                            std::optional<float> percent, orvl::Diffraction_Pattern_Type& pattern) {
   const int32_t npts = image.npts;
   orvl::Allocate_Diffraction_Pattern(pattern, npts);
-  if (orvl::Patterns_Error_Flag) return;
+  if (orvl::Patterns_Error()) return;
   pattern.title = orvl::Trim_Text(first.Title.substr(0, std::min<std::size_t>(first.Title.size(), 32)));
   pattern.probe_kind = "neutron";
   pattern.scat_var = "2theta";
@@ -332,7 +332,7 @@ void Cadro_Vertical_Integration(Obtaris_Run_Type& run, const std::vector<orvl::P
                                 const orvl::Detector_Calibration_Type* calibration) {
   pattern = orvl::Diffraction_Pattern_Type{};
   const float cpu = Cpu_Seconds();
-  orvl::Init_Err_Instrm_Data();
+  orvl::Clear_Instrument_Error();
   Cadro_Image_Type image;
   if (!Build_Cadro_Image(run, numors, n, active, excluded_detector, norm, calibration, image)) return;
   if (image.zero_monitor_frames > 0)

@@ -132,7 +132,7 @@ bool Set_Numors(Obtaris_Run_Type& run, const Piece& piece, const std::string& li
   Run_Settings_Type& s = run.Run_Settings;
   const Numbers n = Read_Numbers(piece.value);
   // A word that is not a number ("-num 1001 nan") would end the list there without a word.
-  if (orvl::Text_Error) {
+  if (orvl::Text_Error()) {
     Error_Message(run, "Numors numbers are not valid: " + orvl::Strip_Text(piece.value));
     return false;
   }

@@ -50,7 +50,7 @@ bool Pixel_Hkl(int32_t p, int32_t s, int32_t frame, const orvl::SXTAL_Numor_Type
   orvl::Geometry_Vector z1{};
   // The geometry takes the horizontal index first, counted from 0.
   orvl::Get_Z1_From_Numor_Pixel(s - 1, p - 1, frame, numor, z1);
-  if (orvl::Geometry_Error_Flag) return false;
+  if (orvl::Diffractometer_Geometry_Error()) return false;
   const auto& inv = orvl::Current_Orientation.ub_inv;
   for (std::size_t i = 0; i < 3; ++i) hkl[i] = inv[i][0] * z1[0] + inv[i][1] * z1[1] + inv[i][2] * z1[2];
   return true;
@@ -73,8 +73,8 @@ bool Numors_Hold_Frames(const std::vector<orvl::SXTAL_Numor_Type>& numors, int32
 }
 
 std::string Frame_Message(const orvl::SXTAL_Numor_Type& r) {
-  return orvl::Trim_Text(orvl::Geometry_Error_Text) + " (numor " + orvl::Fortran_Write("(i6.6)", r.Numor) +
-         "): no reciprocal volume";
+  return orvl::Trim_Text(orvl::Diffractometer_Geometry_Error_Text()) + " (numor " +
+         orvl::Fortran_Write("(i6.6)", r.Numor) + "): no reciprocal volume";
 }
 
 /// The hkl box of the headers widened to the corners of every numor's first and last frames.

@@ -206,11 +206,12 @@ long Non_Finite_Line(const std::string& path) {
 /// be written as the temperature of its patterns, and group nothing: the read fails, naming
 /// the line.
 void Check_Temperatures(const std::array<float, 5>& conditions, const std::string& path) {
-  if (orvl::Err_Instrm_Data || std::all_of(conditions.begin(), conditions.begin() + 3, [](float t) { return std::isfinite(t); }))
+  if (orvl::Instrument_Error() ||
+      std::all_of(conditions.begin(), conditions.begin() + 3, [](float t) { return std::isfinite(t); }))
     return;
   const long line = Non_Finite_Line(path);
-  orvl::Set_Err_Instrm_Data(" A temperature of the numor is not a finite number" +
-                            (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()));
+  orvl::Set_Instrument_Error(" A temperature of the numor is not a finite number" +
+                             (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()));
 }
 
 /// Reads the numor at `path` into record j (1 to N); false when the reader failed.
@@ -225,7 +226,7 @@ bool Read_Record(Obtaris_Run_Type& run, const std::string& path, int32_t j) {
     orvl::Read_SXTAL_Numor(path, key, run.SXTAL_Numors.at(r), s.info_only);
     Check_Temperatures(run.SXTAL_Numors.at(r).Conditions, path);
   }
-  const bool failed = orvl::Err_Instrm_Data;
+  const bool failed = orvl::Instrument_Error();
   if (s.info_only) Write_Info_Numor_Line(run, j, failed);
   return !failed;
 }
@@ -300,7 +301,7 @@ void Read_Instruction_Numors(Obtaris_Run_Type& run) {
     else
       run.Numor_Files.push_back(path);
     if (!read) {
-      Error_Message(run, orvl::Trim_Text(orvl::Err_Instrm_Data_Mess));
+      Error_Message(run, orvl::Trim_Text(orvl::Instrument_Error_Text()));
       Warning_Message(run, "  in the numor file " + (run.Numor_Status.at(static_cast<std::size_t>(j - 1))
                                                          ? path + " extracted from " + s.data_dir + name + ".Z"
                                                          : path));

@@ -134,8 +134,8 @@ void Read_Calibration(Obtaris_Run_Type& run, bool announce) {
   run.Calibration_Read = false;
   if (orvl::Len_Trim(s.calib_file) == 0) return;
   orvl::Read_Calibration_File(orvl::Trim_Text(s.calib_file), orvl::Trim_Text(s.instrm_name), run.Calibration);
-  if (orvl::Err_Instrm_Data) {
-    Report_Error(run, orvl::Err_Instrm_Data_Mess);
+  if (orvl::Instrument_Error()) {
+    Report_Error(run, orvl::Instrument_Error_Text());
     return;
   }
   run.Calibration_Read = true;
@@ -203,8 +203,8 @@ Summed Sum_Group(Obtaris_Run_Type& run) {
     Screen_Line(run, " => Not yet implemented");
     return Summed::Instruction_Ends;
   }
-  if (!orvl::Err_Instrm_Data) return Summed::Pattern;
-  Report_Error(run, orvl::Err_Instrm_Data_Mess);
+  if (!orvl::Instrument_Error()) return Summed::Pattern;
+  Report_Error(run, orvl::Instrument_Error_Text());
   return Summed::Failed;
 }
 
@@ -222,7 +222,7 @@ bool Write_Pattern(Obtaris_Run_Type& run, const std::string& name) {
   // The cell exclusions cover the first 6400 points; a longer pattern keeps its others.
   std::vector<bool> excluded = s.excluded_cell;
   if (excluded.size() < pat.x.size()) excluded.resize(pat.x.size(), false);
-  orvl::Init_Err_Patterns();
+  orvl::Clear_Patterns_Error();
   switch (s.out_format) {
     case 0:
       orvl::Write_Pattern_Free_Format(name, pat, &excluded, s.tth_min, s.tth_max);
@@ -236,11 +236,11 @@ bool Write_Pattern(Obtaris_Run_Type& run, const std::string& name) {
     default:
       return false;  // no layout of that code: nothing is written
   }
-  if (!orvl::Patterns_Error_Flag) return true;
+  if (!orvl::Patterns_Error()) return true;
   // The opener's own words follow, when the file could not be opened: the link refused and
   // where it leads, or the system's reason.
   const std::string& why = orvl::Fortran_Io_Message();
-  Report_Error(run, orvl::Trim_Text(orvl::Patterns_Error_Text) +
+  Report_Error(run, orvl::Trim_Text(orvl::Patterns_Error_Text()) +
                         (why.find(name) != std::string::npos ? " (" + why + ")" : std::string()));
   return false;
 }

@@ -110,8 +110,8 @@ bool Structure_Factors(Pardune_Type& p, Calculation_Type& c) {
     orvl::Build_Scattering_Tables(c.SF_Work, c.Calc_Atoms, "NUC");
   else
     orvl::Build_Scattering_Tables(c.SF_Work, c.Calc_Atoms, "XRA", p.Conditions.Lambda);
-  if (orvl::StrFactor_Error) {
-    Fail(p, orvl::Trim_Text(orvl::StrFactor_Error_Text));
+  if (orvl::Structure_Factors_Error()) {
+    Fail(p, orvl::Trim_Text(orvl::Structure_Factors_Error_Text()));
     return false;
   }
   const orvl::Space_Group_Type& group = p.Supercell_On ? c.SpG_P1 : p.SpG;
@@ -125,8 +125,8 @@ bool Structure_Factors(Pardune_Type& p, Calculation_Type& c) {
     r.B = f.imag();
     r.Phase = orvl::Atan2_Deg_sp(r.B, r.A);
   }
-  if (orvl::StrFactor_Error) {
-    Fail(p, orvl::Trim_Text(orvl::StrFactor_Error_Text));
+  if (orvl::Structure_Factors_Error()) {
+    Fail(p, orvl::Trim_Text(orvl::Structure_Factors_Error_Text()));
     return false;
   }
   return true;
@@ -250,8 +250,8 @@ void Calculate_Pattern(Pardune_Type& p) {
     Fail(p, "Not enough memory for the calculation: reduce the supercell or the 2Theta range");
     return;
   }
-  if (orvl::Patterns_Error_Flag) {
-    Fail(p, orvl::Trim_Text(orvl::Patterns_Error_Text));
+  if (orvl::Patterns_Error()) {
+    Fail(p, orvl::Trim_Text(orvl::Patterns_Error_Text()));
     return;
   }
   // The pattern goes to the name the form shows, the listing to a name the program makes:

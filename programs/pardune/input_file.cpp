@@ -180,9 +180,9 @@ void Read_Input_File(Pardune_Type& p) {
   const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(name);
   orvl::Readn_Set_Crystal_Structure(name, p.Cell, p.SpG, p.Atoms, cif ? "CIF" : "QKD", std::nullopt, nullptr,
                                     cif ? nullptr : &lines);
-  if (orvl::Formats_Error) return refuse(orvl::Trim_Text(orvl::Formats_Error_Message));
+  if (orvl::Formats_Error()) return refuse(orvl::Trim_Text(orvl::Formats_Error_Text()));
   // What the reader met or left (another structure block of the file) is said.
-  if (orvl::Formats_Warning) kit::Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Message) + " (" + name + ")");
+  if (orvl::Formats_Warning()) kit::Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Text()) + " (" + name + ")");
   if (!cif) {
     lines.Text_Lines.resize(static_cast<std::size_t>(std::max(0, lines.Line_Count)));
     if (const std::string fault = Scan_Keywords(p, lines.Text_Lines, name); !fault.empty()) return refuse(fault);

@@ -73,7 +73,7 @@ void Synthesise_Pattern(const Pattern_Conditions_Type& c, const orvl::Hkl_List_T
   pattern = orvl::Diffraction_Pattern_Type{};
   const int32_t npts = Pattern_Points(c);
   orvl::Allocate_Diffraction_Pattern(pattern, npts);
-  if (orvl::Patterns_Error_Flag) return;
+  if (orvl::Patterns_Error()) return;
   pattern.title = Pattern_Title(c);
   pattern.scat_var = "2-Theta";
   pattern.legend_x = "Calculated Pattern";

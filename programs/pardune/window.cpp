@@ -62,15 +62,16 @@ bool Read_Fields(Pardune_Type& p) {
   c.Title = orvl::Trim_Text(orvl::Pad_Text(kit::Get_Text(Id_Title), Title_Length));
   const std::string symbol = orvl::Trim_Text(orvl::Adjust_Left(orvl::Pad_Text(kit::Get_Text(Id_Group), 40)));
   orvl::Set_SpaceGroup(symbol, p.SpG);
-  if (orvl::Symmetry_Error || symbol.empty())
-    return Refuse(p, "The space group \"" + symbol + "\" is not known: " + orvl::Trim_Text(orvl::Symmetry_Error_Text));
+  if (orvl::Symmetry_Error() || symbol.empty())
+    return Refuse(p,
+                  "The space group \"" + symbol + "\" is not known: " + orvl::Trim_Text(orvl::Symmetry_Error_Text()));
   orvl::Cell_Vector len{}, ang{};
   for (int32_t i = 0; i < 3; ++i)
     if (!Cell_Real(Id_Cell, i + 1, len[static_cast<std::size_t>(i)]) ||
         !Cell_Real(Id_Cell, i + 4, ang[static_cast<std::size_t>(i)]) || len[static_cast<std::size_t>(i)] <= 0.0f)
       return Refuse(p, "Problems reading cell parameters!");
   orvl::Set_Cell_Metrics(len, ang, p.Cell);
-  if (orvl::Err_Cell) return Refuse(p, "Problems reading cell parameters!");
+  if (orvl::Cell_Error()) return Refuse(p, "Problems reading cell parameters!");
   p.Supercell_On = kit::Get_Check(Id_Supercell_On);
   if (p.Supercell_On) {
     if (!kit::Get_Real(Id_Distortion, p.Random_Distortion) || !std::isfinite(p.Random_Distortion) ||

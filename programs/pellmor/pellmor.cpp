@@ -138,8 +138,8 @@ void Report_In_New_Setting(Pellmor_State& state, bool og) {
   Get_Transformation_From_Text(Trim_Text(Remove_Blanks(state.Setting_Text)), state.Setting_Matrix,
                                state.Setting_Origin);
   // A text that cannot be read leaves no matrix to report with.
-  if (Text_Error) {
-    Say(" => " + Strip_Text(Text_Error_Message));
+  if (Text_Error()) {
+    Say(" => " + Strip_Text(Text_Error_Text()));
     return;
   }
   if (std::lround(Determ_3x3R(state.Setting_Matrix)) != 1) {
@@ -266,9 +266,9 @@ int Run_Pellmor() {
   Say(" ... Reading database ....");
   Read_Magnetic_Database();
   Pellmor_State state;
-  if (Err_Magnetic_Data) {
+  if (Magnetic_Data_Error()) {
     Say(" ... Error reading the database ....");
-    Say(Trim_Text(Err_Magnetic_Data_Mess));
+    Say(Trim_Text(Magnetic_Data_Error_Text()));
     Ask(state, " ... Press <cr> to finish", Option_Length, state.Option);
     return 1;
   }

@@ -283,7 +283,7 @@ bool Read_Background_File(const std::string& path, std::size_t limit, std::vecto
     std::int32_t n = 0;
     orvl::GETNUM(text, v, iv, n);
     // A line of words is passed over; a point with a number damaged is refused.
-    if (orvl::Text_Error) {
+    if (orvl::Text_Error()) {
       if (const std::string word = orvl::Damaged_Row_Word(text, row, orvl::Between_Rows::Key_Lines); !word.empty()) {
         message = orvl::Not_A_Number_Text("The background point", word, number, path);
         points.clear();

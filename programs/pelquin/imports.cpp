@@ -144,9 +144,9 @@ bool Read_Source(Pelquin_Type& e, const std::string& chosen, std::initializer_li
     return false;
   }
   orvl::Readn_Set_Crystal_Structure(src.File, src.Cell, src.Group, src.Atoms, mode);
-  if (orvl::Formats_Error) {
+  if (orvl::Formats_Error()) {
     kit::Error_Message("The file " + src.File + " cannot be read as a " + kind + " file: " +
-                       orvl::Strip_Text(orvl::Formats_Error_Message));
+                       orvl::Strip_Text(orvl::Formats_Error_Text()));
     return false;
   }
   // The readers take what they find: a file of another kind gives a structure without a cell.
@@ -161,7 +161,8 @@ bool Read_Source(Pelquin_Type& e, const std::string& chosen, std::initializer_li
     return false;
   }
   // What the reader met or left (another structure block of the file) is said.
-  if (orvl::Formats_Warning) kit::Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Message) + " (" + src.File + ")");
+  if (orvl::Formats_Warning())
+    kit::Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Text()) + " (" + src.File + ")");
   return true;
 }
 
@@ -244,7 +245,7 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   // A word of the cell or of an atom that is no number ("0.5x", "0.5.3", "abc") before its
   // comment refuses the file at its line.
   const auto no_number = [&](std::int32_t line, std::string_view numbers) {
-    if (!orvl::Text_Error) return false;
+    if (!orvl::Text_Error()) return false;
     const std::string word =
         orvl::First_Non_Number_Word(numbers.substr(0, numbers.find_first_of("!#")), orvl::Number_Rule::Getnum).Word;
     if (word.empty()) return false;
@@ -265,9 +266,9 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   symbol = orvl::Strip_Text(symbol).substr(0, 20);
   orvl::Space_Group_Type group;
   orvl::Set_SpaceGroup(symbol, group);
-  if (orvl::Symmetry_Error) {
+  if (orvl::Symmetry_Error()) {
     kit::Error_Message("The space group " + symbol + " of " + file + " cannot be built: " +
-                      orvl::Strip_Text(orvl::Symmetry_Error_Text));
+                      orvl::Strip_Text(orvl::Symmetry_Error_Text()));
     return false;
   }
   // The atoms first: a file with more than the model's list holds gives no model.

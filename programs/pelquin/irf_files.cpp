@@ -235,7 +235,7 @@ bool Read_Number_Line(const std::string& line, const std::string& file, std::siz
   std::vector<std::int32_t> iv;
   std::int32_t n = 0;
   orvl::GETNUM(line, v, iv, n);
-  if (orvl::Text_Error) {
+  if (orvl::Text_Error()) {
     if (const std::string word = orvl::Damaged_Row_Word(line, row, orvl::Between_Rows::Key_Lines); !word.empty()) {
       failure = Line_Of(file, index) + orvl::Not_A_Number_Text({}, word);
       return false;

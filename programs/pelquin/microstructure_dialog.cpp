@@ -383,7 +383,6 @@ bool Store_Size(Pelquin_Type& e, const Micro_Run& r, std::int32_t str) {
       bool whole = true;
       for (std::int32_t k = 0; k < 5 && whole; ++k) {
         std::int64_t v = 0;
-        kit::Clear_Kit_Error();
         whole = kit::Get_Cell_Integer(Id_Rules, k + 1, row, v) && !kit::Kit_Error();
         n[static_cast<std::size_t>(k)] = static_cast<float>(v);
       }

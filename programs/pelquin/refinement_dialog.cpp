@@ -217,7 +217,6 @@ void Store_Hub(ks::Model_Type& model) {
     const std::int32_t w = kit::Get_Radio(Id_Least_Squares);
     if (w != 0) it.Iwg = static_cast<ks::Weight_Scheme>(w - Id_Least_Squares);
   }
-  kit::Clear_Kit_Error();
   kit::Select_Dialog(Dialog_Refinement_Hub);
 }
 

@@ -52,7 +52,6 @@ bool Next_Message_Of(std::int32_t dialog, kit::Message_Type& m) {
 
 bool Read_Cell(std::int32_t grid, std::int32_t column, std::int32_t row, float& value) {
   double v = 0.0;
-  kit::Clear_Kit_Error();
   kit::Get_Cell_Real(grid, column, row, v);
   if (kit::Kit_Error() || !std::isfinite(v)) return false;
   value = static_cast<float>(v);

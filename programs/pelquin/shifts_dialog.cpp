@@ -155,7 +155,6 @@ bool Store(Pelquin_Type& e, const Shifts_Run& r) {
       bool whole = true;
       for (std::int32_t c = 0; c < 5 && whole; ++c) {
         std::int64_t v = 0;
-        kit::Clear_Kit_Error();
         whole = kit::Get_Cell_Integer(Id_Rules, c + 1, row, v) && !kit::Kit_Error();
         n[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(v);
       }

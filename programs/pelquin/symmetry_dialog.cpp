@@ -120,7 +120,7 @@ void Fill_Operators_Page(const ks::Phase_Data_Type& d, const Symmetry_Work_Type&
   } else {
     orvl::Space_Group_Type g;
     orvl::Set_SpaceGroup(w.Symbol, g);
-    if (orvl::Symmetry_Error) {
+    if (orvl::Symmetry_Error()) {
       orvl::Clear_Symmetry_Error();
     } else {
       const std::int32_t laue = Laue_Item(orvl::Laue_Class_Number(g.Laue_Class));
@@ -266,9 +266,9 @@ bool Readable_Line(const std::string& keyword, const std::string& text, std::int
     std::int32_t number = 0;
     orvl::Read_MSym_Op_Text(keyword + " " + text, m, number);
   }
-  if (!orvl::Symmetry_Error) return true;
+  if (!orvl::Symmetry_Error()) return true;
   why = "The " + keyword + " text " + text + " of operator " + std::to_string(o) +
-        " cannot be read: " + orvl::Trim_Text(orvl::Symmetry_Error_Text);
+        " cannot be read: " + orvl::Trim_Text(orvl::Symmetry_Error_Text());
   orvl::Clear_Symmetry_Error();
   return false;
 }
@@ -365,8 +365,8 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
   orvl::Space_Group_Type g;
   if (isy == Isy_Mode::Symbol) {
     orvl::Set_SpaceGroup(symbol, g);
-    if (orvl::Symmetry_Error) {
-      const std::string why = orvl::Trim_Text(orvl::Symmetry_Error_Text);
+    if (orvl::Symmetry_Error()) {
+      const std::string why = orvl::Trim_Text(orvl::Symmetry_Error_Text());
       orvl::Clear_Symmetry_Error();
       kit::Error_Message("The space group " + symbol + " cannot be built: " + why);
       return false;

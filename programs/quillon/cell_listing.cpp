@@ -137,19 +137,19 @@ bool Metrics_Data_Command(Cell_Work_Type& work, Listing_Type& listing, bool axes
     return false;
   }
   Set_Cell_Metrics(axes, angles, work.Cell);
-  if (Err_Cell) {
-    kit::Error_Message(Trim_Text(Err_Cell_Mess));
+  if (Cell_Error()) {
+    kit::Error_Message(Trim_Text(Cell_Error_Text()));
     return false;
   }
   const std::string setting = Setting_From_Field();
   if (!Is_Identity_Setting(setting)) {
     Get_Transformation_From_Text(setting, work.Setting_Matrix, work.Setting_Origin);
-    if (Text_Error) {
-      kit::Error_Message(Trim_Text(Text_Error_Message));
+    if (Text_Error()) {
+      kit::Error_Message(Trim_Text(Text_Error_Text()));
     } else {
       // The origin of the setting does not move a cell.
       Change_Setting_Cell(work.Cell, work.Setting_Matrix, work.New_Cell);
-      if (Err_Cell) kit::Error_Message(Trim_Text(Err_Cell_Mess));
+      if (Cell_Error()) kit::Error_Message(Trim_Text(Cell_Error_Text()));
       else work.Cell = work.New_Cell;
     }
   }

@@ -91,7 +91,7 @@ void Go_Command(Quillon_Type& q) {
   const std::string setting = Trim_Text(Remove_Blanks(Field_Text(Setting_Field)));
   // The group is built apart, so that a group the data base refuses leaves the one kept.
   Set_Magnetic_Group_From_Database(group, setting, q.Work_Group, std::nullopt, std::nullopt, true);
-  if (Err_MagSym) kit::Error_Message(Trim_Text(Err_MagSym_Mess));
+  if (Magnetic_Symmetry_Error()) kit::Error_Message(Trim_Text(Magnetic_Symmetry_Error_Text()));
   else q.Kept_Group = q.Work_Group;
   Show_Magnetic_Group(q);
   Append_To_File(q);
@@ -125,8 +125,8 @@ void Full_Info_Command(Quillon_Type& q) {
   const bool standard = Is_Identity_Setting(setting);
   if (!standard) {
     Get_Transformation_From_Text(setting, q.Setting_Matrix, q.Setting_Origin);
-    if (Text_Error) {
-      kit::Error_Message(Trim_Text(Text_Error_Message));
+    if (Text_Error()) {
+      kit::Error_Message(Trim_Text(Text_Error_Text()));
       return;
     }
   }
@@ -226,8 +226,8 @@ bool Open_Quillon_Window(Quillon_Type&) {
 
 bool Run_Quillon(Quillon_Type& q) {
   Read_Magnetic_Database();
-  if (Err_Magnetic_Data) {
-    kit::Error_Message(Trim_Text(Err_Magnetic_Data_Mess));
+  if (Magnetic_Data_Error()) {
+    kit::Error_Message(Trim_Text(Magnetic_Data_Error_Text()));
     kit::Close_Window(kit::Main_Window);
     return false;
   }

@@ -210,12 +210,12 @@ bool Reduce_Cell(const Viewer_Model_Type& model, const std::array<float, 6>& par
   niggli = par;
   orvl::Cell_Type niggli_cell;
   Mat3 tn{};
-  orvl::Init_Err_Cell();
+  orvl::Clear_Cell_Error();
   orvl::Niggli_Cell_From_Cell(niggli, nullptr, &niggli_cell, &tn);
-  reduced = !orvl::Err_Cell;
+  reduced = !orvl::Cell_Error();
   if (!reduced) {
     // The reduction gives no cell: there is nothing to go on from.
-    text = orvl::Pad_Text(orvl::Trim_Text(orvl::Err_Cell_Mess), 80);
+    text = orvl::Pad_Text(orvl::Trim_Text(orvl::Cell_Error_Text()), 80);
     return false;
   }
   orvl::Twofold_Axes_Type axes;

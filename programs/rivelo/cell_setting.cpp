@@ -114,7 +114,7 @@ void Hold_Cell_To_Group(orvl::Cell_Type& cell, const orvl::Space_Group_Type& gro
   angles = {angle(1, 2), angle(0, 2), angle(0, 1)};
   orvl::Cell_Type held;
   orvl::Set_Cell_Metrics(lengths, angles, held, cell.CarType);
-  if (!orvl::Err_Cell) cell = held;
+  if (!orvl::Cell_Error()) cell = held;
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ bool Carry_Group_Into_Found_Cell(Viewer_Model_Type& model, const orvl::Cell_Type
     for (std::size_t j = 0; j < 3; ++j) m[i][j] = static_cast<float>((*p)[i][j]);
   orvl::Space_Group_Type group;
   orvl::similar_SG(m, orvl::Real_Vector_3{}, model.SpG, group);
-  if (orvl::Symmetry_Error || group.Multiplicity != model.SpG.Multiplicity) {
+  if (orvl::Symmetry_Error() || group.Multiplicity != model.SpG.Multiplicity) {
     message = " => The space group " + old_symbol + " could not be carried into the cell found: it is no longer used";
     orvl::Set_SpaceGroup("P 1", model.SpG);
     return false;

@@ -74,7 +74,7 @@ std::optional<Keyword_Hit> Find_Keyword(const Input_Reader& in, std::string_view
   if (!orvl::Trim_Text(hit.Rest).empty()) orvl::GETNUM(hit.Rest, hit.Values, hit.Integers, hit.Count);
   // The keyword is found within other words too (a title); only a line it begins is its own.
   const std::string line = orvl::Lower_Case(orvl::Adjust_Left(in.lines.Text_Lines[static_cast<std::size_t>(first - 1)]));
-  if (orvl::Text_Error && line.rfind(orvl::Lower_Case(keyword), 0) == 0)
+  if (orvl::Text_Error() && line.rfind(orvl::Lower_Case(keyword), 0) == 0)
     hit.Bad = orvl::First_Non_Number_Word(hit.Rest, orvl::Number_Rule::Getnum).Word;
   hit.Values.resize(std::max<std::size_t>(hit.Values.size(), 8), 0.0f);
   hit.Integers.resize(std::max<std::size_t>(hit.Integers.size(), 8), 0);
@@ -157,7 +157,7 @@ void Read_Cells(Input_Reader& in) {
     if (m.N_Cells > 1) {
       const auto& v = hit->Values;
       orvl::Set_Cell_Metrics({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, m.Cells[static_cast<std::size_t>(m.N_Cells - 1)]);
-      if (orvl::Err_Cell) return in.Error_At(orvl::Trim_Text(orvl::Err_Cell_Mess), hit->Line);
+      if (orvl::Cell_Error()) return in.Error_At(orvl::Trim_Text(orvl::Cell_Error_Text()), hit->Line);
     }
     from = hit->Line + 1;
   }
@@ -417,7 +417,7 @@ void Read_Angle_File(Input_Reader& in) {
     std::vector<int32_t> iv;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const int32_t count = Line_Numbers(lines[i], v, iv);
-      if (orvl::Text_Error && !orvl::First_Non_Number_Word(lines[i], orvl::Number_Rule::Getnum).Word.empty())
+      if (orvl::Text_Error() && !orvl::First_Non_Number_Word(lines[i], orvl::Number_Rule::Getnum).Word.empty())
         return in.Error(orvl::Not_A_Number_Text("The angle",
                                                 orvl::First_Non_Number_Word(lines[i], orvl::Number_Rule::Getnum).Word,
                                                 static_cast<int64_t>(i + 1), orvl::Trim_Text(Data_Path(m, name))));
@@ -466,9 +466,8 @@ void Read_Viewer_File(Viewer_Model_Type& model) {
   orvl::Readn_Set_Crystal_Structure(orvl::Trim_Text(model.Input_File), model.Cells[0], model.SpG, model.Atoms, "QKD",
                                     std::nullopt, nullptr, &in.lines);
   // A structure that cannot be read leaves a cell and a group that no later step can use.
-  if (orvl::Formats_Error || in.lines.Line_Count <= 0)
-    return in.Error(orvl::Trim_Text(orvl::Formats_Error_Message) + " (file " + orvl::Trim_Text(model.Input_File) +
-                    ")");
+  if (orvl::Formats_Error() || in.lines.Line_Count <= 0)
+    return in.Error(orvl::Trim_Text(orvl::Formats_Error_Text()) + " (file " + orvl::Trim_Text(model.Input_File) + ")");
 
   using Step = void (*)(Input_Reader&);
   for (Step step : {Read_Title, Read_Cells, Read_Laue_And_Radiation, Read_Resolution, Read_Wavelength,

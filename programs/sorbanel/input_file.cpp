@@ -42,8 +42,7 @@ struct Reader {
   void List(std::string_view text) const { Write_Record(model.Listing, text); }
   /// The reader's failure: error text of the formats module and the place in the file.
   bool Fail(const std::string& message, bool at_line = true) const {
-    Formats_Error = true;
-    Formats_Error_Message = Pad_Text(message, Formats_Error_Message_Length);
+    Set_Formats_Error(message);
     model.Input_Error_Where = at_line ? Where() : "file " + file;
     return false;
   }
@@ -101,7 +100,7 @@ void Values_With_Std(const Reader& r, const Key_Line& k, std::vector<float>& v, 
   n = 0;
   if (Trim_Text(k.numbers).empty()) return;  // no value: 0
   Get_Values_With_Std(k.numbers, v, s, n);
-  if (Text_Error) r.Stop(Trim_Text(Text_Error_Message) + " Line read as: " + Trim_Text(k.raw));
+  if (Text_Error()) r.Stop(Trim_Text(Text_Error_Text()) + " Line read as: " + Trim_Text(k.raw));
   // A scale or damping of 1e308 is infinite in single precision: every G(r) point would be.
   for (std::size_t j = 0; j < std::min({static_cast<std::size_t>(std::max(n, 0)), v.size(), s.size()}); ++j)
     if (!std::isfinite(v[j]) || !std::isfinite(s[j]))
@@ -360,11 +359,11 @@ bool Read_Phase_Keywords(Reader& r, int32_t q, std::array<int32_t, 2> range, flo
         model.Use_Restraints[s] = false;
         r.Stop("Restraint file: " + model.Restraint_File[s] + " Not Found!");
       }
-      Reset_Formats_Error();
+      Clear_Formats_Error();
       Load_File_Lines(model.Restraint_File[s], model.Restraint_Lines[s]);
-      if (Formats_Error) {
-        Screen(Trim_Text(Formats_Error_Message));
-        return r.Fail(Trim_Text(Formats_Error_Message));
+      if (Formats_Error()) {
+        Screen(Trim_Text(Formats_Error_Text()));
+        return r.Fail(Trim_Text(Formats_Error_Text()));
       }
       Reader restraints{model, model.Restraint_File[s], model.Restraint_Lines[s], 0};
       if (!Numbers_Readable(restraints)) return false;
@@ -491,7 +490,7 @@ bool Read_Phase(Reader& r, int32_t q, std::array<int32_t, 2> range) {
   r.line_number = range[0];
   Readn_Set_Crystal_Structure(r.file, model.Phase_Cell[s], model.Phase_SpG[s], model.Phase_Atoms[s], "QKD", q,
                               nullptr, &r.lines);
-  if (Formats_Error) return r.Fail(Trim_Text(Formats_Error_Message));
+  if (Formats_Error()) return r.Fail(Trim_Text(Formats_Error_Text()));
   if (model.Phase_Atoms[s].Atom_Count < 1 || model.Phase_SpG[s].Multiplicity < 1)
     return r.Fail("Phase " + std::to_string(q) + " has no space group or no atoms");
   // The atoms of the super-cell find their parents by label: labels must differ.
@@ -620,14 +619,14 @@ void Densities_From_Atoms(const Atom_Site_List_Type& atoms, int32_t multiplicity
 
 bool Read_PDF_Input(Sorbanel_Model_Type& model, const std::string& code, const std::string& kind) {
   (void)kind;
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   model.Input_Error_Where.clear();
   model.Global_Iterations = 1;
   model.No_Write_Sigma = false;
   Reader r{model, Trim_Text(code) + ".qkd", {}, 0};
   model.Input_File = r.file;
   Load_File_Lines(r.file, r.lines);
-  if (Formats_Error) {
+  if (Formats_Error()) {
     model.Input_Error_Where = "file " + r.file;
     return false;
   }

@@ -464,7 +464,7 @@ bool Init_PDF_Refinement(Sorbanel_Model_Type& model, std::optional<int32_t> unit
     return Trim_Text(g.Crystal_System) + " " + Trim_Text(g.Setting_Choice);
   };
   auto report = [] {
-    if (Refinement_Error) Screen(" => " + Trim_Text(Refinement_Error_Message));
+    if (Refinement_Codes_Error()) Screen(" => " + Trim_Text(Refinement_Codes_Error_Text()));
   };
   auto restraint_codes = [&](int32_t q) {
     const std::size_t s = Slot(q);

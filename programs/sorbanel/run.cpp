@@ -37,7 +37,7 @@ std::string Code_Of(const std::string& arg) {
 [[noreturn]] void Abort_Reading(const Sorbanel_Model_Type& model) {
   std::vector<std::string> lines = {""};
   // The library's messages may begin with the arrow already.
-  const std::string message = Strip_Text(Formats_Error_Message);
+  const std::string message = Strip_Text(Formats_Error_Text());
   if (!message.empty()) lines.push_back(message.starts_with("=>") ? " " + message : " => " + message);
   if (!model.Input_Error_Where.empty()) lines.push_back(" => In " + model.Input_Error_Where);
   lines.push_back(" => Error reading the QKD file!");
@@ -191,13 +191,13 @@ float Global_Iterations(Sorbanel_Model_Type& model, int32_t m) {
                                               " G(r) points and ", m - points, " restraints for GLOBAL ITERATION: ", k));
     Write_Record(model.Listing, "");
     std::string summary(256, ' ');
-    LSQ_Error = false;
+    Clear_Optimization_LSQ_Error();
     std::vector<float> x(Refinable_Values.begin(), Refinable_Values.begin() + n);
     std::vector<float> sx(static_cast<std::size_t>(n), 0.0f);
     LM_DERV(function, m, model.Lsq_Control, x, sx, chi2, true, summary);
     std::copy(sx.begin(), sx.end(), Refinable_Sigmas.begin());
-    if (LSQ_Error) {
-      Both(model, " => " + Trim_Text(LSQ_Error_Message));
+    if (Optimization_LSQ_Error()) {
+      Both(model, " => " + Trim_Text(Optimization_LSQ_Error_Text()));
     } else {
       std::copy(x.begin(), x.end(), Refinable_Values.begin());
       Set_PDF_Model_From_Vector(model, "v");

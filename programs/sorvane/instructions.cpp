@@ -180,7 +180,7 @@ void Read_Instructions(Sorvane_Run_Type& run, const std::vector<std::string>& li
       if (const std::string fault = orvl::Cell_Parameters_Fault({p[0], p[1], p[2]}, {p[3], p[4], p[5]}); !fault.empty())
         throw Sorvane_Error(" => Error: the " + fault + ", in " + Where(file_name, i));
       orvl::Set_Cell_Metrics({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, s.Cell);
-      if (orvl::Err_Cell)
+      if (orvl::Cell_Error())
         throw Sorvane_Error(" => Error: the cell parameters do not describe a cell in " + Where(file_name, i));
       s.Cell_Given = true;
     } else if (key == "WAVE ") {

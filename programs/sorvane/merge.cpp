@@ -39,9 +39,9 @@ void Set_Group(Sorvane_Run_Type& run, const std::string& symbol, orvl::Space_Gro
   if (symbol.find_first_not_of(' ') == std::string::npos)
     throw Sorvane_Error(" => Error: no " + std::string(what) + " symbol given (" + where + ")");
   orvl::Set_SpaceGroup(symbol, group);
-  if (orvl::Symmetry_Error || group.Multiplicity < 1)
+  if (orvl::Symmetry_Error() || group.Multiplicity < 1)
     throw Sorvane_Error(" => Error: the " + std::string(what) + " symbol \"" + symbol + "\" of " + where +
-                        " cannot be interpreted: " + orvl::Trim_Text(orvl::Symmetry_Error_Text));
+                        " cannot be interpreted: " + orvl::Trim_Text(orvl::Symmetry_Error_Text()));
 }
 
 std::string Observation_Line(const Sorvane_Run_Type& run, int32_t d, const Vec3& h, int32_t arm) {

@@ -84,14 +84,14 @@ void Group_Of_File(Stravel_Run_Type& run, const std::string& file, const std::ve
                    orvl::Space_Group_Type& group) {
   orvl::Cell_Type cell;
   orvl::Atom_Site_List_Type atoms;
-  orvl::Reset_Formats_Error();
+  orvl::Clear_Formats_Error();
   orvl::Read_CIF_Phase(lines, static_cast<int32_t>(lines.size()), cell, group, atoms);
-  if (!orvl::Formats_Error) {
+  if (!orvl::Formats_Error()) {
     // What the reader met or left (another structure block of the file) is said.
-    if (orvl::Formats_Warning) Say(run, orvl::Trim_Text(orvl::Formats_Warning_Message) + " (" + file + ")");
+    if (orvl::Formats_Warning()) Say(run, orvl::Trim_Text(orvl::Formats_Warning_Text()) + " (" + file + ")");
     return;
   }
-  const std::string message = orvl::Trim_Text(orvl::Formats_Error_Message);
+  const std::string message = orvl::Trim_Text(orvl::Formats_Error_Text());
   if (message.find("No Space Group/No Symmetry information") == std::string::npos) Refuse(file, message);
   Say(run, " => WARNING: " + file + " states no symmetry: its sites are taken as the whole cell (P 1)");
   orvl::Set_SpaceGroup("P 1", group);
@@ -128,9 +128,9 @@ void Build_Template(Stravel_Run_Type& run, const std::string& filename, int32_t 
   orvl::Atom_Site_List_Type listed;
   int32_t count = 0;
   start = 1;
-  orvl::Reset_Formats_Error();
+  orvl::Clear_Formats_Error();
   orvl::Get_CIF_Atom_Sites(lines, start, static_cast<int32_t>(lines.size()), count, listed);
-  if (orvl::Formats_Error || count < 1) Refuse(file, "the file holds no atom sites (_atom_site_fract_x ...)");
+  if (orvl::Formats_Error() || count < 1) Refuse(file, "the file holds no atom sites (_atom_site_fract_x ...)");
 
   orvl::Space_Group_Type group;
   Group_Of_File(run, file, lines, group);

@@ -137,9 +137,9 @@ void Read_Measured_Data(Stravel_Run_Type& run) {
   } else {
     run.pattern = orvl::Diffraction_Pattern_Type();
     orvl::Read_Pattern_File(orvl::Trim_Text(m.pattern_file), run.pattern, orvl::Trim_Text(m.pattern_format));
-    if (orvl::Patterns_Error_Flag) Say(run, orvl::Trim_Text(orvl::Patterns_Error_Text));
+    if (orvl::Patterns_Error()) Say(run, orvl::Trim_Text(orvl::Patterns_Error_Text()));
     // A fit needs measured points: a pattern that could not be read ends the run here.
-    if (orvl::Patterns_Error_Flag || run.pattern.npts < 2)
+    if (orvl::Patterns_Error() || run.pattern.npts < 2)
       throw Stravel_Stop(" => ERROR: no measured pattern could be read from " + orvl::Trim_Text(m.pattern_file));
     orvl::Diffraction_Pattern_Type& p = run.pattern;
     p.ycalc.assign(static_cast<size_t>(p.npts), 0.0f);
@@ -163,7 +163,7 @@ void Read_Measured_Data(Stravel_Run_Type& run) {
   if (m.bgr_interp) {
     Say(run, " => Reading Background file=" + orvl::Trim_Text(m.bgr_file));
     orvl::READ_BACKGROUND_FILE(orvl::Trim_Text(m.bgr_file), m.bgr_mode, run.pattern);
-    if (orvl::Patterns_Error_Flag) Say(run, orvl::Trim_Text(orvl::Patterns_Error_Text));
+    if (orvl::Patterns_Error()) Say(run, orvl::Trim_Text(orvl::Patterns_Error_Text()));
   }
   if (m.n_bgr_patt >= 1) {
     m.bgr_patt_points = run.pattern.npts;

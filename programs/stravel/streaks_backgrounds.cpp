@@ -129,9 +129,9 @@ void JOIN_STREAK_PATTERNS(Stravel_Run_Type& run) {
     orvl::Diffraction_Pattern_Type& r = run.streak_records[static_cast<size_t>(i - 1)];
     const std::string file = orvl::Trim_Text(m.streak_file[static_cast<size_t>(i - 1)]);
     orvl::Read_Pattern_File(file, r, orvl::Trim_Text(m.pattern_format));
-    if (orvl::Patterns_Error_Flag) Say(run, orvl::Trim_Text(orvl::Patterns_Error_Text));
+    if (orvl::Patterns_Error()) Say(run, orvl::Trim_Text(orvl::Patterns_Error_Text()));
     // A streak without points would give the engine an empty l range: the fit cannot go on.
-    if (orvl::Patterns_Error_Flag || r.npts < 2)
+    if (orvl::Patterns_Error() || r.npts < 2)
       throw Stravel_Stop(" => ERROR: the streak file " + file + " gives no streak of at least two points");
     m.l0_streak[static_cast<size_t>(i - 1)] = r.x.front();
     m.l1_streak[static_cast<size_t>(i - 1)] = r.x[static_cast<size_t>(r.npts - 1)];

@@ -203,9 +203,8 @@ bool Read_Structural_Section(Stacking_Model_Type& m) {
       const size_t bang = symbol.find('!');
       if (bang != std::string::npos) symbol = symbol.substr(0, bang);
       symbol = orvl::Trim_Text(symbol);
-      orvl::Clear_Symmetry_Error();
       orvl::Set_SpaceGroup(symbol, m.aver_spg);
-      if (orvl::Symmetry_Error || symbol.empty()) return Fail(m, "Error in space group symbol: " + symbol);
+      if (orvl::Symmetry_Error() || symbol.empty()) return Fail(m, "Error in space group symbol: " + symbol);
       m.aver_spg_symbol = symbol;
       m.spgr_given = true;
     } else if (key == "AVERCELL") {
@@ -214,7 +213,7 @@ bool Read_Structural_Section(Stacking_Model_Type& m) {
       m.aver_cellpar = {a, b, c};
       m.aver_cellang = {al, be, ga};
       orvl::Set_Cell_Metrics(m.aver_cellpar, m.aver_cellang, m.aver_cell);
-      if (orvl::Err_Cell) return Fail(m, "ERROR reading average cell parameters");
+      if (orvl::Cell_Error()) return Fail(m, "ERROR reading average cell parameters");
       m.avercell_given = true;
     } else if (key == "CALCAVERCELL") {
       Console(" => An average cell will be calculated at the end of the refinement.");

@@ -13,7 +13,7 @@ using namespace svl;
 
 namespace {
 
-std::string Trimmed_Text_Message() { return orvl::Trim_Text(orvl::Text_Error_Message); }
+std::string Trimmed_Text_Message() { return orvl::Trim_Text(orvl::Text_Error_Text()); }
 
 /// The failure of a value READ_REAL_OR_FRACTION refused, saying what it is and why, so that
 /// the run names the file and the line.
@@ -44,7 +44,9 @@ bool Read_Atom(Stacking_Model_Type& m, int32_t& n, const std::string& rest, int3
   Vector3f& pos = m.atom_pos(A, D);
   for (int32_t k = 0; k < 3; ++k) {
     READ_REAL_OR_FRACTION(words[static_cast<size_t>(2 + k)], pos[static_cast<size_t>(k)]);
-    if (orvl::Text_Error) return Fail_Value(m, "ERROR reading atomic parameters. Coordinate " + orvl::Trim_Text(words[static_cast<size_t>(2 + k)]));
+    if (orvl::Text_Error())
+      return Fail_Value(
+          m, "ERROR reading atomic parameters. Coordinate " + orvl::Trim_Text(words[static_cast<size_t>(2 + k)]));
     value[static_cast<size_t>(k)] = pos[static_cast<size_t>(k)];
   }
   m.atom_name(A, D) = orvl::Pad_Text(orvl::Trim_Text(words[0]).substr(0, 4), 4);
@@ -59,7 +61,7 @@ bool Read_Atom(Stacking_Model_Type& m, int32_t& n, const std::string& rest, int3
   READ_REAL_OR_FRACTION(words[6], m.atom_occ(A, D));
   // An occupancy that cannot be read is refused like a coordinate: the slot would
   // otherwise keep a value the file never gave.
-  if (orvl::Text_Error) return Fail(m, "ERROR reading atomic parameters. Occupation cannot be read");
+  if (orvl::Text_Error()) return Fail(m, "ERROR reading atomic parameters. Occupation cannot be read");
   if (!(m.atom_occ(A, D) >= 0.0f && m.atom_occ(A, D) <= 1.0f))
     return Fail(m, "ERROR reading atomic parameters. Occupation must be between 0 and 1");
   if (!biso_read) return Fail(m, "ERROR reading atomic parameters");
@@ -149,7 +151,7 @@ bool Read_Stacking_Section(Stacking_Model_Type& m) {
           int32_t count = 0;
           orvl::GETNUM(Line(m, n), reals, ints, count);
           // A word that is no number would end the sequence's line there, or drop it.
-          if (orvl::Text_Error)
+          if (orvl::Text_Error())
             if (const std::string bad =
                     orvl::First_Non_Number_Word(Line(m, n).substr(0, Line(m, n).find('!')), orvl::Number_Rule::Getnum)
                         .Word;
@@ -293,12 +295,12 @@ bool Read_Transitions_Section(Stacking_Model_Type& m) {
       for (int32_t k = 0; k < 3; ++k) {
         float v = m.trans_vec(j, i)[static_cast<size_t>(k)];
         READ_REAL_OR_FRACTION(nw > k + 1 ? words[static_cast<size_t>(k + 1)] : std::string(), v);
-        if (orvl::Text_Error) return Fail_Value(m, "ERROR reading transition vectors coordinates");
+        if (orvl::Text_Error()) return Fail_Value(m, "ERROR reading transition vectors coordinates");
         Store_Transition(m, k + 1, j, i, v);
       }
       float a = m.trans_alpha(j, i);
       READ_REAL_OR_FRACTION(nw > 0 ? words[0] : std::string(), a);
-      if (orvl::Text_Error) return Fail_Value(m, "ERROR reading layer probabilities");
+      if (orvl::Text_Error()) return Fail_Value(m, "ERROR reading layer probabilities");
       Store_Transition(m, 0, j, i, a);
       // The line after LT holds its codes: one that cannot be read would leave them all 0.
       std::array<float, 4> codes{};
@@ -334,7 +336,7 @@ bool Read_Transitions_Section(Stacking_Model_Type& m) {
           return Fail(m, "ERROR reading table of probabilities. Number of columns is not equal to n_layers.");
         for (int32_t col = 1; col <= nl; ++col) {
           float v = m.trans_value(col, row)[static_cast<size_t>(tw->quantity)];
-          orvl::Text_Error = false;
+          orvl::Clear_Text_Error();
           READ_REAL_OR_FRACTION(words[static_cast<size_t>(col - 1)], v);
           Store_Transition(m, tw->quantity, col, row, v);
         }

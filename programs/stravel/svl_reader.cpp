@@ -132,8 +132,7 @@ void READ_REAL_OR_FRACTION(const std::string& text, float& value) {
     float v = 0.0f;
     // NaN and values beyond single precision are not numbers of a model either.
     if (orvl::List_Read(t, v) != orvl::Iostat_OK || orvl::Trim_Text(t).empty() || !std::isfinite(v)) {
-      orvl::Text_Error = true;
-      orvl::Text_Error_Message = orvl::Pad_Text(" Error reading a real number! ", orvl::Text_Error_Message_Length);
+      orvl::Set_Text_Error(" Error reading a real number! ");
       return;
     }
     value = v;
@@ -142,29 +141,20 @@ void READ_REAL_OR_FRACTION(const std::string& text, float& value) {
   const std::string num_text = t.substr(0, p), den_text = t.substr(p + 1);
   float num = 0.0f, den = 0.0f;
   if (orvl::Trim_Text(num_text).empty() || orvl::List_Read(num_text, num) != orvl::Iostat_OK) {
-    orvl::Text_Error = true;
-    orvl::Text_Error_Message =
-        orvl::Pad_Text(" Error reading the numerator of a fraction! -> " + num_text, orvl::Text_Error_Message_Length);
+    orvl::Set_Text_Error(" Error reading the numerator of a fraction! -> " + num_text);
     return;
   }
   if (orvl::Trim_Text(den_text).empty() || orvl::List_Read(den_text, den) != orvl::Iostat_OK) {
-    orvl::Text_Error = true;
-    orvl::Text_Error_Message = orvl::Pad_Text(" Error reading the denominator of a fraction! -> " +
-                                                  orvl::Trim_Text(den_text),
-                                              orvl::Text_Error_Message_Length);
+    orvl::Set_Text_Error(" Error reading the denominator of a fraction! -> " + orvl::Trim_Text(den_text));
     return;
   }
   if (den == 0.0f) {
     // A zero denominator would store an infinity in the model: refuse it like a bad number.
-    orvl::Text_Error = true;
-    orvl::Text_Error_Message = orvl::Pad_Text(" Zero denominator in a fraction! -> " + orvl::Trim_Text(t),
-                                              orvl::Text_Error_Message_Length);
+    orvl::Set_Text_Error(" Zero denominator in a fraction! -> " + orvl::Trim_Text(t));
     return;
   }
   if (!std::isfinite(num / den)) {
-    orvl::Text_Error = true;
-    orvl::Text_Error_Message =
-        orvl::Pad_Text(" A fraction that is not a finite number! -> " + orvl::Trim_Text(t), orvl::Text_Error_Message_Length);
+    orvl::Set_Text_Error(" A fraction that is not a finite number! -> " + orvl::Trim_Text(t));
     return;
   }
   value = num / den;

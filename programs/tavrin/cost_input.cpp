@@ -138,10 +138,10 @@ void Set_Bond_Valence_List(Tavrin_Run_Type& run, std::optional<float> tol) {
   Allocate_BVS_Atom_List(run.Atm.Atom_Count, run.Ac_BVS);
   for (int32_t i = 0; i < run.Atm.Atom_Count; ++i)
     run.Ac_BVS.Atom[static_cast<std::size_t>(i)] = run.Atm.Atoms[static_cast<std::size_t>(i)];
-  Err_Bond_Valence = false;
+  Clear_Bond_Valence_Error();
   Species_List_From_Atoms(run.Ac_BVS, run.SpG.Multiplicity, tol);
-  if (Err_Bond_Valence) {
-    Cost_Failure(run, Err_Bond_Valence_Mess);
+  if (Bond_Valence_Error()) {
+    Cost_Failure(run, Bond_Valence_Error_Text());
     return;
   }
   // The neighbour tables grow with the cube of the distance limit.
@@ -152,7 +152,7 @@ void Set_Bond_Valence_List(Tavrin_Run_Type& run, std::optional<float> tol) {
   Allocate_Coordination_Info(run.Atm.Atom_Count, run.SpG.Multiplicity, cf.Dmax, cf.Max_Coor);
   if (cf.Active[C_Bond_Valence] != 0 || cf.Active[C_Coulomb] != 0) {
     Set_Table_d0_b(run.Ac_BVS);
-    if (Err_Bond_Valence) Cost_Failure(run, Err_Bond_Valence_Mess);
+    if (Bond_Valence_Error()) Cost_Failure(run, Bond_Valence_Error_Text());
   }
 }
 

@@ -124,7 +124,7 @@ void Refuse_Non_Finite_Numbers(const File_Lines_Type& lines, const std::string& 
 std::size_t Refused_Codes_Line(const File_Lines_Type& lines, Atom_Site_List_Type atoms, const Space_Group_Type& group) {
   for (int32_t i = 1; i <= lines.Line_Count; ++i) {
     Read_Refinement_Codes_Atoms(lines, i, i, atoms, group);
-    if (Refinement_Error) return static_cast<std::size_t>(i - 1);
+    if (Refinement_Codes_Error()) return static_cast<std::size_t>(i - 1);
   }
   return lines.Text_Lines.size();
 }
@@ -141,10 +141,9 @@ std::string Restraints_File(const Tavrin_Run_Type& run) {
 /// left out.
 void Read_Codes_Of(Tavrin_Run_Type& run, const File_Lines_Type& lines, const std::string& file) {
   const Atom_Site_List_Type before = run.Atm;
-  Refinement_Error = false;
   Read_Refinement_Codes_Atoms(lines, 1, lines.Line_Count, run.Atm, run.SpG);
-  if (!Refinement_Error) return;
-  const std::string message = Trim_Text(Refinement_Error_Message);
+  if (!Refinement_Codes_Error()) return;
+  const std::string message = Trim_Text(Refinement_Codes_Error_Text());
   const std::size_t line = Refused_Codes_Line(lines, before, run.SpG);
   Stop(" => " + message + (line < lines.Text_Lines.size() ? " (" + Where(file, line) + ")" : " (file " + file + ")"));
 }
@@ -214,11 +213,11 @@ void Refuse_Atom_Values_Beyond_Their_Field(const Tavrin_Run_Type& run) {
 void Read_Structure(Tavrin_Run_Type& run) {
   const std::string input = run.File_Code + ".qkd";
   if (!std::filesystem::exists(input)) Stop(" File: " + run.File_Code + ".cif (or .qkd) does'nt exist!");
-  Formats_Error = false;
+  Clear_Formats_Error();
   Readn_Set_Crystal_Structure(input, run.Cell, run.SpG, run.Atm, "QKD", std::nullopt, nullptr, &run.File_List);
-  if (Formats_Error) {
+  if (Formats_Error()) {
     Close_Unit(run.Listing);
-    Stop(Trim_Text(Formats_Error_Message));
+    Stop(Trim_Text(Formats_Error_Text()));
   }
   Refuse_Atom_Values_Beyond_Their_Field(run);
   run.Metric = Real_Matrix_Type(run.Cell.GD);
@@ -241,10 +240,10 @@ void Read_Cost_Functions_And_Codes(Tavrin_Run_Type& run) {
 
   if (On(run, C_Dis_Restr) || On(run, C_Ang_Restr) || On(run, C_Tor_Restr)) {
     if (const std::string* l = First_Line(run.File_List, "RESTR_FILE")) {
-      Formats_Error = false;
+      Clear_Formats_Error();
       const std::string restraints = Value_Text(Keyword_Text(*l), 12);
       Load_File_Lines(restraints, run.Restr_List);
-      if (Formats_Error) Stop(Trim_Text(Formats_Error_Message));
+      if (Formats_Error()) Stop(Trim_Text(Formats_Error_Text()));
       for (std::size_t n = 0; n < run.Restr_List.Text_Lines.size(); ++n)
         if (const std::string problem = Text_Line_Problem(run.Restr_List.Text_Lines[n]); !problem.empty())
           Stop(" => " + Where(restraints, n) + ": " + problem);
@@ -396,11 +395,11 @@ void Read_Observations(Tavrin_Run_Type& run) {
   }
   Alloc_StrFactor_Arrays(run.SF_Work, run.Obs_Reflections, run.Atm, run.SpG, run.CostFunctPars.Radiation,
                          run.CostFunctPars.Wavelength, run.Listing);
-  if (!Err_SF)
+  if (!Structure_Factors_Error())
     Structure_Factors(run.SF_Work, run.Atm, run.SpG, run.Obs_Reflections, run.CostFunctPars.Radiation,
                       run.CostFunctPars.Wavelength);
-  if (Err_SF) {
-    Stop(std::string(" => Error in Structure factor calculations") + "\n" + Trim_Text(Err_SF_Mess));
+  if (Structure_Factors_Error()) {
+    Stop(std::string(" => Error in Structure factor calculations") + "\n" + Trim_Text(Structure_Factors_Error_Text()));
   }
 }
 
@@ -421,27 +420,27 @@ void Anneal(Tavrin_Run_Type& run) {
     viewer = [&run, text](std::span<const float> v, float c) { Write_VTL(run, text, v, c); };
   }
   SimAnn_Conditions_Type& c = run.Conditions;
-  SAnn_Error = false;
+  Clear_SAnn_Error();
   if (c.num_conf == 1) {
     Set_SimAnn_StateV(npar, bcond, limits, names, values, run.StateV);
-    if (SAnn_Error) {
-      Stop(std::string(" => Error setting Simulated Annealing State Vector") + "\n" + Trim_Text(SAnn_Error_Mess));
+    if (SAnn_Error()) {
+      Stop(std::string(" => Error setting Simulated Annealing State Vector") + "\n" + Trim_Text(SAnn_Error_Text()));
     }
     Write_SimAnn_StateV(run.Listing, run.StateV, "INITIAL STATE");
     Simanneal_Gen(cost, c, run.StateV, run.Listing, std::nullopt, viewer);
-    if (SAnn_Error) Stop(" => Simulated annealing not done: " + Strip_Text(SAnn_Error_Mess));
+    if (SAnn_Error()) Stop(" => Simulated annealing not done: " + Strip_Text(SAnn_Error_Text()));
     Write_SimAnn_StateV(run.Listing, run.StateV, "FINAL STATE");
   } else {
     Set_SimAnn_MStateV(npar, c.num_conf, bcond, limits, names, values, run.MStateV);
-    if (SAnn_Error) {
-      Stop(std::string(" => Error setting Simulated Annealing State Vector") + "\n" + Trim_Text(SAnn_Error_Mess));
+    if (SAnn_Error()) {
+      Stop(std::string(" => Error setting Simulated Annealing State Vector") + "\n" + Trim_Text(SAnn_Error_Text()));
     }
     Write_SimAnn_MStateV(run.Listing, run.MStateV, "INITIAL STATE");
     if (run.Local_Opt)
       SAnn_Opt_MultiConf(cost, c, run.MStateV, run.Listing, std::nullopt, viewer);
     else
       SimAnneal_MultiConf(cost, c, run.MStateV, run.Listing, std::nullopt, viewer);
-    if (SAnn_Error) Stop(" => Simulated annealing not done: " + Strip_Text(SAnn_Error_Mess));
+    if (SAnn_Error()) Stop(" => Simulated annealing not done: " + Strip_Text(SAnn_Error_Text()));
     Write_SimAnn_MStateV(run.Listing, run.MStateV, "FINAL STATE", true);
   }
 }
@@ -481,7 +480,7 @@ void Results(Tavrin_Run_Type& run, std::clock_t start) {
   if (!run.Viewer_Failure.empty()) failures.push_back(run.Viewer_Failure);
   if (On(run, C_Bond_Valence) || On(run, C_Coulomb)) {
     Calc_BVS(run.Ac_BVS, u);
-    if (Err_Bond_Valence) failures.push_back(" => " + Trim_Text(Err_Bond_Valence_Mess));
+    if (Bond_Valence_Error()) failures.push_back(" => " + Trim_Text(Bond_Valence_Error_Text()));
   }
   if (On(run, C_Powder_Profile) || On(run, C_Powder_WProfile)) failures.push_back(Write_Prf_File(run, run.File_Code));
   run.Cif_Title = " CIF file generated by Tavrin ";
@@ -625,8 +624,8 @@ void Set_Up_Run(Tavrin_Run_Type& run) {
   Check_Cost_Normalisers(run);
   if (run.Cost_Error) Stop(run.Cost_Error_Mess);
   Read_SimAnn_Cond(run.File_List.Text_Lines, run.Conditions);
-  if (SAnn_Error) {
-    Stop(std::string(" => Error setting Simulated Annealing conditions") + "\n" + Trim_Text(SAnn_Error_Mess));
+  if (SAnn_Error()) {
+    Stop(std::string(" => Error setting Simulated Annealing conditions") + "\n" + Trim_Text(SAnn_Error_Text()));
   }
   Refuse_Endless_Annealing(run);
   Refuse_Conditions_Beyond_Their_Fields(run);

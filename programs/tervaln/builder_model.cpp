@@ -225,12 +225,12 @@ void EXTRACT_PHASE(Run_Type& run, std::int32_t n, const std::string& file, Build
   orvl::Space_Group_Type group;
   orvl::Atom_Site_List_Type atoms;
   orvl::Readn_Set_Crystal_Structure(file, cell, group, atoms, orvl::Upper_Case(mode));
-  if (orvl::Formats_Error) {
-    error.Set(orvl::Trim_Text(orvl::Formats_Error_Message) + " for phase #" + orvl::Fortran_Write("(i2)", n) + " (" +
+  if (orvl::Formats_Error()) {
+    error.Set(orvl::Trim_Text(orvl::Formats_Error_Text()) + " for phase #" + orvl::Fortran_Write("(i2)", n) + " (" +
               base + ")");
     return;
   }
-  if (orvl::Formats_Warning) out << orvl::Trim_Text(orvl::Formats_Warning_Message) << " (" << base << ")\n";
+  if (orvl::Formats_Warning()) out << orvl::Trim_Text(orvl::Formats_Warning_Text()) << " (" << base << ")\n";
   const std::string moved = orvl::Move_To_Tabulated_Setting(cell, group, atoms);
   if (!moved.empty()) out << moved << " (" << base << ")\n";
   std::int32_t offset = 0;

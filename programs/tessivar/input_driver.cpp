@@ -120,10 +120,9 @@ void Process_Input(Tessivar_Run_Type& run) {
         (void)orvl::Write_Record(run.Lun, " => Symbol of the space group: " + run.Space_Group_Symbol);
         run.Spgr_Given = true;
         run.Generators_Known = false;
-        orvl::Err_Spgr_Tables = false;
         std::string gens;
         orvl::Generators_From_HM_Symbol(run.Space_Group_Symbol, gens);
-        if (!orvl::Err_Spgr_Tables && !orvl::Trim_Text(gens).empty()) {
+        if (!orvl::Spacegroup_Tables_Error() && !orvl::Trim_Text(gens).empty()) {
           run.Generators_Text = orvl::Strip_Text(gens);
           (void)orvl::Write_Record(run.Lun, " => The given space group " + run.Space_Group_Symbol +
                                                 " is standard, IT generators will be used ");

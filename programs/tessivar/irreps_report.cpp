@@ -174,7 +174,6 @@ void Write_Irreps_Report(Tessivar_Run_Type& run) {
     orvl::Sym_Op_To_Text(rot, t, text, Operator_Text_Length);
     run.Group_Op_Text(i) = orvl::Trim_Text(text);
     std::string reference;
-    orvl::Clear_Symmetry_Error();
     orvl::Rotation_Reference_Symbol(rot, reference);
     reference = orvl::Pad_Text(reference, 30);
     std::string symbol;

@@ -123,7 +123,7 @@ void Read_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   if (File_Exists(code + ".qkd", run)) {
     run.Structure_File = Native_Path(code + ".qkd");
     Readn_Set_Crystal_Structure(run.Structure_File, run.Cell, run.SpG, run.A, "QKD");
-    if (!Formats_Error) {
+    if (!Formats_Error()) {
       Check_Cell_Content(run, code + ".qkd");
       Move_To_Tabulated_Setting(run, screen);
     }
@@ -134,8 +134,8 @@ void Read_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   run.Structure_File = Native_Path(code + ".cif");
   Readn_Set_Crystal_Structure(run.Structure_File, run.Cell, run.SpG, run.A, "CIF", std::nullopt, nullptr,
                               &run.Cif_Lines);
-  if (Formats_Error) throw Torvane_Error(Trim_Text(Formats_Error_Message) + Buffer_Place(run), false);
-  if (Formats_Warning) screen << Trim_Text(Formats_Warning_Message) << '\n';
+  if (Formats_Error()) throw Torvane_Error(Trim_Text(Formats_Error_Text()) + Buffer_Place(run), false);
+  if (Formats_Warning()) screen << Trim_Text(Formats_Warning_Text()) << '\n';
   Check_Cell_Content(run, code + ".cif");
   if (const std::string fault = Set_Cif_Charges(run); !fault.empty())
     throw Torvane_Error(" File: " + run.Structure_File + ", " + fault + Buffer_Place(run), false);
@@ -192,12 +192,12 @@ void Treat_Structure(Torvane_Run_Type& run, std::ostream& screen) {
   screen << Fortran_Write("(a,i6,a,a,a)", "  => Treating the file: #", run.Treated_Files, "  ", Trim_Text(run.Code),
                           Trim_Text(run.Extension))
          << "\n";
-  if (Formats_Error) throw Torvane_Error(Trim_Text(Formats_Error_Message) + Buffer_Place(run), true);
+  if (Formats_Error()) throw Torvane_Error(Trim_Text(Formats_Error_Text()) + Buffer_Place(run), true);
 
   SET_TORVANE(run.SpG, run.Cell, run.A, Charge_Tolerance, fch);
-  if (Err_Bond_Valence) throw Torvane_Error(Trim_Text(Err_Bond_Valence_Mess), true);
-  if (Err_Charges) throw Torvane_Error(Trim_Text(Err_Charges_Mess), true);
-  if (Warn_Charges) screen << Trim_Text(Err_Charges_Mess) << "\n";
+  if (Bond_Valence_Error()) throw Torvane_Error(Trim_Text(Bond_Valence_Error_Text()), true);
+  if (Charges_Error()) throw Torvane_Error(Trim_Text(Charges_Error_Text()), true);
+  if (Charges_Warning()) screen << Trim_Text(Charges_Warning_Text()) << "\n";
   Write_Charges(run, fch);
 
   run.Species = Strip_Text(run.Species_Argument).empty() ? Map_Species(run.A) : run.Species_Argument;

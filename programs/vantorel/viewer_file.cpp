@@ -298,7 +298,7 @@ void Read_Cell_Line(Reading& r, bool hidden) {
     return;
   }
   orvl::Set_Cell_Metrics({n[0], n[1], n[2]}, {n[3], n[4], n[5]}, r.cell);
-  r.cell_read = !orvl::Err_Cell;
+  r.cell_read = !orvl::Cell_Error();
   Set_Cell(v, {n[0], n[1], n[2]}, {n[3], n[4], n[5]});
   if (!v.Frame.View_Cell) return;
   View_Cell_Type& c = *v.Frame.View_Cell;
@@ -649,7 +649,7 @@ std::string Block_Line_Problem(const std::string& line) {
     orvl::Int_Matrix_3x3 m{};
     int32_t number = 0;
     orvl::Read_MSym_Op_Text(commas < 3 ? op + ",0" : op, m, number);
-    const bool read = !orvl::Symmetry_Error;
+    const bool read = !orvl::Symmetry_Error();
     orvl::Clear_Symmetry_Error();
     if (!read) return "MSYM: the magnetic operator " + orvl::Strip_Text(op) + " cannot be read";
   }

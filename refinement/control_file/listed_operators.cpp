@@ -44,7 +44,7 @@ std::string Reflection_Symbol(const std::string& letter, const orvl::Space_Group
     if (laue != key) continue;
     orvl::Space_Group_Type g;
     orvl::Set_SpaceGroup(letter + text, g);
-    if (!orvl::Symmetry_Error && g.Multiplicity > 0 && Laue_Rotations(g) == wanted) return letter + text;
+    if (!orvl::Symmetry_Error() && g.Multiplicity > 0 && Laue_Rotations(g) == wanted) return letter + text;
   }
   orvl::Clear_Symmetry_Error();
   return letter + " -1";
@@ -54,12 +54,12 @@ std::string Reflection_Symbol(const std::string& letter, const orvl::Space_Group
 bool Centring_Of_Letter(const std::string& letter, const orvl::Space_Group_Type& group) {
   orvl::Space_Group_Type g;
   orvl::Set_SpaceGroup(letter + " 1", g);
-  const bool same = !orvl::Symmetry_Error && g.Num_Lattice == group.Num_Lattice &&
-                    std::is_permutation(g.Centring_Vectors.begin(), g.Centring_Vectors.end(),
-                                        group.Centring_Vectors.begin(), group.Centring_Vectors.end(),
-                                        [](const orvl::Real_Vector_3& a, const orvl::Real_Vector_3& b) {
-                                          return orvl::Is_Lattice_Vector({a[0] - b[0], a[1] - b[1], a[2] - b[2]}, "P");
-                                        });
+  const bool same =
+      !orvl::Symmetry_Error() && g.Num_Lattice == group.Num_Lattice &&
+      std::is_permutation(g.Centring_Vectors.begin(), g.Centring_Vectors.end(), group.Centring_Vectors.begin(),
+                          group.Centring_Vectors.end(), [](const orvl::Real_Vector_3& a, const orvl::Real_Vector_3& b) {
+                            return orvl::Is_Lattice_Vector({a[0] - b[0], a[1] - b[1], a[2] - b[2]}, "P");
+                          });
   orvl::Clear_Symmetry_Error();
   return same;
 }

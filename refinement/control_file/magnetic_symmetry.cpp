@@ -104,11 +104,10 @@ bool Operator_From_Text(Read_State_Type& read, const Block_Type& b, const std::s
     Content_Error(read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " + refusal);
     return false;
   }
-  orvl::Clear_Symmetry_Error();
   orvl::Read_Sym_Op_Text(text, start, r, t);
-  if (!orvl::Symmetry_Error) return true;
+  if (!orvl::Symmetry_Error()) return true;
   Content_Error(read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " +
-                         orvl::Trim_Text(orvl::Symmetry_Error_Text));
+                         orvl::Trim_Text(orvl::Symmetry_Error_Text()));
   return false;
 }
 
@@ -116,11 +115,10 @@ bool Operator_From_Text(Read_State_Type& read, const Block_Type& b, const std::s
 bool Moment_From_Text(Read_State_Type& read, const Block_Type& b, const std::string& text, orvl::Int_Matrix_3x3& m,
                       float& phase) {
   std::int32_t number = 0;
-  orvl::Clear_Symmetry_Error();
   orvl::Read_MSym_Op_Text(text, m, number);
-  if (orvl::Symmetry_Error) {
+  if (orvl::Symmetry_Error()) {
     Content_Error(read, " Error in magnetic matrix of phase" + Phase_No(b.phase) + ": " +
-                           orvl::Trim_Text(orvl::Symmetry_Error_Text));
+                           orvl::Trim_Text(orvl::Symmetry_Error_Text()));
     return false;
   }
   phase = 0.0f;
@@ -235,10 +233,9 @@ bool Matrix_Line(Read_State_Type& read, orvl::Int_Matrix_3x3& m, float& phase) {
 /// matrix outside the table is reported and gets index 0.
 std::int32_t Matrix_Index(const Messages_Type& messages, const orvl::Int_Matrix_3x3& m) {
   std::int32_t ind = 0;
-  orvl::Clear_Symmetry_Error();
   orvl::Rotation_Indices_In_Reference(m, 1, 36, ind);
-  if (orvl::Symmetry_Error) {
-    WRITE_MESSAGE(messages, orvl::Trim_Text(orvl::Symmetry_Error_Text));
+  if (orvl::Symmetry_Error()) {
+    WRITE_MESSAGE(messages, orvl::Trim_Text(orvl::Symmetry_Error_Text()));
     orvl::Clear_Symmetry_Error();
   }
   return ind;
@@ -530,9 +527,9 @@ void READ_MAGNETIC_SYMMETRY(Model_Type& model, const Messages_Type& messages, Re
     } else {
       Group_Of_Listed_Operators(b, centring, it.Cen, d.Space_Group);
     }
-    if (orvl::Symmetry_Error) {
+    if (orvl::Symmetry_Error()) {
       Content_Error(read_state, " Error in the symmetry operators of phase" + Phase_No(phase) + ": " +
-                             orvl::Trim_Text(orvl::Symmetry_Error_Text), 100, false);
+                             orvl::Trim_Text(orvl::Symmetry_Error_Text()), 100, false);
       return;
     }
     if (!b.magnetic && it.Ireps == 0) {

@@ -78,7 +78,7 @@ bool Read_Magdom(const Limits_Type& limits, Model_Type& model, Read_State_Type& 
     d.Translation[j] = {};
     if (static_cast<float>(number) > 0.001f) d.Chiral = true;
   }
-  if (orvl::Symmetry_Error) {
+  if (orvl::Symmetry_Error()) {
     Phase_Error(read, " Error reading population of magnetic domains. Phase: ", phase);
     return false;
   }
@@ -459,9 +459,9 @@ bool Build_Symbol_Group(Model_Type& model, Read_State_Type& read, std::int32_t p
     orvl::Set_SpaceGroup(symbol, d.Space_Group);
     it.Hall_Marker = 0;
   }
-  if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
+  if (orvl::Symmetry_Error() || d.Space_Group.Multiplicity < 1) {
     Content_Error(read, " Error in the space group symbol of phase" + Phase_No(phase) + ": " +
-                           orvl::Trim_Text(orvl::Symmetry_Error_Text));
+                           orvl::Trim_Text(orvl::Symmetry_Error_Text()));
     return false;
   }
   it.N_Operators = d.Space_Group.Num_Ops;

@@ -113,10 +113,11 @@ void READ_SUPERSPACE_GROUP(Model_Type& model, Read_State_Type& read_state, std::
   for (std::int32_t i = 0; i < n; ++i) lines.push_back(orvl::Adjust_Left(d.Symmetry_Lines[static_cast<std::size_t>(i)]));
   SUPERSPACEGROUP_TYPE& g = d.Superspace_Group.Group;
   g = SUPERSPACEGROUP_TYPE{};
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   Set_SSG_From_Keywords(Superspace_Database_Folder(), lines, g);
-  if (Err_SSG || g.Multip < 1) {
-    const std::string why = Err_SSG ? orvl::Trim_Text(Err_SSG_Mess) : "No superspace group could be built";
+  if (Superspace_Groups_Error() || g.Multip < 1) {
+    const std::string why = Superspace_Groups_Error() ? orvl::Trim_Text(Superspace_Groups_Error_Text())
+                                                      : "No superspace group could be built";
     pcr::Content_Error(read_state, " " + why + " Phase:" + pcr::I3(phase), 100, false);
     return;
   }
@@ -124,11 +125,10 @@ void READ_SUPERSPACE_GROUP(Model_Type& model, Read_State_Type& read_state, std::
                                     [](const std::string& l) { return l.find("Average_SPG") != std::string::npos; });
   if (average != lines.end()) {
     const std::string symbol = orvl::Trim_Text(orvl::Adjust_Left(average->substr(average->find("Average_SPG") + 11)));
-    orvl::Clear_Symmetry_Error();
     orvl::Set_SpaceGroup(symbol, d.Space_Group);
-    if (orvl::Symmetry_Error || d.Space_Group.Multiplicity < 1) {
+    if (orvl::Symmetry_Error() || d.Space_Group.Multiplicity < 1) {
       pcr::Content_Error(read_state, " Error in the average space group " + symbol + " of phase" + pcr::I3(phase) + ": " +
-                                  orvl::Trim_Text(orvl::Symmetry_Error_Text), 100, false);
+                                  orvl::Trim_Text(orvl::Symmetry_Error_Text()), 100, false);
       return;
     }
   } else {

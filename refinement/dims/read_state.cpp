@@ -6,19 +6,11 @@
 
 namespace ks {
 
-namespace {
-
-/// The reader's error flag and text as one error state, its text cut to 512 characters.
-orvl::Error_State PCR_Error_State(Read_State_Type& read) {
-  return {read.PCR_Error, read.PCR_Error_Text, PCR_Error_Text_Length, orvl::Error_Text_Rule::Cut};
-}
-
-}  // namespace
-
 void Clear_Read_State(Read_State_Type& read) {
   read.LINE_READ_STATUS = 0;
   read.LINE_READ_MESSAGES = {};
-  PCR_Error_State(read).Clear();
+  read.PCR_Error = false;
+  read.PCR_Error_Text.assign(PCR_Error_Text_Length, ' ');
 }
 
 void Set_Read_Error(Read_State_Type& read, std::int32_t status, std::string_view line) {
@@ -27,6 +19,9 @@ void Set_Read_Error(Read_State_Type& read, std::int32_t status, std::string_view
   read.LINE_READ_MESSAGES.Nlines = static_cast<std::int32_t>(read.LINE_READ_MESSAGES.Line.size());
 }
 
-void Set_PCR_Error(Read_State_Type& read, std::string_view text) { PCR_Error_State(read).Set(text); }
+void Set_PCR_Error(Read_State_Type& read, std::string_view text) {
+  read.PCR_Error = true;
+  read.PCR_Error_Text = orvl::Stored_Error_Text(text, PCR_Error_Text_Length, orvl::Error_Text_Rule::Cut);
+}
 
 }  // namespace ks

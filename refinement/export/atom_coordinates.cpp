@@ -331,7 +331,7 @@ std::int32_t Rebuild_Centric_Group(Phase_Data_Type& pd) {
   orvl::Space_Group_Type rebuilt;
   orvl::Set_SpaceGroup(pd.Space_Group_Symbol, rebuilt, std::span<const std::string>(gens),
                        static_cast<std::int32_t>(gens.size()), "GEN");
-  if (orvl::Symmetry_Error) return g.Num_Ops;
+  if (orvl::Symmetry_Error()) return g.Num_Ops;
   g = rebuilt;
   // The images by the inversion take the magnetic-matrix codes of the operators they come from.
   const std::int32_t n = std::min(g.Num_Ops, N_EQ / 2);

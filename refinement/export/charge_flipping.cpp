@@ -61,7 +61,8 @@ std::vector<std::string> Operator_Lines(const orvl::Space_Group_Type& g) {
 std::string Composition_Line(const Model_Type& model, const Structure_Factors_State_Type& sf, std::int32_t pat) {
   const auto& phd = model.Phase_Data_Set(1);
   orvl::Lattice_Centring_Vectors(phd.Space_Group_Symbol);
-  const std::int32_t lattice = orvl::Symmetry_Error ? std::max(phd.Space_Group.Num_Lattice, 1) : orvl::Current_Num_Lattice;
+  const std::int32_t lattice =
+      orvl::Symmetry_Error() ? std::max(phd.Space_Group.Num_Lattice, 1) : orvl::Current_Num_Lattice;
   const float factor = static_cast<float>(phd.Items.Cen * lattice * phd.Items.Nsym);
   std::vector<std::int32_t> species;
   std::vector<float> content;

@@ -321,9 +321,8 @@ std::vector<std::string> Stored_Operator_Lines(const Model_Type& model, std::int
       if (orvl::Upper_Case(orvl::Pad_Text(l, 4).substr(0, 4)) != "SYMM") continue;
       orvl::Int_Matrix_3x3 r{};
       orvl::Real_Vector_3 t{};
-      orvl::Clear_Symmetry_Error();
       orvl::Read_Sym_Op_Text(l, 5, r, t);
-      if (orvl::Symmetry_Error) {
+      if (orvl::Symmetry_Error()) {
         orvl::Clear_Symmetry_Error();
         continue;
       }

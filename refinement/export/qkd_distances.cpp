@@ -177,13 +177,13 @@ void Banner(Model_Type& model, Messages_Type& messages, int unit, const orvl::Fi
 /// multiplicity: the chemical occupancies are taken relative to the first atom.
 bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Space_Group_Type& group, float tolerance,
                         orvl::BVS_Atom_List_Type& bv) {
-  orvl::Init_Err_Bond_Valence();
+  orvl::Clear_Bond_Valence_Error();
   orvl::Allocate_BVS_Atom_List(atoms.Atom_Count, bv);
   const std::size_t n = std::min(bv.Atom.size(), atoms.Atoms.size());
   std::copy_n(atoms.Atoms.begin(), n, bv.Atom.begin());
   orvl::Species_List_From_Atoms(bv, group.Multiplicity, tolerance);
-  if (!orvl::Err_Bond_Valence) orvl::Set_Table_d0_b(bv);
-  return !orvl::Err_Bond_Valence;
+  if (!orvl::Bond_Valence_Error()) orvl::Set_Table_d0_b(bv);
+  return !orvl::Bond_Valence_Error();
 }
 
 void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
@@ -203,8 +203,8 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
   orvl::Atom_Site_List_Type atoms;
   orvl::File_Lines_Type lines;
   orvl::Readn_Set_Crystal_Structure(qkd, cell, group, atoms, "QKD", std::nullopt, nullptr, &lines);
-  if (orvl::Formats_Error) {
-    const std::string text = orvl::Trim_Text(orvl::Formats_Error_Message);
+  if (orvl::Formats_Error()) {
+    const std::string text = orvl::Trim_Text(orvl::Formats_Error_Text());
     WRITE_MESSAGE(messages, text);
     Listing("");
     Listing(" => " + text);
@@ -245,7 +245,7 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
 
   orvl::BVS_Atom_List_Type bv;
   if (bvs && !Bond_Valence_Setup(atoms, group, it.Tolerance, bv)) {
-    (void)orvl::Write_Record(dis, orvl::Trim_Text(orvl::Err_Bond_Valence_Mess));
+    (void)orvl::Write_Record(dis, orvl::Trim_Text(orvl::Bond_Valence_Error_Text()));
     (void)orvl::Write_Record(dis, "");
     (void)orvl::Write_Record(dis, " => PROGRAM VALDRIN finished in error!");
     Close_Output_Unit(messages, dis);
@@ -260,17 +260,17 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
   } else {
     orvl::Write_Distance_Angle_Restraints(it.Max_dst, it.Max_ang, cell, group, atoms);
   }
-  if (orvl::Geometry_Error) {
-    const std::string text = orvl::Trim_Text(orvl::Geometry_Error_Message);
+  if (orvl::Geometry_3D_Error()) {
+    const std::string text = orvl::Trim_Text(orvl::Geometry_3D_Error_Text());
     (void)orvl::Write_Record(dis, "");
     (void)orvl::Write_Record(dis, text);
     WRITE_MESSAGE(messages, text);
   }
   if (bvs) {
     orvl::Calc_BVS(bv, dis, false, std::nullopt, base);
-    if (orvl::Err_Bond_Valence) {
+    if (orvl::Bond_Valence_Error()) {
       (void)orvl::Write_Record(dis, "");
-      (void)orvl::Write_Record(dis, orvl::Trim_Text(orvl::Err_Bond_Valence_Mess));
+      (void)orvl::Write_Record(dis, orvl::Trim_Text(orvl::Bond_Valence_Error_Text()));
     }
     orvl::Deallocate_BVS_Atom_List(bv);
   }

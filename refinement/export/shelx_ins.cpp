@@ -84,7 +84,7 @@ void WRITE_SHELX_INS(Model_Type& model, Messages_Type& messages, Read_State_Type
   // Lattice and symmetry. A centring without a SHELX lattice number (a user-given lattice)
   // is written as a primitive lattice with every centred copy of the operators.
   orvl::Lattice_Centring_Vectors(d.Space_Group_Symbol);
-  std::int32_t latt = orvl::Symmetry_Error ? 0 : Latt_Number(orvl::Current_Lattice_Letter);
+  std::int32_t latt = orvl::Symmetry_Error() ? 0 : Latt_Number(orvl::Current_Lattice_Letter);
   std::int32_t lattice_points = orvl::Current_Num_Lattice;
   const bool explicit_centring = latt == 0;
   if (explicit_centring) {

@@ -380,12 +380,12 @@ void WRITE_DIAGRAM_MAPS(const Model_Type& model, const Messages_Type& messages, 
     WRITE_MESSAGE(messages, export_state.Export_Error_Text);
     return;
   }
-  orvl::Export_Error = false;
+  orvl::Clear_Visual_Export_Error();
   orvl::Write_VTS_Grid(grid, cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, base);
   orvl::Write_Grid_Map(grid, cell, orvl::Trim_Text(model.RUN_ITEMS.Title), base, "G");
-  if (orvl::Export_Error) {
+  if (orvl::Visual_Export_Error()) {
     export_state.Export_Error = true;
-    export_state.Export_Error_Text = orvl::Trim_Text(orvl::Export_Error_Message).substr(0, 150);
+    export_state.Export_Error_Text = orvl::Trim_Text(orvl::Visual_Export_Error_Text()).substr(0, 150);
   }
 }
 

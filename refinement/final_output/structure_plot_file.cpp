@@ -42,7 +42,7 @@ struct Lattice_Type {
 Lattice_Type Lattice_Of(const std::string& symbol) {
   orvl::Clear_Symmetry_Error();
   orvl::Lattice_Centring_Vectors(symbol);
-  if (orvl::Symmetry_Error) {
+  if (orvl::Symmetry_Error()) {
     orvl::Clear_Symmetry_Error();
     return {1, 1, " "};
   }

@@ -12,16 +12,6 @@ namespace ks {
 
 using orvl::Rational_From_Int8_Pair;
 
-void Set_Group_Error(std::string_view message) {
-  Err_Group = true;
-  Err_Group_Mess = orvl::Pad_Text(message, Err_Group_Mess_Length);
-}
-
-void Clear_Group_Error() {
-  Err_Group = false;
-  Err_Group_Mess.assign(Err_Group_Mess_Length, ' ');
-}
-
 void Allocate_Rational_Work_Matrix(std::int32_t n) {
   const std::int32_t k = std::max(n, 0);
   Identity_Matrix = Rational_Matrix_Type(k, k, Rational_From_Int8_Pair(0, 1));
@@ -72,7 +62,7 @@ void Init_Group(SPG_TYPE& g) {
 }
 
 void Init_Rational_Groups(std::optional<std::int32_t> order_limit, std::optional<float> tolerance) {
-  Clear_Group_Error();
+  Clear_Rational_Groups_Error();
   if (order_limit) Max_Group_Order = *order_limit;
   orvl::Set_Tolerance_sp(tolerance.value_or(0.001f));
 }

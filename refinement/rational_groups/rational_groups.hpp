@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "library/math/general_maths.hpp"
 #include "library/rational/rational_arithmetic.hpp"
 
@@ -81,19 +82,20 @@ struct SPG_TYPE : GROUP_TYPE {
 // ---------------------------------------------------------------------------
 // Module state
 // ---------------------------------------------------------------------------
-inline constexpr std::size_t Err_Group_Mess_Length = 256;
-inline thread_local bool Err_Group = false;
-inline thread_local std::string Err_Group_Mess(Err_Group_Mess_Length, ' ');
+// Error state of the module: the text is cut or blank-padded to its 256 characters.
+inline constexpr std::size_t Rational_Groups_Error_Text_Length = 256;
+inline thread_local orvl::Error_Record_Type Rational_Groups_Error_Record{Rational_Groups_Error_Text_Length,
+                                                                          orvl::Error_Text_Rule::Pad};
+inline bool Rational_Groups_Error() { return Rational_Groups_Error_Record.Flag; }
+inline const std::string& Rational_Groups_Error_Text() { return Rational_Groups_Error_Record.Text; }
+inline void Set_Rational_Groups_Error(std::string_view message) { Rational_Groups_Error_Record.Set(message); }
+inline void Clear_Rational_Groups_Error() { Rational_Groups_Error_Record.Clear(); }
 /// Largest group order that the group constructors prepare room for.
 inline constexpr std::int32_t Default_Max_Group_Order = 2048;
 inline thread_local std::int32_t Max_Group_Order = Default_Max_Group_Order;
 /// The identity of the order last requested by Allocate_Rational_Work_Matrix or an allocation.
 inline thread_local Rational_Matrix_Type Identity_Matrix;
 
-/// Sets Err_Group and the message, cut or blank-padded to its 256 characters.
-void Set_Group_Error(std::string_view message);
-/// Clears Err_Group and blanks the message.
-void Clear_Group_Error();
 
 // ---------------------------------------------------------------------------
 // Records and elementary operations
@@ -158,7 +160,7 @@ std::string Get_Symb_From_Rational_Mat(const Rational_Matrix_Type& mat, std::str
                                        std::optional<std::int32_t> time = std::nullopt);
 /// The symbol of op with its time item, at most 80 characters.
 std::string Get_Symb_From_Oper(const SYMM_OPER_TYPE& op, std::string_view letters = "xyz");
-/// The operator of a symbol, its dimension from its commas; errors left in Err_Group.
+/// The operator of a symbol, its dimension from its commas; errors left in Rational_Groups_Error().
 SYMM_OPER_TYPE Symm_Oper_From_Symb(std::string_view symb);
 /// Exact determinant by expansion in minors (0/1 for an empty matrix).
 RATIONAL Rational_Det_Expansion(const Rational_Matrix_Type& m);

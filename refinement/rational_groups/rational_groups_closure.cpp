@@ -92,14 +92,14 @@ void Generate_Group_From_Gens(std::int32_t n_gen, std::vector<SYMM_OPER_TYPE>& o
                               orvl::Int_Matrix_Type* table) {
   if (table) *table = orvl::Int_Matrix_Type();
   const std::int32_t n_max = static_cast<std::int32_t>(ops.size());
-  Clear_Group_Error();
+  Clear_Rational_Groups_Error();
   if (n_gen <= 0) {
     order = n_gen;
     return;
   }
   if (n_gen > n_max) {
     // More given entries than the list holds: the list is full before any product.
-    Set_Group_Error(Max_Order_Message(n_max));
+    Set_Rational_Groups_Error(Max_Order_Message(n_max));
     order = n_max;
     if (table) *table = orvl::Int_Matrix_Type(n_max, n_max);
     return;
@@ -111,8 +111,9 @@ void Generate_Group_From_Gens(std::int32_t n_gen, std::vector<SYMM_OPER_TYPE>& o
     // of any other operator grow without bound.
     const bool isometry = g.Rot_Det == 1 || g.Rot_Det == -1;
     if (!isometry || (g.Time_Inv != 1 && g.Time_Inv != -1)) {
-      Set_Group_Error("The generator " + Int_Field(i + 1, 3) + " is not a symmetry operation: " +
-                      (isometry ? "its time inversion" : "the determinant of its rotation part") + " is not 1 or -1");
+      Set_Rational_Groups_Error("The generator " + Int_Field(i + 1, 3) + " is not a symmetry operation: " +
+                                (isometry ? "its time inversion" : "the determinant of its rotation part") +
+                                " is not 1 or -1");
       order = n_gen;
       return;
     }
@@ -182,8 +183,9 @@ void Generate_Group_From_Gens(std::int32_t n_gen, std::vector<SYMM_OPER_TYPE>& o
         exhausted = false;
         break;
       }
-  if (!exhausted) Set_Group_Error("Table of SSG operators not exhausted! Increase the expected order of the group!");
-  if (m == n_max) Set_Group_Error(Max_Order_Message(n_max));
+  if (!exhausted)
+    Set_Rational_Groups_Error("Table of SSG operators not exhausted! Increase the expected order of the group!");
+  if (m == n_max) Set_Rational_Groups_Error(Max_Order_Message(n_max));
 
   order = m;
   if (table) {
@@ -305,7 +307,7 @@ void Reduce_Group_Table(std::int32_t m, std::vector<SYMM_OPER_TYPE>& ops, Group_
   const std::int32_t f = (r.Centred == 1 ? 1 : 2) * (r.MagType == 2 ? 2 : 1);
   const std::int64_t expected = static_cast<std::int64_t>(r.NumOps) * (r.Num_Lat + 1) * f;
   if (expected != m) {
-    Set_Group_Error(" Warning! Multip=" + Int_Field(m, 4) + " Calculated Multip: " + Int_Field(expected, 4));
+    Set_Rational_Groups_Error(" Warning! Multip=" + Int_Field(m, 4) + " Calculated Multip: " + Int_Field(expected, 4));
     return;
   }
 
@@ -320,8 +322,8 @@ void Reduce_Group_Table(std::int32_t m, std::vector<SYMM_OPER_TYPE>& ops, Group_
     k *= 2;
   }
   if (k != m)
-    Set_Group_Error(" => Problem! the multiplicity " + Int_Field(m, 4) + " has not been recovered, value of ng=" +
-                    Int_Field(k, 4));
+    Set_Rational_Groups_Error(" => Problem! the multiplicity " + Int_Field(m, 4) +
+                              " has not been recovered, value of ng=" + Int_Field(k, 4));
 
   for (std::int32_t j = 0; j < k; ++j) {
     if (op(j).Time_Inv != -1) continue;
@@ -350,7 +352,7 @@ void Build_Group(const std::vector<std::string>& accepted, std::int32_t d, SPG_T
   const std::int32_t n_max = std::max(Max_Group_Order, 0);
   const std::int32_t n_gen = static_cast<std::int32_t>(accepted.size());
   if (n_gen + 1 > n_max) {
-    Set_Group_Error(Max_Order_Message(n_max));
+    Set_Rational_Groups_Error(Max_Order_Message(n_max));
     return;
   }
   std::vector<SYMM_OPER_TYPE> ops(static_cast<std::size_t>(n_max));
@@ -359,15 +361,15 @@ void Build_Group(const std::vector<std::string>& accepted, std::int32_t d, SPG_T
     SYMM_OPER_TYPE& op = ops[static_cast<std::size_t>(i + 1)];
     op.Matrix = Rational_Matrix_Type(d, d);
     Get_Mat_From_Symb_Op(accepted[static_cast<std::size_t>(i)], op.Matrix, &op.Time_Inv);
-    if (Err_Group) return;
+    if (Rational_Groups_Error()) return;
   }
 
   std::int32_t m = 0;
   Generate_Group_From_Gens(n_gen + 1, ops, m, nullptr);
-  if (Err_Group) return;
+  if (Rational_Groups_Error()) return;
   Group_Reduction_Type r;
   Reduce_Group_Table(m, ops, r);
-  if (Err_Group) return;
+  if (Rational_Groups_Error()) return;
 
   const std::string letters = orvl::Equal_Text(str_code, "xyz") ? std::string("xyz") : orvl::Trim_Text(str_code);
   grp.Multip = m;
@@ -402,16 +404,16 @@ void Group_Constructor_Str_Core(std::string_view gen_string, SPG_TYPE& grp, std:
   std::int32_t d = 0, n = 0;
   std::vector<std::string> gens, accepted;
   Get_Generators_From_Str(gen_string, d, n, gens);
-  if (Err_Group) return;
+  if (Rational_Groups_Error()) return;
   Check_Generators(gens, accepted);
-  if (Err_Group) return;
+  if (Rational_Groups_Error()) return;
   Build_Group(accepted, d, grp, str_code);
 }
 
 void Group_Constructor_Gen_Core(const std::vector<std::string>& gens, SPG_TYPE& grp, std::string_view str_code) {
   std::vector<std::string> accepted;
   Check_Generators(gens, accepted);
-  if (Err_Group) return;
+  if (Rational_Groups_Error()) return;
   // With every generator dropped, the group of the identity of the first given symbol.
   std::int32_t d = 0;
   if (!accepted.empty()) {
@@ -424,7 +426,7 @@ void Group_Constructor_Gen_Core(const std::vector<std::string>& gens, SPG_TYPE& 
       }
   }
   if (d < 2) {
-    Set_Group_Error("Error in Group_Constructor_Gen. No generator symbol given");
+    Set_Rational_Groups_Error("Error in Group_Constructor_Gen. No generator symbol given");
     return;
   }
   Build_Group(accepted, d, grp, str_code);

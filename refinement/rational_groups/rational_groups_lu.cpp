@@ -9,17 +9,18 @@
 namespace ks {
 
 bool LU_Decomposition(orvl::Double_Matrix_Type& a, std::vector<std::int32_t>& p) {
-  Clear_Group_Error();
+  Clear_Rational_Groups_Error();
   const std::int32_t n = a.Rows;
   p.resize(static_cast<std::size_t>(std::max(n, 0)));
   for (std::int32_t i = 0; i < n; ++i) p[static_cast<std::size_t>(i)] = i + 1;
   if (a.Columns != n) {
-    Set_Group_Error("Error in LU_Decomposition. The matrix is not square!");
+    Set_Rational_Groups_Error("Error in LU_Decomposition. The matrix is not square!");
     return false;
   }
   const auto row = [&p](std::int32_t i) { return p[static_cast<std::size_t>(i)] - 1; };
   const auto singular = [](std::int32_t k) {
-    Set_Group_Error("Error in LU_Decomposition. Singular matrix: zero pivot in column " + std::to_string(k + 1));
+    Set_Rational_Groups_Error("Error in LU_Decomposition. Singular matrix: zero pivot in column " +
+                              std::to_string(k + 1));
     return false;
   };
   for (std::int32_t k = 0; k + 1 < n; ++k) {

@@ -67,7 +67,7 @@ void Get_SubGroups(const SPG_TYPE& g, std::vector<SPG_TYPE>& subgroups, std::int
   n_sub = 0;
 
   const auto keep_if_new = [&]() {
-    if (Err_Group) return;
+    if (Rational_Groups_Error()) return;
     const SPG_TYPE& candidate = subgroups[static_cast<std::size_t>(n_sub)];
     for (std::int32_t k = 0; k < n_sub; ++k)
       if (Equal_Groups(candidate, subgroups[static_cast<std::size_t>(k)])) return;
@@ -145,7 +145,7 @@ void Get_SubGroups_From_Gens(const SPG_TYPE& g, std::vector<SPG_TYPE>& subgroups
   Reset_Records(subgroups);
   n_sub = 0;
   if (orvl::Len_Trim(g.Generators_List) == 0) {
-    Set_Group_Error(" A list of the generators of the main group is needed!");
+    Set_Rational_Groups_Error(" A list of the generators of the main group is needed!");
     return;
   }
   const Group_Layout layout = Layout_Of(g);
@@ -159,7 +159,7 @@ void Get_SubGroups_From_Gens(const SPG_TYPE& g, std::vector<SPG_TYPE>& subgroups
   std::vector<std::string> texts;
   for (const std::string& symbol : gens) {
     const SYMM_OPER_TYPE w = Symm_Oper_From_Symb(symbol);
-    if (Err_Group) continue;
+    if (Rational_Groups_Error()) continue;
     if (Is_Inversion_Oper(w) || Is_Translation_Oper(w)) continue;
     texts.push_back(orvl::Trim_Text(symbol));
     if (layout.Centric && centre.Matrix.Rows == w.Matrix.Rows)
@@ -185,7 +185,7 @@ void Get_SubGroups_From_Gens(const SPG_TYPE& g, std::vector<SPG_TYPE>& subgroups
     if (n_sub == capacity) break;
     SPG_TYPE& candidate = subgroups[static_cast<std::size_t>(n_sub)];
     Group_Constructor_Str(text, candidate, "xyz");
-    if (Err_Group) continue;
+    if (Rational_Groups_Error()) continue;
     if (index && (candidate.Multip == 0 || g.Multip / candidate.Multip != *index)) continue;
     bool repeated = false;
     for (std::int32_t u = 0; u < n_sub && !repeated; ++u)

@@ -164,12 +164,12 @@ std::string No_Comma_Message(std::string_view routine, std::string_view symbol) 
 // Reader
 // ---------------------------------------------------------------------------
 void Get_Mat_From_Symb_Op(std::string_view symb, Rational_Matrix_Type& mat, std::int32_t* time) {
-  Clear_Group_Error();
+  Clear_Rational_Groups_Error();
   const std::int32_t d = mat.Rows;
   if (d != mat.Columns || d < 2 || d - 1 > Max_Symbol_Axes) {
-    Set_Group_Error("Error in the dimension of the symbol operator: " + Without_Blanks(symb) +
-                    " (the operator matrix must be square of order 2 to " + std::to_string(Max_Symbol_Axes + 1) +
-                    ")");
+    Set_Rational_Groups_Error("Error in the dimension of the symbol operator: " + Without_Blanks(symb) +
+                              " (the operator matrix must be square of order 2 to " +
+                              std::to_string(Max_Symbol_Axes + 1) + ")");
     return;
   }
   const Symbol_Style style = Reader_Style(symb);
@@ -183,14 +183,14 @@ void Get_Mat_From_Symb_Op(std::string_view symb, Rational_Matrix_Type& mat, std:
     const std::string origin = Without_Blanks(std::string(symb.substr(semi + 1)) + ",0");
     work = Without_Blanks(std::string(symb.substr(0, semi)) + ",1");
     if (Count_Char(origin, ',') != d - 1) {
-      Set_Group_Error("Error in the origin coordinates");
+      Set_Rational_Groups_Error("Error in the origin coordinates");
       return;
     }
     const std::vector<std::string> items = Split(origin, ',');
     for (std::int32_t i = 0; i + 1 < d; ++i) {
       const auto v = Read_Fraction(items[static_cast<std::size_t>(i)]);
       if (!v) {
-        Set_Group_Error("Error in the origin coordinates");
+        Set_Rational_Groups_Error("Error in the origin coordinates");
         return;
       }
       mat(i, d - 1) = *v;
@@ -201,7 +201,7 @@ void Get_Mat_From_Symb_Op(std::string_view symb, Rational_Matrix_Type& mat, std:
 
   for (char c : {'=', ';', '.'}) {
     if (work.find(c) != std::string::npos) {
-      Set_Group_Error(std::string("Error in the symbol of the operator: symbol '") + c + "' is forbidden!");
+      Set_Rational_Groups_Error(std::string("Error in the symbol of the operator: symbol '") + c + "' is forbidden!");
       return;
     }
   }
@@ -211,8 +211,8 @@ void Get_Mat_From_Symb_Op(std::string_view symb, Rational_Matrix_Type& mat, std:
   const auto check_names = [&](std::string_view text) {
     for (std::int32_t k = 0; k + 1 < d; ++k) {
       if (text.find(names[static_cast<std::size_t>(k)]) == std::string_view::npos) {
-        Set_Group_Error("Error in the symbol of the operator: Missing ( " + names[static_cast<std::size_t>(k)] +
-                        " )");
+        Set_Rational_Groups_Error("Error in the symbol of the operator: Missing ( " +
+                                  names[static_cast<std::size_t>(k)] + " )");
         return false;
       }
     }
@@ -224,15 +224,16 @@ void Get_Mat_From_Symb_Op(std::string_view symb, Rational_Matrix_Type& mat, std:
     if (!check_names(work)) return;
     work += ",1";
   } else {
-    Set_Group_Error("Error in the dimension of the symbol operator: " + work + Int_Field(commas, 3) +
-                    Int_Field(d - 1, 3) + " for n_commas and dimension");
+    Set_Rational_Groups_Error("Error in the dimension of the symbol operator: " + work + Int_Field(commas, 3) +
+                              Int_Field(d - 1, 3) + " for n_commas and dimension");
     return;
   }
 
   const std::vector<std::string> items = Split(work, ',');
   const auto time_item = Read_Integer(items.back());
   if (!time_item) {
-    Set_Group_Error("Error in the symbol of the operator: wrong time-inversion item ( " + items.back() + " )");
+    Set_Rational_Groups_Error("Error in the symbol of the operator: wrong time-inversion item ( " + items.back() +
+                              " )");
     return;
   }
   if (time) *time = *time_item;
@@ -242,12 +243,12 @@ void Get_Mat_From_Symb_Op(std::string_view symb, Rational_Matrix_Type& mat, std:
     const std::string& component = items[static_cast<std::size_t>(i)];
     const std::vector<std::string> terms = Split_Terms(component);
     if (static_cast<std::int32_t>(terms.size()) > d) {
-      Set_Group_Error("Error in the symbol of the operator: too many terms in ( " + component + " )");
+      Set_Rational_Groups_Error("Error in the symbol of the operator: too many terms in ( " + component + " )");
       return;
     }
     for (const std::string& term : terms) {
       if (!Read_Term(term, names, d, i, mat)) {
-        Set_Group_Error("Error in the symbol of the operator: unreadable term ( " + term + " )");
+        Set_Rational_Groups_Error("Error in the symbol of the operator: unreadable term ( " + term + " )");
         return;
       }
     }
@@ -257,8 +258,8 @@ void Get_Mat_From_Symb_Op(std::string_view symb, Rational_Matrix_Type& mat, std:
 
   const RATIONAL det = Rational_Det_Expansion(mat);
   if (det.Numerator == 0) {
-    Set_Group_Error("Error in Get_Mat_From_Symb_Op. The matrix of the operator is singular! -> det=" +
-                    Fraction_Text(det));
+    Set_Rational_Groups_Error("Error in Get_Mat_From_Symb_Op. The matrix of the operator is singular! -> det=" +
+                              Fraction_Text(det));
     Write_Singular_Matrix(mat);
   }
 }
@@ -355,7 +356,7 @@ SYMM_OPER_TYPE Symm_Oper_From_Symb(std::string_view symb) {
   SYMM_OPER_TYPE op;
   const std::int32_t d = Get_Dimension_From_Symb_Op(symb);
   if (d == 0) {
-    Set_Group_Error(No_Comma_Message("Symm_Oper_From_Symb", symb));
+    Set_Rational_Groups_Error(No_Comma_Message("Symm_Oper_From_Symb", symb));
     return op;
   }
   op.Matrix = Rational_Matrix_Type(d, d);
@@ -373,14 +374,14 @@ SYMM_OPER_TYPE Symm_Oper_From_Symb(std::string_view symb) {
 // ---------------------------------------------------------------------------
 void Get_Generators_From_Str(std::string_view gen_string, std::int32_t& d, std::int32_t& n_gen,
                              std::vector<std::string>& gen) {
-  Clear_Group_Error();
+  Clear_Rational_Groups_Error();
   gen.clear();
   d = 0;
   n_gen = 0;
   const std::string_view text = gen_string.substr(0, orvl::Len_Trim(gen_string));
   if (Count_Char(text, ';') > Max_Symbol_Separators) {
-    Set_Group_Error("Error in Get_Generators_From_Str. More than " + std::to_string(Max_Symbol_Separators) +
-                    " separators ';' in the list of generators");
+    Set_Rational_Groups_Error("Error in Get_Generators_From_Str. More than " + std::to_string(Max_Symbol_Separators) +
+                              " separators ';' in the list of generators");
     return;
   }
   gen = Split(text, ';');
@@ -389,7 +390,7 @@ void Get_Generators_From_Str(std::string_view gen_string, std::int32_t& d, std::
   n_gen = static_cast<std::int32_t>(gen.size());
   d = Get_Dimension_From_Symb_Op(gen.front());
   if (d == 0) {
-    Set_Group_Error(No_Comma_Message("Get_Generators_From_Str", gen.front()));
+    Set_Rational_Groups_Error(No_Comma_Message("Get_Generators_From_Str", gen.front()));
     return;
   }
   const bool any_time = std::any_of(gen.begin(), gen.end(), [d](const std::string& g) {
@@ -404,7 +405,7 @@ void Get_Generators_From_Str(std::string_view gen_string, std::int32_t& d, std::
 
 void Check_Generators(const std::vector<std::string>& gen_in, std::vector<std::string>& gen_out) {
   gen_out.clear();
-  Clear_Group_Error();
+  Clear_Rational_Groups_Error();
   std::int32_t d = 0;
   std::vector<SYMM_OPER_TYPE> accepted;
   std::vector<std::string> texts;
@@ -413,30 +414,31 @@ void Check_Generators(const std::vector<std::string>& gen_in, std::vector<std::s
     if (orvl::Len_Trim(entry) == 0) continue;
     const std::int32_t de = Get_Dimension_From_Symb_Op(entry);
     if (de == 0) {
-      Set_Group_Error(No_Comma_Message("Check_Generators", entry));
+      Set_Rational_Groups_Error(No_Comma_Message("Check_Generators", entry));
       return;
     }
     if (d == 0) {
       d = de;
       Allocate_Symm_Oper(d, identity);
     } else if (de != d) {
-      Set_Group_Error("Error in Check_Generators. Generators of different dimensions.");
+      Set_Rational_Groups_Error("Error in Check_Generators. Generators of different dimensions.");
       return;
     }
     if (d < 4) {
-      Set_Group_Error("Error in Check_Generators. Dimension must be at least 4 (3+1)");
+      Set_Rational_Groups_Error("Error in Check_Generators. Dimension must be at least 4 (3+1)");
       return;
     }
     SYMM_OPER_TYPE op;
     op.Matrix = Rational_Matrix_Type(d, d);
     Get_Mat_From_Symb_Op(entry, op.Matrix, &op.Time_Inv);
-    if (Err_Group) return;
+    if (Rational_Groups_Error()) return;
     Reduce_Translations(op.Matrix);
     if (Equal_Symm_Oper(op, identity)) continue;
     if (std::any_of(accepted.begin(), accepted.end(), [&op](const SYMM_OPER_TYPE& a) { return Equal_Symm_Oper(a, op); }))
       continue;
     if (static_cast<std::int32_t>(accepted.size()) == Max_Generators) {
-      Set_Group_Error("Error in Check_Generators. More than " + std::to_string(Max_Generators) + " generators.");
+      Set_Rational_Groups_Error("Error in Check_Generators. More than " + std::to_string(Max_Generators) +
+                                " generators.");
       return;
     }
     accepted.push_back(std::move(op));

@@ -258,7 +258,7 @@ void Update_Cell(Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type
 
   orvl::Cell_Type rebuilt;
   orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, rebuilt, "A");
-  if (orvl::Err_Cell) return;  // the record of the last sound cell stays
+  if (orvl::Cell_Error()) return;  // the record of the last sound cell stays
   for (std::size_t i = 0; i < 3; ++i) {
     rebuilt.Cell_Len_Sig[i] = cov[i][i];
     rebuilt.Cell_Ang_Sig[i] = hexagonal ? 0.0f : cov[3 + i][3 + i];

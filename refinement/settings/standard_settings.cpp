@@ -14,23 +14,16 @@ namespace ks {
 
 using namespace standard_settings_detail;
 
-void Set_Std_Error(std::string_view message) {
-  Err_Std = true;
-  Err_Std_Mess.assign(message);
-}
-
-void Clear_Std_Error() { Err_Std = false; }
-
 namespace {
 constexpr std::string_view Rotation_Order_Message =
     "Error in Get_Rotation_Order. Rotation matrix is not an allowed crystallographic rotation";
 }  // namespace
 
 void Get_Rotation_Order(const Rational_Matrix_Type& w, std::int32_t& n) {
-  Clear_Std_Error();
+  Clear_Standard_Settings_Error();
   const std::int32_t order = Order_From_Trace(orvl::Trace(w));
   if (order == 0) {
-    Set_Std_Error(Rotation_Order_Message);
+    Set_Standard_Settings_Error(Rotation_Order_Message);
     return;
   }
   n = order;
@@ -88,7 +81,8 @@ void Get_Primitive_Integer_Vector(std::span<RATIONAL> v) {
 void Get_Vectors_Perpendicular_To_Rotation_Axis(const Rational_Matrix_Type& w, Rational_Matrix_Type& v) {
   Rational_Matrix_Type proper;
   if (!Proper_Rotation(w, proper)) {
-    Set_Std_Error("Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Determinant is not +-1");
+    Set_Standard_Settings_Error(
+        "Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Determinant is not +-1");
     return;
   }
   // A trace that gives no order leaves u = proper, of rank 3, and ends with the rank message.
@@ -98,7 +92,8 @@ void Get_Vectors_Perpendicular_To_Rotation_Axis(const Rational_Matrix_Type& w, R
   std::int32_t rank = 0;
   orvl::Rational_Rank(u, rank);
   if (rank != 1) {
-    Set_Std_Error("Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Rank of matrix U is not one");
+    Set_Standard_Settings_Error(
+        "Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Rank of matrix U is not one");
     return;
   }
   std::array<RATIONAL, 3> r{};

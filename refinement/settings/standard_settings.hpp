@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/math/error_state.hpp"
 #include "refinement/rational_groups/rational_groups.hpp"
 
 namespace ks {
@@ -27,12 +28,12 @@ namespace ks {
 // ---------------------------------------------------------------------------
 // Module state
 // ---------------------------------------------------------------------------
-inline thread_local bool Err_Std = false;
-inline thread_local std::string Err_Std_Mess;
-/// Sets the flag; the text becomes the message, with its own length.
-void Set_Std_Error(std::string_view message);
-/// Clears the flag; the text is left as it was.
-void Clear_Std_Error();
+// Error state of the module: a message is kept whole, with its own length.
+inline thread_local orvl::Error_Record_Type Standard_Settings_Error_Record{0, orvl::Error_Text_Rule::Whole};
+inline bool Standard_Settings_Error() { return Standard_Settings_Error_Record.Flag; }
+inline const std::string& Standard_Settings_Error_Text() { return Standard_Settings_Error_Record.Text; }
+inline void Set_Standard_Settings_Error(std::string_view message) { Standard_Settings_Error_Record.Set(message); }
+inline void Clear_Standard_Settings_Error() { Standard_Settings_Error_Record.Clear(); }
 
 // ---------------------------------------------------------------------------
 // Rotation order, power sum and standard symbols

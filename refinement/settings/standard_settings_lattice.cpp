@@ -73,7 +73,7 @@ void Get_Lattice_Type(std::int32_t n, const Rational_Matrix_Type& vectors, std::
   }
   if (non_integer > 3) {
     letter = "Z";
-    Set_Std_Error("Error in Get_Lattice_Type. Number of centring vectors > 3.");
+    Set_Standard_Settings_Error("Error in Get_Lattice_Type. Number of centring vectors > 3.");
     return;
   }
   std::array<bool, 8> flag{};  // in the order of Letter_Order
@@ -88,7 +88,7 @@ void Get_Lattice_Type(std::int32_t n, const Rational_Matrix_Type& vectors, std::
       }
     if (!found) {
       letter = "Z";
-      Set_Std_Error("Error in Get_Lattice_Type. Unable to identify lattice type.");
+      Set_Standard_Settings_Error("Error in Get_Lattice_Type. Unable to identify lattice type.");
       return;
     }
   }
@@ -101,17 +101,17 @@ void Get_Lattice_Type(std::int32_t n, const Rational_Matrix_Type& vectors, std::
 }
 
 void Get_Lattice_Type_from_M(const Rational_Matrix_Type& m, std::string& letter, bool verbose) {
-  Clear_Std_Error();
+  Clear_Standard_Settings_Error();
   // A singular basis has no inverse: refuse it before the inverse is taken.
   if (orvl::Rational_Determinant(m) == 0) {
-    Set_Std_Error("Error in Get_Lattice_Type_from_M. The transformation matrix is singular");
+    Set_Standard_Settings_Error("Error in Get_Lattice_Type_from_M. The transformation matrix is singular");
     return;
   }
   Rational_Matrix_Type minv;
   orvl::Rational_Gauss_Jordan_Inverse(m, minv);
   const RATIONAL x = orvl::Rational_Divide(Q(1), orvl::Rational_Determinant(minv));
   if (!Has_Integer_Value(x)) {
-    Set_Std_Error("Error in Get_Lattice_Type_from_M. Inverse of the determinant is not integer");
+    Set_Standard_Settings_Error("Error in Get_Lattice_Type_from_M. Inverse of the determinant is not integer");
     return;
   }
   const std::int64_t n = Integer_Value(x);
@@ -151,7 +151,7 @@ void Get_Lattice_Type_from_M(const Rational_Matrix_Type& m, std::string& letter,
     letter = "P";
   else
     Get_Lattice_Type(count, list, letter);
-  if (Err_Std) return;
+  if (Standard_Settings_Error()) return;
   if (verbose) std::cout << "            Lattice type: " << letter << '\n';
 }
 
@@ -160,14 +160,14 @@ void Get_Lattice_Type_from_M(const Rational_Matrix_Type& m, std::string& letter,
 // ---------------------------------------------------------------------------
 void Get_Magnetic_Lattice_Type(SPG_TYPE& g) {
   std::string& magnetic_lattice_type = g.Magnetic_Lattice_Type;
-  Clear_Std_Error();
+  Clear_Standard_Settings_Error();
   magnetic_lattice_type = "  ";
   std::string letter = "P";
   if (g.Num_Lat > 0) {
     Get_Lattice_Type(g.Num_Lat, g.Centring_Translations, letter);
   }
   magnetic_lattice_type[0] = letter[0];
-  if (Err_Std) return;
+  if (Standard_Settings_Error()) return;
   if (g.Num_aLat == 0) return;
 
   // Flags a, b, c, A, B, C, I, S in this order; the last two vectors both set S.
@@ -200,7 +200,7 @@ void Get_Magnetic_Lattice_Type(SPG_TYPE& g) {
   }
   const auto unidentified = [&] {
     sub = 'Z';
-    Set_Std_Error("Error in Get_Magnetic_Lattice_Type. Unable to identify lattice type.");
+    Set_Standard_Settings_Error("Error in Get_Magnetic_Lattice_Type. Unable to identify lattice type.");
   };
   if (sub != ' ') return unidentified();
   const auto any = [&](std::string_view names) {
@@ -214,7 +214,8 @@ void Get_Magnetic_Lattice_Type(SPG_TYPE& g) {
       std::int32_t distinct = 0;
       for (const bool f : matched) distinct += f ? 1 : 0;
       if (distinct > 1) {
-        Set_Std_Error("Error in Get_Magnetic_Lattice_Type. Primitive lattice with more than one anti-translation.");
+        Set_Standard_Settings_Error(
+            "Error in Get_Magnetic_Lattice_Type. Primitive lattice with more than one anti-translation.");
         return;
       }
       // Triclinic groups have no preferred axis: BNS names their one anti-translation S.

@@ -42,8 +42,8 @@ Magnetic_Range_Type Magnetic_Range(std::string_view laue) {
 bool Magnetic_Data_Base_Ready() {
   if (orvl::Magnetic_Data_Allocated && !orvl::BNS_Symbol.empty()) return true;
   orvl::Read_Magnetic_Database();
-  if (!orvl::Err_Magnetic_Data) return true;
-  Set_Std_Error(orvl::Trim_Text(orvl::Err_Magnetic_Data_Mess));
+  if (!orvl::Magnetic_Data_Error()) return true;
+  Set_Standard_Settings_Error(orvl::Trim_Text(orvl::Magnetic_Data_Error_Text()));
   return false;
 }
 
@@ -73,7 +73,7 @@ bool Rewrite_Group(const SPG_TYPE& g, const Rational_Matrix_Type& w, SPG_TYPE& g
     symbols.push_back(Get_Symb_From_Rational_Mat(x, "xyz", op.Time_Inv));
   }
   Group_Constructor_Gen(symbols, gs);
-  if (Err_Group) return false;
+  if (Rational_Groups_Error()) return false;
   gs.Laue_Class = g.Laue_Class;
   gs.Point_Group = g.Point_Group;
   return true;
@@ -228,13 +228,13 @@ Rational_Matrix_Type Basis_Moving_Anti_Translation(std::span<const RATIONAL> fro
 
 void Match_Shubnikov_Group(SPG_TYPE& g, const Rational_Matrix_Type& p, const Rational_Matrix_Type& m, bool verbose) {
   if (g.Op_Dim != 4) {
-    Set_Std_Error("Error in Match_Shubnikov_Group. Group dimension different from 4.");
+    Set_Standard_Settings_Error("Error in Match_Shubnikov_Group. Group dimension different from 4.");
     return;
   }
   if (!Magnetic_Data_Base_Ready()) return;
   const Magnetic_Range_Type range = Magnetic_Range(g.Laue_Class);
   if (range.Last < 0) {
-    Set_Std_Error("Error in Match_Shubnikov_Group. Unknown Laue class");
+    Set_Standard_Settings_Error("Error in Match_Shubnikov_Group. Unknown Laue class");
     return;
   }
   if (verbose)
@@ -250,7 +250,7 @@ void Match_Shubnikov_Group(SPG_TYPE& g, const Rational_Matrix_Type& p, const Rat
     Magnetic_Setting_Type& si = s[i];
     si.W = Augmented(orvl::Rational_Matrix_Product(t, settings[i]));
     if (!Rewrite_Group(g, si.W, si.Gs)) {
-      Set_Std_Error("Error in Match_Shubnikov_Group. " + orvl::Trim_Text(Err_Group_Mess));
+      Set_Standard_Settings_Error("Error in Match_Shubnikov_Group. " + orvl::Trim_Text(Rational_Groups_Error_Text()));
       return;
     }
     // Any basis suits a triclinic group, but its anti-translation must be the one of the
@@ -261,7 +261,8 @@ void Match_Shubnikov_Group(SPG_TYPE& g, const Rational_Matrix_Type& p, const Rat
         settings[i] = orvl::Rational_Matrix_Product(settings[i], c);
         si.W = Augmented(orvl::Rational_Matrix_Product(t, settings[i]));
         if (!Rewrite_Group(g, si.W, si.Gs)) {
-          Set_Std_Error("Error in Match_Shubnikov_Group. " + orvl::Trim_Text(Err_Group_Mess));
+          Set_Standard_Settings_Error("Error in Match_Shubnikov_Group. " +
+                                      orvl::Trim_Text(Rational_Groups_Error_Text()));
           return;
         }
       }
@@ -269,7 +270,7 @@ void Match_Shubnikov_Group(SPG_TYPE& g, const Rational_Matrix_Type& p, const Rat
     for (std::int32_t k = 0; k < si.Gs.Multip; ++k) {
       const std::int32_t point = Point_Operator(points, si.Gs.Op[static_cast<std::size_t>(k)].Matrix);
       if (point == 0) {
-        Set_Std_Error(
+        Set_Standard_Settings_Error(
             "Error in Magnetic_Space_Group_Matching. A symmetry operation of the group cannot be matched against "
             "tabulated symmetry operations");
         return;
@@ -281,20 +282,20 @@ void Match_Shubnikov_Group(SPG_TYPE& g, const Rational_Matrix_Type& p, const Rat
     Get_Magnetic_Lattice_Type(si.Gs);
     si.Gs.Magnetic_Lattice_Type.resize(2, ' ');
     // A lattice type that cannot be found equals no symbol of the data base.
-    if (Err_Std) si.Gs.Magnetic_Lattice_Type[1] = 'Z';
+    if (Standard_Settings_Error()) si.Gs.Magnetic_Lattice_Type[1] = 'Z';
     if (Laue_Is(si.Gs.Laue_Class, {"-1"}) && si.Gs.Magnetic_Lattice_Type.size() > 1 &&
         si.Gs.Magnetic_Lattice_Type[1] != ' ')
       si.Gs.Magnetic_Lattice_Type[1] = 'S';
     // A setting in which the generators of the class cannot be picked takes no part.
     Get_Generators(si.Gs.Laue_Class, si.Gs.Op, si.Gs.Multip, si.Gen, si.N_Gen);
-    if (Err_Std) {
+    if (Standard_Settings_Error()) {
       si.Valid = false;
       continue;
     }
     Get_P_Matrix(si.Gs, si.P);
-    if (Err_Std) si.Valid = false;
+    if (Standard_Settings_Error()) si.Valid = false;
   }
-  Clear_Std_Error();
+  Clear_Standard_Settings_Error();
 
   const std::int32_t reduced = g.Multip / (g.Num_Lat + 1);
   for (std::int32_t number = range.First; number <= range.Last; ++number) {
@@ -315,7 +316,7 @@ void Match_Shubnikov_Group(SPG_TYPE& g, const Rational_Matrix_Type& p, const Rat
             break;
           }
       if (static_cast<std::int32_t>(gen_point.size()) != si.N_Gen) {
-        Set_Std_Error("Error in Match_Shubnikov_Group. Generator cannot be mapped.");
+        Set_Standard_Settings_Error("Error in Match_Shubnikov_Group. Generator cannot be mapped.");
         return;
       }
       const std::vector<SYMM_OPER_TYPE> forms = Standard_Forms(si, gen_point, c);
@@ -342,7 +343,7 @@ void Match_Shubnikov_Group(SPG_TYPE& g, const Rational_Matrix_Type& p, const Rat
       return;
     }
   }
-  Set_Std_Error("Unable to indentify the magnetic group");
+  Set_Standard_Settings_Error("Unable to indentify the magnetic group");
 }
 
 // ---------------------------------------------------------------------------
@@ -355,14 +356,14 @@ namespace {
 bool Standard_Setting_Chain(const SPG_TYPE& g, bool anti, bool verbose) {
   Standard_Setting_Matrices_Type& s = Last_Standard_Setting;
   Get_P_Matrix(g, s.P, anti, verbose);
-  if (Err_Std) return false;
+  if (Standard_Settings_Error()) return false;
   Get_Mp_Matrix(g, s.P, s.Mp, verbose);
-  if (Err_Std) return false;
+  if (Standard_Settings_Error()) return false;
   Get_Mc_Matrix(g.Laue_Class, s.Mp, s.Mc, verbose);
-  if (Err_Std) return false;
+  if (Standard_Settings_Error()) return false;
   s.M = orvl::Rational_Matrix_Product(s.Mp, s.Mc);
   Get_Lattice_Type_from_M(s.M, s.Lattice_Letter);
-  return !Err_Std;
+  return !Standard_Settings_Error();
 }
 
 }  // namespace
@@ -379,9 +380,9 @@ void Identify_Space_Group(SPG_TYPE& g, bool verbose) {
 void Identify_Group_Unchecked(SPG_TYPE& g, bool verbose) {
   if (!Magnetic_Data_Base_Ready()) return;
   Identify_Crystallographic_Point_Group(g);
-  if (Err_Std) return;
+  if (Standard_Settings_Error()) return;
   Identify_Laue_Class(g);
-  if (Err_Std) return;
+  if (Standard_Settings_Error()) return;
   if (!Standard_Setting_Chain(g, false, verbose)) return;
   const Standard_Setting_Matrices_Type& s = Last_Standard_Setting;
   Match_Shubnikov_Group(g, s.P, s.M, verbose);
@@ -389,14 +390,14 @@ void Identify_Group_Unchecked(SPG_TYPE& g, bool verbose) {
 
 void Identify_Group(SPG_TYPE& g, bool verbose) {
   if (g.Op_Dim < 4) {
-    Set_Std_Error("Error in Identify_Group. Group dimension < 4.");
+    Set_Standard_Settings_Error("Error in Identify_Group. Group dimension < 4.");
     return;
   }
   if (g.Op_Dim > 4) {
-    Set_Std_Error("Error in Identify_Group. Superspace groups not implemented yet");
+    Set_Standard_Settings_Error("Error in Identify_Group. Superspace groups not implemented yet");
     return;
   }
-  Clear_Std_Error();
+  Clear_Standard_Settings_Error();
   Identify_Group_Unchecked(g, verbose);
 }
 

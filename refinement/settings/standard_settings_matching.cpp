@@ -61,8 +61,8 @@ std::vector<std::size_t> Twofold_Along_C_Or_B(const std::vector<SYMM_OPER_TYPE>&
 }
 
 void Missing_Generator(std::string_view laue) {
-  Set_Std_Error("Error in Get_Generators. The operators lack the principal rotation of the Laue class " +
-                orvl::Trim_Text(laue));
+  Set_Standard_Settings_Error("Error in Get_Generators. The operators lack the principal rotation of the Laue class " +
+                              orvl::Trim_Text(laue));
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void Get_Generators(std::string_view laue, const std::vector<SYMM_OPER_TYPE>& op
   gen.assign(3, SYMM_OPER_TYPE{});
   for (SYMM_OPER_TYPE& g : gen) g.Matrix = Rational_Matrix_Type(4, 4);
   n_gen = 0;
-  Clear_Std_Error();
+  Clear_Standard_Settings_Error();
   n = std::min(n, static_cast<std::int32_t>(ops.size()));
   const Rational_Matrix_Type unit = orvl::Rational_Unit_Matrix(3);
   std::optional<std::size_t> centre;
@@ -116,7 +116,7 @@ void Get_Generators(std::string_view laue, const std::vector<SYMM_OPER_TYPE>& op
     if (!first) first = Search(ops, n, 2, {{0, 0, 1}}, false);
     second = Search(ops, n, 3, {{1, 1, 1}}, true);
   } else {
-    Set_Std_Error("Error in Match_Shubnikov_Group. Unknown Laue class");
+    Set_Standard_Settings_Error("Error in Match_Shubnikov_Group. Unknown Laue class");
     return;
   }
   if (!first && !Laue_Is(laue, {"-1"})) return Missing_Generator(laue);
@@ -274,7 +274,7 @@ bool Build_Standard_Group(const orvl::Space_Group_Type& spg, Standard_Group_Type
     }
   }
   Get_Generators(orvl::Pad_Text(spg.Laue_Class, 5), list, spg.Multiplicity, s.Gen, s.N_Gen);
-  if (Err_Std) return false;
+  if (Standard_Settings_Error()) return false;
   SPG_TYPE gs;
   gs.Multip = spg.Multiplicity;
   gs.Op = list;
@@ -285,7 +285,7 @@ bool Build_Standard_Group(const orvl::Space_Group_Type& spg, Standard_Group_Type
       gs.Centring_Translations(i, j) =
           orvl::Rational_From_Real(spg.Centring_Vectors[static_cast<std::size_t>(j + 1)][static_cast<std::size_t>(i)]);
   Get_P_Matrix(gs, s.Ps);
-  return !Err_Std;
+  return !Standard_Settings_Error();
 }
 
 /// The operators of the candidate with the rotation parts of the generators, in their
@@ -354,7 +354,7 @@ void Match_Space_Group(SPG_TYPE& g, const Rational_Matrix_Type& p, const Rationa
       return;
     }
   }
-  Set_Std_Error("Unable to indentify the space group");
+  Set_Standard_Settings_Error("Unable to indentify the space group");
 }
 
 }  // namespace ks

@@ -14,7 +14,7 @@ using namespace standard_settings_detail;
 
 void Get_Rotations(const std::vector<SYMM_OPER_TYPE>& ops, std::int32_t n, std::int32_t order, std::int32_t& count,
                    orvl::Int_Matrix_Type& idx) {
-  Clear_Std_Error();
+  Clear_Standard_Settings_Error();
   count = 0;
   n = std::min(n, static_cast<std::int32_t>(ops.size()));
   idx = orvl::Int_Matrix_Type(std::max(n, 0), 2);
@@ -23,13 +23,13 @@ void Get_Rotations(const std::vector<SYMM_OPER_TYPE>& ops, std::int32_t n, std::
     const Rational_Matrix_Type w = Rotation_Block(ops[static_cast<std::size_t>(i)].Matrix);
     const RATIONAL d = orvl::Rational_Determinant(w);
     if (!Has_Integer_Value(d)) {
-      Set_Std_Error("Error in Get_Rotations. Determinant is not an integer.");
+      Set_Standard_Settings_Error("Error in Get_Rotations. Determinant is not an integer.");
       return;
     }
     const std::int64_t dn = Integer_Value(d);
     const RATIONAL t = orvl::Trace(w);
     if (!Has_Integer_Value(t)) {
-      Set_Std_Error("Error in Get_Rotations. Trace is not an integer.");
+      Set_Standard_Settings_Error("Error in Get_Rotations. Trace is not an integer.");
       return;
     }
     const std::int64_t tn = Integer_Value(t);
@@ -44,7 +44,7 @@ void Get_Rotations(const std::vector<SYMM_OPER_TYPE>& ops, std::int32_t n, std::
 void Get_Rotation_Axis(const Rational_Matrix_Type& w, std::vector<RATIONAL>& axis) {
   Rational_Matrix_Type u;
   if (!Proper_Rotation(w, u)) {
-    Set_Std_Error("Error in Get_Rotation_Axis subroutine. Determinant is not +-1");
+    Set_Standard_Settings_Error("Error in Get_Rotation_Axis subroutine. Determinant is not +-1");
     return;
   }
   for (std::int32_t i = 0; i < 3; ++i) u(i, i) = orvl::Rational_Subtract_Int(u(i, i), 1);
@@ -52,7 +52,7 @@ void Get_Rotation_Axis(const Rational_Matrix_Type& w, std::vector<RATIONAL>& axi
   std::int32_t rank = 0;
   orvl::Rational_Rank(u, rank);
   if (rank != 2) {
-    Set_Std_Error("Error in Get_Rotation_Axis subroutine. Rank of matrix U is not two");
+    Set_Standard_Settings_Error("Error in Get_Rotation_Axis subroutine. Rank of matrix U is not two");
     return;
   }
   // Rows ordered by their number of leading zeros.
@@ -191,7 +191,7 @@ std::string Decide_Point_Group(const std::vector<SYMM_OPER_TYPE>& reps, bool ace
 }  // namespace
 
 void Identify_Crystallographic_Point_Group(SPG_TYPE& g) {
-  Clear_Std_Error();
+  Clear_Standard_Settings_Error();
   g.Point_Group.clear();
   const bool acentric = g.Centred == 1 && g.Anti_Centred == 1;
   std::int32_t limit = g.Multip / (g.Num_Lat + g.Num_aLat + 1);
@@ -208,7 +208,7 @@ void Identify_Crystallographic_Point_Group(SPG_TYPE& g) {
     const Rational_Matrix_Type w = Rotation_Block(op.Matrix);
     const RATIONAL d = orvl::Rational_Determinant(w);
     if (!Has_Integer_Value(d)) {
-      Set_Std_Error("Error in Identify_Crystallographic_Point_Group. Determinant is not an integer.");
+      Set_Standard_Settings_Error("Error in Identify_Crystallographic_Point_Group. Determinant is not an integer.");
       return;
     }
     const Rational_Matrix_Type minus_w = Negated(w);
@@ -220,14 +220,14 @@ void Identify_Crystallographic_Point_Group(SPG_TYPE& g) {
       }
     if (known) continue;
     if (static_cast<std::int32_t>(reps.size()) + 1 > limit) {
-      Set_Std_Error("Error in Get_Crystallographic_Point_Group. nRepSymOp > numops");
+      Set_Standard_Settings_Error("Error in Get_Crystallographic_Point_Group. nRepSymOp > numops");
       return;
     }
     reps.push_back(op);
     blocks.push_back(w);
     const RATIONAL t = orvl::Trace(w);
     if (!Has_Integer_Value(t)) {
-      Set_Std_Error("Error in Get_Point_Group. Trace is not an integer.");
+      Set_Standard_Settings_Error("Error in Get_Point_Group. Trace is not an integer.");
       return;
     }
     const std::int64_t tn = Integer_Value(t);
@@ -245,7 +245,7 @@ void Identify_Crystallographic_Point_Group(SPG_TYPE& g) {
   g.Point_Group = Decide_Point_Group(reps, acentric, three, four, two, six);
   if (orvl::Len_Trim(g.Point_Group) == 0) {
     g.Point_Group.clear();
-    Set_Std_Error("Error in Identify_Crystallographic_Point_Group_Basic. Unable to identify point group");
+    Set_Standard_Settings_Error("Error in Identify_Crystallographic_Point_Group_Basic. Unable to identify point group");
   }
 }
 
@@ -265,7 +265,7 @@ void Identify_Laue_Class(SPG_TYPE& g) {
       g.Laue_Class.assign(laue);
       return;
     }
-  Set_Std_Error("Error in Identify_Laue_Class. Inconsistent crystallographic point group.");
+  Set_Standard_Settings_Error("Error in Identify_Laue_Class. Inconsistent crystallographic point group.");
 }
 
 }  // namespace ks

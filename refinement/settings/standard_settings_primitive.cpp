@@ -93,7 +93,7 @@ bool Integral_In_Basis(const SPG_TYPE& g, const Rational_Matrix_Type& p, const R
 }  // namespace
 
 void Get_P_Matrix(const SPG_TYPE& g, Rational_Matrix_Type& p, bool anti, bool verbose) {
-  Clear_Std_Error();
+  Clear_Standard_Settings_Error();
   if (verbose) {
     std::cout << "         => Constructing (P,0) matrix....\n";
     std::cout << "            This matrix transforms the original basis in a primitive basis\n";
@@ -130,7 +130,7 @@ void Get_P_Matrix(const SPG_TYPE& g, Rational_Matrix_Type& p, bool anti, bool ve
       }
   if (!accepted) {
     p = orvl::Rational_Unit_Matrix(3);
-    Set_Std_Error("Error in Get_P_Matrix subroutine. A primitive basis cannot be found");
+    Set_Standard_Settings_Error("Error in Get_P_Matrix subroutine. A primitive basis cannot be found");
     return;
   }
   if (verbose)

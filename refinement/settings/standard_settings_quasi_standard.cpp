@@ -50,10 +50,10 @@ void Set_Column(Rational_Matrix_Type& m, std::int32_t j, std::span<const RATIONA
 bool Rotations_Of_Order(const SPG_TYPE& g, std::int32_t order, std::int32_t& count, orvl::Int_Matrix_Type& idx) {
   const std::int32_t n = std::min(g.Multip, static_cast<std::int32_t>(g.Op.size()));
   Get_Rotations(g.Op, n, order, count, idx);
-  if (Err_Std) return false;
+  if (Standard_Settings_Error()) return false;
   if (count == 0) {
-    Set_Std_Error("Error in Get_Mp_Matrix. The group has no " + std::string(Order_Name(order)) +
-                  " axis required by its Laue class " + orvl::Trim_Text(g.Laue_Class));
+    Set_Standard_Settings_Error("Error in Get_Mp_Matrix. The group has no " + std::string(Order_Name(order)) +
+                                " axis required by its Laue class " + orvl::Trim_Text(g.Laue_Class));
     return false;
   }
   return true;
@@ -69,7 +69,7 @@ bool Principal_Axis(const SPG_TYPE& g, std::int32_t order, bool proper, const Ra
   w = Rotation_In_Basis(g, idx(0, 0), p, pinv);
   if (proper && idx(0, 1) == -1) w = Negated(w);
   Get_Rotation_Axis(w, c);
-  return !Err_Std;
+  return !Standard_Settings_Error();
 }
 
 /// Step of the classes with a principal axis and twofold axes: the first twofold axis not
@@ -81,13 +81,13 @@ bool Secondary_Axis(const SPG_TYPE& g, const Rational_Matrix_Type& p, const Rati
   if (!Rotations_Of_Order(g, 2, count, idx)) return false;
   for (std::int32_t k = 0; k < count; ++k) {
     Get_Rotation_Axis(Rotation_In_Basis(g, idx(k, 0), p, pinv), t);
-    if (Err_Std) return false;
+    if (Standard_Settings_Error()) return false;
     if (!orvl::Rational_Vectors_Collinear(t, c, 3)) {
       if (verbose) Write_Axis(t);
       return true;
     }
   }
-  Set_Std_Error(
+  Set_Standard_Settings_Error(
       "Error in Get_Mprime_Matrix. Unable to find a second rotation axis linearly independent from the first");
   return false;
 }
@@ -124,10 +124,10 @@ bool One_Principal_Axis(const SPG_TYPE& g, std::int32_t order, const Rational_Ma
   }
   Rational_Matrix_Type v;
   Get_Vectors_Perpendicular_To_Rotation_Axis(w, v);
-  if (Err_Std) return false;
+  if (Standard_Settings_Error()) return false;
   Vector a, b;
   Build_Complete_Basis(w, v, c, a, b);
-  if (Err_Std) return false;
+  if (Standard_Settings_Error()) return false;
   mp = Rational_Matrix_Type(3, 3);
   Set_Column(mp, 0, a);
   Set_Column(mp, 1, b);
@@ -146,7 +146,7 @@ bool Orthorhombic_Axes(const SPG_TYPE& g, const Rational_Matrix_Type& p, const R
   for (std::int32_t k = 0; k < count && m < 3; ++k) {
     Vector a;
     Get_Rotation_Axis(Rotation_In_Basis(g, idx(k, 0), p, pinv), a);
-    if (Err_Std) return false;
+    if (Standard_Settings_Error()) return false;
     bool known = false;
     for (std::int32_t j = 0; j < m && !known; ++j) known = orvl::Rational_Vectors_Collinear(a, axes.Column(j), 3);
     if (known) continue;
@@ -154,7 +154,8 @@ bool Orthorhombic_Axes(const SPG_TYPE& g, const Rational_Matrix_Type& p, const R
     if (verbose) Write_Axis(a);
   }
   if (m < 3) {
-    Set_Std_Error("Error in Get_Mp_Matrix. The group has fewer than three twofold axes required by its Laue class");
+    Set_Standard_Settings_Error(
+        "Error in Get_Mp_Matrix. The group has fewer than three twofold axes required by its Laue class");
     return false;
   }
   mp = axes;
@@ -192,7 +193,7 @@ bool Cubic_Axes(const SPG_TYPE& g, const Rational_Matrix_Type& p, const Rational
   for (std::int32_t k = 0; k < count; ++k) {
     Vector x;
     Get_Rotation_Axis(Rotation_In_Basis(g, idx(k, 0), p, pinv), x);
-    if (Err_Std) return false;
+    if (Standard_Settings_Error()) return false;
     bool known = false;
     for (const Vector& a : axes) known = known || orvl::Rational_Vectors_Collinear(x, a, 3);
     if (known) continue;
@@ -203,7 +204,7 @@ bool Cubic_Axes(const SPG_TYPE& g, const Rational_Matrix_Type& p, const Rational
   // Without four distinct threefold axes the sign trials below would read axes that do
   // not exist.
   if (axes.size() != 4) {
-    Set_Std_Error("Error in Get_Mp_Matrix. The group has not the four threefold axes of a cubic group");
+    Set_Standard_Settings_Error("Error in Get_Mp_Matrix. The group has not the four threefold axes of a cubic group");
     return false;
   }
   if (all_unit) {
@@ -223,12 +224,13 @@ bool Cubic_Axes(const SPG_TYPE& g, const Rational_Matrix_Type& p, const Rational
         if (!orvl::Rational_Is_Integer_Matrix(trial))
           for (RATIONAL& e : trial.Elements) e = orvl::Rational_Reduce(e * 2);
         if (Cubic_Trial_Passes(g, p, trial, idx, count)) {
-          Clear_Std_Error();
+          Clear_Standard_Settings_Error();
           mp = trial;
           return true;
         }
       }
-  Set_Std_Error("Error in Get_Mp_Matrix: Unable to build a standard setting for the cubic crystal system...");
+  Set_Standard_Settings_Error(
+      "Error in Get_Mp_Matrix: Unable to build a standard setting for the cubic crystal system...");
   return false;
 }
 
@@ -276,15 +278,16 @@ bool Plane_Lattice_Basis(const Rational_Matrix_Type& w, Vector& k1, Vector& k2) 
 
 void Build_Complete_Basis(const Rational_Matrix_Type& w, const Rational_Matrix_Type& v, std::span<const RATIONAL> c,
                           std::vector<RATIONAL>& a, std::vector<RATIONAL>& b) {
-  Clear_Std_Error();
+  Clear_Standard_Settings_Error();
   Rational_Matrix_Type proper;
   if (!Proper_Rotation(w, proper)) {
-    Set_Std_Error("Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Determinant is not +-1");
+    Set_Standard_Settings_Error(
+        "Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Determinant is not +-1");
     return;
   }
   std::int32_t n = 0;
   Get_Rotation_Order(proper, n);
-  if (Err_Std || n == 1) return;
+  if (Standard_Settings_Error() || n == 1) return;
   const auto det_of = [&](std::span<const RATIONAL> x, std::span<const RATIONAL> y) {
     Rational_Matrix_Type m(3, 3);
     Set_Column(m, 0, x);
@@ -328,7 +331,7 @@ void Build_Complete_Basis(const Rational_Matrix_Type& w, const Rational_Matrix_T
 
 void Get_Mp_Matrix(const SPG_TYPE& g, const Rational_Matrix_Type& p, Rational_Matrix_Type& mp, bool verbose) {
   if (orvl::Rational_Determinant(p) == 0) {
-    Set_Std_Error("Error in Get_Mp_Matrix. The primitive basis is singular");
+    Set_Standard_Settings_Error("Error in Get_Mp_Matrix. The primitive basis is singular");
     return;
   }
   Rational_Matrix_Type pinv;
@@ -373,7 +376,7 @@ void Get_Mc_Matrix(std::string_view laue, const Rational_Matrix_Type& mp, Ration
               << "            This matrix corrects (M',0) if (M',0) does not bring the system to a standard setting\n";
   const auto letter_of_mp = [&](std::string& letter) {
     Get_Lattice_Type_from_M(mp, letter);
-    return !Err_Std;
+    return !Standard_Settings_Error();
   };
   static const Rows_Type identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   static const Rows_Type minus_ab = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};

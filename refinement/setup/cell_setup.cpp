@@ -111,7 +111,7 @@ void For_Limited_Cell_Slots(const Limits_Type& limits, const Model_Type& model, 
 /// Builds `cell` from a, b, c, alpha, beta, gamma; false when they admit no cell.
 bool Cell_Of(const std::array<float, 6>& c, orvl::Cell_Type& cell) {
   orvl::Set_Cell_Metrics({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell, "A");
-  return !orvl::Err_Cell;
+  return !orvl::Cell_Error();
 }
 
 }  // namespace

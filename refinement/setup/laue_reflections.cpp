@@ -114,7 +114,7 @@ class Laue_Generator {
     if (ph_.Isy != Symmetry_Input::Symbol) {
       const std::string symbol = orvl::Trim_Text(pd_.Space_Group_Symbol);
       orvl::Set_SpaceGroup(symbol, group_);
-      if (orvl::Symmetry_Error || group_.Multiplicity <= 0)
+      if (orvl::Symmetry_Error() || group_.Multiplicity <= 0)
         Setup_Stop(run.Messages, " => Wrong space group symbol for the reflection generation: " + symbol);
     } else {
       group_ = pd_.Space_Group;

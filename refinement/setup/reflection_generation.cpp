@@ -263,7 +263,7 @@ orvl::Space_Group_Type Generation_Group(Model_Type& model_record, const Messages
     symbol = Trimmed(pd.Space_Group_Symbol);
   }
   orvl::Set_SpaceGroup(symbol, group);
-  if (orvl::Symmetry_Error || group.Multiplicity <= 0)
+  if (orvl::Symmetry_Error() || group.Multiplicity <= 0)
     Stop_With(messages, " => Wrong space group symbol for the reflection generation: " + symbol);
   if (ph.Isy != Symmetry_Input::Symbol && model == Phase_Kind::Crystal && pd.Space_Group.Multiplicity > 0 &&
       !Same_Operators(group, pd.Space_Group) &&

@@ -8,16 +8,6 @@
 
 namespace ks {
 
-void Set_SSG_Error(std::string_view message) {
-  Err_SSG = true;
-  Err_SSG_Mess = orvl::Pad_Text(message, Err_SSG_Mess_Length);
-}
-
-void Clear_SSG_Error() {
-  Err_SSG = false;
-  Err_SSG_Mess.assign(Err_SSG_Mess_Length, ' ');
-}
-
 void Allocate_Modulation_Vectors(std::int32_t n_vectors, std::int32_t n_qcoeff, MODULATION_VECTORS_TYPE& rec) {
   rec = MODULATION_VECTORS_TYPE{};
   rec.Num_Vectors = n_vectors;

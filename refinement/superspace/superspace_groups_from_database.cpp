@@ -66,12 +66,13 @@ void Set_SSG_From_Database(std::string_view db_folder, std::int32_t num, SUPERSP
   if (read_here) {
     Load_SSG_Group(db_folder, num, ok, mess);
     if (!ok) {
-      Set_SSG_Error(mess);
+      Set_Superspace_Groups_Error(mess);
       Release_SSG_Tables();
       return;
     }
   } else if (num < 1 || num > SSG_Tables.Num_Groups) {
-    Set_SSG_Error("Error in ssg_datafile: group number " + std::to_string(num) + " not in the loaded database");
+    Set_Superspace_Groups_Error("Error in ssg_datafile: group number " + std::to_string(num) +
+                                " not in the loaded database");
     return;
   }
   const SSG_Tables_Type& t = SSG_Tables;
@@ -141,7 +142,7 @@ void Set_SSG_From_Database(std::string_view db_folder, std::int32_t num, SUPERSP
     for (std::int32_t j = 0; j < n_ops && k < multip; ++j)
       group.Op[static_cast<std::size_t>(k++)] = Multiply_Symm_Oper(group.Op[static_cast<std::size_t>(j)], tr);
   }
-  if (k != group.Multip) Set_SSG_Error("Error extending the symmetry operators for a centred cell");
+  if (k != group.Multip) Set_Superspace_Groups_Error("Error extending the symmetry operators for a centred cell");
   if (group.Centred == 0 || group.Centred == 2) group.NumOps = n_ops / 2;
   for (std::int32_t j = 0; j < group.Multip; ++j)
     group.Op_Symb[static_cast<std::size_t>(j)] =

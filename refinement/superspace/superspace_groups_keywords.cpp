@@ -48,7 +48,7 @@ bool Modulation_Arrays_Ready(const MODULATION_VECTORS_TYPE& m, std::int32_t d, s
          m.Q_Coeff.Rows == d && m.Q_Coeff.Columns == nq;
 }
 
-/// Scans the lines; false (with Err_SSG set) at the first refusal.
+/// Scans the lines; false (with Superspace_Groups_Error() set) at the first refusal.
 bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& group, orvl::Cell_Type* cell,
                    MODULATION_VECTORS_TYPE* modvec, Keyword_Values& v) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -62,7 +62,7 @@ bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& 
     if (key == "SSG_NUM") {
       std::int32_t num = 0;
       if (orvl::List_Read(rest, num) != orvl::Iostat_OK) {
-        Set_SSG_Error(" Error reading the number of the group SSG");
+        Set_Superspace_Groups_Error(" Error reading the number of the group SSG");
         return false;
       }
       v.group_number = num;
@@ -73,14 +73,15 @@ bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& 
     } else if (key == "DIMD" || key == "N_KV") {
       std::int32_t d = 0;
       if (orvl::List_Read(rest, d) != orvl::Iostat_OK || d < 0) {
-        Set_SSG_Error(" The d-value (3+d) was not properly read in the instruction 'DIM  d' !");
+        Set_Superspace_Groups_Error(" The d-value (3+d) was not properly read in the instruction 'DIM  d' !");
         return false;
       }
       // The tables are sized by d: a value beyond the superspace groups' dimension is refused
       // before anything is allocated.
       if (d > Max_SSG_Vectors) {
-        Set_SSG_Error(" The d-value (3+d) is " + std::to_string(d) + " in the line '" + orvl::Trim_Text(line) +
-                      "': at most " + std::to_string(Max_SSG_Vectors) + " modulation vectors are allowed !");
+        Set_Superspace_Groups_Error(" The d-value (3+d) is " + std::to_string(d) + " in the line '" +
+                                    orvl::Trim_Text(line) + "': at most " + std::to_string(Max_SSG_Vectors) +
+                                    " modulation vectors are allowed !");
         return false;
       }
       group.Num_Q_Vectors = d;
@@ -90,14 +91,15 @@ bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& 
     } else if (key == "N_QC") {
       std::int32_t nq = 0;
       if (orvl::List_Read(rest, nq) != orvl::Iostat_OK || nq < 0) {
-        Set_SSG_Error(" The number of Q_coeff was not properly read in the instruction 'DIM  d' !");
+        Set_Superspace_Groups_Error(" The number of Q_coeff was not properly read in the instruction 'DIM  d' !");
         return false;
       }
       // Every coefficient set stands on a line of its own after "Q_COEFF": a count that the lines
       // cannot hold is refused before the record is sized by it.
       if (static_cast<std::size_t>(nq) > lines.size()) {
-        Set_SSG_Error(" The number of Q_coeff, " + std::to_string(nq) + " in the line '" + orvl::Trim_Text(line) +
-                      "', exceeds the " + std::to_string(lines.size()) + " lines of the superspace keywords !");
+        Set_Superspace_Groups_Error(" The number of Q_coeff, " + std::to_string(nq) + " in the line '" +
+                                    orvl::Trim_Text(line) + "', exceeds the " + std::to_string(lines.size()) +
+                                    " lines of the superspace keywords !");
         return false;
       }
       v.n_qcoeff = nq;
@@ -112,14 +114,14 @@ bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& 
         angles = a;
       }
       orvl::Set_Cell_Metrics(lengths, angles, *cell);
-      if (orvl::Err_Cell) {
-        Set_SSG_Error(orvl::Trim_Text(orvl::Err_Cell_Mess));
+      if (orvl::Cell_Error()) {
+        Set_Superspace_Groups_Error(orvl::Trim_Text(orvl::Cell_Error_Text()));
         return false;
       }
     } else if (key == "KVEC") {
       const std::int32_t k = ++v.n_kvec;
       if (k > group.Num_Q_Vectors) {
-        Set_SSG_Error(" The number of k-vector exceed the d-value provided in DIM instruction");
+        Set_Superspace_Groups_Error(" The number of k-vector exceed the d-value provided in DIM instruction");
         return false;
       }
       const auto col = static_cast<std::size_t>(k - 1) * 3;
@@ -127,15 +129,16 @@ bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& 
         // The record is sized by "DIMD"/"N_KV" together with "N_QC": without both there is
         // no room for the vector.
         if (!Modulation_Arrays_Ready(*modvec, group.Num_Q_Vectors, v.n_qcoeff)) {
-          Set_SSG_Error(" The k-vector #" + Two_Digits(k) +
-                        "  comes before both instructions 'DIMD  d' (or 'N_KV  d') and 'N_QC  n' !");
+          Set_Superspace_Groups_Error(" The k-vector #" + Two_Digits(k) +
+                                      "  comes before both instructions 'DIMD  d' (or 'N_KV  d') and 'N_QC  n' !");
           return false;
         }
         float kx = 0, ky = 0, kz = 0, smax = 0;
         std::int32_t nharm = 0;
         if (orvl::List_Read(rest, kx, ky, kz, nharm, smax) != orvl::Iostat_OK) {
-          Set_SSG_Error(" The k-vector #" + Two_Digits(k) +
-                        "  was not properly read in the instruction 'KVEC  kx ky kz   nharm  sintl-max' !");
+          Set_Superspace_Groups_Error(
+              " The k-vector #" + Two_Digits(k) +
+              "  was not properly read in the instruction 'KVEC  kx ky kz   nharm  sintl-max' !");
           return false;
         }
         modvec->Vectors.Elements[col] = kx;
@@ -147,8 +150,8 @@ bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& 
       } else {
         float kx = 0, ky = 0, kz = 0;
         if (orvl::List_Read(rest, kx, ky, kz) != orvl::Iostat_OK) {
-          Set_SSG_Error(" The k-vector #" + Two_Digits(k) +
-                        "  was not properly read in the instruction 'KVEC  kx ky kz' !");
+          Set_Superspace_Groups_Error(" The k-vector #" + Two_Digits(k) +
+                                      "  was not properly read in the instruction 'KVEC  kx ky kz' !");
           return false;
         }
         group.Q_Vectors.Elements[col] = kx;
@@ -159,20 +162,22 @@ bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& 
       if (!modvec) continue;
       const std::int32_t d = group.Num_Q_Vectors;
       if (!Modulation_Arrays_Ready(*modvec, d, v.n_qcoeff)) {
-        Set_SSG_Error(" The instruction 'Q_COEFF' comes before both instructions 'DIMD  d' (or 'N_KV  d') and "
-                      "'N_QC  n' !");
+        Set_Superspace_Groups_Error(
+            " The instruction 'Q_COEFF' comes before both instructions 'DIMD  d' (or 'N_KV  d') and "
+            "'N_QC  n' !");
         return false;
       }
       for (std::int32_t j = 1; j <= v.n_qcoeff; ++j) {
         const std::size_t at = i + static_cast<std::size_t>(j);
         if (at >= lines.size()) {
-          Set_SSG_Error(" The q_coeff #" + Two_Digits(j) + "  is missing after the instruction 'Q_COEFF' !");
+          Set_Superspace_Groups_Error(" The q_coeff #" + Two_Digits(j) +
+                                      "  is missing after the instruction 'Q_COEFF' !");
           return false;
         }
         std::vector<std::int32_t> coeff(static_cast<std::size_t>(d), 0);
         if (orvl::List_Read(lines[at], coeff) != orvl::Iostat_OK) {
-          Set_SSG_Error(" The q_coeff #" + Two_Digits(j) +
-                        "  was not properly read after the instruction 'Q_COEFF' !");
+          Set_Superspace_Groups_Error(" The q_coeff #" + Two_Digits(j) +
+                                      "  was not properly read after the instruction 'Q_COEFF' !");
           return false;
         }
         std::copy(coeff.begin(), coeff.end(),
@@ -193,7 +198,7 @@ bool Scan_Keywords(const std::vector<std::string>& lines, SUPERSPACEGROUP_TYPE& 
   return true;
 }
 
-/// Builds the group by the first route that the values give; false with Err_SSG set.
+/// Builds the group by the first route that the values give; false with Superspace_Groups_Error() set.
 bool Build_Group(std::string_view db_folder, const Keyword_Values& v, SUPERSPACEGROUP_TYPE& group,
                  std::optional<std::string_view> axis_labels) {
   if (!v.generator_string.empty() || !v.generators.empty()) {
@@ -205,9 +210,9 @@ bool Build_Group(std::string_view db_folder, const Keyword_Values& v, SUPERSPACE
       Group_Constructor_Gen(v.generators, group);
       for (const std::string& g : v.generators) source += g + "; ";
     }
-    if (Err_Group || Err_SSG) {
-      Set_SSG_Error(" Error in generating SSG: " + orvl::Trim_Text(Err_Group_Mess) + " from the generators: " +
-                    source);
+    if (Rational_Groups_Error() || Superspace_Groups_Error()) {
+      Set_Superspace_Groups_Error(" Error in generating SSG: " + orvl::Trim_Text(Rational_Groups_Error_Text()) +
+                                  " from the generators: " + source);
       return false;
     }
     if (group.Centred != 1) group.Centrosymmetry = orvl::Pad_Text("Centrosymmetric", Centrosymmetry_Length);
@@ -218,8 +223,9 @@ bool Build_Group(std::string_view db_folder, const Keyword_Values& v, SUPERSPACE
     bool ok = true;
     std::string mess;
     Set_SSG_From_Database(db_folder, v.group_number, group, ok, mess, axis_labels);
-    if (Err_SSG) {
-      Set_SSG_Error(" Error in generating SSG: " + orvl::Trim_Text(Err_SSG_Mess) + " from the database");
+    if (Superspace_Groups_Error()) {
+      Set_Superspace_Groups_Error(" Error in generating SSG: " + orvl::Trim_Text(Superspace_Groups_Error_Text()) +
+                                  " from the database");
       return false;
     }
     return true;
@@ -229,8 +235,8 @@ bool Build_Group(std::string_view db_folder, const Keyword_Values& v, SUPERSPACE
     orvl::Set_SpaceGroup(v.spg_symbol, spg);
     // A symbol the builder does not know gives no group; the run must not go on with it.
     if (spg.Multiplicity < 1) {
-      Set_SSG_Error(" Error in generating SSG: " + orvl::Trim_Text(orvl::Symmetry_Error_Text) +
-                    " from the space-group symbol: " + v.spg_symbol);
+      Set_Superspace_Groups_Error(" Error in generating SSG: " + orvl::Trim_Text(orvl::Symmetry_Error_Text()) +
+                                  " from the space-group symbol: " + v.spg_symbol);
       return false;
     }
     Set_SSG_From_SpaceGroup(spg, group);
@@ -245,14 +251,14 @@ bool Build_Group(std::string_view db_folder, const Keyword_Values& v, SUPERSPACE
     orvl::Magnetic_Space_Group_Type mg;
     orvl::Set_Magnetic_Group_From_Source(lines, 1, 4, mg, "database");
     if (mg.Multiplicity < 1) {
-      Set_SSG_Error(" Error in generating SSG: " + orvl::Trim_Text(orvl::Err_MagSym_Mess) +
-                    " from the magnetic space-group symbol: " + v.shubnikov_symbol);
+      Set_Superspace_Groups_Error(" Error in generating SSG: " + orvl::Trim_Text(orvl::Magnetic_Symmetry_Error_Text()) +
+                                  " from the magnetic space-group symbol: " + v.shubnikov_symbol);
       return false;
     }
     Set_SSG_From_Magnetic_Group(mg, group);
     return true;
   }
-  Set_SSG_Error(" Error in some of the keywords for generating the group ");
+  Set_Superspace_Groups_Error(" Error in some of the keywords for generating the group ");
   return false;
 }
 

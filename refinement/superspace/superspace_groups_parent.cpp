@@ -89,9 +89,9 @@ void Get_Parent_SpaceGroup(const SPG_TYPE& ssg, orvl::Space_Group_Type& spg) {
   std::int32_t d = 0, n_gen = 0;
   std::vector<std::string> gens;
   Get_Generators_From_Str(orvl::Trim_Text(ssg.Generators_List), d, n_gen, gens);
-  if (Err_Group) return;
+  if (Rational_Groups_Error()) return;
   if (n_gen < 1 || gens.empty()) {
-    Set_Group_Error("Error in Get_Parent_SpaceGroup: the superspace group has no generators");
+    Set_Rational_Groups_Error("Error in Get_Parent_SpaceGroup: the superspace group has no generators");
     return;
   }
   const std::string_view pattern = gens[0].find("x1") != std::string::npos ? "x4" : "t";
@@ -101,7 +101,7 @@ void Get_Parent_SpaceGroup(const SPG_TYPE& ssg, orvl::Space_Group_Type& spg) {
 
   SUPERSPACEGROUP_TYPE w;
   Group_Constructor_Str(list, w);
-  if (Err_Group) return;
+  if (Rational_Groups_Error()) return;
 
   spg.Num_Generators = n_gen;
   spg.Num_Lattice = w.Num_Lat + 1;
@@ -137,7 +137,7 @@ void Common_SpaceGroup(std::span<const orvl::Space_Group_Type> groups, orvl::Spa
 }
 
 void Common_Kvector_Group(const orvl::Space_Group_Type& parent, std::int32_t nk, const orvl::Real_Matrix_Type& vectors) {
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   const std::int32_t n = std::min(nk, vectors.Columns);
   if (n < 1) return;
   std::vector<orvl::Space_Group_Type> groups(static_cast<std::size_t>(n));

@@ -46,11 +46,11 @@ void Set_SSG_From_Operators(std::int32_t n, const std::vector<SYMM_OPER_TYPE>& g
   g.Centring_Translations = Rational_Matrix_Type{};
   g.Anti_Translations = Rational_Matrix_Type{};
   g.Q_Vectors = orvl::Real_Matrix_Type{};
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   g.Standard_Setting = false;
   const std::size_t count = std::min(static_cast<std::size_t>(std::max(n, 0)), gen.size());
   if (count == 0 || gen[0].Matrix.Rows < 2) {
-    Set_SSG_Error(" No generator operator to build the group from");
+    Set_Superspace_Groups_Error(" No generator operator to build the group from");
     return;
   }
   const std::int32_t m = gen[0].Matrix.Rows;
@@ -58,7 +58,7 @@ void Set_SSG_From_Operators(std::int32_t n, const std::vector<SYMM_OPER_TYPE>& g
   g.Num_Q_Vectors = m - 4;
   for (std::size_t i = 0; i < count; ++i)
     if (gen[i].Matrix.Rows != m || gen[i].Matrix.Columns != m) {
-      Set_SSG_Error(" The generator operators are not all of the order of the first");
+      Set_Superspace_Groups_Error(" The generator operators are not all of the order of the first");
       return;
     }
 
@@ -78,8 +78,8 @@ void Set_SSG_From_Operators(std::int32_t n, const std::vector<SYMM_OPER_TYPE>& g
   }
   std::int32_t order = size;
   Generate_Group_From_Gens(size, work, order, table);
-  if (Err_Group) {
-    orvl::Write_Record(6, " => ERROR !  " + orvl::Trim_Text(Err_Group_Mess));
+  if (Rational_Groups_Error()) {
+    orvl::Write_Record(6, " => ERROR !  " + orvl::Trim_Text(Rational_Groups_Error_Text()));
     return;
   }
 

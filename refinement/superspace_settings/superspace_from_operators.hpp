@@ -19,8 +19,8 @@ inline constexpr std::int32_t Max_Operators_From_Generators = 4096;
 /// symbols in style ("x1x2x3" when absent), centre, centring and anti-centring translations
 /// and magnetic type; table, when given, receives the multiplication table. The arrays of G
 /// are released on entry and its scalar fields kept. A closure that fails is reported on
-/// standard output (" => ERROR !  " and the message) and leaves Err_Group set; no generator,
-/// or generators of another order than the first, set Err_SSG.
+/// standard output (" => ERROR !  " and the message) and leaves Rational_Groups_Error() set; no generator,
+/// or generators of another order than the first, set Superspace_Groups_Error().
 void Set_SSG_From_Operators(std::int32_t n, const std::vector<SYMM_OPER_TYPE>& gen, SUPERSPACEGROUP_TYPE& g,
                             std::optional<std::string_view> style = std::nullopt,
                             orvl::Int_Matrix_Type* table = nullptr);

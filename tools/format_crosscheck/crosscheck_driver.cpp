@@ -20,8 +20,8 @@ using namespace orvl;
 namespace {
 
 void Print(const Cell_Type& cell, const Space_Group_Type& group, const Atom_Site_List_Type& atoms) {
-  std::printf("status %s\n", Formats_Error ? "error" : "ok");
-  std::printf("message %s\n", Trim_Text(Formats_Error_Message).c_str());
+  std::printf("status %s\n", Formats_Error() ? "error" : "ok");
+  std::printf("message %s\n", Trim_Text(Formats_Error_Text()).c_str());
   std::printf("cell %.6f %.6f %.6f %.5f %.5f %.5f\n", cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2],
               cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]);
   std::printf("cellsig %.6f %.6f %.6f %.5f %.5f %.5f\n", cell.Cell_Len_Sig[0], cell.Cell_Len_Sig[1],
@@ -62,7 +62,7 @@ int Run(int argc, char** argv) {
   Atom_Site_List_Type atoms;
   const int32_t phase = (command == "read" && argc > 4) ? std::stoi(argv[4]) : 1;
   Readn_Set_Crystal_Structure(file, cell, group, atoms, mode, phase);
-  if (command == "read" || Formats_Error) {
+  if (command == "read" || Formats_Error()) {
     Print(cell, group, atoms);
     return 0;
   }

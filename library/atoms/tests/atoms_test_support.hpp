@@ -28,7 +28,7 @@ inline Cell_Type Make_Cell(float a, float b, float c, float al = 90, float be = 
 inline Space_Group_Type Make_Group(const std::string& symbol) {
   Space_Group_Type g;
   Set_SpaceGroup(symbol, g);
-  EXPECT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+  EXPECT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
   return g;
 }
 

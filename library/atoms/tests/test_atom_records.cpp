@@ -84,11 +84,10 @@ TEST(Atom_Lists, InitDeallocateAndCopy) {
 }
 
 TEST(Atom_Lists, ResetErrorBlanksTheMessage) {
-  Atoms_Error = true;
-  Atoms_Error_Message = "something";
-  Reset_Atoms_Error();
-  EXPECT_FALSE(Atoms_Error);
-  EXPECT_EQ(Atoms_Error_Message, std::string(150, ' '));
+  Set_Atoms_Error("something");
+  Clear_Atoms_Error();
+  EXPECT_FALSE(Atoms_Error());
+  EXPECT_EQ(Atoms_Error_Text(), std::string(150, ' '));
 }
 
 TEST(Atom_Lists, UeqFromTheSixValuesWhateverTheirKind) {

@@ -45,7 +45,7 @@ TEST(BVS_Charges, SimpleOxidesAgreeWithPymatgen) {
     const float tolerance = Get_Tolerance_sp();
     const auto listing = Run_Charges(s);
     EXPECT_EQ(Get_Tolerance_sp(), tolerance);
-    ASSERT_FALSE(Err_Charges) << Trim_Text(Err_Charges_Mess);
+    ASSERT_FALSE(Charges_Error()) << Trim_Text(Charges_Error_Text());
     for (std::size_t k = 0; k < ref.Charges.size(); ++k) EXPECT_EQ(s.Atoms.Atoms[k].Charge, ref.Charges[k].second);
     EXPECT_TRUE(Has(listing, "====== FORMAL CHARGES ======"));
     EXPECT_TRUE(Has(listing, " => Number of elements found:  2"));
@@ -60,7 +60,7 @@ TEST(BVS_Charges, RutileListing) {
   auto s = Setup_Structure(*std::find_if(refs.begin(), refs.end(), [](const auto& r) { return r.Name == "TiO2"; }));
   Set_File_Occupancies(s);
   const auto l = Run_Charges(s);
-  ASSERT_FALSE(Err_Charges) << Trim_Text(Err_Charges_Mess);
+  ASSERT_FALSE(Charges_Error()) << Trim_Text(Charges_Error_Text());
   // Ti has negative reported states: a candidate, made a cation by its oxygen neighbour.
   EXPECT_TRUE(Has(l, "    Ti           YES"));
   EXPECT_TRUE(Has(l, "    O            YES"));
@@ -85,7 +85,7 @@ TEST(BVS_Charges, ElementsAndStructuresWithoutAnions) {
   s.Atoms.Atoms[0].Mult = 4;
   s.Atoms.Atoms[0].Charge = 5.0f;
   auto l = Run_Charges(s);
-  EXPECT_FALSE(Err_Charges);
+  EXPECT_FALSE(Charges_Error());
   EXPECT_EQ(s.Atoms.Atoms[0].Charge, 0.0f);
   EXPECT_EQ(s.Atoms.Atoms[0].Chem_Symbol, "Cu");
   EXPECT_EQ(s.Atoms.Atoms[0].Atomic_Z, 29);
@@ -97,13 +97,13 @@ TEST(BVS_Charges, ElementsAndStructuresWithoutAnions) {
   s.Atoms.Atoms[1].Chem_Symbol = "Mg";
   for (auto& a : s.Atoms.Atoms) a.Mult = 4;
   l = Run_Charges(s);
-  EXPECT_FALSE(Err_Charges);
+  EXPECT_FALSE(Charges_Error());
   EXPECT_TRUE(Has(l, " => No anions candidates have been found"));
   EXPECT_TRUE(Has(l, "    All charges have been set to zero"));
 
   s.Atoms = Atom_Site_List_Type{};
   l = Run_Charges(s);
-  EXPECT_FALSE(Err_Charges);
+  EXPECT_FALSE(Charges_Error());
   EXPECT_TRUE(Has(l, " => Number of elements found:  0"));
   EXPECT_TRUE(Has(l, " => No anions candidates have been found"));
 }
@@ -116,7 +116,7 @@ TEST(BVS_Charges, MixedValenceGivesAFractionalCharge) {
   Set_File_Occupancies(s);
   s.Atoms.Atoms[0].Occ *= 0.75f;
   const auto l = Run_Charges(s);
-  ASSERT_FALSE(Err_Charges) << Trim_Text(Err_Charges_Mess);
+  ASSERT_FALSE(Charges_Error()) << Trim_Text(Charges_Error_Text());
   EXPECT_NEAR(s.Atoms.Atoms[0].Charge, 8.0f / 3.0f, 1e-5);
   EXPECT_EQ(s.Atoms.Atoms[1].Charge, -2.0f);
   EXPECT_TRUE(Has(l, "    No solution found with integer valences "));
@@ -127,8 +127,8 @@ TEST(BVS_Charges, MixedValenceGivesAFractionalCharge) {
   s.Atoms.Atoms[0].Chem_Symbol = "Mg";
   for (auto& a : s.Atoms.Atoms) a.Charge = 9.0f;
   (void)Run_Charges(s);
-  ASSERT_TRUE(Err_Charges);
-  EXPECT_EQ(Trim_Text(Err_Charges_Mess), " => No transition / earth-rare ion found. Unable to set charges");
+  ASSERT_TRUE(Charges_Error());
+  EXPECT_EQ(Trim_Text(Charges_Error_Text()), " => No transition / earth-rare ion found. Unable to set charges");
   EXPECT_EQ(s.Atoms.Atoms[0].Charge, 9.0f);
 }
 
@@ -139,8 +139,8 @@ TEST(BVS_Charges, RefusedStructures) {
   s.Atoms.Atoms[0].Mult = 3;
   const float tolerance = Get_Tolerance_sp();
   (void)Run_Charges(s);
-  ASSERT_TRUE(Err_Charges);
-  EXPECT_EQ(Trim_Text(Err_Charges_Mess), "Error in multiplicities. Check space group (or increase epsg)");
+  ASSERT_TRUE(Charges_Error());
+  EXPECT_EQ(Trim_Text(Charges_Error_Text()), "Error in multiplicities. Check space group (or increase epsg)");
   EXPECT_EQ(Get_Tolerance_sp(), tolerance);
 
   // An atom without neighbours within 4 angstrom.
@@ -152,8 +152,8 @@ TEST(BVS_Charges, RefusedStructures) {
   far.Atoms.Atoms[1].Chem_Symbol = "Cl";
   for (auto& a : far.Atoms.Atoms) a.Mult = 1;
   (void)Run_Charges(far);
-  ASSERT_TRUE(Err_Charges);
-  EXPECT_EQ(Trim_Text(Err_Charges_Mess), " => Error! Coordination for atom: Na is zero. Increase Dmax!");
+  ASSERT_TRUE(Charges_Error());
+  EXPECT_EQ(Trim_Text(Charges_Error_Text()), " => Error! Coordination for atom: Na is zero. Increase Dmax!");
 
   // Nine metals, each beside an oxygen: 8 x 9 x 8 x 7 x 7 x 7 x 6 x 6 x 6 combinations.
   Structure_Setup big;
@@ -170,8 +170,9 @@ TEST(BVS_Charges, RefusedStructures) {
   big.Atoms = atoms_test::Make_List(atoms);
   for (auto& a : big.Atoms.Atoms) a.Mult = 1;
   (void)Run_Charges(big);
-  ASSERT_TRUE(Err_Charges);
-  EXPECT_EQ(Trim_Text(Err_Charges_Mess), " => Too many valence combinations (more than 2000000). Unable to set charges");
+  ASSERT_TRUE(Charges_Error());
+  EXPECT_EQ(Trim_Text(Charges_Error_Text()),
+            " => Too many valence combinations (more than 2000000). Unable to set charges");
 }
 
 TEST(BVS_Charges, AtomsThatCoincideAfterSymmetryAreNamed) {
@@ -188,9 +189,9 @@ TEST(BVS_Charges, AtomsThatCoincideAfterSymmetryAreNamed) {
   for (auto& a : s.Atoms.Atoms) a.Mult = Site_Multiplicity(a.Pos, s.Group);
   Set_File_Occupancies(s);
   auto l = Run_Charges(s);
-  EXPECT_TRUE(Warn_Charges);
+  EXPECT_TRUE(Charges_Warning());
   EXPECT_TRUE(Has(l, " => Warning! Atoms Ti1, Ti2 coincide after symmetry: their sites hold  2.00 atoms each"));
-  EXPECT_NE(Trim_Text(Err_Charges_Mess).find("coincide after symmetry, each counted in the charges: Ti1, Ti2"),
+  EXPECT_NE(Trim_Text(Charges_Warning_Text()).find("coincide after symmetry, each counted in the charges: Ti1, Ti2"),
             std::string::npos);
 
   // Two atoms sharing a site, half each, are a mixed site: no warning.
@@ -205,7 +206,7 @@ TEST(BVS_Charges, AtomsThatCoincideAfterSymmetryAreNamed) {
   s.Atoms.Atoms[0].Occ *= 0.5f;
   s.Atoms.Atoms[1].Occ *= 0.5f;
   l = Run_Charges(s);
-  EXPECT_FALSE(Warn_Charges);
+  EXPECT_FALSE(Charges_Warning());
   EXPECT_FALSE(Has(l, "coincide after symmetry"));
 }
 
@@ -217,10 +218,10 @@ TEST(BVS_Charges, OutsideFileThatListsEveryPositionOfTheCell) {
   if (!std::filesystem::exists(file, ec)) GTEST_SKIP() << "libavogadro-data is not installed";
   Structure_Setup s;
   Readn_Set_Crystal_Structure(file, s.Cell, s.Group, s.Atoms, "CIF");
-  ASSERT_FALSE(Formats_Error) << Formats_Error_Message;
+  ASSERT_FALSE(Formats_Error()) << Formats_Error_Text();
   ASSERT_EQ(s.Atoms.Atom_Count, 3);
   const auto l = Run_Charges(s);
-  EXPECT_FALSE(Warn_Charges) << Trim_Text(Err_Charges_Mess);
+  EXPECT_FALSE(Charges_Warning()) << Trim_Text(Charges_Error_Text());
   EXPECT_FALSE(Has(l, "coincide after symmetry"));
   std::vector<std::pair<std::string, float>> charges;
   for (const auto& a : s.Atoms.Atoms) charges.emplace_back(Trim_Text(a.Label), a.Charge);

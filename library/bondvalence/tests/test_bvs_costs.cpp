@@ -27,7 +27,7 @@ BVS_Atom_List_Type Two_Cations_One_Anion() {
     a.Atom[static_cast<std::size_t>(i)].Occ = 1.0f;
     a.Atom[static_cast<std::size_t>(i)].Mult = 1;
   }
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Species_List_From_Atoms(a);
   a.Radius = {1.0f, 1.5f};
   Set_Table_d0_b(a);
@@ -43,7 +43,7 @@ BVS_Atom_List_Type Two_Cations_One_Anion() {
 
 TEST(BVS_Costs, DeviationsRepulsionAndCoulomb) {
   auto a = Two_Cations_One_Anion();
-  ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   const float s = std::exp((2.15f - 2.5f) / 0.37f);
   const float d_na = s - 1.0f, d_cl = 2.0f * s - 1.0f;
   float gii = -1, rep = -1;
@@ -78,11 +78,11 @@ TEST(BVS_Costs, DeviationsRepulsionAndCoulomb) {
   Cost_BVS(a, gii);
   EXPECT_FLOAT_EQ(a.Atom[2].Extra[2], 0.0f);
 
-  EXPECT_FALSE(Err_Bond_Valence);
+  EXPECT_FALSE(Bond_Valence_Error());
   a.Totatoms = 0.0f;
   Cost_BVS(a, gii, &rep);
   EXPECT_EQ(gii, 0.0f);
-  EXPECT_TRUE(Err_Bond_Valence);
+  EXPECT_TRUE(Bond_Valence_Error());
 }
 
 TEST(BVS_Costs, AgreeWithTheInstabilityIndicesOfTheSums) {
@@ -91,7 +91,7 @@ TEST(BVS_Costs, AgreeWithTheInstabilityIndicesOfTheSums) {
     SCOPED_TRACE(ref.Name);
     auto s = Setup_Structure(ref);
     Calc_Distances_And_Angles(3.5f, 0.0f, s.Cell, s.Group, s.Atoms);
-    Init_Err_Bond_Valence();
+    Clear_Bond_Valence_Error();
     auto a = BVS_List(s.Atoms);
     Set_Table_d0_b(a);
     const auto listing = atoms_test::Capture([&](int32_t unit) { Calc_BVS(a, unit); });

@@ -25,7 +25,7 @@ namespace {
 
 using namespace bvs_test;
 
-std::string Message() { return Trim_Text(Err_Bond_Valence_Mess); }
+std::string Message() { return Trim_Text(Bond_Valence_Error_Text()); }
 
 // ============================================================================
 // Ion and bond-valence-energy tables
@@ -323,10 +323,10 @@ BVS_Atom_List_Type List_Of(const std::vector<Atom_Site_Type>& atoms) {
 }
 
 TEST(BVS_Species, SortedCationsThenAnionsWithIndices) {
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   auto a = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("O1", "O", -2.0f), Ion("Li1", "Li", 1.0f), Ion("O2", "o", -2.0f)});
   Species_List_From_Atoms(a);
-  ASSERT_FALSE(Err_Bond_Valence) << Message();
+  ASSERT_FALSE(Bond_Valence_Error()) << Message();
   EXPECT_EQ(a.Species, (std::vector<std::string>{"FE+3", "LI+1", "O-2 "}));
   EXPECT_EQ(a.N_Cations, 2);
   EXPECT_EQ(a.N_Anions, 1);
@@ -341,39 +341,39 @@ TEST(BVS_Species, SortedCationsThenAnionsWithIndices) {
 }
 
 TEST(BVS_Species, ChargesRoundHalfAwayAndZeroOrWideChargesFail) {
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   auto a = List_Of({Ion("Fe1", "Fe", 2.5f), Ion("S1", "S", -2.5f)});
   Species_List_From_Atoms(a);
-  ASSERT_FALSE(Err_Bond_Valence);
+  ASSERT_FALSE(Bond_Valence_Error());
   EXPECT_EQ(a.Species, (std::vector<std::string>{"FE+3", "S-3 "}));
 
   auto b = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("X1", "O", 0.4f)});
   Species_List_From_Atoms(b);
-  ASSERT_TRUE(Err_Bond_Valence);
-  EXPECT_EQ(Err_Bond_Valence_Mess.size(), Err_Bond_Valence_Mess_Length);
+  ASSERT_TRUE(Bond_Valence_Error());
+  EXPECT_EQ(Bond_Valence_Error_Text().size(), Bond_Valence_Error_Text_Length);
   EXPECT_EQ(Message(), " The Atom X1                  has not charge");
   EXPECT_EQ(b.N_Spec, 0);
   EXPECT_TRUE(b.Species.empty());
   // The builders never clear the flag.
   auto c = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("O1", "O", -2.0f)});
   Species_List_From_Atoms(c);
-  EXPECT_TRUE(Err_Bond_Valence);
+  EXPECT_TRUE(Bond_Valence_Error());
   EXPECT_EQ(c.N_Spec, 2);
 
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   auto d = List_Of({Ion("Os1", "Os", 10.0f), Ion("O1", "O", -2.0f)});
   Species_List_From_Atoms(d);
-  ASSERT_TRUE(Err_Bond_Valence);
+  ASSERT_TRUE(Bond_Valence_Error());
   EXPECT_NE(Message().find("Os1"), std::string::npos) << Message();
   EXPECT_EQ(d.N_Spec, 0);
 }
 
 TEST(BVS_Species, RadiiOccupanciesAndTolerance) {
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   // Ionic radius of Fe3+ from the element table; an unknown state gets 0.8.
   auto a = List_Of({Ion("Fe1", "Fe", 3.0f, 0.5f, 4), Ion("Ca1", "Ca", 7.0f, 0.25f, 2), Ion("O1", "O", -2.0f)});
   Species_List_From_Atoms(a, 8, 5.0f);
-  ASSERT_FALSE(Err_Bond_Valence) << Message();
+  ASSERT_FALSE(Bond_Valence_Error()) << Message();
   EXPECT_FLOAT_EQ(a.Tol, 5.0f);
   EXPECT_EQ(a.Species[0], "CA+7");
   EXPECT_FLOAT_EQ(a.Radius[0], 0.8f);
@@ -406,7 +406,7 @@ TEST(BVS_Species, RadiiOccupanciesAndTolerance) {
   // Atom 1 without occupancy leaves the chemical occupancies undefined.
   auto z = List_Of({Ion("Fe1", "Fe", 3.0f, 0.0f, 4), Ion("O1", "O", -2.0f)});
   Species_List_From_Atoms(z, 8);
-  ASSERT_TRUE(Err_Bond_Valence);
+  ASSERT_TRUE(Bond_Valence_Error());
   EXPECT_NE(Message().find("Fe1"), std::string::npos);
   EXPECT_EQ(z.N_Spec, 0);
 }
@@ -429,11 +429,11 @@ TEST(BVS_Species, AllocationAndRelease) {
 // Pair tables
 // ============================================================================
 TEST(BVS_Pairs, ClassicSoftAndMissingCations) {
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   auto a = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("O1", "O", -2.0f)});
   Species_List_From_Atoms(a);
   Set_Table_d0_b(a);
-  ASSERT_FALSE(Err_Bond_Valence) << Message();
+  ASSERT_FALSE(Bond_Valence_Error()) << Message();
   EXPECT_FLOAT_EQ(Table_d0(0, 1), 1.759f);
   EXPECT_FLOAT_EQ(Table_d0(1, 0), 1.759f);
   EXPECT_FLOAT_EQ(Table_B0(0, 1), 0.37f);
@@ -452,7 +452,7 @@ TEST(BVS_Pairs, ClassicSoftAndMissingCations) {
   auto ag = List_Of({Ion("Ag1", "Ag", 1.0f), Ion("Se1", "Se", -2.0f), Ion("N1", "N", -3.0f)});
   Species_List_From_Atoms(ag);
   Set_Table_d0_b(ag, std::nullopt, true);
-  ASSERT_FALSE(Err_Bond_Valence) << Message();
+  ASSERT_FALSE(Bond_Valence_Error()) << Message();
   EXPECT_FLOAT_EQ(Table_d0(0, 2), 2.17409f);
   EXPECT_FLOAT_EQ(Table_B0(0, 2), 0.385f);
   EXPECT_EQ(Table_Ref(0, 2), 34);
@@ -463,44 +463,44 @@ TEST(BVS_Pairs, ClassicSoftAndMissingCations) {
   auto fe5 = List_Of({Ion("Fe1", "Fe", 5.0f), Ion("O1", "O", -2.0f)});
   Species_List_From_Atoms(fe5);
   Set_Table_d0_b(fe5);
-  ASSERT_TRUE(Err_Bond_Valence);
+  ASSERT_TRUE(Bond_Valence_Error());
   EXPECT_EQ(Message(), " Cation not found on the internal list: FE+5");
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   const std::vector<std::string> unrelated{"FE+3 O-2 1.7"};
   Species_List_From_Atoms(fe5);
   Set_Table_d0_b(fe5, std::span<const std::string>(unrelated));
-  EXPECT_TRUE(Err_Bond_Valence);  // FE+3 is not a species of this list
-  Init_Err_Bond_Valence();
+  EXPECT_TRUE(Bond_Valence_Error());  // FE+3 is not a species of this list
+  Clear_Bond_Valence_Error();
   const std::vector<std::string> blank{"   "};
   Set_Table_d0_b(fe5, std::span<const std::string>(blank));
-  EXPECT_FALSE(Err_Bond_Valence);
+  EXPECT_FALSE(Bond_Valence_Error());
   EXPECT_FLOAT_EQ(Table_d0(0, 1), 0.0f);
 
   // An anion outside the default list fails once a cation has been found.
   auto odd = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("C1", "C", -4.0f)});
   Species_List_From_Atoms(odd);
   Set_Table_d0_b(odd);
-  ASSERT_TRUE(Err_Bond_Valence);
+  ASSERT_TRUE(Bond_Valence_Error());
   EXPECT_EQ(Message(), " Anion not found on the internal list: C-4");
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   auto anions = List_Of({Ion("C1", "C", -4.0f), Ion("O1", "O", -2.0f)});
   Species_List_From_Atoms(anions);
   Set_Table_d0_b(anions);
-  EXPECT_FALSE(Err_Bond_Valence);
+  EXPECT_FALSE(Bond_Valence_Error());
   EXPECT_EQ(Table_d0.Rows, 2);
 
   BVS_Atom_List_Type none;
   Set_Table_d0_b(none);
-  ASSERT_TRUE(Err_Bond_Valence);
+  ASSERT_TRUE(Bond_Valence_Error());
   EXPECT_EQ(Message(), " The number of different species is zero, tables cannot be set");
 }
 
 TEST(BVS_Pairs, UserLines) {
   auto a = List_Of({Ion("Fe1", "Fe", 3.0f), Ion("Ca1", "Ca", 2.0f), Ion("O1", "O", -2.0f), Ion("F1", "F", -1.0f)});
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Species_List_From_Atoms(a);
   Set_Table_d0_b(a);
-  ASSERT_FALSE(Err_Bond_Valence);
+  ASSERT_FALSE(Bond_Valence_Error());
   struct Case { std::string line; std::string message; };
   for (const Case& c : {Case{"", ""}, Case{"fe+3 o-2 1.70 0.35", ""}, Case{"O-2 CA+2 1.9", ""},
                         Case{"Fe+3 O-2", "Cation-Anion D0,b parameters must be provided"},
@@ -509,9 +509,9 @@ TEST(BVS_Pairs, UserLines) {
                         Case{"FE+3 CA+2 3.0 0.4", ""},
                         Case{"FE+3 F-1 1.6x", "The d0 of the bond-valence line 1.6x is not a number: FE+3 F-1 1.6x"},
                         Case{"FE+3 F-1 1.6 abc", "The B0 of the bond-valence line abc is not a number: FE+3 F-1 1.6 abc"}}) {
-    Init_Err_Bond_Valence();
+    Clear_Bond_Valence_Error();
     Set_User_d0_b_Pairs(a, std::vector<std::string>{c.line});
-    EXPECT_EQ(Err_Bond_Valence, !c.message.empty()) << c.line;
+    EXPECT_EQ(Bond_Valence_Error(), !c.message.empty()) << c.line;
     EXPECT_EQ(Message(), c.message) << c.line;
   }
   // Species order: CA+2, FE+3, F-1, O-2.

@@ -146,9 +146,9 @@ class BVELMap : public ::testing::Test {
  protected:
   void SetUp() override {
     f_ = Read_LiFePO4();
-    Init_Err_Bond_Valence();
+    Clear_Bond_Valence_Error();
     Set_Table_BVEL_Params(f_.S.List, std::span<const std::string>(LiFePO4_Lines));
-    ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+    ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   }
   BVEL_Fixture f_;
 };
@@ -166,7 +166,7 @@ TEST_F(BVELMap, UsesTheParametersOfTheReference) {
 
 TEST_F(BVELMap, AgreesWithADirectSum) {
   const BVEL_Run r = Run_BVEL(f_, false);
-  ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   ASSERT_EQ(r.E.Node_Count(), static_cast<std::size_t>(f_.Grid[0] * f_.Grid[1] * f_.Grid[2]));
   // The point list: "X Y Z Energy #Contr.Terms", z outermost, x innermost.
   const auto head = std::find(r.Map.begin(), r.Map.end(), "    X         Y         Z        Energy(eV)   #Contr.Terms");
@@ -242,9 +242,9 @@ TEST(BVELMapCount, MoreImagesThanTwoBytesHold) {
   // the origin (every lattice vector of length 2 sqrt(N) with N <= 400).
   Structure s = Make_Structure({2, 2, 2, 90, 90, 90}, "P 1",
                                {Ion("Li", "Li", 1, {0.5f, 0.5f, 0.5f}), Ion("O", "O", -2, {0, 0, 0})});
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Set_Table_BVEL_Params(s.List);
-  ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   int32_t expected = 0;
   for (int a = -20; a <= 20; ++a)
     for (int b = -20; b <= 20; ++b)
@@ -253,7 +253,7 @@ TEST(BVELMapCount, MoreImagesThanTwoBytesHold) {
   const std::string code = atoms_test::Temp_Path("bvel_count");
   Calc_BVEL_Map(s.List, s.Setup.Group, s.Setup.Cell, code, 1, 1, 1, "LI+1", 40.025f, std::nullopt, nullptr, nullptr,
                 nullptr, false);
-  ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   const auto lines = atoms_test::Read_Lines(code + ".map");
   std::filesystem::remove(code + ".map");
   std::filesystem::remove(code + "_bvel.pgrid");
@@ -269,16 +269,16 @@ TEST(BVELMapErrors, RefusalsNameTheSpeciesOrTheAtom) {
                                {Ion("Li", "Li", 1, {0.5f, 0.5f, 0.5f}), Ion("Ga", "Ga", 2, {0.0f, 0.5f, 0.5f}),
                                 Ion("O", "O", -2, {0, 0, 0})});
   const std::vector<std::string> ga{"GA+2 O-2 6.0 1.73 5.0 1.2 2.1 2.0"};
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Set_Table_BVEL_Params(s.List, std::span<const std::string>(ga));
-  ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   const std::string code = atoms_test::Temp_Path("bvel_errors");
   Grid_3D_Type<float> e(2, 2, 2);
   const auto run = [&](const BVS_Atom_List_Type& a, const std::string& ion) {
-    Init_Err_Bond_Valence();
+    Clear_Bond_Valence_Error();
     Calc_BVEL_Map(a, s.Setup.Group, s.Setup.Cell, code, 4, 4, 4, ion, 5.0f, std::nullopt, nullptr, nullptr, nullptr,
                   true, &e);
-    return Trim_Text(Err_Bond_Valence_Mess);
+    return Trim_Text(Bond_Valence_Error_Text());
   };
   // GA+2 is not an ion of the ion table: its Coulomb factor with a lithium ion is undefined.
   EXPECT_EQ(run(s.List, "LI+1"), "The species GA+2 has no principal quantum number in the ion table");
@@ -294,10 +294,10 @@ TEST(BVELMapErrors, RefusalsNameTheSpeciesOrTheAtom) {
   std::filesystem::remove(code + ".map");
   std::filesystem::remove(code + "_bvel.pgrid");
   // Nothing for an empty grid.
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Calc_BVEL_Map(s.List, s.Setup.Group, s.Setup.Cell, code, 0, 4, 4, "LI+1", 5.0f, std::nullopt, nullptr, nullptr,
                 nullptr, true, &e);
-  EXPECT_FALSE(Err_Bond_Valence);
+  EXPECT_FALSE(Bond_Valence_Error());
   EXPECT_FALSE(std::filesystem::exists(code + ".map"));
 }
 
@@ -308,9 +308,9 @@ TEST(BVELPairs, TableModeCopiesTheOxideRows) {
   Structure s = Make_Structure({5, 5, 5, 90, 90, 90}, "P 1",
                                {Ion("Li", "Li", 1, {0.5f, 0.5f, 0.5f}), Ion("Na", "Na", 1, {0.0f, 0.5f, 0.5f}),
                                 Ion("O", "O", -2, {0, 0, 0})});
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Set_Table_BVEL_Params(s.List);
-  ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   const int32_t li = Species_Number(s.List, "LI+1") - 1, na = Species_Number(s.List, "NA+1") - 1,
                 o = Species_Number(s.List, "O-2") - 1;
   EXPECT_EQ(BVEL_Table_Nc(li, o), 5.021f);
@@ -331,17 +331,17 @@ TEST(BVELPairs, MissingIonsAndUserLines) {
   const int32_t fe = Species_Number(s.List, "FE+3") - 1, o = Species_Number(s.List, "O-2") - 1,
                 f = Species_Number(s.List, "S-2") - 1;
   ASSERT_LT(o, f);
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Set_Table_BVEL_Params(s.List);
-  EXPECT_TRUE(Err_Bond_Valence);
-  EXPECT_EQ(Trim_Text(Err_Bond_Valence_Mess), " Anion not found on the internal list: S-2");
+  EXPECT_TRUE(Bond_Valence_Error());
+  EXPECT_EQ(Trim_Text(Bond_Valence_Error_Text()), " Anion not found on the internal list: S-2");
   // The iron-oxide pair written before the failure stays.
   EXPECT_EQ(BVEL_Table_D0(fe, o), 1.66681f);
   // Lower case, anion first: the line is the pair's, with reference 0.
   const std::vector<std::string> lines{"s-2 fe+3 5.5 1.6 5.0 1.1 1.9 2.3 extra words"};
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Set_Table_BVEL_Params(s.List, std::span<const std::string>(lines));
-  ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   EXPECT_EQ(BVEL_Table_Nc(fe, f), 5.5f);
   EXPECT_EQ(BVEL_Table_Alpha(f, fe), 2.3f);
   EXPECT_EQ(Table_Ref(fe, f), 0);
@@ -353,20 +353,20 @@ TEST(BVELPairs, MissingIonsAndUserLines) {
                         Case{"CO+3 S-2 1 2 3 4 5 6", "The given Cation or Anion cannot be found in the atom list"},
                         Case{"O-2 S-2 1 2 3 4 5 6", "One of the given cations is not found in the atom list"},
                         Case{"FE+3 S-2 1 2 x 4 5 6", "The Cation-Anion parameters of the line are not numbers: FE+3 S-2 1 2 x 4 5 6"}}) {
-    Init_Err_Bond_Valence();
+    Clear_Bond_Valence_Error();
     Set_User_BVEL_Pairs(s.List, std::vector<std::string>{c.line});
-    EXPECT_EQ(Trim_Text(Err_Bond_Valence_Mess), c.message) << c.line;
+    EXPECT_EQ(Trim_Text(Bond_Valence_Error_Text()), c.message) << c.line;
   }
   // A cation the compiled table lacks (FE+2 has no parameters here) is an error too.
   Structure s2 = Make_Structure({5, 5, 5, 90, 90, 90}, "P 1",
                                 {Ion("Fe", "Fe", 2, {0.5f, 0.5f, 0.5f}), Ion("O", "O", -2, {0, 0, 0})});
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Set_Table_BVEL_Params(s2.List);
-  EXPECT_EQ(Trim_Text(Err_Bond_Valence_Mess), " Cation not found on the internal list: FE+2");
+  EXPECT_EQ(Trim_Text(Bond_Valence_Error_Text()), " Cation not found on the internal list: FE+2");
   BVS_Atom_List_Type empty;
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Set_Table_BVEL_Params(empty);
-  EXPECT_EQ(Trim_Text(Err_Bond_Valence_Mess), " The number of different species is zero, tables cannot be set");
+  EXPECT_EQ(Trim_Text(Bond_Valence_Error_Text()), " The number of different species is zero, tables cannot be set");
 }
 
 TEST(BVELPairs, SoftModeTakesTheAnionAsPartner) {
@@ -374,9 +374,9 @@ TEST(BVELPairs, SoftModeTakesTheAnionAsPartner) {
   // the ion data of aluminium and of the oxide ion (its charge as a magnitude).
   Structure s = Make_Structure({5, 5, 5, 90, 90, 90}, "P 1",
                                {Ion("Al", "Al", 3, {0.5f, 0.5f, 0.5f}), Ion("O", "O", -2, {0, 0, 0})});
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Set_Table_BVEL_Params(s.List, std::nullopt, true);
-  ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   EXPECT_TRUE(Ion_Table.empty());
   EXPECT_TRUE(SoftBVS_Table.empty());
   Set_SoftBVS_Table();
@@ -425,17 +425,17 @@ TEST(BVSMap, SumsAtTheSitesAgreeWithPymatgen) {
     if (!sites.count(ref.Name)) continue;
     Structure_Setup setup = Setup_Structure(ref);
     BVS_Atom_List_Type a = BVS_List(setup.Atoms);
-    Init_Err_Bond_Valence();
+    Clear_Bond_Valence_Error();
     Set_Table_d0_b(a);
     Set_User_d0_b_Pairs(a, ref.Pairs);  // pymatgen's d0 and B0
-    ASSERT_FALSE(Err_Bond_Valence) << ref.Name << Err_Bond_Valence_Mess;
+    ASSERT_FALSE(Bond_Valence_Error()) << ref.Name << Bond_Valence_Error_Text();
     for (const std::string& label : sites.at(ref.Name)) {
       const auto atom = std::find_if(a.Atom.begin(), a.Atom.end(), [&](const auto& x) { return x.Label == label; });
       const auto sum = std::find_if(ref.Sums.begin(), ref.Sums.end(), [&](const auto& x) { return x.Label == label; });
       ASSERT_NE(sum, ref.Sums.end());
       const std::string code = atoms_test::Temp_Path("bvs_map");
       Calc_BVS_Map(a, setup.Group, setup.Cell, code, 8, 8, 8, Species_Row(a, Species_Index(*atom)), ref.Cutoff);
-      ASSERT_FALSE(Err_Bond_Valence) << ref.Name << Err_Bond_Valence_Mess;
+      ASSERT_FALSE(Bond_Valence_Error()) << ref.Name << Bond_Valence_Error_Text();
       const std::vector<float> v = Density_Values(atoms_test::Read_Lines(code + ".map"));
       EXPECT_TRUE(std::filesystem::exists(code + "_bvs.pgrid"));
       std::filesystem::remove(code + ".map");
@@ -455,7 +455,7 @@ TEST(BVSMap, FavourablePositionsAndTheWindow) {
   const auto mgo = std::find_if(refs.begin(), refs.end(), [](const auto& r) { return r.Name == "MgO"; });
   Structure_Setup setup = Setup_Structure(*mgo);
   BVS_Atom_List_Type a = BVS_List(setup.Atoms);
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Set_Table_d0_b(a);
   Set_User_d0_b_Pairs(a, mgo->Pairs);
   const std::string code = atoms_test::Temp_Path("bvs_window");

@@ -75,14 +75,14 @@ TEST(BVS_Sums, AgreeWithPymatgenOnOxidesAndHalides) {
     SCOPED_TRACE(ref.Name);
     auto s = Setup_Structure(ref);
     Calc_Distances_And_Angles(ref.Cutoff + 0.5f, 0.0f, s.Cell, s.Group, s.Atoms);
-    Init_Err_Bond_Valence();
+    Clear_Bond_Valence_Error();
     auto a = BVS_List(s.Atoms, 0.0f);
     // Radii that make the bond limit (r1 + r2) x 1.2 the structure's cutoff.
     for (auto& r : a.Radius) r = ref.Cutoff / 2.4f;
     Set_Table_d0_b(a);
-    ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+    ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
     const auto r = Run_Calc_BVS(a, true, ref.Pairs);
-    ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+    ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
     Expect_Sums(r.Listing, ref.Sums, 1.0e-3f);
     const auto gii = Values_After(r.Listing, "Num_Atoms} ) =");
     ASSERT_EQ(gii.size(), 1u);
@@ -98,7 +98,7 @@ BVS_Atom_List_Type Rutile(Structure_Setup& s) {
   s.Atoms.Atoms[0].Label = "Ti1234";
   s.Atoms.Atoms[1].Pos_Sigma = {0.0002f, 0.0002f, 0.0f};
   Write_Distance_Angle_Restraints(3.0f, 0.0f, s.Cell, s.Group, s.Atoms);
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   auto a = BVS_List(s.Atoms, 10.0f);
   Set_Table_d0_b(a);
   return a;
@@ -107,7 +107,7 @@ BVS_Atom_List_Type Rutile(Structure_Setup& s) {
 TEST(BVS_Sums, SummaryFileOfRutile) {
   Structure_Setup s;
   const auto a = Rutile(s);
-  ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   const auto r = Run_Calc_BVS(a);
   const auto pinned = atoms_test::Read_Lines(std::string(ORVL_TEST_DATA) + "/rutile_sum.bvs");
   ASSERT_EQ(r.Summary.size(), pinned.size());
@@ -181,12 +181,13 @@ TEST(BVS_Sums, SummaryWithoutCodeAndRefusedInputs) {
   auto b = a;
   b.Atom[1].Link_Index[0] = 0;
   (void)atoms_test::Capture([&](int32_t unit) { Calc_BVS(b, unit); });
-  EXPECT_TRUE(Err_Bond_Valence);
-  EXPECT_NE(Trim_Text(Err_Bond_Valence_Mess).find("has no bond-valence species"), std::string::npos);
+  EXPECT_TRUE(Bond_Valence_Error());
+  EXPECT_NE(Trim_Text(Bond_Valence_Error_Text()).find("has no bond-valence species"), std::string::npos);
   Deallocate_Coordination_Info();
   (void)atoms_test::Capture([&](int32_t unit) { Calc_BVS(a, unit); });
-  EXPECT_TRUE(Err_Bond_Valence);
-  EXPECT_EQ(Trim_Text(Err_Bond_Valence_Mess), " The coordination tables do not hold the atoms of the bond-valence list");
+  EXPECT_TRUE(Bond_Valence_Error());
+  EXPECT_EQ(Trim_Text(Bond_Valence_Error_Text()),
+            " The coordination tables do not hold the atoms of the bond-valence list");
 }
 
 // A summary file that cannot be opened (no such folder) or written whole (a link to the full
@@ -201,15 +202,18 @@ TEST(BVS_Sums, ASummaryFileThatCannotBeWrittenIsAnErrorWithItsReason) {
   const std::vector<std::string> listing = atoms_test::Capture([&](int32_t unit) { Calc_BVS(a, unit, false, std::nullopt, code); });
   std::filesystem::remove(code + "_sum.bvs");
   EXPECT_FALSE(listing.empty());
-  EXPECT_TRUE(Err_Bond_Valence);
-  EXPECT_EQ(Trim_Text(Err_Bond_Valence_Mess).substr(0, 150),
-            Trim_Text(" The bond-valence summary file cannot be written: " + code + "_sum.bvs (No space left on device)")
-                .substr(0, 150));
+  EXPECT_TRUE(Bond_Valence_Error());
+  EXPECT_EQ(
+      Trim_Text(Bond_Valence_Error_Text()).substr(0, 150),
+      Trim_Text(" The bond-valence summary file cannot be written: " + code + "_sum.bvs (No space left on device)")
+          .substr(0, 150));
 
   (void)atoms_test::Capture([&](int32_t unit) { Calc_BVS(a, unit, false, std::nullopt, "/no/such/folder/x"); });
-  EXPECT_TRUE(Err_Bond_Valence);
-  EXPECT_NE(Err_Bond_Valence_Mess.find("/no/such/folder/x_sum.bvs"), std::string::npos) << Err_Bond_Valence_Mess;
-  EXPECT_NE(Err_Bond_Valence_Mess.find("No such file or directory"), std::string::npos) << Err_Bond_Valence_Mess;
+  EXPECT_TRUE(Bond_Valence_Error());
+  EXPECT_NE(Bond_Valence_Error_Text().find("/no/such/folder/x_sum.bvs"), std::string::npos)
+      << Bond_Valence_Error_Text();
+  EXPECT_NE(Bond_Valence_Error_Text().find("No such file or directory"), std::string::npos)
+      << Bond_Valence_Error_Text();
 }
 
 // ----------------------------------------------------------------------------
@@ -261,20 +265,20 @@ struct Outside_Setup {
 Outside_Setup Read_Outside(const std::string& file, const std::map<std::string, float>& charges, float dmax) {
   Outside_Setup o;
   Readn_Set_Crystal_Structure((Crystals / file).string(), o.S.Cell, o.S.Group, o.S.Atoms, "CIF");
-  EXPECT_FALSE(Formats_Error) << Formats_Error_Message;
+  EXPECT_FALSE(Formats_Error()) << Formats_Error_Text();
   for (auto& at : o.S.Atoms.Atoms) {
     const auto it = charges.find(Trim_Text(at.Chem_Symbol));
     EXPECT_NE(it, charges.end()) << at.Chem_Symbol;
     if (it != charges.end()) at.Charge = it->second;
   }
   Calc_Distances_And_Angles(dmax, 0.0f, o.S.Cell, o.S.Group, o.S.Atoms);
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Allocate_BVS_Atom_List(o.S.Atoms.Atom_Count, o.A);
   for (int32_t i = 0; i < o.S.Atoms.Atom_Count; ++i)
     o.A.Atom[static_cast<std::size_t>(i)] = o.S.Atoms.Atoms[static_cast<std::size_t>(i)];
   Species_List_From_Atoms(o.A, o.S.Group.Multiplicity);
   Set_Table_d0_b(o.A);
-  EXPECT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  EXPECT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   return o;
 }
 
@@ -301,7 +305,7 @@ TEST(BVS_Sums, OutsideStructuresAgreeWithPymatgen) {
     o.A.Tol = 0.0f;
     for (auto& r : o.A.Radius) r = ref.Cutoff / 2.4f;
     const auto r = Run_Calc_BVS(o.A);
-    ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+    ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
     // The listing prints the sums with three decimals.
     Expect_Sums(r.Listing, ref.Sums, 6.0e-4f);
     for (const auto& l : r.Listing) EXPECT_EQ(l.find("Missing"), std::string::npos) << l;
@@ -350,12 +354,12 @@ TEST(BVS_Sums, CalciteNearItsFormalValences) {
     at.Occ = static_cast<float>(at.Mult) / static_cast<float>(o.S.Group.Multiplicity);
   }
   Calc_Distances_And_Angles(3.5f, 0.0f, o.S.Cell, o.S.Group, o.S.Atoms);
-  Init_Err_Bond_Valence();
+  Clear_Bond_Valence_Error();
   Allocate_BVS_Atom_List(o.S.Atoms.Atom_Count, o.A);
   std::copy(o.S.Atoms.Atoms.begin(), o.S.Atoms.Atoms.end(), o.A.Atom.begin());
   Species_List_From_Atoms(o.A, o.S.Group.Multiplicity);
   Set_Table_d0_b(o.A);
-  ASSERT_FALSE(Err_Bond_Valence) << Err_Bond_Valence_Mess;
+  ASSERT_FALSE(Bond_Valence_Error()) << Bond_Valence_Error_Text();
   Expect_Near_Formal_Valences(o.A);
 }
 

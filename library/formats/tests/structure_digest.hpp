@@ -102,12 +102,12 @@ inline std::string Without_Folder(std::string text, std::string_view folder) {
 inline uint64_t Reading_Digest(const Cell_Type& cell, const Space_Group_Type& group, const Atom_Site_List_Type& atoms,
                                std::string_view folder = {}) {
   Digest d;
-  d.Add(Formats_Error);
-  d.Add(Without_Folder(Trim_Text(Formats_Error_Message), folder));
-  d.Add(Formats_Warning);
-  d.Add(Without_Folder(Formats_Warning_Message, folder));
-  d.Add(Text_Error);
-  d.Add(Trim_Text(Text_Error_Message));
+  d.Add(Formats_Error());
+  d.Add(Without_Folder(Trim_Text(Formats_Error_Text()), folder));
+  d.Add(Formats_Warning());
+  d.Add(Without_Folder(Formats_Warning_Text(), folder));
+  d.Add(Text_Error());
+  d.Add(Trim_Text(Text_Error_Text()));
   Add_Cell(d, cell);
   Add_Group(d, group);
   Add_Atoms(d, atoms);

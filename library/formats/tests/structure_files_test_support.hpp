@@ -25,7 +25,7 @@ namespace orvl::formats_test {
 
 using Lines = std::vector<std::string>;
 
-inline std::string Message() { return Trim_Text(Formats_Error_Message); }
+inline std::string Message() { return Trim_Text(Formats_Error_Text()); }
 inline int32_t Count(const Lines& l) { return static_cast<int32_t>(l.size()); }
 
 /// A file in the temporary folder, removed with the object; its name carries the test's
@@ -77,7 +77,7 @@ inline Cell_Type Cell_Of(float a, float b, float c, float alpha = 90, float beta
 /// cleared: the preamble of every test of the phase readers.
 class Phase_Records : public ::testing::Test {
  protected:
-  void SetUp() override { Reset_Formats_Error(); }
+  void SetUp() override { Clear_Formats_Error(); }
   Cell_Type cell;
   Space_Group_Type group;
   Atom_Site_List_Type atoms;

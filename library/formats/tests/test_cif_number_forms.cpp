@@ -93,10 +93,10 @@ Reading_Type Structure_Reading(const std::string& text) {
   Space_Group_Type group;
   Atom_Site_List_Type atoms;
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF");
-  Reading_Type r{Formats_Error, Trim_Text(Formats_Error_Message), {}};
+  Reading_Type r{Formats_Error(), Trim_Text(Formats_Error_Text()), {}};
   Digest d;
   d.Add(r.Message);
-  d.Add(Formats_Warning_Message);
+  d.Add(Formats_Warning_Text());
   Add_Cell(d, cell);
   Add_Group(d, group);
   Add_Atoms(d, atoms);
@@ -143,7 +143,7 @@ Reading_Type Magnetic_Reading(const std::string& text) {
   Magnetic_Space_Group_Type g;
   Magnetic_Atom_Site_List_Type atoms;
   Read_Magnetic_CIF_File(file.Name(), cell, g, atoms);
-  Reading_Type r{Err_MagSym, Trim_Text(Err_MagSym_Mess), {}};
+  Reading_Type r{Magnetic_Symmetry_Error(), Trim_Text(Magnetic_Symmetry_Error_Text()), {}};
   std::string& s = r.Read;
   for (std::size_t k = 0; k < 3; ++k)
     s += Bits(cell.Cell_Len[k]) + Bits(cell.Cell_Ang[k]) + Bits(cell.Cell_Len_Sig[k]) + Bits(cell.Cell_Ang_Sig[k]);

@@ -86,7 +86,7 @@ const std::vector<std::string> Qkd_Example = {
 
 TEST(MagneticQkd, ReadsTheBlock) {
   const auto r = Read_Qkd(Qkd_Example);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(r.first, 4);
   EXPECT_EQ(r.last, 21);
   const MagSymm_k_Type& s = r.s;
@@ -130,22 +130,22 @@ TEST(MagneticQkd, ReadsTheBlock) {
 
 TEST(MagneticQkd, MissingBlockAndNothingInIt) {
   auto r = Read_Qkd({"mag_structure", "kvect 0 0 0"});
-  EXPECT_EQ(Err_MagSym_Mess, " No magnetic phase found in file!");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " No magnetic phase found in file!");
   EXPECT_EQ(r.first, 1);
   EXPECT_EQ(r.last, 0);
   r = Read_Qkd({"# mag_structure", "end_mag"});
-  EXPECT_EQ(Err_MagSym_Mess, " No magnetic phase found in file!");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " No magnetic phase found in file!");
   EXPECT_EQ(r.first, 0);
   EXPECT_EQ(r.last, 2);
   r = Read_Qkd({"mag_structure", "magmod x", "end_mag"});
-  EXPECT_EQ(Err_MagSym_Mess, " No information on magnetic structure is really provided! ");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " No information on magnetic structure is really provided! ");
   // A search range that excludes the block.
   File_Lines_Type f = File_Of({"mag_structure", "kvect 0 0 0", "end_mag"});
   MagSymm_k_Type s;
   Magnetic_Atom_Site_List_Type atoms;
   int32_t first = 3, last = 2;
   READN_SET_MAGNETIC_STRUCTURE_QKD(f, first, last, s, atoms);
-  EXPECT_TRUE(Err_MagSym);
+  EXPECT_TRUE(Magnetic_Symmetry_Error());
   EXPECT_EQ(first, 0);
   EXPECT_EQ(last, 0);
 }
@@ -153,7 +153,7 @@ TEST(MagneticQkd, MissingBlockAndNothingInIt) {
 TEST(MagneticQkd, RunsAndTheirContexts) {
   const auto r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magcent", "symm x,y,z", "msym u,v,w,0", "msym -u,-v,-w,0.5",
                            "symm -x,-y,z", "kvect 0.5 0.5 0.5", "msym u,v,w,0", "lattice P", "end_mag"});
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(r.s.Mag_Centrosymmetry, 2);
   EXPECT_EQ(r.s.N_Ops, 2);
   // The msym line after the second symm does not follow it directly: it is ignored.
@@ -170,7 +170,7 @@ TEST(MagneticQkd, RepresentationsAndBasisFunctions) {
                            "symm -x,-y,z", "basr -1 0 0  0 -1 0  0 0 1", "basi 0 0 0  0 0 0  0 0 0", "basr 1 1 0  0 0 -1",
                            "matom Ho1 JHO3 0 0 0 0.5 1", "bfcoef 1 1 1.0 2.0 3.0 0.1", "bfcoef 2 2 1.5 -1.5 0.0",
                            "end_mag"});
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   const auto& s = r.s;
   EXPECT_EQ(s.N_Irreps, 2);
   EXPECT_EQ(s.N_Basis[0], -3);
@@ -194,14 +194,14 @@ TEST(MagneticQkd, RepresentationsAndBasisFunctions) {
 
 TEST(MagneticQkd, LackingBasiLine) {
   const auto r = Read_Qkd({"mag_structure", "irreps 1 -1", "kvect 0 0 0", "symm x,y,z", "basr 1 0 0", "end_mag"});
-  EXPECT_EQ(Err_MagSym_Mess, " Lacking BASI keyword of irrep   1 for symmetry operator #   1");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " Lacking BASI keyword of irrep   1 for symmetry operator #   1");
 }
 
 TEST(MagneticQkd, DomainsShubnikovAndField) {
   auto r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magdom u,v,w,1.0 : 0.6 0.4", "magdom -u,-v,-w,1.0: 0.3 0.7 twin",
                      "end_mag"},
                     false, true);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(r.domains.N_Domains, 2);
   EXPECT_TRUE(r.domains.Chiral);
   EXPECT_TRUE(r.domains.Twin);
@@ -212,19 +212,19 @@ TEST(MagneticQkd, DomainsShubnikovAndField) {
   EXPECT_EQ(r.domains.Populations[1][1], 0.7f);
   EXPECT_EQ(r.domains.Dom_Rot[1], Scaled(I3, -1));
   r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magdomt -x,y,-z+1/2 : 0.5", "end_mag"}, false, true);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_TRUE(r.domains.Translated);
   EXPECT_FALSE(r.domains.Chiral);
   EXPECT_EQ(r.domains.Dom_Trans[0], (Real_Vector_3{0, 0, 0.5f}));
   EXPECT_EQ(r.domains.Populations[0][0], 0.5f);
   r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magdom u,v,w no colon", "end_mag"}, false, true);
-  EXPECT_EQ(Err_MagSym_Mess, " Error reading magnetic S-domains");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " Error reading magnetic S-domains");
 
   // A Shubnikov symbol resets what was read before it.
   r = Read_Qkd({"mag_structure", "magmod before", "lattice -I", "kvect 0.5 0 0", "Shubnikov P n' m a'",
                 "symm x,y,z", "end_mag"},
                true);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(r.s.Model_Name, "Unnamed Model");
   EXPECT_EQ(r.s.Centrosymmetry, 1);
   EXPECT_EQ(r.s.N_Kvec, 1);
@@ -233,12 +233,12 @@ TEST(MagneticQkd, DomainsShubnikovAndField) {
   EXPECT_EQ(r.shubnikov.Shubnikov_Symbol, "P n' m a'");
   EXPECT_EQ(r.shubnikov.Space_Group.Number, 62);
   r = Read_Qkd({"mag_structure", "kvect 0 0 0", "end_mag"}, true);
-  EXPECT_EQ(Err_MagSym_Mess, " Shubnikov Group has not been provided ");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " Shubnikov Group has not been provided ");
 
   // An applied field: the operators come from the file's space group.
   r = Read_Qkd({"spg P 21/c", "mag_structure", "mag_field 2.5 0 0 1", "matom Er1 JER3 0.1 0.2 0.3 0 1",
                 "chi 1 1 1 0 0 0", "end_mag"});
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_TRUE(r.atoms.Field_Applied);
   EXPECT_EQ(r.atoms.Field_Strength, 2.5f);
   EXPECT_EQ(r.s.N_Ops, 2);
@@ -247,7 +247,7 @@ TEST(MagneticQkd, DomainsShubnikovAndField) {
   EXPECT_EQ(r.s.MSym_Op_Texts[1][0], "-u,v,-w, 0.0");
   EXPECT_EQ(r.s.N_MSym, 1);
   r = Read_Qkd({"mag_structure", "mag_field 1.0e-4 0 0 1", "kvect 0 0 0", "end_mag"});
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_FALSE(r.atoms.Field_Applied);
 }
 
@@ -255,12 +255,13 @@ TEST(MagneticQkd, SphericalCoefficients) {
   const std::vector<std::string> lines = {"mag_structure", "spherical", "kvect 0 0 0", "symm x,y,z", "msym u,v,w,0",
                                           "matom Fe Fe3 0 0 0 0 1", "skp 1 1 2.0 0.0 90.0 0 0 0 0", "end_mag"};
   auto r = Read_Qkd(lines);
-  EXPECT_EQ(Err_MagSym_Mess, " Cell argument is needed when Spherical components are used for Fourier Coefficients!");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(),
+            " Cell argument is needed when Spherical components are used for Fourier Coefficients!");
   EXPECT_EQ(r.atoms.Atoms[0].Coef_Count, 1);  // reading went on
   Cell_Type cell;
   Set_Cell_Metrics({4, 5, 6}, {90, 90, 90}, cell);
   r = Read_Qkd(lines, false, false, &cell);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(r.s.Moment_Frame, "Spherical_Frame");
   // modulus 2 along theta = 90, phi = 0: the x axis, 2 Bohr magnetons = 0.5 of the 4 A axis.
   EXPECT_NEAR(r.atoms.Atoms[0].Coef_Re[0][0], 2.0f, 1e-5f);
@@ -303,26 +304,26 @@ TEST(MagneticQkd, ReadingErrors) {
     lines.insert(lines.end(), body.begin(), body.end());
     lines.push_back("end_mag");
     Read_Qkd(lines);
-    EXPECT_TRUE(Err_MagSym) << body.back();
-    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message) << body.back();
+    EXPECT_TRUE(Magnetic_Symmetry_Error()) << body.back();
+    EXPECT_EQ(Magnetic_Symmetry_Error_Text().substr(0, message.size()), message) << body.back();
   }
   // Thirteen Fourier coefficients for one atom.
   std::vector<std::string> many{"mag_structure", "kvect 0 0 0", "matom Fe1 MFE3 0 0 0 0 1"};
   for (int k = 1; k <= 13; ++k) many.push_back("skp " + std::to_string(k <= 12 ? k : 1) + " 1 0 0 0 0 0 0 0");
   many.push_back("end_mag");
   Read_Qkd(many);
-  EXPECT_EQ(Err_MagSym_Mess, " Too many Fourier Coefficients, the maximum allowed is 12! ");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " Too many Fourier Coefficients, the maximum allowed is 12! ");
   // Thirteen propagation vectors.
   std::vector<std::string> vectors{"mag_structure"};
   for (int k = 1; k <= 13; ++k) vectors.push_back("kvect 0 0 0");
   vectors.push_back("end_mag");
   Read_Qkd(vectors);
-  EXPECT_EQ(Err_MagSym_Mess, " Too many propagation vectors, the maximum allowed is 12! ");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " Too many propagation vectors, the maximum allowed is 12! ");
 }
 
 TEST(MagneticQkd, ReportOfAStructureRead) {
   const auto r = Read_Qkd(Qkd_Example);
-  ASSERT_FALSE(Err_MagSym);
+  ASSERT_FALSE(Magnetic_Symmetry_Error());
   const auto lines = Written([&](int32_t u) { Write_Magnetic_Structure(u, r.s, r.atoms); });
   EXPECT_LT(Find_Line(lines, " => The crystallographic structure is centric (-1 at origin) "), lines.size());
   EXPECT_LT(Find_Line(lines, " => The magnetic structure is anti-centric  "), lines.size());
@@ -378,7 +379,7 @@ std::set<Op_Key> Operator_Set(const Magnetic_Space_Group_Type& g) {
 
 TEST(MagneticCif, ReadsAFileOfTheDataBaseLayout) {
   const auto r = Read_Mcif(Data("lamno3_like.mcif"));
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   const auto& g = r.g;
   EXPECT_EQ(g.Parent_Symbol, "P n m a");
   EXPECT_EQ(g.Parent_Number, 62);
@@ -437,7 +438,7 @@ TEST(MagneticCif, AnAtomJustOffASpecialPositionHasTheMultiplicityOfThatPosition)
   ASSERT_EQ(reference.size(), 2u);
   const float tolerance = Get_Tolerance_sp();
   const auto r = Read_Mcif(Data("atom_just_off_its_site.mcif"));
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(Get_Tolerance_sp(), tolerance);  // the caller's tolerance is left as it was
   ASSERT_EQ(r.g.Multiplicity, 2);
   Space_Group_Type structural;
@@ -461,7 +462,7 @@ TEST(MagneticCif, AnAtomJustOffASpecialPositionHasTheMultiplicityOfThatPosition)
 
 TEST(MagneticCif, SeparateOperatorsCentringVectorsAndConstraints) {
   const auto r = Read_Mcif(Data("centred_separate.mcif"));
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   const auto& g = r.g;
   EXPECT_TRUE(g.Standard_Setting);
   EXPECT_EQ(g.Parent_Symbol, "C 2/m");
@@ -503,7 +504,7 @@ TEST(MagneticCif, ItemsValuesAndLoopsAsTheReaderSeesThem) {
                                 "_space_group_symop_magn_operation.xyz", "1 x,y,z,+1", "2 -x,-y,-z,-1", "",
                                 "_cell_length_c 9.0", "loop_", "_unknown_loop_item", "_another", "1 2"});
   const auto r = Read_Mcif(path);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_NEAR(r.cell.Cell_Len[0], 5.43f, 1e-6f);  // the comment is not an item
   EXPECT_NEAR(r.cell.Cell_Len[2], 9.0f, 1e-6f);   // a later line replaces the value
   EXPECT_FALSE(r.g.Standard_Setting);              // yes without apostrophes
@@ -568,8 +569,8 @@ TEST(MagneticCif, FilesThatAreRefused) {
   for (const auto& [lines, message] : cases) {
     const auto path = Write_File(lines);
     const auto r = Read_Mcif(path);
-    EXPECT_TRUE(Err_MagSym) << message;
-    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message);
+    EXPECT_TRUE(Magnetic_Symmetry_Error()) << message;
+    EXPECT_EQ(Magnetic_Symmetry_Error_Text().substr(0, message.size()), message);
     std::remove(path.c_str());
   }
   // More operators than a group can have, counting the centring copies.
@@ -580,15 +581,16 @@ TEST(MagneticCif, FilesThatAreRefused) {
   for (int k = 1; k <= 1537; ++k) many.push_back(std::to_string(k) + " x+1/2,y,z,+1");
   const auto path = Write_File(many);
   Read_Mcif(path);
-  EXPECT_EQ(Err_MagSym_Mess, " Too many symmetry operators in the MCIF file (at most 3072)");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " Too many symmetry operators in the MCIF file (at most 3072)");
   std::remove(path.c_str());
   Read_Mcif("/nonexistent/file.mcif");
-  EXPECT_EQ(Err_MagSym_Mess, " No symmetry operators have been provided in the MCIF file /nonexistent/file.mcif");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(),
+            " No symmetry operators have been provided in the MCIF file /nonexistent/file.mcif");
 }
 
 TEST(MagneticCif, WrittenFileLayout) {
   auto r = Read_Mcif(Data("centred_separate.mcif"));
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   r.g.N_Irreps = 2;
   r.g.Irrep_Id = {"mGM1+", "mGM2-"};
   r.g.Irrep_Dim = {1, 2};
@@ -598,7 +600,7 @@ TEST(MagneticCif, WrittenFileLayout) {
   r.g.Irrep_Action = {"primary", "secondary"};
   std::vector<std::string> text;
   const auto back = Round_Trip(r.cell, r.g, r.atoms, &text);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   ASSERT_GE(text.size(), 40u);
   EXPECT_EQ(text[0], "#  --------------------------------------");
   EXPECT_EQ(text[1], "#  Magnetic CIF file generated by Oranvel");
@@ -667,7 +669,7 @@ TEST(MagneticCif, RoundTripKeepsLongLabelsAndNegativeNumbers) {
   atoms.Atoms[1].Occ = 0.5f;
   std::vector<std::string> text;
   const auto back = Round_Trip(cell, db, atoms, &text);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(Operator_Set(back.g), Operator_Set(db));
   EXPECT_EQ(back.g.BNS_Symbol, db.BNS_Symbol);
   EXPECT_EQ(back.g.BNS_Number, db.BNS_Number);
@@ -766,8 +768,8 @@ TEST(MagneticCifFromPymatgen, FilesReadAsPymatgenReadsThem) {
   ASSERT_EQ(reference.size(), 5u);
   for (const Reference_File& f : reference) {
     const auto r = Read_Mcif(Pymatgen_File(f.name));
-    ASSERT_FALSE(Err_MagSym) << f.name << ": " << Err_MagSym_Mess;
-    EXPECT_FALSE(Formats_Warning) << f.name;
+    ASSERT_FALSE(Magnetic_Symmetry_Error()) << f.name << ": " << Magnetic_Symmetry_Error_Text();
+    EXPECT_FALSE(Formats_Warning()) << f.name;
     for (std::size_t k = 0; k < 3; ++k) {
       EXPECT_NEAR(r.cell.Cell_Len[k], f.cell[k], 1e-4f) << f.name;
       EXPECT_NEAR(r.cell.Cell_Ang[k], f.cell[k + 3], 1e-4f) << f.name;
@@ -1000,7 +1002,7 @@ TEST(MagneticCifFromPymatgen, EveryVariantReadsAsTheOriginal) {
        }}};
   for (const Reference_File& f : Pymatgen_Reference()) {
     const auto original = Read_Mcif(Pymatgen_File(f.name));
-    ASSERT_FALSE(Err_MagSym) << f.name << ": " << Err_MagSym_Mess;
+    ASSERT_FALSE(Magnetic_Symmetry_Error()) << f.name << ": " << Magnetic_Symmetry_Error_Text();
     const auto lines = Read_Lines(Pymatgen_File(f.name));
     for (const auto& [what, variant] : variants) {
       for (const std::string end_of_line : {"\n", "\r\n"}) {
@@ -1008,7 +1010,7 @@ TEST(MagneticCifFromPymatgen, EveryVariantReadsAsTheOriginal) {
         const auto path = Write_Variant(variant(lines), end_of_line);
         const auto r = Read_Mcif(path);
         std::remove(path.c_str());
-        ASSERT_FALSE(Err_MagSym) << name << ": " << Err_MagSym_Mess;
+        ASSERT_FALSE(Magnetic_Symmetry_Error()) << name << ": " << Magnetic_Symmetry_Error_Text();
         Expect_Same_Structure(original, r, name);
       }
     }
@@ -1017,10 +1019,10 @@ TEST(MagneticCifFromPymatgen, EveryVariantReadsAsTheOriginal) {
 
 TEST(MagneticCifFromPymatgen, PymatgenOwnP1FileIsReadWithTheIdentity) {
   const auto r = Read_Mcif(Pymatgen_File("GdB4_written_by_pymatgen.mcif"));
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
-  EXPECT_TRUE(Formats_Warning);
-  EXPECT_NE(Formats_Warning_Message.find("the identity x,y,z,+1 is taken"), std::string::npos)
-      << Formats_Warning_Message;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
+  EXPECT_TRUE(Formats_Warning());
+  EXPECT_NE(Formats_Warning_Text().find("the identity x,y,z,+1 is taken"), std::string::npos)
+      << Formats_Warning_Text();
   ASSERT_EQ(r.g.Multiplicity, 1);
   EXPECT_EQ(r.g.Sym_Ops[0].Rotation, I3);
   ASSERT_EQ(r.atoms.Atom_Count, 20);
@@ -1032,7 +1034,7 @@ TEST(MagneticCifFromPymatgen, PymatgenOwnP1FileIsReadWithTheIdentity) {
   // Its Gd sites are the orbit of Gd1 of the file pymatgen read, each with the moment
   // that the magnetic operators give it there.
   const auto source = Read_Mcif(Pymatgen_File("magnetic.ncl.example.GdB4.mcif"));
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   const auto& gd = source.atoms.Atoms[0];
   int32_t mult = 0;
   std::vector<Real_Vector_3> orbit, moments;
@@ -1049,8 +1051,8 @@ TEST(MagneticCifFromPymatgen, PymatgenOwnP1FileIsReadWithTheIdentity) {
 
 TEST(MagneticCifFromPymatgen, IncommensurateFileIsRefused) {
   const auto r = Read_Mcif(Pymatgen_File("magnetic.incommensurate.example.Cr.mcif"));
-  EXPECT_TRUE(Err_MagSym);
-  EXPECT_EQ(Trim_Text(Err_MagSym_Mess).substr(0, 92),
+  EXPECT_TRUE(Magnetic_Symmetry_Error());
+  EXPECT_EQ(Trim_Text(Magnetic_Symmetry_Error_Text()).substr(0, 92),
             " Incommensurate magnetic structures are not read: superspace symmetry at line 72, MCIF file ");
   EXPECT_EQ(r.atoms.Atom_Count, 0);
 }
@@ -1088,7 +1090,7 @@ TEST(MagneticCif, PropagationVectorsInTheFormsFilesWrite) {
         Two_Operators, {"loop_", "_magnetic_propagation_vector_seq_id", "_magnetic_propagation_vector_kxkykz", row})));
     const auto r = Read_Mcif(path);
     std::remove(path.c_str());
-    ASSERT_FALSE(Err_MagSym) << row << ": " << Err_MagSym_Mess;
+    ASSERT_FALSE(Magnetic_Symmetry_Error()) << row << ": " << Magnetic_Symmetry_Error_Text();
     ASSERT_EQ(r.g.N_Kvec, 1) << row;
     EXPECT_EQ(r.g.Kvec_Labels[0], "k1") << row;
     Expect_Near(r.g.Kvec[0], k, 1e-6f, row);
@@ -1098,9 +1100,11 @@ TEST(MagneticCif, PropagationVectorsInTheFormsFilesWrite) {
                                                                    "_magnetic_propagation_vector_kxkykz", "k1 1/2,0"})));
   Read_Mcif(path);
   std::remove(path.c_str());
-  EXPECT_TRUE(Trim_Text(Err_MagSym_Mess).starts_with(" Error reading the propagation vector at line 16, MCIF file " + path))
-      << Err_MagSym_Mess;
-  EXPECT_TRUE(Trim_Text(Err_MagSym_Mess).ends_with(", in line: k1 1/2,0")) << Err_MagSym_Mess;
+  EXPECT_TRUE(Trim_Text(Magnetic_Symmetry_Error_Text())
+                  .starts_with(" Error reading the propagation vector at line 16, MCIF file " + path))
+      << Magnetic_Symmetry_Error_Text();
+  EXPECT_TRUE(Trim_Text(Magnetic_Symmetry_Error_Text()).ends_with(", in line: k1 1/2,0"))
+      << Magnetic_Symmetry_Error_Text();
 }
 
 TEST(MagneticCif, CentringRowsAreAllRead) {
@@ -1112,7 +1116,7 @@ TEST(MagneticCif, CentringRowsAreAllRead) {
     const auto path = Write_File(With_One_Atom(Plus(Two_Operators, Plus(header, rows))));
     const auto r = Read_Mcif(path);
     std::remove(path.c_str());
-    ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+    ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
     ASSERT_EQ(r.g.Multiplicity, 4);
     EXPECT_EQ(r.g.N_Lattice_Vectors, 2);
     EXPECT_EQ(r.g.Lattice_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
@@ -1131,12 +1135,13 @@ TEST(MagneticCif, CentringRowsAreAllRead) {
   for (const auto& [rows, message] : refused) {
     const auto path = Write_File(With_One_Atom(Plus(Two_Operators, Plus(header, rows))));
     Read_Mcif(path);
-    EXPECT_TRUE(Err_MagSym) << rows.back();
-    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message);
+    EXPECT_TRUE(Magnetic_Symmetry_Error()) << rows.back();
+    EXPECT_EQ(Magnetic_Symmetry_Error_Text().substr(0, message.size()), message);
     if (message.find("time inversion") == std::string::npos) {
       // The loops and the file are named (as far as the 150 characters of the message reach).
-      EXPECT_NE(Err_MagSym_Mess.find("13"), std::string::npos) << Err_MagSym_Mess;
-      EXPECT_NE(Err_MagSym_Mess.find(", MCIF file " + path.substr(0, 10)), std::string::npos) << Err_MagSym_Mess;
+      EXPECT_NE(Magnetic_Symmetry_Error_Text().find("13"), std::string::npos) << Magnetic_Symmetry_Error_Text();
+      EXPECT_NE(Magnetic_Symmetry_Error_Text().find(", MCIF file " + path.substr(0, 10)), std::string::npos)
+          << Magnetic_Symmetry_Error_Text();
     }
     std::remove(path.c_str());
   }
@@ -1153,7 +1158,7 @@ TEST(MagneticCif, LoopsEndAtTheNextItemOrLoop) {
        "_atom_site_moment_crystalaxis_y", "_atom_site_moment_crystalaxis_z", "Fe1 1 2 3"});
   const auto r = Read_Mcif(path);
   std::remove(path.c_str());
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(r.g.Multiplicity, 2);
   EXPECT_NEAR(r.cell.Cell_Len[0], 9.0f, 1e-6f);  // not the line inside the text field
   ASSERT_EQ(r.atoms.Atom_Count, 1);
@@ -1162,7 +1167,8 @@ TEST(MagneticCif, LoopsEndAtTheNextItemOrLoop) {
   // A text field that is never closed.
   const auto open = Write_File({"data_x", "_exptl_crystal_magnetic_properties_details", ";", "NPD"});
   Read_Mcif(open);
-  EXPECT_EQ(Trim_Text(Err_MagSym_Mess), " Line 3 opens a text field that is never closed, MCIF file " + open);
+  EXPECT_EQ(Trim_Text(Magnetic_Symmetry_Error_Text()),
+            " Line 3 opens a text field that is never closed, MCIF file " + open);
   std::remove(open.c_str());
 }
 
@@ -1174,7 +1180,7 @@ TEST(MagneticCif, ColumnsAreFoundByTheirNames) {
        "_atom_type_oxidation_number", "Fe 3"}));
   auto r = Read_Mcif(path);
   std::remove(path.c_str());
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   ASSERT_EQ(r.g.Multiplicity, 2);
   EXPECT_EQ(r.g.MSym_Ops[1].Phase, -1.0f);
   EXPECT_EQ(r.g.MSym_Op_Texts[1], "-mx,-my,-mz");
@@ -1196,7 +1202,7 @@ TEST(MagneticCif, ColumnsAreFoundByTheirNames) {
   for (const auto& [lines, message] : refused) {
     path = Write_File(lines);
     Read_Mcif(path);
-    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message);
+    EXPECT_EQ(Magnetic_Symmetry_Error_Text().substr(0, message.size()), message);
     std::remove(path.c_str());
   }
 }
@@ -1206,12 +1212,12 @@ TEST(MagneticCif, FilesWithoutMagneticOperators) {
   auto path = Write_File(With_One_Atom({"_symmetry_space_group_name_H-M 'P 1'", "loop_",
                                         "_symmetry_equiv_pos_site_id", "_symmetry_equiv_pos_as_xyz", "1 'x, y, z'"}));
   auto r = Read_Mcif(path);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(r.g.Multiplicity, 1);
   EXPECT_EQ(r.atoms.Atoms[0].Mult, 1);
-  EXPECT_TRUE(Formats_Warning);
-  EXPECT_EQ(Formats_Warning_Message, " => No magnetic symmetry operators in the MCIF file " + path +
-                                         ": the identity x,y,z,+1 is taken");
+  EXPECT_TRUE(Formats_Warning());
+  EXPECT_EQ(Formats_Warning_Text(),
+            " => No magnetic symmetry operators in the MCIF file " + path + ": the identity x,y,z,+1 is taken");
   std::remove(path.c_str());
   // Refused where the file gives a symmetry of more than the identity.
   const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
@@ -1223,8 +1229,8 @@ TEST(MagneticCif, FilesWithoutMagneticOperators) {
   for (const auto& [lines, message] : refused) {
     path = Write_File(With_One_Atom(lines));
     Read_Mcif(path);
-    EXPECT_EQ(Err_MagSym_Mess.substr(0, message.size()), message);
-    EXPECT_FALSE(Formats_Warning);
+    EXPECT_EQ(Magnetic_Symmetry_Error_Text().substr(0, message.size()), message);
+    EXPECT_FALSE(Formats_Warning());
     std::remove(path.c_str());
   }
 }
@@ -1247,11 +1253,11 @@ TEST(MagneticCif, EveryGroupOfTheDataBaseRoundTrips) {
   int32_t failures = 0;
   for (int32_t n = 1; n <= Magnetic_Group_Count && failures < 5; ++n) {
     Set_Magnetic_Group_From_Database(std::to_string(n), "", g, std::nullopt, true, true);
-    ASSERT_FALSE(Err_MagSym);
+    ASSERT_FALSE(Magnetic_Symmetry_Error());
     atoms.Atoms[0].Mult = g.Multiplicity;
     const auto back = Round_Trip(cell, g, atoms);
     const std::string what = std::to_string(n) + " " + g.BNS_Symbol;
-    EXPECT_FALSE(Err_MagSym) << what << ": " << Err_MagSym_Mess;
+    EXPECT_FALSE(Magnetic_Symmetry_Error()) << what << ": " << Magnetic_Symmetry_Error_Text();
     EXPECT_EQ(Operator_Set(back.g), Operator_Set(g)) << what;
     EXPECT_EQ(back.g.BNS_Symbol, g.BNS_Symbol) << what;
     if (back.atoms.Atom_Count == 1) {
@@ -1299,7 +1305,8 @@ TEST(MagneticCif, EveryNumberOfAFileIsReadWholeOrRefusedAtItsLine) {
   const auto read = [&](const std::string& text) {
     std::ofstream(name, std::ios::binary) << text;
     const Mcif_Result r = Read_Mcif(name);
-    return damaged_numbers_test::Reading_Type{Err_MagSym, Trim_Text(Err_MagSym_Mess), Magnetic_Reading_Text(r)};
+    return damaged_numbers_test::Reading_Type{Magnetic_Symmetry_Error(), Trim_Text(Magnetic_Symmetry_Error_Text()),
+                                              Magnetic_Reading_Text(r)};
   };
   std::vector<std::string> texts;
   {

@@ -62,7 +62,7 @@ std::string Refusal_Of(const char* mode, const char* name, std::string text, con
   Space_Group_Type group;
   Atom_Site_List_Type atoms;
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, mode);
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
   return Message();
 }
 
@@ -86,7 +86,7 @@ TEST(Structure_Readers, RefuseValuesThatAreNotFiniteNumbersAtTheirLineNamingTheF
   // The text of an atom after "#" is words, not values.
   Temp_File file("info.qkd", "Title x\nCell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\nAtom Na1 Na 0 0 0 # inf nan\n");
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "QKD");
-  EXPECT_FALSE(Formats_Error) << Message();
+  EXPECT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(atoms.Atom_Count, 1);
 }
 
@@ -145,7 +145,7 @@ TEST(Structure_Readers, RefuseWordsThatAreNoNumberAtTheirLineNamingTheItemTheWor
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF");
-    ASSERT_FALSE(Formats_Error) << Message();
+    ASSERT_FALSE(Formats_Error()) << Message();
     ASSERT_EQ(atoms.Atom_Count, 2);
     EXPECT_EQ(atoms.Atoms[1].Biso, 0.0f) << word;
   }

@@ -9,28 +9,27 @@ using namespace std::string_literals;
 
 
 TEST(FormatsError, ResetBlanksTheMessage) {
-  Formats_Error = true;
-  Formats_Error_Message = "x";
-  Reset_Formats_Error();
-  EXPECT_FALSE(Formats_Error);
-  EXPECT_EQ(Formats_Error_Message, std::string(150, ' '));
+  Set_Formats_Error("x");
+  Clear_Formats_Error();
+  EXPECT_FALSE(Formats_Error());
+  EXPECT_EQ(Formats_Error_Text(), std::string(150, ' '));
 }
 
 TEST(LoadFileLines, MissingAndEmptyFilesContainNothing) {
   File_Lines_Type f;
   f.Line_Count = 3;
   f.Text_Lines = {"a", "b", "c"};
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Load_File_Lines("/nonexistent/orvl.qkd", f);
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
   EXPECT_EQ(Message(), "The file /nonexistent/orvl.qkd contains nothing");
   EXPECT_EQ(f.Line_Count, 0);
   EXPECT_TRUE(f.Text_Lines.empty());
 
   Temp_File empty("empty.qkd");
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Load_File_Lines(empty.Name(), f);
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
 }
 
 TEST(LoadFileLines, KeepsLinesCutAt256AndRefusesWhatTheCutWouldLose) {
@@ -38,21 +37,22 @@ TEST(LoadFileLines, KeepsLinesCutAt256AndRefusesWhatTheCutWouldLose) {
   // line, as is a line holding a NUL byte.
   Temp_File file("long.qkd", "first\r\n" + std::string(200, 'x') + " ! " + std::string(300, 'c') + "\n");
   File_Lines_Type f;
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Load_File_Lines(file.Name(), f);
-  ASSERT_FALSE(Formats_Error);
+  ASSERT_FALSE(Formats_Error());
   ASSERT_EQ(f.Line_Count, 2);
   EXPECT_EQ(f.Text_Lines[0], "first");
   EXPECT_EQ(f.Text_Lines[1].size(), 256u);
   for (const std::string& line : {std::string(300, 'x'), "DFIX 1.0\0 0.2 S O"s}) {
     Temp_File bad("bad.qkd", "first\n" + line + "\nlast\n");
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Load_File_Lines(bad.Name(), f);
-    EXPECT_TRUE(Formats_Error);
-    EXPECT_TRUE(Formats_Error_Message.starts_with(" => Line 2: it holds ")) << Formats_Error_Message;
-    EXPECT_NE(Formats_Error_Message.find(line.size() == 300 ? "300 characters, more than the 256" : "a NUL byte at column 9"),
-              std::string::npos)
-        << Formats_Error_Message;
+    EXPECT_TRUE(Formats_Error());
+    EXPECT_TRUE(Formats_Error_Text().starts_with(" => Line 2: it holds ")) << Formats_Error_Text();
+    EXPECT_NE(
+        Formats_Error_Text().find(line.size() == 300 ? "300 characters, more than the 256" : "a NUL byte at column 9"),
+        std::string::npos)
+        << Formats_Error_Text();
   }
 }
 
@@ -60,9 +60,9 @@ TEST(LoadFileLines, SplitsTheRecordsAsAUnitReadsThem) {
   // CR LF and LF ends, empty records, a tab, and records that end with a CR alone.
   Temp_File file("records.qkd", std::string("a\tb\r\n\n c\r\n\r\n\rd\r"));
   File_Lines_Type f;
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Load_File_Lines(file.Name(), f);
-  ASSERT_FALSE(Formats_Error);
+  ASSERT_FALSE(Formats_Error());
   EXPECT_EQ(f.Text_Lines, (std::vector<std::string>{"a\tb", "", " c", "", "", "d"}));
   EXPECT_EQ(f.Line_Count, 6);
 }
@@ -74,7 +74,7 @@ TEST(LocateCIFPhases, SkipsTheGlobalBlock) {
   std::vector<std::string> names;
   std::vector<Phase_Range> ranges;
   Locate_CIF_Phases(file.Name(), count, names, ranges);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(count, 2);
   EXPECT_EQ(names, (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(ranges[0], (Phase_Range{3, 5}));
@@ -116,7 +116,7 @@ TEST(LocateCIFPhases, CountsTheBlocksTheReaderReads) {
       Space_Group_Type group;
       Atom_Site_List_Type atoms;
       Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF", phase);
-      ASSERT_FALSE(Formats_Error) << heads[0] << " " << phase << Message();
+      ASSERT_FALSE(Formats_Error()) << heads[0] << " " << phase << Message();
       EXPECT_FLOAT_EQ(cell.Cell_Len[0], lengths[Slot(phase)]) << heads[0] << " " << phase;
     }
   }
@@ -129,7 +129,7 @@ TEST(LocatePCRPhases, TwoPhasesOfASinglePatternFile) {
   std::vector<std::string> names;
   std::vector<Phase_Range> ranges;
   Locate_File_Phases(file.Name(), count, names, ranges);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(count, 2);
   EXPECT_EQ(names[0], "Silicon");
   EXPECT_EQ(ranges[0], (Phase_Range{7, 24}));

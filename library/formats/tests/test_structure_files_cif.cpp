@@ -177,9 +177,9 @@ TEST(CIFAtomSites, ColumnsRowsAndAnisotropicValues) {
   };
   int32_t start = 1, count = 0;
   Atom_Site_List_Type atoms;
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Get_CIF_Atom_Sites(lines, start, Count(lines), count, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(count, 3);
   const Atom_Site_Type& o = atoms.Atoms[0];
   EXPECT_EQ(o.Chem_Symbol, "O");
@@ -258,7 +258,7 @@ const Lines Rutile_CIF = {
 
 TEST_F(ReadCIFPhase, BlocksCellGroupAndOccupancies) {
   Read_CIF_Phase(Rutile_CIF, Count(Rutile_CIF), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len[2], 2.9587f);
   EXPECT_FLOAT_EQ(cell.Cell_Len_Sig[0], 0.0001f);
   EXPECT_EQ(group.Number, 136);
@@ -270,7 +270,7 @@ TEST_F(ReadCIFPhase, BlocksCellGroupAndOccupancies) {
   EXPECT_NEAR(atoms.Atoms[1].Biso, 0.5f, 1e-5f);
 
   Read_CIF_Phase(Rutile_CIF, Count(Rutile_CIF), cell, group, atoms, std::nullopt, 2);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(group.Multiplicity, 2);
   ASSERT_EQ(atoms.Atom_Count, 1);
   EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 1.0f);
@@ -289,7 +289,7 @@ TEST_F(ReadCIFPhase, MissingSymmetryAndTooManyBlocks) {
 
   Lines blocks;
   for (int k = 0; k < 250; ++k) blocks.push_back("data_" + std::to_string(k));
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_CIF_Phase(blocks, Count(blocks), cell, group, atoms);
   EXPECT_EQ(Message(), " => Too many phases in this file");
 }
@@ -325,7 +325,7 @@ TEST_F(ReadCIFPhase, UIsotropicToBAndAnisotropicToBeta) {
                                                                   "_atom_site_aniso_U_12",
                                                                   "B 0.01 0.02 0.03 0.004 0.005 0.006"});
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_NEAR(atoms.Atoms[0].Biso, 0.7896f, 1e-4f);
   EXPECT_EQ(atoms.Atoms[1].Biso, 0.0f);
   EXPECT_EQ(atoms.Atoms[1].Aniso_Kind, "beta");
@@ -346,7 +346,7 @@ TEST_F(ReadCIFPhase, WordsEndAtBlanksTabsAndLineEndsOnly) {
                                          "'G'h'  0.1\t'0.2'  \"0.3\"",
                                          "'H i' \t 0.1 0.2 0.3"});
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(atoms.Atom_Count, 8);
   const std::vector<std::string> labels = {"A", "Bcdefgh", "Caf\xc3\xa9\x01x", "Dlonglabel12", "E", "F", "G'h", "H i"};
   const std::vector<Real_Vector_3> positions = {{0.1f, 0.2f, 0.3f},      {0.12345678f, 0.2f, 0.3f}, {0.5f, 0.25f, 0.125f},
@@ -379,7 +379,7 @@ TEST(WildCIFFiles, AreReadOrRefusedWithAMessage) {
       Space_Group_Type group;
       Atom_Site_List_Type atoms;
       Readn_Set_Crystal_Structure(entry.path().string(), cell, group, atoms, "CIF", phase, nullptr, &file);
-      if (Formats_Error) {
+      if (Formats_Error()) {
         ++refused;
         EXPECT_FALSE(Message().empty()) << entry.path();
       } else {
@@ -435,7 +435,7 @@ TEST_F(ReadCIFPhase, LabelsWithoutTypeSymbolsGiveTheirElements) {
   Space_Group_Type group;
   Atom_Site_List_Type atoms;
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(atoms.Atom_Count, 3);
   EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "C");
   EXPECT_EQ(atoms.Atoms[1].Chem_Symbol, "O");
@@ -449,16 +449,16 @@ TEST_F(ReadCIFPhase, LongQuotedSymbolsAndValuesOnTheNextLine) {
   Space_Group_Type group;
   Atom_Site_List_Type atoms;
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(group.HM_Symbol, "R 3 c:r");
   EXPECT_EQ(group.Multiplicity, 6);
   // The same remark with a hexagonal cell: refused, saying why.
   lines[4] = "_cell_angle_alpha 90";
   lines[5] = "_cell_angle_beta 90";
   lines[6] = "_cell_angle_gamma 120";
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
   EXPECT_NE(Message().find("R 3 c:R"), std::string::npos) << Message();
   EXPECT_EQ(Message().find("No Symmetry information"), std::string::npos) << Message();
 
@@ -466,9 +466,9 @@ TEST_F(ReadCIFPhase, LongQuotedSymbolsAndValuesOnTheNextLine) {
   lines = CIF_With_Symbol("'P 1'");
   lines[1] = "_cell_length_a";
   lines.insert(lines.begin() + 2, "  5.5(1)");
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.5f);
   EXPECT_FLOAT_EQ(cell.Cell_Len[1], 5.467f);
 }
@@ -520,7 +520,7 @@ TEST(TabulatedOrigin, StructuresInShiftedSettingsMoveToTheTabulatedOrigin) {
     }
     Space_Group_Type group;
     formats_internal::Group_From_Operators(texts, "GEN", group);
-    ASSERT_FALSE(Symmetry_Error) << c.symbol << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << c.symbol << Symmetry_Error_Text();
     Atom_Site_List_Type atoms;
     atoms.Atom_Count = 2;
     atoms.Atoms.resize(2);
@@ -550,23 +550,23 @@ TEST_F(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
     EXPECT_EQ(Message(), " => Cell parameter _cell_angle_alpha " + value + " is not a finite number at line 5") << value;
   }
   // An unknown length is no cell: the block is refused rather than read in a cell 1 1 1.
   Lines unknown = CIF_With_Symbol("'P 1'");
   unknown[1] = "_cell_length_a ?";
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_CIF_Phase(unknown, Count(unknown), cell, group, atoms);
   EXPECT_EQ(Message(), " => No cell in the data block at line 1: no value of _cell_length_a");
   EXPECT_EQ(group.Multiplicity, 0);
   // An unknown angle is 90 degrees.
   unknown = CIF_With_Symbol("'P 1'");
   unknown[4] = "_cell_angle_alpha ?";
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_CIF_Phase(unknown, Count(unknown), cell, group, atoms);
-  EXPECT_FALSE(Formats_Error) << Message();
+  EXPECT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Ang[0], 90.0f);
   // From a file, the message names it.
   Lines bad = CIF_With_Symbol("'P 1'");
@@ -574,7 +574,7 @@ TEST_F(ReadCIFPhase, CellValuesThatAreNotFiniteAreRefused) {
   Temp_File file("nan_cell.cif", Join(bad));
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF");
   const std::string expected = " => Cell parameter _cell_length_b inf is not a finite number at line 3 of " + file.Name();
-  EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Message_Length));
+  EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Text_Length));
 }
 
 TEST_F(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
@@ -592,13 +592,13 @@ TEST_F(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
     return group;
   };
   for (const auto& [value, number, multiplicity, choice] : cases) {
     const Space_Group_Type group = group_of(value);
-    ASSERT_FALSE(Formats_Error) << value;
+    ASSERT_FALSE(Formats_Error()) << value;
     EXPECT_EQ(group.Number, number) << value;
     EXPECT_EQ(group.Multiplicity, multiplicity) << value;
     EXPECT_EQ(group.Setting_Choice, choice) << value;
@@ -606,7 +606,7 @@ TEST_F(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
   // Hexagonal axes named for the rhombohedral cell of the block: refused.
   for (const std::string value : {"'R -3 c H'", "'R -3 c :H'"}) {
     EXPECT_EQ(group_of(value).Multiplicity, 0) << value;
-    EXPECT_TRUE(Formats_Error) << value;
+    EXPECT_TRUE(Formats_Error()) << value;
     EXPECT_NE(Message().find("is on hexagonal axes, but the cell is rhombohedral"), std::string::npos) << Message();
   }
   // The two origin choices differ in their operators, not only in their codes.
@@ -627,9 +627,9 @@ TEST_F(ReadCIFPhase, SettingSuffixesChooseTheTabulatedSetting) {
 TEST_F(StructureReaders, SettingSuffixesInQKDAndControlFiles) {
   for (const std::string symbol : {"R -3 c R", "R -3 c :R", "R-3c:r"}) {
     const Lines qkd = {"CELL 5.467 5.467 5.467 53.74 53.74 53.74", "SPGR " + symbol, "ATOM V1 V 0.1 0.2 0.3"};
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_QKD_Phase(qkd, Count(qkd), cell, group, atoms);
-    ASSERT_FALSE(Formats_Error) << Message();
+    ASSERT_FALSE(Formats_Error()) << Message();
     EXPECT_EQ(group.Multiplicity, 12) << symbol;
     EXPECT_EQ(group.Setting_Choice, "R") << symbol;
   }
@@ -640,9 +640,9 @@ TEST_F(StructureReaders, SettingSuffixesInQKDAndControlFiles) {
   // The space-group line of a control file.
   Lines pcr = Two_Phase_PCR;
   pcr[11] = "F d -3 m :1              <--Space group symbol";
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_PCR_Phase(pcr, Count(pcr), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(group.Number, 227);
   EXPECT_EQ(group.Setting_Choice, "1");
 }
@@ -670,7 +670,7 @@ TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
   expected["shelx_symm_denominator_overflow_2.res"] = {
       false, (" => SYMM: the operator field -Z+1/0.5678 0.9012 11.00000 0.02 cannot be read at line 4 of " +
               (dir / "shelx_symm_denominator_overflow_2.res").string())
-                 .substr(0, Formats_Error_Message_Length)};
+                 .substr(0, Formats_Error_Text_Length)};
   int32_t seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
@@ -680,7 +680,7 @@ TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Clear_Symmetry_Error();
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Readn_Set_Crystal_Structure(entry.path().string(), cell, group, atoms, mode);
     EXPECT_EQ(atoms.Atom_Count, static_cast<int32_t>(atoms.Atoms.size())) << name;
     const auto e = expected.find(name);
@@ -691,19 +691,20 @@ TEST(FuzzRegressions, InputsThatOnceStoppedARunEndCleanly) {
     // refusal it once did not reach.
     const std::size_t nul = e->second.nul_line;
     if (nul > 0) {
-      EXPECT_TRUE(Formats_Error) << name;
-      EXPECT_TRUE(Formats_Error_Message.starts_with(" => Line " + std::to_string(nul) + ": it holds a NUL byte at column"))
-          << Formats_Error_Message;
+      EXPECT_TRUE(Formats_Error()) << name;
+      EXPECT_TRUE(
+          Formats_Error_Text().starts_with(" => Line " + std::to_string(nul) + ": it holds a NUL byte at column"))
+          << Formats_Error_Text();
       std::ifstream in(entry.path(), std::ios::binary);
       File_Lines_Type lines;
       for (std::string line; std::getline(in, line);) lines.Text_Lines.push_back(line);
       lines.Line_Count = static_cast<int32_t>(lines.Text_Lines.size());
       Clear_Symmetry_Error();
-      Reset_Formats_Error();
+      Clear_Formats_Error();
       Readn_Set_Crystal_Structure("", cell, group, atoms, mode, std::nullopt, nullptr, &lines);
     }
-    EXPECT_EQ(Symmetry_Error, e->second.symmetry) << name;
-    EXPECT_EQ(Strip_Text(e->second.symmetry ? Symmetry_Error_Text : Formats_Error_Message), Strip_Text(e->second.text))
+    EXPECT_EQ(Symmetry_Error(), e->second.symmetry) << name;
+    EXPECT_EQ(Strip_Text(e->second.symmetry ? Symmetry_Error_Text() : Formats_Error_Text()), Strip_Text(e->second.text))
         << name;
     EXPECT_EQ(group.Multiplicity, 0) << name;
   }
@@ -776,13 +777,13 @@ TEST_F(ReadCIFPhase, RealFileCases) {
       Atom_Site_List_Type atoms;
       Readn_Set_Crystal_Structure(c.file, cell, group, atoms, "CIF");
       if (!c.message.empty()) {
-        EXPECT_TRUE(Formats_Error) << c.file;
+        EXPECT_TRUE(Formats_Error()) << c.file;
         EXPECT_EQ(Message().substr(0, c.message.size()), c.message) << c.file;
         continue;
       }
-      ASSERT_FALSE(Formats_Error) << c.file << Message();
+      ASSERT_FALSE(Formats_Error()) << c.file << Message();
       EXPECT_EQ(group.Multiplicity, c.multiplicity) << c.file;
-      EXPECT_EQ(Formats_Warning, c.warning) << c.file << Formats_Warning_Message;
+      EXPECT_EQ(Formats_Warning(), c.warning) << c.file << Formats_Warning_Text();
       std::vector<int32_t> mult;
       for (const Atom_Site_Type& a : atoms.Atoms) mult.push_back(a.Mult);
       EXPECT_EQ(mult, c.site_multiplicities) << c.file;
@@ -794,7 +795,7 @@ TEST_F(ReadCIFPhase, RealFileCases) {
 TEST_F(ReadCIFPhase, OccupanciesAndDisplacementsAreTheFiles) {
   const std::string dir = std::string(ORVL_TEST_DATA) + "/cif_cases/";
   Readn_Set_Crystal_Structure(dir + "partial_occupancies.cif", cell, group, atoms, "CIF");
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   // The fully occupied atom first; each occupancy is the file's times site over general
   // multiplicity, not scaled by the largest one.
   ASSERT_EQ(atoms.Atom_Count, 3);
@@ -804,7 +805,7 @@ TEST_F(ReadCIFPhase, OccupanciesAndDisplacementsAreTheFiles) {
   EXPECT_FLOAT_EQ(atoms.Atoms[2].Occ, 3.0f);
 
   Readn_Set_Crystal_Structure(dir + "aniso_after_text_field.cif", cell, group, atoms, "CIF");
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(atoms.Atoms[0].Thermal_Kind, "aniso");
   EXPECT_EQ(atoms.Atoms[1].Thermal_Kind, "isotr");
 }
@@ -819,7 +820,7 @@ TEST_F(ReadCIFPhase, FractionsOfSiteValuesAreReadAsTheFractionsSayingSo) {
       "Fe1 Fe 0.1 0.2 0.3 1/3",
       "O1 O 2/3 0.2 0.3 '1/2'"};
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(atoms.Atom_Count, 2);
   const auto by_label = [&](const std::string& label) {
     return *std::find_if(atoms.Atoms.begin(), atoms.Atoms.end(), [&](const Atom_Site_Type& a) { return a.Label == label; });
@@ -827,20 +828,20 @@ TEST_F(ReadCIFPhase, FractionsOfSiteValuesAreReadAsTheFractionsSayingSo) {
   EXPECT_NEAR(by_label("Fe1").Occ, 1.0f / 3.0f, 1e-6f);
   EXPECT_NEAR(by_label("O1").Occ, 0.5f, 1e-6f);
   EXPECT_NEAR(by_label("O1").Pos[0], 2.0f / 3.0f, 1e-6f);
-  ASSERT_TRUE(Formats_Warning);
-  EXPECT_NE(Formats_Warning_Message.find(" => Line 13: _atom_site_occupancy 1/3 is no CIF number: read as the fraction "
-                                         "0.333333"),
+  ASSERT_TRUE(Formats_Warning());
+  EXPECT_NE(Formats_Warning_Text().find(" => Line 13: _atom_site_occupancy 1/3 is no CIF number: read as the fraction "
+                                        "0.333333"),
             std::string::npos)
-      << Formats_Warning_Message;
-  EXPECT_NE(Formats_Warning_Message.find(" => Line 14: _atom_site_fract_x 2/3 is no CIF number"), std::string::npos)
-      << Formats_Warning_Message;
-  EXPECT_NE(Formats_Warning_Message.find(" => Line 14: _atom_site_occupancy 1/2 is no CIF number"), std::string::npos)
-      << Formats_Warning_Message;
+      << Formats_Warning_Text();
+  EXPECT_NE(Formats_Warning_Text().find(" => Line 14: _atom_site_fract_x 2/3 is no CIF number"), std::string::npos)
+      << Formats_Warning_Text();
+  EXPECT_NE(Formats_Warning_Text().find(" => Line 14: _atom_site_occupancy 1/2 is no CIF number"), std::string::npos)
+      << Formats_Warning_Text();
   // A word that is no fraction of whole numbers is no number either: its row is refused.
   std::vector<std::string> zero = lines;
   zero.push_back("O2 O 0.1 0.2 0.3 1/0");
   Read_CIF_Phase(zero, Count(zero), cell, group, atoms);
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
   EXPECT_EQ(Message(), " => Atom O2: _atom_site_occupancy 1/0 is not a number at line 15");
 }
 
@@ -855,27 +856,27 @@ TEST_F(ReadCIFPhase, AtomsJustOffTheirSpecialPositionsArePutOnThem) {
                                             "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
                                             "_atom_site_fract_z", "_atom_site_occupancy", site};
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-    ASSERT_FALSE(Formats_Error) << Message();
+    ASSERT_FALSE(Formats_Error()) << Message();
     ASSERT_EQ(atoms.Atom_Count, 1);
   };
   read("P 4 m m", "90", "Si3 0.000688 0.2537 0.3112 1");
   EXPECT_EQ(atoms.Atoms[0].Mult, 4);
   EXPECT_FLOAT_EQ(atoms.Atoms[0].Pos[0], 0.0f);
   EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 0.5f);
-  EXPECT_NE(Formats_Warning_Message.find(" => Si3 is moved by 0.0044 A from (0.00069,0.25370,0.31120) onto its special "
-                                         "position (0.00000,0.25370,0.31120): its copies stood 0.0088 A apart"),
+  EXPECT_NE(Formats_Warning_Text().find(" => Si3 is moved by 0.0044 A from (0.00069,0.25370,0.31120) onto its special "
+                                        "position (0.00000,0.25370,0.31120): its copies stood 0.0088 A apart"),
             std::string::npos)
-      << Formats_Warning_Message;
+      << Formats_Warning_Text();
   read("P 4 m m", "90", "Si3 0.000688 0.2537 0.3112 0.5");
   EXPECT_EQ(atoms.Atoms[0].Mult, 8);
   EXPECT_FLOAT_EQ(atoms.Atoms[0].Pos[0], 0.000688f);
-  EXPECT_EQ(Formats_Warning_Message.find("moved"), std::string::npos) << Formats_Warning_Message;
+  EXPECT_EQ(Formats_Warning_Text().find("moved"), std::string::npos) << Formats_Warning_Text();
   read("P 4 m m", "90", "Si3 0.047 0.2537 0.3112 1");
   EXPECT_EQ(atoms.Atoms[0].Mult, 8);
   read("P 3", "120", "Si1 0.3333 0.6667 0.3112 1");
   EXPECT_EQ(atoms.Atoms[0].Mult, 1);
   EXPECT_FLOAT_EQ(atoms.Atoms[0].Pos[0], 0.3333f);
-  EXPECT_EQ(Formats_Warning_Message.find("moved"), std::string::npos) << Formats_Warning_Message;
+  EXPECT_EQ(Formats_Warning_Text().find("moved"), std::string::npos) << Formats_Warning_Text();
 }
 
 // An atom put on its special position takes the displacements its new site allows: on the
@@ -890,7 +891,7 @@ TEST_F(ReadCIFPhase, AtomsPutOnTheirSpecialPositionsKeepTheirSiteSymmetry) {
         "_atom_site_aniso_U_11", "_atom_site_aniso_U_22", "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
         "_atom_site_aniso_U_13", "_atom_site_aniso_U_23", "Si3 0.010 0.012 0.020 0.003 0.004 0.005"};
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-    ASSERT_FALSE(Formats_Error) << Message();
+    ASSERT_FALSE(Formats_Error()) << Message();
     ASSERT_EQ(atoms.Atom_Count, 1);
     ASSERT_EQ(atoms.Atoms[0].Thermal_Kind, "aniso");
   };
@@ -910,10 +911,10 @@ TEST_F(ReadCIFPhase, AtomsPutOnTheirSpecialPositionsKeepTheirSiteSymmetry) {
   read("Si3 0 0.002 0.3112 1");
   EXPECT_EQ(atoms.Atoms[0].Mult, 1);
   EXPECT_FLOAT_EQ(atoms.Atoms[0].Pos[1], 0.0f);
-  EXPECT_NE(Formats_Warning_Message.find(" => Si3 is moved by 0.0128 A from (0.00000,0.00200,0.31120) onto its special "
-                                         "position (0.00000,0.00000,0.31120)"),
+  EXPECT_NE(Formats_Warning_Text().find(" => Si3 is moved by 0.0128 A from (0.00000,0.00200,0.31120) onto its special "
+                                        "position (0.00000,0.00000,0.31120)"),
             std::string::npos)
-      << Formats_Warning_Message;
+      << Formats_Warning_Text();
   b = atoms.Atoms[0].Aniso;
   EXPECT_NEAR(b[0], beta(0.010, 6.4, 6.4), 1e-6f);
   EXPECT_EQ(b[1], b[0]);
@@ -938,11 +939,11 @@ TEST_F(ReadCIFPhase, DecimalTranslationsWithinATenThousandthOfATwelfthAreTheTwel
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
   };
   read("0.33342", "0.66658");
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(group.Multiplicity, 1);
   EXPECT_NEAR(cell.Cell_Len[0], 5.1f, 1e-4f);
   read("0.33345", "0.66655");
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
   EXPECT_EQ(group.Multiplicity, 0);
   EXPECT_NE(Message().find("x+0.33345,y,z is not a multiple of 1/12"), std::string::npos) << Message();
 }
@@ -957,7 +958,7 @@ TEST_F(ReadCIFPhase, HallSymbolsAndFullSymbolsNameTheirOwnGroups) {
                                             "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
                                             "_atom_site_fract_z", "Fe1 0.1 0.2 0.3"};
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-    ASSERT_FALSE(Formats_Error) << item << ": " << Message();
+    ASSERT_FALSE(Formats_Error()) << item << ": " << Message();
   };
   for (const std::string item : {"_space_group_name_Hall 'P 2'", "_symmetry_space_group_name_Hall 'P 2'"}) {
     read(item);
@@ -1104,19 +1105,19 @@ TEST(AvogadroCIFFiles, AgreeWithGemmi) {
     Readn_Set_Crystal_Structure(path.string(), cell, group, atoms, "CIF");
     // What gemmi reads with a group, we read too; what neither reads ends with a message.
     if (g.refused || g.op_count == 0) {
-      if (Formats_Error) {
+      if (Formats_Error()) {
         EXPECT_FALSE(Message().empty()) << g.file;
       }
       continue;
     }
     if (g.twice) {
       ++twice;
-      EXPECT_TRUE(Formats_Error) << g.file;
+      EXPECT_TRUE(Formats_Error()) << g.file;
       EXPECT_NE(Message().find(" and its images: an atom given twice"), std::string::npos) << g.file << Message();
       continue;
     }
-    EXPECT_FALSE(Formats_Error) << g.file << Message();
-    if (Formats_Error) continue;
+    EXPECT_FALSE(Formats_Error()) << g.file << Message();
+    if (Formats_Error()) continue;
     ++both;
     const std::vector<std::string> d = Differences_From_Gemmi(g, cell, group, atoms);
     agree += d.empty();
@@ -1144,18 +1145,18 @@ TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {
     const Lines lines = {"data_v", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5",
                          "_symmetry_space_group_name_H-M 'P 1'", "loop_", "_atom_site_label", "_atom_site_fract_x",
                          "_atom_site_fract_y", "_atom_site_fract_z", "A1 " + word + " 0 0"};
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
     std::vector<float> v, sd;
     int32_t n = 0;
     Get_Values_With_Std(word, v, sd, n);
-    const bool number = !Text_Error && n == 1;
+    const bool number = !Text_Error() && n == 1;
     if (!number && word != "?" && word != ".") {
-      EXPECT_TRUE(Formats_Error) << word;
+      EXPECT_TRUE(Formats_Error()) << word;
       EXPECT_EQ(Message(), " => Atom A1: _atom_site_fract_x " + word + " is not a number at line 11") << word;
       continue;
     }
-    ASSERT_FALSE(Formats_Error) << word << Message();
+    ASSERT_FALSE(Formats_Error()) << word << Message();
     ASSERT_EQ(atoms.Atom_Count, 1) << word;
     EXPECT_EQ(atoms.Atoms[0].Pos[0], number ? v[0] : 0.0f) << word;
     const auto exponent = exponent_sigmas.find(word);
@@ -1167,38 +1168,30 @@ TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {
 // ----------------------------------------------------------------------------
 // Groups kept by the readers: handed out as a build leaves them
 // ----------------------------------------------------------------------------
-/// The module states a group build may leave.
+/// The module states a group build may leave, the error records whole: a kept group must
+/// leave them as the build does, to the byte.
 struct Build_States {
-  bool symmetry_error;
-  std::string symmetry_text, letter;
+  Error_Record_Type symmetry;
+  std::string letter;
   int32_t index, num_lattice;
   std::array<Real_Vector_3, Max_Centring_Vectors> vectors;
-  bool hexagonal, text_error;
-  std::string text_message;
-  bool maths_error;
-  std::string maths_message;
-  bool tables_error;
-  std::string tables_message;
+  bool hexagonal;
+  Error_Record_Type text, maths, tables;
   static Build_States Now() {
-    return {Symmetry_Error,     Symmetry_Error_Text, Current_Lattice_Letter, Current_Lattice_Index,
-            Current_Num_Lattice, Current_Centring_Vectors, Current_Hexagonal, Text_Error,
-            Text_Error_Message, Maths_Error,        Maths_Error_Message,  Err_Spgr_Tables,
-            Err_Spgr_Tables_Mess};
+    return {Symmetry_Error_Record, Current_Lattice_Letter, Current_Lattice_Index, Current_Num_Lattice,
+            Current_Centring_Vectors, Current_Hexagonal, Text_Error_Record, Maths_Error_Record,
+            Spacegroup_Tables_Error_Record};
   }
   void Put() const {
-    Symmetry_Error = symmetry_error;
-    Symmetry_Error_Text = symmetry_text;
+    Symmetry_Error_Record = symmetry;
     Current_Lattice_Letter = letter;
     Current_Lattice_Index = index;
     Current_Num_Lattice = num_lattice;
     Current_Centring_Vectors = vectors;
     Current_Hexagonal = hexagonal;
-    Text_Error = text_error;
-    Text_Error_Message = text_message;
-    Maths_Error = maths_error;
-    Maths_Error_Message = maths_message;
-    Err_Spgr_Tables = tables_error;
-    Err_Spgr_Tables_Mess = tables_message;
+    Text_Error_Record = text;
+    Maths_Error_Record = maths;
+    Spacegroup_Tables_Error_Record = tables;
   }
   bool operator==(const Build_States&) const = default;
 };
@@ -1241,7 +1234,8 @@ TEST(KeptGroups, AreTheGroupsAndStatesOfANewBuild) {
     if (round == 3) Maths_Tolerance_sp = 0.002f;  // another tolerance: built anew
     for (std::size_t n = 0; n < requests.size(); ++n) {
       const Request& r = requests[(n * (round + 1) + round) % requests.size()];
-      Text_Error = round % 2 == 1;
+      if (round % 2 == 1) Set_Text_Error("");
+      else Clear_Text_Error();
       const Build_States before = Build_States::Now();
       Space_Group_Type fresh, kept;
       build(r, false, fresh);
@@ -1253,9 +1247,10 @@ TEST(KeptGroups, AreTheGroupsAndStatesOfANewBuild) {
       Build_States expected = after_fresh;
       // The text under a cleared flag is what an earlier build happened to leave (the
       // derivation of Wyckoff positions, done once per process, leaves one).
-      if (!now.symmetry_error && !expected.symmetry_error) now.symmetry_text = expected.symmetry_text = "";
+      if (!now.symmetry.Flag && !expected.symmetry.Flag) now.symmetry.Text = expected.symmetry.Text = "";
       EXPECT_TRUE(now == expected) << r.symbol << " round " << round << " hexagonal " << now.hexagonal
-                                   << expected.hexagonal << " [" << now.symmetry_text << "|" << expected.symmetry_text << "]";
+                                   << expected.hexagonal << " [" << now.symmetry.Text << "|" << expected.symmetry.Text
+                                   << "]";
     }
   }
   Maths_Tolerance_sp = tolerance;
@@ -1274,7 +1269,8 @@ TEST(KeptGroups, AskedAgainFromTheSameStatesAreTheNewBuild) {
     for (const std::string& start : {starts[0], starts[0], starts[0], starts[1], starts[2], starts[3], starts[0]}) {
       Space_Group_Type setup;
       Set_SpaceGroup(start, setup);
-      Text_Error = start == "C 2/c";
+      if (start == "C 2/c") Set_Text_Error("");
+      else Clear_Text_Error();
       const Build_States before = Build_States::Now();
       Space_Group_Type fresh, kept;
       Set_SpaceGroup(symbol, fresh);
@@ -1283,7 +1279,7 @@ TEST(KeptGroups, AskedAgainFromTheSameStatesAreTheNewBuild) {
       formats_internal::Set_SpaceGroup_Kept(symbol, kept);
       Build_States now = Build_States::Now();
       EXPECT_TRUE(kept == fresh) << symbol << " from " << start;
-      if (!now.symmetry_error && !expected.symmetry_error) now.symmetry_text = expected.symmetry_text = "";
+      if (!now.symmetry.Flag && !expected.symmetry.Flag) now.symmetry.Text = expected.symmetry.Text = "";
       EXPECT_TRUE(now == expected) << symbol << " from " << start;
     }
   }
@@ -1375,7 +1371,7 @@ std::string File_Digests(const std::filesystem::path& path, const std::string& f
     Cell_Type cell3;
     Space_Group_Type group3;
     Atom_Site_List_Type atoms3;
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(raw, Count(raw), cell3, group3, atoms3, std::nullopt, phase);
     add(Reading_Digest(cell3, group3, atoms3, folder));
   }
@@ -1519,7 +1515,7 @@ TEST(CIFNames, FilesOfCctbxInEverySpellingAreTheSameStructure) {
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Readn_Set_Crystal_Structure(dir + c.name + "_underscore.cif", cell, group, atoms, "CIF");
-    ASSERT_FALSE(Formats_Error) << Message();
+    ASSERT_FALSE(Formats_Error()) << Message();
     for (std::size_t k = 0; k < 3; ++k) {
       EXPECT_NEAR(cell.Cell_Len[k], c.cell[k], 1e-4);
       EXPECT_NEAR(cell.Cell_Ang[k], c.cell[k + 3], 1e-4);
@@ -1547,7 +1543,7 @@ TEST(CIFNames, FilesOfCctbxInEverySpellingAreTheSameStructure) {
       Space_Group_Type group2;
       Atom_Site_List_Type atoms2;
       Readn_Set_Crystal_Structure(dir + c.name + "_" + kind + ".cif", cell2, group2, atoms2, "CIF");
-      EXPECT_FALSE(Formats_Error) << kind << Message();
+      EXPECT_FALSE(Formats_Error()) << kind << Message();
       EXPECT_EQ(Reading_Digest(cell2, group2, atoms2, dir), reference) << kind;
     }
   }
@@ -1560,10 +1556,10 @@ TEST(CIFNames, ABlockWithoutItsCellIsRefusedNamingTheFile) {
   Space_Group_Type group;
   Atom_Site_List_Type atoms;
   Readn_Set_Crystal_Structure(dir + "no_cell.cif", cell, group, atoms, "CIF");
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
   const std::string expected = " => No cell in the data block at line 1 of " + dir +
                                "no_cell.cif: no value of _cell_length_a, _cell_length_b, _cell_length_c";
-  EXPECT_EQ(Message(), Trim_Text(expected.substr(0, Formats_Error_Message_Length)));
+  EXPECT_EQ(Message(), Trim_Text(expected.substr(0, Formats_Error_Text_Length)));
   EXPECT_EQ(group.Multiplicity, 0);
 }
 
@@ -1586,13 +1582,14 @@ Lines Supercell_Block(const Lines& ops) {
 // and the displacement parameters of the cell of half the length.
 TEST_F(ReadCIFPhase, SupercellsAreReadInTheCellOfTheirGroup) {
   const Lines doubled = Supercell_Block({"'x,y,z'", "'-x,-y,-z'", "'x+1/2,y,z'", "'-x+1/2,-y,-z'"});
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_CIF_Phase(doubled, Count(doubled), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
-  EXPECT_NE(Formats_Warning_Message.find(" => The symmetry operators hold the pure translations (1/2,0,0): the file "
-                                         "gives a supercell; the structure is read in the tabulated setting of P -1 by "),
-            std::string::npos)
-      << Formats_Warning_Message;
+  ASSERT_FALSE(Formats_Error()) << Message();
+  EXPECT_NE(
+      Formats_Warning_Text().find(" => The symmetry operators hold the pure translations (1/2,0,0): the file "
+                                  "gives a supercell; the structure is read in the tabulated setting of P -1 by "),
+      std::string::npos)
+      << Formats_Warning_Text();
   EXPECT_EQ(Trim_Text(group.HM_Symbol), "P -1");
   EXPECT_NEAR(cell.Cell_Len[0], 5.0f, 1e-5f);
   EXPECT_NEAR(cell.Cell_Len[1], 6.0f, 1e-5f);
@@ -1615,19 +1612,20 @@ TEST(CIFNames, TheCutMessageOfABlockWithoutItsCellIsTheSameAtEveryLengthOfItsPat
   const std::string head = " => No cell in the data block at line 1 of ";
   const std::string tail = ": no value of _cell_length_a, _cell_length_b, _cell_length_c";
   const std::size_t fixed = head.size() + (dir / "no_cell.cif").string().size();
-  ASSERT_LT(fixed, Formats_Error_Message_Length);
+  ASSERT_LT(fixed, Formats_Error_Text_Length);
   int32_t cut_on_blank = 0;
-  for (std::size_t k = 0; k < tail.size() && k + fixed < Formats_Error_Message_Length; ++k) {
+  for (std::size_t k = 0; k < tail.size() && k + fixed < Formats_Error_Text_Length; ++k) {
     // A name padded so that the cut keeps character k of the message's end as its last.
-    const std::string name = (dir / (std::string(Formats_Error_Message_Length - fixed - k - 1, 'x') + "no_cell.cif")).string();
+    const std::string name =
+        (dir / (std::string(Formats_Error_Text_Length - fixed - k - 1, 'x') + "no_cell.cif")).string();
     std::ofstream(name, std::ios::binary) << text;
     SCOPED_TRACE(name);
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Readn_Set_Crystal_Structure(name, cell, group, atoms, "CIF");
-    EXPECT_TRUE(Formats_Error);
-    const std::string cut = (head + name + tail).substr(0, Formats_Error_Message_Length);
+    EXPECT_TRUE(Formats_Error());
+    const std::string cut = (head + name + tail).substr(0, Formats_Error_Text_Length);
     cut_on_blank += cut.back() == ' ';
     EXPECT_EQ(Message(), Trim_Text(cut));
     std::filesystem::remove(name);

@@ -51,23 +51,24 @@ TEST_F(ReadCIFPhase, AFileOfSeveralStructureBlocksSaysWhichIsReadAndWhichAreLeft
   const int32_t second_line = Count(lines) + 1;
   lines.insert(lines.end(), second.begin(), second.end());
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(group.Number, 225);
-  ASSERT_TRUE(Formats_Warning);
-  EXPECT_EQ(Formats_Warning_Message, " => The file holds 2 structure blocks: data_image0 (line 1) is read; data_image1 (line " +
-                                         std::to_string(second_line) + ") is left");
+  ASSERT_TRUE(Formats_Warning());
+  EXPECT_EQ(Formats_Warning_Text(),
+            " => The file holds 2 structure blocks: data_image0 (line 1) is read; data_image1 (line " +
+                std::to_string(second_line) + ") is left");
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms, std::nullopt, 2);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(group.Number, 221);
-  EXPECT_EQ(Formats_Warning_Message, " => The file holds 2 structure blocks: data_image1 (line " + std::to_string(second_line) +
-                                         ") is read; data_image0 (line 1) is left");
+  EXPECT_EQ(Formats_Warning_Text(), " => The file holds 2 structure blocks: data_image1 (line " +
+                                        std::to_string(second_line) + ") is read; data_image0 (line 1) is left");
   // A file of one structure block, with or without a global block, says nothing of blocks.
   Lines one = Block("image0", "F m -3 m", NaCl_Rows);
   Read_CIF_Phase(one, Count(one), cell, group, atoms);
-  EXPECT_FALSE(Formats_Warning) << Formats_Warning_Message;
+  EXPECT_FALSE(Formats_Warning()) << Formats_Warning_Text();
   one.insert(one.begin(), {"data_global", "_journal_name_full ?"});
   Read_CIF_Phase(one, Count(one), cell, group, atoms);
-  EXPECT_FALSE(Formats_Warning) << Formats_Warning_Message;
+  EXPECT_FALSE(Formats_Warning()) << Formats_Warning_Text();
   // Many blocks: the first few left are named, the others counted.
   Lines many;
   for (int k = 0; k < 9; ++k) {
@@ -75,11 +76,11 @@ TEST_F(ReadCIFPhase, AFileOfSeveralStructureBlocksSaysWhichIsReadAndWhichAreLeft
     many.insert(many.end(), b.begin(), b.end());
   }
   Read_CIF_Phase(many, Count(many), cell, group, atoms);
-  EXPECT_NE(Formats_Warning_Message.find("9 structure blocks: data_s0 (line 1) is read; data_s1 (line 18)"),
+  EXPECT_NE(Formats_Warning_Text().find("9 structure blocks: data_s0 (line 1) is read; data_s1 (line 18)"),
             std::string::npos)
-      << Formats_Warning_Message;
-  EXPECT_NE(Formats_Warning_Message.find("data_s6 (line 103) and 2 more are left"), std::string::npos)
-      << Formats_Warning_Message;
+      << Formats_Warning_Text();
+  EXPECT_NE(Formats_Warning_Text().find("data_s6 (line 103) and 2 more are left"), std::string::npos)
+      << Formats_Warning_Text();
 }
 
 TEST_F(ReadCIFPhase, ALoopThatEndsAfterItsNamesIsRefusedAtItsLine) {
@@ -105,9 +106,9 @@ TEST_F(ReadCIFPhase, ALoopThatEndsAfterItsNamesIsRefusedAtItsLine) {
       {"operators", operators, " => Line 9: the loop of _symmetry_equiv_pos_as_xyz has no rows after its names (line 10)"},
   };
   for (const Case& c : cases) {
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(c.lines, Count(c.lines), cell, group, atoms);
-    EXPECT_TRUE(Formats_Error) << c.what;
+    EXPECT_TRUE(Formats_Error()) << c.what;
     EXPECT_EQ(Message(), c.message) << c.what;
   }
 }
@@ -117,17 +118,18 @@ TEST_F(ReadCIFPhase, ASecondLoopOfAtomSitesIsReadAndSaidOrRefused) {
   lines.insert(lines.end(), {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
                              "_atom_site_fract_y", "_atom_site_fract_z", "K1 K 0.5 0.5 0.5"});
   Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(atoms.Atom_Count, 2);
   EXPECT_EQ(Trim_Text(atoms.Atoms[1].Label), "K1");
   EXPECT_FLOAT_EQ(atoms.Atoms[1].Pos[0], 0.5f);
   EXPECT_FLOAT_EQ(atoms.Atoms[1].Occ, 1.0f / 48.0f);
-  EXPECT_EQ(Formats_Warning_Message, " => The loop of atom sites at line 17 is read with the one at line 9: its 1 site (K1) added");
+  EXPECT_EQ(Formats_Warning_Text(),
+            " => The loop of atom sites at line 17 is read with the one at line 9: its 1 site (K1) added");
   // A second loop of the label that gives no coordinates is no loop of sites.
   Lines labels = Block("two", "F m -3 m", {"Na1 Na 0 0 0 1"});
   labels.insert(labels.end(), {"loop_", "_atom_site_label", "_atom_site_calc_flag", "K1 d"});
   Read_CIF_Phase(labels, Count(labels), cell, group, atoms);
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
   EXPECT_EQ(Message(),
             " => Line 17: a second loop of _atom_site_label (the first at line 9) gives no _atom_site_fract_x, y, z");
 }
@@ -163,14 +165,14 @@ TEST_F(ReadCIFPhase, ASecondLoopOfAnisotropicValuesIsReadAndSaidOrRefused) {
        "without them, left"},
   };
   for (const Case& c : cases) {
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(c.lines, Count(c.lines), cell, group, atoms);
-    ASSERT_FALSE(Formats_Error) << c.what << ": " << Message();
+    ASSERT_FALSE(Formats_Error()) << c.what << ": " << Message();
     std::vector<std::string> aniso;
     for (const Atom_Site_Type& a : atoms.Atoms)
       if (a.Thermal_Kind == "aniso") aniso.push_back(Trim_Text(a.Label));
     EXPECT_EQ(aniso, c.aniso) << c.what;
-    EXPECT_EQ(Formats_Warning ? Formats_Warning_Message : std::string(), c.note) << c.what;
+    EXPECT_EQ(Formats_Warning() ? Formats_Warning_Text() : std::string(), c.note) << c.what;
   }
   // The values of the second loop are those of its rows.
   const Lines two = block({{"Na1 0.01 0.01 0.01 0 0 0"}, {"Cl1 0.02 0.02 0.02 0 0 0"}});
@@ -186,15 +188,15 @@ TEST_F(ReadCIFPhase, ASecondLoopOfAnisotropicValuesIsReadAndSaidOrRefused) {
   // A further loop without all six values, and one whose value is no number.
   Lines short_loop = block({{"Na1 0.01 0.01 0.01 0 0 0"}});
   short_loop.insert(short_loop.end(), {"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "Cl1 0.02"});
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_CIF_Phase(short_loop, Count(short_loop), cell, group, atoms);
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
   EXPECT_EQ(Message(), " => Line 27: a second loop of _atom_site_aniso_label (the first at line 18) gives not all of "
                        "_atom_site_aniso_u_11 to _atom_site_aniso_u_23");
   const Lines damaged = block({{"Na1 0.01 0.01 0.01 0 0 0"}, {"Cl1 0.02 0.02x 0.02 0 0 0"}});
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_CIF_Phase(damaged, Count(damaged), cell, group, atoms);
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
   EXPECT_EQ(Message(), " => Atom Cl1: _atom_site_aniso_u_22 0.02x is not a number at line 35");
 }
 
@@ -232,13 +234,13 @@ TEST_F(ReadCIFPhase, AnAtomGivenTwiceIsRefusedAndMixedAndSplitSitesAreKept) {
   };
   for (const Case& c : cases) {
     const Lines lines = Block("x", c.group, c.rows);
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
     if (std::string(c.message).empty()) {
-      EXPECT_FALSE(Formats_Error) << c.what << ": " << Message();
+      EXPECT_FALSE(Formats_Error()) << c.what << ": " << Message();
       EXPECT_EQ(atoms.Atom_Count, static_cast<int32_t>(c.rows.size())) << c.what;
     } else {
-      EXPECT_TRUE(Formats_Error) << c.what;
+      EXPECT_TRUE(Formats_Error()) << c.what;
       EXPECT_EQ(Message(), c.message) << c.what;
     }
   }
@@ -266,12 +268,12 @@ TEST_F(ReadCIFPhase, ManyRowsFindAnAtomGivenTwiceAndAnImageAsFewDo) {
     const std::string line_after = std::to_string(First_Row_Line + count);
     Lines lines = Block("x", "P -1", rows);
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-    ASSERT_FALSE(Formats_Error) << count << ": " << Message();
+    ASSERT_FALSE(Formats_Error()) << count << ": " << Message();
     EXPECT_EQ(atoms.Atom_Count, count);
     // The chosen row again under another label.
     lines.push_back(row("X", at[chosen][0], at[chosen][1], at[chosen][2]));
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-    ASSERT_TRUE(Formats_Error) << count;
+    ASSERT_TRUE(Formats_Error()) << count;
     EXPECT_EQ(Message().rfind(" => Lines " + line_of_chosen + " and " + line_after + ": O" + std::to_string(chosen) +
                                   " and X put 2.000 atoms of O on one site",
                               0),
@@ -280,36 +282,37 @@ TEST_F(ReadCIFPhase, ManyRowsFindAnAtomGivenTwiceAndAnImageAsFewDo) {
     // The chosen row's image by the centre of symmetry, the other rows' images not given:
     // the whole orbit of the chosen row, its image dropped.
     lines.back() = images[static_cast<std::size_t>(chosen)];
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-    ASSERT_FALSE(Formats_Error) << count << ": " << Message();
+    ASSERT_FALSE(Formats_Error()) << count << ": " << Message();
     EXPECT_EQ(atoms.Atom_Count, count);
-    EXPECT_NE(Formats_Warning_Message.find(" => Line " + line_after + ": I" + std::to_string(chosen) +
-                                           " stands on the image of O" + std::to_string(chosen) + " (line " +
-                                           line_of_chosen + ") by -x,-y,-z: the same atom, dropped"),
+    EXPECT_NE(Formats_Warning_Text().find(" => Line " + line_after + ": I" + std::to_string(chosen) +
+                                          " stands on the image of O" + std::to_string(chosen) + " (line " +
+                                          line_of_chosen + ") by -x,-y,-z: the same atom, dropped"),
               std::string::npos)
-        << count << ": " << Formats_Warning_Message;
+        << count << ": " << Formats_Warning_Text();
     // Beside it, a row on the image of another row at half the occupancy: no orbit is listed
     // whole at one occupancy, and the two make 1.5 atoms on one site.
     lines.push_back(row("J", -at[0][0], -at[0][1], 1.0 - at[0][2]));
     lines.back().replace(lines.back().size() - 1, 1, "0.5");
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-    ASSERT_TRUE(Formats_Error) << count;
+    ASSERT_TRUE(Formats_Error()) << count;
     EXPECT_NE(Message().find(": O0 and J put 1.500 atoms of O on one site"), std::string::npos) << Message();
     EXPECT_NE(Message().find(" and its images: an atom given twice"), std::string::npos) << Message();
     lines.pop_back();
     // Every row's image: the whole cell, whose images are dropped.
     lines.pop_back();
     lines.insert(lines.end(), images.begin(), images.end());
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-    ASSERT_FALSE(Formats_Error) << count << ": " << Message();
+    ASSERT_FALSE(Formats_Error()) << count << ": " << Message();
     EXPECT_EQ(atoms.Atom_Count, count);
-    EXPECT_NE(Formats_Warning_Message.find(" => Line " + std::to_string(First_Row_Line + count + chosen) + ": I" +
-                                           std::to_string(chosen) + " stands on the image of O" + std::to_string(chosen) +
-                                           " (line " + line_of_chosen + ") by -x,-y,-z: the same atom, dropped"),
-              std::string::npos)
+    EXPECT_NE(
+        Formats_Warning_Text().find(" => Line " + std::to_string(First_Row_Line + count + chosen) + ": I" +
+                                    std::to_string(chosen) + " stands on the image of O" + std::to_string(chosen) +
+                                    " (line " + line_of_chosen + ") by -x,-y,-z: the same atom, dropped"),
+        std::string::npos)
         << count;
   }
 }
@@ -374,14 +377,14 @@ TEST_F(ReadCIFPhase, ARowOnTheImageOfAnEarlierRowIsThatAtomAgain) {
   for (const Case& c : cases) {
     Lines lines = Block("x", c.group, c.rows);
     if (c.group == "P 63/m m c") lines[6] = "_cell_angle_gamma 120";
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
     if (c.kept.empty()) {
-      EXPECT_TRUE(Formats_Error) << c.what;
+      EXPECT_TRUE(Formats_Error()) << c.what;
       EXPECT_EQ(Message(), c.message) << c.what;
       continue;
     }
-    ASSERT_FALSE(Formats_Error) << c.what << ": " << Message();
+    ASSERT_FALSE(Formats_Error()) << c.what << ": " << Message();
     std::vector<std::string> labels;
     for (const Atom_Site_Type& a : atoms.Atoms) labels.push_back(Trim_Text(a.Label));
     std::sort(labels.begin(), labels.end());
@@ -389,7 +392,7 @@ TEST_F(ReadCIFPhase, ARowOnTheImageOfAnEarlierRowIsThatAtomAgain) {
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(labels, kept) << c.what;
     EXPECT_EQ(atoms.Atom_Count, static_cast<int32_t>(kept.size())) << c.what;
-    EXPECT_EQ(Formats_Warning ? Formats_Warning_Message : std::string(), c.message) << c.what;
+    EXPECT_EQ(Formats_Warning() ? Formats_Warning_Text() : std::string(), c.message) << c.what;
   }
   // The atom kept is the earlier row as read, as the file of that row alone gives it: its
   // site occupancy and its displacements.
@@ -403,15 +406,15 @@ TEST_F(ReadCIFPhase, ARowOnTheImageOfAnEarlierRowIsThatAtomAgain) {
   };
   const Lines both = with_aniso(fcc_na, {"Na1 0.01 0.01 0.01 0 0 0", "Na2 0.02 0.02 0.02 0 0 0",
                                          "Na3 0.02 0.02 0.02 0 0 0", "Na4 0.02 0.02 0.02 0 0 0"});
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_CIF_Phase(both, Count(both), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   const Lines alone = with_aniso({"Na1 Na 0 0 0 1"}, {"Na1 0.01 0.01 0.01 0 0 0"});
   Cell_Type alone_cell;
   Space_Group_Type alone_group;
   Atom_Site_List_Type alone_atoms;
   Read_CIF_Phase(alone, Count(alone), alone_cell, alone_group, alone_atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(atoms.Atom_Count, 1);
   ASSERT_EQ(alone_atoms.Atom_Count, 1);
   EXPECT_TRUE(atoms.Atoms[0] == alone_atoms.Atoms[0]);
@@ -506,9 +509,9 @@ TEST_F(ReadCIFPhase, OneStructureGivesOneStructureHoweverItsBlockIsWritten) {
     }
     for (const std::vector<std::string>& rows : spellings) {
       const Lines lines = Block("x", c.group, rows, c.cell);
-      Reset_Formats_Error();
+      Clear_Formats_Error();
       Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
-      ASSERT_FALSE(Formats_Error) << c.name << ": " << Message();
+      ASSERT_FALSE(Formats_Error()) << c.name << ": " << Message();
       const Structure_Read read = Structure_Of(atoms, group);
       if (!c.sites.empty()) {
         EXPECT_EQ(read.sites, c.sites) << c.name;
@@ -558,15 +561,15 @@ TEST_F(ReadCIFPhase, TheNotesSayWhichReadingOfTheRowsWasTaken) {
   };
   for (const Case& c : cases) {
     const Lines lines = Block("x", c.group, c.rows, ortho);
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
     if (c.refused) {
-      EXPECT_TRUE(Formats_Error) << c.what;
+      EXPECT_TRUE(Formats_Error()) << c.what;
       EXPECT_EQ(Message(), c.note) << c.what;
       continue;
     }
-    ASSERT_FALSE(Formats_Error) << c.what << ": " << Message();
-    EXPECT_EQ(Formats_Warning ? Formats_Warning_Message : std::string(), c.note) << c.what;
+    ASSERT_FALSE(Formats_Error()) << c.what << ": " << Message();
+    EXPECT_EQ(Formats_Warning() ? Formats_Warning_Text() : std::string(), c.note) << c.what;
   }
 }
 

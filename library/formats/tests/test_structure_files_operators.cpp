@@ -46,10 +46,10 @@ Operator_Reading Structure_Reading(const std::string& path, const std::string& m
   Cell_Type cell;
   Space_Group_Type group;
   Atom_Site_List_Type atoms;
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Clear_Symmetry_Error();
   Readn_Set_Crystal_Structure(path, cell, group, atoms, mode);
-  return {Formats_Error || group.Multiplicity == 0, Trim_Text(Formats_Error_Message), Result_Of(group, atoms)};
+  return {Formats_Error() || group.Multiplicity == 0, Trim_Text(Formats_Error_Text()), Result_Of(group, atoms)};
 }
 
 Operator_Reading Magnetic_Reading(const std::string& path) {
@@ -65,7 +65,7 @@ Operator_Reading Magnetic_Reading(const std::string& path) {
   std::string text = std::to_string(g.Multiplicity) + ":";
   for (const std::string& k : keys) text += k + "|";
   for (const Magnetic_Atom_Site_Type& a : atoms.Atoms) text += a.Label + " " + std::to_string(a.Mult) + ";";
-  return {Err_MagSym, Trim_Text(Err_MagSym_Mess), text};
+  return {Magnetic_Symmetry_Error(), Trim_Text(Magnetic_Symmetry_Error_Text()), text};
 }
 
 /// One reader of operator texts: a file in which "@" stands for the operator under test,
@@ -207,15 +207,15 @@ TEST(Operator_Text_Memory, ASoundTextReadsAgainAndADamagedOneIsRefusedEachTime) 
     Int_Matrix_3x3 r{};
     Real_Vector_3 t{};
     Read_Sym_Op_Text("x,y,q", 1, r, t, false);
-    ASSERT_TRUE(Symmetry_Error);
+    ASSERT_TRUE(Symmetry_Error());
     EXPECT_TRUE(formats_internal::Operator_Text_Read("-x,1/2+y,-z", "SYMM", 7));
-    EXPECT_FALSE(Symmetry_Error);
-    Reset_Formats_Error();
+    EXPECT_FALSE(Symmetry_Error());
+    Clear_Formats_Error();
     EXPECT_FALSE(formats_internal::Operator_Text_Read("-x,1/2+y,abc/2-z", "SYMM", 9));
-    EXPECT_TRUE(Formats_Error);
-    EXPECT_NE(Formats_Error_Message.find("abc/2-z"), std::string::npos) << Formats_Error_Message;
-    EXPECT_NE(Formats_Error_Message.find("line 9"), std::string::npos) << Formats_Error_Message;
-    Reset_Formats_Error();
+    EXPECT_TRUE(Formats_Error());
+    EXPECT_NE(Formats_Error_Text().find("abc/2-z"), std::string::npos) << Formats_Error_Text();
+    EXPECT_NE(Formats_Error_Text().find("line 9"), std::string::npos) << Formats_Error_Text();
+    Clear_Formats_Error();
   }
 }
 

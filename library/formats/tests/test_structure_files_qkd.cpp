@@ -13,7 +13,7 @@ using namespace std::string_literals;
 TEST(ReadQKDAtomLine, LabelSpeciesAndCharge) {
   Atom_Site_Type a;
   Read_QKD_Atom_Line("ATOM Fe1 Fe3+ 0.1 0.2 0.3", a);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(a.Label, "Fe1");
   EXPECT_EQ(a.Chem_Symbol, "Fe");
   EXPECT_EQ(a.Scat_Symbol, "Fe3+");
@@ -52,7 +52,7 @@ TEST(ReadQKDAtomLine, ChargesWrittenInTheSpecies) {
 TEST(ReadQKDAtomLine, StandardDeviationsAndInfo) {
   Atom_Site_Type a;
   Read_QKD_Atom_Line("ATOM C1 C 0.25(3) 0.5 0.75(12) 1.1 # a note 1 2 3", a);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(a.Pos_Sigma[0], 0.03f);
   EXPECT_FLOAT_EQ(a.Pos_Sigma[1], 0.0f);
   EXPECT_FLOAT_EQ(a.Pos_Sigma[2], 0.12f);
@@ -70,26 +70,26 @@ TEST(ReadQKDAtomLine, Failures) {
   Read_QKD_Atom_Line("ATO C1 C 0 0 0", a);
   EXPECT_EQ(Message(), " Error reading the ATOM keyword");
   Read_QKD_Atom_Line("", a);
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
 }
 
 TEST(ReadQKDAnisoLine, SixValuesOrAnError) {
   Atom_Site_Type a;
   Read_QKD_Atom_Line("ATOM C1 C 0 0 0", a);
   Read_QKD_Aniso_Line("U_ij 0.01 0.02 0.03(1) 0 0 0.001", a, "u_ij");
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(a.Thermal_Kind, "aniso");
   EXPECT_EQ(a.Aniso_Kind, "u_ij");
   EXPECT_FLOAT_EQ(a.Aniso[2], 0.03f);
   EXPECT_FLOAT_EQ(a.Aniso_Sigma[2], 0.01f);
   Read_QKD_Aniso_Line("BETA 1 2 3 4 5", a, "beta");
-  EXPECT_EQ(Formats_Error_Message.substr(0, 60), "  Error reading the anisotropic thermal parameters of atom:C");
+  EXPECT_EQ(Formats_Error_Text().substr(0, 60), "  Error reading the anisotropic thermal parameters of atom:C");
 }
 
 TEST(ReadQKDKeywords, CellVariants) {
   Cell_Parameters c{};
   Read_QKD_Cell_Line("cell 1 2 3 90 91 92", c);
-  ASSERT_FALSE(Formats_Error);
+  ASSERT_FALSE(Formats_Error());
   EXPECT_FLOAT_EQ(c[4], 91.0f);
   Read_QKD_Cell_Line("CELL 1 2 3 90 91", c);
   EXPECT_EQ(Message(), " Error reading the Cell Parameters");
@@ -106,7 +106,7 @@ TEST(ReadQKDKeywords, CellVariants) {
   const Lines sigmas = {"! cell is here", "  CELL 5.4321(3) 5.4321(3) 7.1 90 90 120.0(1)"};
   Cell_Type cell;
   Read_QKD_Cell_With_Sigmas(sigmas, 1, 2, cell);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.4321f);
   EXPECT_FLOAT_EQ(cell.Cell_Len_Sig[0], 0.0003f);
   EXPECT_FLOAT_EQ(cell.Cell_Ang_Sig[2], 0.1f);
@@ -114,7 +114,7 @@ TEST(ReadQKDKeywords, CellVariants) {
 
   Cell_Type untouched = Cell_Of(3, 3, 3);
   Read_QKD_Cell_With_Sigmas(five, 1, 2, untouched);
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
   EXPECT_FLOAT_EQ(untouched.Cell_Len[0], 3.0f);
 }
 
@@ -153,11 +153,11 @@ TEST(ReadQKDKeywords, TransformationAsNumbersOrText) {
   Cell_Matrix m{};
   Cell_Vector o{};
   Read_QKD_Transformation(Lines{"TRANS 1 0 0 0 1 0 0 0 2 0.5 0 0.25"}, 1, 1, m, o);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(m[2][2], 2.0f);
   EXPECT_FLOAT_EQ(o[2], 0.25f);
   Read_QKD_Transformation(Lines{"Trans  a+b,-a+b,c;1/2,0,0"}, 1, 1, m, o);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(m[0][0], 1.0f);
   EXPECT_FLOAT_EQ(m[0][1], 1.0f);
   EXPECT_FLOAT_EQ(m[1][0], -1.0f);
@@ -187,13 +187,13 @@ TEST_F(ReadQKDPhase, RhombohedralSymbolsFollowTheirSuffixAndTheCell) {
     const Lines lines = {"TITLE magnesite", c.Cell, c.Symbol, "ATOM Mg Mg 0 0 0", "ATOM C C 0.25 0.25 0.25"};
     Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
     if (c.Multiplicity == 0) {
-      EXPECT_TRUE(Formats_Error) << c.Symbol;
+      EXPECT_TRUE(Formats_Error()) << c.Symbol;
       EXPECT_EQ(Message().substr(0, 30), " => Phase 1: the space group '") << Message();
       EXPECT_NE(Message().find("(line 3)"), std::string::npos) << Message();
       EXPECT_EQ(group.Multiplicity, 0);
       continue;
     }
-    ASSERT_FALSE(Formats_Error) << c.Symbol << ": " << Message();
+    ASSERT_FALSE(Formats_Error()) << c.Symbol << ": " << Message();
     EXPECT_EQ(group.Multiplicity, c.Multiplicity) << c.Symbol;
     ASSERT_EQ(atoms.Atom_Count, 2) << c.Symbol;
     EXPECT_EQ(atoms.Atoms[0].Mult, c.Multiplicity == 12 ? 2 : 6) << c.Symbol;
@@ -215,7 +215,7 @@ TEST_F(ReadQKDPhase, CellsOutsideThePhysicalRangeAreRefusedWithTheirLine) {
   for (const auto& c : cases) {
     const Lines lines = {"TITLE bad", c.cell, "SPGR P 1", "ATOM Cu Cu 0 0 0"};
     Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
-    EXPECT_TRUE(Formats_Error) << c.cell;
+    EXPECT_TRUE(Formats_Error()) << c.cell;
     EXPECT_EQ(Message(), c.message);
   }
   Lines cif = {"data_x", "_cell_length_a 5", "_cell_length_b -3.0", "_cell_length_c 5", "_cell_angle_alpha 90",
@@ -231,7 +231,7 @@ TEST_F(ReadQKDPhase, AtomsOfValuesThatAreNotFiniteAreRefusedWithTheirLine) {
   for (const char* atom : {"ATOM Sn1 Sn 0.4 0.25 0.7 1.0 1e308", "ATOM Sn1 Sn -1e39 0.25 0.7", "ATOM Sn1 Sn 0.4 0.25 0.7 1e40"}) {
     const Lines lines = {"CELL 5 5 5 90 90 90", "SPGR P 1", "ATOM S1 S 0 0 0", atom, "ATOM S2 S 0.5 0.5 0.5"};
     Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
-    EXPECT_TRUE(Formats_Error) << atom;
+    EXPECT_TRUE(Formats_Error()) << atom;
     EXPECT_EQ(Message(), " => Atom Sn1 has a value that is not a finite number at line 4") << atom;
   }
 }
@@ -251,7 +251,7 @@ TEST_F(ReadQKDPhase, PhaseRangesAndAtoms) {
   lines.push_back("SPGR I m -3 m");
   lines.push_back("ATOM Fe Fe 0 0 0");
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.0f);
   EXPECT_EQ(group.Multiplicity, 48);
   ASSERT_EQ(atoms.Atom_Count, 2);
@@ -263,7 +263,7 @@ TEST_F(ReadQKDPhase, PhaseRangesAndAtoms) {
   EXPECT_FLOAT_EQ(atoms.Atoms[1].Aniso[0], beta[0]);
 
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms, std::nullopt, 2);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 4.0f);
   ASSERT_EQ(atoms.Atom_Count, 1);
   EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 1.0f / 48.0f);  // Im-3m: 96 operators, site 2
@@ -277,18 +277,18 @@ TEST_F(ReadQKDPhase, WithoutPhaseLinesTheWholeFileIsOnePhase) {
   const Lines lines = {"CELL 5 5 5 90 90 90", "SPGR P -1", "ATOM A C 0.1 0.2 0.3", "BETA 1 2 3 4 5 6",
                        "BETA 9 9 9 9 9 9"};
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(atoms.Atom_Count, 1);
   EXPECT_FLOAT_EQ(atoms.Atoms[0].Aniso[5], 6.0f);
   EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 1.0f);  // general position of P -1
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms, std::nullopt, 2);
-  EXPECT_TRUE(Formats_Error);  // the last line alone has no cell
+  EXPECT_TRUE(Formats_Error());  // the last line alone has no cell
 }
 
 TEST_F(ReadQKDPhase, AFailedFirstAtomIsLostSilently) {
   const Lines lines = {"CELL 5 5 5 90 90 90", "SPGR P 1", "ATOM A C 0.1 0.2", "ATOM B C 0.1 0.2 0.3"};
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
-  EXPECT_FALSE(Formats_Error);
+  EXPECT_FALSE(Formats_Error());
   ASSERT_EQ(atoms.Atom_Count, 1);
   EXPECT_EQ(atoms.Atoms[0].Label, "B");
 }
@@ -296,7 +296,7 @@ TEST_F(ReadQKDPhase, AFailedFirstAtomIsLostSilently) {
 TEST_F(ReadQKDPhase, GroupFromGeneratorsOrOperators) {
   Lines lines = {"CELL 5 5 5 90 90 90", "GEN -x,-y,-z", "GEN x+1/2,y+1/2,z", "ATOM A C 0.1 0.2 0.3"};
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
-  EXPECT_FALSE(Formats_Error) << Message();
+  EXPECT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(group.Multiplicity, 4);
 
   lines[1] = "SYMM x,y,z";
@@ -404,7 +404,7 @@ TEST_F(ReadnSetCrystalStructure, ModeIsCaseInsensitiveAndLinesAreCutAt132) {
   Job_Information_Type job;
   File_Lines_Type lines;
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "qkd", std::nullopt, &job, &lines);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(atoms.Atom_Count, 1);
   EXPECT_EQ(atoms.Atoms[0].Biso, 0.0f);
   EXPECT_EQ(lines.Line_Count, 3);
@@ -416,7 +416,7 @@ TEST_F(ReadnSetCrystalStructure, ModeIsCaseInsensitiveAndLinesAreCutAt132) {
   Load_File_Lines(file.Name(), loaded);
   EXPECT_EQ(loaded.Text_Lines[2].size(), 200u);
   Readn_Set_Crystal_Structure("/nonexistent", cell, group, atoms, "XYZ", std::nullopt, nullptr, &loaded);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(atoms.Atom_Count, 1);
 }
 
@@ -440,14 +440,14 @@ TEST_F(ReadnSetCrystalStructure, RefusesALineNoReaderTakesAtItsLine) {
   };
   for (const auto& c : cases) {
     Temp_File file("bad.qkd", Join({"TITLE iron at 1,5 K", c.line, "SPGR P 1", atom}));
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "QKD");
     if (c.message.empty()) {
-      EXPECT_FALSE(Formats_Error) << Message();
+      EXPECT_FALSE(Formats_Error()) << Message();
       EXPECT_EQ(atoms.Atom_Count, 1);
       continue;
     }
-    EXPECT_TRUE(Formats_Error) << c.line.substr(0, 40);
+    EXPECT_TRUE(Formats_Error()) << c.line.substr(0, 40);
     EXPECT_TRUE(Message().starts_with(c.message)) << Message();
     EXPECT_EQ(atoms.Atom_Count, 0);
   }
@@ -473,7 +473,7 @@ TEST(ReadnSetMolecularCrystal, FreeAtomsMoleculesAndFrames) {
   Temp_File file("molecules.qkd", Join(Molecular_QKD));
   Molecular_Crystal_Type crystal;
   Readn_Set_Molecular_Crystal(file.Name(), crystal, "QKD");
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(crystal.N_Free, 1);
   ASSERT_EQ(crystal.N_Mol, 2);
   const Molecule_Type& first = crystal.Mol[0];
@@ -496,9 +496,9 @@ TEST(ReadQKDMolecules, BlocksOfAPhase) {
   EXPECT_EQ(crystal.N_Mol, 0);
 
   const Lines first_line = {"MOLE 1 a C", "C1 C 0 0 0", "MOLE 1 b C", "C1 C 1 1 1"};
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_QKD_Molecules(first_line, Count(first_line), crystal);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(crystal.N_Mol, 2);
   EXPECT_EQ(crystal.Mol[1].Molecule_Name, "b");
 

@@ -32,9 +32,9 @@ TEST_F(ReadSHELXPhase, LatticeCodes) {
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
-    EXPECT_FALSE(Formats_Error);
+    EXPECT_FALSE(Formats_Error());
     EXPECT_EQ(group.Multiplicity, multiplicity) << lattice;
     EXPECT_EQ(group.Lattice_Letter, std::string(1, letter)) << lattice;
     EXPECT_FLOAT_EQ(cell.Cell_Ang[1], 100.0f);
@@ -86,7 +86,7 @@ TEST_F(ReadSHELXPhase, AtomsWithNumbersThatAreNotFiniteAreRefused) {
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
     EXPECT_EQ(Message(), " => Atom C2 has a value that is not a finite number at line 9") << atom;
     EXPECT_EQ(atoms.Atom_Count, 0) << atom;
@@ -95,7 +95,7 @@ TEST_F(ReadSHELXPhase, AtomsWithNumbersThatAreNotFiniteAreRefused) {
   Temp_File file("nan_atom.ins", Join(lines));
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "SHX");
   const std::string expected = " => Atom C1 has a value that is not a finite number at line 8 of " + file.Name();
-  EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Message_Length));
+  EXPECT_EQ(Message(), expected.substr(0, Formats_Error_Text_Length));
 }
 
 TEST_F(ReadSHELXPhase, SymmetryThatFormsNoGroupIsRefused) {
@@ -107,10 +107,10 @@ TEST_F(ReadSHELXPhase, SymmetryThatFormsNoGroupIsRefused) {
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
-    EXPECT_TRUE(Symmetry_Error) << symm;
-    EXPECT_GT(Len_Trim(Symmetry_Error_Text), 0u) << symm;
+    EXPECT_TRUE(Symmetry_Error()) << symm;
+    EXPECT_GT(Len_Trim(Symmetry_Error_Text()), 0u) << symm;
     EXPECT_EQ(group.Multiplicity, 0) << symm;
     EXPECT_EQ(atoms.Atom_Count, 1) << symm;
   }
@@ -125,18 +125,18 @@ TEST_F(ReadSHELXPhase, DamagedOperatorsAreRefusedAtTheirLine) {
   };
   for (const auto& [symm, field] : damaged) {
     const Lines lines = SHELX_Lines("1", {symm}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
-    EXPECT_TRUE(Formats_Error) << symm;
+    EXPECT_TRUE(Formats_Error()) << symm;
     const std::string named = field == Trim_Text(symm.substr(5)) ? " => SYMM: the operator " : " => SYMM: the operator field ";
     EXPECT_EQ(Message(), named + field + " cannot be read at line 5") << symm;
     EXPECT_EQ(group.Multiplicity, 0) << symm;
     EXPECT_EQ(atoms.Atom_Count, 0) << symm;
   }
   const Lines lines = SHELX_Lines("1", {"SYMM -X, 1/2+Y, 1/2-Z"}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(group.Multiplicity, 4);
   EXPECT_EQ(group.Centrosymmetry.substr(0, 4), "Cent");
 }
@@ -147,9 +147,9 @@ TEST_F(ReadSHELXPhase, RemarksThatNameAnInstructionAreNone) {
   Lines lines = SHELX_Lines("1", {"SYMM -X, 1/2+Y, 1/2-Z"}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
   lines.insert(lines.begin() + 1, "REM cell and symm of the old setting");
   lines.insert(lines.begin() + 5, "REM the symm card below =");
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.0f);
   EXPECT_EQ(group.Multiplicity, 4);
   EXPECT_EQ(atoms.Atom_Count, 1);
@@ -196,7 +196,7 @@ uint64_t SHELX_Reading(const Lines& lines) {
   Cell_Type cell;
   Space_Group_Type group;
   Atom_Site_List_Type atoms;
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Clear_Symmetry_Error();
   Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
   return Reading_Digest(cell, group, atoms);
@@ -204,7 +204,7 @@ uint64_t SHELX_Reading(const Lines& lines) {
 
 TEST_F(ReadSHELXPhase, CardsBrokenByEqualsAtAnyWordReadAsWhole) {
   Read_SHELX_Phase(Whole_Cards, Count(Whole_Cards), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len_Sig[2], 0.003f);
   EXPECT_EQ(group.Multiplicity, 4);
   ASSERT_EQ(atoms.Atom_Count, 4);
@@ -265,7 +265,7 @@ TEST_F(ReadSHELXPhase, CardsCutShortOrOfAnotherCountOfWordsAreRefusedAtTheirLine
       {with(1, {"CELL 0.71073 5.0 =", "  6.0x 7.0 90 100 90", "END"}), " => CELL 6.0x is not a number at line 3"},
   };
   for (const auto& [lines, message] : cases) {
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
     EXPECT_EQ(Message(), message) << lines[lines.size() - 2];
     EXPECT_EQ(atoms.Atom_Count, 0) << message;
@@ -274,7 +274,7 @@ TEST_F(ReadSHELXPhase, CardsCutShortOrOfAnotherCountOfWordsAreRefusedAtTheirLine
   Temp_File file("cut_short.res", Join(with(9, {"O1 3 0.1 0.2 0.3 21.0 0.05 0.06 ="})));
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "SHX");
   EXPECT_EQ(Message(), (" => The card ends in = but the file ends: it is cut short at line 10 of " + file.Name())
-                           .substr(0, Formats_Error_Message_Length));
+                           .substr(0, Formats_Error_Text_Length));
 }
 
 TEST_F(ReadSHELXPhase, EveryNumberOfAFileIsReadWholeOrRefusedAtItsLine) {
@@ -295,9 +295,9 @@ TEST_F(ReadSHELXPhase, EveryNumberOfAFileIsReadWholeOrRefusedAtItsLine) {
                   Cell_Type c;
                   Space_Group_Type g;
                   Atom_Site_List_Type a;
-                  Reset_Formats_Error();
+                  Clear_Formats_Error();
                   Readn_Set_Crystal_Structure(name, c, g, a, "SHX");
-                  return damaged_numbers_test::Reading_Type{Formats_Error, Message(),
+                  return damaged_numbers_test::Reading_Type{Formats_Error(), Message(),
                                                             std::to_string(Reading_Digest(c, g, a))};
                 }),
             100);
@@ -356,7 +356,7 @@ TEST(SHELXInstructions, ReadersOfTheirOwn) {
 // ============================================================================
 TEST_F(ReadPCRPhase, CellGroupAndAtoms) {
   Read_PCR_Phase(Two_Phase_PCR, Count(Two_Phase_PCR), cell, group, atoms);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.431f);
   EXPECT_EQ(group.Multiplicity, 192);
   ASSERT_EQ(atoms.Atom_Count, 2);
@@ -370,14 +370,14 @@ TEST_F(ReadPCRPhase, CellGroupAndAtoms) {
   EXPECT_FLOAT_EQ(atoms.Atoms[1].Aniso[5], 0.0006f);
 
   Read_PCR_Phase(Two_Phase_PCR, Count(Two_Phase_PCR), cell, group, atoms, std::nullopt, 2);
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 3.615f);
   ASSERT_EQ(atoms.Atom_Count, 1);
   EXPECT_EQ(atoms.Atoms[0].Chem_Symbol, "Cu");
 
   cell = Cell_Of(1, 1, 1);
   Read_PCR_Phase(Two_Phase_PCR, Count(Two_Phase_PCR), cell, group, atoms, std::nullopt, 3);
-  EXPECT_FALSE(Formats_Error);
+  EXPECT_FALSE(Formats_Error());
   EXPECT_EQ(atoms.Atom_Count, 0);
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 1.0f);
 }
@@ -385,27 +385,27 @@ TEST_F(ReadPCRPhase, CellGroupAndAtoms) {
 TEST_F(ReadPCRPhase, Failures) {
   Lines lines = Two_Phase_PCR;
   lines[20] = "   5.431000   5.431000   5.431000  90.000000  90.000000  90.000000  1 2 3";
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_PCR_Phase(lines, Count(lines), cell, group, atoms);
   EXPECT_EQ(Message(), " => Problems reading Cell Parameters on PCR file");
 
   lines = Two_Phase_PCR;
   lines[11] = "                   <--Space group symbol";
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_PCR_Phase(lines, Count(lines), cell, group, atoms);
   EXPECT_EQ(Message(), " => Problems reading Space group on PCR file");
 
   lines = Two_Phase_PCR;
   lines.insert(lines.begin() + 1, "NPATT 1 1");
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_PCR_Phase(lines, Count(lines), cell, group, atoms);
   EXPECT_EQ(Message(), " No Phase information was found in this PCR file. Please, check it!");
 
   lines.insert(lines.begin() + 2, "!Nph Dum Ias Nre Cry Opt Aut");
   lines.insert(lines.begin() + 3, "   1   0   0   0   0   0   1");
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Read_PCR_Phase(lines, Count(lines), cell, group, atoms);
-  EXPECT_FALSE(Formats_Error) << Message();
+  EXPECT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(atoms.Atom_Count, 2);
 }
 
@@ -425,9 +425,9 @@ TEST_F(ReadPCRPhase, TheAtomCountIsReadFromTheLeftAdjustedLine) {
     Cell_Type cell;
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Read_PCR_Phase(lines, Count(lines), cell, group, atoms);
-    EXPECT_FALSE(Formats_Error) << text;
+    EXPECT_FALSE(Formats_Error()) << text;
     EXPECT_EQ(atoms.Atom_Count, expected) << text;
   }
 }
@@ -436,7 +436,7 @@ TEST_F(ReadPCRPhase, AWindowThatEndsEarlyKeepsOnlyTheAtomsFound) {
   Lines lines = Two_Phase_PCR;
   lines[26] = "   3   0   0";
   Read_PCR_Phase(lines, Count(lines), cell, group, atoms, std::nullopt, 2);
-  EXPECT_FALSE(Formats_Error);
+  EXPECT_FALSE(Formats_Error());
   EXPECT_EQ(atoms.Atom_Count, 1);
   EXPECT_EQ(atoms.Atoms.size(), 1u);
 }

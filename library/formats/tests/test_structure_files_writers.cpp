@@ -76,7 +76,7 @@ TEST_F(WriteCIF, StructuralDataForm) {
   EXPECT_EQ(lines.back().substr(0, 3), " O1");
 
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF");
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(group.Number, 14);
   EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.4321f);
   ASSERT_EQ(atoms.Atom_Count, 3);
@@ -98,7 +98,7 @@ TEST_F(WriteCIF, SettingSuffixesInOneFormAndReadBack) {
     } else {
       Set_SpaceGroup(symbol, s.group, std::nullopt, std::nullopt, mode);
     }
-    ASSERT_FALSE(Symmetry_Error) << symbol;
+    ASSERT_FALSE(Symmetry_Error()) << symbol;
     // A rhombohedral group is read back with a cell on its own axes.
     if (symbol == "R -3 C:R") Set_Cell_Metrics({5.467f, 5.467f, 5.467f}, {53.74f, 53.74f, 53.74f}, s.cell);
     if (symbol == "R -3 c") Set_Cell_Metrics({4.95f, 4.95f, 14.0f}, {90.0f, 90.0f, 120.0f}, s.cell);
@@ -145,7 +145,7 @@ TEST_F(WriteCIF, SubmissionForms) {
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "CIF");
-    ASSERT_FALSE(Formats_Error) << Message();
+    ASSERT_FALSE(Formats_Error()) << Message();
     EXPECT_EQ(atoms.Atom_Count, 3);
   }
 }
@@ -251,7 +251,7 @@ TEST_F(WriteQKD, LayoutAndRoundTrip) {
   EXPECT_EQ(lines[10].substr(0, 8), "!Beta   ");
 
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "QKD");
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_EQ(group.Number, 14);
   ASSERT_EQ(atoms.Atom_Count, 3);
   EXPECT_FLOAT_EQ(atoms.Atoms[1].Pos[0], 0.12345f);
@@ -278,7 +278,7 @@ TEST_F(WriteQKD, GroupsWithoutATabulatedSymbolAreWrittenAsGenerators) {
   const Lines lines = file.Read();
   for (const std::string& line : lines) EXPECT_EQ(Upper_Case(line).find("SPGR"), std::string::npos) << line;
   Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "QKD");
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_TRUE(Equal_SpaceGroups(group, s.group));
   EXPECT_EQ(atoms.Atom_Count, s.atoms.Atom_Count);
 }
@@ -375,7 +375,7 @@ TEST_F(WriteQKD, MolecularCrystalRoundTrip) {
   Temp_File input("molecules_in.qkd", Join(Molecular_QKD));
   Molecular_Crystal_Type crystal;
   Readn_Set_Molecular_Crystal(input.Name(), crystal, "QKD");
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   crystal.Mol[1].TLS_Kind = "T";
   crystal.Mol[1].T_Tensor = {1, 2, 3, 4, 5, 6};
   Temp_File output("molecules_out.qkd");
@@ -391,7 +391,7 @@ TEST_F(WriteQKD, MolecularCrystalRoundTrip) {
 
   Molecular_Crystal_Type again;
   Readn_Set_Molecular_Crystal(output.Name(), again, "QKD");
-  ASSERT_FALSE(Formats_Error) << Message();
+  ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(again.N_Mol, 2);
   EXPECT_EQ(again.N_Free, 1);
   EXPECT_EQ(again.Mol[0].N_Atoms, 2);
@@ -431,13 +431,13 @@ TEST(WriteSHELX, LatticeSymmetryAndAtoms) {
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Readn_Set_Crystal_Structure(file.Name(), cell, group, atoms, "SHX");
-    EXPECT_TRUE(Formats_Error);
-    EXPECT_EQ(Strip_Text(Formats_Error_Message), "=> CELL 90.000101.500 is not a number at line 2 of " + file.Name());
+    EXPECT_TRUE(Formats_Error());
+    EXPECT_EQ(Strip_Text(Formats_Error_Text()), "=> CELL 90.000101.500 is not a number at line 2 of " + file.Name());
     Lines apart = lines;
     apart[1] = "CELL 0.71073 5.4321 6.0 7.0 90 101.5 90";
     Temp_File read_back("read_back.ins", Join(apart));
     Readn_Set_Crystal_Structure(read_back.Name(), cell, group, atoms, "SHX");
-    ASSERT_FALSE(Formats_Error) << Formats_Error_Message;
+    ASSERT_FALSE(Formats_Error()) << Formats_Error_Text();
     EXPECT_EQ(group.Multiplicity, s.group.Multiplicity) << symbol;
   }
 }
@@ -473,14 +473,14 @@ TEST(WriteSHELX, OriginAwayFromTheCentreAndJobCodes) {
   lines = file.Read();
   EXPECT_EQ(lines[lines.size() - 3], "UNIT ");
   EXPECT_EQ(lines[lines.size() - 2], "HKLF 4");
-  Reset_Formats_Error();
+  Clear_Formats_Error();
   Write_SHELX_Template("/nonexistent/dir/x.ins", 0, "t", 0.7f, 4, s.cell, s.group, s.atoms);
-  EXPECT_TRUE(Formats_Error);
+  EXPECT_TRUE(Formats_Error());
   // A file whose records do not reach the disk (a full device) is an error naming it.
   if (std::filesystem::exists("/dev/full")) {
-    Reset_Formats_Error();
+    Clear_Formats_Error();
     Write_SHELX_Template("/dev/full", 3, "t", 0.7f, 4, s.cell, s.group, s.atoms);
-    EXPECT_TRUE(Formats_Error);
+    EXPECT_TRUE(Formats_Error());
     EXPECT_EQ(Message(), "Error writing the file: /dev/full");
   }
 }

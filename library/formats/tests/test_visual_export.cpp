@@ -102,10 +102,10 @@ TEST(WriteVTSGrid, EmptyGridAndUnopenableFile) {
   EXPECT_NE(lines[8].find("offset=\"4\""), std::string::npos);
   std::filesystem::remove(base + ".vts");
 
-  Export_Error = false;
+  Clear_Visual_Export_Error();
   Write_VTS_Grid(Grid_3D_Type<float>(1, 1, 1), Cell_Of(1, 1, 1), 0, 1, 0, 1, 0, 1, "/nonexistent/dir/g");
-  EXPECT_TRUE(Export_Error);
-  EXPECT_EQ(Export_Error_Message, "Error opening the file: /nonexistent/dir/g.vts (No such file or directory)");
+  EXPECT_TRUE(Visual_Export_Error());
+  EXPECT_EQ(Visual_Export_Error_Text(), "Error opening the file: /nonexistent/dir/g.vts (No such file or directory)");
 }
 
 TEST(WriteGridMap, LayoutOfPeriodicAndGeneralGrids) {
@@ -181,10 +181,10 @@ TEST(WritePDBFile, SpecialPositionsAndEmptyLists) {
   EXPECT_EQ(lines.size(), 8u);
   std::filesystem::remove(base + ".pdb");
 
-  Export_Error = false;
+  Clear_Visual_Export_Error();
   Write_PDB_File(cell, group, atoms, "/nonexistent/dir/s");
-  EXPECT_TRUE(Export_Error);
-  EXPECT_EQ(Export_Error_Message, "Error opening the file: /nonexistent/dir/s.pdb (No such file or directory)");
+  EXPECT_TRUE(Visual_Export_Error());
+  EXPECT_EQ(Visual_Export_Error_Text(), "Error opening the file: /nonexistent/dir/s.pdb (No such file or directory)");
 }
 
 // Each export whose text does not all reach its file (a link to the full device) sets the
@@ -209,10 +209,10 @@ TEST(VisualExports, AWriteThatFailsIsReportedWithTheFileAndTheReason) {
     SCOPED_TRACE(c.Extension);
     std::filesystem::remove(base + c.Extension);
     std::filesystem::create_symlink("/dev/full", base + c.Extension);
-    Export_Error = false;
+    Clear_Visual_Export_Error();
     c.Write(base);
-    EXPECT_TRUE(Export_Error);
-    EXPECT_EQ(Trim_Text(Export_Error_Message),
+    EXPECT_TRUE(Visual_Export_Error());
+    EXPECT_EQ(Trim_Text(Visual_Export_Error_Text()),
               "Error writing the file: " + base + c.Extension + " (No space left on device)");
     std::filesystem::remove(base + c.Extension);
   }

@@ -128,12 +128,12 @@ TEST(GeometryPixels, PixelOfAFrameAndItsScatteringVector) {
   numor.Scan_Type = "phi     ";
   numor.Step_Params[1] = {1.0f, 1000.0f, 5.0f, 17.0f};
   Geometry_Vector z1, expected;
-  Init_Err_Geometry();
+  Clear_Diffractometer_Geometry_Error();
   Get_Z1_From_Numor_Pixel(33, 71, 7, numor, z1);  // no frame 7
-  EXPECT_TRUE(Geometry_Error_Flag);
+  EXPECT_TRUE(Diffractometer_Geometry_Error());
   EXPECT_EQ(z1, (Geometry_Vector{0, 0, 0}));
   Get_Z1_From_Numor_Pixel(33, 71, 2, numor, z1);  // a success clears the failure
-  EXPECT_FALSE(Geometry_Error_Flag);
+  EXPECT_FALSE(Diffractometer_Geometry_Error());
   Get_Z1_From_Pixel(1.3f, 33, 71, 40.0f, 30.0f, 20.0f, 17.0f, expected);
   EXPECT_EQ(z1, expected);
   // The vector is the pixel's: back in the laboratory it lies at the pixel's angles.
@@ -149,7 +149,7 @@ TEST(GeometryPixels, PixelOfAFrameAndItsScatteringVector) {
   EXPECT_EQ(z1, expected);
   numor.Step_Params[1].resize(5);  // a q-scan frame without its four angles
   Get_Z1_From_Numor_Pixel(33, 71, 2, numor, z1);
-  EXPECT_TRUE(Geometry_Error_Flag);
+  EXPECT_TRUE(Diffractometer_Geometry_Error());
 }
 
 TEST(GeometryPixels, TimeOfFlightDetector) {

@@ -139,9 +139,9 @@ TEST(GeometryTwins, FaultsAreRefusedAndASuccessClearsThem) {
     bool ok = true;
     Read_Twin_Law(t, ok, std::nullopt, &law);
     EXPECT_FALSE(ok) << message;
-    EXPECT_TRUE(Geometry_Error_Flag) << message;
-    EXPECT_EQ(Trim_Text(Geometry_Error_Text), message);
-    EXPECT_EQ(Geometry_Error_Text.size(), 150u);
+    EXPECT_TRUE(Diffractometer_Geometry_Error()) << message;
+    EXPECT_EQ(Trim_Text(Diffractometer_Geometry_Error_Text()), message);
+    EXPECT_EQ(Diffractometer_Geometry_Error_Text().size(), 150u);
     EXPECT_LE(t.num_domains, Max_Twin_Domains);
   }
   const File_Lines_Type good = Lines({"TWIN_typ 1", "TWIN_mat 1 0 0 0 1 0 0 0 1"});
@@ -149,7 +149,7 @@ TEST(GeometryTwins, FaultsAreRefusedAndASuccessClearsThem) {
   bool ok = false;
   Read_Twin_Law(t, ok, std::nullopt, &good);
   EXPECT_TRUE(ok);
-  EXPECT_FALSE(Geometry_Error_Flag);  // the stale failure is gone
+  EXPECT_FALSE(Diffractometer_Geometry_Error());  // the stale failure is gone
 }
 
 TEST(GeometryTwins, AnglesGiveTheirAxisAndSuperlatticeDomainsStartAtTheIdentity) {
@@ -180,12 +180,12 @@ TEST(GeometryTwins, CartesianDomainsNeedACellAndOnlyTheirDirectionsCount) {
   ASSERT_TRUE(ok);
   Twin_Law_Type copy = t;
   Captured([&](int u) { Write_Twin_Law(copy, u); });
-  EXPECT_TRUE(Geometry_Error_Flag);
-  EXPECT_EQ(Trim_Text(Geometry_Error_Text), " => Error: fow TWIN_typ=3, cell must be given!");
+  EXPECT_TRUE(Diffractometer_Geometry_Error());
+  EXPECT_EQ(Trim_Text(Diffractometer_Geometry_Error_Text()), " => Error: fow TWIN_typ=3, cell must be given!");
   Cell_Type cell;
   Set_Cell_Metrics({4.2f, 4.2f, 9.5f}, {90.0f, 90.0f, 90.0f}, cell);
   Captured([&](int u) { Write_Twin_Law(t, u, &cell); });
-  EXPECT_FALSE(Geometry_Error_Flag);
+  EXPECT_FALSE(Diffractometer_Geometry_Error());
   EXPECT_TRUE(Near(t.twin_mat[0], Identity_3x3_sp));
   EXPECT_TRUE(Near(t.twin_mat[1], Identity_3x3_sp));  // positive multiples of domain 1's axes
   EXPECT_TRUE(Near(t.twin_mat[2], {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}));  // a quarter turn about c

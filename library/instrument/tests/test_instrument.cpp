@@ -316,13 +316,13 @@ TEST(InstrumentDirectories, TemporaryFolderInOrderOfTheVariables) {
 }
 
 TEST(InstrumentErrors, ClearingAfterAFailure) {
-  Set_Err_Instrm_Data("Error opening the file: x.dat");
-  EXPECT_TRUE(Err_Instrm_Data);
-  EXPECT_EQ(Err_Instrm_Data_Mess.size(), Err_Instrm_Data_Mess_Length);
-  EXPECT_EQ(Trim_Text(Err_Instrm_Data_Mess), "Error opening the file: x.dat");
-  Init_Err_Instrm_Data();
-  EXPECT_FALSE(Err_Instrm_Data);
-  EXPECT_EQ(Err_Instrm_Data_Mess, std::string(150, ' '));
+  Set_Instrument_Error("Error opening the file: x.dat");
+  EXPECT_TRUE(Instrument_Error());
+  EXPECT_EQ(Instrument_Error_Text().size(), Instrument_Error_Text_Length);
+  EXPECT_EQ(Trim_Text(Instrument_Error_Text()), "Error opening the file: x.dat");
+  Clear_Instrument_Error();
+  EXPECT_FALSE(Instrument_Error());
+  EXPECT_EQ(Instrument_Error_Text(), std::string(150, ' '));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ std::string Reals(std::vector<float> v) {
   for (float x : v) s += Fortran_Write("(f16.8)", x);
   return s;
 }
-std::string Message() { return Trim_Text(Err_Instrm_Data_Mess); }
+std::string Message() { return Trim_Text(Instrument_Error_Text()); }
 
 // R (numor 4711, two text lines), A (100 characters), F (12 values), I, J (16 values), V.
 std::vector<std::string> Numor_Text() {
@@ -63,7 +63,7 @@ TEST(InstrumentBlocks, EachKindDecodes) {
   const auto text = Numor_Text();
   int32_t numor = 0, third = 0;
   Read_Block_R(text, 1, 4, numor, third);
-  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_FALSE(Instrument_Error());
   EXPECT_EQ(numor, 4711);
   EXPECT_EQ(third, 9);
   ASSERT_EQ(NBlock_Text_Lines, 2);
@@ -110,12 +110,12 @@ TEST(InstrumentBlocks, ShortHeadersAndFaults) {
   // Three text lines announced in a block that holds two.
   const std::vector<std::string> shortr{Sep('R'), Header({88, 3}), "one", "two"};
   Read_Block_R(shortr, 1, 4, numor, third);
-  EXPECT_TRUE(Err_Instrm_Data);
+  EXPECT_TRUE(Instrument_Error());
   EXPECT_EQ(Message(), "  Impossible to read a line for this block!");
   EXPECT_EQ(numor, 88);
   EXPECT_EQ(Block_Text_Lines[1], Pad_Text("two", 80));
   Read_Block_F(text, 1, 4);  // an R separator
-  EXPECT_TRUE(Err_Instrm_Data);
+  EXPECT_TRUE(Instrument_Error());
   EXPECT_EQ(Message(), " A bad Block F-Type has been found");
   EXPECT_TRUE(Block_Text_Lines.empty());
   Read_Block_I(text, 0, 0);  // no such line
@@ -128,11 +128,11 @@ TEST(InstrumentBlocks, ShortHeadersAndFaults) {
   // A block whose values run past its announced count, and text lines past the text.
   const std::vector<std::string> over{Sep('F'), Header({3, 0}), Reals({1, 2, 3, 4, 5}), Reals({6, 7})};
   Read_Block_F(over, 1, 4);
-  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_FALSE(Instrument_Error());
   EXPECT_EQ(Block_Real_Values, (std::vector<float>{1, 2, 3}));
   const std::vector<std::string> past{Sep('F'), Header({3, 4}), "label"};
   Read_Block_F(past, 1, 3);
-  EXPECT_TRUE(Err_Instrm_Data);  // the text ends before its values
+  EXPECT_TRUE(Instrument_Error());  // the text ends before its values
   EXPECT_EQ(NBlock_Text_Lines, 4);
   EXPECT_EQ(Block_Text_Lines.size(), 1u);  // the text holds one of the four
   EXPECT_EQ(Block_Real_Values, (std::vector<float>{0, 0, 0}));
@@ -153,7 +153,7 @@ TEST(InstrumentBlocks, ShortHeadersAndFaults) {
   EXPECT_EQ(Block_Text_Lines.size(), 1u);
   const std::vector<std::string> bad{Sep('I'), Header({2, 0}), "   x   1"};
   Read_Block_I(bad, 1, 3);
-  EXPECT_TRUE(Err_Instrm_Data);
+  EXPECT_TRUE(Instrument_Error());
   EXPECT_EQ(Message(), " A bad value in the Block I-Type at line 3");
   // A header count with a letter after it, and a value with one past the fields of its line:
   // refused at their line, never read as an empty block or as the number before the letter.
@@ -163,7 +163,7 @@ TEST(InstrumentBlocks, ShortHeadersAndFaults) {
     int32_t numor = 0, third = 0;
     if (lines[0][0] == 'I') Read_Block_I(lines, 1, 3);
     else Read_Block_R(lines, 1, 2, numor, third);
-    EXPECT_TRUE(Err_Instrm_Data);
+    EXPECT_TRUE(Instrument_Error());
     EXPECT_EQ(Message(), std::string(" A bad value in the Block ") + lines[0][0] +
                              "-Type at line 2: its header holds no counts");
   }

@@ -33,7 +33,7 @@ class Scratch_File {
   std::string path_;
 };
 
-std::string Message() { return Trim_Text(Err_Instrm_Data_Mess); }
+std::string Message() { return Trim_Text(Instrument_Error_Text()); }
 
 std::string Numbers(int n, float first, float step) {
   std::string s;
@@ -60,7 +60,7 @@ std::vector<std::string> Cadro_Lines(int efficiency_detectors, std::string first
 TEST(InstrumentCalibrations, AbrelFixture) {
   Detector_Calibration_Type c;
   Read_Calibration_File(Fixture("abrel_calibration.dat"), "abrel", c);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(c.cal_instrument, Pad_Text("ABREL", 12));
   EXPECT_EQ(c.num_detectors, 25);
   EXPECT_EQ(c.num_points, 1);
@@ -74,7 +74,7 @@ TEST(InstrumentCalibrations, CadroZonesEfficienciesAndOrder) {
   const Scratch_File f(Cadro_Lines(2));
   Detector_Calibration_Type c;
   Read_Calibration_File(f.path(), "Cadro", c);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(c.num_detectors, 128);
   EXPECT_FLOAT_EQ(c.det_position[127], 132.0f);
   // Zone 1 100 150 256: points 1-100 of detector 1, points 1-107 of detector 2.
@@ -91,14 +91,14 @@ TEST(InstrumentCalibrations, CadroZonesEfficienciesAndOrder) {
   // The efficiencies keyword on the last line: no value, no error.
   const Scratch_File empty(Cadro_Lines(0));
   Read_Calibration_Cadro(empty.path(), c);
-  EXPECT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_FALSE(Instrument_Error()) << Message();
   EXPECT_FLOAT_EQ(c.efficiency[64][77], 1.0f);
 }
 
 TEST(InstrumentCalibrations, EskorFixture) {
   Detector_Calibration_Type c;
   Read_Calibration_File(Fixture("eskor_calibration.dat"), "ESKOR", c);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(c.num_detectors, 9);
   EXPECT_EQ(c.num_points, 64);
   EXPECT_FLOAT_EQ(c.det_position[2], 31.0f);  // past the blank and comment lines
@@ -112,7 +112,7 @@ TEST(InstrumentCalibrations, EskorFixture) {
 TEST(InstrumentCalibrations, DovexFixture) {
   Detector_Calibration_Type c;
   Read_Calibration_File(Fixture("dovex_calibration.dat"), "dOvEx", c);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(c.num_detectors, 3);
   EXPECT_EQ(c.num_points, 1);
   EXPECT_EQ(Dovex_Cell_Order, (std::vector<int32_t>{2, 3, 1}));
@@ -122,7 +122,7 @@ TEST(InstrumentCalibrations, DovexFixture) {
   EXPECT_FLOAT_EQ(c.efficiency[0][2], 1.25f);
   const Scratch_File many({"Dovex (1600) cells", Numbers(1600, 1.0f, 0.1f), Numbers(1600, 1.0f, 0.0f)});
   Read_Calibration_Dovex(many.path(), c);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(c.num_detectors, 1600);
   EXPECT_EQ(Dovex_Cell_Order.size(), 1600u);
 }
@@ -172,7 +172,7 @@ TEST(InstrumentCalibrations, FaultTable) {
     if (k.lines.empty()) std::ofstream(f.path(), std::ios::trunc).flush();
     Detector_Calibration_Type c;
     Read_Calibration_File(f.path(), k.instrument, c);
-    EXPECT_TRUE(Err_Instrm_Data) << k.message;
+    EXPECT_TRUE(Instrument_Error()) << k.message;
     EXPECT_EQ(Message().substr(0, k.message.size()), k.message);
     EXPECT_LE(c.det_position.size(), 128u) << k.message;
   }
@@ -181,7 +181,7 @@ TEST(InstrumentCalibrations, FaultTable) {
   EXPECT_EQ(Message(), " Problems reading Calibration File: /no/such/file.cal, for Dovex Instrument");
   EXPECT_EQ(c.num_detectors, 0);
   Read_Calibration_File(Fixture("dovex_calibration.dat"), "Dovex", c);  // a success clears the failure
-  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_FALSE(Instrument_Error());
 }
 
 }  // namespace

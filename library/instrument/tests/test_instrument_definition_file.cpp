@@ -20,7 +20,7 @@ namespace orvl {
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(ORVL_TEST_DATA) + "/" + name; }
-std::string Message() { return Trim_Text(Err_Instrm_Data_Mess); }
+std::string Message() { return Trim_Text(Instrument_Error_Text()); }
 
 std::string Scratch(const std::vector<std::string>& lines, const std::string& tag) {
   const std::string path = ::testing::TempDir() + "orvl_definition_" + tag + "_" + std::to_string(::getpid()) + ".dat";
@@ -30,9 +30,9 @@ std::string Scratch(const std::vector<std::string>& lines, const std::string& ta
 }
 
 TEST(DefinitionFile, EveryKeywordOfTheFixture) {
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   Read_Current_Instrm(Fixture("current_instrument.dat"));
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   const Diffractometer_Type& d = Current_Instrument;
   EXPECT_TRUE(Current_Instrument_Set);
   EXPECT_EQ(Trim_Text(d.info), "A test instrument for the reader");
@@ -80,10 +80,10 @@ TEST(DefinitionFile, WrittenDefinitionReadsBack) {
   const auto lines = Captured([](int unit) { Write_Current_Instrument(unit, true); });
   const std::string path = Scratch(lines, "round_trip");
   Current_Instrument = Diffractometer_Type{};
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   Read_Current_Instrm(path);
   std::remove(path.c_str());
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   const Diffractometer_Type& d = Current_Instrument;
   EXPECT_EQ(d.name, before.name);
   EXPECT_EQ(d.geom_code, before.geom_code);
@@ -116,7 +116,7 @@ TEST(DefinitionFile, RefusalsNameFileAndItem) {
   for (const auto& [lines, item] : cases) {
     const std::string path = Scratch(lines, "fault" + std::to_string(++k));
     Current_Orientation = Orientation_Type{};
-    Init_Err_Instrm_Data();
+    Clear_Instrument_Error();
     Read_Current_Instrm(path);
     std::remove(path.c_str());
     EXPECT_EQ(Message(), "Error in file: " + path + item);
@@ -130,22 +130,22 @@ TEST(DefinitionFile, RefusalsNameFileAndItem) {
   EXPECT_EQ(Message(), "Error the alpha file: /no/such/alphas, does not exist!");
   EXPECT_EQ(Current_Instrument.wave, 2.0f);  // the negative count read nothing and went on
   const std::string only = Scratch({"! nothing but comments", "", "# here"}, "comments");
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   Read_Current_Instrm(only);
   std::remove(only.c_str());
-  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_FALSE(Instrument_Error());
   EXPECT_EQ(Current_Instrument.ipsd, 0);
   EXPECT_FALSE(Current_Instrument.limits_given);
 }
 
 TEST(DefinitionFile, UpdateKeepsABackupAndRewritesWaveAndMatrix) {
   const std::string path = Scratch({"NAME test", "GEOM 2 Eulerian_4C"}, "update");
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   Read_Current_Instrm(path);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   const Matrix_3<float> ub{{{0.1f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.3f}}};
   Update_Current_Instrm_File(path, ub, 1.5406f);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   std::vector<std::string> now, backup;
   ASSERT_TRUE(Read_Text_File(path, now));
   ASSERT_TRUE(Read_Text_File(path + ".bak", backup));
@@ -172,7 +172,7 @@ TEST(DefinitionFile, UpdateKeepsABackupAndRewritesWaveAndMatrix) {
     std::remove((path + ".bak").c_str());
     std::filesystem::create_symlink("/dev/full", path + ".bak");
     Update_Current_Instrm_File(path, ub, 1.5406f);
-    EXPECT_TRUE(Err_Instrm_Data);
+    EXPECT_TRUE(Instrument_Error());
     EXPECT_EQ(Message(), "Error writing the backup file: " + path + ".bak (No space left on device)");
     ASSERT_TRUE(Read_Text_File(path, now));
     EXPECT_EQ(now, before);

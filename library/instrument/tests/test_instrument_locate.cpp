@@ -17,7 +17,7 @@ namespace orvl {
 namespace fs = std::filesystem;
 namespace {
 
-std::string Message() { return Trim_Text(Err_Instrm_Data_Mess); }
+std::string Message() { return Trim_Text(Instrument_Error_Text()); }
 
 // A data tree and a temporary folder, removed at the end.
 class Data_Tree : public ::testing::Test {
@@ -32,7 +32,7 @@ class Data_Tree : public ::testing::Test {
     Temp_Directory = (root_ / "tmp dir").string() + "/";
     Temp_Directory_Exists = true;
     Set_Uncompress_Command("gzip -dc");
-    Init_Err_Instrm_Data();
+    Clear_Instrument_Error();
   }
   void TearDown() override {
     fs::remove_all(root_);
@@ -78,13 +78,13 @@ TEST_F(Data_Tree, CompressedNumorIsExtractedReadAndRemoved) {
   const std::string z = Put("243/k3p/012345.Z", "numor_k3p_012345.Z");
   std::string path, compressed;
   Locate_Numor_File(12345, "K3P", path, 24, 3, &compressed);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(compressed, z);
   EXPECT_EQ(path, Temp_Directory + "012345");
   ASSERT_TRUE(fs::exists(path));
   Powder_Numor_Type n;
   Read_Powder_Numor(path, "K3P", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Numor, 12345);
   EXPECT_EQ(n.Counts[2][24], 225.0f);
   EXPECT_FALSE(fs::exists(path));  // removed once read

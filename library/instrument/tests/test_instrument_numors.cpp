@@ -77,10 +77,10 @@ TEST(NumorRecords, CountsOfAFrameFollowTheInstrumentLayout) {
       {"k27", year98, {{1, 3, 5}, {2, 4, 6}}},      // rounded, columns of the frame
   };
   for (const Case& c : cases) {
-    Init_Err_Instrm_Data();
+    Clear_Instrument_Error();
     std::vector<std::vector<int32_t>> image(2, std::vector<int32_t>(3, -1));
     Get_Counts(2, Frame_Numor(c.header), c.instrument, image);
-    EXPECT_FALSE(Err_Instrm_Data) << c.instrument;
+    EXPECT_FALSE(Instrument_Error()) << c.instrument;
     EXPECT_EQ(image, c.expected) << c.instrument;
   }
   std::vector<std::vector<float>> real(2, std::vector<float>(3));
@@ -103,11 +103,11 @@ TEST(NumorRecords, CountsRefuseUnknownInstrumentsBadFramesAndLargeImages) {
       {1, "k6", 3, 3, "Error in Get_Counts: the image of 3 x 3 pixels is larger than a frame of 6 counts"},
   };
   for (const Case& c : cases) {
-    Init_Err_Instrm_Data();
+    Clear_Instrument_Error();
     std::vector<std::vector<int32_t>> image(c.ni, std::vector<int32_t>(c.nj, 7));
     Get_Counts(c.frame, Frame_Numor(""), c.instrument, image);
-    EXPECT_TRUE(Err_Instrm_Data) << c.instrument;
-    EXPECT_EQ(Trim_Text(Err_Instrm_Data_Mess), c.message);
+    EXPECT_TRUE(Instrument_Error()) << c.instrument;
+    EXPECT_EQ(Trim_Text(Instrument_Error_Text()), c.message);
     for (const auto& row : image) EXPECT_EQ(row, std::vector<int32_t>(c.nj, 0));
   }
 }

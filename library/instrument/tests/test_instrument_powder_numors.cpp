@@ -18,7 +18,7 @@ namespace orvl {
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(ORVL_TEST_DATA) + "/" + name; }
-std::string Message() { return Trim_Text(Err_Instrm_Data_Mess); }
+std::string Message() { return Trim_Text(Instrument_Error_Text()); }
 
 std::vector<std::string> Fixture_Lines(const std::string& name) {
   std::vector<std::string> lines;
@@ -45,7 +45,7 @@ class Variant {
 TEST(PowderNumors, K3PCounterBank) {
   Powder_Numor_Type n;
   Read_Powder_Numor(Fixture("numor_k3p.dat"), "  k3p", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Numor, 12345);
   EXPECT_EQ(Trim_Text(n.Instrm), "K3P");
   EXPECT_EQ(Trim_Text(n.Header), "2024-03-12   extra field text");
@@ -78,7 +78,7 @@ TEST(PowderNumors, K3PCounterBank) {
 TEST(PowderNumors, K3RLayouts) {
   Powder_Numor_Type n;
   Read_Powder_Numor(Fixture("numor_k3r_1.dat"), "K3R", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Numor, 102576);
   EXPECT_FLOAT_EQ(n.Scans[1], 0.2f);
   EXPECT_FLOAT_EQ(n.Scans[0], 4.5f);
@@ -97,7 +97,7 @@ TEST(PowderNumors, K3RLayouts) {
   EXPECT_EQ(n.Counts[0].back(), 20.0f);
 
   Read_Powder_Numor(Fixture("numor_k3r_2.dat"), "K3R", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_FLOAT_EQ(n.Scans[1], 0.1f);  // numor 102577
   EXPECT_EQ(n.Desc_Ints[0], 42);
   EXPECT_EQ(n.Num_Pixels, 8);
@@ -110,7 +110,7 @@ TEST(PowderNumors, K3RLayouts) {
   EXPECT_TRUE(n.Step_Params.empty());
 
   Read_Powder_Numor(Fixture("numor_k3r_3.dat"), "K3R", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_FLOAT_EQ(n.Monitor, 5000.0f);
   EXPECT_FLOAT_EQ(n.Time, 120.0f);
   EXPECT_FLOAT_EQ(n.Scans[0], 3.0f);
@@ -123,7 +123,7 @@ TEST(PowderNumors, K3RLayouts) {
 TEST(PowderNumors, K5RFrames) {
   Powder_Numor_Type n;
   Read_Powder_Numor(Fixture("numor_k5r.dat"), "K5R", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Numor, 54321);
   EXPECT_EQ(Trim_Text(n.Instrm), "k5r");  // as written
   EXPECT_EQ(Trim_Text(n.Title), "K5R frames title");
@@ -151,16 +151,16 @@ TEST(PowderNumors, NamesAndInstruments) {
   Powder_Numor_Type n;
   n.Numor = 5;
   Read_Powder_Numor("", "K3P", n);
-  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_FALSE(Instrument_Error());
   EXPECT_EQ(n.Numor, 0);
   Read_Powder_Numor(Fixture("numor_k3p.dat"), "  ", n);
-  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_FALSE(Instrument_Error());
   Read_Powder_Numor(Fixture("numor_k3p.dat"), " Belsk", n);
   EXPECT_EQ(Message(), " Not Implemented for the Powder Instrument name:  Belsk");
   Read_Powder_Numor(Fixture("numor_k3p.dat"), "K3PX", n);  // a longer word is another instrument
-  EXPECT_TRUE(Err_Instrm_Data);
+  EXPECT_TRUE(Instrument_Error());
   Read_Powder_Numor(Fixture("numor_k3p.dat"), "K3P scan", n);
-  EXPECT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_FALSE(Instrument_Error()) << Message();
   for (const std::string name : {"/data/012345.Z", "C:\\data\\012345.Z"}) {
     Read_Powder_Numor(name, "K3P", n);
     EXPECT_EQ(Message(), " Numor file is compressed. Please uncompress the numor before to use this routine") << name;
@@ -181,7 +181,7 @@ TEST(PowderNumors, NamesAndInstruments) {
   Read_Powder_Numor(Fixture("numor_k3p.dat"), "K5R", n);
   EXPECT_EQ(Message(), "This numor does not correspond to K5R Format");
   Read_Powder_Numor(Fixture("numor_k3p.dat"), "K8", n);
-  EXPECT_TRUE(Err_Instrm_Data);
+  EXPECT_TRUE(Instrument_Error());
 }
 
 TEST(PowderNumors, TruncatedAndOversizedNumors) {
@@ -206,7 +206,7 @@ TEST(PowderNumors, TruncatedAndOversizedNumors) {
     }
   const Variant huge(big);
   Read_Powder_Numor(huge.path(), "K3P", n);
-  EXPECT_TRUE(Err_Instrm_Data);
+  EXPECT_TRUE(Instrument_Error());
   EXPECT_TRUE(n.Counts.empty());
 
   auto k5r = Fixture_Lines("numor_k5r.dat");
@@ -235,7 +235,7 @@ namespace {
 TEST(PowderNumors, K8Banks) {
   Powder_Numor_Type n;
   Read_Powder_Numor(Fixture("numor_k8.dat"), "k8", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Numor, 777);
   EXPECT_EQ(Trim_Text(n.Instrm), "K8");  // upper-cased
   EXPECT_EQ(n.Title, Pad_Text(" Vanadium rod", 32));
@@ -268,7 +268,7 @@ TEST(PowderNumors, K8Banks) {
 TEST(PowderNumors, K74Detector) {
   Powder_Numor_Type n;
   Read_Powder_Numor(Fixture("numor_k74.dat"), "K74", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Numor, 424242);
   EXPECT_EQ(Trim_Text(n.Instrm), "K74");
   EXPECT_EQ(Trim_Text(n.Header), "2024-03-18   high intensity");
@@ -297,7 +297,7 @@ TEST(PowderNumors, K74Detector) {
 TEST(PowderNumors, LabelledK74) {
   Labelled_Numor_Type n;
   Read_Labelled_Numor_K74(Fixture("numor_k74.dat"), n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Numor, 424242);
   EXPECT_EQ(n.Instrument, "K74 ");
   EXPECT_EQ(n.Header_1, "2024-03-18");
@@ -317,7 +317,7 @@ TEST(PowderNumors, LabelledK74) {
   lines[8] = lines[9] = lines[10] = "";
   const Variant tabs(lines);
   Read_Labelled_Numor_K74(tabs.path(), n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   ASSERT_EQ(n.Experiment.Count, 3);
   EXPECT_EQ(Trim_Text(n.Experiment.Names[1]), "Local Contact");
   EXPECT_EQ(n.Experiment.Values[1], " somebody");
@@ -327,7 +327,7 @@ TEST(PowderNumors, LabelledK74) {
   lines.erase(lines.begin() + 8, lines.begin() + 11);
   const Variant short_text(lines);
   Read_Labelled_Numor_K74(short_text.path(), n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Experiment.Count, 4);
   EXPECT_EQ(Trim_Text(n.Experiment.Names[2]), "Experimentalist");
   EXPECT_EQ(n.Title, "Title of a short one");

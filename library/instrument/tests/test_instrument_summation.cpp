@@ -11,7 +11,7 @@
 namespace orvl {
 namespace {
 
-std::string Message() { return Trim_Text(Err_Instrm_Data_Mess); }
+std::string Message() { return Trim_Text(Instrument_Error_Text()); }
 
 Powder_Numor_Type Psd_Numor(int32_t number, std::vector<float> counts, float monitor, float time, float wave = 1.5f) {
   Powder_Numor_Type n;
@@ -53,7 +53,7 @@ TEST(NumorSummation, PositionSensitiveNumorsAddCellByCell) {
                                               Psd_Numor(3, {4, 5, 6}, 2.0e6f, 120.0f, 1.55f)};
   Powder_Numor_Type sum;
   Adding_Numors_PSD_Numors(numors, 3, {true, false, true}, sum);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(sum.Counts[0], (std::vector<float>{5, 7, 9}));
   EXPECT_FLOAT_EQ(sum.Monitor, 3.0e6f);
   EXPECT_FLOAT_EQ(sum.Time, 180.0f);
@@ -65,7 +65,7 @@ TEST(NumorSummation, PositionSensitiveNumorsAddCellByCell) {
   Adding_Numors_PSD_Numors(numors, 3, {true, false, true}, sum, &cal);
   EXPECT_EQ(sum.Counts[0], (std::vector<float>{10, 3.5f, 0}));  // a zero efficiency adds nothing
   Adding_Numors_PSD_Numors(numors, 3, {true, true, true}, sum);
-  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_FALSE(Instrument_Error());
   auto far = numors;
   far[2].Wave = 1.7f;
   Adding_Numors_PSD_Numors(far, 3, {true, false, true}, sum);
@@ -101,14 +101,14 @@ TEST(NumorSummation, NumorToPatternAndItsNormalisation) {
   Numor_To_Diffpattern(n, pat, 0.0f);
   EXPECT_EQ(pat.y, (std::vector<float>{0, 0, 0}));
   EXPECT_EQ(pat.norm_monitor, 0.0f);
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   Numor_To_Diffpattern(Psd_Numor(8, {10, 20, 30}, 0.0f, 120.0f), pat, 1.0e6f);  // no monitor to scale by
   EXPECT_EQ(Message(), " Numor 000008 has a zero monitor: the pattern is not normalised");
   EXPECT_EQ(pat.y, (std::vector<float>{10, 20, 30}));
   // Calibrated positions and order: the Dovex fixture orders its cells 2, 3, 1.
   Detector_Calibration_Type cal;
   Read_Calibration_File(std::string(ORVL_TEST_DATA) + "/dovex_calibration.dat", "Dovex", cal);
-  ASSERT_FALSE(Err_Instrm_Data);
+  ASSERT_FALSE(Instrument_Error());
   Numor_To_Diffpattern(n, pat, std::nullopt, &cal, true);
   EXPECT_EQ(pat.x, (std::vector<float>{6, 7, 8}));
   EXPECT_EQ(pat.y, (std::vector<float>{20, 30, 10}));
@@ -124,7 +124,7 @@ TEST(NumorSummation, K8BanksOnTheGrid) {
   std::vector<Powder_Numor_Type> numors{K8_Numor(1, 10.0f, 100.0f, 1000.0f)};
   Diffraction_Pattern_Type pat;
   Adding_Numors_Diffpattern(numors, 1, {true}, pat);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   ASSERT_EQ(pat.npts, 1024);  // 10 to 137.875 by 0.125
   EXPECT_FLOAT_EQ(pat.step, 0.125f);
   EXPECT_FLOAT_EQ(pat.x[1023], 137.875f);
@@ -172,7 +172,7 @@ TEST(NumorSummation, K3PCountersOnTheStepOfTheFirstNumor) {
   }
   Diffraction_Pattern_Type pat;
   Adding_Numors_Diffpattern({n}, 1, {true}, pat);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_NEAR(pat.step, 0.05f, 1e-6f);
   EXPECT_FLOAT_EQ(pat.xmin, 14.0f);  // counter 2 lies 6 degrees below counter 1
   EXPECT_FLOAT_EQ(pat.monitor, 500.0f);
@@ -195,7 +195,7 @@ TEST(NumorSummation, DispatcherChecksAndTitleLine) {
   EXPECT_EQ(Message(), " Number of active Numors in the List was zero!");
   k5r.Instrm = Pad_Text("K5R", 12);
   Adding_Numors_Diffpattern({k5r}, 1, {true}, pat);
-  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_FALSE(Instrument_Error());
   EXPECT_EQ(pat.npts, 0);
   EXPECT_EQ(pat.title, "  Numors added from ******* to *******");
   k5r.Instrm = std::string(12, ' ');

@@ -19,7 +19,7 @@ namespace orvl {
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(ORVL_TEST_DATA) + "/" + name; }
-std::string Message() { return Trim_Text(Err_Instrm_Data_Mess); }
+std::string Message() { return Trim_Text(Instrument_Error_Text()); }
 
 class Variant {
  public:
@@ -52,7 +52,7 @@ std::size_t Header_Of(const std::vector<std::string>& l, char letter, int k) {
 TEST(SxtalNumors, K6HeaderFramesAndQScan) {
   SXTAL_Numor_Type n;
   Read_SXTAL_Numor(Fixture("numor_k6.dat"), " k6", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Numor, 4711);
   EXPECT_EQ(Trim_Text(n.Instrm), "K6");
   EXPECT_EQ(Trim_Text(n.Header), "2024-03-19   single crystal");
@@ -90,12 +90,12 @@ TEST(SxtalNumors, K6HeaderFramesAndQScan) {
 TEST(SxtalNumors, K23AndK27) {
   SXTAL_Numor_Type n;
   Read_SXTAL_Numor(Fixture("numor_k23.dat"), "K23", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Scan_Type, "phi     ");
   EXPECT_EQ(n.Step_Params[0].size(), 4u);
   EXPECT_FLOAT_EQ(n.Step_Params[0][3], 10.0f);
   Read_SXTAL_Numor(Fixture("numor_k27.dat"), "K27", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Scan_Type, "omega   ");  // K27 keeps the scan type of its title block
   EXPECT_FLOAT_EQ(n.Step_Params[1][5], 30.001f);
   // A point-detector numor is refused after its texts are read.
@@ -126,14 +126,14 @@ TEST(SxtalNumors, RefusalsAndFrameFaults) {
   Read_SXTAL_Numor(Fixture("numor_k6.dat"), "K22", n);
   EXPECT_EQ(Message(), " Not Implemented for the SXTAL Instrument name: K22");
   Read_SXTAL_Numor("", "K6", n);
-  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_FALSE(Instrument_Error());
   EXPECT_EQ(n.Numor, 99);
   Read_SXTAL_Numor(Fixture("numor_k6.dat"), "K23", n);
   EXPECT_EQ(Message(), "This numor does not correspond with K23 Format");
   Read_SXTAL_Numor("/no/such/numor", "K27", n);
   EXPECT_EQ(Message(), " Problems trying to read the Numor for K27 Instrument in file /no/such/numor");
   Read_SXTAL_Numor(Fixture("numor_k6.dat"), "k28_hb", n);
-  EXPECT_TRUE(Err_Instrm_Data);
+  EXPECT_TRUE(Instrument_Error());
   // K6: a frame F block of three values stops; one without values goes on.
   auto l = Lines("numor_k6.dat");
   const std::size_t f2 = Header_Of(l, 'F', 2);
@@ -144,7 +144,7 @@ TEST(SxtalNumors, RefusalsAndFrameFaults) {
   l[f2] = "       0       0";
   const Variant none(l);
   Read_SXTAL_Numor(none.path(), "K6", n);
-  EXPECT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Step_Params[0], std::vector<float>(7, 0.0f));
   EXPECT_EQ(n.Counts[0][0], 101.0f);
   // An I block with one count too few.
@@ -167,12 +167,12 @@ TEST(SxtalNumors, K28FrameFiles) {
   const std::string file = Fixture("numor_k28.dat");
   int32_t header = 0, frame = 0;
   Count_Header_Frame_Lines(file, header, frame);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(header, 26);
   EXPECT_EQ(frame, 8);
   SXTAL_Numor_Type n;
   Read_SXTAL_Numor(file, "K28", n);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Numor, 28001);
   EXPECT_EQ(Trim_Text(n.File_Name), file);
   EXPECT_EQ(n.Num_Header_Lines, 26);
@@ -186,7 +186,7 @@ TEST(SxtalNumors, K28FrameFiles) {
   n.Numor = -1;
   const std::vector<int32_t> pick{5, 4, 0, 2, 4};
   Read_Numor_K28(file, n, &pick);
-  ASSERT_FALSE(Err_Instrm_Data) << Message();
+  ASSERT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(n.Numor, -1);
   EXPECT_EQ(n.Selected_Frames, (std::vector<int32_t>{4, 2, 4}));
   EXPECT_EQ(n.Counts[0][0], 41.0f);
@@ -197,7 +197,7 @@ TEST(SxtalNumors, K28FrameFiles) {
   EXPECT_EQ(Message(), " Invalid frames selection.");
   EXPECT_TRUE(n.Selected_Frames.empty());
   Read_SXTAL_Numor(file, "K28_HB", n, true);  // same file, header only: nothing read
-  EXPECT_FALSE(Err_Instrm_Data);
+  EXPECT_FALSE(Instrument_Error());
   // Faults of the file.
   auto l = Lines("numor_k28.dat");
   const std::vector<std::string> no_header(l.begin() + 26, l.end());
@@ -220,9 +220,9 @@ TEST(SxtalNumors, K28FrameFiles) {
   const std::size_t i1 = Header_Of(frameless, 'I', 1);
   frameless[i1 + 1] = frameless[i1 + 1].substr(0, 48) + "       0" + frameless[i1 + 1].substr(56);
   const Variant empty(frameless);
-  Init_Err_Instrm_Data();
+  Clear_Instrument_Error();
   Read_Numor_K28(empty.path(), m);
-  EXPECT_FALSE(Err_Instrm_Data) << Message();
+  EXPECT_FALSE(Instrument_Error()) << Message();
   EXPECT_EQ(m.Num_Frames, 0);
   EXPECT_TRUE(m.Counts.empty());
   // A header announcing more frames than the file could hold is refused before any table
@@ -260,7 +260,7 @@ TEST(SxtalNumors, EveryNumberIsReadWholeOrTheNumorIsRefusedAtItsLine) {
                     std::ofstream(name) << t;
                     SXTAL_Numor_Type n;
                     Read_SXTAL_Numor(name, "K6", n);
-                    damaged_numbers_test::Reading_Type r{Err_Instrm_Data, name + ": " + Message(), ""};
+                    damaged_numbers_test::Reading_Type r{Instrument_Error(), name + ": " + Message(), ""};
                     std::ostringstream out;
                     out << n.Numor << ' ' << n.Num_Frames << ' ' << n.Num_Pixels << ' ' << n.Preset << ' ' << n.Wave << '\n';
                     for (float v : n.Angles) out << v << ' ';

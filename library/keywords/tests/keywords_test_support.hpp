@@ -28,7 +28,7 @@ inline std::vector<std::string> Names() {
 }
 
 /// The error text without its trailing blanks.
-inline std::string Message() { return Trim_Text(Refinement_Error_Message); }
+inline std::string Message() { return Trim_Text(Refinement_Codes_Error_Text()); }
 
 /// What `write` lists on the unit it is given, each line ended by a newline.
 inline std::string Listing(const std::function<void(int32_t)>& write) {

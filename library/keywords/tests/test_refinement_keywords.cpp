@@ -32,7 +32,7 @@ class Keywords : public ::testing::Test {
   }
 };
 
-std::string Error() { return Trim_Text(Refinement_Error_Message); }
+std::string Error() { return Trim_Text(Refinement_Codes_Error_Text()); }
 
 // ----------------------------------------------------------------------------
 // The vector
@@ -81,9 +81,9 @@ TEST_F(Keywords, DeletingMovesTheEntriesAboveButNotShiftsOrSigmas) {
 TEST_F(Keywords, AddingBeyondTheCapacityIsRefused) {
   Allocate_Refinable_Vector(1);
   EXPECT_EQ(Add_Refinable_Parameter(1.0f, "Occ_Fe1", {}, 0, 1), 1);
-  EXPECT_FALSE(Refinement_Error);
+  EXPECT_FALSE(Refinement_Codes_Error());
   EXPECT_EQ(Add_Refinable_Parameter(2.0f, "B_Fe1", {}, 0, 1), 0);
-  EXPECT_TRUE(Refinement_Error);
+  EXPECT_TRUE(Refinement_Codes_Error());
   EXPECT_EQ(Error(), "No room left in the refinable vector (capacity 1) for the parameter B_Fe1");
   EXPECT_EQ(Refinable_Count, 1);
   EXPECT_EQ(Refinable_Values.size(), 1u);
@@ -166,7 +166,7 @@ TEST_F(Keywords, OptionGroupsTable) {
     int32_t count = -1;
     std::vector<std::string> groups;
     Split_Option_Groups(c.text, count, groups);
-    EXPECT_FALSE(Refinement_Error) << c.text;
+    EXPECT_FALSE(Refinement_Codes_Error()) << c.text;
     ASSERT_EQ(count, static_cast<int32_t>(c.groups.size())) << c.text;
     ASSERT_EQ(groups.size(), 5u);
     for (std::size_t j = 0; j < c.groups.size(); ++j) EXPECT_EQ(groups[j], c.groups[j]) << c.text;
@@ -177,19 +177,19 @@ TEST_F(Keywords, MoreThanFiveOptionGroupsAreRefused) {
   int32_t count = -1;
   std::vector<std::string> groups;
   Split_Option_Groups("O1 xyz O2 occ O3 biso O4 bani O5 all O6", count, groups);
-  EXPECT_TRUE(Refinement_Error);
+  EXPECT_TRUE(Refinement_Codes_Error());
   EXPECT_EQ(count, 0);
   EXPECT_EQ(Error(), "More than 5 option groups in the refinement line: O1 xyz O2 occ O3 biso O4 bani O5 all O6");
   // The next call clears the error.
   Split_Option_Groups("xyz O1", count, groups);
-  EXPECT_FALSE(Refinement_Error);
+  EXPECT_FALSE(Refinement_Codes_Error());
   EXPECT_EQ(count, 1);
 }
 
 TEST_F(Keywords, OptionGroupNumbers) {
   auto one = [](const std::string& g) {
     auto t = Read_Option_Group(g);
-    EXPECT_FALSE(Refinement_Error) << g << ": " << Error();
+    EXPECT_FALSE(Refinement_Codes_Error()) << g << ": " << Error();
     return t;
   };
   auto t = one("   ");
@@ -220,18 +220,18 @@ TEST_F(Keywords, OptionGroupNumbers) {
 
 TEST_F(Keywords, OptionGroupRefusals) {
   EXPECT_TRUE(Read_Option_Group("1 2 3 4 5").empty());
-  EXPECT_TRUE(Refinement_Error);
+  EXPECT_TRUE(Refinement_Codes_Error());
   EXPECT_EQ(Error(), "Only numbers in 1 2 3 4 5");
   std::string many;
   for (int i = 0; i < 31; ++i) many += "A" + std::to_string(i) + " ";
   EXPECT_TRUE(Read_Option_Group(many).empty());
-  EXPECT_TRUE(Refinement_Error);
+  EXPECT_TRUE(Refinement_Codes_Error());
   EXPECT_EQ(Error().substr(0, 40), "More than 30 words in the option group: ");
   // Thirty words are fine.
   std::string thirty;
   for (int i = 0; i < 30; ++i) thirty += "A" + std::to_string(i) + " ";
   EXPECT_EQ(Read_Option_Group(thirty).size(), 30u);
-  EXPECT_FALSE(Refinement_Error);
+  EXPECT_FALSE(Refinement_Codes_Error());
 }
 
 // ----------------------------------------------------------------------------
@@ -270,7 +270,7 @@ TEST_F(Keywords, ReadersStoreTargetsSigmasAtomsAndCodes) {
   Read_DFIX_Line("1.4 0.03 c1 O2_3.655 C3 O4", atoms);
   Read_AFIX_Line("109.5 C1 O2 C3", atoms);
   Read_TFIX_Line("180 0.001 C1 O2_2 C3 O4_12.456", atoms);
-  EXPECT_FALSE(Refinement_Error) << Error();
+  EXPECT_FALSE(Refinement_Codes_Error()) << Error();
   ASSERT_EQ(N_Distance_Restraints, 4);
   EXPECT_EQ(Distance_Restraints[0].Sigma, 0.02f);
   EXPECT_EQ(Distance_Restraints[1].Sigma, 0.0001f);
@@ -308,19 +308,19 @@ TEST_F(Keywords, RefusedLinesStoreNothing) {
   for (const Case& c : cases) {
     Clear_Refinement_Codes_Error();
     Read_DFIX_Line(c.text, atoms);
-    EXPECT_TRUE(Refinement_Error) << c.text;
+    EXPECT_TRUE(Refinement_Codes_Error()) << c.text;
     EXPECT_EQ(Error(), c.message);
     EXPECT_EQ(N_Distance_Restraints, 0) << c.text;
   }
   Clear_Refinement_Codes_Error();
   Read_AFIX_Line("109 C1 O2 Zz", atoms);  // no AFIX line counted: ignored silently
-  EXPECT_FALSE(Refinement_Error);
+  EXPECT_FALSE(Refinement_Codes_Error());
   Allocate_Module_Restraints(Lines({"AFIX 1 C1 O2 C3"}));
   Read_AFIX_Line("109 C1 O2 Zz", atoms);
   EXPECT_EQ(Error(), "  Some atom names in 109 C1 O2 Zz not found in the asymmetric unit");
   Clear_Refinement_Codes_Error();
   Read_AFIX_Line("109 C1 O2 C3", Atom_Site_List_Type{});
-  EXPECT_TRUE(Refinement_Error);
+  EXPECT_TRUE(Refinement_Codes_Error());
 }
 
 TEST_F(Keywords, ReadersNeverStoreBeyondTheCapacity) {
@@ -328,9 +328,9 @@ TEST_F(Keywords, ReadersNeverStoreBeyondTheCapacity) {
   Allocate_Module_Restraints(Lines({"DFIX 1.5 C1 O2"}));
   ASSERT_EQ(Distance_Restraints.size(), 1u);
   Read_DFIX_Line("1.5 C1 O2", atoms);
-  EXPECT_FALSE(Refinement_Error);
+  EXPECT_FALSE(Refinement_Codes_Error());
   Read_DFIX_Line("1.6 C3 O4", atoms);
-  EXPECT_TRUE(Refinement_Error);
+  EXPECT_TRUE(Refinement_Codes_Error());
   EXPECT_EQ(Error(), "No room left in the DFIX restraint list (capacity 1) for the line: 1.6 C3 O4");
   EXPECT_EQ(N_Distance_Restraints, 1);
   EXPECT_EQ(Distance_Restraints[0].Dobs, 1.5f);
@@ -340,7 +340,7 @@ TEST_F(Keywords, ReadersNeverStoreBeyondTheCapacity) {
   Clear_Refinement_Codes_Error();
   Allocate_Module_Restraints(Lines({"DFIX " + text}));
   Read_DFIX_Line(text, atoms);
-  EXPECT_TRUE(Refinement_Error);
+  EXPECT_TRUE(Refinement_Codes_Error());
   EXPECT_EQ(Error().substr(0, 30), "More than 20 words in DFIX lin");
   EXPECT_EQ(N_Distance_Restraints, 0);
 }
@@ -356,7 +356,7 @@ TEST_F(Keywords, RestraintListing) {
   Read_DFIX_Line("1.54 0.01 C1 O2_3.655 C3 O4", atoms);
   Read_AFIX_Line("109.5 C1 O2 C3_2", atoms);
   Read_TFIX_Line("180 C1 O2 C3 n5longlabelxyzw_2.555", atoms);
-  ASSERT_FALSE(Refinement_Error) << Error();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Error();
   Distance_Restraints[0].Dcalc = 1.5f;
   Distance_Restraints[1].Dcalc = 2000000.0f;
   Angle_Restraints[0].Ang_Calc = 110.0f;
@@ -403,7 +403,7 @@ TEST_F(Keywords, RestraintRelationListing) {
   Read_DFIX_Line("1234.5 C1 O2_2.655 C3 O4", atoms);
   Read_AFIX_Line("109.5 0.5 C1 O2_3.545 C3", atoms);
   Read_TFIX_Line("-60 C1 O2_4 C3 O4_2.556", atoms);
-  ASSERT_FALSE(Refinement_Error) << Error();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Error();
   const std::vector<std::string> expected = {
       " ",
       " => Distance Restraints relations:     2",

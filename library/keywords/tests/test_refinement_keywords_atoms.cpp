@@ -43,7 +43,7 @@ TEST_F(Atom_Lines, WholeRefinementText) {
   Read({"! refinement of the test structure", "  VARY xyz 0 1 0.01 occ Fe1 biso  ! all atoms",
         "EQUAL B_Fe1 B_O1 0.5 B_C1", "DFIX 1.9 0.01 Fe1 O1 Fe1 C1_2.555", "AFIX 109.5 O1 Fe1 C1",
         "TFIX 60 O1 Fe1 C1 N1", "FLAT O1 Fe1 C1 N1"});
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
   EXPECT_EQ(Names(), (std::vector<std::string>{"X_O1", "X_C1", "Y_C1", "Z_C1", "Y_N1", "Occ_Fe1", "B_Fe1", "B_N1"}));
   EXPECT_EQ(Refinable_Bounds[0], (std::array<float, 3>{0.0f, 1.0f, 0.01f}));
   EXPECT_EQ(Refinable_Bounds[5], (std::array<float, 3>{}));
@@ -76,7 +76,7 @@ TEST_F(Atom_Lines, WholeRefinementText) {
 TEST_F(Atom_Lines, EqualOnTheFathersOwnCodeKeepsTheFathersEntry) {
   // y of O1 already follows x of O1 (site x,x,x): tying it again must not remove entry 1.
   Read({"VARY xyz O1 C1", "EQUAL X_O1 Y_O1 1.0 Z_O1"});
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
   EXPECT_EQ(Names(), (std::vector<std::string>{"X_O1", "X_C1", "Y_C1", "Z_C1"}));
   EXPECT_EQ(Atom(2).Pos_Code, (Atom_Code_Vector{1, 1, 1}));
   EXPECT_EQ(Atom(2).Pos_Multiplier, (Atom_Vector{1, 1, 1}));
@@ -85,7 +85,7 @@ TEST_F(Atom_Lines, EqualOnTheFathersOwnCodeKeepsTheFathersEntry) {
 
 TEST_F(Atom_Lines, FixRemovesSharedCodesOnceAndRenumbers) {
   Read({"VARY xyz", "FIX xyz O1", "VARY Occ_C1", "Fixed Y_C1"});
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
   EXPECT_EQ(Names(), (std::vector<std::string>{"X_C1", "Z_C1", "Y_N1", "Occ_C1"}));
   EXPECT_EQ(Atom(2).Pos_Code, (Atom_Code_Vector{0, 0, 0}));
   EXPECT_EQ(Atom(2).Pos_Multiplier, (Atom_Vector{0, 0, 0}));
@@ -99,7 +99,7 @@ TEST_F(Atom_Lines, DisplacementTermsFollowTheirTiedTerms) {
   atoms = Make_List({Make_Atom("Fe1", {0.2f, 0.2f, 0.0f})});
   atoms.Atoms[0].Aniso = {0.011f, 0.013f, 0.017f, 0.002f, 0.003f, 0.005f};
   Read({"VARY occ bani Fe1"});
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
   EXPECT_EQ(Names(), (std::vector<std::string>{"Occ_Fe1", "B11_Fe1", "B33_Fe1", "B12_Fe1", "B13_Fe1"}));
   EXPECT_EQ(Atom(1).Aniso_Code, (std::array<int32_t, 6>{2, 2, 3, 4, 5, 5}));
   EXPECT_EQ(Atom(1).Aniso_Multiplier, (std::array<float, 6>{1, 1, 1, 1, 1, -1}));
@@ -131,8 +131,8 @@ TEST_F(Atom_Lines, ErrorsAndEndsOfReading) {
   };
   for (const Case& c : cases) {
     Read(c.text);
-    EXPECT_EQ(Refinement_Error, !c.message.empty()) << c.text[0];
-    EXPECT_EQ(Trim_Text(Refinement_Error_Message), c.message) << c.text[0];
+    EXPECT_EQ(Refinement_Codes_Error(), !c.message.empty()) << c.text[0];
+    EXPECT_EQ(Trim_Text(Refinement_Codes_Error_Text()), c.message) << c.text[0];
     EXPECT_EQ(Refinable_Count, c.count) << c.text[0];
   }
 }
@@ -143,8 +143,8 @@ TEST_F(Atom_Lines, VectorCapacityIsNeverExceeded) {
   Allocate_Refinable_Vector(3);
   Clear_Refinement_Codes(atoms);
   Read_Refinement_Codes_Atoms(lines, 1, 1, atoms, group);
-  EXPECT_TRUE(Refinement_Error);
-  EXPECT_EQ(Trim_Text(Refinement_Error_Message),
+  EXPECT_TRUE(Refinement_Codes_Error());
+  EXPECT_EQ(Trim_Text(Refinement_Codes_Error_Text()),
             "No room left in the refinable vector (capacity 3) for the parameter Occ_N1");
   EXPECT_EQ(Refinable_Count, 3);
   EXPECT_EQ(Atom(4).Occ_Code, 0);
@@ -153,7 +153,7 @@ TEST_F(Atom_Lines, VectorCapacityIsNeverExceeded) {
 
 TEST_F(Atom_Lines, ValuesShiftsAndSigmasFlowBackThroughEveryTie) {
   Read({"VARY xyz biso", "EQUAL B_Fe1 B_O1 0.5 B_C1 -2"});
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
   for (int32_t k = 1; k <= Refinable_Count; ++k) {
     Refinable_Values[Slot(k)] = 0.1f * static_cast<float>(k);
     Refinable_Shifts[Slot(k)] = 0.01f * static_cast<float>(k);
@@ -161,7 +161,7 @@ TEST_F(Atom_Lines, ValuesShiftsAndSigmasFlowBackThroughEveryTie) {
   }
   const Atom_Site_List_Type before = atoms;
   Set_Atoms_From_Refinable_Vector(atoms);  // shifts when no mode is given
-  ASSERT_FALSE(Refinement_Error);
+  ASSERT_FALSE(Refinement_Codes_Error());
   for (std::size_t i = 0; i < atoms.Atoms.size(); ++i) {
     const Atom_Site_Type& a = atoms.Atoms[i];
     const Atom_Site_Type& b = before.Atoms[i];
@@ -193,8 +193,8 @@ TEST_F(Atom_Lines, ValuesShiftsAndSigmasFlowBackThroughEveryTie) {
   atoms.Atoms[1].Occ_Multiplier = 1.0f;
   const float biso_c1 = Atom(3).Biso;
   Set_Atoms_From_Refinable_Vector(atoms, "s");
-  EXPECT_TRUE(Refinement_Error);
-  EXPECT_EQ(Trim_Text(Refinement_Error_Message), "Number of Refinable parameters is wrong");
+  EXPECT_TRUE(Refinement_Codes_Error());
+  EXPECT_EQ(Trim_Text(Refinement_Codes_Error_Text()), "Number of Refinable parameters is wrong");
   EXPECT_NE(Atom(2).Biso, set.Atoms[1].Biso);  // visited before the occupancy
   EXPECT_EQ(Atom(3).Biso, biso_c1);           // after it: untouched
 }

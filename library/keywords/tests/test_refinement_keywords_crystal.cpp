@@ -62,7 +62,7 @@ void Read(const std::vector<std::string>& lines, Molecular_Crystal_Type& c) {
 TEST(Crystal_Lines, SelectorWordChoosesFreeAtomsOrMolecules) {
   Molecular_Crystal_Type c = Crystal();
   Read({"VARY MOL2 XYZ"}, c);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   ASSERT_EQ(Refinable_Count, 15);
   EXPECT_EQ(Names()[0], "X_N1");
   EXPECT_EQ(Names()[14], "Z_N5");
@@ -72,7 +72,7 @@ TEST(Crystal_Lines, SelectorWordChoosesFreeAtomsOrMolecules) {
 
   c = Crystal();
   Read({"  vary mol xyz 0.0 1.0 0.01 ! every atom of every molecule"}, c);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   ASSERT_EQ(Refinable_Count, 45);
   EXPECT_FLOAT_EQ(Refinable_Bounds[44][1], 1.0f);
   EXPECT_FLOAT_EQ(Refinable_Bounds[44][2], 0.01f);
@@ -80,7 +80,7 @@ TEST(Crystal_Lines, SelectorWordChoosesFreeAtomsOrMolecules) {
 
   c = Crystal();
   Read({"VARY ATOMS XYZ O1 0.1 0.2 0.005 2 O2", "VARY ATOMS OCC O1 O2", "FIX ATOMS OCC O1 O2"}, c);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Names(), (std::vector<std::string>{"X_O1", "Y_O1", "Z_O1", "X_O2", "Y_O2", "Z_O2"}));
   EXPECT_FLOAT_EQ(Refinable_Bounds[0][0], 0.1f);
   EXPECT_FLOAT_EQ(Refinable_Bounds[0][1], 0.2f);
@@ -92,7 +92,7 @@ TEST(Crystal_Lines, SelectorWordChoosesFreeAtomsOrMolecules) {
   // With all molecules selected the last molecule holding the label wins.
   c = Crystal();
   Read({"VARY MOLECULES OCC C1"}, c);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Owners(), (std::vector<int32_t>{13}));
   EXPECT_EQ(c.Mol[2].Atom_Occ_Ref[0], 1);
   EXPECT_EQ(c.Mol[0].Atom_Occ_Ref[0], 0);
@@ -109,7 +109,7 @@ TEST(Crystal_Lines, BodiesAndTheirNames) {
   // A code name over all molecules is named "Mol", over one molecule "entre_Mol".
   c = Crystal();
   Read({"VARY MOL Yc_C1", "VARY MOL2 Yc_N3 Theta_N1"}, c);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Names(), (std::vector<std::string>{"Yc_Mol1", "Yc_Mol2", "Yc_Mol3", "Theta_Orient_Mol2"}));
   EXPECT_EQ(Owners(), (std::vector<int32_t>{-1, -2, -3, -2}));
 
@@ -117,7 +117,7 @@ TEST(Crystal_Lines, BodiesAndTheirNames) {
   // all orientations; with the free atoms selected the atom, then the refusal.
   c = Crystal();
   Set_Codes_Option_Molecular_Crystal(5, "var", 1, 0, {0, 0, 0}, 0, c, 0);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   ASSERT_EQ(Refinable_Count, 11 + 9 + 9);
   EXPECT_EQ(Names()[10], "B23_O1");
   EXPECT_EQ(Names()[11], "Xc_entre_Mol1");
@@ -155,7 +155,7 @@ TEST(Crystal_Lines, Refusals) {
            {"VARY ATOMS 1 2 3 4 5", "Only numbers in 1 2 3 4 5"}}) {
     Molecular_Crystal_Type c = Crystal();
     Read({k.line, "VARY ATOMS XYZ O2"}, c);
-    EXPECT_TRUE(Refinement_Error) << k.line;
+    EXPECT_TRUE(Refinement_Codes_Error()) << k.line;
     EXPECT_EQ(Message(), k.message) << k.line;
     EXPECT_EQ(Refinable_Count, 0) << k.line;  // the reading stops at the failing line
   }
@@ -163,7 +163,7 @@ TEST(Crystal_Lines, Refusals) {
   Molecular_Crystal_Type c = Crystal();
   Set_Codes_Option_Molecular_Crystal(8, "var", 3, 0, {0, 0, 0}, 0, c, 1);
   Set_Codes_Option_Molecular_Crystal(0, "var", 3, 19, {0, 0, 0}, 0, c, 1);
-  EXPECT_FALSE(Refinement_Error);
+  EXPECT_FALSE(Refinement_Codes_Error());
   Set_Codes_Option_Molecular_Crystal(1, "var", 18, 0, {0, 0, 0}, 0, c, 1);
   EXPECT_EQ(Message(), "Number of atom no defined");
   EXPECT_EQ(Refinable_Count, 0);
@@ -176,7 +176,7 @@ TEST(Crystal_Lines, FixRenumbersTheWholeCrystal) {
   Read({"FIX MOL1 Xc_C1"}, c);  // nothing: molecule 1's centre is not refined
   ASSERT_EQ(Refinable_Count, 6);
   Read({"FIX MOL3 Xc_C2"}, c);  // code 4
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Names(), (std::vector<std::string>{"Occ_O1", "Occ_O2", "Occ_C1", "Yc_entre_Mol3", "Zc_entre_Mol3"}));
   EXPECT_EQ(c.Mol[2].Centre_Refs, (Mol_Int_Vector{0, 4, 5}));
   EXPECT_EQ(c.Mol[2].Centre_Codes[0], 0.0f);
@@ -186,7 +186,7 @@ TEST(Crystal_Lines, FixRenumbersTheWholeCrystal) {
 TEST(Crystal_Equal, RelationsOfAtomsAndBodies) {
   Molecular_Crystal_Type c = Crystal();
   Read({"VARY MOL2 X_N2", "VARY ATOMS X_O1 Y_O2", "EQUAL X_O1 X_N2 -1.0 Y_O1"}, c);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   // X_N2 (code 1, below X_O1's 2) lost its entry; X_O1 now 1 drives X_N2 and Y_O1.
   EXPECT_EQ(Names(), (std::vector<std::string>{"X_O1", "Y_O2"}));
   EXPECT_EQ(c.Mol[1].Atom_Coord_Refs[1][0], 1);
@@ -200,7 +200,7 @@ TEST(Crystal_Equal, RelationsOfAtomsAndBodies) {
   Read({"VARY MOL1 CENT", "VARY MOL2 ORIE", "EQUAL Xc_entre_Mol1 Xc_entre_Mol2 Xc_entre_Mol3",
         "EQUAL Theta_Orient_Mol2 Theta_Orient_Mol3 0.5"},
        c);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Constraint_Count, 3);
   EXPECT_EQ(c.Mol[1].Centre_Refs[0], 1);
   EXPECT_EQ(c.Mol[2].Centre_Refs[0], 1);
@@ -211,7 +211,7 @@ TEST(Crystal_Equal, RelationsOfAtomsAndBodies) {
   // father's entry: its parameter only takes the factor.
   c = Crystal();
   Read({"VARY MOL1 Yc_C1", "VARY MOL2 Yc_N1", "EQUAL Yc_entre_Mol1 Yc_Mol 2"}, c);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Names(), (std::vector<std::string>{"Yc_entre_Mol1"}));
   for (std::size_t m = 0; m < 3; ++m) {
     EXPECT_EQ(c.Mol[m].Centre_Refs[1], 1) << m;
@@ -222,7 +222,7 @@ TEST(Crystal_Equal, RelationsOfAtomsAndBodies) {
   // Bns_ ties the six terms to those of the father's free atom.
   c = Crystal();
   Read({"VARY ATOMS BANI O1", "EQUAL B11_O1 Bns_O2 0.5"}, c);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(c.Free_Atoms[1].Aniso_Code, (std::array<int32_t, 6>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(Constraint_Count, 6);
 }
@@ -248,14 +248,14 @@ TEST(Crystal_Equal, Refusals) {
            {"Xc_entre_Mol1 Xc_entre_Mol7", "No molecule 7 in the crystal for Xc_entre_Mol7"},
            {"Xc_entre_Mol1 Bns_O2", "Option no valid"}}) {
     Read_Equal_Relation_Molecular_Crystal(k.text, c);
-    EXPECT_TRUE(Refinement_Error) << k.text;
+    EXPECT_TRUE(Refinement_Codes_Error()) << k.text;
     EXPECT_EQ(Message(), k.message) << k.text;
   }
   EXPECT_EQ(Refinable_Count, 2);
   // An atom label holding "MOL" is read as a label.
   c.Free_Atoms[1].Label = Pad_Text("MOLa", 20);
   Read_Equal_Relation_Molecular_Crystal("X_O1 X_MOLa", c);
-  EXPECT_FALSE(Refinement_Error) << Message();
+  EXPECT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(c.Free_Atoms[1].Pos_Code[0], 1);
 }
 
@@ -274,7 +274,7 @@ TEST(Crystal_Lines, MoleculeAtomsOnSpecialPositions) {
   cartesian.Atom_Coords[0] = {1, 1, 0};
   Molecule_Type spherical;
   Cartesian_to_Spherical(cartesian, &spherical);
-  ASSERT_FALSE(Molecules_Error) << Trim_Text(Molecules_Error_Text);
+  ASSERT_FALSE(Molecules_Error()) << Trim_Text(Molecules_Error_Text());
   // Z-matrix: atom 1 at the molecule's origin, the molecule centred on the site.
   Molecule_Type zmatrix;
   Init_Molecule(zmatrix, 3);
@@ -289,7 +289,7 @@ TEST(Crystal_Lines, MoleculeAtomsOnSpecialPositions) {
     c.Mol[0] = *kind;
     Clear_Refinement_Codes(c);
     Read({"VARY MOL1 XYZ C1"}, c);
-    ASSERT_FALSE(Refinement_Error) << kind->Coordinates_Type << ": " << Message();
+    ASSERT_FALSE(Refinement_Codes_Error()) << kind->Coordinates_Type << ": " << Message();
     EXPECT_EQ(c.Mol[0].Atom_Coord_Refs[0], (Mol_Int_Vector{1, 1, 0})) << kind->Coordinates_Type;
     EXPECT_EQ(Names(), (std::vector<std::string>{"X_C1"})) << kind->Coordinates_Type;
   }

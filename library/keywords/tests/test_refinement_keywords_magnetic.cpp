@@ -69,7 +69,7 @@ TEST(Magnetic_Codes, OptionWordsMakeGroupsWhateverTheirCase) {
     Magnetic_Atom_Site_List_Type atoms = Atoms({"Mn1", "Mn2"});
     Magnetic_Domain_Type d = Domains({{"Dom1", ""}}, false);
     Read({line}, atoms, d);
-    ASSERT_FALSE(Refinement_Error) << Message();
+    ASSERT_FALSE(Refinement_Codes_Error()) << Message();
     if (Lower_Case(line).find("vary rxyz") == std::string::npos) {  // blank and comment lines
       EXPECT_EQ(Refinable_Count, 0) << line;
       continue;
@@ -89,7 +89,7 @@ TEST(Magnetic_Codes, BareOptionWordFreesEveryAtom) {
   Magnetic_Atom_Site_List_Type atoms = Atoms({"Mn1", "Mn2"});
   Magnetic_Domain_Type d = Domains({}, false);
   Read({"vary rxyz"}, atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Names(), (std::vector<std::string>{"Rx_Mn1", "Ry_Mn1", "Rz_Mn1", "Rx_Mn2", "Ry_Mn2", "Rz_Mn2"}));
   for (int32_t k = 0; k < 6; ++k) {
     EXPECT_EQ(Refinable_Bounds[Slot(k + 1)], (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
@@ -102,7 +102,7 @@ TEST(Magnetic_Codes, SphericalNameSharesTheCodeOfItsComponent) {
   Magnetic_Atom_Site_List_Type atoms = Atoms({"Mn1"});
   Magnetic_Domain_Type d = Domains({}, false);
   Read({"VARY Rphi_Mn1 0 360 1", "VARY Ry_Mn1"}, atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   ASSERT_EQ(Names(), (std::vector<std::string>{"Rphi_Mn1"}));
   EXPECT_FLOAT_EQ(Refinable_Values[0], 20.0f);  // the second spherical component
   EXPECT_EQ(Refinable_Bounds[0], (std::array<float, 3>{0.0f, 360.0f, 1.0f}));
@@ -114,7 +114,7 @@ TEST(Magnetic_Codes, CoefficientsAndTheirLimits) {
   Magnetic_Atom_Site_List_Type atoms = Atoms({"Mn1"});
   Magnetic_Domain_Type d = Domains({}, false);
   Read({"VARY C9_Mn1 MagPh_Mn1"}, atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Names(), (std::vector<std::string>{"C9_Mn1", "MagPh_Mn1"}));
   EXPECT_FLOAT_EQ(Refinable_Values[0], 109.0f);
   EXPECT_EQ(atoms.Atoms[0].Basis_Coef_Code[0][8], 1);
@@ -132,7 +132,7 @@ TEST(Magnetic_Codes, CoefficientsAndTheirLimits) {
                                          {"VARY rxyz 1 2 3 4 5", "Only numbers in 1 2 3 4 5"}}) {
     Magnetic_Atom_Site_List_Type more = Atoms({"Mn1", "MnCoFe1"});
     Read({c.line}, more, d);
-    EXPECT_EQ(Refinement_Error, !c.message.empty()) << c.line;
+    EXPECT_EQ(Refinement_Codes_Error(), !c.message.empty()) << c.line;
     EXPECT_EQ(Message(), Trim_Text(c.message)) << c.line;
   }
   EXPECT_EQ(Refinable_Count, 2);
@@ -143,12 +143,12 @@ TEST(Magnetic_Codes, FixRenumbersAtomsAndDomainPopulations) {
   Magnetic_Atom_Site_List_Type atoms = Atoms({"Mn1", "Mn2"});
   Magnetic_Domain_Type d = Domains({{"pop_d1", ""}, {"pop_d2", ""}}, false);
   Read({"VARY magd pop_d1", "VARY mxyz Mn1", "VARY MagPh_Mn2", "VARY magd pop_d2"}, atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   ASSERT_EQ(Refinable_Count, 9);
   EXPECT_EQ(d.Population_Codes[0][0], 1);
   EXPECT_EQ(d.Population_Codes[1][0], 9);
   Read({"FIX mxyz Mn1"}, atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Names(), (std::vector<std::string>{"pop_d1", "MagPh_Mn2", "pop_d2"}));
   EXPECT_EQ(atoms.Atoms[0].Coef_Re_Code[0], (Atom_Code_Vector{0, 0, 0}));
   EXPECT_EQ(atoms.Atoms[0].Coef_Im_Multiplier[0], (Atom_Vector{0.0f, 0.0f, 0.0f}));
@@ -159,7 +159,7 @@ TEST(Magnetic_Codes, FixRenumbersAtomsAndDomainPopulations) {
 
   // Fixing a population lowers the codes of the atoms above it in the same way.
   Read({"FIX magd pop_d1"}, atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Names(), (std::vector<std::string>{"MagPh_Mn2", "pop_d2"}));
   EXPECT_EQ(atoms.Atoms[1].Coef_Phase_Code[0], 1);
   EXPECT_EQ(d.Population_Codes[1][0], 2);
@@ -171,7 +171,7 @@ TEST(Magnetic_Codes, EqualTiesInTheAddressedSetAndKeepsTheFathersEntry) {
   Magnetic_Atom_Site_List_Type atoms = Atoms({"Mn1", "Mn2"}, 3);
   Magnetic_Domain_Type d = Domains({}, false);
   Read({"VARY MagPh_Mn2 MagPh_Mn1", "EQUAL MagPh_Mn1 MagPh_Mn2 -1"}, atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   // Mn2's own entry (1, below Mn1's 2) went; Mn1's entry became 1 and drives both.
   EXPECT_EQ(Names(), (std::vector<std::string>{"MagPh_Mn1"}));
   EXPECT_EQ(atoms.Atoms[0].Coef_Phase_Code[2], 1);
@@ -181,7 +181,7 @@ TEST(Magnetic_Codes, EqualTiesInTheAddressedSetAndKeepsTheFathersEntry) {
 
   // Naming the father's own parameter again keeps its entry and takes the new factor.
   Read({"EQUAL MagPh_Mn1 MagPh_Mn2 MagPh_Mn1 2"}, atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Refinable_Count, 1);
   EXPECT_EQ(atoms.Atoms[0].Coef_Phase_Code[2], 1);
   EXPECT_EQ(atoms.Atoms[1].Coef_Phase_Code[2], 1);
@@ -203,7 +203,7 @@ TEST(Magnetic_Codes, EqualTiesInTheAddressedSetAndKeepsTheFathersEntry) {
            {"MagPh_Mn1 Rx_Fe1", " Atom label not found for Rx_Fe1"},
            {"MagPh_Mn1 Q_Mn2", "Code-name not found for Q_Mn2"}}) {
     Read_Equal_Relation_Magnetic(c.text, atoms, &d);
-    EXPECT_TRUE(Refinement_Error) << c.text;
+    EXPECT_TRUE(Refinement_Codes_Error()) << c.text;
     EXPECT_EQ(Message(), c.message);
   }
 }
@@ -215,13 +215,13 @@ TEST(Magnetic_Codes, PropagationIndexOutsideTheSetsIsRefusedNamingTheAtom) {
     atoms.Atoms[0].Propagation_Index = set;
     Magnetic_Domain_Type d = Domains({}, false);
     Read({"VARY rxyz Mn1"}, atoms, d);
-    EXPECT_TRUE(Refinement_Error);
+    EXPECT_TRUE(Refinement_Codes_Error());
     EXPECT_EQ(Message(), "Propagation index " + std::to_string(set) + " of magnetic atom Mn1 is outside 1..12");
     EXPECT_EQ(Refinable_Count, 0);
     MagSymm_k_Type structure;
     atoms.Atoms[0].Coef_Re_Code[0][0] = 1;
     Set_Magnetic_From_Refinable_Vector(atoms, structure, d, "V");
-    EXPECT_TRUE(Refinement_Error);
+    EXPECT_TRUE(Refinement_Codes_Error());
   }
 }
 
@@ -230,7 +230,7 @@ TEST(Magnetic_Domains, GroupFreesLabelledPopulationsWithUnitBounds) {
   Magnetic_Atom_Site_List_Type atoms = Atoms({"Mn1"});
   Magnetic_Domain_Type d = Domains({{"Dom1", "x"}, {"Dom2", "y"}}, false);
   Read({"VARY magd Dom1 0.3 0.4 Dom2"}, atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   ASSERT_EQ(Names(), (std::vector<std::string>{"Dom1", "Dom2"}));
   for (std::size_t k = 0; k < 2; ++k) {
     EXPECT_EQ(Refinable_Bounds[k], (std::array<float, 3>{0.0f, 1.0f, 0.01f}));
@@ -243,7 +243,7 @@ TEST(Magnetic_Domains, GroupFreesLabelledPopulationsWithUnitBounds) {
   Fresh_Vector();
   Magnetic_Domain_Type c = Domains({{"DomA", "DomA"}}, true);
   Read({"VARY magd", "VARY magd DomA"}, atoms, c);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(c.Population_Codes[0], (std::array<int32_t, 2>{1, 2}));
 }
 
@@ -252,7 +252,7 @@ TEST(Magnetic_Domains, EqualFindsNamesByTheirLowerCaseD) {
   Magnetic_Atom_Site_List_Type atoms = Atoms({"Mn1"});
   Magnetic_Domain_Type d = Domains({{"pop_d1", ""}, {"pop_d2", ""}, {"dom1", ""}}, false);
   Read({"VARY magd pop_d1 pop_d2", "EQUAL pop_d1 pop_d2 0.5"}, atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Names(), (std::vector<std::string>{"pop_d1"}));
   EXPECT_EQ(d.Population_Codes[1][0], 1);
   EXPECT_FLOAT_EQ(d.Population_Multipliers[1][0], 0.5f);
@@ -260,7 +260,7 @@ TEST(Magnetic_Domains, EqualFindsNamesByTheirLowerCaseD) {
 
   // The father named again keeps its entry and takes the factor.
   Read_Equal_Relation_Magnetic_Domains("pop_d1 pop_d1 1.0 pop_d2 0.5", d, &atoms);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(Names(), (std::vector<std::string>{"pop_d1"}));
   EXPECT_EQ(d.Population_Codes[0][0], 1);
   EXPECT_EQ(d.Population_Codes[1][0], 1);
@@ -276,7 +276,7 @@ TEST(Magnetic_Domains, EqualFindsNamesByTheirLowerCaseD) {
   EXPECT_EQ(Message(), "No Oranvel code-name was found for x1");
   // A father that names no population fixes the others, with their factors.
   Read_Equal_Relation_Magnetic_Domains("dom9 pop_d2 0.25", d, &atoms);
-  EXPECT_FALSE(Refinement_Error);
+  EXPECT_FALSE(Refinement_Codes_Error());
   EXPECT_EQ(d.Population_Codes[1][0], 0);
   EXPECT_FLOAT_EQ(d.Population_Multipliers[1][0], 0.25f);
 }
@@ -292,7 +292,7 @@ TEST(Magnetic_Domains, MoreDomainsThanTheRecordHoldsAreRefused) {
                       Set_Codes_Option_Magnetic_Domains(4, "var", 1, 1, {0, 1, 0.01f}, 1, x);
                     }}) {
     call(d);
-    EXPECT_TRUE(Refinement_Error);
+    EXPECT_TRUE(Refinement_Codes_Error());
     EXPECT_EQ(Message(), "Number of magnetic domains 25 exceeds 24");
   }
   EXPECT_EQ(Refinable_Count, 0);
@@ -311,7 +311,7 @@ TEST(Magnetic_Codes, EqualAfterAMagdGroupGoesToTheDomains) {
   Read({"EQUAL pop_d1 pop_d2", "VARY magd pop_d1"}, atoms, d);
   EXPECT_EQ(d.Population_Codes[1][0], 0);
   Read({"VARY magd pop_d1", "EQUAL pop_d1 pop_d2"}, atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_EQ(d.Population_Codes[1][0], 1);
 }
 
@@ -327,7 +327,7 @@ TEST(Magnetic_Codes, FreeComponentsOfAFewSitesAfterATextOfLines) {
         "EQUAL Rz_Co1 Rz_Fe1 0.5",         // entry 3 goes: Ix, Iz_Fe1 3, 4, Co1 5-7, Rz_Fe1 7
         "VARY Iz_Fe2 MagPh_Co1"},          // 8, 9
        atoms, d);
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   struct Row {
     std::size_t atom;
     Atom_Code_Vector re, im;
@@ -379,7 +379,7 @@ TEST(Magnetic_From_Vector, FrameChoosesTheComponentsAndModesTheSigmas) {
   const Magnetic_Atom_Site_Type before = a;
 
   Set_Magnetic_From_Refinable_Vector(atoms, spherical, d);  // shifts
-  ASSERT_FALSE(Refinement_Error) << Message();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Message();
   EXPECT_FLOAT_EQ(a.Coef_Re_Spherical[1][1], 20.0f - 0.1f);
   EXPECT_FLOAT_EQ(a.Coef_Re_Spherical_Sigma[1][1], -0.01f);
   EXPECT_EQ(a.Coef_Re[1], before.Coef_Re[1]);

@@ -144,15 +144,15 @@ TEST(Mixed_Text, FiveFamiliesGiveThePinnedVectorAndListings) {
   Clear_Refinement_Codes(m.crystal);
   Clear_Refinement_Codes(m.molecule);
   Read_Refinement_Codes_NonAtomic(lines, 1, 2, m.parameters, "Tetragonal");
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
   Read_Refinement_Codes_Atoms(lines, 3, 9, m.atoms, m.group);
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
   Read_Refinement_Codes_Magnetic(lines, 10, 15, m.magnetic, m.domains);
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
   Read_Refinement_Codes_Molecular_Crystal(lines, 16, 19, m.crystal);
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
   Read_Refinement_Codes_Molecule(lines, 20, 22, m.molecule, m.group);
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
 
   const std::string listing = Capture([&](int32_t u) {
     Write_Refinable_Vector(u);
@@ -174,7 +174,7 @@ TEST(Mixed_Text, FiveFamiliesGiveThePinnedVectorAndListings) {
   Set_Magnetic_From_Refinable_Vector(m.magnetic, m.structure, m.domains, "V");
   Set_Molecular_Crystal_From_Refinable_Vector(m.crystal, "V");
   Set_Molecule_From_Refinable_Vector(m.molecule, "V");
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
 
   for (const NonAtomic_Parameter_Type& p : m.parameters.Params)
     Expect_Carried(p.Value, p.Code, p.Multiplier, &p.Sigma, Trim_Text(p.Name));

@@ -60,7 +60,7 @@ TEST(Molecule_From_Vector, EachQuantityByItsOwnCodeAndMultiplier) {
   const Molecule_Type before = m;
 
   Set_Molecule_From_Refinable_Vector(m);  // shifts when no mode is given
-  ASSERT_FALSE(Refinement_Error);
+  ASSERT_FALSE(Refinement_Codes_Error());
   EXPECT_FLOAT_EQ(m.Atom_Coords[0][0], 10.1f);
   EXPECT_FLOAT_EQ(m.Atom_Coords[1][0], 19.9f);
   EXPECT_FLOAT_EQ(m.Centre[2], 0.85f);
@@ -86,8 +86,8 @@ TEST(Molecule_From_Vector, EachQuantityByItsOwnCodeAndMultiplier) {
   m.L_Refs[0] = 1;
   m.L_Codes[0] = 1.0f;
   Set_Molecule_From_Refinable_Vector(m, "s");
-  EXPECT_TRUE(Refinement_Error);
-  EXPECT_EQ(Trim_Text(Refinement_Error_Message), "Number of Refinable parameters is wrong");
+  EXPECT_TRUE(Refinement_Codes_Error());
+  EXPECT_EQ(Trim_Text(Refinement_Codes_Error_Text()), "Number of Refinable parameters is wrong");
   EXPECT_FLOAT_EQ(m.Centre[2], set.Centre[2] + 0.1f);
   EXPECT_EQ(m.L_Tensor[0], set.L_Tensor[0]);
   EXPECT_EQ(m.T_Tensor[0], set.T_Tensor[0]);
@@ -119,7 +119,7 @@ TEST(Molecular_Crystal_From_Vector, FreeAtomsThenEachMoleculeOnce) {
     crystal.Mol[i].Centre_Codes[0] = static_cast<float>(i + 1);
   }
   Set_Molecular_Crystal_From_Refinable_Vector(crystal, "s");
-  ASSERT_FALSE(Refinement_Error);
+  ASSERT_FALSE(Refinement_Codes_Error());
   EXPECT_FLOAT_EQ(crystal.Mol[0].Centre[0], 0.25f + 0.1f);       // once, by its own code
   EXPECT_FLOAT_EQ(crystal.Mol[1].Centre[0], 0.25f + 2 * 0.2f);   // multiplier 2, entry 2
   Set_Molecular_Crystal_From_Refinable_Vector(crystal, "V");
@@ -201,12 +201,12 @@ class Molecule_Lines : public ::testing::Test {
     const File_Lines_Type lines = Lines(text);
     Read_Refinement_Codes_Molecule(lines, 1, lines.Line_Count, m, group);
   }
-  std::string Error() const { return Trim_Text(Refinement_Error_Message); }
+  std::string Error() const { return Trim_Text(Refinement_Codes_Error_Text()); }
 };
 
 TEST_F(Molecule_Lines, AllThenAnotherAtom) {
   Read({"vary all C1 0 1 0.01 2", "vary all C2"});
-  ASSERT_FALSE(Refinement_Error) << Error();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Error();
   EXPECT_EQ(Names(), (std::vector<std::string>{"X_C1", "Y_C1", "Z_C1", "Occ_C1", "B_C1", "Xc_entre_Mol",
                                                "Yc_entre_Mol", "Zc_entre_Mol", "Theta_Orient_Mol", "Phi_Orient_Mol",
                                                "Chi_Orient_Mol", "X_C2", "Y_C2", "Z_C2", "Occ_C2", "B_C2"}));
@@ -223,11 +223,11 @@ TEST_F(Molecule_Lines, AllThenAnotherAtom) {
 
 TEST_F(Molecule_Lines, OptionsWordsAndEndings) {
   Read({"vary cent C1 orie C1 0 360 1 3", "vary Theta_C1 Xc_C2", "vary ther C1", "fix ther C1"});
-  ASSERT_FALSE(Refinement_Error) << Error();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Error();
   EXPECT_EQ(Names(), (std::vector<std::string>{"Xc_Mol", "Yc_Mol", "Zc_Mol", "Theta_Mol", "Phi_Mol", "Chi_Mol"}));
   EXPECT_EQ(Refinable_Conditions[3], 3);
   Read({"vary xyz", "vary bani C1", "vary occ C1"});  // bani ends the reading, no error
-  EXPECT_FALSE(Refinement_Error);
+  EXPECT_FALSE(Refinement_Codes_Error());
   EXPECT_EQ(Refinable_Count, 9);
   Read({"vary B11_C1"});
   EXPECT_EQ(Error(), "Option not defined");
@@ -236,10 +236,10 @@ TEST_F(Molecule_Lines, OptionsWordsAndEndings) {
   Read({"vary"});
   EXPECT_EQ(Error(), "Option not defined");
   Read({"vary xyz 1 2 3 4 5"});
-  EXPECT_TRUE(Refinement_Error);
+  EXPECT_TRUE(Refinement_Codes_Error());
   EXPECT_EQ(Refinable_Count, 0);
   Read({"vary occ C1 xyz C1 biso C1 cent C1 orie C1 ther C1"});  // six groups
-  EXPECT_TRUE(Refinement_Error);
+  EXPECT_TRUE(Refinement_Codes_Error());
   EXPECT_EQ(Refinable_Count, 0);
   Read({"vary xyz"}, 4);  // no room: refused with a message, the vector full
   EXPECT_EQ(Error(), "No room left in the refinable vector (capacity 4) for the parameter X_C3");
@@ -251,7 +251,7 @@ TEST_F(Molecule_Lines, OptionsWordsAndEndings) {
 TEST_F(Molecule_Lines, FixRenumbers) {
   Read({"vary xyz C1 C2", "equal X_C2 Y_C1", "fix X_C2"});
   // Y_C1 (entry 2) followed X_C2 (entry 4, then 3): fixing X_C2 frees both.
-  ASSERT_FALSE(Refinement_Error) << Error();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Error();
   EXPECT_EQ(Names(), (std::vector<std::string>{"X_C1", "Z_C1", "Y_C2", "Z_C2"}));
   EXPECT_EQ(m.Atom_Coord_Refs[0], (Mol_Int_Vector{1, 0, 2}));
   EXPECT_EQ(m.Atom_Coord_Codes[0][1], 0.0f);
@@ -260,7 +260,7 @@ TEST_F(Molecule_Lines, FixRenumbers) {
 
 TEST_F(Molecule_Lines, EqualRelations) {
   Read({"vary xyz C1 C2", "equal X_C1 X_C2 0.5"});
-  ASSERT_FALSE(Refinement_Error) << Error();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Error();
   EXPECT_EQ(Refinable_Count, 5);
   EXPECT_EQ(m.Atom_Coord_Refs[1], (Mol_Int_Vector{1, 4, 5}));
   EXPECT_EQ(m.Atom_Coord_Codes[1][0], 0.5f);
@@ -281,7 +281,7 @@ TEST_F(Molecule_Lines, EqualRelations) {
 // factor; the father's entry stays.
 TEST_F(Molecule_Lines, EqualOnTheFathersOwnCodeKeepsTheFather) {
   Read({"vary xyz C1 cent C1", "equal X_C1 X_C2 0.5", "equal X_C1 X_C2 2", "equal Xc_C1 Yc_C1", "equal Xc_C1 Yc_C1 3"});
-  ASSERT_FALSE(Refinement_Error) << Error();
+  ASSERT_FALSE(Refinement_Codes_Error()) << Error();
   EXPECT_EQ(Refinable_Count, 5);
   EXPECT_EQ(m.Atom_Coord_Refs[0][0], 1);
   EXPECT_EQ(m.Atom_Coord_Codes[0][0], 1.0f);
@@ -310,7 +310,7 @@ TEST_F(Molecule_Lines, EqualFailures) {
            {"equal X_C1 B22_C2", "Incompatible Code-name for B22_C2"},
        }) {
     Read({"vary x_C1", c.line});
-    EXPECT_TRUE(Refinement_Error) << c.line;
+    EXPECT_TRUE(Refinement_Codes_Error()) << c.line;
     EXPECT_EQ(Error(), c.message) << c.line;
   }
   // More than thirty words have no room: refused, nothing tied (lines are cut at 132
@@ -344,7 +344,7 @@ TEST(Molecule_Site_Symmetry, FractionalCoordinatesOfEveryKind) {
   cartesian.Atom_Coords[0] = {1, 1, 0};
   Molecule_Type spherical;
   Cartesian_to_Spherical(cartesian, &spherical);
-  ASSERT_FALSE(Molecules_Error) << Trim_Text(Molecules_Error_Text);
+  ASSERT_FALSE(Molecules_Error()) << Trim_Text(Molecules_Error_Text());
   Molecule_Type zmatrix = Molecule(3);
   zmatrix.Coordinates_Type = "Z";
   zmatrix.In_Crystal = true;
@@ -363,7 +363,7 @@ TEST(Molecule_Site_Symmetry, FractionalCoordinatesOfEveryKind) {
     Clear_Refinement_Codes(*m);
     const File_Lines_Type lines = Lines({"vary xyz C1"});
     Read_Refinement_Codes_Molecule(lines, 1, 1, *m, group, &cell);
-    ASSERT_FALSE(Refinement_Error) << m->Coordinates_Type << ": " << Trim_Text(Refinement_Error_Message);
+    ASSERT_FALSE(Refinement_Codes_Error()) << m->Coordinates_Type << ": " << Trim_Text(Refinement_Codes_Error_Text());
     EXPECT_EQ(m->Atom_Coord_Refs[0], expected) << m->Coordinates_Type;
     EXPECT_EQ(m->Atom_Coord_Codes[0], expected_multipliers) << m->Coordinates_Type;
     EXPECT_EQ(Names(), (std::vector<std::string>{"X_C1"})) << m->Coordinates_Type;
@@ -373,8 +373,8 @@ TEST(Molecule_Site_Symmetry, FractionalCoordinatesOfEveryKind) {
   Clear_Refinement_Codes(cartesian);
   const File_Lines_Type lines = Lines({"vary xyz C1"});
   Read_Refinement_Codes_Molecule(lines, 1, 1, cartesian, group);
-  EXPECT_TRUE(Refinement_Error);
-  EXPECT_EQ(Trim_Text(Refinement_Error_Message), "The cell is needed for the fractional coordinates of atom C1");
+  EXPECT_TRUE(Refinement_Codes_Error());
+  EXPECT_EQ(Trim_Text(Refinement_Codes_Error_Text()), "The cell is needed for the fractional coordinates of atom C1");
   EXPECT_EQ(Refinable_Count, 0);
 }
 

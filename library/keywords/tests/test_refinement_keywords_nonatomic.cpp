@@ -44,7 +44,7 @@ class NonAtomic : public ::testing::Test {
 
 TEST_F(NonAtomic, NamesWithBoundsStepsAndConditions) {
   Read({"  gvary Scalef 0.1 10 0.01 1 ! the scale", "GVARY Up 0.5", "gvar Vp"});
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
   EXPECT_EQ(Names(), (std::vector<std::string>{"Scalef_01", "Up"}));
   EXPECT_FLOAT_EQ(Refinable_Bounds[0][0], 0.1f);
   EXPECT_FLOAT_EQ(Refinable_Bounds[0][1], 10.0f);
@@ -73,7 +73,7 @@ TEST_F(NonAtomic, KeyWordsSelectFamilies) {
 
 TEST_F(NonAtomic, CellTiesByCrystalSystem) {
   Read({"GVARY cell"}, "Cubic");
-  ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+  ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
   EXPECT_EQ(Names(), (std::vector<std::string>{"Cell-a_01"}));
   EXPECT_EQ(Refinable_Owners[0], 5);
   for (int32_t k : {5, 6, 7}) {
@@ -116,7 +116,7 @@ TEST_F(NonAtomic, TrigonalCellOnRhombohedralAxes) {
                         Case{{5.4f, 5.5f, 5.3f, 55.2f, 55.0f, 55.4f}, "Trigonal R"}}) {
     cell(c.cell);
     Read({"GVARY cell"}, c.system);
-    ASSERT_FALSE(Refinement_Error) << Trim_Text(Refinement_Error_Message);
+    ASSERT_FALSE(Refinement_Codes_Error()) << Trim_Text(Refinement_Codes_Error_Text());
     EXPECT_EQ(Names(), (std::vector<std::string>{"Cell-a_01", "C-alpha_01"})) << c.system;
     for (int32_t k : {5, 6, 7}) {
       EXPECT_EQ(P(k).Code, 1);
@@ -137,20 +137,20 @@ TEST_F(NonAtomic, TrigonalCellOnRhombohedralAxes) {
 
 TEST_F(NonAtomic, Failures) {
   Read({"GVARY Nothing", "GVARY Up"});
-  EXPECT_TRUE(Refinement_Error);
-  EXPECT_EQ(Trim_Text(Refinement_Error_Message), " NonAtomic label not found for Nothing");
+  EXPECT_TRUE(Refinement_Codes_Error());
+  EXPECT_EQ(Trim_Text(Refinement_Codes_Error_Text()), " NonAtomic label not found for Nothing");
   EXPECT_EQ(Refinable_Count, 0);
   Read({"GVARY all 1 2 3 4 5"});  // a key word is one only alone in its group
-  EXPECT_EQ(Trim_Text(Refinement_Error_Message), " NonAtomic label not found for all 1 2 3 4 5");
+  EXPECT_EQ(Trim_Text(Refinement_Codes_Error_Text()), " NonAtomic label not found for all 1 2 3 4 5");
   Read({"GVARY 1 2 3 4 5"});
-  EXPECT_EQ(Trim_Text(Refinement_Error_Message), "Maximum of 4 numbers in 1 2 3 4 5");
+  EXPECT_EQ(Trim_Text(Refinement_Codes_Error_Text()), "Maximum of 4 numbers in 1 2 3 4 5");
   Read({"GVARY all"}, std::nullopt, 3);
-  EXPECT_TRUE(Refinement_Error);
-  EXPECT_EQ(Trim_Text(Refinement_Error_Message),
+  EXPECT_TRUE(Refinement_Codes_Error());
+  EXPECT_EQ(Trim_Text(Refinement_Codes_Error_Text()),
             "No room left in the refinable vector (capacity 3) for the parameter Extinct");
   EXPECT_EQ(Refinable_Count, 3);
   Read({"GVARY cell"}, "Cubic", 0);
-  EXPECT_TRUE(Refinement_Error);
+  EXPECT_TRUE(Refinement_Codes_Error());
   EXPECT_EQ(P(5).Code, 0);
   EXPECT_EQ(P(8).Value, 91.0f);
 }
@@ -196,7 +196,7 @@ TEST_F(NonAtomic, CellTiesHaveTheFreedomOfCctbx) {
     if (symbol.find(":R") != std::string::npos) continue;  // rhombohedral axes: no rule of the table
     list = Parameters();
     Read({"GVARY cell"}, system);
-    ASSERT_FALSE(Refinement_Error) << symbol;
+    ASSERT_FALSE(Refinement_Codes_Error()) << symbol;
     EXPECT_EQ(Refinable_Count, independent) << symbol << " as " << system;
     ++checked;
   }

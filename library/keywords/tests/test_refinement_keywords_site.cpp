@@ -300,7 +300,7 @@ TEST(Site_Constraints, MoleculeAtomsOfEveryKindHaveTheFreeParametersOfCctbx) {
       Allocate_Refinable_Vector(3);
       const File_Lines_Type lines = keywords_test::Lines({"VARY MOL1 XYZ C1"});
       Read_Refinement_Codes_Molecular_Crystal(lines, 1, 1, crystal);
-      ASSERT_FALSE(Refinement_Error) << line << ": " << Trim_Text(Refinement_Error_Message);
+      ASSERT_FALSE(Refinement_Codes_Error()) << line << ": " << Trim_Text(Refinement_Codes_Error_Text());
       EXPECT_EQ(Refinable_Count, n) << kind->Coordinates_Type << " " << line;
       EXPECT_TRUE(Same_Space(Code_Shifts(crystal.Mol[0].Atom_Coord_Refs[0], crystal.Mol[0].Atom_Coord_Codes[0]), A, n))
           << kind->Coordinates_Type << " " << line;

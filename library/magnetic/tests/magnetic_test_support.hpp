@@ -128,7 +128,7 @@ inline Magnetic_Space_Group_Type Database_Group(const std::string& id) {
   Use_Database();
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Database(id, "", g);
-  EXPECT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   return g;
 }
 

@@ -88,12 +88,12 @@ TEST(MagneticSymmetry, InitResetsOnlyItsFields) {
 }
 
 TEST(MagneticSymmetry, ErrorState) {
-  Set_Err_MagSym(std::string(200, 'x'));
-  EXPECT_TRUE(Err_MagSym);
-  EXPECT_EQ(Err_MagSym_Mess, std::string(150, 'x'));
-  Init_Err_MagSym();
-  EXPECT_FALSE(Err_MagSym);
-  EXPECT_EQ(Err_MagSym_Mess, std::string(150, ' '));
+  Set_Magnetic_Symmetry_Error(std::string(200, 'x'));
+  EXPECT_TRUE(Magnetic_Symmetry_Error());
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), std::string(150, 'x'));
+  Clear_Magnetic_Symmetry_Error();
+  EXPECT_FALSE(Magnetic_Symmetry_Error());
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), std::string(150, ' '));
 }
 
 TEST(MagneticSymmetry, StructureRecordInitialisation) {
@@ -152,7 +152,7 @@ TEST(MagneticDatabase, FirstGroupInItsStandardSetting) {
   Magnetic_Space_Group_Type g;
   g.Sym_Ops.resize(5);
   Set_Magnetic_Group_From_Database("1", "", g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.Shubnikov_Number, 1);
   EXPECT_EQ(g.BNS_Number, "1.1");
   EXPECT_EQ(g.BNS_Symbol, "P1");
@@ -183,11 +183,11 @@ TEST(MagneticDatabase, SymbolsAndNumbersNameTheSameGroup) {
   Use_Database();
   Magnetic_Space_Group_Type by_number, by_bns, by_og;
   Set_Magnetic_Group_From_Database("7", "", by_number, std::nullopt, true, true);
-  ASSERT_FALSE(Err_MagSym);
+  ASSERT_FALSE(Magnetic_Symmetry_Error());
   Set_Magnetic_Group_From_Database(Trim_Text(by_number.BNS_Symbol), "", by_bns, std::nullopt, true, true);
-  ASSERT_FALSE(Err_MagSym);
+  ASSERT_FALSE(Magnetic_Symmetry_Error());
   Set_Magnetic_Group_From_Database(Trim_Text(by_number.OG_Symbol), "", by_og, std::nullopt, true);
-  ASSERT_FALSE(Err_MagSym);
+  ASSERT_FALSE(Magnetic_Symmetry_Error());
   EXPECT_NE(by_number.BNS_Symbol, by_number.OG_Symbol);
   EXPECT_EQ(by_bns.Shubnikov_Number, 7);
   EXPECT_EQ(by_og.Shubnikov_Number, 7);
@@ -210,8 +210,8 @@ TEST(MagneticDatabase, IllegalIdentifiers) {
     g.Multiplicity = 3;
     g.Sym_Ops.resize(3);
     Set_Magnetic_Group_From_Database(id, "", g);
-    EXPECT_TRUE(Err_MagSym) << id;
-    EXPECT_EQ(Err_MagSym_Mess, message);
+    EXPECT_TRUE(Magnetic_Symmetry_Error()) << id;
+    EXPECT_EQ(Magnetic_Symmetry_Error_Text(), message);
     EXPECT_EQ(g.Multiplicity, 0);
     EXPECT_TRUE(g.Sym_Ops.empty());
   }
@@ -221,9 +221,9 @@ TEST(MagneticDatabase, MissingDataBaseIsReported) {
   setenv("KESTRANE", "/nonexistent/folder", 1);
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Database("1", "", g);
-  EXPECT_TRUE(Err_MagSym);
-  EXPECT_GT(Len_Trim(Err_MagSym_Mess), 0u);
-  EXPECT_LE(Err_MagSym_Mess.size(), 150u);
+  EXPECT_TRUE(Magnetic_Symmetry_Error());
+  EXPECT_GT(Len_Trim(Magnetic_Symmetry_Error_Text()), 0u);
+  EXPECT_LE(Magnetic_Symmetry_Error_Text().size(), 150u);
   EXPECT_FALSE(Magnetic_Data_Allocated);
   Use_Database();
 }
@@ -232,7 +232,7 @@ TEST(MagneticDatabase, GreyGroupHoldsEveryOperatorTwice) {
   Use_Database();
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Database("P-11'", "", g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.Group_Kind, 2);
   EXPECT_EQ(g.Parent_Symbol, "P-1");
   EXPECT_EQ(g.Parent_Number, 2);
@@ -255,7 +255,7 @@ TEST(MagneticDatabase, AntiTranslationGroup) {
   Use_Database();
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Database("7", "", g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.BNS_Symbol, "P_S-1");
   EXPECT_EQ(g.Group_Kind, 4);
   EXPECT_EQ(g.Lattice_Type, "P_S");
@@ -274,7 +274,7 @@ TEST(MagneticDatabase, CentredGroupRepeatsItsOperators) {
   Use_Database();
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Database("1651", "", g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.BNS_Symbol, "Ia'-3'd'");
   EXPECT_EQ(g.Mag_Point_Group, "m'-3'm'");
   EXPECT_EQ(g.Crystal_System, "Cubic");
@@ -300,7 +300,7 @@ TEST(MagneticDatabase, ParentGivenByTheCaller) {
   Use_Database();
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Database("1", "", g, std::string_view("  Pnma   62    a,b,2c;0,0,0"));
-  ASSERT_FALSE(Err_MagSym);
+  ASSERT_FALSE(Magnetic_Symmetry_Error());
   EXPECT_EQ(g.Parent_Symbol, "Pnma");
   EXPECT_EQ(g.Parent_Number, 62);
   EXPECT_EQ(g.Trn_From_Parent, "a,b,2c;0,0,0");
@@ -313,10 +313,10 @@ TEST(MagneticDatabase, KeptDataBaseServesFurtherCalls) {
   Use_Database();
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Database("5", "", g, std::nullopt, std::nullopt, true);
-  ASSERT_FALSE(Err_MagSym);
+  ASSERT_FALSE(Magnetic_Symmetry_Error());
   EXPECT_TRUE(Magnetic_Data_Allocated);
   Set_Magnetic_Group_From_Database("6", "", g);
-  ASSERT_FALSE(Err_MagSym);
+  ASSERT_FALSE(Magnetic_Symmetry_Error());
   EXPECT_EQ(g.Shubnikov_Number, 6);
   EXPECT_FALSE(Magnetic_Data_Allocated);
 }
@@ -330,7 +330,7 @@ TEST(MagneticDatabase, SettingChangeGoesThroughTheSettingRoutine) {
   EXPECT_TRUE(same.Standard_Setting);
   EXPECT_EQ(same.Sym_Ops, standard.Sym_Ops);
   Set_Magnetic_Group_From_Database("P2'2'2", "a,b,c;1/4,0,0", shifted);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_FALSE(shifted.Standard_Setting);
   EXPECT_EQ(shifted.Trn_To_Standard, "a,b,c;-1/4,0,0 -> det:   1.0000");
   EXPECT_EQ(shifted.Multiplicity, standard.Multiplicity);
@@ -345,7 +345,7 @@ TEST(MagneticDatabase, EveryGroupBuildsFromItsEntry) {
   int32_t failures = 0;
   for (int32_t n = 1; n <= Magnetic_Group_Count && failures < 5; ++n) {
     Set_Magnetic_Group_From_Database(std::to_string(n), "", g, std::nullopt, std::nullopt, true);
-    ASSERT_FALSE(Err_MagSym) << n << ": " << Err_MagSym_Mess;
+    ASSERT_FALSE(Magnetic_Symmetry_Error()) << n << ": " << Magnetic_Symmetry_Error_Text();
     const std::size_t e = Slot(n);
     const int32_t nl = BNS_Lattice_Count[e] - 2;
     const std::string what = std::to_string(n) + " " + Trim_Text(g.BNS_Symbol);
@@ -373,11 +373,11 @@ TEST(MagneticDatabase, EveryGroupBuildsFromItsEntry) {
     Expect_Magnetic_Group(g, what);
     // An origin shift keeps the group; a doubled cell doubles it.
     Set_Magnetic_Space_Group("a,b,c;1/8,1/4,3/8", g, changed);
-    EXPECT_FALSE(Err_MagSym) << what << ": " << Err_MagSym_Mess;
+    EXPECT_FALSE(Magnetic_Symmetry_Error()) << what << ": " << Magnetic_Symmetry_Error_Text();
     EXPECT_EQ(changed.Multiplicity, g.Multiplicity) << what;
     Expect_Magnetic_Group(changed, what + " shifted");
     Set_Magnetic_Space_Group("a,b,2c;0,0,0", g, changed);
-    EXPECT_FALSE(Err_MagSym) << what << ": " << Err_MagSym_Mess;
+    EXPECT_FALSE(Magnetic_Symmetry_Error()) << what << ": " << Magnetic_Symmetry_Error_Text();
     EXPECT_EQ(changed.Multiplicity, 2 * g.Multiplicity) << what;
     EXPECT_EQ(changed.N_Lattice_Vectors, 2 * g.N_Lattice_Vectors) << what;
     if (::testing::Test::HasFailure()) ++failures;
@@ -392,7 +392,7 @@ TEST(MagneticSetting, IdentitySettingKeepsTheOperators) {
   const auto ref = Database_Group("P2'2'2");
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Space_Group("a,b,c;0,0,0", ref, g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.Sym_Ops, ref.Sym_Ops);
   EXPECT_EQ(g.MSym_Ops, ref.MSym_Ops);
   EXPECT_EQ(g.Trn_To_Standard, "a,b,c;0,0,0 -> det:   1.0000");
@@ -410,7 +410,7 @@ TEST(MagneticSetting, OriginShiftMovesTheCentre) {
   ASSERT_EQ(ref.Centred, 2);
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Space_Group("a,b,c;1/4,0,0", ref, g, false);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.Multiplicity, 2);
   EXPECT_EQ(g.N_Lattice_Vectors, 1);
   // t' = t - (I - R) p = (1/2, 0, 0) for the inversion
@@ -427,7 +427,7 @@ TEST(MagneticSetting, DoubledCellAndItsInverse) {
   const auto ref = Database_Group("P2'2'2");
   Magnetic_Space_Group_Type doubled, back;
   Set_Magnetic_Space_Group("2a,b,c;0,0,0", ref, doubled);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   ASSERT_EQ(doubled.N_Lattice_Vectors, 2);
   EXPECT_EQ(doubled.Lattice_Vectors[1], (Real_Vector_3{0.5f, 0, 0}));
   ASSERT_EQ(doubled.Multiplicity, 2 * ref.Multiplicity);
@@ -441,14 +441,14 @@ TEST(MagneticSetting, DoubledCellAndItsInverse) {
   EXPECT_EQ(doubled.Trn_To_Standard, "a/2,b,c;0,0,0 -> det:   0.5000");
   // The same text given as the change back to the reference halves the doubled group.
   Set_Magnetic_Space_Group("2a,b,c;0,0,0", doubled, back, true);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(back.Multiplicity, ref.Multiplicity);
   EXPECT_EQ(back.Trn_To_Standard, "2a,b,c;0,0,0 -> det:   2.0000");
   EXPECT_EQ(back.Trn_From_Standard, "a/2,b,c;0,0,0 -> det:   0.5000");
   // A group without such pairs cannot be halved.
   Set_Magnetic_Space_Group("2a,b,c;0,0,0", ref, back, true);
-  EXPECT_TRUE(Err_MagSym);
-  EXPECT_EQ(Err_MagSym_Mess, " => Error! The total multiplicity has not been recovered");
+  EXPECT_TRUE(Magnetic_Symmetry_Error());
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " => Error! The total multiplicity has not been recovered");
   EXPECT_EQ(back.Multiplicity, 2);
   EXPECT_TRUE(back.Sym_Ops.empty());
   EXPECT_EQ(back.Trn_To_Standard, "2a,b,c;0,0,0 -> det:   2.0000");
@@ -459,13 +459,13 @@ TEST(MagneticSetting, CentredCellToPrimitiveAndToLargerCells) {
   ASSERT_EQ(ref.N_Lattice_Vectors, 2);
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Space_Group("a/2+b/2,-a/2+b/2,c;0,0,0", ref, g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.N_Lattice_Vectors, 1);
   EXPECT_EQ(g.Lattice_Type, "P");
   EXPECT_EQ(g.Multiplicity, ref.Multiplicity / 2);
   // a+b,-a+b,c doubles the C cell: four lattice points, each listed once.
   Set_Magnetic_Space_Group("a+b,-a+b,c;0,0,0", ref, g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   ASSERT_EQ(g.N_Lattice_Vectors, 4);
   std::set<std::array<int32_t, 3>> points;
   for (const auto& v : g.Lattice_Vectors)
@@ -490,8 +490,8 @@ TEST(MagneticSetting, RefusedSettings) {
   for (const auto& [text, message] : cases) {
     g = ref;
     Set_Magnetic_Space_Group(text, ref, g);
-    EXPECT_TRUE(Err_MagSym) << text;
-    EXPECT_EQ(Err_MagSym_Mess, message);
+    EXPECT_TRUE(Magnetic_Symmetry_Error()) << text;
+    EXPECT_EQ(Magnetic_Symmetry_Error_Text(), message);
     EXPECT_EQ(g.Multiplicity, 0);
     EXPECT_TRUE(g.Sym_Ops.empty());
     if (text[0] != '2') {
@@ -506,8 +506,8 @@ TEST(MagneticSetting, OperatorsThatDoNotCloseOnTheNewLattice) {
   ref.Sym_Ops[1].Translation = {0.25f, 0, 0};
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Space_Group("a/2,b,c;0,0,0", ref, g);
-  EXPECT_TRUE(Err_MagSym);
-  EXPECT_EQ(Err_MagSym_Mess, " => Error! The total multiplicity has not been recovered");
+  EXPECT_TRUE(Magnetic_Symmetry_Error());
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " => Error! The total multiplicity has not been recovered");
 }
 
 TEST(MagneticSetting, TextsFollowTheNotationOfTheReference) {
@@ -515,7 +515,7 @@ TEST(MagneticSetting, TextsFollowTheNotationOfTheReference) {
   Magnetic_Space_Group_Type ref, g;
   Set_Magnetic_Group_From_Database("P2'2'2", "", ref, std::nullopt, true);
   Set_Magnetic_Space_Group("b,c,a;0,0,0", ref, g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_TRUE(g.Mcif_Notation);
   for (std::size_t i = 0; i < g.MSym_Op_Texts.size(); ++i) {
     EXPECT_NE(g.MSym_Op_Texts[i].find('m'), std::string::npos) << g.MSym_Op_Texts[i];
@@ -523,7 +523,7 @@ TEST(MagneticSetting, TextsFollowTheNotationOfTheReference) {
   }
   // The same record as reference and output.
   Set_Magnetic_Space_Group("a,b,c;1/2,0,0", g, g);
-  EXPECT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  EXPECT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.Multiplicity, ref.Multiplicity);
 }
 
@@ -552,7 +552,7 @@ TEST(MagneticSource, ControlFileBlockWithTimeInversions) {
                                 "SYMM_4  x,-y,z,-1", "SYMM_5  x,y,-z,+1"});
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Source(lines, 1, static_cast<int32_t>(lines.size()), g, "PCR");
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.BNS_Symbol, "P_Cc");
   EXPECT_EQ(g.BNS_Number, "9.41");
   EXPECT_EQ(g.Trn_To_Standard, "a,b,c;0,0,0    <--Basis transformation from current to standard BNS");
@@ -580,7 +580,7 @@ TEST(MagneticSource, ControlFileBlockExpandedWithInversionAndTranslations) {
       {"Centring vectors", " 0.5 0.5 0.0", "Anti-Centring vectors", "0.0 0.0 0.5", "0.5 0.5 0.5"});
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Source(lines, 1, static_cast<int32_t>(lines.size()), g, "pcr");
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   // The anti-translations are given in full (the block lists every one of them).
   ASSERT_EQ(g.Multiplicity, 8 * (1 + 1 + 2));
   EXPECT_EQ(g.Group_Kind, 4);
@@ -601,7 +601,7 @@ TEST(MagneticSource, ControlFileBlockExpandedWithInversionAndTranslations) {
   Expect_Magnetic_Group(g, "block 4 2 1 2");
   // The same block read for the refinement program keeps the u,v,w notation.
   Set_Magnetic_Group_From_Source(lines, 1, static_cast<int32_t>(lines.size()), g, "pcr", true);
-  ASSERT_FALSE(Err_MagSym);
+  ASSERT_FALSE(Magnetic_Symmetry_Error());
   EXPECT_FALSE(g.Mcif_Notation);
   EXPECT_EQ(g.MSym_Op_Texts[2], "u,-v,w");
   EXPECT_EQ(g.MSym_Op_Texts[16], "-u,-v,-w");
@@ -611,7 +611,7 @@ TEST(MagneticSource, UvwNotationFromTheLabelAndExtraLinesIgnored) {
   const auto lines = Pcr_Block("2 1 0 0", {"SYMU_1 x,y,z u,v,w", "SYMU_2 -x,-y,z u,v,-w", "SYMU_3 x,y,-z u,v,w"});
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Source(lines, 1, static_cast<int32_t>(lines.size()), g, "pcr");
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   ASSERT_EQ(g.Multiplicity, 2);
   EXPECT_EQ(g.MSym_Ops[1].Phase, -1.0f);
   EXPECT_EQ(g.MSym_Op_Texts[1], "u,v,-w");
@@ -620,9 +620,9 @@ TEST(MagneticSource, UvwNotationFromTheLabelAndExtraLinesIgnored) {
 TEST(MagneticSource, ControlFileBlockErrors) {
   Magnetic_Space_Group_Type g;
   auto run = [&](const std::vector<std::string>& lines) {
-    Init_Err_MagSym();
+    Clear_Magnetic_Symmetry_Error();
     Set_Magnetic_Group_From_Source(lines, 1, static_cast<int32_t>(lines.size()), g, "pcr");
-    return Err_MagSym_Mess;
+    return Magnetic_Symmetry_Error_Text();
   };
   EXPECT_EQ(run({"P1 number: 1.1", "x"}), " The Magnetic Space Group symbol is not provided in the PCR file! ");
   EXPECT_EQ(run({"P1 number: 1.1 <--Magnetic Space Group", "no counts"}),
@@ -653,7 +653,7 @@ TEST(MagneticSource, ModesAndDataBaseReferences) {
       "Parent Space Group:       IT_number:   <--",
       "Transform from Parent:  a,b,c;0,0,0    <--"};
   Set_Magnetic_Group_From_Source(db, 1, 4, g, "database");
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.Shubnikov_Number, 101);
   EXPECT_TRUE(g.Standard_Setting);
   EXPECT_FALSE(g.Mcif_Notation);
@@ -661,7 +661,7 @@ TEST(MagneticSource, ModesAndDataBaseReferences) {
   std::vector<std::string> marked = db;
   marked[1] = "Transform to standard:  a,b,c;1/4,0,0  <--NonMagnetic reference";
   Set_Magnetic_Group_From_Source(marked, 1, 4, g, "PCR");
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.Shubnikov_Number, 101);
   EXPECT_FALSE(g.Standard_Setting);
   EXPECT_EQ(g.Trn_To_Standard, "a,b,c;1/4,0,0 -> det:   1.0000");
@@ -669,17 +669,17 @@ TEST(MagneticSource, ModesAndDataBaseReferences) {
   std::vector<std::string> bad = db;
   bad[1] = "Setting:  a,b,c;0,0,0";
   Set_Magnetic_Group_From_Source(bad, 1, 4, g, "database");
-  EXPECT_EQ(Err_MagSym_Mess, " The transformation to standard is needed even if it is: a,b,c;0,0,0 ");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " The transformation to standard is needed even if it is: a,b,c;0,0,0 ");
   bad[0] = "P2'2'2";
   Set_Magnetic_Group_From_Source(bad, 1, 4, g, "database");
-  EXPECT_EQ(Err_MagSym_Mess, " The Magnetic Space Group symbol is not provided in the PCR file! ");
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " The Magnetic Space Group symbol is not provided in the PCR file! ");
   // Only the first eight characters of the mode count; an unknown mode does nothing.
-  Init_Err_MagSym();
+  Clear_Magnetic_Symmetry_Error();
   Set_Magnetic_Group_From_Source(db, 1, 4, g, "DataBase-of-groups");
   EXPECT_EQ(g.Shubnikov_Number, 101);
   g.Multiplicity = 5;
   Set_Magnetic_Group_From_Source(db, 1, 4, g, "other");
-  EXPECT_FALSE(Err_MagSym);
+  EXPECT_FALSE(Magnetic_Symmetry_Error());
   EXPECT_EQ(g.Multiplicity, 0);
   EXPECT_TRUE(g.Mcif_Notation);
   // The parent line and the transformation from the parent reach the group.
@@ -687,7 +687,7 @@ TEST(MagneticSource, ModesAndDataBaseReferences) {
   parent[2] = "Parent space group: P222  IT_number:  16 <--";
   parent[3] = "Transform from Parent:  a,b,2c;0,0,0 <--";
   Set_Magnetic_Group_From_Source(parent, 1, 4, g, "database");
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.Parent_Symbol, "P222");
   EXPECT_EQ(g.Parent_Number, 16);
   EXPECT_EQ(g.Trn_From_Parent, "a,b,2c;0,0,0");
@@ -852,19 +852,20 @@ TEST(MagneticConversions, StructureFromAGroup) {
   const auto pcr = Pcr_Block("2 1 0 0", {"S1 x,y,z mx,my,mz +1", "S2 -x,y,-z mx,-my,mz -1"});
   Magnetic_Space_Group_Type g;
   Set_Magnetic_Group_From_Source(pcr, 1, static_cast<int32_t>(pcr.size()), g, "pcr");
-  ASSERT_FALSE(Err_MagSym);
+  ASSERT_FALSE(Magnetic_Symmetry_Error());
   MagSymm_k_Type s;
   Set_MagSymm_k_From_Magnetic_Group(g, "mc", s);
-  EXPECT_TRUE(Err_MagSym);
-  EXPECT_EQ(Err_MagSym_Mess, " The magnetic cell in the Magnetic_Space_Group_Type is not provided! Use mode CC!");
-  Init_Err_MagSym();
+  EXPECT_TRUE(Magnetic_Symmetry_Error());
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(),
+            " The magnetic cell in the Magnetic_Space_Group_Type is not provided! Use mode CC!");
+  Clear_Magnetic_Symmetry_Error();
   g.Trn_From_Parent = "nonsense";
   Set_MagSymm_k_From_Magnetic_Group(g, "CC", s);
-  EXPECT_TRUE(Err_MagSym);
-  Init_Err_MagSym();
+  EXPECT_TRUE(Magnetic_Symmetry_Error());
+  Clear_Magnetic_Symmetry_Error();
   g.Trn_From_Parent = "a,b,c;0,0,0";
   Set_MagSymm_k_From_Magnetic_Group(g, "ccx", s);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(s.Model_Name, "Using the crystal cell and k-ve");
   EXPECT_EQ(s.Lattice_Symbol, "C");
   ASSERT_EQ(s.N_Ops, 2);
@@ -876,17 +877,17 @@ TEST(MagneticConversions, StructureFromAGroup) {
   EXPECT_EQ(s.BNS_Symbol, "P_Cc");
   g.Trn_From_Parent.clear();
   Set_MagSymm_k_From_Magnetic_Group(g, "cc", s);
-  EXPECT_EQ(Err_MagSym_Mess,
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(),
             " This option is available only if the parent group and the transformation has ben provided! Use mode MC!");
   EXPECT_EQ(s.Model_Name, "Unnamed Model");
-  Init_Err_MagSym();
+  Clear_Magnetic_Symmetry_Error();
   Set_MagSymm_k_From_Magnetic_Group(g, "xx", s);
-  EXPECT_FALSE(Err_MagSym);
+  EXPECT_FALSE(Magnetic_Symmetry_Error());
   EXPECT_EQ(s.N_Ops, 0);
   // A group from the data base has its magnetic cell; u,v,w texts are copied as they are.
   const auto db = Database_Group("P2'2'2");
   Set_MagSymm_k_From_Magnetic_Group(db, "MC", s);
-  ASSERT_FALSE(Err_MagSym);
+  ASSERT_FALSE(Magnetic_Symmetry_Error());
   EXPECT_EQ(s.Model_Name, "Using the magnetic cell");
   EXPECT_EQ(s.Multiplicity, 4);
   EXPECT_EQ(s.MSym_Op_Texts[1][0], db.MSym_Op_Texts[1]);
@@ -1067,13 +1068,13 @@ TEST(MagneticComplete, TranslationInList) {
 TEST(MagneticComplete, IdentityMustBeGiven) {
   auto g = Group_Of({{"x+1,y,z", 1}, {"-x,-y,-z", 1}});
   Complete_Magnetic_Group_From_Operators(g);
-  EXPECT_TRUE(Err_MagSym);
-  EXPECT_EQ(Err_MagSym_Mess, "The identity operator is not provided in the mCIF file");
-  Init_Err_MagSym();
+  EXPECT_TRUE(Magnetic_Symmetry_Error());
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), "The identity operator is not provided in the mCIF file");
+  Clear_Magnetic_Symmetry_Error();
   // Given after another operator with a zero translation, it is moved to the front.
   g = Group_Of({{"-x,-y,-z", 1}, {"x,y,z", 1}});
   Complete_Magnetic_Group_From_Operators(g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.Sym_Ops[0].Rotation, I3);
   EXPECT_EQ(g.Sym_Op_Texts[0], "x,y,z");
   EXPECT_EQ(g.MSym_Op_Texts[0], "mx,my,mz");
@@ -1084,7 +1085,7 @@ TEST(MagneticComplete, IdentityMustBeGiven) {
   // The time-reversed identity is not the identity.
   g = Group_Of({{"x,y,z", -1}, {"x,y,z", 1}});
   Complete_Magnetic_Group_From_Operators(g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.MSym_Ops[0].Phase, 1.0f);
   EXPECT_EQ(g.Group_Kind, 4);
   EXPECT_EQ(g.N_Anti_Lattice_Vectors, 1);
@@ -1094,7 +1095,7 @@ TEST(MagneticComplete, IdentityMustBeGiven) {
 TEST(MagneticComplete, KindsCentringsAndReducedSets) {
   auto g = Group_Of({{"x,y,z", 1}, {"x+1/2,y+1/2,z", 1}});
   Complete_Magnetic_Group_From_Operators(g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   ASSERT_EQ(g.N_Lattice_Vectors, 2);
   EXPECT_EQ(g.Lattice_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
   EXPECT_EQ(g.Group_Kind, 1);
@@ -1108,7 +1109,7 @@ TEST(MagneticComplete, KindsCentringsAndReducedSets) {
   // -1' without -1: the inversion stays in the reduced set.
   g = Group_Of({{"-x,-y,-z", -1}, {"x,y,z", 1}});
   Complete_Magnetic_Group_From_Operators(g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.N_Reduced_Ops, 2);
   EXPECT_EQ(g.Group_Kind, 3);
   EXPECT_EQ(g.Sym_Op_Texts[1], "-x,-y,-z");
@@ -1124,7 +1125,7 @@ TEST(MagneticComplete, KindsCentringsAndReducedSets) {
                 {"x+1/2,y+1/2,z", 1},
                 {"-x,y,-z", -1}});
   Complete_Magnetic_Group_From_Operators(g);
-  ASSERT_FALSE(Err_MagSym) << Err_MagSym_Mess;
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(g.N_Reduced_Ops, 4);
   EXPECT_EQ(g.N_Lattice_Vectors, 2);
   EXPECT_EQ(g.Group_Kind, 3);
@@ -1145,8 +1146,8 @@ TEST(MagneticComplete, KindsCentringsAndReducedSets) {
   g.Sym_Op_Texts.resize(7);
   g.MSym_Op_Texts.resize(7);
   Complete_Magnetic_Group_From_Operators(g);
-  EXPECT_TRUE(Err_MagSym);
-  EXPECT_EQ(Err_MagSym_Mess, " Warning! Multip=   7 Calculated Multip:    8");
+  EXPECT_TRUE(Magnetic_Symmetry_Error());
+  EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " Warning! Multip=   7 Calculated Multip:    8");
 }
 
 /// The operators of every group of the data base, given in reverse order, are put back
@@ -1157,7 +1158,7 @@ TEST(MagneticComplete, EveryGroupOfTheDataBase) {
   int32_t failures = 0;
   for (int32_t n = 1; n <= Magnetic_Group_Count && failures < 5; ++n) {
     Set_Magnetic_Group_From_Database(std::to_string(n), "", g, std::nullopt, true, true);
-    ASSERT_FALSE(Err_MagSym);
+    ASSERT_FALSE(Magnetic_Symmetry_Error());
     Magnetic_Space_Group_Type r = g;
     std::reverse(r.Sym_Ops.begin(), r.Sym_Ops.end());
     std::reverse(r.MSym_Ops.begin(), r.MSym_Ops.end());
@@ -1165,7 +1166,7 @@ TEST(MagneticComplete, EveryGroupOfTheDataBase) {
     std::reverse(r.MSym_Op_Texts.begin(), r.MSym_Op_Texts.end());
     Complete_Magnetic_Group_From_Operators(r);
     const std::string what = std::to_string(n) + " " + g.BNS_Symbol;
-    EXPECT_FALSE(Err_MagSym) << what << ": " << Err_MagSym_Mess;
+    EXPECT_FALSE(Magnetic_Symmetry_Error()) << what << ": " << Magnetic_Symmetry_Error_Text();
     EXPECT_EQ(r.Multiplicity, g.Multiplicity) << what;
     // A grey group's 1' is an anti-translation here.
     EXPECT_EQ(r.Group_Kind, g.Group_Kind == 2 ? 4 : g.Group_Kind) << what;

@@ -47,7 +47,7 @@ Map_Array_Type Read_Map(std::istream& in) {
   return m;
 }
 
-std::string Error_Text() { return Trim_Text(Maps_Error_Text); }
+std::string Error_Text() { return Trim_Text(Maps_Error_Text()); }
 
 // ---------------------------------------------------------------------------
 // Statistics and interpolation
@@ -103,7 +103,7 @@ TEST(MapStatistics, AgreesWithNumpy) {
   in >> mx >> mn >> mean >> sd;
   float fmx = 0, fmn = 0, fav = 0, fsd = 0;
   Map_Statistics(rho, fmx, fmn, fav, fsd);
-  EXPECT_FALSE(Maps_Error_Flag);
+  EXPECT_FALSE(Maps_Error());
   EXPECT_EQ(fmx, static_cast<float>(mx));
   EXPECT_EQ(fmn, static_cast<float>(mn));
   EXPECT_NEAR(fav, mean, 1e-5 * std::max(1.0, std::fabs(mean)));
@@ -220,13 +220,13 @@ TEST(MapStatistics, SumsInPiecesAreThoseOfTheWholeMap) {
 TEST(MapStatistics, EmptyExtentIsAnErrorUntilTheNextGoodMap) {
   float mx = 7, mn = 7, av = 7, sd = 7;
   Map_Statistics(Map_Array_Type(3, 0, 2), mx, mn, av, sd);
-  EXPECT_TRUE(Maps_Error_Flag);
+  EXPECT_TRUE(Maps_Error());
   EXPECT_EQ(Error_Text(), "Some dimension on Rho is zero");
-  EXPECT_EQ(Maps_Error_Text.size(), 150u);
+  EXPECT_EQ(Maps_Error_Text().size(), 150u);
   EXPECT_EQ(mx, 7.0f);
   EXPECT_EQ(sd, 7.0f);
   Map_Statistics(Map_Array_Type(1, 1, 1, 3.0f), mx, mn, av, sd);
-  EXPECT_FALSE(Maps_Error_Flag);
+  EXPECT_FALSE(Maps_Error());
   EXPECT_EQ(mx, 3.0f);
 }
 
@@ -292,7 +292,7 @@ TEST(Interpolation, BilinearAndSectionsAgreeWithScipy) {
     // The first sample of a section at layer 1 normal to z is the same point.
     Real_Matrix_Type s;
     Map_Section(m, m.Extent, 1, 1, {static_cast<float>(x), static_cast<float>(y), 0.9f, 0.9f}, 2, 2, s);
-    ASSERT_FALSE(Maps_Error_Flag);
+    ASSERT_FALSE(Maps_Error());
     EXPECT_NEAR(s(0, 0), want, 2e-5) << "section at point " << n;
   }
 }
@@ -354,7 +354,7 @@ TEST(SearchPeaks, AgreesWithTheMaximumFilterAndTheOrbits) {
   Real_Matrix_Type list(5, want + 3, 9.0f);
   int32_t n = want;
   SEARCH_PEAKS(f.Map, f.Group, f.Cell, n, list);
-  EXPECT_FALSE(Maps_Error_Flag);
+  EXPECT_FALSE(Maps_Error());
   ASSERT_EQ(n, want);
   for (int32_t p = 0; p < n; ++p) {
     const Real_Vector_3 x{list(0, p), list(1, p), list(2, p)};
@@ -428,18 +428,18 @@ TEST(SearchPeaks, RefusesArgumentsOutsideTheList) {
     Real_Matrix_Type list(c.rows, c.columns, 5.0f);
     int32_t n = c.wanted;
     SEARCH_PEAKS(m, p1, cell, n, list);
-    EXPECT_TRUE(Maps_Error_Flag) << c.rows << " " << c.columns << " " << c.wanted;
+    EXPECT_TRUE(Maps_Error()) << c.rows << " " << c.columns << " " << c.wanted;
     EXPECT_EQ(n, 0);
     EXPECT_EQ(list(0, 0), 5.0f);  // nothing written
   }
   Real_Matrix_Type list(4, 2);
   int32_t n = 2;
   SEARCH_PEAKS(m, Space_Group_Type{}, cell, n, list);
-  EXPECT_TRUE(Maps_Error_Flag);
+  EXPECT_TRUE(Maps_Error());
   // A full list takes no further peak.
   n = 2;
   Add_Unique_Peak({0.5f, 0.5f, 0.5f, 1.0f}, p1, cell, n, list);
-  EXPECT_TRUE(Maps_Error_Flag);
+  EXPECT_TRUE(Maps_Error());
   EXPECT_EQ(n, 2);
 }
 
@@ -497,11 +497,11 @@ TEST(ExtendedMap, RefusesBoxesBeyondOneFold) {
   Map_Array_Type e;
   Clear_Maps_Error();
   LOAD_EXTENDEDMAP(m, m.Extent, {-1.5f, 0.5f, 0, 1, 0, 1}, e);
-  EXPECT_TRUE(Maps_Error_Flag);
+  EXPECT_TRUE(Maps_Error());
   EXPECT_EQ(e.Size(), 0u);
   Clear_Maps_Error();
   LOAD_EXTENDEDMAP(m, {5, 3, 5}, {0, 1, 0, 1, 0, 1}, e);  // grid beyond the array
-  EXPECT_TRUE(Maps_Error_Flag);
+  EXPECT_TRUE(Maps_Error());
 }
 
 TEST(MapSection, LayersAxesAndLimits) {
@@ -509,7 +509,7 @@ TEST(MapSection, LayersAxesAndLimits) {
   Real_Matrix_Type s;
   Clear_Maps_Error();
   Map_Section(m, m.Extent, 1, 6, {0, 0, 1, 1}, 5, 4, s);  // layer nz+1 is layer 1
-  ASSERT_FALSE(Maps_Error_Flag);
+  ASSERT_FALSE(Maps_Error());
   for (int32_t j = 0; j < 3; ++j)
     for (int32_t i = 0; i < 4; ++i) EXPECT_NEAR(s(i, j), m(i + 1, j + 1, 1), 1e-3f);
   EXPECT_EQ(s(4, 0), s(0, 0));  // frac(1) is 0: the last column samples u = 0 again
@@ -523,7 +523,7 @@ TEST(MapSection, LayersAxesAndLimits) {
     Clear_Maps_Error();
     Real_Matrix_Type t;
     Map_Section(m, m.Extent, axis, 1, {0, 0, 1, 1}, nu, nv, t);
-    EXPECT_TRUE(Maps_Error_Flag) << axis << " " << nu << " " << nv;
+    EXPECT_TRUE(Maps_Error()) << axis << " " << nu << " " << nv;
     EXPECT_EQ(t.Elements.size(), 0u);
   }
 }
@@ -571,7 +571,7 @@ TEST(ContourSegments, EveryEndLiesOnItsLevel) {
   int32_t npoints = 0;
   Clear_Maps_Error();
   Contour_Segments(d, 1, m.Extent[0], 1, m.Extent[1], x, y, levels, npoints, seg);
-  ASSERT_FALSE(Maps_Error_Flag);
+  ASSERT_FALSE(Maps_Error());
   ASSERT_GT(npoints, 40);
   EXPECT_EQ(npoints % 2, 0);
   std::set<int> seen;
@@ -614,10 +614,10 @@ TEST(ContourSegments, RefusesDecreasingLevelsAndMismatchedArrays) {
   int32_t n = 0;
   Clear_Maps_Error();
   Contour_Segments(d, 1, 3, 1, 3, x, y, down, n, seg);
-  EXPECT_TRUE(Maps_Error_Flag);
+  EXPECT_TRUE(Maps_Error());
   Clear_Maps_Error();
   Contour_Segments(d, 1, 4, 1, 3, x, y, up, n, seg);
-  EXPECT_TRUE(Maps_Error_Flag);
+  EXPECT_TRUE(Maps_Error());
   EXPECT_EQ(n, 0);
 }
 
@@ -719,7 +719,7 @@ TEST(IsoSurface, AgreesWithSkimage) {
   Real_Matrix_Type pts;
   Clear_Maps_Error();
   Build_Isosurface_Mesh(m, g, levels, "TR", counts, pts, box);
-  ASSERT_FALSE(Maps_Error_Flag);
+  ASSERT_FALSE(Maps_Error());
   ASSERT_EQ(counts.size(), 1u);
   ASSERT_EQ(counts[0] % 3, 0);
   std::set<std::tuple<int, int, int, int>> ours;
@@ -772,7 +772,7 @@ TEST(IsoSurface, BlobAcrossTheCellCornerGivesAClosedSurfaceAboutItsCentre) {
   Real_Matrix_Type pts;
   Clear_Maps_Error();
   Build_Isosurface_Mesh(m, m.Extent, levels, "TR", counts, pts, std::array<float, 6>{-0.25f, 0.25f, -0.25f, 0.25f, -0.25f, 0.25f});
-  ASSERT_FALSE(Maps_Error_Flag);
+  ASSERT_FALSE(Maps_Error());
   ASSERT_GT(counts[0], 0);
   ASSERT_EQ(counts[0] % 3, 0);
   // Points on half grid steps: keyed as integers of 2n steps per cell.
@@ -815,12 +815,12 @@ TEST(IsoSurface, ABoxBeyondTheIndexRangeIsRefused) {
   for (const float far : {1.0e12f, -1.0e9f, std::numeric_limits<float>::quiet_NaN()}) {
     Clear_Maps_Error();
     Build_Isosurface_Mesh(m, m.Extent, one, "TT", counts, pts, std::array<float, 6>{0.0f, far, 0.0f, 1.0f, 0.0f, 1.0f});
-    EXPECT_TRUE(Maps_Error_Flag) << far;
+    EXPECT_TRUE(Maps_Error()) << far;
     EXPECT_EQ(counts, (std::vector<int32_t>{0})) << far;
   }
   Clear_Maps_Error();
   Build_Isosurface_Mesh(m, m.Extent, one, "TT", counts, pts, std::array<float, 6>{-1.0f, 2.0f, 0.0f, 1.0f, 0.0f, 1.0f});
-  EXPECT_FALSE(Maps_Error_Flag);
+  EXPECT_FALSE(Maps_Error());
   EXPECT_EQ(counts, (std::vector<int32_t>{72}));  // the point in each of three cells along x
 }
 
@@ -853,7 +853,7 @@ TEST(IsoSurface, SinglePointAndLevelsAndModes) {
   Build_Isosurface_Mesh(m, m.Extent, one, "TT", c1, pts, std::array<float, 6>{0.5f, 0.25f, 0, 1, 0, 1});
   Build_Isosurface_Mesh(m, m.Extent, one, "TT", c2, pts, std::array<float, 6>{0.25f, 0.5f, 0, 1, 0, 1});
   EXPECT_EQ(c1, c2);
-  EXPECT_FALSE(Maps_Error_Flag);
+  EXPECT_FALSE(Maps_Error());
 }
 
 TEST(IsoSurface, OverflowKeepsWhatFitsAndTheScanGoesOn) {
@@ -866,7 +866,7 @@ TEST(IsoSurface, OverflowKeepsWhatFitsAndTheScanGoesOn) {
   const std::vector<float> one{0.5f};
   Clear_Maps_Error();
   Build_Isosurface_Mesh(m, m.Extent, one, "TT", counts, pts);
-  EXPECT_TRUE(Maps_Error_Flag);
+  EXPECT_TRUE(Maps_Error());
   EXPECT_EQ(Error_Text(), "The number of points (ntr+3) is higher than Max_Points: 500000!");
   EXPECT_LE(counts[0], Max_Points);
   EXPECT_GT(counts[0], Max_Points - 3);
@@ -879,10 +879,10 @@ TEST(IsoSurface, RefusesAGridBeyondTheArrayAndAZeroStep) {
   const std::vector<float> one{0.5f};
   Clear_Maps_Error();
   Build_Isosurface_Mesh(m, {5, 4, 4}, one, "TT", counts, pts);
-  EXPECT_TRUE(Maps_Error_Flag);
+  EXPECT_TRUE(Maps_Error());
   Clear_Maps_Error();
   Build_Isosurface_Mesh(m, m.Extent, one, "TT", counts, pts, std::nullopt, std::array<int32_t, 3>{1, 0, 1});
-  EXPECT_TRUE(Maps_Error_Flag);
+  EXPECT_TRUE(Maps_Error());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The shared error state: the three rules of storing a message, the one blank
-// text of a cleared state, and an error kept across a scope; the checked entry of a
+// The error record every area keeps: the four rules of storing a message, the one blank
+// text of a cleared record, and an error kept across a scope; the checked entry of a
 // table; and the exception of a parallel loop carried out of it, the same for any
 // number of threads.
 #include <gtest/gtest.h>
@@ -17,13 +17,7 @@ using namespace orvl;
 
 namespace {
 
-struct Module {
-  bool flag = false;
-  std::string text;
-  Error_State State(Error_Text_Rule rule) { return {flag, text, 8, rule}; }
-};
-
-TEST(ErrorState, MessagesAreStoredByTheModuleRule) {
+TEST(ErrorRecord, MessagesAreStoredByTheAreasRule) {
   struct Case {
     Error_Text_Rule rule;
     const char* message;
@@ -34,51 +28,59 @@ TEST(ErrorState, MessagesAreStoredByTheModuleRule) {
       {Error_Text_Rule::Cut, " bad  ", " bad  "},       {Error_Text_Rule::Cut, "much too long", "much too"},
       {Error_Text_Rule::Trim, " bad  ", " bad"},        {Error_Text_Rule::Trim, "cut at a blank", "cut at a"},
       {Error_Text_Rule::Trim, "cut at  blank", "cut at"}, {Error_Text_Rule::Trim, "   ", ""},
+      {Error_Text_Rule::Whole, " bad  ", " bad  "},     {Error_Text_Rule::Whole, "much too long", "much too long"},
   };
   for (const Case& c : cases) {
-    Module m;
-    const Error_State s = m.State(c.rule);
-    s.Set(c.message);
-    EXPECT_TRUE(m.flag);
-    EXPECT_EQ(m.text, c.stored) << c.message;
+    Error_Record_Type r(8, c.rule);
+    r.Set(c.message);
+    EXPECT_TRUE(r.Flag);
+    EXPECT_EQ(r.Text, c.stored) << c.message;
+    EXPECT_EQ(Stored_Error_Text(c.message, 8, c.rule), c.stored) << c.message;
   }
 }
 
-TEST(ErrorState, AClearedTextIsBlankUnderEveryRule) {
-  for (Error_Text_Rule rule : {Error_Text_Rule::Pad, Error_Text_Rule::Cut, Error_Text_Rule::Trim}) {
-    Module m;
-    const Error_State s = m.State(rule);
-    s.Set("failure");
-    EXPECT_FALSE(s.Text_Is_Blank());
-    s.Clear();
-    EXPECT_FALSE(m.flag);
-    EXPECT_EQ(m.text, std::string(8, ' '));
-    EXPECT_TRUE(s.Text_Is_Blank());
-    s.Set_Flag_Only();
-    EXPECT_TRUE(m.flag);
-    EXPECT_EQ(m.text, std::string(8, ' '));
+TEST(ErrorRecord, AClearedTextIsBlankUnderEveryRule) {
+  for (Error_Text_Rule rule :
+       {Error_Text_Rule::Pad, Error_Text_Rule::Cut, Error_Text_Rule::Trim, Error_Text_Rule::Whole}) {
+    Error_Record_Type r(8, rule);
+    EXPECT_FALSE(r.Flag);
+    EXPECT_EQ(r.Text, std::string(8, ' '));
+    r.Set("failure");
+    EXPECT_FALSE(r.Text_Is_Blank());
+    r.Clear();
+    EXPECT_FALSE(r.Flag);
+    EXPECT_EQ(r.Text, std::string(8, ' '));
+    EXPECT_TRUE(r.Text_Is_Blank());
+    r.Set_Flag_Only();
+    EXPECT_TRUE(r.Flag);
+    EXPECT_EQ(r.Text, std::string(8, ' '));
   }
+  // A text of no length is kept whole and cleared to nothing.
+  Error_Record_Type whole(0, Error_Text_Rule::Whole);
+  whole.Set("a warning of any length");
+  EXPECT_EQ(whole.Text, "a warning of any length");
+  whole.Clear();
+  EXPECT_EQ(whole.Text, "");
 }
 
-TEST(ErrorState, AnErrorReportedBeforeAScopeIsKept) {
-  Module m;
-  const Error_State s = m.State(Error_Text_Rule::Cut);
-  s.Set("first");
+TEST(ErrorRecord, AnErrorReportedBeforeAScopeIsKept) {
+  Error_Record_Type r(8, Error_Text_Rule::Cut);
+  r.Set("first");
   {
-    const Error_Kept_In_Scope kept(s);
-    s.Clear();
-    s.Set("second");
+    const Error_Kept_In_Scope kept(r);
+    r.Clear();
+    r.Set("second");
   }
-  EXPECT_TRUE(m.flag);
-  EXPECT_EQ(m.text, "first");
+  EXPECT_TRUE(r.Flag);
+  EXPECT_EQ(r.Text, "first");
   // Without an error on entry, what the scope reports stays.
-  s.Clear();
+  r.Clear();
   {
-    const Error_Kept_In_Scope kept(s);
-    s.Set("inner");
+    const Error_Kept_In_Scope kept(r);
+    r.Set("inner");
   }
-  EXPECT_TRUE(m.flag);
-  EXPECT_EQ(m.text, "inner");
+  EXPECT_TRUE(r.Flag);
+  EXPECT_EQ(r.Text, "inner");
 }
 
 TEST(TableEntry, EntriesCountFromOneAndOutsideIsAFatalErrorNamingTheTable) {

@@ -20,13 +20,13 @@ class Maths : public ::testing::Test {
   void SetUp() override {
     Reset_Tolerance_sp();
     Set_Tolerance_dp(1.0e-12);
-    Init_Maths_Error();
+    Clear_Maths_Error();
   }
   void TearDown() override { SetUp(); }
 };
 
 std::string Trimmed_Message() {
-  std::string s = Maths_Error_Message;
+  std::string s = Maths_Error_Text();
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
@@ -61,8 +61,8 @@ TEST_F(Maths, InitialStateAndToleranceAccessors) {
   EXPECT_EQ(Get_Tolerance_sp(), 1.0e-5f);
   EXPECT_FLOAT_EQ(Get_Tolerance_sp(), 9.99999975e-6f);
   EXPECT_EQ(Get_Tolerance_dp(), 1.0e-12);
-  EXPECT_FALSE(Maths_Error);
-  EXPECT_EQ(Maths_Error_Message, std::string(150, ' '));
+  EXPECT_FALSE(Maths_Error());
+  EXPECT_EQ(Maths_Error_Text(), std::string(150, ' '));
   Set_Tolerance_sp(-3.0f);  // taken unchanged
   EXPECT_EQ(Get_Tolerance_sp(), -3.0f);
   Set_Tolerance_dp(1.0e-6);
@@ -72,11 +72,10 @@ TEST_F(Maths, InitialStateAndToleranceAccessors) {
 }
 
 TEST_F(Maths, InitMathsErrorClearsFlagAndBlanksText) {
-  Maths_Error = true;
-  Maths_Error_Message = "something";
-  Init_Maths_Error();
-  EXPECT_FALSE(Maths_Error);
-  EXPECT_EQ(Maths_Error_Message, std::string(150, ' '));
+  Set_Maths_Error("something");
+  Clear_Maths_Error();
+  EXPECT_FALSE(Maths_Error());
+  EXPECT_EQ(Maths_Error_Text(), std::string(150, ' '));
 }
 
 TEST_F(Maths, DegreeTrigonometry) {
@@ -445,7 +444,7 @@ TEST_F(Maths, NonSquareMatrixIsReportedSingular) {
   LU_Decomposition_dp(f, parity, singular);
   EXPECT_TRUE(singular);
   EXPECT_EQ(f, a);
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
 }
 
 TEST_F(Maths, HypotenuseAndOuterProduct) {
@@ -909,28 +908,28 @@ TEST_F(Maths, DebyeOrdersOneToFour) {
   EXPECT_TRUE(std::isnan(Debye_Function_dp(3, std::numeric_limits<double>::quiet_NaN())));
   EXPECT_EQ(DEBYE2(2e154), 0.0);
   EXPECT_GT(DEBYE2(1e154), 0.0);
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
 }
 
 TEST_F(Maths, DebyeErrorsAndStickyFlag) {
   EXPECT_EQ(DEBYE2(-1.0), 0.0);
-  EXPECT_TRUE(Maths_Error);
+  EXPECT_TRUE(Maths_Error());
   EXPECT_EQ(Trimmed_Message(), "DEBYE2 doesn't work with negative Argument");
-  EXPECT_EQ(Maths_Error_Message.size(), 150u);
+  EXPECT_EQ(Maths_Error_Text().size(), 150u);
   EXPECT_GT(DEBYE2(1.0), 0.0);
-  EXPECT_TRUE(Maths_Error);  // not cleared by a later success
+  EXPECT_TRUE(Maths_Error());  // not cleared by a later success
   for (int n = 1; n <= 4; ++n) {
-    Init_Maths_Error();
+    Clear_Maths_Error();
     double (*const f[4])(double) = {DEBYE1, DEBYE2, DEBYE3, DEBYE4};
     EXPECT_EQ(f[n - 1](-0.5), 0.0);
     EXPECT_EQ(Trimmed_Message(), "DEBYE" + std::to_string(n) + " doesn't work with negative Argument");
   }
 
   EXPECT_EQ(DEBYEN(3, 7.0), 0.0);
-  EXPECT_TRUE(Maths_Error);
-  EXPECT_EQ(Maths_Error_Message.rfind("The absolute value of argument for DEBYEN was greater than 2PI ", 0), 0u);
+  EXPECT_TRUE(Maths_Error());
+  EXPECT_EQ(Maths_Error_Text().rfind("The absolute value of argument for DEBYEN was greater than 2PI ", 0), 0u);
   EXPECT_EQ(DEBYEN(1, 0.0), 1.0);
-  EXPECT_FALSE(Maths_Error);  // the series clears the state
+  EXPECT_FALSE(Maths_Error());  // the series clears the state
 
   struct Case {
     int n;
@@ -942,21 +941,21 @@ TEST_F(Maths, DebyeErrorsAndStickyFlag) {
                          {2, -7.0, "The argument is negative and less than 2Pi"},
                          {6, 7.0, "The argument was greater then 2Pi and the order >= 5!"}};
   for (const Case& c : errors) {
-    Init_Maths_Error();
+    Clear_Maths_Error();
     EXPECT_EQ(Debye_Function_dp(c.n, c.x), 0.0);
-    EXPECT_TRUE(Maths_Error);
+    EXPECT_TRUE(Maths_Error());
     EXPECT_EQ(Trimmed_Message(), c.message);
-    Init_Maths_Error();
+    Clear_Maths_Error();
     EXPECT_EQ(Debye_Function_sp(c.n, static_cast<float>(c.x)), 0.0f);
     EXPECT_EQ(Trimmed_Message(), c.message);
   }
   // The double variant clears the state on entry, the single one does not.
-  Maths_Error = true;
+  Set_Maths_Error("an earlier failure");
   EXPECT_GT(Debye_Function_dp(2, 1.0), 0.0);
-  EXPECT_FALSE(Maths_Error);
-  Maths_Error = true;
+  EXPECT_FALSE(Maths_Error());
+  Set_Maths_Error("an earlier failure");
   EXPECT_GT(Debye_Function_sp(2, 1.0f), 0.0f);
-  EXPECT_TRUE(Maths_Error);
+  EXPECT_TRUE(Maths_Error());
 }
 
 TEST_F(Maths, DebyeSeriesAndNegativeArguments) {
@@ -975,7 +974,7 @@ TEST_F(Maths, DebyeSeriesAndNegativeArguments) {
                         {8, -6.0, 5.3629979220310607604}};
   for (const Case& c : cases) {
     EXPECT_NEAR(Debye_Function_dp(c.n, c.x), c.value, 1e-13 * std::max(1.0, std::fabs(c.value))) << c.n << " " << c.x;
-    EXPECT_FALSE(Maths_Error);
+    EXPECT_FALSE(Maths_Error());
     EXPECT_NEAR(DEBYEN(c.n, c.x), c.value, 1e-13 * std::max(1.0, std::fabs(c.value))) << c.n << " " << c.x;
     EXPECT_NEAR(Debye_Function_sp(c.n, static_cast<float>(c.x)), c.value, 3e-7 * std::max(1.0, std::fabs(c.value)));
   }
@@ -984,12 +983,12 @@ TEST_F(Maths, DebyeSeriesAndNegativeArguments) {
     EXPECT_NEAR(DEBYEN(3, x), DEBYE3(x), 1e-14) << x;
   // Two pi itself is inside the range.
   EXPECT_GT(DEBYEN(2, 6.283185307179586), 0.0);
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
   // The lowest order is taken without integer overflow (the integral has no
   // finite value there, but the call is defined and sets no error).
   const double lowest = DEBYEN(std::numeric_limits<std::int32_t>::min(), 3.0);
   EXPECT_FALSE(std::isnan(lowest));
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
 }
 
 TEST_F(Maths, ChebyshevSeriesAllThreeForms) {
@@ -1176,10 +1175,10 @@ TEST_F(Maths, SortRealIndex) {
   SORT(std::vector<float>{3, 1, 2}, 3, indx);
   EXPECT_EQ(indx, (std::vector<std::int32_t>{2, 3, 1}));
   std::vector<std::int32_t> untouched{7, 7};
-  Maths_Error = true;
+  Set_Maths_Error("an earlier failure");
   SORT_REAL_INDEX(std::vector<float>{3, 1}, 0, untouched);
   EXPECT_EQ(untouched, (std::vector<std::int32_t>{7, 7}));
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
   SORT_REAL_INDEX(std::vector<float>{5}, 1, indx);
   EXPECT_EQ(indx[0], 1);
 
@@ -1191,7 +1190,7 @@ TEST_F(Maths, SortRealIndex) {
       k = static_cast<float>(state >> 20);
     }
     SORT_REAL_INDEX(keys, n, indx);
-    ASSERT_FALSE(Maths_Error);
+    ASSERT_FALSE(Maths_Error());
     std::vector<std::int32_t> seen = indx;
     std::sort(seen.begin(), seen.begin() + n);
     for (int i = 0; i < n; ++i) ASSERT_EQ(seen[i], i + 1);
@@ -1199,7 +1198,7 @@ TEST_F(Maths, SortRealIndex) {
   }
   const std::vector<float> equal(1000, 2.0f);
   SORT_REAL_INDEX(equal, 1000, indx);
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
   std::vector<float> ascending(5000), descending(5000);
   for (int i = 0; i < 5000; ++i) {
     ascending[i] = static_cast<float>(i);
@@ -1366,7 +1365,7 @@ TEST_F(Maths, DiagonalizeSymmetricSmallCases) {
   std::vector<float> values(3, 9.0f);
   Diagonalize_SYMM(Real_Matrix_Type{}, 0, values);
   EXPECT_EQ(values, (std::vector<float>{0, 0, 0}));
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
 
   Real_Matrix_Type vectors;
   Diagonalize_SYMM(Real_Matrix_Type{{4.5f}}, 1, values, vectors);
@@ -1394,7 +1393,7 @@ TEST_F(Maths, DiagonalizeSymmetricEigenEquation) {
   std::vector<float> values;
   Real_Matrix_Type vectors;
   Diagonalize_SYMM(a, 4, values, vectors);
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
   EXPECT_LT(Eigen_Residual(a, values, vectors, 4), 1e-5);
   EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend()));
   // Trace and determinant are the sum and product of the eigenvalues.
@@ -1444,7 +1443,7 @@ TEST_F(Maths, DiagonalizeDimensionError) {
   std::vector<float> values(4, 5.0f);
   Real_Matrix_Type vectors(2, 2, 8.0f);
   Diagonalize_SYMM(Identity_Matrix<float>(3), 4, values, vectors);
-  EXPECT_TRUE(Maths_Error);
+  EXPECT_TRUE(Maths_Error());
   EXPECT_EQ(Trimmed_Message(), " Diagonalize_SYMM: Error in dimension of input matrix: A(m,m) with m < n");
   EXPECT_EQ(values, (std::vector<float>{0, 0, 0, 0}));
   EXPECT_EQ(vectors, Real_Matrix_Type(2, 2, 8.0f));
@@ -1452,7 +1451,7 @@ TEST_F(Maths, DiagonalizeDimensionError) {
   EXPECT_EQ(Trimmed_Message(), " Diagonalize_HERM: Error in dimension of input matrix: A(m,m) with m < n");
   // A later call starts with a clear state.
   Diagonalize_SYMM(Identity_Matrix<float>(3), 3, values);
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
 }
 
 TEST_F(Maths, DiagonalizeHermitian) {
@@ -1461,7 +1460,7 @@ TEST_F(Maths, DiagonalizeHermitian) {
   std::vector<float> values;
   Complex_Matrix_Type vectors;
   Diagonalize_HERM(a, 2, values, vectors);
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
   EXPECT_NEAR(values[0], 3.0f, 1e-5f);
   EXPECT_NEAR(values[1], 1.0f, 1e-5f);
   EXPECT_NEAR(std::abs(vectors(0, 0)), 1.0f / std::sqrt(2.0f), 1e-5f);
@@ -1624,7 +1623,7 @@ TEST_F(Maths, TridiagonalReductionAndQL) {
   std::vector<float> dd{2, 2, 2}, ee{0, -1, -1};
   Real_Matrix_Type z = Identity_Matrix<float>(3);
   TQLI2(dd, ee, 3, z);
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
   std::vector<float> sorted = dd;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_NEAR(sorted[0], 2.0f - std::sqrt(2.0f), 1e-6f);
@@ -1638,7 +1637,7 @@ TEST_F(Maths, TridiagonalReductionAndQL) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(d2[k], sorted[k], 1e-6f);
   std::vector<float> none;
   TQLI1(none, none, 0);
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
 }
 
 TEST_F(Maths, QLIterationLimitIsReported) {
@@ -1647,7 +1646,7 @@ TEST_F(Maths, QLIterationLimitIsReported) {
   Set_Tolerance_dp(-1.0);
   std::vector<float> d{0, 0}, e{0, 1};
   TQLI1(d, e, 2);
-  EXPECT_TRUE(Maths_Error);
+  EXPECT_TRUE(Maths_Error());
   EXPECT_EQ(Trimmed_Message(), " Too many iterations in TQLI1");
   EXPECT_NEAR(d[0], -1.0f, 1e-6f);  // the eigenvalues were found all the same
   EXPECT_NEAR(d[1], 1.0f, 1e-6f);
@@ -1687,7 +1686,7 @@ TEST_F(Maths, SvdOneByOne) {
     Double_Matrix_Type a{{c.x}}, v(1, 1);
     std::vector<double> w(1);
     SVDcmp_dp(a, w, v);
-    EXPECT_FALSE(Maths_Error);
+    EXPECT_FALSE(Maths_Error());
     EXPECT_EQ(w[0], c.w);
     EXPECT_EQ(a(0, 0), c.u);
     EXPECT_EQ(v(0, 0), c.v);
@@ -1727,7 +1726,7 @@ TEST_F(Maths, SvdReproducesMatrixOfAnyShape) {
     Double_Matrix_Type u = a, v(a.Columns, a.Columns);
     std::vector<double> w(static_cast<std::size_t>(a.Columns));
     SVDcmp_dp(u, w, v);
-    ASSERT_FALSE(Maths_Error);
+    ASSERT_FALSE(Maths_Error());
     double scale = 0.0;
     for (double x : a.Elements) scale = std::max(scale, std::fabs(x));
     EXPECT_LT(Svd_Residual(a, u, w, v), 1e-13 * scale) << a.Rows << "x" << a.Columns;
@@ -1754,9 +1753,9 @@ TEST_F(Maths, SvdDimensionErrors) {
   std::vector<double> w(2, 9.0);
   const Double_Matrix_Type a0 = a;
   SVDcmp_dp(a, w, v);
-  EXPECT_TRUE(Maths_Error);
+  EXPECT_TRUE(Maths_Error());
   EXPECT_EQ(Trimmed_Message(), " => Physical dimensions of arguments in SVDcmp_dp are not compatible");
-  EXPECT_EQ(Maths_Error_Message.rfind(" => Physical dimensions of arguments in SVDcmp_dp are not compatible ", 0), 0u);
+  EXPECT_EQ(Maths_Error_Text().rfind(" => Physical dimensions of arguments in SVDcmp_dp are not compatible ", 0), 0u);
   EXPECT_EQ(a, a0);
   EXPECT_EQ(v, Double_Matrix_Type(3, 3, 7.0));
   Real_Matrix_Type as{{1, 2}}, vs(2, 2);
@@ -1767,7 +1766,7 @@ TEST_F(Maths, SvdDimensionErrors) {
   std::vector<float> we;
   Real_Matrix_Type ve;
   SVDcmp_sp(as, we, ve);
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
   EXPECT_EQ(we.size(), 2u);
   EXPECT_EQ(ve.Rows, 2);
   // A refused call sizes nothing: an empty w stays empty beside a v of the
@@ -1775,11 +1774,11 @@ TEST_F(Maths, SvdDimensionErrors) {
   std::vector<double> w_empty;
   Double_Matrix_Type v_empty;
   SVDcmp_dp(a, w_empty, v);
-  EXPECT_TRUE(Maths_Error);
+  EXPECT_TRUE(Maths_Error());
   EXPECT_TRUE(w_empty.empty());
   std::vector<double> w_long(5, 1.0);
   SVDcmp_dp(a, w_long, v_empty);
-  EXPECT_TRUE(Maths_Error);
+  EXPECT_TRUE(Maths_Error());
   EXPECT_EQ(v_empty.Rows, 0);
   EXPECT_EQ(v_empty.Columns, 0);
   EXPECT_EQ(w_long, std::vector<double>(5, 1.0));
@@ -1790,12 +1789,12 @@ TEST_F(Maths, SvdConvergenceFailureIsReported) {
   Double_Matrix_Type a{{1, std::numeric_limits<double>::quiet_NaN()}, {2, 3}}, v(2, 2);
   std::vector<double> w(2);
   SVDcmp_dp(a, w, v);
-  EXPECT_TRUE(Maths_Error);
+  EXPECT_TRUE(Maths_Error());
   EXPECT_EQ(Trimmed_Message(), " => SVDcmp_dp: convergence not reached !");
   std::int32_t rank = 5;
   Matrix_Rank_dp(Double_Matrix_Type{{1, std::numeric_limits<double>::quiet_NaN()}, {2, 3}}, 1e-6, rank);
   EXPECT_EQ(rank, 0);
-  EXPECT_TRUE(Maths_Error);
+  EXPECT_TRUE(Maths_Error());
 }
 
 TEST_F(Maths, MatrixRank) {
@@ -1822,7 +1821,7 @@ TEST_F(Maths, LinearDependence) {
   const Int_Matrix_Type rows{{1, 0, 0}, {0, 1, 0}};
   Linear_DependentI(std::vector<std::int32_t>{1, 1, 0}, 3, rows, 2, 3, dependent);
   EXPECT_TRUE(dependent);
-  EXPECT_FALSE(Maths_Error);
+  EXPECT_FALSE(Maths_Error());
   Linear_DependentI(std::vector<std::int32_t>{0, 0, 1}, 3, rows, 2, 3, dependent);
   EXPECT_FALSE(dependent);
   const Int_Matrix_Type columns{{1, 0}, {0, 1}, {0, 0}};
@@ -1865,7 +1864,7 @@ TEST_F(Maths, LinearDependenceComplexAndErrors) {
 
   Linear_DependentR(std::vector<float>{1, 2, 3, 4}, 4, Real_Matrix_Type{{1, 0, 0}, {0, 1, 0}}, 2, 3, dependent);
   EXPECT_TRUE(dependent);
-  EXPECT_TRUE(Maths_Error);
+  EXPECT_TRUE(Maths_Error());
   EXPECT_EQ(Trimmed_Message(), " Linear_DependentR: input dimension of vector incompatible with matrix");
   Linear_DependentI(std::vector<std::int32_t>{1, 2}, 2, Int_Matrix_Type{{1, 2}}, 2, 2, dependent);
   EXPECT_TRUE(dependent);
@@ -1873,7 +1872,7 @@ TEST_F(Maths, LinearDependenceComplexAndErrors) {
   Linear_DependentC(std::vector<C>{C(1, 0)}, 2, row, 1, 2, dependent);
   EXPECT_EQ(Trimmed_Message(), " Linear_DependentC: Error in dimension of input matrix or vector");
   Linear_DependentR(std::vector<float>{1, 0}, 2, Real_Matrix_Type{{0, 1}}, 1, 2, dependent);
-  EXPECT_FALSE(Maths_Error);  // cleared on entry
+  EXPECT_FALSE(Maths_Error());  // cleared on entry
   EXPECT_FALSE(dependent);
 }
 

@@ -65,7 +65,7 @@ std::vector<std::string> Lines_Of(const std::string& path) {
 // ---------------------------------------------------------------------------
 TEST(Cell_Record, CubicCellWithoutFrame) {
   Cell_Type c = Make_Cell(10, 10, 10, 90, 90, 90);
-  EXPECT_FALSE(Err_Cell);
+  EXPECT_FALSE(Cell_Error());
   EXPECT_EQ(c.CarType, "CA");
   Expect_Matrix_Near(c.Cr_Orth_cel, {{{10, 0, 0}, {0, 10, 0}, {0, 0, 10}}}, 1e-5f);
   EXPECT_NEAR(c.Dir_Vol, 1000.0f, 1e-2f);
@@ -129,9 +129,9 @@ TEST(Cell_Record, FrameCodes) {
                         Case{"  ", "CA", false}, Case{"XY", "CA", true}}) {
     Cell_Type c = Make_Cell(5, 6, 7, 80, 95, 110, k.code);
     EXPECT_EQ(c.CarType, k.stored) << k.code;
-    EXPECT_EQ(Err_Cell, k.error) << k.code;
+    EXPECT_EQ(Cell_Error(), k.error) << k.code;
     if (k.error) {
-      EXPECT_EQ(Err_Cell_Mess, "Invalid CarType in call to Get_Cryst_Orthog_Matrix. Reset to default");
+      EXPECT_EQ(Cell_Error_Text(), "Invalid CarType in call to Get_Cryst_Orthog_Matrix. Reset to default");
     }
   }
 }
@@ -145,7 +145,7 @@ TEST(Cell_Record, HexagonalCellInFrameAB) {
 TEST(Cell_Record, MetricInvariantsInEveryFrame) {
   for (const char* frame : {"CA", "AB", "BC", "BA"}) {
     Cell_Type c = Make_Cell(5.1f, 6.3f, 7.7f, 81.5f, 96.2f, 112.4f, frame);
-    ASSERT_FALSE(Err_Cell) << frame;
+    ASSERT_FALSE(Cell_Error()) << frame;
     // The columns of Cr_Orth_cel are a, b, c: their scalar products are GD.
     Expect_Matrix_Near(Mul(Tr(c.Cr_Orth_cel), c.Cr_Orth_cel), c.GD, 2e-4f, frame);
     Expect_Matrix_Near(Mul(c.Orth_Cr_cel, c.Cr_Orth_cel), Identity, 1e-6f, frame);
@@ -215,11 +215,11 @@ TEST(Cell_Record, VolumeSigmaFollowsGammaInAnObliqueCell) {
 
 TEST(Cell_Record, ZeroLengthIsABadCell) {
   Cell_Type c = Make_Cell(0, 5, 5, 90, 90, 90);
-  EXPECT_TRUE(Err_Cell);
-  EXPECT_EQ(Err_Cell_Mess, " Bad cell parameters ");
-  Init_Err_Cell();
-  EXPECT_FALSE(Err_Cell);
-  EXPECT_EQ(Err_Cell_Mess, std::string(150, ' '));
+  EXPECT_TRUE(Cell_Error());
+  EXPECT_EQ(Cell_Error_Text(), " Bad cell parameters ");
+  Clear_Cell_Error();
+  EXPECT_FALSE(Cell_Error());
+  EXPECT_EQ(Cell_Error_Text(), std::string(150, ' '));
 }
 
 TEST(Cell_Record, AnglesThatFormNoCellAndNonNumbersAreBadCells) {
@@ -227,14 +227,14 @@ TEST(Cell_Record, AnglesThatFormNoCellAndNonNumbersAreBadCells) {
   // reciprocal angles saturate, but the frame has no real matrix.
   for (const char* frame : {"CA", "AB", "BC", "BA"}) {
     Cell_Type c = Make_Cell(5, 5, 5, 10, 10, 170, frame);
-    EXPECT_TRUE(Err_Cell) << frame;
-    EXPECT_EQ(Err_Cell_Mess, " Bad cell parameters ") << frame;
+    EXPECT_TRUE(Cell_Error()) << frame;
+    EXPECT_EQ(Cell_Error_Text(), " Bad cell parameters ") << frame;
     EXPECT_GT(c.Dir_Vol, 0.0f) << frame;
   }
   Make_Cell(std::nanf(""), 5, 5, 90, 90, 90);
-  EXPECT_TRUE(Err_Cell);
+  EXPECT_TRUE(Cell_Error());
   Make_Cell(5, 5, 5, 90, INFINITY, 90);
-  EXPECT_TRUE(Err_Cell);
+  EXPECT_TRUE(Cell_Error());
 }
 
 TEST(Cell_Record, RecordFieldsMayBeTheInput) {
@@ -362,9 +362,9 @@ TEST(Displacement_Parameters, RoundTripsOnATriclinicCell) {
 TEST(Orth_Derivatives, RightAngledCellInFrameAB) {
   Cell_Type c = Make_Cell(3, 4, 5, 90, 90, 90);
   Orth_Derivatives d{};
-  Init_Err_Cell();
+  Clear_Cell_Error();
   Get_Deriv_Orth_Cell(c, d, "A");
-  EXPECT_FALSE(Err_Cell);
+  EXPECT_FALSE(Cell_Error());
   EXPECT_EQ(d[0][0][0], 1.0f);
   EXPECT_NEAR(d[0][1][5], -4.0f, 1e-6f);
   EXPECT_NEAR(d[1][1][5], 0.0f, 1e-6f);
@@ -405,12 +405,12 @@ TEST(Orth_Derivatives, RefusedFrames) {
   for (const char* frame : {"b", "BC", "BA", "XY"}) {
     Orth_Derivatives d{};
     d[0][0][0] = 7;
-    Init_Err_Cell();
+    Clear_Cell_Error();
     Get_Deriv_Orth_Cell(c, d, frame);
-    EXPECT_TRUE(Err_Cell) << frame;
+    EXPECT_TRUE(Cell_Error()) << frame;
     EXPECT_EQ(d, Orth_Derivatives{}) << frame;
-    EXPECT_EQ(Err_Cell_Mess, std::string(frame) == "XY" ? "Invalid CarType in call to Get_Deriv_Orth_Cell"
-                                                        : "CarType not supported in  Get_Deriv_Orth_Cell");
+    EXPECT_EQ(Cell_Error_Text(), std::string(frame) == "XY" ? "Invalid CarType in call to Get_Deriv_Orth_Cell"
+                                                            : "CarType not supported in  Get_Deriv_Orth_Cell");
   }
 }
 
@@ -545,7 +545,7 @@ TEST(Niggli, ReducedCellsOfATableOfLattices) {
     Niggli_Form form{};
     Niggli_Cell_From_Cell(p, &form, &red, &m);
     const std::string what = std::to_string(k.given[0]) + "," + std::to_string(k.given[3]);
-    ASSERT_FALSE(Err_Cell) << what << ": " << Err_Cell_Mess;
+    ASSERT_FALSE(Cell_Error()) << what << ": " << Cell_Error_Text();
     Expect_Reduced(p, k.reduced, what);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(red.Cell_Len[i], p[i]);
     // The matrix is unimodular and takes the given cell to the reduced one.
@@ -566,7 +566,7 @@ TEST(Niggli, ReducedCellsComeBackUnchangedWithTheIdentity) {
     float a = p0[0], b = p0[1], c = p0[2], al = p0[3], be = p0[4], ga = p0[5];
     Cell_Matrix m{};
     Niggli_Cell_From_Params(a, b, c, al, be, ga, nullptr, nullptr, &m);
-    EXPECT_FALSE(Err_Cell);
+    EXPECT_FALSE(Cell_Error());
     EXPECT_NEAR(a, p0[0], 1e-4f);
     EXPECT_NEAR(ga, p0[5], 1e-3f);
     EXPECT_EQ(m, Identity);
@@ -596,23 +596,23 @@ TEST(Niggli, CellTypeVectorsAndRefusals) {
   Cell_Type v;
   Cell_Matrix m{};
   Niggli_Cell_From_Vectors({3, 0, 0}, {9, 4, 0}, {0, 0, 5}, nullptr, &v, &m);
-  EXPECT_FALSE(Err_Cell);
+  EXPECT_FALSE(Cell_Error());
   EXPECT_NEAR(v.Cell_Len[0], 3, 1e-5f);
   EXPECT_NEAR(v.Cell_Len[1], 4, 1e-5f);
   EXPECT_NEAR(v.Cell_Len[2], 5, 1e-5f);
 
   Niggli_Cell_From_Vectors({1, 0, 0}, {0, 1, 0}, {1, 1, 0}, nullptr, &v);
-  EXPECT_TRUE(Err_Cell);
-  EXPECT_EQ(Err_Cell_Mess, " The three input vectors are nor linearly independent!");
+  EXPECT_TRUE(Cell_Error());
+  EXPECT_EQ(Cell_Error_Text(), " The three input vectors are nor linearly independent!");
 
   float a = 4, b = 5, cc = 6, al = 60, be = 60, ga = 120;
   Niggli_Cell_From_Params(a, b, cc, al, be, ga);
-  EXPECT_TRUE(Err_Cell);
-  EXPECT_EQ(Err_Cell_Mess, " The provided angles cannot set a unit cell!");
+  EXPECT_TRUE(Cell_Error());
+  EXPECT_EQ(Cell_Error_Text(), " The provided angles cannot set a unit cell!");
   EXPECT_EQ(ga, 120.0f);
   ga = 119;
   Niggli_Cell_From_Params(a, b, cc, al, be, ga);
-  EXPECT_FALSE(Err_Cell) << Err_Cell_Mess;
+  EXPECT_FALSE(Cell_Error()) << Cell_Error_Text();
 }
 
 TEST(Niggli, DegenerateBasisEndsWithoutOverflowOrSilentNonsense) {
@@ -622,12 +622,12 @@ TEST(Niggli, DegenerateBasisEndsWithoutOverflowOrSilentNonsense) {
   for (float skew : {1.0e5f, 1.0e10f}) {
     Cell_Type cell;
     Cell_Matrix m{};
-    Init_Err_Cell();
+    Clear_Cell_Error();
     Niggli_Cell_From_Vectors({1, 0, 0}, {skew, 1, 0}, {0, 0, 1}, nullptr, &cell, &m);
-    if (Err_Cell) {
-      EXPECT_TRUE(Err_Cell_Mess == " The limit of iterations in Niggli_Cell_NiggliMat has been reached!" ||
-                  Err_Cell_Mess == " Bad cell parameters ")
-          << skew << ": " << Err_Cell_Mess;
+    if (Cell_Error()) {
+      EXPECT_TRUE(Cell_Error_Text() == " The limit of iterations in Niggli_Cell_NiggliMat has been reached!" ||
+                  Cell_Error_Text() == " Bad cell parameters ")
+          << skew << ": " << Cell_Error_Text();
       continue;
     }
     for (int i = 0; i < 3; ++i) {
@@ -645,10 +645,10 @@ TEST(Niggli, PassLimitIsReported) {
   Cell_Type cell;
   cell.Dir_Vol = -1;
   Niggli_Form form{9, 9, 9, 9, 9};
-  Init_Err_Cell();
+  Clear_Cell_Error();
   Niggli_Cell_NiggliMat(n, &form, &cell);
-  EXPECT_TRUE(Err_Cell);
-  EXPECT_EQ(Err_Cell_Mess, " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
+  EXPECT_TRUE(Cell_Error());
+  EXPECT_EQ(Cell_Error_Text(), " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
   EXPECT_EQ(cell.Dir_Vol, -1.0f);  // no cell and no form written
   EXPECT_EQ(form[0], 9.0f);
 }
@@ -755,17 +755,17 @@ TEST(Twofold_Axes, CrystalFamily) {
                         Case{{4, 4, 6, 90, 90, 90}, "Tetragonal", "t", "Tetragonal"},
                         Case{{4, 5, 6, 90, 90, 90}, "Orthorhombic", "o", "Orthorhombic"}}) {
     std::string f, s, y;
-    Init_Err_Cell();
+    Clear_Cell_Error();
     Get_Crystal_Family(k.p, f, s, y);
-    EXPECT_FALSE(Err_Cell);
+    EXPECT_FALSE(Cell_Error());
     EXPECT_EQ(f, k.family);
     EXPECT_EQ(s, k.symbol);
     EXPECT_EQ(y, k.system);
   }
   std::string f = "x", s = "x", y = "x";
   Get_Crystal_Family({4, 5, 6, 80, 80, 100}, f, s, y);
-  EXPECT_TRUE(Err_Cell);
-  EXPECT_EQ(Err_Cell_Mess, " Error obtaining Crystal Familiy");
+  EXPECT_TRUE(Cell_Error());
+  EXPECT_EQ(Cell_Error_Text(), " Error obtaining Crystal Familiy");
   EXPECT_TRUE(f.empty() && s.empty() && y.empty());
 }
 

@@ -20,7 +20,7 @@ namespace {
 Space_Group_Type Group(const char* symbol) {
   Space_Group_Type g;
   Set_SpaceGroup(symbol, g);
-  EXPECT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+  EXPECT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
   return g;
 }
 
@@ -85,7 +85,7 @@ TEST(Group_k, ZeroVectorInACentredGroup) {
 
   Space_Group_Type little;
   Space_Group_Of_Group_k(gk, little);
-  EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(little.Multiplicity, g.Multiplicity);
   EXPECT_EQ(little.Lattice_Letter, "I");
 
@@ -108,7 +108,7 @@ TEST(Group_k, PrimitiveTriclinic) {
   // G_k = {1} gives no generator at all: the group is P 1.
   Space_Group_Type little;
   Space_Group_Of_Group_k(gk, little);
-  EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(little.Multiplicity, 1);
 }
 
@@ -231,7 +231,7 @@ TEST(Group_k, FaceCentredLatticeGivesTwoCentringGenerators) {
   EXPECT_GT(gk.Num_Star, 1);
   Space_Group_Type little;
   Space_Group_Of_Group_k(gk, little);
-  EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(little.Lattice_Letter, "F");
   EXPECT_EQ(little.Multiplicity, 4 * gk.Num_Gk_Ops);
 }

@@ -75,14 +75,14 @@ class Magnetic_Database : public ::testing::Test {
     Kestrane_Guard k(ORVL_SOURCE_DIR);
     Free_Magnetic_Database();
     Read_Magnetic_Database();
-    ASSERT_FALSE(Err_Magnetic_Data) << Err_Magnetic_Data_Mess;
+    ASSERT_FALSE(Magnetic_Data_Error()) << Magnetic_Data_Error_Text();
   }
   void SetUp() override {
     if (!Magnetic_Data_Allocated) {
       Kestrane_Guard k(ORVL_SOURCE_DIR);
       Read_Magnetic_Database();
     }
-    ASSERT_FALSE(Err_Magnetic_Data) << Err_Magnetic_Data_Mess;
+    ASSERT_FALSE(Magnetic_Data_Error()) << Magnetic_Data_Error_Text();
   }
 };
 
@@ -112,9 +112,9 @@ TEST(Magnetic_Data_Reader, MissingOrBlankKestraneIsReported) {
     Free_Magnetic_Database();
     Kestrane_Guard k(value);
     Read_Magnetic_Database();
-    EXPECT_TRUE(Err_Magnetic_Data);
-    EXPECT_EQ(Err_Magnetic_Data_Mess.size(), 184u);
-    EXPECT_EQ(Err_Magnetic_Data_Mess.substr(0, 54), " => The KESTRANE environment variable is not defined! ");
+    EXPECT_TRUE(Magnetic_Data_Error());
+    EXPECT_EQ(Magnetic_Data_Error_Text().size(), 184u);
+    EXPECT_EQ(Magnetic_Data_Error_Text().substr(0, 54), " => The KESTRANE environment variable is not defined! ");
     EXPECT_FALSE(Magnetic_Data_Allocated);
   }
 }
@@ -125,8 +125,8 @@ TEST(Magnetic_Data_Reader, MissingFileNamesThePathAndAllocatesNothing) {
   for (std::string folder : {t.Path().string(), t.Path().string() + "/", t.Path().string() + "\\"}) {
     Kestrane_Guard k(folder.c_str());
     Read_Magnetic_Database();
-    EXPECT_TRUE(Err_Magnetic_Data);
-    EXPECT_EQ(Err_Magnetic_Data_Mess,
+    EXPECT_TRUE(Magnetic_Data_Error());
+    EXPECT_EQ(Magnetic_Data_Error_Text(),
               "     Error opening the data base: " + (t.Path() / "Databases" / "magnetic_data.txt").string() +
                   " (KESTRANE is " + folder + ")");
     EXPECT_FALSE(Magnetic_Data_Allocated);
@@ -160,14 +160,14 @@ TEST(Magnetic_Data_Reader, NumberingErrorsOfThePointOperators) {
   Write_Database(t.Path(), Point_Operator_Lines(5));
   Free_Magnetic_Database();
   Read_Magnetic_Database();
-  EXPECT_TRUE(Err_Magnetic_Data);
-  EXPECT_EQ(Err_Magnetic_Data_Mess, "Error in numbering of nonhexagonal point operators");
+  EXPECT_TRUE(Magnetic_Data_Error());
+  EXPECT_EQ(Magnetic_Data_Error_Text(), "Error in numbering of nonhexagonal point operators");
   EXPECT_TRUE(Magnetic_Data_Allocated);
 
   Write_Database(t.Path(), Point_Operator_Lines(48 + 3));
   Read_Magnetic_Database();
-  EXPECT_TRUE(Err_Magnetic_Data);
-  EXPECT_EQ(Err_Magnetic_Data_Mess, "Error in numbering of hexagonal point operators");
+  EXPECT_TRUE(Magnetic_Data_Error());
+  EXPECT_EQ(Magnetic_Data_Error_Text(), "Error in numbering of hexagonal point operators");
 }
 
 TEST(Magnetic_Data_Reader, StepsSpanLinesCountsOfZeroTakeALineAndTheRestOfALineIsIgnored) {
@@ -192,9 +192,10 @@ TEST(Magnetic_Data_Reader, StepsSpanLinesCountsOfZeroTakeALineAndTheRestOfALineI
   Write_Database(t.Path(), Point_Operator_Lines() + group);
   Free_Magnetic_Database();
   Read_Magnetic_Database();
-  ASSERT_TRUE(Err_Magnetic_Data);
-  EXPECT_NE(Err_Magnetic_Data_Mess.find("Unexpected end of the data base"), std::string::npos) << Err_Magnetic_Data_Mess;
-  EXPECT_NE(Err_Magnetic_Data_Mess.find("(group 2)"), std::string::npos) << Err_Magnetic_Data_Mess;
+  ASSERT_TRUE(Magnetic_Data_Error());
+  EXPECT_NE(Magnetic_Data_Error_Text().find("Unexpected end of the data base"), std::string::npos)
+      << Magnetic_Data_Error_Text();
+  EXPECT_NE(Magnetic_Data_Error_Text().find("(group 2)"), std::string::npos) << Magnetic_Data_Error_Text();
   const std::size_t g = G(1);
   EXPECT_EQ(BNS_Number_Text[g], Pad_Text("1.1", 12));
   EXPECT_EQ(OG_Symbol[g], Pad_Text("P1", 14));
@@ -217,25 +218,25 @@ TEST(Magnetic_Data_Reader, BadValuesAndCountsBeyondTheLimitsNameTheLine) {
   Write_Database(t.Path(), Point_Operator_Lines() + "1 1 '1.1' P1 1 1 1 '1.1.1' P1\n1\n97\n");
   Free_Magnetic_Database();
   Read_Magnetic_Database();
-  ASSERT_TRUE(Err_Magnetic_Data);
-  EXPECT_NE(Err_Magnetic_Data_Mess.find("line 75 (group 1): operator count 97 outside 0 to 96"), std::string::npos)
-      << Err_Magnetic_Data_Mess;
+  ASSERT_TRUE(Magnetic_Data_Error());
+  EXPECT_NE(Magnetic_Data_Error_Text().find("line 75 (group 1): operator count 97 outside 0 to 96"), std::string::npos)
+      << Magnetic_Data_Error_Text();
 
   Write_Database(t.Path(), Point_Operator_Lines() + "1 1 '1.1' P1 1 1 1 '1.1.1' P1\nfour\n");
   Read_Magnetic_Database();
-  ASSERT_TRUE(Err_Magnetic_Data);
-  EXPECT_NE(Err_Magnetic_Data_Mess.find("Error reading the data base"), std::string::npos);
-  EXPECT_NE(Err_Magnetic_Data_Mess.find("at line 74 (group 1)"), std::string::npos) << Err_Magnetic_Data_Mess;
+  ASSERT_TRUE(Magnetic_Data_Error());
+  EXPECT_NE(Magnetic_Data_Error_Text().find("Error reading the data base"), std::string::npos);
+  EXPECT_NE(Magnetic_Data_Error_Text().find("at line 74 (group 1)"), std::string::npos) << Magnetic_Data_Error_Text();
 
   // Group types other than 1 to 4 do not exist.
   for (const char* type : {"0", "5", "-4"}) {
     Write_Database(t.Path(), Point_Operator_Lines() + "1 1 '1.1' P1 1 1 1 '1.1.1' P1\n" + type + "\n1\n");
     Read_Magnetic_Database();
-    ASSERT_TRUE(Err_Magnetic_Data) << type;
-    EXPECT_NE(Err_Magnetic_Data_Mess.find("at line 74 (group 1): magnetic group type " + std::string(type) +
-                                          " outside 1 to 4"),
+    ASSERT_TRUE(Magnetic_Data_Error()) << type;
+    EXPECT_NE(Magnetic_Data_Error_Text().find("at line 74 (group 1): magnetic group type " + std::string(type) +
+                                              " outside 1 to 4"),
               std::string::npos)
-        << Err_Magnetic_Data_Mess;
+        << Magnetic_Data_Error_Text();
   }
 }
 
@@ -266,8 +267,8 @@ TEST(Magnetic_Data_Reader, CountsOfTheOGBlockNeverExceedTheListsOfEitherDescript
   Write_Database(t.Path(), Point_Operator_Lines() + group);
   Free_Magnetic_Database();
   Read_Magnetic_Database();
-  ASSERT_TRUE(Err_Magnetic_Data);
-  EXPECT_NE(Err_Magnetic_Data_Mess.find("(group 2)"), std::string::npos) << Err_Magnetic_Data_Mess;
+  ASSERT_TRUE(Magnetic_Data_Error());
+  EXPECT_NE(Magnetic_Data_Error_Text().find("(group 2)"), std::string::npos) << Magnetic_Data_Error_Text();
   const std::size_t g = G(1);
   // The data base keeps the counts read last, those of the OG block.
   ASSERT_EQ(Operator_Count[g], 2);
@@ -401,7 +402,7 @@ TEST_F(Magnetic_Database, ByteStreamCopyRoundTripsEveryValue) {
   const auto letters = Wyckoff_Letter;
   const auto hex = Hex_PointOp_Xyz;
   Write_Magnetic_Database_Bin();
-  ASSERT_FALSE(Err_Magnetic_Data) << Err_Magnetic_Data_Mess;
+  ASSERT_FALSE(Magnetic_Data_Error()) << Magnetic_Data_Error_Text();
 
   // The size follows the layout value for value.
   std::uintmax_t expected = 72 * 58;
@@ -417,10 +418,10 @@ TEST_F(Magnetic_Database, ByteStreamCopyRoundTripsEveryValue) {
 
   Free_Magnetic_Database();
   Read_Magnetic_Database_Bin();
-  EXPECT_TRUE(Err_Magnetic_Data);  // the tables must be allocated first
+  EXPECT_TRUE(Magnetic_Data_Error());  // the tables must be allocated first
   Alloc_Magnetic_Database();
   Read_Magnetic_Database_Bin();
-  ASSERT_FALSE(Err_Magnetic_Data) << Err_Magnetic_Data_Mess;
+  ASSERT_FALSE(Magnetic_Data_Error()) << Magnetic_Data_Error_Text();
   EXPECT_EQ(BNS_Symbol, symbols);
   EXPECT_EQ(OG_Wyckoff_Translation, og_positions);
   EXPECT_EQ(BNS_Wyckoff_Mag_Matrix, bns_mag);
@@ -437,15 +438,15 @@ TEST_F(Magnetic_Database, ByteStreamCopyRoundTripsEveryValue) {
     f.write("\x07\x00\x00\x00", 4);
   }
   Read_Magnetic_Database_Bin();
-  EXPECT_TRUE(Err_Magnetic_Data);
-  EXPECT_NE(Err_Magnetic_Data_Mess.find("magnetic group type 7 outside 1 to 4"), std::string::npos)
-      << Err_Magnetic_Data_Mess;
+  EXPECT_TRUE(Magnetic_Data_Error());
+  EXPECT_NE(Magnetic_Data_Error_Text().find("magnetic group type 7 outside 1 to 4"), std::string::npos)
+      << Magnetic_Data_Error_Text();
 
   // A short file is an error, not a crash.
   fs::resize_file("magnetic_data.bin", expected / 2);
   Read_Magnetic_Database_Bin();
-  EXPECT_TRUE(Err_Magnetic_Data);
-  EXPECT_NE(Err_Magnetic_Data_Mess.find("magnetic_data.bin"), std::string::npos);
+  EXPECT_TRUE(Magnetic_Data_Error());
+  EXPECT_NE(Magnetic_Data_Error_Text().find("magnetic_data.bin"), std::string::npos);
 
   // A copy that cannot be written (a link to the full device) is an error with its reason.
   if (fs::exists("/dev/full")) {
@@ -453,10 +454,11 @@ TEST_F(Magnetic_Database, ByteStreamCopyRoundTripsEveryValue) {
     fs::remove("magnetic_data.bin");
     fs::create_symlink("/dev/full", "magnetic_data.bin");
     Write_Magnetic_Database_Bin();
-    EXPECT_TRUE(Err_Magnetic_Data);
-    EXPECT_NE(Err_Magnetic_Data_Mess.find(" Error writing the data base: magnetic_data.bin (No space left on device)"),
-              std::string::npos)
-        << Err_Magnetic_Data_Mess;
+    EXPECT_TRUE(Magnetic_Data_Error());
+    EXPECT_NE(
+        Magnetic_Data_Error_Text().find(" Error writing the data base: magnetic_data.bin (No space left on device)"),
+        std::string::npos)
+        << Magnetic_Data_Error_Text();
   }
   Free_Magnetic_Database();
 }
@@ -470,7 +472,7 @@ TEST(Magnetic_Data_Reader, SlashesAndEmptyValuesKeepWhatTheTablesHeld) {
   Write_Database(t.Path(), Point_Operator_Lines() + first);
   Free_Magnetic_Database();
   Read_Magnetic_Database();
-  ASSERT_TRUE(Err_Magnetic_Data);  // the file ends after the first group
+  ASSERT_TRUE(Magnetic_Data_Error());  // the file ends after the first group
   // The same group read again: a slash ends a step, and empty values or r*
   // without a value leave their items as they were.
   const std::string again =
@@ -478,7 +480,7 @@ TEST(Magnetic_Data_Reader, SlashesAndEmptyValuesKeepWhatTheTablesHeld) {
       "0 0 0 1 /\n";
   Write_Database(t.Path(), Point_Operator_Lines() + again);
   Read_Magnetic_Database();
-  ASSERT_TRUE(Err_Magnetic_Data);
+  ASSERT_TRUE(Magnetic_Data_Error());
   const std::size_t g = G(1);
   EXPECT_EQ(BNS_Number_Parts[g], (std::array<int32_t, 2>{2, 1}));
   EXPECT_EQ(BNS_Number_Text[g], Pad_Text("1.1", 12));

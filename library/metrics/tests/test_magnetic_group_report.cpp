@@ -25,11 +25,11 @@ namespace {
 class Magnetic_Report : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Magnetic_Data_Allocated || Err_Magnetic_Data) {
+    if (!Magnetic_Data_Allocated || Magnetic_Data_Error()) {
       setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
       Read_Magnetic_Database();
     }
-    ASSERT_FALSE(Err_Magnetic_Data) << Err_Magnetic_Data_Mess;
+    ASSERT_FALSE(Magnetic_Data_Error()) << Magnetic_Data_Error_Text();
     Current_Hexagonal = false;
     Use_Mxmymz_Operators = false;
   }

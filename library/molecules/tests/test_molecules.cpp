@@ -28,7 +28,7 @@
 namespace orvl {
 namespace {
 
-std::string Error_Text() { return Trim_Text(Molecules_Error_Text); }
+std::string Error_Text() { return Trim_Text(Molecules_Error_Text()); }
 
 TEST(SetEulerMatrix, ZeroAnglesGiveIdentityInBothConventions) {
   for (std::string_view convention : {"P", "E"}) {
@@ -95,7 +95,7 @@ TEST(ReadMoleculeLines, ReadsAPlacedMoleculeWithTensorsAndCodes) {
   Molecule_Type m;
   int32_t index = 1;
   Read_Molecule_Lines(Water, index, static_cast<int32_t>(Water.size()), m);
-  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  ASSERT_FALSE(Molecules_Error()) << Error_Text();
   EXPECT_EQ(index, 11);
   EXPECT_EQ(m.N_Atoms, 3);
   EXPECT_EQ(m.Molecule_Name, "water");
@@ -135,7 +135,7 @@ TEST(ReadMoleculeLines, LineIndexCountsEveryLineOfTheBlock) {
   Molecule_Type m;
   int32_t index = 1;
   Read_Molecule_Lines(lines, index, static_cast<int32_t>(lines.size()), m);
-  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  ASSERT_FALSE(Molecules_Error()) << Error_Text();
   EXPECT_EQ(index, 17);
   EXPECT_EQ(m.Angle_Convention, "P");
   EXPECT_EQ(m.TLS_Kind, "X");
@@ -147,21 +147,21 @@ TEST(ReadMoleculeLines, ZMatrixReferences) {
   Molecule_Type m;
   int32_t index = 1;
   Read_Molecule_Lines(lines, index, 4, m);
-  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  ASSERT_FALSE(Molecules_Error()) << Error_Text();
   EXPECT_EQ(m.Atom_Connect[1], (Mol_Int_Vector{1, 0, 0}));  // atom 2 refers to atom 1
   EXPECT_FALSE(m.In_Crystal);
 
   lines[3] = "C3 C 1.5 109.5 0 2 0 0";
   index = 1;
   Read_Molecule_Lines(lines, index, 4, m);
-  EXPECT_TRUE(Molecules_Error);
+  EXPECT_TRUE(Molecules_Error());
   EXPECT_EQ(Error_Text(), "The Z-matrix connectivity is wrong: 1.5 109.5 0 2 0 0");
   EXPECT_EQ(index, 4);
 
   lines[0] = "MOLE 3 zm Cartesian";
   index = 1;
   Read_Molecule_Lines(lines, index, 4, m);
-  EXPECT_FALSE(Molecules_Error);
+  EXPECT_FALSE(Molecules_Error());
   EXPECT_FALSE(m.Connectivity_Ok);
 }
 
@@ -171,7 +171,7 @@ TEST(ReadMoleculeLines, CommentAndBlankLinesInTheAtomBlock) {
   Molecule_Type m;
   int32_t index = 1;
   Read_Molecule_Lines(lines, index, 6, m);
-  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  ASSERT_FALSE(Molecules_Error()) << Error_Text();
   EXPECT_EQ(m.Atom_Name[0], "");
   EXPECT_FLOAT_EQ(m.Atom_Biso[0], 0.5f);
   EXPECT_FLOAT_EQ(m.Atom_Occ[0], 1.0f);
@@ -192,7 +192,7 @@ TEST_P(ReadMoleculeFailures, ReportTheirMessage) {
   Molecule_Type m;
   int32_t index = 1;
   Read_Molecule_Lines(c.lines, index, static_cast<int32_t>(c.lines.size()), m);
-  EXPECT_TRUE(Molecules_Error);
+  EXPECT_TRUE(Molecules_Error());
   EXPECT_EQ(Error_Text(), Trim_Text(c.message));
 }
 
@@ -238,7 +238,7 @@ TEST(ReadMoleculeLines, RanOutGivesTheLineAfterTheLast) {
   Molecule_Type m;
   int32_t index = 1;
   Read_Molecule_Lines(lines, index, 2, m);
-  EXPECT_TRUE(Molecules_Error);
+  EXPECT_TRUE(Molecules_Error());
   EXPECT_EQ(index, 3);
   EXPECT_EQ(m.N_Atoms, 2);  // what was read before the failure stays
 }
@@ -249,7 +249,7 @@ TEST(ReadMoleculeLines, ACountBeyondTheLinesLeftClaimsNoMemory) {
   Molecule_Type m;
   int32_t index = 1;
   Read_Molecule_Lines(lines, index, 2, m);
-  EXPECT_TRUE(Molecules_Error);
+  EXPECT_TRUE(Molecules_Error());
   EXPECT_EQ(Error_Text(), "Error reading Molecule information!");
   EXPECT_EQ(index, 3);
   EXPECT_TRUE(m.Atom_Name.empty());
@@ -268,7 +268,7 @@ TEST(ReadMoleculeLines, FuzzedInputsEndCleanly) {
       Read_Molecule_Lines(lines, index, n, m);
       EXPECT_GE(index, before);
       EXPECT_LE(m.N_Atoms, n);
-      if (Molecules_Error) {
+      if (Molecules_Error()) {
         EXPECT_FALSE(Error_Text().empty());
       }
       ++index;
@@ -286,13 +286,13 @@ TEST(ReadMoleculeFile, ReadsFromTheCurrentPositionOfAUnit) {
   ASSERT_EQ(Open_Unit(unit, path.string(), Unit_Status::Old, Unit_Action::Read), Iostat_OK);
   Molecule_Type m;
   Read_Molecule_File(unit, m);
-  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  ASSERT_FALSE(Molecules_Error()) << Error_Text();
   EXPECT_EQ(m.Coordinates_Type, "S");
   std::string rest;
   ASSERT_EQ(Read_Record(unit, rest), Iostat_OK);
   EXPECT_EQ(rest, "next line");
   Read_Molecule_File(unit, m);
-  EXPECT_TRUE(Molecules_Error);
+  EXPECT_TRUE(Molecules_Error());
   EXPECT_EQ(Error_Text(), "Molecule not found in file!");
   Close_Unit(unit);
   std::filesystem::remove(path);
@@ -448,14 +448,14 @@ TEST(SetEulerMatrix, OnlyUpperCaseEShiftsTheAngles) {
 }
 
 TEST(InitMolecule, LeavesTheErrorStateAsItWas) {
-  Init_Err_Molecules();
-  molecules_detail::Set_Molecules_Error("earlier");
+  Clear_Molecules_Error();
+  Set_Molecules_Error("earlier");
   Molecule_Type m;
   Init_Molecule(m, 2);
-  EXPECT_TRUE(Molecules_Error);
+  EXPECT_TRUE(Molecules_Error());
   EXPECT_EQ(Error_Text(), "earlier");
-  EXPECT_EQ(Molecules_Error_Text.size(), Molecules_Error_Text_Length);
-  Init_Err_Molecules();
+  EXPECT_EQ(Molecules_Error_Text().size(), Molecules_Error_Text_Length);
+  Clear_Molecules_Error();
 }
 
 TEST(MoleculeRecord, CopyOfAnEmptyRecordEmptiesTheTarget) {
@@ -488,9 +488,9 @@ TEST(SphericalToCartesian, AgreesWithNumpyAndRoundTrips) {
   m.Connectivity_Ok = true;
   m.Atom_Connect[2] = {1, 2, 0};
   const Molecule_Type before = m;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Spherical_to_Cartesian(m);
-  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  ASSERT_FALSE(Molecules_Error()) << Error_Text();
   EXPECT_EQ(m.Coordinates_Type, "C");
   for (std::size_t i = 0; i < spherical.size(); ++i) {
     Expect_Near(m.Atom_Coords[i], Vec(d.spherical[i], 3), 2e-6f, "atom " + std::to_string(i + 1));
@@ -515,19 +515,19 @@ TEST(SphericalToCartesian, IntoAnOutputRecordKeepsTheMoleculeAndAnEarlierError) 
   Molecule_Type m = Make_Molecule("S", {{2, 90, 90}});
   const Molecule_Type before = m;
   Molecule_Type out = Make_Molecule("F", {{1, 1, 1}});
-  Init_Err_Molecules();
-  molecules_detail::Set_Molecules_Error("earlier failure");
+  Clear_Molecules_Error();
+  Set_Molecules_Error("earlier failure");
   Spherical_to_Cartesian(m, &out);
-  EXPECT_TRUE(Molecules_Error);
+  EXPECT_TRUE(Molecules_Error());
   EXPECT_EQ(Error_Text(), "earlier failure");
   EXPECT_EQ(m, before);
   EXPECT_EQ(out.Coordinates_Type, "C");
   EXPECT_NEAR(out.Atom_Coords[0][1], 2.0f, 1e-6f);
   EXPECT_EQ(out.Atom_Name, before.Atom_Name);
   // The molecule given as its own output record is converted in place.
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Spherical_to_Cartesian(m, &m);
-  EXPECT_FALSE(Molecules_Error);
+  EXPECT_FALSE(Molecules_Error());
   EXPECT_EQ(m.Coordinates_Type, "C");
 }
 
@@ -556,12 +556,12 @@ TEST(ConversionsToCartesian, RefuseTheWrongKindBeforeTheMissingAtoms) {
       m.Coordinates_Type = c.kind;
       const Molecule_Type before = m;
       Molecule_Type out = Make_Molecule("C", {{1, 1, 1}});
-      Init_Err_Molecules();
+      Clear_Molecules_Error();
       if (which == 0)
         Spherical_to_Cartesian(m, &out);
       else
         Fractional_to_Cartesian(m, cell, &out);
-      EXPECT_TRUE(Molecules_Error) << c.message;
+      EXPECT_TRUE(Molecules_Error()) << c.message;
       EXPECT_EQ(Error_Text(), c.message);
       EXPECT_EQ(m, before);
       EXPECT_EQ(out, Molecule_Type{});
@@ -569,7 +569,7 @@ TEST(ConversionsToCartesian, RefuseTheWrongKindBeforeTheMissingAtoms) {
   // A record whose arrays do not hold its atoms is refused, not read past its end.
   Molecule_Type broken = Make_Molecule("S", {{1, 2, 3}});
   broken.N_Atoms = 3;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Spherical_to_Cartesian(broken);
   EXPECT_EQ(Error_Text(), "Error in Spherical_to_Cartesian: the per-atom arrays do not hold 3 atoms");
 }
@@ -594,10 +594,10 @@ TEST(FixReference, BringsTheReferenceAtomsToTheHead) {
   };
   for (const auto& c : cases) {
     Molecule_Type m = Make_Molecule("C", five);
-    Init_Err_Molecules();
-    molecules_detail::Set_Molecules_Error("cleared on entry");
+    Clear_Molecules_Error();
+    Set_Molecules_Error("cleared on entry");
     Fix_Reference(m, nullptr, c.origin, c.x_axis, c.xy_plane);
-    ASSERT_FALSE(Molecules_Error) << Error_Text();
+    ASSERT_FALSE(Molecules_Error()) << Error_Text();
     EXPECT_EQ(Names(m), c.order);
     // Every per-atom field travels with its atom.
     for (std::size_t i = 0; i < 5; ++i) {
@@ -615,7 +615,7 @@ TEST(FixReference, RenumbersTheConnectivityToFollowTheAtoms) {
   m.Connectivity_Ok = true;
   Molecule_Type out;
   Fix_Reference(m, &out, 2, 1, 3);
-  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  ASSERT_FALSE(Molecules_Error()) << Error_Text();
   EXPECT_EQ(Names(out), (std::vector<std::string>{"A2", "A1", "A3", "A4"}));
   EXPECT_EQ(out.Atom_Connect, (std::vector<Mol_Int_Vector>{{2, 0, 0}, {0, 0, 0}, {1, 2, 0}, {3, 1, 2}}));
   EXPECT_EQ(m.Atom_Connect[3], (Mol_Int_Vector{3, 2, 1}));  // the molecule itself is untouched
@@ -626,7 +626,7 @@ TEST(FixReference, RenumbersTheConnectivityToFollowTheAtoms) {
   chain.Connectivity_Ok = true;
   const Molecule_Type before = chain;
   Fix_Reference(chain, nullptr, 5, 2, 6);
-  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  ASSERT_FALSE(Molecules_Error()) << Error_Text();
   EXPECT_EQ(Names(chain), (std::vector<std::string>{"A5", "A2", "A6", "A1", "A3", "A4"}));
   for (std::size_t i = 0; i < 6; ++i) {
     const std::size_t source = static_cast<std::size_t>(std::stoi(chain.Atom_Name[i].substr(1)) - 1);
@@ -680,7 +680,7 @@ TEST(FixReference, RefusesEqualAndOutsideIndicesAndLeavesTheRecords) {
     const Molecule_Type before = m;
     Molecule_Type out = Make_Molecule("F", {{9, 9, 9}});
     Fix_Reference(m, c.with_output ? &out : nullptr, c.origin, c.x_axis, c.xy_plane);
-    EXPECT_EQ(Molecules_Error, !c.message.empty()) << c.message;
+    EXPECT_EQ(Molecules_Error(), !c.message.empty()) << c.message;
     EXPECT_EQ(Error_Text(), c.message);
     EXPECT_EQ(m, before);
     if (!c.message.empty() && c.with_output) {
@@ -699,7 +699,7 @@ TEST(FixOrientCartesian, PutsTheMoleculeIntoTheFrameOfItsReferenceAtoms) {
   Molecule_Type m = Make_Molecule("C", {{1, 1, 1}, {3, 1, 1}, {1, 4, 1}, {1, 1, 5}, {2, 2, 2}});
   Mol_Matrix rot{};
   Fix_Orient_Cartesian(m, nullptr, std::nullopt, std::nullopt, std::nullopt, &rot);
-  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  ASSERT_FALSE(Molecules_Error()) << Error_Text();
   const std::vector<Mol_Vector> expected = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}, {1, 1, 1}};
   for (std::size_t i = 0; i < expected.size(); ++i) Expect_Near(m.Atom_Coords[i], expected[i], 1e-6f);
   EXPECT_EQ(rot, (Mol_Matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
@@ -718,7 +718,7 @@ TEST(FixOrientCartesian, RotationTakesTheResultBackToTheInput) {
   Molecule_Type out;
   Mol_Matrix rot{};
   Fix_Orient_Cartesian(m, &out, 3, 1, 2, &rot);
-  ASSERT_FALSE(Molecules_Error) << Error_Text();
+  ASSERT_FALSE(Molecules_Error()) << Error_Text();
   EXPECT_EQ(m, before);
   EXPECT_EQ(Names(out), (std::vector<std::string>{"A3", "A1", "A2", "A4", "A5"}));
   EXPECT_NEAR(out.Atom_Coords[1][1], 0.0f, 1e-6f);
@@ -756,7 +756,7 @@ TEST(FixOrientCartesian, RefusesMoleculesWithoutAFrame) {
       const Mol_Matrix untouched = {{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}};
       Mol_Matrix rot = untouched;
       Fix_Orient_Cartesian(m, with_output ? &out : nullptr, std::nullopt, std::nullopt, std::nullopt, &rot);
-      EXPECT_TRUE(Molecules_Error) << message;
+      EXPECT_TRUE(Molecules_Error()) << message;
       EXPECT_EQ(Error_Text(), message);
       EXPECT_EQ(m, before);
       EXPECT_EQ(rot, untouched);
@@ -796,9 +796,9 @@ TEST(FractionalToCartesian, UsesTheOrthogonalisationOfCctbxInItsFrame) {
     m.Orient_Angles = {10, 20, 30};
     m.Orient_Matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     m.Orient_Matrix_Set = true;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Fractional_to_Cartesian(m, cell);
-    ASSERT_FALSE(Molecules_Error) << Error_Text();
+    ASSERT_FALSE(Molecules_Error()) << Error_Text();
     Expect_Near(m.Atom_Coords[0], Vec(v, 9), 5e-5f);
     EXPECT_EQ(m.Orient_Matrix, (Mol_Matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
   }
@@ -816,8 +816,8 @@ TEST(FractionalToCartesian, PlacedMoleculeTakesItsFrameFromCentreAndAngles) {
     m.Orient_Angles = Vec(v, 6);
     m.Centre = Vec(v, 9);
     Molecule_Type out;
-    Init_Err_Molecules();
-    molecules_detail::Set_Molecules_Error("earlier");
+    Clear_Molecules_Error();
+    Set_Molecules_Error("earlier");
     Fractional_to_Cartesian(m, cell, &out);
     EXPECT_EQ(Error_Text(), "earlier");  // kept: a success leaves the state alone
     Expect_Near(out.Atom_Coords[0], Vec(v, 15), 1e-4f, "case " + std::to_string(c));
@@ -828,7 +828,7 @@ TEST(FractionalToCartesian, PlacedMoleculeTakesItsFrameFromCentreAndAngles) {
     EXPECT_EQ(out.Centre, m.Centre);
     EXPECT_FALSE(m.Orient_Matrix_Set);  // the input is only read
   }
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
 }
 
 TEST(FractionalToCartesian, UnplacedMoleculeIsFramedByItsFirstAtoms) {
@@ -838,9 +838,9 @@ TEST(FractionalToCartesian, UnplacedMoleculeIsFramedByItsFirstAtoms) {
       {0.1f, 0.2f, 0.3f}, {0.3f, 0.25f, 0.28f}, {0.15f, 0.4f, 0.35f}, {0.05f, 0.1f, 0.5f}};
   Molecule_Type m = Make_Molecule("F", fractional);
   m.Centre = {0.5f, 0.5f, 0.5f};
-  molecules_detail::Set_Molecules_Error("earlier");
+  Set_Molecules_Error("earlier");
   Fractional_to_Cartesian(m, cell);
-  EXPECT_FALSE(Molecules_Error);  // the frame step clears the state
+  EXPECT_FALSE(Molecules_Error());  // the frame step clears the state
   EXPECT_EQ(m.Coordinates_Type, "C");
   EXPECT_EQ(Names(m), (std::vector<std::string>{"A1", "A2", "A3", "A4"}));
   Expect_Near(m.Atom_Coords[0], {0, 0, 0}, 0.0f);
@@ -857,7 +857,7 @@ TEST(FractionalToCartesian, UnplacedMoleculeIsFramedByItsFirstAtoms) {
   Molecule_Type pair = Make_Molecule("F", {{0.1f, 0.2f, 0.3f}, {0.2f, 0.2f, 0.3f}});
   const Molecule_Type before = pair;
   Fractional_to_Cartesian(pair, cell);
-  EXPECT_TRUE(Molecules_Error);
+  EXPECT_TRUE(Molecules_Error());
   EXPECT_EQ(Error_Text(), "Error in Fix_Orient_Cartesian: The frame needs three atoms and the molecule has 2");
   EXPECT_EQ(pair, before);
 }
@@ -866,9 +866,9 @@ TEST(FractionalToCartesian, UnplacedMoleculeIsFramedByItsFirstAtoms) {
 // Connectivity
 // ---------------------------------------------------------------------------
 std::vector<Mol_Int_Vector> Connect_Of(Molecule_Type& m, float dmin = 0.6f, float dmax = 3.0f) {
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Connectivity(m, dmin, dmax);
-  EXPECT_FALSE(Molecules_Error) << Error_Text();
+  EXPECT_FALSE(Molecules_Error()) << Error_Text();
   return m.Atom_Connect;
 }
 
@@ -945,9 +945,9 @@ TEST(Connectivity, RefusesWhatHasNoConnectivity) {
   };
   for (const auto& c : cases) {
     Molecule_Type m = c.m;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Connectivity(m, c.dmin, 1.6f);
-    EXPECT_TRUE(Molecules_Error) << c.message;
+    EXPECT_TRUE(Molecules_Error()) << c.message;
     EXPECT_EQ(Error_Text(), c.message);
     if (c.unchanged) {
       EXPECT_EQ(m, c.m) << c.message;
@@ -1011,9 +1011,9 @@ TEST(GetZmatrixCoordinates, AgreesWithOpenbabelInternalCoordinates) {
       if (z.refs[2] == 0) continue;
       const auto at = [&](int32_t n) { return r.atoms[Slot(n)].xyz; };
       Mol_Vector triple{};
-      Init_Err_Molecules();
+      Clear_Molecules_Error();
       Get_Zmatrix_Coordinates(triple, at(z.k), at(z.refs[0]), at(z.refs[1]), at(z.refs[2]));
-      EXPECT_FALSE(Molecules_Error);
+      EXPECT_FALSE(Molecules_Error());
       EXPECT_NEAR(triple[0], z.triple[0], 2e-5f) << r.name << " atom " << z.k;
       EXPECT_NEAR(triple[1], z.triple[1], 5e-3f) << r.name << " atom " << z.k;
       // Openbabel signs torsions by the IUPAC rule, this library the other way round.
@@ -1027,26 +1027,26 @@ TEST(GetZmatrixCoordinates, AgreesWithOpenbabelInternalCoordinates) {
 
 TEST(GetZmatrixCoordinates, FoldsMinusOneEightyAndRefusesCoincidentAtoms) {
   Mol_Vector t{};
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Get_Zmatrix_Coordinates(t, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0});
   EXPECT_EQ(t, (Mol_Vector{1, 90, 0}));
   Get_Zmatrix_Coordinates(t, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, -1, 0});
   EXPECT_EQ(t, (Mol_Vector{1, 90, 180}));
   Get_Zmatrix_Coordinates(t, {-2, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0});  // on one line: angle 180, torsion 0
   EXPECT_EQ(t, (Mol_Vector{2, 180, 0}));
-  EXPECT_FALSE(Molecules_Error);
+  EXPECT_FALSE(Molecules_Error());
 
   Get_Zmatrix_Coordinates(t, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0});
-  EXPECT_TRUE(Molecules_Error);
+  EXPECT_TRUE(Molecules_Error());
   EXPECT_EQ(Error_Text(), "Error in Get_Zmatrix_Coordinates: The atom coincides with the distance reference: the bond "
                           "angle is not defined");
   EXPECT_EQ(t[1], 0.0f);
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Get_Zmatrix_Coordinates(t, {0, 1, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0});
   EXPECT_EQ(Error_Text(), "Error in Get_Zmatrix_Coordinates: The angle reference coincides with the distance "
                           "reference: the bond angle is not defined");
   EXPECT_FLOAT_EQ(t[0], std::sqrt(2.0f));
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
 }
 
 // ---------------------------------------------------------------------------
@@ -1175,16 +1175,16 @@ TEST(MoleculesErrorState, SuccessesLeaveTheStateAsTheyFoundIt) {
        }},
   };
   for (const auto& [name, call] : calls) {
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     call();
-    EXPECT_FALSE(Molecules_Error) << name;
-    EXPECT_EQ(Molecules_Error_Text, std::string(Molecules_Error_Text_Length, ' ')) << name;
-    molecules_detail::Set_Molecules_Error("an earlier failure");
+    EXPECT_FALSE(Molecules_Error()) << name;
+    EXPECT_EQ(Molecules_Error_Text(), std::string(Molecules_Error_Text_Length, ' ')) << name;
+    Set_Molecules_Error("an earlier failure");
     call();
-    EXPECT_TRUE(Molecules_Error) << name;
+    EXPECT_TRUE(Molecules_Error()) << name;
     EXPECT_EQ(Error_Text(), "an earlier failure") << name;
   }
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
 }
 
 
@@ -1197,7 +1197,7 @@ TEST(MoleculesErrorState, SuccessesLeaveTheStateAsTheyFoundIt) {
 // ===========================================================================
 namespace conversions {
 
-std::string Message() { return Trim_Text(Molecules_Error_Text); }
+std::string Message() { return Trim_Text(Molecules_Error_Text()); }
 
 struct Table_Atom {
   std::string label, element;
@@ -1339,9 +1339,9 @@ float Distance(const Mol_Vector& a, const Mol_Vector& b) {
 /// The fractional positions of the molecule's atoms through the atom list.
 std::vector<Mol_Vector> Fractional_Positions(const Molecule_Type& m, const Cell_Type& cell) {
   Atom_Site_List_Type atoms;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Molecule_to_Atom_List(m, atoms, "F", &cell);
-  EXPECT_FALSE(Molecules_Error) << Message();
+  EXPECT_FALSE(Molecules_Error()) << Message();
   std::vector<Mol_Vector> x;
   for (const auto& a : atoms.Atoms) x.push_back(a.Pos);
   return x;
@@ -1356,11 +1356,11 @@ void Expect_Positions(const std::vector<Mol_Vector>& got, const std::vector<Mol_
 
 /// The molecule converted into `kind` (from Cartesian), in place.
 Molecule_Type In_Kind(Molecule_Type m, char kind, const Cell_Type& cell) {
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   if (kind == 'F') Cartesian_to_Fractional(m, cell);
   if (kind == 'S') Cartesian_to_Spherical(m);
   if (kind == 'Z') Cartesian_to_Zmatrix(m, nullptr, &cell);
-  EXPECT_FALSE(Molecules_Error) << Message();
+  EXPECT_FALSE(Molecules_Error()) << Message();
   return m;
 }
 
@@ -1400,9 +1400,9 @@ TEST(MoleculeTable, CartesianToFractionalAgreesWithCctbx) {
     for (const auto& r : t.molecules) {
       Molecule_Type m = Placed(Cartesian_Of(r), p);
       Molecule_Type out;
-      Init_Err_Molecules();
+      Clear_Molecules_Error();
       Cartesian_to_Fractional(m, t.cells[Slot(p.cell)], &out);
-      ASSERT_FALSE(Molecules_Error) << Message();
+      ASSERT_FALSE(Molecules_Error()) << Message();
       EXPECT_EQ(m.Coordinates_Type, "C");
       EXPECT_FALSE(m.Orient_Matrix_Set);  // the input keeps its state
       EXPECT_TRUE(out.Orient_Matrix_Set);
@@ -1430,9 +1430,9 @@ TEST(MoleculeTable, EveryConversionKeepsTheFractionalPositions) {
         const bool searches = pair == std::make_pair('C', 'Z') && !in.Connectivity_Ok;
         Expect_Positions(Fractional_Positions(in, cell), expected, 1e-4f, what + " (input)");
         Molecule_Type out;
-        Init_Err_Molecules();
+        Clear_Molecules_Error();
         convert(in, &out);
-        ASSERT_FALSE(Molecules_Error) << what << ": " << Message();
+        ASSERT_FALSE(Molecules_Error()) << what << ": " << Message();
         EXPECT_EQ(out.Coordinates_Type, std::string(1, pair.second)) << what;
         EXPECT_EQ(out.N_Atoms, in.N_Atoms);
         EXPECT_EQ(out.Atom_Name, in.Atom_Name) << what;
@@ -1449,9 +1449,9 @@ TEST(MoleculeTable, EveryConversionKeepsTheFractionalPositions) {
         Expect_Positions(Fractional_Positions(out, cell), expected, 1e-4f, what);
         // In place, the same result.
         Molecule_Type same = in;
-        Init_Err_Molecules();
+        Clear_Molecules_Error();
         convert(same, nullptr);
-        ASSERT_FALSE(Molecules_Error) << what << ": " << Message();
+        ASSERT_FALSE(Molecules_Error()) << what << ": " << Message();
         EXPECT_EQ(same, out) << what;
         ++checked;
       }
@@ -1467,7 +1467,7 @@ TEST(MoleculeTable, RoundTripsOfUnplacedMoleculesKeepEveryDistance) {
     const Molecule_Type c = Cartesian_Of(r);
     for (char via : {'S', 'Z'}) {
       Molecule_Type m = c;
-      Init_Err_Molecules();
+      Clear_Molecules_Error();
       if (via == 'S') {
         Cartesian_to_Spherical(m);
         Spherical_to_Cartesian(m);
@@ -1475,7 +1475,7 @@ TEST(MoleculeTable, RoundTripsOfUnplacedMoleculesKeepEveryDistance) {
         Cartesian_to_Zmatrix(m);
         Zmatrix_to_Cartesian(m);
       }
-      ASSERT_FALSE(Molecules_Error) << r.name << " via " << via << ": " << Message();
+      ASSERT_FALSE(Molecules_Error()) << r.name << " via " << via << ": " << Message();
       EXPECT_EQ(m.Coordinates_Type, "C");
       // The connectivity search may renumber: follow the atoms by label.
       std::map<std::string, Mol_Vector> at;
@@ -1493,9 +1493,9 @@ TEST(MoleculeTable, ZmatrixAgreesWithOpenbabelInternalCoordinates) {
   for (const auto& r : The_Table().molecules) {
     Molecule_Type m = Cartesian_Of(r, true);
     Molecule_Type z;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Cartesian_to_Zmatrix(m, &z);
-    ASSERT_FALSE(Molecules_Error) << r.name << ": " << Message();
+    ASSERT_FALSE(Molecules_Error()) << r.name << ": " << Message();
     for (std::size_t i = 1; i < r.atoms.size(); ++i) {
       const Mol_Vector& ob = r.atoms[i].zmatrix;
       EXPECT_NEAR(z.Atom_Coords[i][0], ob[0], 2e-5f) << r.name << " atom " << i + 1;
@@ -1515,9 +1515,9 @@ TEST(MoleculeTable, ZmatrixAgreesWithOpenbabelInternalCoordinates) {
       const Mol_Vector& ob = r.atoms[i].zmatrix;
       back.Atom_Coords[i] = {ob[0], ob[1], -ob[2]};
     }
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Zmatrix_to_Cartesian(back);
-    ASSERT_FALSE(Molecules_Error) << r.name << ": " << Message();
+    ASSERT_FALSE(Molecules_Error()) << r.name << ": " << Message();
     for (std::size_t i = 0; i < r.atoms.size(); ++i)
       for (std::size_t j = 0; j < i; ++j)
         EXPECT_NEAR(Distance(back.Atom_Coords[i], back.Atom_Coords[j]), Distance(r.atoms[i].xyz, r.atoms[j].xyz),
@@ -1558,9 +1558,9 @@ TEST(ZmatrixToCartesian, PlacesTheWorkedExamples) {
   for (const auto& [t, expected] : torsions) {
     Molecule_Type m = Small("Z", {{0, 0, 0}, {1, 0, 0}, {1, 90, 0}, {1, 90, t}},
                             {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}});
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Zmatrix_to_Cartesian(m);
-    ASSERT_FALSE(Molecules_Error) << Message();
+    ASSERT_FALSE(Molecules_Error()) << Message();
     EXPECT_EQ(m.Coordinates_Type, "C");
     Expect_Vec(m.Atom_Coords[2], {1, 1, 0}, 1e-6f, "atom 3");
     if (t != 200.0f) Expect_Vec(m.Atom_Coords[3], expected, 1e-5f, "torsion " + std::to_string(t));
@@ -1576,9 +1576,9 @@ TEST(ZmatrixToCartesian, PlacesTheWorkedExamples) {
   for (int32_t n1 : {1, 2, 3}) {
     Molecule_Type w = Small("Z", {{0, 0, 0}, {0.96f, 0, 0}, {0.96f, 104.5f, 0}}, {{7, 7, 7}, {0, 0, 0}, {n1, 0, 0}});
     Molecule_Type out;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Zmatrix_to_Cartesian(w, &out);
-    ASSERT_FALSE(Molecules_Error) << Message();
+    ASSERT_FALSE(Molecules_Error()) << Message();
     EXPECT_EQ(w.Coordinates_Type, "Z");
     EXPECT_EQ(out.Atom_Connect[0], (Mol_Int_Vector{0, 0, 0}));
     EXPECT_EQ(out.Atom_Connect[1], (Mol_Int_Vector{1, 0, 0}));
@@ -1591,10 +1591,10 @@ TEST(ZmatrixToCartesian, PlacesTheWorkedExamples) {
 TEST(ZmatrixToCartesian, PlacesOnlyTheAtomsThatExistAndSkipsUnreferencedAtoms) {
   Molecule_Type one = Small("Z", {{1.5f, 20, 30}}, {{4, 5, 6}});
   Molecule_Type two = Small("Z", {{0, 0, 0}, {1.5f, 20, 30}}, {{4, 5, 6}, {0, 0, 0}});
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Zmatrix_to_Cartesian(one);
   Zmatrix_to_Cartesian(two);
-  ASSERT_FALSE(Molecules_Error) << Message();
+  ASSERT_FALSE(Molecules_Error()) << Message();
   Expect_Vec(one.Atom_Coords[0], {0, 0, 0}, 0, "lone atom");
   EXPECT_EQ(one.Atom_Connect[0], (Mol_Int_Vector{0, 0, 0}));
   Expect_Vec(two.Atom_Coords[1], {1.5f, 0, 0}, 0, "second atom");
@@ -1604,7 +1604,7 @@ TEST(ZmatrixToCartesian, PlacesOnlyTheAtomsThatExistAndSkipsUnreferencedAtoms) {
   Molecule_Type m = Small("Z", {{0, 0, 0}, {1, 0, 0}, {1, 90, 0}, {7, 8, 9}, {1, 90, 90}},
                           {{}, {1, 0, 0}, {2, 1, 0}, {3, 2, 0}, {3, 2, 1}});
   Zmatrix_to_Cartesian(m);
-  ASSERT_FALSE(Molecules_Error) << Message();
+  ASSERT_FALSE(Molecules_Error()) << Message();
   Expect_Vec(m.Atom_Coords[3], {7, 8, 9}, 0, "unreferenced atom");
   Expect_Vec(m.Atom_Coords[4], {1, 1, -1}, 1e-5f, "next atom");
 }
@@ -1620,16 +1620,16 @@ TEST(ZmatrixToCartesian, RefusesReferencesOutsideTheMoleculeAndDegenerateFrames)
     Molecule_Type m = Small("Z", {{0, 0, 0}, {1, 0, 0}, {1, 90, 0}, {1, 90, 90}}, {{}, {1, 0, 0}, {2, 1, 0}, refs});
     const Molecule_Type before = m;
     Molecule_Type out = before;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Zmatrix_to_Cartesian(m, &out);
-    EXPECT_TRUE(Molecules_Error);
+    EXPECT_TRUE(Molecules_Error());
     EXPECT_EQ(Message(), "Error in Zmatrix_to_Cartesian: " + message);
     EXPECT_EQ(m, before);
     EXPECT_EQ(out, Molecule_Type{});
   }
   // Atoms 1, 2, 3 on one line cannot frame atom 4.
   Molecule_Type line = Small("Z", {{0, 0, 0}, {1, 0, 0}, {1, 180, 0}, {1, 90, 90}}, {{}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}});
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Zmatrix_to_Cartesian(line);
   EXPECT_EQ(Message(), "Error in Zmatrix_to_Cartesian: the reference atoms of atom 4 (A4) coincide or lie on one line");
 }
@@ -1642,9 +1642,9 @@ TEST(CartesianToSpherical, AnglesOnAndOffTheAxes) {
   for (const auto& c : cases) coords.push_back(c.first);
   Molecule_Type m = Small("C", coords, {{}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}, {4, 3, 2}, {5, 4, 3}});
   const auto refs = m.Atom_Connect;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Cartesian_to_Spherical(m);
-  ASSERT_FALSE(Molecules_Error) << Message();
+  ASSERT_FALSE(Molecules_Error()) << Message();
   EXPECT_EQ(m.Coordinates_Type, "S");
   for (std::size_t i = 0; i < cases.size(); ++i) Expect_Vec(m.Atom_Coords[i], cases[i].second, 1e-4f, "case");
   EXPECT_EQ(m.Atom_Connect, refs);
@@ -1659,9 +1659,9 @@ TEST(CartesianToFractional, PlacesByTheHeldMatrixAndTheCentre) {
   m.Orient_Angles = {30, 40, 50};  // not the matrix held: the matrix counts
   m.Orient_Matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   m.Orient_Matrix_Set = true;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Cartesian_to_Fractional(m, cell);
-  ASSERT_FALSE(Molecules_Error) << Message();
+  ASSERT_FALSE(Molecules_Error()) << Message();
   Expect_Vec(m.Atom_Coords[0], {0.6f, 0.5f, 0.5f}, 1e-6f, "placed atom");
   EXPECT_EQ(m.Coordinates_Type, "F");
   EXPECT_EQ(m.Orient_Angles, (Mol_Vector{30, 40, 50}));
@@ -1725,9 +1725,9 @@ TEST(DirectConversions, RefuseInTheirOrderAndLeaveTheRecords) {
   for (const auto& c : cases) {
     Molecule_Type m = c.molecule;
     Molecule_Type out = free_c;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     c.convert(m, &out);
-    EXPECT_TRUE(Molecules_Error) << c.what;
+    EXPECT_TRUE(Molecules_Error()) << c.what;
     EXPECT_EQ(Message(), c.message) << c.what;
     EXPECT_EQ(out, Molecule_Type{}) << c.what;
     if (c.message.find("connectivity is wrong") == std::string::npos) {
@@ -1740,7 +1740,7 @@ TEST(CartesianToZmatrix, AConnectivityFoundStaysWhenALaterStepFails) {
   // Placed, atom 1 away from the origin and no cell: refused after the search.
   Molecule_Type m = Small("C", {{1, 0, 0}, {2.5f, 0, 0}, {2.5f, 1.5f, 0}, {2.5f, 1.5f, 1.5f}});
   m.In_Crystal = true;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Cartesian_to_Zmatrix(m);
   EXPECT_EQ(Message(), "Error in Cartesian_to_Zmatrix: First atom not at the origin => a cell has to be provided");
   EXPECT_TRUE(m.Connectivity_Ok);
@@ -1751,15 +1751,15 @@ TEST(CartesianToZmatrix, AConnectivityFoundStaysWhenALaterStepFails) {
     Molecule_Type p = Small("C", {{x, 0, 0}, {1.5f, 0, 0}, {1.5f, 1.5f, 0}}, {{}, {1, 0, 0}, {1, 2, 0}});
     p.In_Crystal = true;
     p.Centre = {0.1f, 0.2f, 0.3f};
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Cartesian_to_Zmatrix(p);
-    EXPECT_EQ(Molecules_Error, fails) << x;
+    EXPECT_EQ(Molecules_Error(), fails) << x;
     EXPECT_EQ(p.Centre, (Mol_Vector{0.1f, 0.2f, 0.3f}));
   }
   // A stale error after a search reads as a failed search.
   Molecule_Type s = Small("C", {{0, 0, 0}, {1.5f, 0, 0}, {1.5f, 1.5f, 0}});
-  Init_Err_Molecules();
-  Molecules_Error = true;
+  Clear_Molecules_Error();
+  Set_Molecules_Error("an earlier failure");
   Cartesian_to_Zmatrix(s);
   EXPECT_EQ(Message(), "Error in Cartesian_to_Zmatrix: the connectivity is wrong");
   EXPECT_TRUE(s.Connectivity_Ok == false);
@@ -1776,11 +1776,11 @@ TEST(CartesianToZmatrix, PlacedMoleculeTakesTheFrameOfItsFirstAtoms) {
     m.Orient_Angles = {25, 70, -40};
     m.Centre = {0.2f, 0.4f, 0.6f};
     Molecule_Type f = m;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Cartesian_to_Fractional(f, cell);
     Molecule_Type z;
     Cartesian_to_Zmatrix(m, &z, &cell);
-    ASSERT_FALSE(Molecules_Error) << Message();
+    ASSERT_FALSE(Molecules_Error()) << Message();
     EXPECT_TRUE(z.Orient_Matrix_Set);
     EXPECT_EQ(z.Angle_Convention, conv);
     // The new angles in the molecule's own convention give the new matrix.
@@ -1789,9 +1789,9 @@ TEST(CartesianToZmatrix, PlacedMoleculeTakesTheFrameOfItsFirstAtoms) {
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) EXPECT_NEAR(e[i][j], z.Orient_Matrix[i][j], 2e-5f) << conv;
     // And the Z-matrix in the new frame places the atoms where they were.
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Zmatrix_to_Fractional(z, cell);
-    ASSERT_FALSE(Molecules_Error) << Message();
+    ASSERT_FALSE(Molecules_Error()) << Message();
     for (std::size_t i = 0; i < atoms.size(); ++i) Expect_Vec(z.Atom_Coords[i], f.Atom_Coords[i], 1e-5f, conv);
   }
   // Atoms already in the frame: the matrix stays E.
@@ -1800,22 +1800,22 @@ TEST(CartesianToZmatrix, PlacedMoleculeTakesTheFrameOfItsFirstAtoms) {
   framed.Orient_Angles = {25, 70, -40};
   Mol_Matrix e{};
   Set_Euler_Matrix("", 25, 70, -40, e);
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Cartesian_to_Zmatrix(framed);
-  ASSERT_FALSE(Molecules_Error) << Message();
+  ASSERT_FALSE(Molecules_Error()) << Message();
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(framed.Orient_Matrix[i][j], e[i][j], 1e-6f);
   // Atoms 1, 2, 3 of a placed molecule on one line give no frame.
   Molecule_Type line = Small("C", {{0, 0, 0}, {1.5f, 0, 0}, {3.0f, 0, 0}}, {{}, {1, 0, 0}, {2, 1, 0}});
   line.In_Crystal = true;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Cartesian_to_Zmatrix(line, nullptr, &cell);
   EXPECT_EQ(Message(), "Error in Cartesian_to_Zmatrix: The atoms 1 (A1), 2 (A2) and 3 (A3) defining the frame lie on one line");
   // Not placed, the same line converts: a linear molecule is a Z-matrix.
   line.In_Crystal = false;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Cartesian_to_Zmatrix(line);
-  ASSERT_FALSE(Molecules_Error) << Message();
+  ASSERT_FALSE(Molecules_Error()) << Message();
   Expect_Vec(line.Atom_Coords[2], {1.5f, 180, 0}, 1e-4f, "linear");
 }
 
@@ -1871,17 +1871,17 @@ TEST(ChainedConversions, AFailingStepReplacesTheTextAndLeavesTheRecords) {
     // Success with an output: the input unchanged.
     {
       Molecule_Type m = good, out;
-      Init_Err_Molecules();
+      Clear_Molecules_Error();
       c.convert(m, &out);
-      EXPECT_FALSE(Molecules_Error) << c.routine << ": " << Message();
+      EXPECT_FALSE(Molecules_Error()) << c.routine << ": " << Message();
       EXPECT_EQ(m, good) << c.routine;
       EXPECT_EQ(out.N_Atoms, good.N_Atoms);
     }
     // A stale error is a failing first step.
     {
       Molecule_Type m = good, out = good;
-      Init_Err_Molecules();
-      Molecules_Error = true;
+      Clear_Molecules_Error();
+      Set_Molecules_Error("an earlier failure");
       c.convert(m, &out);
       EXPECT_EQ(Message(), prefix + "(I)!") << c.routine;
       EXPECT_EQ(m, good) << c.routine;
@@ -1889,13 +1889,13 @@ TEST(ChainedConversions, AFailingStepReplacesTheTextAndLeavesTheRecords) {
     }
     if (const auto it = second_fails.find(c.routine); it != second_fails.end()) {
       Molecule_Type m = it->second, out = good;
-      Init_Err_Molecules();
+      Clear_Molecules_Error();
       c.convert(m, &out);
       EXPECT_EQ(Message(), prefix + "(II)!") << c.routine;
       EXPECT_EQ(m, it->second) << c.routine;
       EXPECT_EQ(out, Molecule_Type{}) << c.routine;
       Molecule_Type in_place = it->second;
-      Init_Err_Molecules();
+      Clear_Molecules_Error();
       c.convert(in_place, nullptr);
       EXPECT_EQ(in_place, it->second) << c.routine << ": a failed step delivered";
     }
@@ -1904,15 +1904,15 @@ TEST(ChainedConversions, AFailingStepReplacesTheTextAndLeavesTheRecords) {
   Molecule_Type bad = in_kind(placed_c, 'Z');
   bad.Atom_Connect[3] = {3, 1, 9};
   Molecule_Type out;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Zmatrix_to_Spherical(bad, &out);
   EXPECT_EQ(Message(), "Error in Zmatrix_to_Spherical: Intermediate procedure fail (I)!");
   // An unplaced fractional molecule is framed first, which clears the state.
   Molecule_Type f = unplaced(in_kind(placed_c, 'F'));
-  Init_Err_Molecules();
-  Molecules_Error = true;
+  Clear_Molecules_Error();
+  Set_Molecules_Error("an earlier failure");
   Fractional_to_Spherical(f, cell);
-  EXPECT_FALSE(Molecules_Error) << Message();
+  EXPECT_FALSE(Molecules_Error()) << Message();
   EXPECT_EQ(f.Coordinates_Type, "S");
 }
 
@@ -1926,25 +1926,25 @@ TEST(SphericalToZmatrix, APlacedMoleculeAwayFromTheOriginNeedsTheCell) {
     m.Centre = {0.1f, 0.2f, 0.3f};
     const Molecule_Type before = m;
     Molecule_Type out;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Spherical_to_ZMatrix(m, &out);
-    EXPECT_EQ(Molecules_Error, r1 != 0.0f) << r1;
+    EXPECT_EQ(Molecules_Error(), r1 != 0.0f) << r1;
     if (r1 != 0.0f) {
       EXPECT_EQ(Message(), "Error in Spherical_to_Zmatrix: Intermediate procedure fail (II)!");
     }
     EXPECT_EQ(m, before);
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Spherical_to_ZMatrix(m, nullptr, &cell);
-    ASSERT_FALSE(Molecules_Error) << Message();
+    ASSERT_FALSE(Molecules_Error()) << Message();
     EXPECT_EQ(m.Coordinates_Type, "Z");
     EXPECT_EQ(m.Molecule_Name, "small");
     EXPECT_EQ(m.Atom_Name, before.Atom_Name);
     // The same atoms, in the crystal, as the spherical molecule put them.
     Molecule_Type s = before;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Spherical_to_Fractional(s, cell);
     Zmatrix_to_Fractional(m, cell);
-    ASSERT_FALSE(Molecules_Error) << Message();
+    ASSERT_FALSE(Molecules_Error()) << Message();
     for (std::size_t i = 0; i < 3; ++i) Expect_Vec(m.Atom_Coords[i], s.Atom_Coords[i], 1e-5f, "atom");
   }
 }
@@ -1979,11 +1979,11 @@ TEST(ChainedConversions, RefuseTheWrongKindBeforeTheMissingAtoms) {
   for (const auto& c : cases) {
     const std::string lower(1, static_cast<char>(c.kind[0] - 'A' + 'a'));
     Molecule_Type wrong = Small(lower, {}), none = Small(c.kind, {}), out = Small("C", {{0, 0, 0}});
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     c.convert(wrong, &out);
     EXPECT_EQ(Message(), c.kind_message);
     EXPECT_EQ(out, Molecule_Type{});
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     c.convert(none, nullptr);
     EXPECT_EQ(Message(), c.atoms_message);
   }
@@ -2008,9 +2008,9 @@ TEST(MoleculeToAtomList, FillsEachRecordFromItsAtom) {
   m.Atom_Occ_Ref = {23, 24};
   const Molecule_Type before = m;
   Atom_Site_List_Type atoms;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Molecule_to_Atom_List(m, atoms, std::nullopt, &cell);  // fractional by default, no conversion
-  ASSERT_FALSE(Molecules_Error) << Message();
+  ASSERT_FALSE(Molecules_Error()) << Message();
   EXPECT_EQ(m, before);
   ASSERT_EQ(atoms.Atom_Count, 2);
   Atom_Site_Type expected;
@@ -2040,7 +2040,7 @@ TEST(MoleculeToAtomList, ChoosesTheConversionFromTheKinds) {
   Atom_Site_List_Type atoms;
   // A cell needed and not given; the list stays empty.
   for (const char* kind : {"F", " F"}) {
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     atoms.Atom_Count = 5;
     Molecule_to_Atom_List(c, atoms, kind);
     EXPECT_EQ(Message(), "You need the Cell_Type on this routine");
@@ -2048,7 +2048,7 @@ TEST(MoleculeToAtomList, ChoosesTheConversionFromTheKinds) {
     EXPECT_TRUE(atoms.Atoms.empty());
   }
   // Unplaced: the fractional conversion refuses with its own message.
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Molecule_to_Atom_List(c, atoms, std::nullopt, &cell);
   EXPECT_EQ(Message(), "Error in Cartesian_to_Fractional: the input molecule haven't crystal information");
   EXPECT_EQ(atoms.Atom_Count, 0);
@@ -2056,29 +2056,29 @@ TEST(MoleculeToAtomList, ChoosesTheConversionFromTheKinds) {
   Molecule_Type unknown = c;
   unknown.Coordinates_Type = "";
   for (const auto& [m, kind] : std::vector<std::pair<Molecule_Type, std::string>>{{c, "  s"}, {c, "Q"}, {unknown, "Z"}}) {
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Molecule_to_Atom_List(m, atoms, kind);
-    ASSERT_FALSE(Molecules_Error) << Message();
+    ASSERT_FALSE(Molecules_Error()) << Message();
     ASSERT_EQ(atoms.Atom_Count, 3);
     EXPECT_EQ(atoms.Atoms[1].Pos, (Atom_Vector{1.5f, 0, 0}));
   }
   // The same kind lists even with an earlier error left set; a conversion does not.
-  Init_Err_Molecules();
-  Molecules_Error = true;
+  Clear_Molecules_Error();
+  Set_Molecules_Error("an earlier failure");
   Molecule_to_Atom_List(c, atoms, "C");
   EXPECT_EQ(atoms.Atom_Count, 3);
   Molecule_to_Atom_List(c, atoms, "S");
   EXPECT_EQ(atoms.Atom_Count, 0);
   // Z of a Cartesian molecule needs no cell; spherical comes out about the origin.
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Molecule_to_Atom_List(c, atoms, "Z");
-  ASSERT_FALSE(Molecules_Error) << Message();
+  ASSERT_FALSE(Molecules_Error()) << Message();
   EXPECT_NEAR(atoms.Atoms[2].Pos[0], 1.3f, 1e-5f);
   Molecule_to_Atom_List(c, atoms, "S");
   EXPECT_NEAR(atoms.Atoms[1].Pos[1], 90.0f, 1e-5f);
   // No atoms: an empty list and no error.
   Molecule_to_Atom_List(Small("C", {}), atoms, "Q");
-  EXPECT_FALSE(Molecules_Error);
+  EXPECT_FALSE(Molecules_Error());
   EXPECT_EQ(atoms.Atom_Count, 0);
 }
 
@@ -2116,9 +2116,9 @@ TEST(MolecularCrystalToAtomList, ExpandsLikeCctbx) {
   for (const auto& c : t.crystals) {
     const Molecular_Crystal_Type x = Table_Crystal_Of(t, c);
     Atom_Site_List_Type atoms;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Molecular_Crystal_to_Atom_List(x, atoms);
-    ASSERT_FALSE(Molecules_Error) << Message();
+    ASSERT_FALSE(Molecules_Error()) << Message();
     ASSERT_EQ(atoms.Atom_Count, 2 + 5);
     EXPECT_EQ(atoms.Atoms[0], x.Free_Atoms[0]);
     EXPECT_EQ(atoms.Atoms[2].Label, "O1");
@@ -2154,9 +2154,9 @@ TEST(MolecularCrystalToAtomList, ReservesTheRecordsOfUnplacedMoleculesAndStopsAt
   x.Mol[0].Centre = {0.5f, 0.5f, 0.5f};
   x.Mol[1] = Small("F", {{0, 0, 0}, {0.1f, 0, 0}, {0, 0.1f, 0}, {0, 0, 0.1f}});
   Atom_Site_List_Type atoms;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Molecular_Crystal_to_Atom_List(x, atoms);
-  ASSERT_FALSE(Molecules_Error) << Message();
+  ASSERT_FALSE(Molecules_Error()) << Message();
   ASSERT_EQ(atoms.Atom_Count, 9);
   EXPECT_EQ(atoms.Atoms[1].Label, "Cl1");
   EXPECT_EQ(atoms.Atoms[2].Label, "A1");
@@ -2166,8 +2166,8 @@ TEST(MolecularCrystalToAtomList, ReservesTheRecordsOfUnplacedMoleculesAndStopsAt
   for (std::size_t i = 5; i < 9; ++i) EXPECT_EQ(atoms.Atoms[i], blank) << i;
 
   // An earlier error stops the filling at the first placed molecule.
-  Init_Err_Molecules();
-  Molecules_Error = true;
+  Clear_Molecules_Error();
+  Set_Molecules_Error("an earlier failure");
   Molecular_Crystal_to_Atom_List(x, atoms);
   ASSERT_EQ(atoms.Atom_Count, 9);
   EXPECT_EQ(atoms.Atoms[1].Label, "Cl1");
@@ -2175,21 +2175,21 @@ TEST(MolecularCrystalToAtomList, ReservesTheRecordsOfUnplacedMoleculesAndStopsAt
 
   // Counts beyond the lists are refused; nothing at all gives an empty list.
   x.N_Free = 3;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Molecular_Crystal_to_Atom_List(x, atoms);
   EXPECT_EQ(Message(), "Error in Molecular_Crystal_to_Atom_List: the crystal holds 2 free atoms and 2 molecules, not 3 and 2");
   EXPECT_EQ(atoms.Atom_Count, 0);
   // A molecule that counts atoms it does not hold claims no records.
   x.N_Free = 2;
   x.Mol[1].N_Atoms = 2000000000;
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Molecular_Crystal_to_Atom_List(x, atoms);
   EXPECT_EQ(Message(),
             "Error in Molecular_Crystal_to_Atom_List: the per-atom arrays of molecule 2 do not hold 2000000000 atoms");
   EXPECT_EQ(atoms.Atom_Count, 0);
-  Init_Err_Molecules();
+  Clear_Molecules_Error();
   Molecular_Crystal_to_Atom_List(Molecular_Crystal_Type{}, atoms);
-  EXPECT_FALSE(Molecules_Error);
+  EXPECT_FALSE(Molecules_Error());
   EXPECT_EQ(atoms.Atom_Count, 0);
 }
 
@@ -2215,7 +2215,7 @@ TEST(GetChemicalFormula, AgreesWithPeriodictableMasses) {
     EXPECT_NEAR(weight, c.weight, 2e-4f * c.weight);
     // The crystal's atom list counts the same atoms.
     Atom_Site_List_Type atoms;
-    Init_Err_Molecules();
+    Clear_Molecules_Error();
     Molecular_Crystal_to_Atom_List(x, atoms);
     Get_Chemical_Formula(atoms, formula, &weight);
     EXPECT_EQ(formula, c.formula);
@@ -2272,7 +2272,7 @@ TEST(GetChemicalFormula, SymbolsByFormAndEdgeCases) {
 // ===========================================================================
 namespace crystal {
 
-std::string Message() { return Trim_Text(Molecules_Error_Text); }
+std::string Message() { return Trim_Text(Molecules_Error_Text()); }
 
 /// A temporary file of the given text, removed with the object.
 struct Temp_File {
@@ -2305,7 +2305,7 @@ Read_Result Read_Block(const std::string& text, std::size_t records = 4) {
 }
 
 TEST(ReadFreeAtomBlock, ReadsAtomsWithTheirDefaultsAndCodes) {
-  Molecules_Error = true;
+  Set_Molecules_Error("an earlier failure");
   const Read_Result r = Read_Block(
       "title\n  atoms 3  ! free atoms\n"
       "Na1 Na 0.1 0.2 0.3 1.5 0.5\n"
@@ -2314,7 +2314,7 @@ TEST(ReadFreeAtomBlock, ReadsAtomsWithTheirDefaultsAndCodes) {
       "1 2 3 4 5\n"
       "O1 O 0.7 0.8\n"
       "after\n");
-  ASSERT_FALSE(Molecules_Error) << Message();
+  ASSERT_FALSE(Molecules_Error()) << Message();
   EXPECT_EQ(r.n, 3);
   EXPECT_EQ(r.atoms[0].Label, "Na1");
   EXPECT_EQ(r.atoms[0].Chem_Symbol, "Na");
@@ -2336,7 +2336,7 @@ TEST(ReadFreeAtomBlock, ReadsAtomsWithTheirDefaultsAndCodes) {
   EXPECT_EQ(r.atoms[3], Read_Block("").atoms[3]);  // untouched
 
   const Read_Result zero = Read_Block("ATOM 0\nNa1 Na 0 0 0\n");
-  EXPECT_FALSE(Molecules_Error);
+  EXPECT_FALSE(Molecules_Error());
   EXPECT_EQ(zero.n, 0);
   EXPECT_EQ(zero.next, "Na1 Na 0 0 0");
 }
@@ -2353,15 +2353,15 @@ TEST(ReadFreeAtomBlock, RefusesWhatItCannotRead) {
   };
   for (const auto& [text, message] : cases) {
     const Read_Result r = Read_Block(text);
-    EXPECT_TRUE(Molecules_Error) << text;
+    EXPECT_TRUE(Molecules_Error()) << text;
     EXPECT_EQ(Message(), message) << text;
   }
   // The two code messages differ by their trailing blank.
   Read_Block("ATOM 1\nNa1 Na 0 0 0 VARY\n");
-  EXPECT_EQ(Molecules_Error_Text.substr(0, 50), "Error reading the refinement codes of free atoms  ");
+  EXPECT_EQ(Molecules_Error_Text().substr(0, 50), "Error reading the refinement codes of free atoms  ");
   Read_Block("ATOM 1\nNa1 Na 0 0 0 VARY\n1 2\n");
-  EXPECT_EQ(Molecules_Error_Text.substr(0, 51), "Error reading the refinement codes of free atoms   ");
-  EXPECT_EQ(Trim_Text(Molecules_Error_Text).size(), 48u);
+  EXPECT_EQ(Molecules_Error_Text().substr(0, 51), "Error reading the refinement codes of free atoms   ");
+  EXPECT_EQ(Trim_Text(Molecules_Error_Text()).size(), 48u);
 }
 
 std::vector<std::string> Output_Of(const std::function<void(int)>& write) {

@@ -17,7 +17,7 @@ using namespace orvl;
 
 namespace {
 
-std::string Message() { return Trim_Text(Geometry_Error_Message); }
+std::string Message() { return Trim_Text(Geometry_3D_Error_Text()); }
 
 Real_Matrix_3x3 Mul(const Real_Matrix_3x3& a, const Real_Matrix_3x3& b) {
   Real_Matrix_3x3 c{};
@@ -112,18 +112,18 @@ TEST(Geometry3D, Inverses) {
   int32_t ifail = -1;
   Invert_Matrix_3x3(a, b, ifail);
   EXPECT_EQ(ifail, 0);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   // det = 1e-21: singular, the adjugate is returned.
   const Real_Matrix_3x3 tiny = {{{1e-7f, 0, 0}, {0, 1e-7f, 0}, {0, 0, 1e-7f}}};
   Invert_Matrix_3x3(tiny, b, ifail);
   EXPECT_EQ(ifail, 1);
-  EXPECT_TRUE(Geometry_Error);
+  EXPECT_TRUE(Geometry_3D_Error());
   EXPECT_EQ(Message(), "Singular Matrix: inversion imposible");
   EXPECT_FLOAT_EQ(b[0][0], 1e-14f);
   const Real_Matrix_3x3 small = {{{1e-6f, 0, 0}, {0, 1e-6f, 0}, {0, 0, 1e-7f}}};  // det 1e-19
   Invert_Matrix_3x3(small, b, ifail);
   EXPECT_EQ(ifail, 0);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   EXPECT_NEAR(b[2][2], 1e7f, 1.0f);
 }
 
@@ -184,18 +184,18 @@ TEST(Geometry3D, DiagonalizeSymmetric) {
   Real_Matrix_3x3 v;
   Diagonalize_Sym_3x3({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, e, v);
   for (float x : e) EXPECT_FLOAT_EQ(x, 1.0f);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   EXPECT_NE(v, (Real_Matrix_3x3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
   Diagonalize_Sym_3x3({{{3, 0, 0}, {0, 1, 0}, {0, 0, 2}}}, e, v);
   EXPECT_EQ(e, (Real_Vector_3{3, 1, 2}));
   EXPECT_EQ(v, (Real_Matrix_3x3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
   Diagonalize_Sym_3x3({}, e, v);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   // A general matrix; the lower triangle is ignored.
   const Real_Matrix_3x3 a = {{{4.0f, 1.0f, -2.0f}, {99.0f, 2.0f, 0.5f}, {99.0f, 99.0f, 3.0f}}};
   const Real_Matrix_3x3 s = {{{4.0f, 1.0f, -2.0f}, {1.0f, 2.0f, 0.5f}, {-2.0f, 0.5f, 3.0f}}};
   Diagonalize_Sym_3x3(a, e, v);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   for (int k = 0; k < 3; ++k) {
     for (int i = 0; i < 3; ++i) {
       const float sv = s[i][0] * v[0][k] + s[i][1] * v[1][k] + s[i][2] * v[2][k];
@@ -209,7 +209,7 @@ TEST(Geometry3D, PolyhedronVolume) {
   std::vector<Real_Vector_3> cube;
   for (int i = 0; i < 8; ++i) cube.push_back({float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)});
   EXPECT_NEAR(Convex_Polyhedron_Volume(8, cube, {0.5f, 0.5f, 0.5f}), 1.0f, 1e-5f);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   const std::vector<Real_Vector_3> tet = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
   EXPECT_NEAR(Convex_Polyhedron_Volume(4, tet, {0, 0, 0}), 8.0f / 3.0f, 1e-5f);
   // An octahedron with an edge midpoint as an extra vertex: collinear triples are no faces.
@@ -234,14 +234,14 @@ TEST(Geometry3D, BarycentreAndCentroid) {
 
   Real_Vector_3 cent, bar;
   Centroid_Of_Vertices(3, p, cent, bar);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   EXPECT_NEAR(cent[0], 1.0f, 1e-6f);
   EXPECT_NEAR(cent[1], 1.0f, 1e-6f);
   EXPECT_NEAR(cent[2], 0.0f, 1e-6f);
   EXPECT_NEAR(bar[1], 2.0f / 3.0f, 1e-6f);
   Centroid_Of_Vertices(3, std::vector<Real_Vector_3>{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, cent, bar);
   EXPECT_EQ(Message(), "Imposible to define a Plane with the three given points");
-  EXPECT_EQ(Geometry_Error_Message.substr(0, 57), "Imposible to define a Plane with the three given points  ");
+  EXPECT_EQ(Geometry_3D_Error_Text().substr(0, 57), "Imposible to define a Plane with the three given points  ");
   EXPECT_EQ(cent, Real_Vector_3{});
   Centroid_Of_Vertices(2, p, cent, bar);
   EXPECT_EQ(Message(), "Centroid calculation needs 3 vertives as minimum");
@@ -255,7 +255,7 @@ TEST(Geometry3D, BarycentreAndCentroid) {
     sphere.push_back({1.0f + 3 * x / l, -2.0f + 3 * y / l, 0.5f + 3 * z / l});
   }
   Centroid_Of_Vertices(20, sphere, cent, bar);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   EXPECT_NEAR(cent[0], 1.0f, 1e-3f);
   EXPECT_NEAR(cent[1], -2.0f, 1e-3f);
   EXPECT_NEAR(cent[2], 0.5f, 1e-3f);
@@ -271,7 +271,7 @@ TEST(Geometry3D, Planes) {
   const std::vector<Real_Vector_3> sig(4, {0.01f, 0.01f, 0.01f});
   std::array<float, 4> plane, splane;
   Get_Plane_From_Points(4, flat, sig, plane, &splane);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   EXPECT_EQ(plane, (std::array<float, 4>{0, 0, 1, -5}));
 
   // A tilted plane 0.6 y + 0.8 z = 2 through six points, with uncertainties.
@@ -280,7 +280,7 @@ TEST(Geometry3D, Planes) {
     for (float v : {-1.0f, 2.0f}) pts.push_back({u, 0.6f * 2.0f + 0.8f * v, 0.8f * 2.0f - 0.6f * v});
   const std::vector<Real_Vector_3> s6(6, {0.1f, 0.1f, 0.1f});
   Get_Plane_From_Points(6, pts, s6, plane, &splane);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   const float sign = plane[2] > 0 ? 1.0f : -1.0f;
   EXPECT_NEAR(sign * plane[0], 0.0f, 1e-5f);
   EXPECT_NEAR(sign * plane[1], 0.6f, 1e-5f);
@@ -333,10 +333,10 @@ TEST(Geometry3D, SmallSystemsFromThePartExamples) {
   std::array<float, 2> y0, yp;
   std::array<int32_t, 2> ys;
   Solve_System_1x2({0, 0}, Eps_Math3D, y0, yp, ys);
-  EXPECT_TRUE(Geometry_Error);
+  EXPECT_TRUE(Geometry_3D_Error());
   EXPECT_EQ(Message(), "Inconsistent solution (1x2)");
   Solve_System_2x2({{{0, 0}, {0, 0}}}, {Eps_Math3D, Eps_Math3D}, y0, yp, ys);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   EXPECT_EQ(ys, (std::array<int32_t, 2>{1, 2}));
   Solve_System_2x2({{{0, 0}, {0, 0}}}, {0.1f, 0}, y0, yp, ys);
   EXPECT_EQ(Message(), "Inconsistent solution (2x2)");
@@ -381,7 +381,7 @@ TEST(Geometry3D, SmallSystemsOnEveryPointGroupRotation) {
       Real_Vector_3 x0, xp;
       Int_Vector_3 ts;
       Solve_System_3x3(a, b, x0, xp, ts);
-      ASSERT_FALSE(Geometry_Error) << Message();
+      ASSERT_FALSE(Geometry_3D_Error()) << Message();
       std::set<int> params;
       for (int i = 0; i < 3; ++i) {
         if (ts[i] != 0) params.insert(ts[i]);
@@ -414,7 +414,7 @@ TEST(Geometry3D, TwoByThreeWithNonUnitCoefficients) {
   Real_Vector_3 x0, xp;
   Int_Vector_3 ts;
   Solve_System_2x3({{{2, 0, -1}, {1, 1, 1}}}, {1.0f, 2.0f}, x0, xp, ts);
-  ASSERT_FALSE(Geometry_Error);
+  ASSERT_FALSE(Geometry_3D_Error());
   EXPECT_EQ(ts, (Int_Vector_3{1, 1, 1}));
   for (float t : {-1.0f, 0.0f, 2.0f}) {
     const float x = x0[0] + xp[0] * t, y = x0[1] + xp[1] * t, z = x0[2] + xp[2] * t;
@@ -423,7 +423,7 @@ TEST(Geometry3D, TwoByThreeWithNonUnitCoefficients) {
   }
   // One zero in each row, in different columns, with coefficients 2 and 1.
   Solve_System_2x3({{{2, 0, 1}, {1, 1, 0}}}, {1.0f, 3.0f}, x0, xp, ts);
-  ASSERT_FALSE(Geometry_Error);
+  ASSERT_FALSE(Geometry_3D_Error());
   for (float t : {-1.0f, 0.5f, 2.0f}) {
     const float x = x0[0] + xp[0] * t, y = x0[1] + xp[1] * t, z = x0[2] + xp[2] * t;
     EXPECT_NEAR(2 * x + z, 1.0f, 1e-5f);
@@ -445,7 +445,7 @@ TEST(Geometry3D, TwoByTwoDeterminantBeyondFourBytes) {
   std::array<float, 2> x0, xp;
   std::array<int32_t, 2> ts;
   Solve_System_2x2({{{65536, 1}, {0, 65536}}}, {65536.0f, 65536.0f}, x0, xp, ts);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   EXPECT_EQ(ts, (std::array<int32_t, 2>{0, 0}));
   EXPECT_NEAR(x0[1], 1.0f, 1e-6f);
   EXPECT_NEAR(x0[0], 65535.0f / 65536.0f, 1e-6f);
@@ -459,7 +459,7 @@ TEST(Geometry3D, PlaneWithoutUncertainties) {
     for (float v : {-1.0f, 2.0f}) pts.push_back({u, 0.6f * 2.0f + 0.8f * v, 0.8f * 2.0f - 0.6f * v});
   std::array<float, 4> plane, splane;
   Get_Plane_From_Points(6, pts, std::vector<Real_Vector_3>(6, {0, 0, 0}), plane, &splane);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   const float sign = plane[2] > 0 ? 1.0f : -1.0f;
   EXPECT_NEAR(sign * plane[1], 0.6f, 1e-5f);
   EXPECT_NEAR(sign * plane[2], 0.8f, 1e-5f);
@@ -469,7 +469,7 @@ TEST(Geometry3D, PlaneWithoutUncertainties) {
   std::vector<Real_Vector_3> s(6, {0.1f, 0.1f, 0.1f});
   s[2] = {0, 0, 0};
   Get_Plane_From_Points(6, pts, s, plane, &splane);
-  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(Geometry_3D_Error());
   EXPECT_NEAR(std::abs(plane[3]), 2.0f, 1e-5f);
   for (float v : splane) EXPECT_TRUE(std::isfinite(v));
 }

@@ -25,7 +25,7 @@ void Seed(int32_t a, int32_t b = 99) {
   Put_Random_Seed(s);
 }
 
-std::string Message() { return Trim_Text(Random_Error_Message); }
+std::string Message() { return Trim_Text(Random_Error_Text()); }
 
 // Sample mean and variance with their standard errors.
 struct Sample_Moments {
@@ -112,12 +112,12 @@ TEST(RandomDeviates, SeedingPromptAndEcho) {
   EXPECT_EQ(out, " Enter  2 integers for random no. seeds: \n Random no. seeds:         17        42\n");
   EXPECT_EQ(Get_Random_Seed(), (std::array<int32_t, 2>{17, 42}));
   // End of input: the source is left as it was.
-  Init_Random_Error();
+  Clear_Random_Error();
   test::With_Stdin("", [&] { out = test::Capture_Stdout([] { Seed_Random_Generator(); }); });
-  EXPECT_TRUE(Random_Error);
+  EXPECT_TRUE(Random_Error());
   EXPECT_EQ(Get_Random_Seed(), (std::array<int32_t, 2>{17, 42}));
   test::With_Stdin("12 x\n", [&] { out = test::Capture_Stdout([] { Seed_Random_Generator(); }); });
-  EXPECT_TRUE(Random_Error);
+  EXPECT_TRUE(Random_Error());
 }
 
 TEST(RandomDeviates, NormalExponentialCauchyWeibull) {
@@ -147,7 +147,7 @@ TEST(RandomDeviates, GammaFamily) {
   Seed(12);
   for (float s : {0.05f, 0.3f, 0.9f, 1.0f, 1.5f, 4.0f, 25.0f}) {
     Expect_Moments(First_Then([s](bool first) { return Random_Gamma(s, first); }), s, s, "gamma");
-    EXPECT_FALSE(Random_Error);
+    EXPECT_FALSE(Random_Error());
   }
   for (int ndf : {1, 2, 3, 10}) {
     Expect_Moments(First_Then([ndf](bool first) { return Random_Chi_Square(ndf, first); }), ndf, 2.0 * ndf,
@@ -172,7 +172,7 @@ TEST(RandomDeviates, GammaFamily) {
   Random_Gamma_Small_Shape(1e-39f, true);
   EXPECT_EQ(Message(), "Shape Parameter Value Too Small");
   Random_Gamma(2.0f, true);
-  EXPECT_FALSE(Random_Error);
+  EXPECT_FALSE(Random_Error());
 }
 
 TEST(RandomDeviates, Beta) {
@@ -286,7 +286,7 @@ TEST(RandomDeviates, MultivariateNormal) {
   Random_Multivariate_Normal(0, h, d, f, true, x, ier);
   EXPECT_EQ(Message(), "Size Of Vector Is Non Positive");
   Random_Multivariate_Normal(3, h, not_pd, f, true, x, ier);
-  EXPECT_TRUE(Random_Error);
+  EXPECT_TRUE(Random_Error());
 }
 
 TEST(RandomDeviates, LnGamma) {
@@ -333,12 +333,12 @@ TEST(RandomDeviates, NegativeBinomial) {
   for (const Case c : {Case{3.0f, 0.8f}, Case{2.5f, 0.3f}, Case{0.7f, 0.5f}, Case{10.0f, 0.75f}}) {
     Expect_Moments([&] { return Random_Negative_Binomial(c.sk, c.p); }, c.sk * c.p / (1 - c.p),
                    c.sk * c.p / ((1 - c.p) * (1 - c.p)), "negative binomial");
-    EXPECT_FALSE(Random_Error);
+    EXPECT_FALSE(Random_Error());
   }
   Random_Negative_Binomial(0.0f, 0.5f);
   EXPECT_EQ(Message(), "impermissible distribution parameter values");
   Random_Negative_Binomial(500.0f, 0.5f);
-  EXPECT_EQ(Random_Error_Message.substr(0, 37), " P Is Too Large For This Value Of Sk ");
+  EXPECT_EQ(Random_Error_Text().substr(0, 37), " P Is Too Large For This Value Of Sk ");
 }
 
 // Pearson's chi-square of a million counts against the Poisson probabilities, over the
@@ -432,7 +432,7 @@ TEST(RandomDeviates, VonMises) {
                      return std::cos(x);
                    }),
                    c1, c2 - c1 * c1, "von mises cos");
-    EXPECT_FALSE(Random_Error);
+    EXPECT_FALSE(Random_Error());
     Expect_Moments(First_Then([kappa](bool first) { return std::sin(random_von_Mises(kappa, first)); }), 0.0,
                    1.0 - c2, "von mises sin");
   }
@@ -493,12 +493,12 @@ TEST(RandomDeviates, ParametersThatAreNotNumbersAreRefused) {
        "impermissible distribution parameter values"},
   };
   for (const Case& c : cases) {
-    Init_Random_Error();
+    Clear_Random_Error();
     EXPECT_EQ(c.draw(), 0.0) << c.what;
-    EXPECT_TRUE(Random_Error) << c.what;
+    EXPECT_TRUE(Random_Error()) << c.what;
     EXPECT_EQ(Message(), c.message) << c.what;
   }
   // A valid call after a refused one draws normally and clears the state.
   EXPECT_GT(Random_Inverse_Gaussian(1.0f, 1.0f, true), 0.0f);
-  EXPECT_FALSE(Random_Error);
+  EXPECT_FALSE(Random_Error());
 }

@@ -16,12 +16,11 @@
 
 namespace lsq_test {
 
-/// Resets the module state before each test (the module itself never lowers LSQ_Error).
+/// Resets the module state before each test (the module itself never lowers Optimization_LSQ_Error()).
 class Lsq : public ::testing::Test {
  protected:
   void SetUp() override {
-    orvl::LSQ_Error = false;
-    orvl::LSQ_Error_Message.assign(orvl::LSQ_Error_Message_Length, ' ');
+    orvl::Clear_Optimization_LSQ_Error();
     orvl::LSQ_Free_Names.assign(orvl::LSQ_Capacity, std::string());
     dir = std::filesystem::temp_directory_path() / ("orvl_lsq_" + std::to_string(::getpid()) + "_" +
                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -43,7 +42,7 @@ class Lsq : public ::testing::Test {
   }
 
   std::string Message() const {
-    std::string s = orvl::LSQ_Error_Message;
+    std::string s = orvl::Optimization_LSQ_Error_Text();
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }

@@ -138,7 +138,7 @@ TEST_F(LsqDrivers, VectorFitsGiveTheNumpySigmasAndCorrelations) {
     EXPECT_TRUE(control.converged) << summary;
     EXPECT_EQ(summary.size(), 256u);
     EXPECT_EQ(summary.rfind("Initial Chi2:", 0), 0u) << summary;
-    EXPECT_FALSE(LSQ_Error);
+    EXPECT_FALSE(Optimization_LSQ_Error());
     const double sigma_tol = der ? 1e-3 : 1e-2;
     const std::size_t entry[] = {0, 1, 3};
     for (std::size_t k = 0; k < 3; ++k) {
@@ -175,7 +175,7 @@ TEST_F(LsqDrivers, PlainVectorFitScalesTheSigmasByChi2AndLeavesCorrelations) {
   LM_DERV(Decay_Der(d), m, control, x, sigma, chi2, true, summary);
   EXPECT_TRUE(control.converged);
   EXPECT_EQ(summary.rfind("Tikhonov regularization:  0.0000         Convergence reached: ", 0), 0u) << summary;
-  EXPECT_FALSE(LSQ_Error);
+  EXPECT_FALSE(Optimization_LSQ_Error());
   for (std::size_t k = 0; k < 3; ++k) {
     EXPECT_NEAR(x[k], d.x[k], 1e-4 * std::max(1.0, std::fabs(d.x[k])));
     // chi2 < 1: no scaling.
@@ -296,7 +296,7 @@ TEST_F(LsqDrivers, ImproperInputIsRefusedWithItsRecord) {
       EXPECT_EQ(Trimmed(summary).size(), 148u);
       EXPECT_EQ(chi2, 1.0e35f);
       EXPECT_FALSE(control.converged);
-      EXPECT_FALSE(LSQ_Error);
+      EXPECT_FALSE(Optimization_LSQ_Error());
       EXPECT_EQ(v.value[0], 1.0f);
       EXPECT_EQ(v.sigma[0], 7.0f);
       EXPECT_EQ(sigma[0], 5.0f);
@@ -316,7 +316,7 @@ TEST_F(LsqDrivers, FitsBeyondTheCapacityAreRefused) {
   const std::int32_t m = 4000;
   for (int driver = 0; driver < 3; ++driver) {
     SCOPED_TRACE(driver);
-    LSQ_Error = false;
+    Clear_Optimization_LSQ_Error();
     LSQ_Parameter_Vector_Type v;
     v.count = 3000;
     LSQ_Control_Type control = Control(3001);
@@ -326,7 +326,7 @@ TEST_F(LsqDrivers, FitsBeyondTheCapacityAreRefused) {
     if (driver == 0) LM_DER(der, m, control, v, chi2, true, summary);
     if (driver == 1) LM_DIF(dif, m, control, v, chi2, summary);
     if (driver == 2) LM_DERV(der, m, control, x, sigma, chi2, true, summary);
-    EXPECT_TRUE(LSQ_Error);
+    EXPECT_TRUE(Optimization_LSQ_Error());
     EXPECT_NE(Message().find("3001 free parameters, more than the capacity of the least-squares module: 3000"),
               std::string::npos)
         << Message();
@@ -336,43 +336,42 @@ TEST_F(LsqDrivers, FitsBeyondTheCapacityAreRefused) {
     EXPECT_EQ(chi2, 1.0e35f);
   }
   // A vector that claims more entries than it holds.
-  LSQ_Error = false;
+  Clear_Optimization_LSQ_Error();
   LSQ_Parameter_Vector_Type v;
   v.count = 3001;
   LSQ_Control_Type control = Control(2);
   float chi2 = 0;
   std::string summary(160, ' ');
   LM_DIF(dif, 10, control, v, chi2, summary);
-  EXPECT_TRUE(LSQ_Error);
+  EXPECT_TRUE(Optimization_LSQ_Error());
   EXPECT_NE(Message().find("the parameter vector holds 3001 entries, more than its capacity of 3000"),
             std::string::npos);
   // Codes that do not give n free parameters.
-  LSQ_Error = false;
+  Clear_Optimization_LSQ_Error();
   v.count = 3;
   v.code[0] = 1;
   LM_DIF(dif, 10, control, v, chi2, summary);
-  EXPECT_TRUE(LSQ_Error);
+  EXPECT_TRUE(Optimization_LSQ_Error());
   EXPECT_NE(Message().find("has 1 refined parameters"), std::string::npos) << Message();
-  LSQ_Error = false;
+  Clear_Optimization_LSQ_Error();
   v.numbered_codes = true;
   v.code[1] = 3;
   LM_DIF(dif, 10, control, v, chi2, summary);
-  EXPECT_TRUE(LSQ_Error);
+  EXPECT_TRUE(Optimization_LSQ_Error());
   EXPECT_NE(Message().find("code 3 of parameter 2"), std::string::npos) << Message();
   EXPECT_EQ(calls, 0);
 }
 
 TEST_F(LsqDrivers, TheErrorFlagIsNeverLoweredByTheModule) {
   const Decay d = Read_Decay();
-  LSQ_Error = true;
-  LSQ_Error_Message = Pad_Text("earlier failure", LSQ_Error_Message_Length);
+  Set_Optimization_LSQ_Error("earlier failure");
   LSQ_Parameter_Vector_Type v = Decay_Vector();
   LSQ_Control_Type control = Control(3);
   float chi2 = 0;
   std::string summary(256, ' ');
   LM_DER(Decay_Der(d), 20, control, v, chi2, true, summary);
   EXPECT_TRUE(control.converged);
-  EXPECT_TRUE(LSQ_Error);
+  EXPECT_TRUE(Optimization_LSQ_Error());
   EXPECT_EQ(Message(), "earlier failure");
 }
 
@@ -517,7 +516,7 @@ TEST_F(LsqDrivers, AParameterWithoutInfluenceGetsTheSigmaOfTheDiagonal) {
     float chi2 = 0;
     std::string summary(256, ' ');
     Fit_Vector(der, e.Der(), e.Dif(), 20, control, v, chi2, summary);
-    EXPECT_FALSE(LSQ_Error);
+    EXPECT_FALSE(Optimization_LSQ_Error());
     EXPECT_NEAR(v.sigma[3], der ? 0.999995f : 0.99995f, 2e-6f);
     EXPECT_NEAR(v.sigma[0], d.sigma[0], (der ? 1e-3 : 1e-2) * d.sigma[0]);
   }
@@ -528,7 +527,7 @@ TEST_F(LsqDrivers, AParameterWithoutInfluenceGetsTheSigmaOfTheDiagonal) {
   float chi2 = 0;
   std::string summary(256, ' ');
   LM_DERV(e.Der(), 20, control, x, sigma, chi2, true, summary);
-  EXPECT_TRUE(LSQ_Error);
+  EXPECT_TRUE(Optimization_LSQ_Error());
   EXPECT_EQ(Message(),
             "Regularization (SVD,Tikhonov) of the final Curvature Matrix OK! ... bigger Standard Deviations");
   EXPECT_GT(sigma[3], 100.0f * sigma[0]);
@@ -544,14 +543,14 @@ TEST_F(LsqDrivers, ASingularFinalMatrixRaisesTheErrorAndKeepsTheVerdict) {
   const Extended_Decay e{d, 12};
   for (bool der : {true, false}) {
     SCOPED_TRACE(der ? "LM_DER" : "LM_DIF");
-    LSQ_Error = false;
+    Clear_Optimization_LSQ_Error();
     LSQ_Parameter_Vector_Type v = e.Vector();
     v.code[14] = 0;  // the parameter without influence stays out
     LSQ_Control_Type control = Control(14, 1e-5f, der ? 400 : 0);
     float chi2 = 0;
     std::string summary(256, ' ');
     Fit_Vector(der, e.Der(), e.Dif(), 20, control, v, chi2, summary);
-    EXPECT_TRUE(LSQ_Error);
+    EXPECT_TRUE(Optimization_LSQ_Error());
     if (der) {
       EXPECT_EQ(Message(), " Singular Matrix at the end of LM_Der for calculating std deviations ...");
       for (int k = 0; k < 14; ++k) EXPECT_EQ(v.sigma[static_cast<std::size_t>(k)], 0.0f);
@@ -654,7 +653,7 @@ TEST_F(LsqDrivers, LargeFitsFormTheCurvatureMatrixOnAllThreads) {
   float chi2 = 0;
   std::string summary(256, ' ');
   LM_DER(linear, m, control, v, chi2, true, summary);
-  EXPECT_FALSE(LSQ_Error);
+  EXPECT_FALSE(Optimization_LSQ_Error());
   for (std::int32_t j = 0; j < n; j += 37)
     EXPECT_NEAR(v.value[static_cast<std::size_t>(j)], truth[static_cast<std::size_t>(j)], 2e-3f);
   for (const auto& [k, l] : {std::pair{0, 0}, std::pair{5, 290}, std::pair{299, 17}, std::pair{150, 151}}) {

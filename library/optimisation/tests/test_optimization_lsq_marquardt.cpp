@@ -242,16 +242,16 @@ TEST_F(Marquardt, SingularAndRefusedStepsNameTheirReason) {
   EXPECT_EQ(ntrials, 0);
   EXPECT_EQ(chi2, -7.0f);
   EXPECT_EQ(lambda, 0.001f);
-  EXPECT_TRUE(LSQ_Error);
+  EXPECT_TRUE(Optimization_LSQ_Error());
   EXPECT_EQ(Message(), " => Singular matrix!!, problem with parameter no.:    4 -> Position");
   // No degree of freedom, or more free parameters than the module holds.
   for (const auto& [npts, n] : {std::pair{5, 5}, std::pair{61, 3001}}) {
-    LSQ_Error = false;
+    Clear_Optimization_LSQ_Error();
     control.nfree_par = n;
     std::vector<float> big(3001, 1.0f), sbig(3001);
     CURFIT_V1(Peak_Point, p.x, p.y, w, npts, control, big, sbig, lambda, yc, chi2, ifail, ntrials);
     EXPECT_EQ(ifail, 2);
-    EXPECT_TRUE(LSQ_Error);
+    EXPECT_TRUE(Optimization_LSQ_Error());
     EXPECT_NE(Message().find(n == 5 ? "5 observations for 5 free parameters" : "3001 free parameters"),
               std::string::npos)
         << Message();

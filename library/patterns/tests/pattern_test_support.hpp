@@ -52,6 +52,6 @@ inline void Read_With(void (*reader)(int, orvl::Diffraction_Pattern_Type&), cons
   Read_File(path, pat, [&](int u, orvl::Diffraction_Pattern_Type& p) { reader(u, p); });
 }
 
-inline std::string Error_Text() { return orvl::Trim_Text(orvl::Patterns_Error_Text); }
+inline std::string Error_Text() { return orvl::Trim_Text(orvl::Patterns_Error_Text()); }
 
 }  // namespace pattern_test

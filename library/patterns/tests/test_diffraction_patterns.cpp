@@ -46,10 +46,10 @@ TEST(PatternRecord, AllocateWithStoredZeroFailsAndKeepsArrays) {
   Diffraction_Pattern_Type pat;
   Allocate_Diffraction_Pattern(pat, 3);
   pat.npts = 0;
-  Init_Err_Patterns();
+  Clear_Patterns_Error();
   Allocate_Diffraction_Pattern(pat);
-  EXPECT_TRUE(Patterns_Error_Flag);
-  EXPECT_EQ(Patterns_Error_Text.size(), 150u);
+  EXPECT_TRUE(Patterns_Error());
+  EXPECT_EQ(Patterns_Error_Text().size(), 150u);
   EXPECT_EQ(Error_Text(), " Attempt to allocate Diffraction_Pattern with 0-dimension");
   EXPECT_EQ(pat.y.size(), 3u);
   EXPECT_TRUE(pat.alloc_y);
@@ -95,7 +95,7 @@ TEST(FreeFormat, RangeLineAndIntensities) {
   for (const char* name : {"free_si.dat", "free_si_crlf.dat"}) {
     Diffraction_Pattern_Type pat;
     Read_Free(Data(name), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.npts, 1401);
     EXPECT_EQ(pat.title, "Silicon standard");
     EXPECT_FLOAT_EQ(pat.x.front(), 10.0f);
@@ -113,7 +113,7 @@ TEST(FreeFormat, RangeLineAndIntensities) {
 TEST(FreeFormat, CommentKeywordsAndTitleAfterRange) {
   Diffraction_Pattern_Type pat;
   Read_Free(Data("free_keywords.dat"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.title, "Corundum run 7");  // the "Title:" keyword wins over the range line
   EXPECT_EQ(pat.legend_x, "2theta(degrees)");
   EXPECT_EQ(pat.legend_y, "Counts");
@@ -122,9 +122,9 @@ TEST(FreeFormat, CommentKeywordsAndTitleAfterRange) {
   EXPECT_EQ(pat.sigma[0], -5.0f);  // a negative intensity keeps its sign as variance
 
   Read_Free(Scratch("free_title_range.dat", "10 1 20 my own title\n" + std::string(11, '1') + "\n"), pat);
-  EXPECT_TRUE(Patterns_Error_Flag);  // one intensity only
+  EXPECT_TRUE(Patterns_Error());  // one intensity only
   Read_Free(Scratch("free_title_range.dat", "10 1 20 my own title\n1 2 3 4 5 6 7 8 9 10 11\n"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.title, "my own title");
 }
 
@@ -134,7 +134,7 @@ TEST(FreeFormat, DescriptiveLinesAndTheirLimit) {
   const std::string data = "10 1 20\n1 2 3 4 5 6 7 8 9 10 11\n";
   Diffraction_Pattern_Type pat;
   Read_Free(Scratch("free_seven.dat", seven + data), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.title, "line 1");
   Read_Free(Scratch("free_eight.dat", seven + "line 8\n" + data), pat);
   EXPECT_EQ(Error_Text(),
@@ -148,7 +148,7 @@ TEST(FreeFormat, DescriptiveLinesAndTheirLimit) {
                           "(an x-y file reads as XYSIGMA)");
   // Numbers separated by commas only are one word: a descriptive line, the range follows.
   Read_Free(Scratch("free_commas.dat", "10,1,20\n" + data), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.title, "10,1,20");
 }
 
@@ -169,7 +169,7 @@ TEST(FreeFormat, Failures) {
         Case{"BANK 1 x\n", " Error in Intensity file, Problems reading 2Theta_ini, Step, 2Theta_end !"}}) {
     Diffraction_Pattern_Type pat;
     Read_Free(Scratch("free_fail.dat", c.text), pat);
-    EXPECT_TRUE(Patterns_Error_Flag) << c.text;
+    EXPECT_TRUE(Patterns_Error()) << c.text;
     EXPECT_EQ(Error_Text(), c.error) << c.text;
   }
   Diffraction_Pattern_Type pat;
@@ -178,7 +178,7 @@ TEST(FreeFormat, Failures) {
   Read_Free(Data("free_only_comments.dat"), pat);
   EXPECT_EQ(Error_Text(), " End of file *.dat");
   Read_Free(Scratch("free_eleven.dat", "10 1 20\n" + eleven), pat);
-  EXPECT_FALSE(Patterns_Error_Flag) << Error_Text();
+  EXPECT_FALSE(Patterns_Error()) << Error_Text();
 }
 
 TEST(FreeFormat, BankLineTofAndMdi) {
@@ -187,13 +187,13 @@ TEST(FreeFormat, BankLineTofAndMdi) {
   bank.resize(46, ' ');
   bank += "1000.0 10.0\n";
   Read_Free(Scratch("free_bank.dat", bank + "1 2 3 4 5 6 7 8 9 10 11 12\n"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 12);
   EXPECT_EQ(pat.xmax, 1110.0f);
   EXPECT_EQ(pat.scat_var, "TOF");
 
   Read_Free(Data("free_jade.mdi"), pat, ".MDI");
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.title, "Jade scan");
   EXPECT_EQ(pat.npts, 11);
   EXPECT_FLOAT_EQ(pat.xmax, 11.0f);

@@ -33,7 +33,7 @@ Diffraction_Pattern_Type Pattern_Of(const std::vector<float>& y, float x0 = 0.0f
 TEST(PeakWidth, HalfHeightCrossings) {
   const auto pat = Pattern_Of({0, 0, 0, 20, 60, 100, 60, 20, 0, 0, 0});
   EXPECT_FLOAT_EQ(Estimate_Peak_FWHM(pat, 5.0f, 100.0f, 0.0f, 3.0f), 2.5f);
-  EXPECT_FALSE(Patterns_Error_Flag);
+  EXPECT_FALSE(Patterns_Error());
   // Without r the window is half a unit: no side reaches half height, width 0.
   EXPECT_FLOAT_EQ(Estimate_Peak_FWHM(pat, 5.0f, 100.0f, 0.0f), 0.0f);
 }
@@ -44,7 +44,7 @@ TEST(PeakWidth, Refusals) {
   EXPECT_EQ(Error_Text(), "The index for X(i1) <= x < X(i1+1) was zero!");
   const auto one = Pattern_Of({5});
   EXPECT_EQ(Estimate_Peak_FWHM(one, 0.0f, 5.0f, 0.0f), -1.0f);
-  EXPECT_TRUE(Patterns_Error_Flag);
+  EXPECT_TRUE(Patterns_Error());
   // A flat top wider than the window: the fallback interval has equal intensities.
   const auto flat = Pattern_Of({0, 0, 100, 100, 100, 100, 0, 0});
   EXPECT_EQ(Estimate_Peak_FWHM(flat, 3.5f, 100.0f, 0.0f), -1.0f);
@@ -61,7 +61,7 @@ TEST(Merge, IdenticalPatternsAndNormalisation) {
   const std::vector<Diffraction_Pattern_Type> two{Pattern_Of(y, 10.0f, 0.5f), Pattern_Of(y, 10.0f, 0.5f)};
   Diffraction_Pattern_Type merged;
   Merge_Patterns_On_Grid(two, 2, {true, true}, merged);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   ASSERT_EQ(merged.npts, 21);
   for (std::int32_t i = 0; i < 21; ++i) {
     EXPECT_NEAR(merged.y[i], y[i], 1e-3) << i;
@@ -79,13 +79,13 @@ TEST(Merge, GridAndRefusals) {
                                           Pattern_Of(std::vector<float>(751, 5.0f), 15.0f, 0.02f)};
   Diffraction_Pattern_Type merged;
   Merge_Patterns_On_Grid(p, 2, {true, true}, merged);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(merged.npts, 1001);
   EXPECT_FLOAT_EQ(merged.step, 0.02f);
   EXPECT_FLOAT_EQ(merged.xmin, 10.0f);
   Merge_Patterns_On_Grid(p, 2, {true, false}, merged);
   EXPECT_EQ(merged.npts, 0);
-  EXPECT_FALSE(Patterns_Error_Flag);
+  EXPECT_FALSE(Patterns_Error());
   p[1].step = 0.0f;
   Merge_Patterns_On_Grid(p, 2, {true, true}, merged);
   EXPECT_EQ(Error_Text(), "Step size in the new Pattern was close to zero!");
@@ -108,7 +108,7 @@ TEST(NoisyPoints, ReplacesOscillationsAndReports) {
   pat.title = "noisy";
   std::int32_t count = -1;
   Remove_Noisy_Points(pat, count, true);
-  EXPECT_FALSE(Patterns_Error_Flag) << Error_Text();
+  EXPECT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(count, 1);
   EXPECT_EQ(pat.y[2], 10.0f);
   EXPECT_EQ(pat.y[10], 90.0f);  // a window holding a 0 is never noisy

@@ -53,7 +53,7 @@ TEST(Background, FilePolynomialInAnyModeCase) {
   for (const char* mode : {"POL", "pol", "Polynomial"}) {
     Diffraction_Pattern_Type pat = Grid_Pattern(50.0f, 50.0f, 2);
     READ_BACKGROUND_FILE(Data("background_pol.bgr"), mode, pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.bgr, std::vector<float>({100.0f, 110.0f})) << mode;
   }
 }
@@ -62,7 +62,7 @@ TEST(Background, FileInterpolated) {
   Diffraction_Pattern_Type pat = Grid_Pattern(5.0f, 1.0f, 26);
   pat.bgr[25] = -7.0f;
   READ_BACKGROUND_FILE(Data("background_int_crlf.bgr"), "INT", pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   for (int i = 0; i <= 5; ++i) EXPECT_EQ(pat.bgr[i], 5.0f) << i;       // x = 5 to 10
   for (int i = 6; i <= 14; ++i) EXPECT_EQ(pat.bgr[i], 5.0f + static_cast<float>(i - 5));  // 11 to 19
   for (int i = 15; i <= 24; ++i) EXPECT_EQ(pat.bgr[i], 15.0f) << i;    // 20 to 29
@@ -70,7 +70,7 @@ TEST(Background, FileInterpolated) {
   // A line with a comment after its numbers is read but not counted: the last line drops.
   pat = Grid_Pattern(5.0f, 1.0f, 26);
   READ_BACKGROUND_FILE(Data("background_int_comment.bgr"), "int", pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.bgr[20], 15.0f);  // x = 25: flat after (20, 15), not 20 from (30, 25)
 }
 
@@ -118,7 +118,7 @@ TEST(Background, PeakStripping) {
   pat.y[20] = 100.0f;
   pat.y[21] = 60.0f;
   Estimate_Background_In_Range(pat, 0, 3);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   const float mean = (38 * 10.0f + 160.0f) / 40.0f, limit = mean + 2.0f * (mean - 10.0f);
   EXPECT_FLOAT_EQ(pat.bgr[20], std::min(100.0f, limit));
   std::vector<float> before = pat.bgr;
@@ -151,7 +151,7 @@ TEST(Background, StrippingRangesAndRefusals) {
   for (auto& y : pat.y) y = 10.0f;
   // From the first point to the last one below an upper limit between two points.
   Estimate_Background_In_Range(pat, 2, 2, std::nullopt, 20.5f);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.bgr[0], 10.0f);
   EXPECT_EQ(pat.bgr[20], 10.0f);
   EXPECT_EQ(pat.bgr[21], 0.0f);  // outside the range

@@ -24,7 +24,7 @@ TEST(CounterPairs, ReadsUpToTheMarker) {
   for (const char* name : {"counter_pairs.dat", "counter_pairs_crlf.dat"}) {
     Diffraction_Pattern_Type pat;
     Read_With(Read_Pattern_Counter_Pairs, Data(name), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.title, "Counter bank test pattern");
     EXPECT_EQ(pat.npts, 2990);
     EXPECT_EQ(pat.monitor, 2000.0f);
@@ -57,7 +57,7 @@ TEST(CounterPairs, Failures) {
 TEST(CounterPairs, OldLayout) {
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Old_Counter_Pairs, Data("old_counter_pairs.dat"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 101);
   EXPECT_EQ(pat.title, " No title: data format -> old Abrel");
   EXPECT_FLOAT_EQ(pat.sigma[100], 150.0f);
@@ -70,7 +70,7 @@ TEST(CounterPairs, OldLayout) {
 TEST(Nls, BlocksAndVariances) {
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Nls, Data("nls.dat"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.title, "! Synchrotron NLS pattern");
   EXPECT_EQ(pat.npts, 101);
   EXPECT_EQ(pat.y[89], 1089.0f);
@@ -90,7 +90,7 @@ TEST(Gsas, BanksAndLayouts) {
   for (const char* name : {"gsas_banks.gsa", "gsas_banks_crlf.gsa"}) {
     Diffraction_Pattern_Type pat;
     Read_Gsas(Data(name), pat, std::nullopt);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.title, "GSAS test file");
     EXPECT_EQ(pat.npts, 25);
     EXPECT_FLOAT_EQ(pat.xmin, 10.0f);
@@ -101,14 +101,14 @@ TEST(Gsas, BanksAndLayouts) {
     EXPECT_EQ(pat.y[24], 424.0f);
 
     Read_Gsas(Data(name), pat, "TOF2");
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.npts, 10);
     EXPECT_FLOAT_EQ(pat.xmin, 5000.0f);
     EXPECT_EQ(pat.y[9], 109.0f);
     EXPECT_EQ(pat.sigma[9], 9.0f);
 
     Read_Gsas(Data(name), pat, "TOF3");
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.npts, 7);
     EXPECT_FALSE(pat.const_step);
     EXPECT_FLOAT_EQ(pat.x[0], 100.0f);
@@ -132,7 +132,7 @@ TEST(Gsas, Failures) {
   EXPECT_EQ(Error_Text(), " Error in Intensity file, check your instr parameter!");
   // A bank that ends early keeps zeros and is no error.
   Read_Gsas(Scratch("gsas_short.gsa", "t\nBANK 1 30 1 CONST 100 5 0 0 STD\n 1   100 1   200\n"), pat, std::nullopt);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.y[1], 200.0f);
   EXPECT_EQ(pat.y[29], 0.0f);
 }

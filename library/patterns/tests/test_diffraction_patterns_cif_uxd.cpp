@@ -21,7 +21,7 @@ TEST(PowderCif, ReadsTheFirstLoop) {
   for (const char* name : {"cif_small.cif", "cif_small_crlf.cif"}) {
     Diffraction_Pattern_Type pat;
     Read_With(Read_Pattern_Cif, Data(name), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.npts, 6);
     EXPECT_EQ(pat.scat_var, "2theta");
     EXPECT_EQ(pat.legend_x, "2theta(degrees)");
@@ -55,7 +55,7 @@ TEST(PowderCif, EveryNumberReadsInEveryLegalFormOfCifAndAWordThatIsNoneIsRefused
   };
   Diffraction_Pattern_Type plain;
   read(text, plain);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   const std::vector<std::string> lines = damaged_numbers_test::Lines_Of(text);
   const auto numbers = damaged_numbers_test::Numbers_Of(text, "", 0);
   ASSERT_EQ(numbers.size(), 31u);
@@ -66,7 +66,7 @@ TEST(PowderCif, EveryNumberReadsInEveryLegalFormOfCifAndAWordThatIsNoneIsRefused
       SCOPED_TRACE("line " + std::to_string(n.Line) + ": " + n.Word + " written " + written);
       Diffraction_Pattern_Type pat;
       read(damaged_numbers_test::Text_With(lines, n, written), pat);
-      ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+      ASSERT_FALSE(Patterns_Error()) << Error_Text();
       EXPECT_EQ(pat.npts, plain.npts);
       EXPECT_EQ(pat.x, plain.x);
       EXPECT_EQ(pat.y, plain.y);
@@ -79,7 +79,7 @@ TEST(PowderCif, EveryNumberReadsInEveryLegalFormOfCifAndAWordThatIsNoneIsRefused
       SCOPED_TRACE("line " + std::to_string(n.Line) + ": " + n.Word + " written " + d.Written);
       Diffraction_Pattern_Type pat;
       read(damaged_numbers_test::Text_With(lines, n, d.Written), pat);
-      ASSERT_TRUE(Patterns_Error_Flag);
+      ASSERT_TRUE(Patterns_Error());
       EXPECT_NE(Error_Text().find("line " + std::to_string(n.Line)), std::string::npos) << Error_Text();
       EXPECT_NE(Error_Text().find(d.Named), std::string::npos) << Error_Text();
     }
@@ -98,9 +98,9 @@ TEST(PowderCif, NamesOfTheCurrentDictionaryReadAsTheOlderOnes) {
       "_pd_proc.number_of_points      6\n";
   Diffraction_Pattern_Type dotted, older;
   Read_With(Read_Pattern_Cif, Scratch("dotted.cif", text), dotted);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   Read_With(Read_Pattern_Cif, Data("cif_small.cif"), older);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(dotted.npts, 6);
   EXPECT_EQ(dotted.title, older.title);
   EXPECT_EQ(dotted.probe_kind, older.probe_kind);
@@ -115,7 +115,7 @@ TEST(PowderCif, NamesOfTheCurrentDictionaryReadAsTheOlderOnes) {
 TEST(PowderCif, RefinementExportReadsBack) {
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Cif, Data("pbso4_prof.cif"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 501);
   EXPECT_EQ(pat.title.substr(0, 5), "pbso4");
   EXPECT_EQ(pat.probe_kind, "x-rays");
@@ -129,7 +129,7 @@ TEST(PowderCif, DSpacingAndMissingDeviations) {
       "2.5 100\n2.4 200\n2.3 300\n_pd_proc_number_of_points 3\n";
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Cif, Scratch("d.cif", text), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.scat_var, "d-spacing");
   EXPECT_EQ(pat.legend_x, "d-spacing(Angstroms)");
   EXPECT_EQ(pat.probe_kind, "Neutrons (TOF)");
@@ -140,7 +140,7 @@ TEST(PowderCif, DSpacingAndMissingDeviations) {
 TEST(PowderCif, ShortFileUsesThePointsRead) {
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Cif, Data("cif_truncated.cif"), pat);
-  EXPECT_TRUE(Patterns_Error_Flag);
+  EXPECT_TRUE(Patterns_Error());
   EXPECT_EQ(Error_Text(), " Only 4 of the 6 points announced were read, check your CIF file!");
   EXPECT_EQ(pat.npts, 4);
   EXPECT_FLOAT_EQ(pat.xmax, 10.15f);
@@ -182,7 +182,7 @@ TEST(PowderCif, Failures) {
        }) {
     Diffraction_Pattern_Type pat;
     Read_With(Read_Pattern_Cif, Scratch("bad.cif", c.text), pat);
-    EXPECT_TRUE(Patterns_Error_Flag);
+    EXPECT_TRUE(Patterns_Error());
     EXPECT_EQ(Error_Text(), c.message) << c.text;
   }
   Diffraction_Pattern_Type pat;
@@ -194,7 +194,7 @@ TEST(SocabimUxd, CountsBlock) {
   for (const char* name : {"uxd_counts.uxd", "uxd_counts_crlf.uxd"}) {
     Diffraction_Pattern_Type pat;
     Read_With(Read_Pattern_Uxd, Data(name), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.npts, 12);
     EXPECT_FLOAT_EQ(pat.xmin, 10.0f);
     EXPECT_FLOAT_EQ(pat.xmax, 10.22f);
@@ -210,7 +210,7 @@ TEST(SocabimUxd, CountsBlock) {
 TEST(SocabimUxd, RatesWithTwoThetaColumnEndAtTheNextRange) {
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Uxd, Data("uxd_theta_cps.uxd"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   // No count: nint(140 / 0.05 + 1) = 2801 points allocated, four read.
   EXPECT_EQ(pat.npts, 4);
   EXPECT_EQ(pat.y.size(), 2801u);
@@ -221,20 +221,20 @@ TEST(SocabimUxd, RatesWithTwoThetaColumnEndAtTheNextRange) {
 TEST(SocabimUxd, SeparatedFields) {
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Uxd, Data("uxd_tabs.uxd"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 18);
   EXPECT_EQ(pat.y[17], 18.0f);
   // A field that is not a number ends the data after the fields before it.
   Read_With(Read_Pattern_Uxd, Scratch("semi.uxd", "_STEPSIZE=0.1\n_STEPCOUNT=10\n_COUNTS\n1;2;3\n4;x;6\n7;8;9\n"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 4);
   // Counts per second without a counting time keep the rate as the variance.
   Read_With(Read_Pattern_Uxd, Scratch("cps.uxd", "_STEPSIZE=0.1\n_STEPCOUNT=3\n_CPS\n4 -5 6\n"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.sigma[1], 5.0f);
   // A blank-separated line with a word that is not a number ends the data before it.
   Read_With(Read_Pattern_Uxd, Scratch("words.uxd", "_STEPSIZE=0.1\n_STEPCOUNT=9\n_COUNTS\n1 2 3\n4 x 6\n"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 3);
 }
 
@@ -250,7 +250,7 @@ TEST(SocabimUxd, Failures) {
   EXPECT_EQ(Error_Text(), " Error on Socabim UXD Intensity file, check your instr parameter!");
   // More intensities than the header's count: cut there and reported.
   Read_With(Read_Pattern_Uxd, Data("uxd_overlong.uxd"), pat);
-  EXPECT_TRUE(Patterns_Error_Flag);
+  EXPECT_TRUE(Patterns_Error());
   EXPECT_EQ(Error_Text(),
             " Error on Socabim UXD Intensity file: more intensities than the 10 points of the header, the data were cut there");
   EXPECT_EQ(pat.npts, 10);

@@ -44,7 +44,7 @@ TEST(PatternFile, ModesChooseReaderAndLabels) {
     std::optional<std::string_view> mode;
     if (c.mode) mode = c.mode;
     Read_Pattern_File(Data(c.file), pat, mode);
-    ASSERT_FALSE(Patterns_Error_Flag) << c.file << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << c.file << Error_Text();
     EXPECT_EQ(pat.probe_kind, c.probe_kind) << c.file;
     EXPECT_EQ(pat.scat_var, c.scat_var) << c.file;
     EXPECT_EQ(pat.instr, c.instr) << c.file;
@@ -82,7 +82,7 @@ TEST(PatternFile, ModeTexts) {
   // PANALYTICAL with another extension reads nothing, is no error and keeps the points.
   Read_Pattern_File(Data("csv_small.csv"), pat, "PANALYTICAL");
   Read_Pattern_File(Data("free_si.dat"), pat, "Panalytical");
-  EXPECT_FALSE(Patterns_Error_Flag) << Error_Text();
+  EXPECT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 3);
   EXPECT_EQ(pat.instr, " 13  - Panalytical");
   EXPECT_EQ(Pattern_File_Extension, ".DAT");
@@ -90,14 +90,14 @@ TEST(PatternFile, ModeTexts) {
   const std::string upper = Scratch("SMALL.XRDML", "");
   std::filesystem::copy_file(Data("xrdml_one.xrdml"), upper, std::filesystem::copy_options::overwrite_existing);
   Read_Pattern_File(upper, pat, "PANALYTICAL");
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 10);
 }
 
 TEST(PatternFile, GrFilesByLowerCaseName) {
   Diffraction_Pattern_Type pat;
   Read_Pattern_File(Data("nickel.gr"), pat, "XYSIGMA");
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.scat_var, "Distance");
   EXPECT_EQ(pat.npts, 2000);
   const std::string upper = Scratch("nickel.GR", "");
@@ -113,7 +113,7 @@ TEST(PatternFile, FreeFormatLabels) {
   // The last abscissa above 180: time of flight.
   Read_Pattern_File(Scratch("tof.dat", "TOF run\n1000.0 10.0 1200.0\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21\n"),
                     pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 21);
   EXPECT_EQ(pat.scat_var, "TOF");
   EXPECT_EQ(pat.legend_x, "TOF(micro-seconds)");
@@ -121,11 +121,11 @@ TEST(PatternFile, FreeFormatLabels) {
   EXPECT_TRUE(pat.const_step);
   // Legends the record holds already stay.
   Read_Pattern_File(Data("free_si.dat"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.legend_x, "TOF(micro-seconds)");
   Diffraction_Pattern_Type fresh;
   Read_Pattern_File(Data("free_si.dat"), fresh);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(fresh.scat_var, "2theta");
   EXPECT_EQ(fresh.legend_x, "2theta(degrees)");
   EXPECT_EQ(fresh.probe_kind, "unknown");
@@ -134,7 +134,7 @@ TEST(PatternFile, FreeFormatLabels) {
 TEST(PatternFile, StandardDeviationsOnRequest) {
   Diffraction_Pattern_Type pat;
   Read_Pattern_File(Data("uxd_counts.uxd"), pat, "SOCABIM", nullptr, true);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_FLOAT_EQ(pat.sigma[0], 10.0f);  // 100 counts
   EXPECT_FALSE(pat.sigma_is_variance);
   // Deviations already (powder CIF) are not rooted again.
@@ -146,7 +146,7 @@ TEST(PatternFile, HeaderOfXYSigmaFiles) {
   Diffraction_Pattern_Type pat;
   std::string header;
   Read_Pattern_File(Data("xydata_resample.dat"), pat, "XYSIGMA", &header);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_FALSE(header.empty());
 }
 
@@ -155,7 +155,7 @@ TEST(PatternFile, FoldersOfEitherSeparator) {
   const std::string path = Scratch("si.dat", "");
   std::filesystem::copy_file(Data("free_si.dat"), path, std::filesystem::copy_options::overwrite_existing);
   Read_Pattern_File(path, pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.filename, "si.dat");
   EXPECT_EQ(pat.filepath, std::filesystem::path(path).parent_path().string() + "/");
   // A name without a folder is in the current folder.
@@ -163,7 +163,7 @@ TEST(PatternFile, FoldersOfEitherSeparator) {
   std::filesystem::current_path(std::filesystem::path(path).parent_path());
   Read_Pattern_File("si.dat", pat);
   std::filesystem::current_path(here);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.filename, "si.dat");
   EXPECT_EQ(pat.filepath, "./");
 }
@@ -184,7 +184,7 @@ TEST(PatternFile, Failures) {
   // The free format's failure stores no texts.
   Diffraction_Pattern_Type fresh;
   Read_Pattern_File(Data("free_only_comments.dat"), fresh);
-  EXPECT_TRUE(Patterns_Error_Flag);
+  EXPECT_TRUE(Patterns_Error());
   EXPECT_EQ(fresh.instr, "");
   EXPECT_EQ(fresh.filename, "free_only_comments.dat");
   // Every unit taken: the file cannot be opened.
@@ -204,7 +204,7 @@ TEST(MultiBank, IsisBanks) {
     std::array<Diffraction_Pattern_Type, 5> banks;
     std::int32_t n = 5;
     Read_Multi_Pattern_File(Data(name), banks, n, "isis");
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(n, 2);
     EXPECT_EQ(banks[0].npts, 5);
     EXPECT_EQ(banks[1].npts, 3);
@@ -231,7 +231,7 @@ TEST(MultiBank, FactorZerosAndBinWidths) {
   std::array<Diffraction_Pattern_Type, 2> banks;
   std::int32_t n = 2;
   Read_Multi_Pattern_File(Scratch("zeros.dat", text), banks, n, "ISIS");
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(banks[0].npts, 2);
   EXPECT_FLOAT_EQ(banks[0].y[1], 2000.0f);
   EXPECT_FLOAT_EQ(banks[0].sigma[0], 250000.0f);
@@ -242,7 +242,7 @@ TEST(MultiBank, FactorZerosAndBinWidths) {
   std::array<Diffraction_Pattern_Type, 1> ralf;
   n = 1;
   Read_Multi_Pattern_File(Data("isis_ralf.dat"), ralf, n, "ISIS");
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(ralf[0].npts, 100);
   EXPECT_FLOAT_EQ(ralf[0].y[0], 20000.0f / 2);
   EXPECT_FLOAT_EQ(ralf[0].sigma[0], 2000.0f * 2000.0f / 4);
@@ -250,7 +250,7 @@ TEST(MultiBank, FactorZerosAndBinWidths) {
   std::array<Diffraction_Pattern_Type, 1> one;
   n = 1;
   Read_Multi_Pattern_File(Scratch("one.dat", "t\nBANK 1\n100 1 0.5\n"), one, n, "ISIS");
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(one[0].npts, 1);
   EXPECT_EQ(one[0].step, 0.0f);
 }
@@ -275,7 +275,7 @@ TEST(MultiBank, Failures) {
     std::array<Diffraction_Pattern_Type, 5> banks;
     std::int32_t n = c.capacity;
     Read_Multi_Pattern_File(c.file, banks, n, c.mode);
-    EXPECT_TRUE(Patterns_Error_Flag) << c.file;
+    EXPECT_TRUE(Patterns_Error()) << c.file;
     EXPECT_EQ(Error_Text(), c.message) << c.file;
   }
   const std::string dir = std::filesystem::path(Scratch("x.dat", "")).parent_path().string();
@@ -291,7 +291,7 @@ TEST(MultiBank, Failures) {
     std::array<Diffraction_Pattern_Type, 1> b;
     n = 1;
     Read_Multi_Pattern_File(Data("isis_banks.dat"), b, n, mode);
-    EXPECT_FALSE(Patterns_Error_Flag);
+    EXPECT_FALSE(Patterns_Error());
     EXPECT_EQ(b[0].npts, 0);
     EXPECT_EQ(b[0].filename, "isis_banks.dat");
   }

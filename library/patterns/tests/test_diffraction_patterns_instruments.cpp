@@ -17,7 +17,7 @@ TEST(ContribPairs, FixedColumnsAndVariances) {
     Diffraction_Pattern_Type pat;
     pat.scale = 7.0f;
     Read_With(Read_Pattern_Contrib_Pairs, Data(name), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.title, "Belsk powder   of MnO");
     EXPECT_EQ(pat.monitor, 123456.0f);
     EXPECT_EQ(pat.xmin, 5.0f);
@@ -47,7 +47,7 @@ TEST(CountsFormat, MonitorsAndSigmaBlock) {
   Read_With(Read_Pattern_Counts_Format, Scratch("counts0.dat", head + "12 295 300 0 1000 2000\n10 1 21\n" +
                                                                    "10 20 30 40 50 60 70 80 90 100 110 120\n"),
             pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.title, "Yarsk pattern");
   EXPECT_EQ(pat.npts, 12);
   EXPECT_EQ(pat.tsamp, 295.0f);
@@ -62,7 +62,7 @@ TEST(CountsFormat, MonitorsAndSigmaBlock) {
             Scratch("counts2.dat", head + "12 295 300 1 1000 1\n10 1 21\n" + std::string("1 2 3 4 5 6 7 8 9 10 11 12\n") +
                                        "3 3 3 3 3 3 3 3 3 3 3 0.0001\n"),
             pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.sigma[0], 9.0f);
   EXPECT_EQ(pat.sigma[11], 1.0f);
   // A file that ends among its comment lines, or before its sigmas.
@@ -70,7 +70,7 @@ TEST(CountsFormat, MonitorsAndSigmaBlock) {
   EXPECT_EQ(Error_Text(), " Error in Intensity file, check your instr parameter!");
   Read_With(Read_Pattern_Counts_Format,
             Scratch("counts_cut2.dat", head + "12 295 300 1 1000 1\n10 1 21\n1 2 3 4 5 6 7 8 9 10 11 12\n"), pat);
-  EXPECT_TRUE(Patterns_Error_Flag);
+  EXPECT_TRUE(Patterns_Error());
   Read_With(Read_Pattern_Counts_Format, Scratch("counts_zero.dat", head + "0 295 300 1 1000 1\n"), pat);
   EXPECT_EQ(Error_Text(), " Error in Intensity file, Number of points negative or zero!");
 }
@@ -79,7 +79,7 @@ TEST(Dmc, WithAndWithoutSigmas) {
   for (const char* name : {"dmc_sigmas.dat", "dmc_sigmas_crlf.dat"}) {
     Diffraction_Pattern_Type pat;
     Read_With(Read_Pattern_Dmc, Data(name), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.title, "DMC pattern of LaB6");
     EXPECT_EQ(pat.npts, 40);
     EXPECT_EQ(pat.sigma[39], 4.0f);
@@ -87,16 +87,16 @@ TEST(Dmc, WithAndWithoutSigmas) {
   }
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Dmc, Data("dmc_plain.dat"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   for (std::int32_t i = 0; i < pat.npts; ++i) EXPECT_FLOAT_EQ(pat.sigma[i], pat.y[i]);
   Read_With(Read_Pattern_Dmc, Data("dmc_cut.dat"), pat);  // two intensity lines of four
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.y[19], 157.0f);
   EXPECT_EQ(pat.y[20], 0.0f);
   Read_With(Read_Pattern_Dmc, Scratch("dmc_19.dat", "t\ns\n10 0.5 19\n"), pat);
   EXPECT_EQ(Error_Text(), " Number of points too low! check your instr parameter!");
   Read_With(Read_Pattern_Dmc, Scratch("dmc_20.dat", "t\ns\n10 0.5 19.5\n"), pat);
-  EXPECT_FALSE(Patterns_Error_Flag) << Error_Text();
+  EXPECT_FALSE(Patterns_Error()) << Error_Text();
   Read_With(Read_Pattern_Dmc, Scratch("dmc_bad.dat", "t\ns\n10 0.5 19.5\n   abc\n"), pat);
   EXPECT_EQ(Error_Text(), " Error in Intensity file (intensities), check your instr parameter!");
   Read_With(Read_Pattern_Dmc, Scratch("dmc_sig.dat", "t\ns\n10 0.5 19.5\n1\n2\n3\n"), pat);
@@ -108,14 +108,14 @@ TEST(Dmc, WithAndWithoutSigmas) {
 TEST(TimeVariable, NormalisesToTheMeanTime) {
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Time_Variable, Data("time_variable.dat"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 3);
   EXPECT_EQ(pat.y, std::vector<float>({200.0f, 200.0f, 200.0f}));
   EXPECT_EQ(pat.sigma, pat.y);
   EXPECT_EQ(pat.tset, 0.0f);
   Read_With(Read_Pattern_Time_Variable, Scratch("tv_zero.dat", "t\na\nb\nc\n10 1 11\n   1.0     100   0.0     100\n"), pat);
   EXPECT_EQ(Error_Text(), " Zero time in *.DAT");
-  EXPECT_EQ(Patterns_Error_Text.substr(0, 20), " Zero time in *.DAT ");
+  EXPECT_EQ(Patterns_Error_Text().substr(0, 20), " Zero time in *.DAT ");
   Read_With(Read_Pattern_Time_Variable, Scratch("tv_cut.dat", "t\na\n"), pat);
   EXPECT_EQ(Error_Text(), " Error in  Intensity file, check your instr parameter!");
 }

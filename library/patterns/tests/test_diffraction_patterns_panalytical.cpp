@@ -19,7 +19,7 @@ TEST(PanalyticalCsv, HeaderAndPoints) {
     Diffraction_Pattern_Type pat;
     pat.const_step = true;
     Read_With(Read_Pattern_Csv, Data(name), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.npts, 3);
     EXPECT_EQ(pat.title, ",Corundum test scan");
     EXPECT_FLOAT_EQ(pat.x[2], 10.04f);
@@ -36,7 +36,7 @@ TEST(PanalyticalCsv, HeaderAndPoints) {
 TEST(PanalyticalCsv, BlankSeparatedAndShortData) {
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Csv, Scratch("b.csv", "No. of points,4\n[Scan points]\nAngle Intensity\n10.0 5\n10.1 -7\n"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 2);  // the file ends before the points announced
   EXPECT_EQ(pat.sigma[1], 7.0f);
 }
@@ -61,7 +61,7 @@ TEST(PanalyticalCsv, Failures) {
   Read_With(Read_Pattern_Csv, Data("csv_malformed.csv"), pat);
   EXPECT_EQ(Error_Text(), " Error reading a profile CSV-DATA file: wrong value in the line: No. of points,three");
   Read_With(Read_Pattern_Csv, Scratch("r.csv", "Data angle range,10.0,abc\nNo. of points,1\n[Scan points]\n-\n1,2\n"), pat);
-  EXPECT_TRUE(Patterns_Error_Flag);
+  EXPECT_TRUE(Patterns_Error());
 }
 
 TEST(PanalyticalCsv, TableWithAHeadingLine) {
@@ -73,7 +73,7 @@ TEST(PanalyticalCsv, TableWithAHeadingLine) {
     Diffraction_Pattern_Type pat;
     pat.const_step = true;
     Read_With(Read_Pattern_Csv, Scratch("table.csv", text), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << text << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << text << Error_Text();
     EXPECT_EQ(pat.npts, 3) << text;
     EXPECT_FLOAT_EQ(pat.x[2], 10.04f);
     EXPECT_EQ(pat.y[1], 110.0f);
@@ -90,7 +90,7 @@ TEST(PanalyticalJcamp, FivePointsALine) {
   for (const char* name : {"jcamp_small.jcp", "jcamp_small_crlf.jcp"}) {
     Diffraction_Pattern_Type pat;
     Read_With(Read_Pattern_Jcamp, Data(name), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.title, "Corundum test scan");
     EXPECT_EQ(pat.npts, 10);
     EXPECT_FLOAT_EQ(pat.x[0], 20.0f);
@@ -110,7 +110,7 @@ TEST(PanalyticalJcamp, ImpliedDecimalsLastLineAndLastx) {
       "   20.100    150.000    160.000    170.000    180.000    190.000\n## END=\n";
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Jcamp, Scratch("d.jcp", text), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 7);
   EXPECT_FLOAT_EQ(pat.y[0], 1.234f);
   EXPECT_EQ(pat.y[6], 160.0f);
@@ -119,7 +119,7 @@ TEST(PanalyticalJcamp, ImpliedDecimalsLastLineAndLastx) {
   Read_With(Read_Pattern_Jcamp, Scratch("l.jcp", "t\n## LASTX=5\n## NPOINTS= 1\n## XYDATA= X++<Y..Y>\n"
                                                   "    1.000      2.000\n## END=\n"),
             pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_FLOAT_EQ(pat.xmax, 20.12f);
 }
 
@@ -148,7 +148,7 @@ TEST(PanalyticalUdf, EightIntensitiesALine) {
   for (const char* name : {"udf_small.udf", "udf_small_crlf.udf"}) {
     Diffraction_Pattern_Type pat;
     Read_With(Read_Pattern_Udf, Data(name), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.title, "SampleIdent,Corundum test scan ,/");
     EXPECT_EQ(pat.npts, 11);  // (10.2 - 10) / 0.02 + 1.2 cut to an integer
     EXPECT_EQ(pat.y[10], 170.0f);
@@ -164,7 +164,7 @@ TEST(PanalyticalUdf, ValuesAnywhereBetweenTheCommas) {
                            "ScanStepSize,0.020,/\nRawScan\n1,22,\n  333/\n";
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Udf, Scratch("free.udf", text), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 3);
   EXPECT_FLOAT_EQ(pat.conv_const[0], 1.5406f);
   EXPECT_FLOAT_EQ(pat.conv_const[2], 0.5f);
@@ -212,7 +212,7 @@ TEST(PanalyticalXrdml, ScansAreSummed) {
   Diffraction_Pattern_Type pat;
   pat.const_step = true;
   Read_With(Read_Pattern_Xrdml, Data("xrdml_three_scans.xrdml"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 10);
   EXPECT_EQ(pat.y[0], 3.0f);
   EXPECT_EQ(pat.y[9], 273.0f);
@@ -224,7 +224,7 @@ TEST(PanalyticalXrdml, ScansAreSummed) {
   EXPECT_FLOAT_EQ(pat.conv_const[4], 1.39225f);
   EXPECT_TRUE(pat.const_step);  // left as it was
   Read_With(Read_Pattern_Xrdml, Data("xrdml_counts.xrdml"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.y[9], 190.0f);
   EXPECT_EQ(pat.sigma[9], 190.0f);
 }
@@ -249,14 +249,14 @@ std::string Xrdml(const std::string& wavelengths, const std::string& positions, 
 TEST(PanalyticalXrdml, EveryLayoutOfOneDocumentReadsTheSame) {
   Diffraction_Pattern_Type first;
   Read_With(Read_Pattern_Xrdml, Data("xrdml_layout_indented.xrdml"), first);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(first.npts, 20);
   EXPECT_FLOAT_EQ(first.conv_const[4], 1.39225f);
   for (const char* name : {"xrdml_layout_one_line.xrdml", "xrdml_layout_spread.xrdml", "xrdml_layout_prefixed.xrdml",
                            "xrdml_layout_crlf.xrdml"}) {
     Diffraction_Pattern_Type pat;
     Read_With(Read_Pattern_Xrdml, Data(name), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << name << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << name << Error_Text();
     EXPECT_EQ(pat.npts, first.npts) << name;
     EXPECT_EQ(pat.x, first.x) << name;
     EXPECT_EQ(pat.y, first.y) << name;
@@ -267,7 +267,7 @@ TEST(PanalyticalXrdml, EveryLayoutOfOneDocumentReadsTheSame) {
   // A monochromated beam has no kBeta: the other wavelengths are read, kBeta stays 0.
   Diffraction_Pattern_Type mono;
   Read_With(Read_Pattern_Xrdml, Data("xrdml_no_kbeta.xrdml"), mono);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(mono.y, first.y);
   EXPECT_FLOAT_EQ(mono.conv_const[0], 1.540598f);
   EXPECT_FLOAT_EQ(mono.conv_const[1], 1.544426f);
@@ -281,7 +281,7 @@ TEST(PanalyticalXrdml, EveryLayoutOfOneDocumentReadsTheSame) {
             Scratch("k1.xrdml", Xrdml("<kAlpha1 unit=\"Angstrom\">0.7093</kAlpha1>\n", pos,
                                       "<counts unit=\"counts\">1 2 3 4 5 6 7 8 9 10 11</counts>\n")),
             mono);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(mono.npts, 11);
   EXPECT_FLOAT_EQ(mono.conv_const[0], 0.7093f);
   EXPECT_EQ(mono.conv_const[1], 0.0f);
@@ -372,7 +372,7 @@ TEST(PanalyticalXrdml, Failures) {
   EXPECT_EQ(Error_Text(), " Error reading a profile XRDML-DATA file: line 21: expected 10 numbers in <intensities>");
   // One point: the step stays 0.
   Read_With(Read_Pattern_Xrdml, Scratch("one.xrdml", Xrdml(wl, pos, "<counts unit=\"counts\">7</counts>\n")), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 1);
   EXPECT_EQ(pat.step, 0.0f);
 }

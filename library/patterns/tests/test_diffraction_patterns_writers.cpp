@@ -72,7 +72,7 @@ TEST(Writers, FreeFormatLayoutAndRoundTrip) {
   pat.y[1] = -12.5f;
   const std::string path = Scratch("w_free.dat", "");
   Write_Pattern_Free_Format(path, pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   const auto lines = Lines(path);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "      10.000000       0.500000      22.000000  Sample pattern");
@@ -82,7 +82,7 @@ TEST(Writers, FreeFormatLayoutAndRoundTrip) {
   pat.y[1] = -13.0f;
   Diffraction_Pattern_Type back;
   pattern_test::Read_With(Read_Free, path, back);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(back.title, "Sample pattern");
   Expect_Same_Points(pat, back, false);
 }
@@ -92,13 +92,13 @@ TEST(Writers, CountsRoundTripInBothSigmaStates) {
     Diffraction_Pattern_Type pat = Sample(30, variance);
     const std::string path = Scratch("w_counts.dat", "");
     Write_Pattern_Counts_Format(path, pat, nullptr, std::nullopt, std::nullopt, true);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     const auto lines = Lines(path);
     EXPECT_EQ(lines[1], "xrays_cw 2theta, Wavelength (angstroms):    1.54060");
     EXPECT_EQ(lines[3], "    30    295.000   300.000    1            1000.0            1000.0");
     Diffraction_Pattern_Type back;
     pattern_test::Read_With(Read_Pattern_Counts_Format, path, back);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     Expect_Same_Points(pat, back, false);
     for (std::int32_t i = 0; i < back.npts; ++i) EXPECT_FLOAT_EQ(back.sigma[i], variance ? 4.0f : 16.0f);
     EXPECT_EQ(back.tsamp, 295.0f);
@@ -128,7 +128,7 @@ TEST(Writers, XydataRoundTripInBothSigmaStates) {
     Diffraction_Pattern_Type pat = Sample(30, variance);
     const std::string path = Scratch("w_xy.dat", "");
     Write_Pattern_XYDATA(path, pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     const auto lines = Lines(path);
     EXPECT_EQ(lines[3], "FILE: " + path + "   Wavelengths:   1.54060  1.54440  0.50000");
     EXPECT_EQ(lines[4], "TEMP   295.000   300.000");
@@ -138,7 +138,7 @@ TEST(Writers, XydataRoundTripInBothSigmaStates) {
     EXPECT_EQ(lines[9], "      10.00000     100.00000       " + std::string(variance ? "2.00000" : "4.00000"));
     Diffraction_Pattern_Type back;
     pattern_test::Read_With(Read_XY, path, back);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(back.title, "Sample pattern");
     EXPECT_TRUE(back.const_step);
     EXPECT_FLOAT_EQ(back.step, 0.5f);
@@ -198,7 +198,7 @@ TEST(Writers, ExcludedPoints) {
   // A mask shorter than the pattern is refused.
   std::vector<bool> short_mask(5, false);
   Write_Pattern_XYDATA(path, pat, &short_mask);
-  EXPECT_TRUE(Patterns_Error_Flag);
+  EXPECT_TRUE(Patterns_Error());
 }
 
 TEST(Writers, RangeSelection) {

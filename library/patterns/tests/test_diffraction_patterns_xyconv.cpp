@@ -53,7 +53,7 @@ TEST(Xyconv, DmcLayout) {
   for (const char* f : {"dmc_sigmas.dat", "dmc_plain.dat", "dmc_sigmas_crlf.dat"}) {
     Diffraction_Pattern_Type pat;
     pattern_test::Read_File(Data(f), pat, [](int u, Diffraction_Pattern_Type& p) { Read_Pattern_Dmc(u, p); });
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     Expect_Same(pat, Pinned(f), false);
   }
 }
@@ -63,7 +63,7 @@ TEST(Xyconv, PlainXY) {
   for (const char* f : {"xy_free.xys", "xy_free_crlf.xys", "xy_two_columns.xy", "xy_no_title.xy", "xy_no_title.xye"}) {
     Diffraction_Pattern_Type pat;
     pattern_test::Read_File(Data(f), pat, [](int u, Diffraction_Pattern_Type& p) { Read_Pattern_XYSigma(u, p); });
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     const std::string name = f;
     Expect_Same(pat, Pinned(f), name != "xy_two_columns.xy" && name != "xy_no_title.xy");
   }
@@ -73,7 +73,7 @@ TEST(Xyconv, SocabimUxd) {
   for (const char* f : {"uxd_counts.uxd", "uxd_counts_crlf.uxd", "uxd_tabs.uxd"}) {
     Diffraction_Pattern_Type pat;
     pattern_test::Read_With(Read_Pattern_Uxd, Data(f), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     Expect_Same(pat, Pinned(f), false);
   }
 }
@@ -84,7 +84,7 @@ TEST(Xyconv, PowderCif) {
   for (const char* f : {"cif_small.cif", "cif_small_crlf.cif", "pbso4_prof.cif"}) {
     Diffraction_Pattern_Type pat;
     pattern_test::Read_With(Read_Pattern_Cif, Data(f), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     Expect_Same(pat, Pinned(f), true, true);
   }
 }
@@ -106,7 +106,7 @@ TEST(Xyconv, PanalyticalExports) {
                         Case{"xrdml_no_kbeta.xrdml", Read_Pattern_Xrdml}}) {
     Diffraction_Pattern_Type pat;
     pattern_test::Read_With(c.reader, Data(c.file), pat);
-    ASSERT_FALSE(Patterns_Error_Flag) << c.file << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << c.file << Error_Text();
     Expect_Same(pat, Pinned(c.file), false);
   }
 }

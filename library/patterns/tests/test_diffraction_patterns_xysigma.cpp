@@ -34,7 +34,7 @@ TEST(XYSigma, FreeHeaderFileInBothLineEnds) {
     Diffraction_Pattern_Type pat;
     std::string header;
     Read_XY(Data(name), pat, false, &header);
-    ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
     EXPECT_EQ(pat.npts, 501);
     EXPECT_EQ(pat.title, "Quartz on the lab diffractometer");  // TITLE replaces the first line
     EXPECT_EQ(pat.scat_var, "2theta");
@@ -65,7 +65,7 @@ TEST(XYSigma, FirstLineOfNumbersIsAPoint) {
     pat.sigma_is_variance = false;  // the readers store variances and leave the flag as it is
     std::string header;
     Read_XY(Scratch("xy_first_line.xy", c.first + "\n! c\n" + Points(12, 3)), pat, false, &header);
-    ASSERT_FALSE(Patterns_Error_Flag) << c.first << Error_Text();
+    ASSERT_FALSE(Patterns_Error()) << c.first << Error_Text();
     EXPECT_EQ(pat.npts, c.npts) << c.first;
     EXPECT_EQ(pat.title, c.title) << c.first;
     EXPECT_FALSE(pat.sigma_is_variance);
@@ -81,7 +81,7 @@ TEST(XYSigma, FirstLineOfNumbersIsAPoint) {
   // A file of 1,001 points and no other line keeps them all.
   Diffraction_Pattern_Type pat;
   Read_XY(Data("xy_no_title.xy"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 1001);
   EXPECT_FLOAT_EQ(pat.xmin, 10.0f);
   EXPECT_FLOAT_EQ(pat.xmax, 30.0f);
@@ -94,10 +94,10 @@ TEST(XYSigma, FirstLineOfNumbersIsAPoint) {
 TEST(XYSigma, VariancesWithoutAndWithSmallSigmas) {
   Diffraction_Pattern_Type pat;
   Read_XY(Data("xy_two_columns.xy"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   for (std::int32_t i = 0; i < pat.npts; ++i) EXPECT_EQ(pat.sigma[i], std::fabs(pat.y[i]));
   Read_XY(Scratch("xy_zero_sigma.xy", "t\n" + Points(12, 3) + "16.0 50 0.0001\n"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.sigma[12], 1.0f);  // 1e-8 is below 1e-6: variance 1
   EXPECT_EQ(pat.sigma[0], 4.0f);
 }
@@ -114,7 +114,7 @@ TEST(XYSigma, ZeroLineEndsDataOnlyAfterTenPoints) {
 TEST(XYSigma, XydataResamplesAndRewritesAbscissae) {
   Diffraction_Pattern_Type pat;
   Read_XY(Data("xydata_resample.dat"), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.title, "Re-sampled quartz");
   EXPECT_EQ(pat.tsamp, 295.5f);
   EXPECT_EQ(pat.tset, 295.5f);
@@ -132,24 +132,24 @@ TEST(XYSigma, InterLineCodesAndMultipliers) {
   const std::string head = "XYDATA\nTITLE t\nCOND\nFILE\nTEMP\n";
   Diffraction_Pattern_Type pat;
   Read_XY(Scratch("xy_inter2.dat", head + "INTER 1.0 1.0 2 0.05\n" + Points(12, 3)), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_TRUE(pat.const_step);
   EXPECT_FLOAT_EQ(pat.step, 0.5f);
   EXPECT_EQ(pat.tsamp, 0.0f);
   Read_XY(Scratch("xy_inter0.dat", head + "INTER 2.0 0.0 0 0\n" + Points(12, 3)), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_FALSE(pat.const_step);
   EXPECT_FLOAT_EQ(pat.x[1], 21.0f);
   EXPECT_FLOAT_EQ(pat.y[1], 101.0f);
   // A grid finer than the file has lines: as many points as were read, on the span.
   Read_XY(Scratch("xy_inter_fine.dat", head + "INTER 1.0 1.0 1 0.01\n" + Points(21, 3)), pat);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 21);
   EXPECT_FLOAT_EQ(pat.step, 0.5f);
   // Re-sampling with a step of 0 or less is refused.
   for (const char* step : {"0.0", "-0.5"}) {
     Read_XY(Scratch("xy_inter_zero.dat", head + "INTER 1.0 1.0 1 " + step + "\n" + Points(21, 3)), pat);
-    EXPECT_TRUE(Patterns_Error_Flag) << step;
+    EXPECT_TRUE(Patterns_Error()) << step;
     EXPECT_EQ(Error_Text(), " Error in Intensity/Profile file, re-sampling step not above zero!");
   }
   Read_XY(Scratch("xy_inter_bad.dat", head + "INTER a b\n" + Points(12, 3)), pat);
@@ -159,7 +159,7 @@ TEST(XYSigma, InterLineCodesAndMultipliers) {
 TEST(XYSigma, GrFile) {
   Diffraction_Pattern_Type pat;
   Read_XY(Data("nickel.gr"), pat, true);
-  ASSERT_FALSE(Patterns_Error_Flag) << Error_Text();
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 2000);
   EXPECT_EQ(pat.scat_var, "Distance");
   EXPECT_EQ(pat.title, "Nickel G(r) at 300 K");
@@ -179,7 +179,7 @@ TEST(XYSigma, Failures) {
         Case{"t\n10, 20\n11 21\n", " Error reading X,Y, Sigma Ycalc in profile DATA file"}}) {
     Diffraction_Pattern_Type pat;
     Read_XY(Scratch("xy_fail.xy", c.text), pat);
-    EXPECT_TRUE(Patterns_Error_Flag) << c.text;
+    EXPECT_TRUE(Patterns_Error()) << c.text;
     EXPECT_EQ(Error_Text(), c.error) << c.text;
   }
   Diffraction_Pattern_Type pat;

@@ -63,13 +63,12 @@ Rational_Matrix_Type Random_Int_Matrix(std::mt19937& gen, std::int32_t m, std::i
   return A;
 }
 
-std::string Message() { return Trim_Text(Rational_Error_Message); }
+std::string Message() { return Trim_Text(Rational_Error_Text()); }
 
 class Rational : public ::testing::Test {
  protected:
   void SetUp() override {
-    Rational_Error = false;
-    Rational_Error_Message = std::string(132, ' ');
+    Clear_Rational_Error();
     Rational_Max_Denominator = 999;
   }
   void TearDown() override { Rational_Max_Denominator = 999; }
@@ -96,7 +95,7 @@ TEST_F(Rational, ReduceGivesLowestTermsAndPositiveDenominator) {
   EXPECT_TRUE(Is(Rational_Reduce(Q(-7, 0)), 1, 0));
   EXPECT_TRUE(Is(Rational_Reduce(Q(0, 0)), 0, 0));
   EXPECT_TRUE(Is(Rational_Reduce(Q(I8_Min, I8_Min)), 1, 1));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 }
 
 TEST_F(Rational, ConstructorsKeepWhatTheyAreGiven) {
@@ -123,7 +122,7 @@ TEST_F(Rational, ArithmeticResultsAreReduced) {
       {Q(1, 0) + Q(1, 2), 1, 0},      {Q(1, 0) - Q(1, 0), 0, 0},
   };
   for (const Case& c : cases) EXPECT_TRUE(Is(c.got, c.n, c.d));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 }
 
 TEST_F(Rational, DivisionByAnIntegerKeepsAZeroDenominator) {
@@ -133,7 +132,7 @@ TEST_F(Rational, DivisionByAnIntegerKeepsAZeroDenominator) {
   EXPECT_TRUE(Is(Rational_Divide_Int(Q(0, 0), 2), 0, 0));
   EXPECT_TRUE(Is(Rational_Divide_Int(Q(1, 0), 0), 0, 1));
   EXPECT_TRUE(Is(Rational_Divide_Int(Q(3, 4), -6), -1, 8));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 }
 
 TEST_F(Rational, AbsKeepsTheDenominatorNegateReduces) {
@@ -179,7 +178,7 @@ TEST_F(Rational, ComparisonsAreExactBeyondSixtyFourBitProducts) {
   EXPECT_FALSE(Q(big, big - 1) > Q(big - 1, big - 2));  // x/(x-1) falls as x grows
   EXPECT_TRUE(Q(I8_Max, I8_Max - 1) < Q(I8_Max - 1, I8_Max - 2));
   EXPECT_TRUE(Q(I8_Max, 2) > I8_Max / 2);
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 }
 
 TEST_F(Rational, ContinuedFractionsFromReals) {
@@ -201,7 +200,7 @@ TEST_F(Rational, ContinuedFractionsFromReals) {
   EXPECT_TRUE(Is(Rational_Limit_Denominator(Q(355, 113), 10), 22, 7));
   EXPECT_TRUE(Is(Rational_Limit_Denominator(Q(-2, 4), 10), -1, 2));
   EXPECT_TRUE(Is(Rational_From_Double(3.0e9), 3000000000, 1));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 }
 
 TEST_F(Rational, MaximumDenominatorIsAModuleSetting) {
@@ -218,17 +217,17 @@ TEST_F(Rational, MaximumDenominatorIsAModuleSetting) {
 
 TEST_F(Rational, RealsOutsideTheIntegerRangeSetTheErrorState) {
   EXPECT_TRUE(Is(Rational_From_Double(std::nan("")), 0, 1));
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
   EXPECT_NE(Message().find("Rational_From_Double"), std::string::npos);
-  Rational_Error = false;
+  Clear_Rational_Error();
   EXPECT_TRUE(Is(Rational_From_Double(-1.0e30), -I8_Max, 1));
-  EXPECT_TRUE(Rational_Error);
-  Rational_Error = false;
+  EXPECT_TRUE(Rational_Error());
+  Clear_Rational_Error();
   EXPECT_TRUE(Is(Rational_From_Real(std::numeric_limits<float>::infinity()), I8_Max, 1));
-  EXPECT_TRUE(Rational_Error);
-  Rational_Error = false;
+  EXPECT_TRUE(Rational_Error());
+  Clear_Rational_Error();
   EXPECT_TRUE(Is(Rational_Limit_Denominator(Q(1, 0), 10), I8_Max, 1));
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
 }
 
 TEST_F(Rational, ConversionsToNumbers) {
@@ -252,24 +251,24 @@ TEST_F(Rational, ConversionsToNumbers) {
   EXPECT_FLOAT_EQ(Rational_To_Real(Q(1, 3)), 1.0f / 3.0f);
   EXPECT_DOUBLE_EQ(Rational_To_Double(Q(-1, 3)), -1.0 / 3.0);
   EXPECT_DOUBLE_EQ(Rational_Real_Value(Q(7, 8)), 0.875);
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 }
 
 TEST_F(Rational, IntegerResultsOutOfRangeOrOfZeroDenominatorsSetTheErrorState) {
   EXPECT_EQ(Rational_To_Int(Q(I8_Max)), std::numeric_limits<std::int32_t>::max());
-  EXPECT_TRUE(Rational_Error);
-  Rational_Error = false;
+  EXPECT_TRUE(Rational_Error());
+  Clear_Rational_Error();
   EXPECT_EQ(Rational_Int_Part(Q(I8_Min, -1)), I8_Max);
-  EXPECT_TRUE(Rational_Error);
-  Rational_Error = false;
+  EXPECT_TRUE(Rational_Error());
+  Clear_Rational_Error();
   EXPECT_EQ(Rational_Trunc_Remainder(Q(I8_Min, -1)), 0);
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
   for (auto f : {+[] { return Rational_Int_Part(Q(3, 0)); }, +[] { return Rational_Trunc_Remainder(Q(3, 0)); },
                  +[] { return Rational_Nearest_Int(Q(3, 0)); },
                  +[] { return std::int64_t{Rational_Floor_Remainder(Q(3, 0))}; }}) {
-    Rational_Error = false;
+    Clear_Rational_Error();
     EXPECT_EQ(f(), 0);
-    EXPECT_TRUE(Rational_Error);
+    EXPECT_TRUE(Rational_Error());
     EXPECT_NE(Message().find("division by zero"), std::string::npos);
   }
 }
@@ -282,9 +281,9 @@ TEST_F(Rational, ModuloForms) {
   EXPECT_TRUE(Is(Rational_Floor_Modulo_Int(Q(7, 2), -2), -1, 2));
   EXPECT_TRUE(Is(Rational_Modulo_Int(Q(-7, 2), 2), -3, 2));
   EXPECT_TRUE(Is(Rational_Floor_Modulo_Int(Q(4, 2), 2), 0, 1));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
   EXPECT_TRUE(Is(Rational_Modulo_Int(Q(1, 2), 0), 0, 1));
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
 }
 
 TEST_F(Rational, ReduceModOne) {
@@ -299,12 +298,12 @@ TEST_F(Rational, ReduceModOne) {
     Rational_Reduce_Mod_One(r);
     EXPECT_TRUE(Is(r, c.n, c.d));
   }
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
   // No fractional part exists: the value stays, reduced, and the error state says so.
   RATIONAL inf = Q(-7, 0);
   Rational_Reduce_Mod_One(inf);
   EXPECT_TRUE(Is(inf, 1, 0));
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
 }
 
 TEST_F(Rational, MatrixVectorProduct) {
@@ -341,35 +340,35 @@ TEST_F(Rational, IntermediateProductsBeyondSixtyFourBitsStayExact) {
   EXPECT_TRUE(Is(Q(big, 7) / Q(big, 14), 2, 1));
   EXPECT_TRUE(Is(Q(I8_Min, I8_Min) + Q(I8_Min, I8_Min), 2, 1));
   EXPECT_TRUE(Is(Q(I8_Max, 2) * 2, I8_Max, 1));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 }
 
 TEST_F(Rational, OverflowGivesTheNearestFittingFractionAndSetsTheErrorState) {
   EXPECT_TRUE(Is(Q(I8_Max) * Q(2), I8_Max, 1));
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
   EXPECT_NE(Message().find("Rational_Multiply"), std::string::npos);
   EXPECT_LE(Message().size(), 132u);
-  EXPECT_EQ(Rational_Error_Message.size(), 132u);
+  EXPECT_EQ(Rational_Error_Text().size(), 132u);
 
-  Rational_Error = false;
+  Clear_Rational_Error();
   EXPECT_TRUE(Is(-Q(I8_Min), I8_Max, 1));
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
 
   // 1/p + 1/q with large coprime p, q: the exact sum needs a 124-bit
   // denominator; the result is a close 64-bit fraction.
-  Rational_Error = false;
+  Clear_Rational_Error();
   const std::int64_t p = (std::int64_t{1} << 62) - 57, q = (std::int64_t{1} << 62) + 15;
   const RATIONAL s = Q(1, p) + Q(1, q);
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
   EXPECT_GT(s.Denominator, 0);
   const long double exact = 1.0L / p + 1.0L / q;
   EXPECT_NEAR(static_cast<double>(static_cast<long double>(s.Numerator) / s.Denominator / exact), 1.0, 1e-15);
 
-  Rational_Error = false;
+  Clear_Rational_Error();
   EXPECT_TRUE(Is(Rational_Abs(Q(I8_Min, 2)), std::int64_t{1} << 62, 1));  // exact once reduced
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
   EXPECT_TRUE(Is(Rational_Abs(Q(I8_Min)), I8_Max, 1));
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
 }
 
 // ---------------------------------------------------------------------------
@@ -406,9 +405,9 @@ TEST_F(Rational, DotProductsSumsAndMatrixProducts) {
 TEST_F(Rational, TraceOfSquareAndNonSquareMatrices) {
   EXPECT_TRUE(Is(Trace(Int_Matrix({{1, 5}, {7, 2}})), 3, 1));
   EXPECT_TRUE(Is(Trace(Rational_Matrix_Type(0, 0)), 0, 1));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
   EXPECT_TRUE(Is(Trace(Rational_Matrix_Type(2, 3)), 0, 1));
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
   EXPECT_EQ(Message(), "Error in Trace: matrix is not a square matrix!");
 }
 
@@ -511,7 +510,7 @@ TEST_F(Rational, RowEchelonTakesTheSmallestPivot) {
   auto B = Int_Matrix({{0, 4, 1}, {0, -2, 3}});
   Rational_Row_Echelon(B);
   EXPECT_TRUE(Same_Pairs(B, Int_Matrix({{0, 2, -3}, {0, 0, 7}})));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 }
 
 TEST_F(Rational, RowEchelonGivesUpOnAColumnThatCannotBeCleared) {
@@ -521,7 +520,7 @@ TEST_F(Rational, RowEchelonGivesUpOnAColumnThatCannotBeCleared) {
   A(1, 0) = Q(3);
   Rational_Row_Echelon(A);
   EXPECT_TRUE(Is(A(0, 0), 3, 1));
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
   EXPECT_NE(Message().find("could not be cleared"), std::string::npos);
 }
 
@@ -551,12 +550,12 @@ TEST_F(Rational, RowEchelonWithTransformRecordsTheRowOperations) {
       last = p;
     }
   }
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 
   auto A = Int_Matrix({{1, 2}});
   auto T = Rational_Unit_Matrix(2);
   Rational_Row_Echelon_With_Transform(A, T);
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
   EXPECT_TRUE(Same_Pairs(A, Int_Matrix({{1, 2}})));
 }
 
@@ -602,12 +601,12 @@ TEST_F(Rational, SmithNormalFormExamples) {
   EXPECT_TRUE(Same_Pairs(D, Int_Matrix({{2}})));
   EXPECT_TRUE(Same_Pairs(P, Int_Matrix({{-1}})));
   EXPECT_TRUE(Same_Pairs(Q_, Int_Matrix({{1}})));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 
   Rational_SmithNormalForm(Rational_Matrix_Type(0, 2), 0, 2, D, P, Q_);
   EXPECT_EQ(D.Rows, 0);
   EXPECT_TRUE(Same_Pairs(Q_, Rational_Unit_Matrix(2)));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 }
 
 TEST_F(Rational, SmithNormalFormDiagonalisesExactlyWithUnimodularTransforms) {
@@ -621,7 +620,7 @@ TEST_F(Rational, SmithNormalFormDiagonalisesExactlyWithUnimodularTransforms) {
     const auto A = Random_Int_Matrix(gen, m, n, -range, range);
     Rational_Matrix_Type D, P, Q_;
     Rational_SmithNormalForm(A, m, n, D, P, Q_);
-    ASSERT_FALSE(Rational_Error) << Message();
+    ASSERT_FALSE(Rational_Error()) << Message();
     EXPECT_TRUE(Rational_Is_Diagonal_Matrix(D));
     EXPECT_TRUE(Rational_Matrices_Equal(Rational_Matrix_Product(Rational_Matrix_Product(P, A), Q_), D)) << trial;
     std::int32_t rank = 0, nonzero = 0;
@@ -648,7 +647,7 @@ TEST_F(Rational, SmithNormalFormOfAMatrixWithoutUnitPivot) {
   Rational_Matrix_Type D, P, Q_;
   const auto A = Int_Matrix({{4, 6}, {6, 4}});
   Rational_SmithNormalForm(A, 2, 2, D, P, Q_);
-  ASSERT_FALSE(Rational_Error) << Message();
+  ASSERT_FALSE(Rational_Error()) << Message();
   EXPECT_TRUE(Rational_Matrices_Equal(Rational_Matrix_Product(Rational_Matrix_Product(P, A), Q_), D));
   EXPECT_TRUE(Rational_Is_Integer_Matrix(P));
   EXPECT_TRUE(Rational_Is_Integer_Matrix(Q_));
@@ -662,10 +661,10 @@ TEST_F(Rational, SmithNormalFormUsesTheGivenShape) {
   Rational_Matrix_Type D, P, Q_;
   // The leading 1 x 2 block of a 2 x 3 matrix.
   Rational_SmithNormalForm(Int_Matrix({{1, 2, 9}, {9, 9, 9}}), 1, 2, D, P, Q_);
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
   EXPECT_TRUE(Same_Pairs(D, Int_Matrix({{1, 0}})));
   Rational_SmithNormalForm(Int_Matrix({{1, 2}}), 2, 2, D, P, Q_);
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
   EXPECT_NE(Message().find("Rational_SmithNormalForm"), std::string::npos);
 }
 
@@ -687,9 +686,9 @@ TEST_F(Rational, DeterminantExamples) {
   EXPECT_TRUE(Is(Rational_Determinant(Rational_Unit_Matrix(3)), 1, 1));
   EXPECT_TRUE(Is(Rational_Determinant(Int_Matrix({{0, 1, 0}, {1, 0, 0}, {0, 0, 1}})), -1, 1));
   EXPECT_TRUE(Is(Rational_Determinant(Int_Matrix({{1, 2, 3}, {4, 5, 6}, {7, 8, 10}})), -3, 1));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
   EXPECT_TRUE(Is(Rational_Determinant(Rational_Matrix_Type(2, 3)), 0, 1));
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
 }
 
 TEST_F(Rational, DeterminantOfAProductIsTheProductOfDeterminants) {
@@ -710,7 +709,7 @@ TEST_F(Rational, DeterminantOfAProductIsTheProductOfDeterminants) {
     expected = Rational_Multiply(expected, T(i, i));
   }
   EXPECT_TRUE(Rational_Equal(Rational_Determinant(T), expected));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 }
 
 TEST_F(Rational, ReciprocalKeepsTheSignWhereItWas) {
@@ -747,11 +746,11 @@ TEST_F(Rational, GaussJordanInverseExamples) {
   E = Rational_Matrix_Type(2, 2);
   E(1, 1) = Q(1, 4);
   EXPECT_TRUE(Rational_Matrices_Equal(B, E));
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 
   B = Int_Matrix({{9}});
   Rational_Gauss_Jordan_Inverse(Rational_Matrix_Type(2, 3), B);
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
   EXPECT_TRUE(Same_Pairs(B, Int_Matrix({{9}})));
 }
 
@@ -769,14 +768,14 @@ TEST_F(Rational, GaussJordanInverseIsExact) {
     ++inverted;
   }
   EXPECT_GT(inverted, 30);
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
 }
 
 TEST_F(Rational, InverseThroughDoublePrecision) {
   Rational_Matrix_Type B;
-  Rational_Error = true;
+  Set_Rational_Error("an earlier failure");
   Rational_Inverse_Matrix(Int_Matrix({{2, 0}, {0, 4}}), B);
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
   Rational_Matrix_Type E(2, 2);
   E(0, 0) = Q(1, 2);
   E(1, 1) = Q(1, 4);
@@ -790,12 +789,12 @@ TEST_F(Rational, InverseThroughDoublePrecision) {
     const RATIONAL det = Rational_Determinant(A);
     if (det.Numerator == 0 || std::llabs(det.Numerator) > 12) continue;
     Rational_Inverse_Matrix(A, B);
-    ASSERT_FALSE(Rational_Error);
+    ASSERT_FALSE(Rational_Error());
     EXPECT_TRUE(Rational_Matrices_Equal(Rational_Matrix_Product(A, B), Rational_Unit_Matrix(n)));
   }
 
   Rational_Inverse_Matrix(Int_Matrix({{1001}}), B);
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
   ASSERT_EQ(B.Elements.size(), 1u);
   EXPECT_TRUE(Is(B(0, 0), 0, 1));  // 1/1001 needs a denominator above 999
 }
@@ -803,20 +802,20 @@ TEST_F(Rational, InverseThroughDoublePrecision) {
 TEST_F(Rational, InverseFailures) {
   Rational_Matrix_Type B = Int_Matrix({{7}});
   Rational_Inverse_Matrix(Int_Matrix({{1, 2}, {2, 4}}), B);
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
   EXPECT_EQ(Message(), "Singular Matrix!");
-  EXPECT_EQ(Rational_Error_Message.size(), 132u);
+  EXPECT_EQ(Rational_Error_Text().size(), 132u);
   EXPECT_TRUE(Same_Pairs(B, Int_Matrix({{7}})));
 
-  Rational_Error = false;
+  Clear_Rational_Error();
   Rational_Inverse_Matrix(Rational_Matrix_Type(2, 3), B);
-  EXPECT_TRUE(Rational_Error);
+  EXPECT_TRUE(Rational_Error());
   EXPECT_EQ(Message(), "Error: the provided matrix is not square!");
   EXPECT_TRUE(Same_Pairs(B, Int_Matrix({{7}})));
 
   // A square matrix clears the flag but keeps the old message.
   Rational_Inverse_Matrix(Rational_Unit_Matrix(2), B);
-  EXPECT_FALSE(Rational_Error);
+  EXPECT_FALSE(Rational_Error());
   EXPECT_EQ(Message(), "Error: the provided matrix is not square!");
   EXPECT_TRUE(Same_Pairs(B, Rational_Unit_Matrix(2)));
 }

@@ -193,7 +193,7 @@ TEST(Harmonics, AllowedCubicHarmonics) {
   Cubic_Harmonic_Pairs pairs{};
   int32_t n = -1;
   pikout_lj_cubic("m3m", pairs, n);
-  EXPECT_FALSE(Harmonics_Error);
+  EXPECT_FALSE(Harmonics_Error());
   EXPECT_EQ(n, 5);
   EXPECT_EQ(pairs[4], (std::array<int32_t, 2>{10, 1}));
   pikout_lj_cubic("23  ", pairs, n);
@@ -205,13 +205,13 @@ TEST(Harmonics, AllowedCubicHarmonics) {
 
   Cubic_Harmonic_Pairs before = pairs;
   pikout_lj_cubic("M3M", pairs, n);
-  EXPECT_TRUE(Harmonics_Error);
-  EXPECT_EQ(Harmonics_Error_Text, " Wrong cubic point group passed to subroutine: pikout_lj_cubic ");
+  EXPECT_TRUE(Harmonics_Error());
+  EXPECT_EQ(Harmonics_Error_Text(), " Wrong cubic point group passed to subroutine: pikout_lj_cubic ");
   EXPECT_EQ(n, 6);
   EXPECT_EQ(pairs, before);
-  Init_Err_Harmonics();
-  EXPECT_FALSE(Harmonics_Error);
-  EXPECT_EQ(Harmonics_Error_Text, std::string(150, ' '));
+  Clear_Harmonics_Error();
+  EXPECT_FALSE(Harmonics_Error());
+  EXPECT_EQ(Harmonics_Error_Text(), std::string(150, ' '));
 }
 
 TEST(Harmonics, AllowedCubicHarmonicsListing) {

@@ -33,14 +33,14 @@ namespace {
 Space_Group_Type Group(const std::string& symbol) {
   Space_Group_Type g;
   Set_SpaceGroup(symbol, g);
-  EXPECT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+  EXPECT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
   return g;
 }
 
 Space_Group_Type Group_From_Generators(const std::vector<std::string>& gens) {
   Space_Group_Type g;
   Set_SpaceGroup(" ", g, std::span<const std::string>(gens), static_cast<int32_t>(gens.size()), "GEN");
-  EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   return g;
 }
 
@@ -346,7 +346,7 @@ TEST(HklUtilities, MultiplicitiesOfEverySettingAgreeWithCctbx) {
     ASSERT_EQ(anomalous.size(), probes.size()) << row;
     ASSERT_EQ(friedel.size(), probes.size()) << row;
     const Space_Group_Type g = Setting(row);
-    ASSERT_FALSE(Symmetry_Error) << row;
+    ASSERT_FALSE(Symmetry_Error()) << row;
     ++rows;
     for (std::size_t i = 0; i < probes.size(); ++i) {
       const Hkl_Vector& h = probes[i];
@@ -1322,7 +1322,7 @@ TEST(HklUtilities, ConditionsAgreeWithAbsencesInEverySetting) {
 // Texts and listings
 // ---------------------------------------------------------------------------
 TEST(HklUtilities, AsymmetricUnitText) {
-  Init_Err_Hkl();
+  Clear_Hkl_Error();
   const auto lines = Unit_Output([](int u) { Write_Asu_Hkl_Text(Group("F m -3 m"), u); });
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], " => Reciprocal Asymmetric Unit ");
@@ -1346,12 +1346,12 @@ TEST(HklUtilities, AsymmetricUnitText) {
   g150.Laue_Class = "-31m";
   EXPECT_EQ(text(g150), "hkl: h >=0  h >=k  and   hhl: h >=0, l >=0");
   EXPECT_EQ(text(Group("P 3 1 2")), "hkl: h >=0, h >=k >0   and  h0l: h >=0, l >=0");
-  EXPECT_FALSE(Err_Hkl);
+  EXPECT_FALSE(Hkl_Error());
   g.Laue_Class = "";
   EXPECT_EQ(text(g), "<none>");
-  EXPECT_TRUE(Err_Hkl);
-  EXPECT_EQ(Err_Hkl_Mess, " SpaceGroup Laue Wrong");
-  Init_Err_Hkl();
+  EXPECT_TRUE(Hkl_Error());
+  EXPECT_EQ(Hkl_Error_Text(), " SpaceGroup Laue Wrong");
+  Clear_Hkl_Error();
   const std::string out = Capture_Stdout([] { Write_Asu_Hkl_Text(Group("P 1")); });
   EXPECT_EQ(out, " => Reciprocal Asymmetric Unit \n" +
                      Pad_Text("    [-1   ]  hkl: l >=0    hk0: h >=0    0k0: k >=0", 123) + "\n");

@@ -34,7 +34,7 @@ TEST(SimAnnConditions, ReadsTheBlockWithItsDefaults) {
                          "TemParM 3.0 0.85 40\nalgor_t 1 3 20 2 0.5\nSEEDVAL 123\nthresho   7.5\n"
                          "initcon  random\n"),
                    c);
-  ASSERT_FALSE(SAnn_Error) << SAnn_Error_Mess;
+  ASSERT_FALSE(SAnn_Error()) << SAnn_Error_Text();
   EXPECT_EQ(c.cost_function_name, "My cost");
   EXPECT_FLOAT_EQ(c.T_ini, 3.0f);
   EXPECT_FLOAT_EQ(c.anneal, 0.85f);
@@ -67,7 +67,7 @@ TEST(SimAnnConditions, ThresholdAndInitialConfigurationFields) {
   for (const Case& k : cases) {
     SimAnn_Conditions_Type c;
     Read_SimAnn_Cond(Lines("SIM_ANN\nTEMPARM 1 0.9 2\nALGOR_T 0 1 5 0 0.1\n" + k.line + "\n"), c);
-    EXPECT_FALSE(SAnn_Error) << k.line;
+    EXPECT_FALSE(SAnn_Error()) << k.line;
     EXPECT_FLOAT_EQ(c.threshold, k.threshold) << k.line;
     EXPECT_EQ(c.initconfig, k.initconfig) << k.line;
   }
@@ -77,32 +77,32 @@ TEST(SimAnnConditions, ThresholdAndInitialConfigurationFields) {
       {"THRESHO   abc", "THRESHO abc"}, {"THRESHO   5.0x", "THRESHO 5.0x"}, {"THRESHO   0.9.0", "THRESHO 0.9.0"},
       {"SEEDVAL 12x", "SEEDVAL 12x"}};
   for (const auto& [line, said] : refused) {
-    SAnn_Error = false;
+    Clear_SAnn_Error();
     SimAnn_Conditions_Type c;
     Read_SimAnn_Cond(Lines("SIM_ANN\nTEMPARM 1 0.9 2\nALGOR_T 0 1 5 0 0.1\n" + line + "\n"), c);
-    EXPECT_TRUE(SAnn_Error) << line;
-    EXPECT_EQ(Trim_Text(SAnn_Error_Mess), " => " + said + " is not a number at line 4");
+    EXPECT_TRUE(SAnn_Error()) << line;
+    EXPECT_EQ(Trim_Text(SAnn_Error_Text()), " => " + said + " is not a number at line 4");
   }
 }
 
 TEST(SimAnnConditions, MissingAndIncompleteBlocksNameTheirLines) {
   SimAnn_Conditions_Type c;
   Read_SimAnn_Cond(Lines("sim_ann\nTEMPARM 1 0.9 2\nALGOR_T 0 1 5 0 0.1\n"), c);
-  EXPECT_TRUE(SAnn_Error);
-  EXPECT_EQ(SAnn_Error_Mess, " => No Simulated Annealing conditions in input file ");
+  EXPECT_TRUE(SAnn_Error());
+  EXPECT_EQ(SAnn_Error_Text(), " => No Simulated Annealing conditions in input file ");
   Read_SimAnn_Cond(Lines(" SIM_ANN\nTEMPARM 1 0.9 2\nALGOR_T 0 1 5 0 0.1\n"), c);
-  EXPECT_TRUE(SAnn_Error);
+  EXPECT_TRUE(SAnn_Error());
 
   Read_SimAnn_Cond(Lines("SIM_ANN\nTEMPARM 1 0.9 2\n"), c);
-  EXPECT_TRUE(SAnn_Error);
-  EXPECT_NE(SAnn_Error_Mess.find("Algor_T  nalgor  num_conf  nm_cycl   num_therm  accept)"), std::string::npos);
+  EXPECT_TRUE(SAnn_Error());
+  EXPECT_NE(SAnn_Error_Text().find("Algor_T  nalgor  num_conf  nm_cycl   num_therm  accept)"), std::string::npos);
   Read_SimAnn_Cond(Lines("SIM_ANN\nALGOR_T 0 1 5 0 0.1\n"), c);
-  EXPECT_TRUE(SAnn_Error);
-  EXPECT_NE(SAnn_Error_Mess.find("TemParM T_ini anneal num_temps)"), std::string::npos);
+  EXPECT_TRUE(SAnn_Error());
+  EXPECT_NE(SAnn_Error_Text().find("TemParM T_ini anneal num_temps)"), std::string::npos);
   // A TEMPARM line with two values ends the examination: the ALGOR_T line after it is not read.
   Read_SimAnn_Cond(Lines("SIM_ANN\nTEMPARM 1 0.9\nALGOR_T 0 1 5 0 0.1\n"), c);
-  EXPECT_TRUE(SAnn_Error);
-  EXPECT_NE(SAnn_Error_Mess.find("TemParM"), std::string::npos);
+  EXPECT_TRUE(SAnn_Error());
+  EXPECT_NE(SAnn_Error_Text().find("TemParM"), std::string::npos);
   EXPECT_EQ(c.nm_cycl, 0);
 }
 
@@ -117,22 +117,22 @@ SimAnn_StateV_Type Vector(int32_t npar, float low = 0.0f, float high = 1.0f) {
 }
 
 TEST(SimAnnStateVector, CapacityNamesAndCodes) {
-  SAnn_Error = false;
+  Clear_SAnn_Error();
   SimAnn_StateV_Type st = Vector(SAnn_Max_Par);
-  EXPECT_FALSE(SAnn_Error);
+  EXPECT_FALSE(SAnn_Error());
   EXPECT_EQ(st.npar, SAnn_Max_Par);
   std::vector<int32_t> bc(1025, 0);
   std::vector<float> lim(3 * 1025, 0.0f), val(1025, 0.0f);
   std::vector<std::string> names(1025);
   Set_SimAnn_StateV(1025, bc, lim, names, val, st);
-  EXPECT_TRUE(SAnn_Error);
-  EXPECT_EQ(SAnn_Error_Mess, " => Too many parameters! Simulated Anneling module limited to 1024 parameters");
+  EXPECT_TRUE(SAnn_Error());
+  EXPECT_EQ(SAnn_Error_Text(), " => Too many parameters! Simulated Anneling module limited to 1024 parameters");
   EXPECT_EQ(st.npar, SAnn_Max_Par);  // unchanged
 
   SimAnn_Conditions_Type c;
   c.nm_cycl = 5;
   Check_SimAnn_StateV(c, st);
-  ASSERT_FALSE(SAnn_Error) << SAnn_Error_Mess;
+  ASSERT_FALSE(SAnn_Error()) << SAnn_Error_Text();
   EXPECT_EQ(Trimmed(st.par_name[6]), "Par_7");
   EXPECT_EQ(Trimmed(st.par_name[998]), "Par_999");
   EXPECT_EQ(Trimmed(st.par_name[999]), "Par_1000");  // enough digits from 1000 on
@@ -166,8 +166,8 @@ TEST(SimAnnStateVector, ChecksRefuseWhatTheDriversCannotRun) {
     c.nm_cycl = k.nm_cycl;
     c.num_therm = k.num_therm;
     Check_SimAnn_StateV(c, st);
-    EXPECT_TRUE(SAnn_Error) << k.message_part;
-    EXPECT_NE(SAnn_Error_Mess.find(k.message_part), std::string::npos) << SAnn_Error_Mess;
+    EXPECT_TRUE(SAnn_Error()) << k.message_part;
+    EXPECT_NE(SAnn_Error_Text().find(k.message_part), std::string::npos) << SAnn_Error_Text();
   }
   SimAnn_StateV_Type st = Vector(2);
   SimAnn_Conditions_Type c;
@@ -178,7 +178,7 @@ TEST(SimAnnStateVector, ChecksRefuseWhatTheDriversCannotRun) {
   c.num_temps = 0;
   c.cost_function_name = "  ";
   Check_SimAnn_StateV(c, st);
-  EXPECT_FALSE(SAnn_Error);
+  EXPECT_FALSE(SAnn_Error());
   EXPECT_FLOAT_EQ(c.T_ini, 5.0f);
   EXPECT_FLOAT_EQ(c.anneal, 0.9f);
   EXPECT_EQ(c.num_temps, 1);
@@ -191,7 +191,7 @@ TEST(SimAnnStateVector, MultiStateRefusesMoreThanItsConfigurations) {
   std::vector<std::string> names = {"a"};
   SimAnn_MStateV_Type st;
   Set_SimAnn_MStateV(1, 31, bc, lim, names, val, st);
-  EXPECT_TRUE(SAnn_Error);
+  EXPECT_TRUE(SAnn_Error());
   EXPECT_EQ(st.nconf, 0);
   Set_SimAnn_MStateV(1, 30, bc, lim, names, val, st);
   EXPECT_EQ(st.nconf, 30);
@@ -201,10 +201,10 @@ TEST(SimAnnStateVector, MultiStateRefusesMoreThanItsConfigurations) {
   c.nm_cycl = 4;
   c.num_conf = 31;
   Check_SimAnn_MStateV(c, st);
-  EXPECT_TRUE(SAnn_Error);
+  EXPECT_TRUE(SAnn_Error());
   c.num_conf = 30;
   Check_SimAnn_MStateV(c, st);
-  EXPECT_FALSE(SAnn_Error) << SAnn_Error_Mess;
+  EXPECT_FALSE(SAnn_Error()) << SAnn_Error_Text();
 }
 
 TEST(SimAnnBounds, HardAndPeriodicLimits) {
@@ -339,7 +339,7 @@ TEST_F(SimAnnDrivers, ConventionalDriverFindsCoranasMinimum) {
   SimAnn_Conditions_Type c = Conditions(80, 20, 4711);
   int32_t views = 0;
   Simanneal_Gen(p.Cost(), c, st, unit_, std::nullopt, [&](std::span<const float>, float) { ++views; });
-  ASSERT_FALSE(SAnn_Error) << SAnn_Error_Mess;
+  ASSERT_FALSE(SAnn_Error()) << SAnn_Error_Text();
   EXPECT_FALSE(p.outside);
   EXPECT_LT(st.cost, 1e-3f);
   for (int i = 0; i < 4; ++i) EXPECT_LT(std::fabs(st.best_conf[static_cast<std::size_t>(i)]), 0.05f) << i;
@@ -409,7 +409,7 @@ TEST_F(SimAnnDrivers, MultiConfigurationDriverFindsCoranasMinimum) {
   SimAnn_Conditions_Type c = Conditions(100, 30, 2024);
   c.num_conf = 4;
   SimAnneal_MultiConf(p.Cost(), c, st, unit_);
-  ASSERT_FALSE(SAnn_Error) << SAnn_Error_Mess;
+  ASSERT_FALSE(SAnn_Error()) << SAnn_Error_Text();
   EXPECT_FALSE(p.outside);
   for (int i = 0; i < 4; ++i) EXPECT_LT(std::fabs(st.best_conf[static_cast<std::size_t>(i)]), 0.05f) << i;
   EXPECT_LT(Corana(st.best_conf), 1e-3f);
@@ -426,7 +426,7 @@ TEST_F(SimAnnDrivers, MultiConfigurationDriverWithLocalOptimisation) {
   c.num_conf = 6;
   c.threshold = 0.5f;
   SAnn_Opt_MultiConf(p.Cost(), c, st, unit_);
-  ASSERT_FALSE(SAnn_Error) << SAnn_Error_Mess;
+  ASSERT_FALSE(SAnn_Error()) << SAnn_Error_Text();
   EXPECT_FALSE(p.outside);
   EXPECT_LT(Corana(st.best_conf), 1e-3f);
   for (int i = 0; i < 4; ++i) EXPECT_LT(std::fabs(st.best_conf[static_cast<std::size_t>(i)]), 0.05f) << i;
@@ -441,13 +441,13 @@ TEST_F(SimAnnDrivers, DriversRefuseABadVectorWithoutCallingTheCost) {
   SimAnn_Conditions_Type c = Conditions(5, 4, 1);
   c.num_therm = 4;
   Simanneal_Gen(p.Cost(), c, st, unit_);
-  EXPECT_TRUE(SAnn_Error);
+  EXPECT_TRUE(SAnn_Error());
   EXPECT_EQ(p.calls, 0);
   SimAnn_MStateV_Type ms = Multi(2, 2, -1.0f, 1.0f);
   c.num_therm = 0;
   c.nm_cycl = 1;
   SimAnneal_MultiConf(p.Cost(), c, ms, unit_);
-  EXPECT_TRUE(SAnn_Error);
+  EXPECT_TRUE(SAnn_Error());
   EXPECT_EQ(p.calls, 0);
 }
 
@@ -491,10 +491,11 @@ TEST_F(SimAnnDrivers, ALogFileThatCannotBeWrittenIsAnErrorWithItsReason) {
   std::filesystem::create_symlink("/dev/full", base + ".anl");
   Simanneal_Gen(p.Cost(), c, st, unit_, base);
   std::filesystem::remove(base + ".anl");
-  EXPECT_TRUE(SAnn_Error);
-  EXPECT_NE(SAnn_Error_Mess.find(" => The annealing log file " + base + ".anl cannot be written: "), std::string::npos)
-      << SAnn_Error_Mess;
-  EXPECT_NE(SAnn_Error_Mess.find("No space left on device"), std::string::npos) << SAnn_Error_Mess;
+  EXPECT_TRUE(SAnn_Error());
+  EXPECT_NE(SAnn_Error_Text().find(" => The annealing log file " + base + ".anl cannot be written: "),
+            std::string::npos)
+      << SAnn_Error_Text();
+  EXPECT_NE(SAnn_Error_Text().find("No space left on device"), std::string::npos) << SAnn_Error_Text();
 }
 
 TEST_F(SimAnnDrivers, ListingsOfConditionsAndVectors) {

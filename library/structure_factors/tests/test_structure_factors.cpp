@@ -156,7 +156,7 @@ TEST(StructureFactorsReference, LibraryTablesHoldTheCoefficientsOfTheReference) 
   for (const auto& s : Reference()) {
     StrFactor_Work_Type w;
     Build_Scattering_Tables(w, s.Atoms, "XRA", s.Lambda);
-    ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+    ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
     for (int32_t j = 0; j < s.Atoms.Atom_Count; ++j) {
       const auto& sp = *std::find_if(s.Species.begin(), s.Species.end(),
                                      [&](const Reference_Species& x) { return x.Element == s.Atoms.Atoms[j].Chem_Symbol; });
@@ -171,7 +171,7 @@ TEST(StructureFactorsReference, LibraryTablesHoldTheCoefficientsOfTheReference) 
       EXPECT_FLOAT_EQ(w.AFPP[j], sp.Fpp) << sp.Element;
     }
     Build_Scattering_Tables(w, s.Atoms, "NUC");
-    ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+    ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
     for (int32_t j = 0; j < s.Atoms.Atom_Count; ++j)
       for (const auto& sp : s.Species)
         if (sp.Element == s.Atoms.Atoms[j].Chem_Symbol) {
@@ -194,7 +194,7 @@ TEST(StructureFactorsReference, ListAgreesWithCctbxNumpyAndGemmi) {
       StrFactor_Work_Type w;
       Hkl_List_Type list = Reflections_Of(s);
       Init_Calc_StrFactors(w, list, s.Atoms, g, "XRA", s.Lambda);
-      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
       Structure_Factors(w, s.Atoms, g, list, "XRA", s.Lambda);
       Expect_Agrees(list, fx, 1e-5, 0.01, s.Name + " X-rays");
     }
@@ -202,14 +202,14 @@ TEST(StructureFactorsReference, ListAgreesWithCctbxNumpyAndGemmi) {
       StrFactor_Work_Type w;
       Hkl_List_Type list = Reflections_Of(s);
       Structure_Factors(w, s.Atoms, g, list, "NUC");
-      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
       Expect_Agrees(list, fn, 1e-5, 0.01, s.Name + " neutrons");
     }
     {
       StrFactor_Work_Type w;
       Hkl_List_Type list = Reflections_Of(s);
       Structure_Factors(w, s.Atoms, g, list, "ELE");
-      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
       Expect_Agrees(list, fe, 1e-5, 0.01, s.Name + " electrons");
       // gemmi's own coefficients and Bohr radius: a second opinion at 1e-4.
       Expect_Agrees(list, fg, 1e-4, 0.01, s.Name + " electrons (gemmi)");
@@ -284,7 +284,7 @@ TEST(StructureFactorsCodes, UnknownCodeBuildsNoTableAndLeavesTheReflections) {
   Hkl_List_Type list = Reflections_Of(s);
   for (auto& r : list.Ref) r.Fc = 7.0f;
   Structure_Factors(w, s.Atoms, g, list, "MAG");
-  EXPECT_FALSE(Err_SF);
+  EXPECT_FALSE(Structure_Factors_Error());
   for (const auto& r : list.Ref) EXPECT_EQ(r.Fc, 7.0f);
   for (float f : w.AF0) EXPECT_EQ(f, 0.0f);
 }
@@ -296,13 +296,13 @@ TEST(StructureFactorsCodes, EmptyListsGiveEmptyTables) {
     StrFactor_Work_Type w;
     Hkl_List_Type none;
     Structure_Factors(w, s.Atoms, g, none, code, s.Lambda);
-    EXPECT_FALSE(Err_SF) << code;
+    EXPECT_FALSE(Structure_Factors_Error()) << code;
     EXPECT_TRUE(w.AF0.empty() && w.TH.empty() && w.HR.empty());
     Atom_Site_List_Type no_atoms;
     Hkl_List_Type list = Reflections_Of(s);
     StrFactor_Work_Type v;
     Structure_Factors(v, no_atoms, g, list, code, s.Lambda);
-    EXPECT_FALSE(Err_SF) << code;
+    EXPECT_FALSE(Structure_Factors_Error()) << code;
     EXPECT_TRUE(v.AF0.empty());
     EXPECT_EQ(list.Ref[0].Fc, 0.0f);
     EXPECT_EQ(list.Ref[0].Phase, 0.0f);
@@ -338,7 +338,7 @@ TEST(StructureFactorsElectrons, ZeroScatteringVectorGivesTheNeutralAtomLimit) {
   list.Ref[1].S = 0.1f;
   StrFactor_Work_Type w;
   Structure_Factors(w, atoms, g, list, "ELE");
-  ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+  ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
   Set_Xray_Form_Table();
   float expected = 0.0f;
   for (const char* label : {"si  ", "o   "})
@@ -353,7 +353,7 @@ TEST(StructureFactorsElectrons, ZeroScatteringVectorGivesTheNeutralAtomLimit) {
   Build_Scattering_Tables(t, atoms, "ELE");
   float sf2 = 0.0f;
   Single_hkl_StrFactor(t, 'S', 'E', {0, 0, 0}, 0.0f, atoms, g, sf2);
-  EXPECT_FALSE(Err_SF);
+  EXPECT_FALSE(Structure_Factors_Error());
   EXPECT_NEAR(std::sqrt(sf2), expected, 1e-5f * expected);
 }
 
@@ -367,20 +367,21 @@ TEST(StructureFactorsElectrons, IonAtZeroScatteringVectorIsReported) {
   list.Ref[0].S = 0.1f;
   StrFactor_Work_Type w;
   Alloc_StrFactor_Arrays(w, list, atoms, g, "ELE");
-  EXPECT_TRUE(Err_SF);
-  EXPECT_NE(Err_SF_Mess.find("ion o-2 has no limit at s = 0 (reflection 2)"), std::string::npos) << Err_SF_Mess;
+  EXPECT_TRUE(Structure_Factors_Error());
+  EXPECT_NE(Structure_Factors_Error_Text().find("ion o-2 has no limit at s = 0 (reflection 2)"), std::string::npos)
+      << Structure_Factors_Error_Text();
   EXPECT_FALSE(w.SF_Initialized);
-  EXPECT_TRUE(StrFactor_Error);
-  EXPECT_EQ(&StrFactor_Error_Text, &Err_SF_Mess);
+  EXPECT_TRUE(Structure_Factors_Error());
+  EXPECT_EQ(&Structure_Factors_Error_Text(), &Structure_Factors_Error_Text());
   StrFactor_Work_Type t;
   Build_Scattering_Tables(t, atoms, "ELE");
   float sf2 = 1.0f;
   Single_hkl_StrFactor(t, 'S', 'E', {0, 0, 0}, 0.0f, atoms, g, sf2);
-  EXPECT_TRUE(Err_SF);
+  EXPECT_TRUE(Structure_Factors_Error());
   EXPECT_EQ(sf2, 0.0f);
   // Away from s = 0 the ion is fine.
   Single_hkl_StrFactor(t, 'S', 'E', {1, 0, 0}, 0.01f, atoms, g, sf2);
-  EXPECT_FALSE(Err_SF);
+  EXPECT_FALSE(Structure_Factors_Error());
   EXPECT_GT(sf2, 0.0f);
 }
 
@@ -426,7 +427,7 @@ TEST(StructureFactorsModify, AnySingleAtomChangeEqualsAFullCalculation) {
         const auto [atom, kind] = Random_Move(atoms, rng);
         const std::vector<int32_t> changed{atom, 0};
         Modify_SF(w, list, atoms, g, changed, 1, kind, code);
-        ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+        ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
         StrFactor_Work_Type fresh;
         Hkl_List_Type full = Reflections_Of(s);
         Structure_Factors(fresh, atoms, g, full, code, s.Lambda);
@@ -449,12 +450,12 @@ TEST(StructureFactorsModify, BadAtomNumberIsReportedAndChangesNothing) {
   const Hkl_List_Type before = list;
   const std::vector<int32_t> bad{2, 9};
   Modify_SF(w, list, s.Atoms, g, bad, 2);
-  EXPECT_TRUE(Err_SF);
-  EXPECT_NE(Err_SF_Mess.find("Atom number 9"), std::string::npos);
+  EXPECT_TRUE(Structure_Factors_Error());
+  EXPECT_NE(Structure_Factors_Error_Text().find("Atom number 9"), std::string::npos);
   EXPECT_EQ(list.Ref[0].Fc, before.Ref[0].Fc);
   // A length beyond the array uses the entries there are.
   Modify_SF(w, list, s.Atoms, g, std::span<const int32_t>(bad.data(), 1), 5);
-  EXPECT_FALSE(Err_SF);
+  EXPECT_FALSE(Structure_Factors_Error());
 }
 
 TEST(StructureFactorsThreads, ResultsDoNotDependOnTheNumberOfThreads) {
@@ -520,12 +521,12 @@ TEST(StructureFactorsSingle, SingleAndTableRoutinesGiveTheListValue) {
         float sf2 = 0;
         std::complex<float> f;
         Single_hkl_StrFactor(t, 'S', rad, r.H, r.S * r.S, s.Atoms, g, sf2, {}, &f);
-        ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+        ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
         EXPECT_NEAR(sf2, f2, tol) << s.Name << " " << code << " " << i;
         EXPECT_NEAR(f.real(), r.A, 1e-5f * r.Fc + 1e-5f);
         EXPECT_NEAR(f.imag(), r.B, 1e-5f * r.Fc + 1e-5f);
         Table_hkl_StrFactor(w, 'S', rad, static_cast<int32_t>(i + 1), r.S * r.S, s.Atoms, g, sf2, {}, &f);
-        ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+        ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
         EXPECT_NEAR(sf2, f2, tol) << s.Name << " " << code << " " << i;
       }
     }
@@ -604,7 +605,7 @@ TEST(StructureFactorsSingle, DerivativesAgreeWithCentralDifferences) {
         std::vector<float> deri(static_cast<std::size_t>(n), 0.0f);
         float sf2 = 0;
         Single_hkl_StrFactor(t, mode, rad, h, s2, atoms, g, sf2, deri);
-        ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+        ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
         float scale = 0;
         for (float d : deri) scale = std::max(scale, std::fabs(d));
         for (int32_t c = 1; c <= n; ++c) {
@@ -650,7 +651,7 @@ TEST(StructureFactorsSingle, DerivativesAddOnlyAtRefinedCodes) {
   EXPECT_NE(deri[1], 0.0f);
   atoms.Atoms[0].Pos_Code = {4, 0, 0};
   Single_hkl_StrFactor(t, 'S', 'X', {1, 2, 1}, 0.05f, atoms, g, sf2, deri);
-  EXPECT_TRUE(Err_SF);
+  EXPECT_TRUE(Structure_Factors_Error());
 }
 
 TEST(StructureFactorsSingle, SpeciesRoutineGivesAllThreeRadiations) {
@@ -668,7 +669,7 @@ TEST(StructureFactorsSingle, SpeciesRoutineGivesAllThreeRadiations) {
       const HklR_Vector h{static_cast<float>(r.H[0]), static_cast<float>(r.H[1]), static_cast<float>(r.H[2])};
       const float s2 = static_cast<float>(r.S * r.S);
       Species_hkl_StrFactors(h, s2, atoms, g, sp, fn, fx, fe);
-      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
       const auto near = [](std::complex<float> a, std::complex<double> b, double scale) {
         return std::abs(std::complex<double>(a) - b) <= 2e-5 * scale + 1e-5;
       };
@@ -730,7 +731,7 @@ TEST(StructureFactorsTables, XrayListingAndMissingSpecies) {
   w.AFP.assign(2, 0.0f);
   w.AFPP.assign(2, 0.0f);
   const auto lines = Unit_Output([&](int u) { Create_Table_AF0_Xray(w, list, atoms, std::nullopt, u); });
-  EXPECT_FALSE(Err_SF) << Err_SF_Mess;
+  EXPECT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
   EXPECT_TRUE(Has_Line(lines, "  Missed lambda, anomalous dipersion corrections not applied"));
   EXPECT_TRUE(Has_Line(lines, "   Number of chemically different species:   2"));
   EXPECT_EQ(w.AFP[0], 0.0f);
@@ -738,8 +739,8 @@ TEST(StructureFactorsTables, XrayListingAndMissingSpecies) {
   atoms.Atoms[1].Scat_Symbol = "Qq";
   w.AF0.assign(2, -1.0f);
   const auto failed = Unit_Output([&](int u) { Create_Table_AF0_Xray(w, list, atoms, 1.5406f, u); });
-  EXPECT_TRUE(Err_SF);
-  EXPECT_EQ(Trim_Text(Err_SF_Mess), "The Species qq   was not found");
+  EXPECT_TRUE(Structure_Factors_Error());
+  EXPECT_EQ(Trim_Text(Structure_Factors_Error_Text()), "The Species qq   was not found");
   EXPECT_EQ(w.AF0[0], -1.0f);
   EXPECT_TRUE(Has_Line(failed, "   Number of chemically different species:   1"));
   EXPECT_NE(w.AFP[0], 0.0f);  // Zn at Cu K-alpha1
@@ -751,14 +752,14 @@ TEST(StructureFactorsTables, FermiLengthsAndTheirListing) {
   StrFactor_Work_Type w;
   w.AFP.assign(2, 0.0f);
   const auto lines = Unit_Output([&](int u) { Create_Table_Fermi_Lengths(w, atoms, u); });
-  EXPECT_FALSE(Err_SF);
+  EXPECT_FALSE(Structure_Factors_Error());
   EXPECT_EQ(w.AFP[0], w.AFP[1]);
   EXPECT_LT(w.AFP[0], 0.0f);
   EXPECT_TRUE(Has_Line(lines, "   Number of chemically different species:   1"));
   atoms.Atoms[0].Chem_Symbol = "Xq";
   Create_Table_Fermi_Lengths(w, atoms);
-  EXPECT_TRUE(Err_SF);
-  EXPECT_EQ(Trim_Text(Err_SF_Mess), "The Fermi Length of Species XQ   was not found");
+  EXPECT_TRUE(Structure_Factors_Error());
+  EXPECT_EQ(Trim_Text(Structure_Factors_Error_Text()), "The Fermi Length of Species XQ   was not found");
 }
 
 TEST(StructureFactorsTables, StrFactorListLayout) {
@@ -836,7 +837,8 @@ TEST(StructureFactorsTables, SpeciesRecordWithAdditionalFactors) {
   atoms.Atoms[1].Scat_Symbol = "O-5";
   Set_Species_Form_Factors(atoms, sp, ok, mess);
   EXPECT_TRUE(ok) << mess;
-  EXPECT_EQ(Warn_SF_Mess, "The X-ray form factor of the ion O-5 is not tabulated: that of O is used");
+  EXPECT_EQ(Structure_Factors_Warning_Text(),
+            "The X-ray form factor of the ion O-5 is not tabulated: that of O is used");
   atoms.Atoms[1].Scat_Symbol = "Qz";
   Set_Species_Form_Factors(atoms, sp, ok, mess);
   EXPECT_FALSE(ok);
@@ -883,19 +885,19 @@ TEST(IonicSpecies, CifFilesWithIonicTypeSymbolsGiveTheStructureFactorsOfCctbx) {
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Readn_Set_Crystal_Structure(std::string(ORVL_TEST_DATA) + "/ionic/" + name, cell, group, atoms, "CIF");
-    ASSERT_FALSE(Formats_Error) << name << Formats_Error_Message;
+    ASSERT_FALSE(Formats_Error()) << name << Formats_Error_Text();
     ASSERT_NE(atoms.Atoms[0].Scat_Symbol.find_first_of("+-"), std::string::npos) << name;
     Species_Factors_Type sp;
     bool ok = false;
     std::string mess;
     Set_Species_Form_Factors(atoms, sp, ok, mess);
     ASSERT_TRUE(ok) << name << ": " << mess;
-    EXPECT_FALSE(Warn_SF) << Warn_SF_Mess;
+    EXPECT_FALSE(Structure_Factors_Warning()) << Structure_Factors_Warning_Text();
     for (const Ionic_Reflection& r : reflections) {
       std::complex<float> fn, fx, fe;
       const float s2 = r.S * r.S;
       Species_hkl_StrFactors(r.H, s2, atoms, group, sp, fn, fx, fe);
-      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
       EXPECT_NEAR(std::abs(fx), r.Fx, 2e-3f * std::max(1.0f, r.Fx)) << name << " " << r.H[0] << r.H[1] << r.H[2];
       EXPECT_NEAR(std::abs(fn), r.Fn, 2e-3f * std::max(0.1f, r.Fn)) << name << " " << r.H[0] << r.H[1] << r.H[2];
       EXPECT_NEAR(std::abs(fe) * Mott_Bethe_Constant / s2, r.Fe, 2e-3f * std::max(1.0f, r.Fe))
@@ -904,7 +906,7 @@ TEST(IonicSpecies, CifFilesWithIonicTypeSymbolsGiveTheStructureFactorsOfCctbx) {
     // The tables of the reflection lists find the ions too.
     StrFactor_Work_Type work;
     Build_Scattering_Tables(work, atoms, "XRA");
-    EXPECT_FALSE(Err_SF) << name << ": " << Err_SF_Mess;
+    EXPECT_FALSE(Structure_Factors_Error()) << name << ": " << Structure_Factors_Error_Text();
   }
 }
 
@@ -954,7 +956,7 @@ TEST(IonicSpecies, WaterLabelsAndNeutralTypeSymbolsAreTheElementsTheyStandFor) {
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Readn_Set_Crystal_Structure(std::string(ORVL_TEST_DATA) + "/element_rules/" + name, cell, group, atoms, "CIF");
-    ASSERT_FALSE(Formats_Error) << Formats_Error_Message;
+    ASSERT_FALSE(Formats_Error()) << Formats_Error_Text();
     ASSERT_EQ(atoms.Atoms.size(), file.Sites.size());
     for (std::size_t i = 0; i < atoms.Atoms.size(); ++i) {
       EXPECT_EQ(atoms.Atoms[i].Label, file.Sites[i].first);
@@ -970,13 +972,13 @@ TEST(IonicSpecies, WaterLabelsAndNeutralTypeSymbolsAreTheElementsTheyStandFor) {
     for (const Ionic_Reflection& r : file.Reflections) {
       std::complex<float> fn, fx, fe;
       Species_hkl_StrFactors(r.H, r.S * r.S, atoms, group, sp, fn, fx, fe);
-      ASSERT_FALSE(Err_SF) << Err_SF_Mess;
+      ASSERT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
       EXPECT_NEAR(std::abs(fx), r.Fx, 2e-3f * std::max(1.0f, r.Fx)) << r.H[0] << r.H[1] << r.H[2];
       EXPECT_NEAR(std::abs(fn), r.Fn, 2e-3f * std::max(0.1f, r.Fn)) << r.H[0] << r.H[1] << r.H[2];
     }
     StrFactor_Work_Type work;
     Build_Scattering_Tables(work, atoms, "XRA");
-    EXPECT_FALSE(Err_SF) << Err_SF_Mess;
+    EXPECT_FALSE(Structure_Factors_Error()) << Structure_Factors_Error_Text();
   }
 }
 
@@ -1000,8 +1002,9 @@ TEST(IonicSpecies, SpeciesInEveryWrittenFormAndIonsTheTableLacks) {
   std::string mess;
   Set_Species_Form_Factors(atoms, sp, ok, mess);
   ASSERT_TRUE(ok) << mess;
-  EXPECT_TRUE(Warn_SF);
-  EXPECT_EQ(Warn_SF_Mess, "The X-ray form factor of the ion Si+2 is not tabulated: that of Si is used");
+  EXPECT_TRUE(Structure_Factors_Warning());
+  EXPECT_EQ(Structure_Factors_Warning_Text(),
+            "The X-ray form factor of the ion Si+2 is not tabulated: that of Si is used");
   EXPECT_EQ(Pad_Text(sp.Xray_Coeffs[0].Label, 4), "si  ");
   EXPECT_GT(std::fabs(sp.Br[0]), 0.1f);
 }

@@ -263,15 +263,15 @@ TEST_F(Symmetry, LatticeCentringFromLetters) {
   EXPECT_EQ(Current_Centring_Vectors[1], (Real_Vector_3{0.5f, 0.5f, 0}));
   EXPECT_EQ(Current_Centring_Vectors[3], (Real_Vector_3{0, 0.5f, 0.5f}));
   Lattice_Centring_Vectors("Q");
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, "Wrong Lattice Symbol Q");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), "Wrong Lattice Symbol Q");
   EXPECT_EQ(Current_Num_Lattice, 1);
   EXPECT_EQ(Current_Lattice_Index, 7);  // kept from the last good call
   Lattice_Centring_Vectors("Z");
-  EXPECT_EQ(Symmetry_Error_Text, "Unconventional Lattice Symbol Z needs centring vectors");
+  EXPECT_EQ(Symmetry_Error_Text(), "Unconventional Lattice Symbol Z needs centring vectors");
   const std::vector<Real_Vector_3> user = {{0.5f, 0, 0}, {0, 0.5f, 0}};
   Lattice_Centring_Vectors("X", 2, user);
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   EXPECT_EQ(Current_Lattice_Letter, "Z");
   EXPECT_EQ(Current_Lattice_Index, 8);
   EXPECT_EQ(Current_Num_Lattice, 3);
@@ -280,7 +280,7 @@ TEST_F(Symmetry, LatticeCentringFromLetters) {
   EXPECT_EQ(Current_Lattice_Index, 8);
   const std::vector<Real_Vector_3> too_many(Max_Centring_Vectors, Real_Vector_3{0.5f, 0, 0});
   Lattice_Centring_Vectors("Z", Max_Centring_Vectors, too_many);
-  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error());
 }
 
 TEST_F(Symmetry, LatticeTypeFromCentring) {
@@ -350,7 +350,7 @@ TEST_F(Symmetry, MultiplicationTable) {
   const Space_Group_Type g = Build("P 21/c");
   std::vector<std::vector<int32_t>> table(4, std::vector<int32_t>(4));
   Multiplication_Table(g, table);
-  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_FALSE(Symmetry_Error());
   for (int32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(table[0][static_cast<std::size_t>(i)], i + 1);
     EXPECT_EQ(table[static_cast<std::size_t>(i)][0], i + 1);
@@ -360,14 +360,14 @@ TEST_F(Symmetry, MultiplicationTable) {
   const Space_Group_Type c = Build("C 2/m");
   table.clear();
   Multiplication_Table(c, table, true);
-  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_FALSE(Symmetry_Error());
   ASSERT_EQ(table.size(), 8u);
   for (const auto& row : table) EXPECT_EQ(std::set<int32_t>(row.begin(), row.end()).size(), 8u);
   Space_Group_Type broken = g;
   broken.Sym_Ops[3] = broken.Sym_Ops[2];
   Multiplication_Table(broken, table);
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, " Problems constructing the multiplication Table of the space group: P 21/c");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), " Problems constructing the multiplication Table of the space group: P 21/c");
   // A record whose count is far beyond its list: twice the count is formed without
   // overflow, and the table covers the operators the record holds.
   Clear_Symmetry_Error();
@@ -375,7 +375,7 @@ TEST_F(Symmetry, MultiplicationTable) {
   huge.Num_Ops = std::numeric_limits<int32_t>::max();
   table.clear();
   Multiplication_Table(huge, table);
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   ASSERT_EQ(table.size(), 4u);
   EXPECT_EQ(table[1][1], 1);
 }
@@ -424,7 +424,7 @@ TEST_F(Symmetry, ReadOperatorTexts) {
     Int_Matrix_3x3 r;
     Real_Vector_3 t;
     Read_Sym_Op_Text(c.text, 1, r, t);
-    EXPECT_FALSE(Symmetry_Error) << c.text << ": " << Symmetry_Error_Text;
+    EXPECT_FALSE(Symmetry_Error()) << c.text << ": " << Symmetry_Error_Text();
     EXPECT_EQ(r, c.r) << c.text;
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(t[i], c.t[i]) << c.text;
   }
@@ -432,7 +432,7 @@ TEST_F(Symmetry, ReadOperatorTexts) {
   Int_Matrix_3x3 r;
   Real_Vector_3 t;
   Read_Sym_Op_Text("op: -x,y,z", 5, r, t);
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   EXPECT_EQ(r[0][0], -1);
 }
 
@@ -449,16 +449,16 @@ TEST_F(Symmetry, ReadOperatorTextErrors) {
     Int_Matrix_3x3 r;
     Real_Vector_3 t;
     Read_Sym_Op_Text(text, 1, r, t);
-    EXPECT_TRUE(Symmetry_Error) << text;
-    EXPECT_EQ(Symmetry_Error_Text, message) << text;
+    EXPECT_TRUE(Symmetry_Error()) << text;
+    EXPECT_EQ(Symmetry_Error_Text(), message) << text;
   }
   Int_Matrix_3x3 r;
   Real_Vector_3 t;
   Read_Sym_Op_Text("x,y,x", 1, r, t, false);
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   EXPECT_EQ(r, (Int_Matrix_3x3{{{1, 0, 0}, {0, 1, 0}, {1, 0, 0}}}));
   Read_Sym_Op_Text("x,y,z", 9, r, t);
-  EXPECT_EQ(Symmetry_Error_Text, " Blank operator field");
+  EXPECT_EQ(Symmetry_Error_Text(), " Blank operator field");
 }
 
 TEST_F(Symmetry, OperatorTextsWithATermDamagedAreRefusedNamingTheField) {
@@ -493,12 +493,12 @@ TEST_F(Symmetry, OperatorTextsWithATermDamagedAreRefusedNamingTheField) {
   for (const auto& [text, field] : damaged) {
     SCOPED_TRACE(text);
     EXPECT_EQ(Operator_Text_Fault(text), field);
-    EXPECT_FALSE(Symmetry_Error);  // the check leaves no error state
+    EXPECT_FALSE(Symmetry_Error());    // the check leaves no error state
     if (text == "x,y,z,-x") continue;  // the reader of operators takes three fields
     Int_Matrix_3x3 r;
     Real_Vector_3 t;
     Read_Sym_Op_Text(text, 1, r, t, false);
-    EXPECT_TRUE(Symmetry_Error);
+    EXPECT_TRUE(Symmetry_Error());
   }
   // The forms files write read as before, with the field check passed.
   const float third = 1.0f / 3.0f;
@@ -515,7 +515,7 @@ TEST_F(Symmetry, OperatorTextsWithATermDamagedAreRefusedNamingTheField) {
     Int_Matrix_3x3 r;
     Real_Vector_3 t;
     Read_Sym_Op_Text(text, 1, r, t, false);
-    EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    EXPECT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
     EXPECT_EQ(r, op.first);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(t[i], op.second[i]);
   }
@@ -527,15 +527,15 @@ TEST_F(Symmetry, MagneticPartTextsWithATermOrTheNumberDamagedAreRefused) {
     Int_Matrix_3x3 m;
     int32_t n = 0;
     Read_MSym_Op_Text(text, m, n);
-    EXPECT_TRUE(Symmetry_Error) << text;
-    EXPECT_EQ(Symmetry_Error_Text, " The above operator is wrong " + text) << text;
+    EXPECT_TRUE(Symmetry_Error()) << text;
+    EXPECT_EQ(Symmetry_Error_Text(), " The above operator is wrong " + text) << text;
   }
   // A phase or nothing after the last comma is no time reversal; both read as 0.
   for (const std::string text : {"u,-v+u,w,0.5", "u,v,w,"}) {
     Int_Matrix_3x3 m;
     int32_t n = 9;
     Read_MSym_Op_Text(text, m, n);
-    EXPECT_FALSE(Symmetry_Error) << text << Symmetry_Error_Text;
+    EXPECT_FALSE(Symmetry_Error()) << text << Symmetry_Error_Text();
     EXPECT_EQ(n, 0) << text;
   }
 }
@@ -548,8 +548,8 @@ TEST_F(Symmetry, LongRunsOfDigitsInOperatorTexts) {
     Int_Matrix_3x3 r;
     Real_Vector_3 t;
     Read_Sym_Op_Text(text, 1, r, t);
-    EXPECT_TRUE(Symmetry_Error) << text;
-    EXPECT_EQ(Symmetry_Error_Text, " The above operator is wrong: " + text);
+    EXPECT_TRUE(Symmetry_Error()) << text;
+    EXPECT_EQ(Symmetry_Error_Text(), " The above operator is wrong: " + text);
   }
   // Values count, not digits: leading zeros and long decimals read as usual.
   const std::vector<std::pair<std::string, float>> fine = {
@@ -562,7 +562,7 @@ TEST_F(Symmetry, LongRunsOfDigitsInOperatorTexts) {
     Int_Matrix_3x3 r;
     Real_Vector_3 t;
     Read_Sym_Op_Text(text, 1, r, t);
-    EXPECT_FALSE(Symmetry_Error) << text << Symmetry_Error_Text;
+    EXPECT_FALSE(Symmetry_Error()) << text << Symmetry_Error_Text();
     EXPECT_FLOAT_EQ(t[0], value) << text;
   }
 }
@@ -592,7 +592,7 @@ TEST_F(Symmetry, WriteOperatorTexts) {
 TEST_F(Symmetry, WrittenTextsReadBack) {
   for (const char* symbol : {"I 41/a m d", "P 61 2 2", "F d -3 m", "R -3 c", "P 42/n b c"}) {
     const Space_Group_Type g = Build(symbol);
-    ASSERT_FALSE(Symmetry_Error) << symbol;
+    ASSERT_FALSE(Symmetry_Error()) << symbol;
     for (std::size_t i = 0; i < g.Sym_Ops.size(); ++i) {
       Int_Matrix_3x3 r;
       Real_Vector_3 t;
@@ -619,20 +619,20 @@ TEST_F(Symmetry, MagneticPartTexts) {
     Int_Matrix_3x3 m;
     int32_t n = 9;
     Read_MSym_Op_Text(c.text, m, n);
-    EXPECT_FALSE(Symmetry_Error) << c.text << Symmetry_Error_Text;
+    EXPECT_FALSE(Symmetry_Error()) << c.text << Symmetry_Error_Text();
     EXPECT_EQ(m, c.m) << c.text;
     EXPECT_EQ(n, c.number) << c.text;
   }
   Int_Matrix_3x3 m;
   int32_t n;
   Read_MSym_Op_Text("u,v,q,1", m, n);
-  EXPECT_EQ(Symmetry_Error_Text, " Invalid character... q in Sym. Op.");
+  EXPECT_EQ(Symmetry_Error_Text(), " Invalid character... q in Sym. Op.");
   Read_MSym_Op_Text("u,v", m, n);
-  EXPECT_EQ(Symmetry_Error_Text, " Blank operator field u,v");
+  EXPECT_EQ(Symmetry_Error_Text(), " Blank operator field u,v");
   Read_MSym_Op_Text("uvw", m, n);
-  EXPECT_EQ(Symmetry_Error_Text, " Blank operator field uvw");
+  EXPECT_EQ(Symmetry_Error_Text(), " Blank operator field uvw");
   Read_MSym_Op_Text("u,v,u,1", m, n, true);
-  EXPECT_EQ(Symmetry_Error_Text, " The above operator is wrong u,v,u,1");
+  EXPECT_EQ(Symmetry_Error_Text(), " The above operator is wrong u,v,u,1");
 }
 
 TEST_F(Symmetry, SymmetryCodes) {
@@ -730,7 +730,7 @@ TEST_F(Symmetry, RelatedOperatorTexts) {
   Related_Op_Texts(p2m, "0,0,0", count, list);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(list[0], "0,0,0");
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   const Space_Group_Type c2m = Build("C 2/m");
   Related_Op_Texts(c2m, "0,0,0", count, list);
   EXPECT_EQ(count, 1);
@@ -742,7 +742,7 @@ TEST_F(Symmetry, RelatedOperatorTexts) {
   EXPECT_EQ(count, 0);
   // A singular position leaves the flag clear.
   Related_Op_Texts(Build("P 4/m m m"), "x,x,1/4", count, list);
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   EXPECT_EQ(count, 8);
 }
 
@@ -797,7 +797,7 @@ TEST_F(Symmetry, HermannMauguinExamples) {
   };
   for (const auto& c : cases) {
     const HM_Result r = Interpret_HM(c.symbol);
-    ASSERT_FALSE(Symmetry_Error) << c.symbol << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << c.symbol << ": " << Symmetry_Error_Text();
     EXPECT_EQ(r.system, c.system) << c.symbol;
     EXPECT_EQ(r.lattice_symbol, c.lattice_symbol) << c.symbol;
     EXPECT_EQ(r.centre, c.centre) << c.symbol;
@@ -845,8 +845,8 @@ TEST_F(Symmetry, HermannMauguinErrors) {
   };
   for (const auto& [symbol, message] : cases) {
     const HM_Result r = Interpret_HM(symbol);
-    EXPECT_TRUE(Symmetry_Error) << symbol;
-    EXPECT_EQ(Symmetry_Error_Text, message) << symbol;
+    EXPECT_TRUE(Symmetry_Error()) << symbol;
+    EXPECT_EQ(Symmetry_Error_Text(), message) << symbol;
     EXPECT_EQ(r.n, 1) << symbol;
     EXPECT_EQ(r.centre, -1) << symbol;  // not written
   }
@@ -877,8 +877,8 @@ TEST_F(Symmetry, HermannMauguinChecks) {
   };
   for (const auto& [direction, message] : cases) {
     Check_HM_Symbol(matrix("1", direction, "1"));
-    EXPECT_EQ(Symmetry_Error, !message.empty()) << direction;
-    EXPECT_EQ(Symmetry_Error_Text, message) << direction;
+    EXPECT_EQ(Symmetry_Error(), !message.empty()) << direction;
+    EXPECT_EQ(Symmetry_Error_Text(), message) << direction;
   }
 }
 
@@ -942,7 +942,7 @@ TEST_F(Symmetry, HallSymbols) {
   // The whole symbol is read, past 16 characters too: a matrix symbol after two blanks
   // is malformed wherever it stands.
   Interpret_Hall("-P 2ybc" + std::string(9, ' ') + "3");
-  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error());
   r = Interpret_Hall("-R 3 2\"");
   EXPECT_EQ(r.lattice_symbol, "hR");
   EXPECT_EQ(r.system, 5);
@@ -951,19 +951,19 @@ TEST_F(Symmetry, HallSymbols) {
 
 TEST_F(Symmetry, HallSymbolErrors) {
   Hall_Result r = Interpret_Hall("Q 2");
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, " IBRAVL is Equal Zero");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), " IBRAVL is Equal Zero");
   EXPECT_EQ(r.lattice, 0);
   for (const char* malformed : {"P 2  2", "P 5", "P 21", "P 2 2 2 2 2", "P -", "P 4\"", "P 3 2 2*", "P 1'"}) {
     r = Interpret_Hall(malformed);
-    EXPECT_TRUE(Symmetry_Error) << malformed;
-    EXPECT_EQ(Symmetry_Error_Text, std::string(150, ' ')) << malformed;
+    EXPECT_TRUE(Symmetry_Error()) << malformed;
+    EXPECT_EQ(Symmetry_Error_Text(), std::string(150, ' ')) << malformed;
     EXPECT_EQ(r.n, 0) << malformed;
     EXPECT_EQ(r.lattice_symbol, "") << malformed;
   }
   // A threefold with a half translation along its axis does not close on the lattice.
   r = Interpret_Hall("P 3c");
-  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error());
   EXPECT_EQ(r.n, 0);
 }
 
@@ -1099,7 +1099,7 @@ TEST_F(Symmetry, TypedGeneratorsOfEveryGroupReachTheWholeGroup) {
     if (typed.empty()) typed.push_back("x,y,z");
     const Space_Group_Type g = Build_From(typed, "GEN");
     const std::string what = c.kind + " " + c.label;
-    ASSERT_FALSE(Symmetry_Error) << what << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << what << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Multiplicity, static_cast<int32_t>(c.group.size())) << what;
     EXPECT_EQ(Operator_Keys(g), c.group) << what;
     // A standard setting is recognised as its tabulated group.
@@ -1118,11 +1118,11 @@ TEST_F(Symmetry, BuiltInGeneratorsOfEveryGroupReachTheWholeGroup) {
     Clear_Symmetry_Error();
     std::string list;
     Generators_From_HM_Symbol(std::to_string(number), list);
-    ASSERT_FALSE(Err_Spgr_Tables) << number;
+    ASSERT_FALSE(Spacegroup_Tables_Error()) << number;
     std::vector<std::string> typed;
     for (const std::string& op : Split(Trim_Text(list), ';')) typed.push_back(Strip_Text(op));
     const Space_Group_Type g = Build_From(typed, "GEN");
-    ASSERT_FALSE(Symmetry_Error) << number << " " << list << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << number << " " << list << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Multiplicity, static_cast<int32_t>(order[number])) << number << " " << list;
     EXPECT_EQ(g.Number, number) << number << " " << list << " " << g.HM_Symbol;
   }
@@ -1130,11 +1130,11 @@ TEST_F(Symmetry, BuiltInGeneratorsOfEveryGroupReachTheWholeGroup) {
 
 TEST_F(Symmetry, GeneratorsThatDoNotClose) {
   Generated g = Complete({"-x,-y,z+1/3"});
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_GT(Len_Trim(Symmetry_Error_Text), 0u);
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_GT(Len_Trim(Symmetry_Error_Text()), 0u);
   Space_Group_Type group;
   Set_SpaceGroup(" ", group, std::vector<std::string>{"-x,-y,z+1/3"}, 1, "GEN");
-  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error());
   EXPECT_EQ(group.Multiplicity, 0);
 }
 
@@ -1206,7 +1206,7 @@ TEST_F(Symmetry, RhombohedralGroupsOfEveryCentringOfHexagonalAxesBuildFromGenera
       SCOPED_TRACE(s.Name + (list == &s.Products ? " (centring from the products)" : " (centring typed)"));
       Clear_Symmetry_Error();
       const Space_Group_Type g = Build_From(*list, "GEN");
-      ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+      ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
       EXPECT_EQ(g.Multiplicity, s.Order);
       EXPECT_EQ(g.Num_Lattice, 3);
       std::set<Op_Key12> built;
@@ -1225,8 +1225,8 @@ TEST_F(Symmetry, RhombohedralGroupsOfEveryCentringOfHexagonalAxesBuildFromGenera
     SCOPED_TRACE(r.Generators[0] + " with " + r.Generators[1] + " (sgtbx: " + r.Closure + ")");
     Clear_Symmetry_Error();
     const Space_Group_Type g = Build_From(r.Generators, "GEN");
-    EXPECT_TRUE(Symmetry_Error);
-    EXPECT_EQ(Trim_Text(Symmetry_Error_Text), Trim_Text(symmetry_detail::Not_Closed_Text));
+    EXPECT_TRUE(Symmetry_Error());
+    EXPECT_EQ(Trim_Text(Symmetry_Error_Text()), Trim_Text(symmetry_detail::Not_Closed_Text));
     EXPECT_EQ(g.Multiplicity, 0);
   }
 }
@@ -1294,7 +1294,7 @@ TEST_F(Symmetry, TheSymbolBbmbIsTheBcaSettingOfCccm) {
     SCOPED_TRACE(symbol);
     Space_Group_Type g;
     Set_SpaceGroup(symbol, g);
-    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
     EXPECT_EQ(g.Number, 66);
     EXPECT_EQ(g.Multiplicity, 16);
     EXPECT_EQ(Keys_Of(g), Keys_Of(bbmb));
@@ -1303,7 +1303,7 @@ TEST_F(Symmetry, TheSymbolBbmbIsTheBcaSettingOfCccm) {
   }
   // Its operators, recognised as that setting, and its Hall symbol name it so too.
   const Space_Group_Type from_operators = Build_From(bbmb, "GEN");
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(from_operators.HM_Symbol, "B b m b");
   EXPECT_EQ(Build("-B 2b 2b").HM_Symbol, "B b m b");
 }
@@ -1316,11 +1316,11 @@ enum class Case_Outcome { Built, Named, Wrong };
 Case_Outcome Build_Or_Name(const Unconventional_Cell_Case& c) {
   Clear_Symmetry_Error();
   const Space_Group_Type g = Build_From(c.Generators, "GEN");
-  if (c.Letter || !Symmetry_Error) {
-    EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  if (c.Letter || !Symmetry_Error()) {
+    EXPECT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
     EXPECT_EQ(g.Multiplicity, c.Order);
     EXPECT_EQ(Keys_Of(g), Keys_Of(c.Operators));
-    return !Symmetry_Error && g.Multiplicity == c.Order ? Case_Outcome::Built : Case_Outcome::Wrong;
+    return !Symmetry_Error() && g.Multiplicity == c.Order ? Case_Outcome::Built : Case_Outcome::Wrong;
   }
   EXPECT_EQ(g.Multiplicity, 0);
   std::string listed;
@@ -1330,8 +1330,8 @@ Case_Outcome Build_Or_Name(const Unconventional_Cell_Case& c) {
   }
   const std::string expected = "The centring translations generated, " + listed +
                                ", are of no tabulated lattice: give the generators in a conventional cell";
-  EXPECT_EQ(Strip_Text(Symmetry_Error_Text), expected);
-  return Strip_Text(Symmetry_Error_Text) == expected ? Case_Outcome::Named : Case_Outcome::Wrong;
+  EXPECT_EQ(Strip_Text(Symmetry_Error_Text()), expected);
+  return Strip_Text(Symmetry_Error_Text()) == expected ? Case_Outcome::Named : Case_Outcome::Wrong;
 }
 
 TEST_F(Symmetry, CentredGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
@@ -1360,7 +1360,8 @@ TEST_F(Symmetry, CentredGroupsWrittenInOtherCellsBuildOrNameTheirCentring) {
     if (c.Name.starts_with("issue")) {
       Clear_Symmetry_Error();
       Build_From(c.Generators, "GEN");
-      EXPECT_TRUE(Strip_Text(Symmetry_Error_Text).starts_with("The centring translations generated, (0,1/3,0) (0,2/3,0),"))
+      EXPECT_TRUE(
+          Strip_Text(Symmetry_Error_Text()).starts_with("The centring translations generated, (0,1/3,0) (0,2/3,0),"))
           << c.Name;
     }
   std::printf("groups in other cells: %d of a lattice letter, %d on other lattices built, %d named\n", letter,
@@ -1424,7 +1425,7 @@ TEST_F(Symmetry, SettingSymbolsAsSgtbxWritesThemGiveItsOperators) {
     SCOPED_TRACE(symbol);
     Clear_Symmetry_Error();
     const Space_Group_Type g = Build(symbol);
-    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
     EXPECT_EQ(g.Multiplicity, static_cast<int32_t>(operators.size()));
     EXPECT_EQ(Keys_Of(g), Keys_Of(operators));
     changed += symbol.find('(') != std::string::npos;
@@ -1467,8 +1468,8 @@ TEST_F(Symmetry, ASettingSymbolWithAChangeOfBasisThatCannotBeAppliedIsRefusedNam
     SCOPED_TRACE(symbol);
     Clear_Symmetry_Error();
     const Space_Group_Type g = Build(symbol);
-    EXPECT_TRUE(Symmetry_Error);
-    EXPECT_EQ(Trim_Text(Symmetry_Error_Text), Trim_Text(message));
+    EXPECT_TRUE(Symmetry_Error());
+    EXPECT_EQ(Trim_Text(Symmetry_Error_Text()), Trim_Text(message));
     EXPECT_EQ(g.Multiplicity, 0);
   }
 }
@@ -1487,7 +1488,7 @@ TEST_F(Symmetry, OperatorTextsWithCoefficientsOfAnyWholeNumberAreRead) {
     Int_Matrix_3x3 r{};
     Real_Vector_3 t{};
     Read_Sym_Op_Text(text, 1, r, t, false);
-    EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    EXPECT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
     EXPECT_EQ(r, matrix);
   }
   Int_Matrix_3x3 r{};
@@ -1510,7 +1511,7 @@ TEST_F(Symmetry, HallSymbolsWithAChangeOfOriginGiveTheOperatorsOfSgtbx) {
       SCOPED_TRACE(symbol + (mode ? " (HAL)" : ""));
       Clear_Symmetry_Error();
       const Space_Group_Type g = Build(symbol, mode);
-      ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+      ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
       EXPECT_EQ(g.Multiplicity, static_cast<int32_t>(operators.size()));
       EXPECT_EQ(Keys_Of(g), Keys_Of(operators));
       EXPECT_EQ(g.Hall_Symbol, Upper_Case(symbol));
@@ -1537,8 +1538,8 @@ TEST_F(Symmetry, HallSymbolsWithAChangeOfOriginThatCannotBeReadAreRefusedWithThe
     SCOPED_TRACE(symbol);
     Clear_Symmetry_Error();
     const Space_Group_Type g = Build(symbol, "HAL");
-    EXPECT_TRUE(Symmetry_Error);
-    EXPECT_EQ(Symmetry_Error_Text, " The change of origin of the Hall symbol " + Upper_Case(symbol) + " " + reason);
+    EXPECT_TRUE(Symmetry_Error());
+    EXPECT_EQ(Symmetry_Error_Text(), " The change of origin of the Hall symbol " + Upper_Case(symbol) + " " + reason);
     EXPECT_EQ(g.Multiplicity, 0);
   }
 }
@@ -1564,14 +1565,14 @@ TEST_F(Symmetry, InversionsThatDoNotMapTheGroupOntoItselfAreRefused) {
   for (const auto& generators : cases) {
     Clear_Symmetry_Error();
     const Space_Group_Type g = Build_From(generators, "GEN");
-    EXPECT_TRUE(Symmetry_Error) << generators[0] << "; " << generators[1];
-    EXPECT_EQ(Symmetry_Error_Text, message) << generators[0] << "; " << generators[1];
+    EXPECT_TRUE(Symmetry_Error()) << generators[0] << "; " << generators[1];
+    EXPECT_EQ(Symmetry_Error_Text(), message) << generators[0] << "; " << generators[1];
     EXPECT_EQ(g.Multiplicity, 0) << generators[0] << "; " << generators[1];
     EXPECT_TRUE(g.Sym_Ops.empty()) << generators[0] << "; " << generators[1];
     Clear_Symmetry_Error();
     Complete(generators);
-    EXPECT_TRUE(Symmetry_Error) << generators[0] << "; " << generators[1];
-    EXPECT_EQ(Symmetry_Error_Text, message) << generators[0] << "; " << generators[1];
+    EXPECT_TRUE(Symmetry_Error()) << generators[0] << "; " << generators[1];
+    EXPECT_EQ(Symmetry_Error_Text(), message) << generators[0] << "; " << generators[1];
   }
   // Their neighbours that are groups are built: the centre on a quarter of the axis
   // distance, one inversion for two given a lattice translation apart.
@@ -1587,7 +1588,7 @@ TEST_F(Symmetry, InversionsThatDoNotMapTheGroupOntoItselfAreRefused) {
   for (const auto& [generators, multiplicity] : groups) {
     Clear_Symmetry_Error();
     const Space_Group_Type g = Build_From(generators, "GEN");
-    EXPECT_FALSE(Symmetry_Error) << generators[0] << ": " << Symmetry_Error_Text;
+    EXPECT_FALSE(Symmetry_Error()) << generators[0] << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Multiplicity, multiplicity) << generators[0];
   }
 }
@@ -1611,13 +1612,13 @@ TEST_F(Symmetry, GeneratorsMustBeCrystallographicRotations) {
   };
   for (const auto& [generators, message] : cases) {
     const Space_Group_Type g = Build_From(generators, "GEN");
-    EXPECT_TRUE(Symmetry_Error) << generators[0];
-    EXPECT_EQ(Symmetry_Error_Text, message) << generators[0];
+    EXPECT_TRUE(Symmetry_Error()) << generators[0];
+    EXPECT_EQ(Symmetry_Error_Text(), message) << generators[0];
     EXPECT_EQ(g.Multiplicity, 0);
   }
   // The same checks in the completion itself, on rotations given as matrices.
   Generated c = Complete({"x,y,9z"});
-  EXPECT_EQ(Symmetry_Error_Text,
+  EXPECT_EQ(Symmetry_Error_Text(),
             "The matrix corresponding to a generator has a determinant with absolute value different of 1.0");
   std::vector<Int_Matrix_3x3> rot = {{{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}};
   std::vector<Real_Vector_3> tra(1);
@@ -1625,11 +1626,11 @@ TEST_F(Symmetry, GeneratorsMustBeCrystallographicRotations) {
   std::string symbol, letter;
   Real_Vector_3 inversion;
   Operators_From_Generators(system, centre, lattice, n, rot, tra, symbol, inversion, generators, letter);
-  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error());
   // Two involutions of an unusual basis whose product is again one: a finite group.
   Clear_Symmetry_Error();
   const Space_Group_Type g = Build_From({"-x,-y,z", "2x+3y,-x-2y,z"}, "GEN");
-  EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(g.Multiplicity, 4);
 }
 
@@ -1643,13 +1644,13 @@ TEST_F(Symmetry, CentringTranslationsBeyondTheRoom) {
   EXPECT_EQ(letter, "Z");
   EXPECT_EQ(n, Max_Centring_Vectors);
   const Space_Group_Type g = Build_From({"-x,-y,z", "x,y+1/2,z+1/215"}, "GEN");
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, " Too many centring translations among the generators");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), " Too many centring translations among the generators");
   EXPECT_EQ(g.Multiplicity, 0);
   // A centring of exactly the lattice's room less the zero translation still fits.
   Clear_Symmetry_Error();
   const Space_Group_Type many = Build_From({"x+1/12,y,z", "x,y+1/12,z"}, "GEN");
-  EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(many.Num_Lattice, 144);
   EXPECT_EQ(many.Multiplicity, 144);
 }
@@ -1679,14 +1680,14 @@ TEST_F(Symmetry, GeneratorTranslationsOffTheTwelfthsAreRefused) {
   for (const auto& generators : cases) {
     Clear_Symmetry_Error();
     const Space_Group_Type g = Build_From(generators, "GEN");
-    EXPECT_TRUE(Symmetry_Error) << generators[0];
-    EXPECT_EQ(Symmetry_Error_Text, message) << generators[0];
+    EXPECT_TRUE(Symmetry_Error()) << generators[0];
+    EXPECT_EQ(Symmetry_Error_Text(), message) << generators[0];
     EXPECT_EQ(g.Multiplicity, 0) << generators[0];
     EXPECT_TRUE(g.Sym_Ops.empty()) << generators[0];
     Clear_Symmetry_Error();
     Complete(generators);
-    EXPECT_TRUE(Symmetry_Error) << generators[0];
-    EXPECT_EQ(Symmetry_Error_Text, message) << generators[0];
+    EXPECT_TRUE(Symmetry_Error()) << generators[0];
+    EXPECT_EQ(Symmetry_Error_Text(), message) << generators[0];
   }
 }
 
@@ -1700,7 +1701,7 @@ TEST_F(Symmetry, GroupsShiftedByTwelfthsAreStillBuiltFromGenerators) {
   for (const auto& [symbol, twelfths] : cases) {
     Clear_Symmetry_Error();
     const Space_Group_Type base = Build(symbol);
-    ASSERT_FALSE(Symmetry_Error) << symbol;
+    ASSERT_FALSE(Symmetry_Error()) << symbol;
     std::vector<std::string> generators;
     for (const auto& op : base.Sym_Ops) {
       Real_Vector_3 t = op.Translation;
@@ -1709,7 +1710,7 @@ TEST_F(Symmetry, GroupsShiftedByTwelfthsAreStillBuiltFromGenerators) {
       generators.push_back(Text_Of(op.Rotation, Reduce_Mod_One(t)));
     }
     const Space_Group_Type g = Build_From(generators, "GEN");
-    EXPECT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    EXPECT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Multiplicity, base.Multiplicity) << symbol;
     EXPECT_EQ(Text_Set(g), std::set<std::string>(generators.begin(), generators.end())) << symbol;
   }
@@ -1723,7 +1724,7 @@ TEST_F(Symmetry, GroupsShiftedByTwelfthsAreStillBuiltFromGenerators) {
   for (const auto& [written, plain] : spellings) {
     Clear_Symmetry_Error();
     const Space_Group_Type a = Build_From(written, "GEN");
-    EXPECT_FALSE(Symmetry_Error) << written[0] << ": " << Symmetry_Error_Text;
+    EXPECT_FALSE(Symmetry_Error()) << written[0] << ": " << Symmetry_Error_Text();
     const Space_Group_Type b = Build_From(plain, "GEN");
     EXPECT_GT(a.Multiplicity, 0) << written[0];
     EXPECT_EQ(Text_Set(a), Text_Set(b)) << written[0];
@@ -1740,14 +1741,14 @@ TEST_F(Symmetry, CompleteListsOffTheTwelfthsAreKeptButNotSpelled) {
   for (const auto& ops : cases) {
     Clear_Symmetry_Error();
     Space_Group_Type g = Build_From(ops, "FIX");
-    ASSERT_FALSE(Symmetry_Error) << ops[1] << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << ops[1] << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Multiplicity, static_cast<int32_t>(ops.size())) << ops[1];
     EXPECT_EQ(Trim_Text(g.Op_Texts[1]), ops[1]);
     const Space_Group_Type before = g;
     std::string hall = "untouched";
     Identify_Setting_From_Operators(g, hall);
-    EXPECT_TRUE(Symmetry_Error) << ops[1];
-    EXPECT_EQ(Symmetry_Error_Text,
+    EXPECT_TRUE(Symmetry_Error()) << ops[1];
+    EXPECT_EQ(Symmetry_Error_Text(),
               " A translation of the operators is not a multiple of 1/12 on: Identify_Setting_From_Operators");
     EXPECT_EQ(hall, "untouched");
     EXPECT_EQ(g.HM_Symbol, before.HM_Symbol);
@@ -1847,7 +1848,7 @@ TEST_F(Symmetry, HallSymbolOfOperators) {
     Space_Group_Type g = Reduced_Set(c.lattice, c.centric, c.ops);
     g.Number = 999;
     EXPECT_EQ(Derived_Hall(g), c.hall);
-    EXPECT_FALSE(Symmetry_Error) << c.hall;
+    EXPECT_FALSE(Symmetry_Error()) << c.hall;
     if (c.tabulated) {
       EXPECT_EQ(g.Setting_Type, "Tabulated Setting") << c.hall;
       EXPECT_EQ(g.Hall_Symbol, Strip_Text(c.hall)) << c.hall;
@@ -1872,7 +1873,7 @@ TEST_F(Symmetry, HallSymbolOfBuiltGroups) {
   for (const auto& [symbol, hall] : std::vector<std::pair<const char*, const char*>>{
            {"P 6/m m m", "-P 6 2"}, {"F m -3 m", "-F 4 2 3"}, {"P 31 1 2", " P 31 2c (0 0 1)"}, {"R 3 2:R", " P 3* 2"}}) {
     Space_Group_Type g = Build(symbol, "HMS");
-    ASSERT_FALSE(Symmetry_Error) << symbol;
+    ASSERT_FALSE(Symmetry_Error()) << symbol;
     g.Number = 0;
     EXPECT_EQ(Derived_Hall(g), hall) << symbol;
   }
@@ -1898,7 +1899,7 @@ TEST_F(Symmetry, RowShapesAreThoseOfTheInterpretedHallSymbols) {
     Clear_Symmetry_Error();
     Operators_From_Hall_Symbol(system, centre, lattice, n, rotations, translations, symbol, origin, generators,
                                Trim_Text(Spgr_Info_Row(row).Hall_Symbol));
-    if (Symmetry_Error) continue;
+    if (Symmetry_Error()) continue;
     ++read;
     const symmetry_detail::Row_Shape shape = symmetry_detail::Shape_Of_Row(row);
     ASSERT_TRUE(shape.known) << Spgr_Info_Row(row).Hall_Symbol;
@@ -1917,8 +1918,8 @@ TEST_F(Symmetry, HallSymbolDerivationErrors) {
   g.HM_Symbol = "kept";
   std::string text = "untouched";
   Identify_Setting_From_Operators(g, text);
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, " Error in generators");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), " Error in generators");
   EXPECT_EQ(text, "untouched");
   EXPECT_EQ(g.HM_Symbol, "kept");
 }
@@ -1951,7 +1952,7 @@ TEST_F(Symmetry, LaueClassAndPointGroupOfOperators) {
   };
   for (const auto& [hall, laue, pg] : cases) {
     const Space_Group_Type g = Build(hall, "HAL");
-    ASSERT_FALSE(Symmetry_Error) << hall;
+    ASSERT_FALSE(Symmetry_Error()) << hall;
     EXPECT_EQ(Classes_Of(g), (std::pair<std::string, std::string>{laue, pg})) << hall;
   }
   // The point group follows the orientation of the first mirror, whichever of the
@@ -1976,7 +1977,7 @@ TEST_F(Symmetry, LaueClassAndPointGroupSpecialCases) {
   };
   for (const auto& [gens, laue, point_group] : moved) {
     const Space_Group_Type g = Build_From(gens, "GEN");
-    ASSERT_FALSE(Symmetry_Error) << laue << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << laue << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Number, 0) << laue;
     EXPECT_EQ(g.Multiplicity, 12) << laue;
     EXPECT_EQ(g.Laue_Class, laue);
@@ -1987,10 +1988,10 @@ TEST_F(Symmetry, LaueClassAndPointGroupSpecialCases) {
   EXPECT_EQ(Classes_Of(odd), (std::pair<std::string, std::string>{"mmm", "mmm"}));
   Space_Group_Type empty;
   EXPECT_EQ(Classes_Of(empty), (std::pair<std::string, std::string>{"", ""}));
-  EXPECT_EQ(Symmetry_Error_Text, " No symmetry operators are given");
+  EXPECT_EQ(Symmetry_Error_Text(), " No symmetry operators are given");
   Space_Group_Type wrong = Reduced_Set("P", 1, {"x,y,z", "2x,y,z"});
   EXPECT_EQ(Classes_Of(wrong), (std::pair<std::string, std::string>{"", ""}));
-  EXPECT_EQ(Symmetry_Error_Text, " Rotation Not Determined");
+  EXPECT_EQ(Symmetry_Error_Text(), " Rotation Not Determined");
 }
 
 TEST_F(Symmetry, LaueAndPointGroupSymbolsAndNumbers) {
@@ -2010,15 +2011,15 @@ TEST_F(Symmetry, LaueAndPointGroupSymbolsAndNumbers) {
   Laue_Class_Symbol(15, text);
   EXPECT_EQ(text, "m3");
   Laue_Class_Symbol(0, text);
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, " Laue Number Incorrect");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), " Laue Number Incorrect");
   EXPECT_EQ(text, "m3");
   Laue_Class_Symbol(17, text);
-  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error());
   Point_Group_Symbol(41, text);
   EXPECT_EQ(text, "m3m");
   Point_Group_Symbol(42, text);
-  EXPECT_EQ(Symmetry_Error_Text, " Point Group Number Incorrect");
+  EXPECT_EQ(Symmetry_Error_Text(), " Point Group Number Incorrect");
   for (int32_t i = 1; i <= 14; ++i) {
     Laue_Class_Symbol(i, text);
     EXPECT_EQ(Laue_Class_Number(text), i);
@@ -2039,7 +2040,7 @@ TEST_F(Symmetry, GeneratorElementSymbols) {
     bool ok = false;
     std::string symb;
     Generator_Element_Symbol(gen, ok, symb);
-    EXPECT_TRUE(ok) << gen << ": " << Symmetry_Error_Text;
+    EXPECT_TRUE(ok) << gen << ": " << Symmetry_Error_Text();
     EXPECT_EQ(symb, std::string(symbol) + "  [undet. loc.]") << gen;
   }
   const std::string determinant =
@@ -2048,12 +2049,12 @@ TEST_F(Symmetry, GeneratorElementSymbols) {
     bool ok = true;
     Generator_Element_Symbol(gen, ok);
     EXPECT_FALSE(ok) << gen;
-    EXPECT_EQ(Symmetry_Error_Text, determinant) << gen;
+    EXPECT_EQ(Symmetry_Error_Text(), determinant) << gen;
   }
   bool ok = true;
   Generator_Element_Symbol("x/2,y,z", ok);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(Symmetry_Error_Text, "The matrix corresponding to a generator has non-integer values!");
+  EXPECT_EQ(Symmetry_Error_Text(), "The matrix corresponding to a generator has non-integer values!");
 }
 
 // ---------------------------------------------------------------------------
@@ -2090,7 +2091,7 @@ TEST_F(Symmetry, ReferenceLookups) {
   EXPECT_EQ(ind, -2);
   Rotation_Indices_In_Reference(Rot("2x,y,z"), 1, 24, ind);
   EXPECT_EQ(ind, 0);
-  EXPECT_EQ(Symmetry_Error_Text,
+  EXPECT_EQ(Symmetry_Error_Text(),
             " Try to re-write your S.O. using a rotational part identical to a S.O. of the space group P m -3 m");
   Rotation_Indices_In_Reference(Rot("x-y,x,z"), 1, 24, ind);
   EXPECT_EQ(ind, 0);
@@ -2099,11 +2100,12 @@ TEST_F(Symmetry, ReferenceLookups) {
   ind = 5;
   Rotation_Indices_In_Reference(Rot("x,y,z"), 3, 2, ind);
   EXPECT_EQ(ind, 5);
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   ind = 0;
   Rotation_Indices_In_Reference(Rot("x,y,z"), 3, 2, ind);
-  EXPECT_EQ(Symmetry_Error_Text, " Try to re-write your S.O. using a rotational part identical to a S.O. of the "
-                                 "space group P m -3 m or P 6/m m m");
+  EXPECT_EQ(Symmetry_Error_Text(),
+            " Try to re-write your S.O. using a rotational part identical to a S.O. of the "
+            "space group P m -3 m or P 6/m m m");
 
   std::string symb;
   Rotation_Reference_Symbol(Rot("-x,-y,z"), symb);
@@ -2113,7 +2115,7 @@ TEST_F(Symmetry, ReferenceLookups) {
   Rotation_Magnetic_Symbol(Rot("-x,y,z"), symb);
   EXPECT_EQ(symb, "(-Mx, My, Mz)      ");
   Rotation_Element_Symbol(Rot("x-y,x,z"), symb);
-  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error());
   EXPECT_EQ(symb, "");
   Current_Hexagonal = true;
   Rotation_Element_Symbol(Rot("x-y,x,z"), symb);
@@ -2153,7 +2155,7 @@ TEST_F(Symmetry, CrystalSystemsAndLatticeLetters) {
   int32_t system = 9;
   std::string letter = "q";
   Crystal_System_Of_Rotations(2, std::vector<Int_Matrix_3x3>{Rot("x,y,z"), Rot("2x,y,z")}, system, letter);
-  EXPECT_EQ(Symmetry_Error_Text, " Axes rotation wrong");
+  EXPECT_EQ(Symmetry_Error_Text(), " Axes rotation wrong");
   EXPECT_EQ(system, 9);
   EXPECT_EQ(letter, "q");
 
@@ -2177,7 +2179,7 @@ TEST_F(Symmetry, CrystalSystemsAndLatticeLetters) {
 // ---------------------------------------------------------------------------
 TEST_F(Symmetry, WorkedExampleP21c) {
   const Space_Group_Type g = Build("P 21/c");
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(g.Multiplicity, 4);
   EXPECT_EQ(g.Number, 14);
   EXPECT_EQ(g.Hall_Symbol, "-P 2ybc");
@@ -2268,30 +2270,30 @@ TEST_F(Symmetry, BuilderErrors) {
   };
   for (const auto& [symbol, mode, message] : cases) {
     const Space_Group_Type g = Build(symbol, mode);
-    EXPECT_TRUE(Symmetry_Error) << symbol;
-    EXPECT_EQ(Symmetry_Error_Text, message) << symbol;
+    EXPECT_TRUE(Symmetry_Error()) << symbol;
+    EXPECT_EQ(Symmetry_Error_Text(), message) << symbol;
     EXPECT_EQ(g.Multiplicity, 0) << symbol;
     EXPECT_TRUE(g.Sym_Ops.empty()) << symbol;
   }
   Space_Group_Type g = Build_From({"-x,-y,z", "x,x,z"}, "GEN");
-  EXPECT_EQ(Symmetry_Error_Text,
+  EXPECT_EQ(Symmetry_Error_Text(),
             "The matrix corresponding to a generator has a determinant with absolute value different of 1.0");
   g = Build_From({"-x,-y,z", "x,y,z+q"}, "GEN");
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, " Invalid character... q in operator string");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), " Invalid character... q in operator string");
   g = Build_From({"x,y,z", "-x,y"}, "FIX");
-  EXPECT_EQ(Symmetry_Error_Text, " Blank operator field");
+  EXPECT_EQ(Symmetry_Error_Text(), " Blank operator field");
   EXPECT_EQ(g.Multiplicity, 0);
   g = Build_From({"-x,-y,z+1/3"}, "GEN");
-  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error());
   // Clearing the state blanks the text with the flag; a build clears it on entry.
   Clear_Symmetry_Error();
-  EXPECT_FALSE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, std::string(150, ' '));
+  EXPECT_FALSE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), std::string(150, ' '));
   Build_From({"-x,-y,z+1/3"}, "GEN");
   g = Build("P 1");
-  EXPECT_FALSE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, std::string(150, ' ')) << Symmetry_Error_Text;
+  EXPECT_FALSE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), std::string(150, ' ')) << Symmetry_Error_Text();
 }
 
 using symmetry_detail::Group_Reading;
@@ -2336,7 +2338,7 @@ TEST_F(Symmetry, ReadingsOfASymbolWithoutAMode) {
     Symbol_Reading_Type r;
     Clear_Symmetry_Error();
     EXPECT_EQ(symmetry_detail::Reading_Of_Symbol(c.symbol, c.generators, c.use_hall, r), c.read) << c.symbol;
-    EXPECT_EQ(Symmetry_Error, !c.read) << c.symbol;
+    EXPECT_EQ(Symmetry_Error(), !c.read) << c.symbol;
     if (!c.read) continue;
     EXPECT_EQ(r.reading, c.reading) << c.symbol;
     EXPECT_EQ(r.row > 0 ? Trim_Text(Spgr_Info_Row(r.row).HM_Symbol) : std::string(), c.row) << c.symbol;
@@ -2393,10 +2395,10 @@ TEST_F(Symmetry, FullHermannMauguinSymbolsOfNoRowHaveTwoWordsOne) {
   for (const auto& [text, read] : cases) {
     Clear_Symmetry_Error();
     EXPECT_EQ(symmetry_detail::Reads_As_HM_Symbol(text), read) << text;
-    EXPECT_FALSE(Symmetry_Error) << text;
+    EXPECT_FALSE(Symmetry_Error()) << text;
   }
   const Space_Group_Type g = Build("P 2 1 2");
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(g.Multiplicity, 4);
   EXPECT_TRUE(Equal_SpaceGroups(g, Build("P 2 1 2", "HAL")));
 }
@@ -2413,7 +2415,7 @@ TEST_F(Symmetry, ChangesOfBasisByTheNewAxesOrCoordinates) {
 
 TEST_F(Symmetry, GroupsFromOperators) {
   Space_Group_Type g = Build_From({"-x,-y,z", "-x,y,-z"}, "gen");
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(g.HM_Symbol, "P 2 2 2");
   EXPECT_EQ(g.Setting_Type, "Tabulated Setting");
   EXPECT_EQ(g.Number, 16);
@@ -2429,7 +2431,7 @@ TEST_F(Symmetry, GroupsFromOperators) {
   EXPECT_EQ(g.Point_Group, "4");
   EXPECT_EQ(g.Multiplicity, 4);
   g = Build_From({"x,y,z", "-x,y,-z", "-x,-y,-z", "x,-y,z"}, "FIX");
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(g.Multiplicity, 4);
   EXPECT_EQ(g.Num_Ops, 4);
   EXPECT_EQ(g.Op_Texts, (std::vector<std::string>{"x,y,z", "-x,y,-z", "-x,-y,-z", "x,-y,z"}));
@@ -2448,7 +2450,7 @@ TEST_F(Symmetry, GroupsFromOperators) {
 TEST_F(Symmetry, OrthorhombicGroupsFromTheirSymbolsHaveTwoGenerators) {
   for (const char* symbol : {"P m m m", "P 2 2 2", "P n m a"}) {
     const Space_Group_Type g = Build(symbol);
-    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Num_Generators, 2) << symbol;
   }
 }
@@ -2466,7 +2468,7 @@ TEST_F(Symmetry, HexagonalAxesFlag) {
 
 TEST_F(Symmetry, WyckoffPositions) {
   const Space_Group_Type g = Build("P 2/m");
-  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_FALSE(Symmetry_Error());
   EXPECT_EQ(g.Wyckoff.Read().Num_Orbits, 14);
   const Wyck_Pos_Type* found = nullptr;
   for (int32_t k = 1; k <= g.Wyckoff.Read().Num_Orbits; ++k)
@@ -2510,7 +2512,7 @@ TEST_F(Symmetry, IntersectionsAndSubgroups) {
   const std::vector<Space_Group_Type> groups = {Build("P 1 2/m 1"), Build("P 2 2 2")};
   Space_Group_Type common;
   Groups_Intersection(groups, common);
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(common.Multiplicity, 2);
   EXPECT_EQ(common.HM_Symbol, "P 1 2 1");
   Groups_Intersection(std::vector<Space_Group_Type>{}, common);
@@ -2551,7 +2553,7 @@ const std::set<int32_t> Rows_Found_By_Operators = {362, 365, 505, 507, 537, 538,
 /// Checks a group built for settings row r against the reference data and the table.
 void Expect_Row(const Space_Group_Type& g, const Reference_Row& ref, const std::string& how) {
   const std::string where = how + " row " + std::to_string(ref.row) + " (" + ref.hall + ")";
-  ASSERT_FALSE(Symmetry_Error) << where << ": " << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << where << ": " << Symmetry_Error_Text();
   EXPECT_EQ(g.Multiplicity, ref.multiplicity) << where;
   EXPECT_EQ(static_cast<int32_t>(g.Sym_Ops.size()), ref.multiplicity) << where;
   EXPECT_EQ(g.Num_Lattice, ref.num_lattice) << where;
@@ -2643,12 +2645,12 @@ std::vector<std::string> Short_Generators(const Space_Group_Type& h) {
 TEST_F(Symmetry, EveryRowFromGeneratorsAndCompleteLists) {
   for (const auto& ref : Reference()) {
     const Space_Group_Type h = Build(ref.hall, "HAL");
-    ASSERT_FALSE(Symmetry_Error);
+    ASSERT_FALSE(Symmetry_Error());
     // All operators as generators, and the complete list as it is.
     Space_Group_Type g = Build_From(h.Op_Texts, "GEN");
     Expect_Row(g, ref, "all operators as generators");
     g = Build_From(h.Op_Texts, "FIX");
-    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
     EXPECT_EQ(Canonical_Hash(g), ref.hash) << "complete list row " << ref.row;
     EXPECT_EQ(g.Multiplicity, ref.multiplicity);
     g = Build_From(Short_Generators(h), "GEN");
@@ -2691,10 +2693,10 @@ TEST_F(Symmetry, LaueClassAndPointGroupDoNotDependOnTheOrigin) {
   const std::vector<Real_Vector_3> shifts = {{0.0f, 0.0f, 0.25f}, {1.0f / 6.0f, 0.25f, 1.0f / 12.0f}};
   for (const auto& ref : Reference()) {
     const Space_Group_Type h = Build(ref.hall, "HAL");
-    ASSERT_FALSE(Symmetry_Error);
+    ASSERT_FALSE(Symmetry_Error());
     const std::vector<std::string> gens = Short_Generators(h);
     const Space_Group_Type u = Build_From(gens, "GEN");
-    ASSERT_FALSE(Symmetry_Error) << ref.row;
+    ASSERT_FALSE(Symmetry_Error()) << ref.row;
     const std::pair<std::string, std::string> derived = Classes_Of(u);
     const Spgr_Setting_Type& e = Spgr_Info_Row(ref.row);
     std::string laue, pg;
@@ -2710,7 +2712,7 @@ TEST_F(Symmetry, LaueClassAndPointGroupDoNotDependOnTheOrigin) {
     for (const auto& s : shifts) {
       const Space_Group_Type g = Build_From(Shifted_Operators(gens, s), "GEN");
       const std::string moved = where + " moved by " + Text_Of(Rot("x,y,z"), s);
-      ASSERT_FALSE(Symmetry_Error) << moved << ": " << Symmetry_Error_Text;
+      ASSERT_FALSE(Symmetry_Error()) << moved << ": " << Symmetry_Error_Text();
       EXPECT_EQ(Classes_Of(g), derived) << moved;
       EXPECT_TRUE(Names_Table_Class(g.Laue_Class, laue)) << moved << ": " << g.Laue_Class << " for " << laue;
       EXPECT_TRUE(names_point_group(g.Point_Group)) << moved << ": " << g.Point_Group << " for " << pg;
@@ -2728,11 +2730,11 @@ TEST_F(Symmetry, GroupsOnRhombohedralAxesOffTheTabulatedOriginKeepTheirClasses) 
       {"R 3 m:R", "-3m R", "3m", 7},   {"R 3:R", "-3 R", "3", 6}};
   for (const auto& [symbol, laue, point_group, number] : cases) {
     const Space_Group_Type tabulated = Build(symbol, "HMS");
-    ASSERT_FALSE(Symmetry_Error) << symbol;
+    ASSERT_FALSE(Symmetry_Error()) << symbol;
     ASSERT_EQ(tabulated.Laue_Class, laue) << symbol;
     for (const char* mode : {"GEN", "FIX"}) {
       const Space_Group_Type g = Build_From(Shifted_Operators(tabulated.Op_Texts, {1.0f / 6.0f, 0.25f, 1.0f / 12.0f}), mode);
-      ASSERT_FALSE(Symmetry_Error) << symbol << " " << mode << ": " << Symmetry_Error_Text;
+      ASSERT_FALSE(Symmetry_Error()) << symbol << " " << mode << ": " << Symmetry_Error_Text();
       EXPECT_EQ(g.Multiplicity, tabulated.Multiplicity) << symbol;
       EXPECT_EQ(g.Laue_Class, laue) << symbol << " " << mode;
       EXPECT_EQ(g.Point_Group, point_group) << symbol << " " << mode;
@@ -2745,7 +2747,7 @@ TEST_F(Symmetry, RhombohedralSymbolsNamingTheirAxesWithoutAMode) {
   // ":R" gives rhombohedral axes, ":H" hexagonal ones, in either case and with blanks.
   for (const char* symbol : {"R -3 c :R", "R -3 c:R", "r -3 c : r", "R-3c:R"}) {
     const Space_Group_Type g = Build(symbol);
-    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.HM_Symbol, "R -3 c:r") << symbol;
     EXPECT_EQ(g.Lattice_Letter, "P") << symbol;
     EXPECT_EQ(g.Multiplicity, 12) << symbol;
@@ -2753,7 +2755,7 @@ TEST_F(Symmetry, RhombohedralSymbolsNamingTheirAxesWithoutAMode) {
   }
   for (const char* symbol : {"R -3 c :H", "R -3 c", "R 3 m:h"}) {
     const Space_Group_Type g = Build(symbol);
-    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Lattice_Letter, "R") << symbol;
     EXPECT_EQ(g.Multiplicity, std::string(symbol).find('c') != std::string::npos ? 36 : 18) << symbol;
   }
@@ -2779,7 +2781,7 @@ TEST_F(Symmetry, SymbolsWithAnOriginChoiceBuildThatChoice) {
     if (choice == 2) spellings.push_back(base);  // no suffix: the second origin, as before
     for (const std::string& spelled : spellings) {
       const Space_Group_Type g = Build(spelled);
-      ASSERT_FALSE(Symmetry_Error) << spelled << ": " << Symmetry_Error_Text;
+      ASSERT_FALSE(Symmetry_Error()) << spelled << ": " << Symmetry_Error_Text();
       EXPECT_EQ(g.Number, number) << spelled;
       EXPECT_EQ(Canonical_Hash(g), hash) << spelled;
       EXPECT_EQ(g.HM_Symbol.find(":1") != std::string::npos, choice == 1) << spelled << " -> " << g.HM_Symbol;
@@ -2820,7 +2822,7 @@ TEST_F(Symmetry, CompleteListsHaveTheLaueClassAndPointGroupOfTheirOperators) {
     for (const auto& texts : {h.Op_Texts, reversed}) {
       const Space_Group_Type g = Build_From(texts, "FIX");
       const std::string where = "row " + std::to_string(ref.row) + " (" + ref.hall + ")";
-      ASSERT_FALSE(Symmetry_Error) << where << ": " << Symmetry_Error_Text;
+      ASSERT_FALSE(Symmetry_Error()) << where << ": " << Symmetry_Error_Text();
       const Spgr_Setting_Type& e = Spgr_Info_Row(ref.row);
       std::string laue, pg;
       Laue_Class_Symbol(e.Laue_Index, laue);
@@ -2863,7 +2865,7 @@ TEST_F(Symmetry, TrigonalLaueClassesFollowTheirTwofoldsInAnyOrientation) {
       {"-P 3 2", "-31m", "-31m"}, {"-P 3 2c", "-31m", "-31m"}, {"P 3 -2\"", "-3m1", "3m"}};
   for (const auto& [hall, laue, point_group] : turned) {
     const Space_Group_Type g = Build_From(Relabelled_Axes(Build(hall, "HAL").Op_Texts), "FIX");
-    ASSERT_FALSE(Symmetry_Error) << hall << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << hall << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Laue_Class, laue) << hall;
     EXPECT_EQ(g.Point_Group, point_group) << hall;
     EXPECT_NE(Laue_Class_Number(g.Laue_Class), 0) << hall;
@@ -2881,7 +2883,7 @@ TEST_F(Symmetry, CentricGroupsFromShiftedGeneratorsWithTheirInversionOffTheOrigi
   for (const auto& [symbol, twelfths] : cases) {
     Clear_Symmetry_Error();
     const Space_Group_Type base = Build(symbol, "ITC");
-    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
     ASSERT_NE(base.Centric_Code, 1) << symbol;
     std::string table;
     Generators_From_HM_Symbol(symbol, table);
@@ -2893,7 +2895,7 @@ TEST_F(Symmetry, CentricGroupsFromShiftedGeneratorsWithTheirInversionOffTheOrigi
     }
     const Real_Vector_3 p{twelfths[0] / 12.0f, twelfths[1] / 12.0f, twelfths[2] / 12.0f};
     const Space_Group_Type g = Build_From(Shifted_Operators(generators, p), "GEN");
-    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Multiplicity, base.Multiplicity) << symbol;
     const std::vector<std::string> moved = Shifted_Operators(base.Op_Texts, p);
     EXPECT_EQ(Text_Set(g), std::set<std::string>(moved.begin(), moved.end())) << symbol;
@@ -2911,13 +2913,13 @@ TEST_F(Symmetry, HallSymbolsWhoseInversionDoesNotMapTheGroupOntoItselfAreRefused
     for (const char* mode : {"HAL", ""}) {
       Clear_Symmetry_Error();
       const Space_Group_Type g = *mode ? Build(symbol, mode) : Build(symbol);
-      EXPECT_TRUE(Symmetry_Error) << symbol;
-      EXPECT_EQ(Symmetry_Error_Text, message) << symbol;
+      EXPECT_TRUE(Symmetry_Error()) << symbol;
+      EXPECT_EQ(Symmetry_Error_Text(), message) << symbol;
       EXPECT_EQ(g.Multiplicity, 0) << symbol;
       EXPECT_TRUE(g.Sym_Ops.empty()) << symbol;
     }
     const Hall_Result r = Interpret_Hall(symbol);
-    EXPECT_TRUE(Symmetry_Error) << symbol;
+    EXPECT_TRUE(Symmetry_Error()) << symbol;
     EXPECT_EQ(r.n, 0) << symbol;
   }
   // A change of origin moves the whole group, the inversion of the symbol included:
@@ -2934,10 +2936,10 @@ TEST_F(Symmetry, HallSymbolsWhoseInversionDoesNotMapTheGroupOntoItselfAreRefused
   for (const auto& [symbol, unmoved, shift] : moved) {
     Clear_Symmetry_Error();
     const Space_Group_Type base = Build(unmoved, "HAL");
-    ASSERT_FALSE(Symmetry_Error) << unmoved << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << unmoved << ": " << Symmetry_Error_Text();
     Clear_Symmetry_Error();
     const Space_Group_Type g = Build(symbol, "HAL");
-    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Multiplicity, base.Multiplicity) << symbol;
     EXPECT_EQ(g.Centric_Code, 0) << symbol;
     // The inversion through the centre c has the translation 2c, twice the shift.
@@ -2957,7 +2959,7 @@ TEST_F(Symmetry, EveryRowFoundAgainByItsDerivedHallSymbol) {
     g.HM_Symbol.clear();
     std::string derived;
     Identify_Setting_From_Operators(g, derived);
-    ASSERT_FALSE(Symmetry_Error) << ref.row << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << ref.row << ": " << Symmetry_Error_Text();
     // Every row is found, and the symbol given back is the table's (for the rows found by
     // their operators, the derived text would spell another group).
     EXPECT_EQ(Strip_Text(derived), ref.hall) << "row " << ref.row
@@ -2981,7 +2983,7 @@ TEST_F(Symmetry, GroupsWithAMovedOriginAreNotTakenForTheTabulatedSetting) {
                                    {{"y+11/12,-x+y+11/12,z+1/3"}, " P 6c"}};
   for (const auto& c : cases) {
     Space_Group_Type g = Build_From(c.gens, "GEN");
-    ASSERT_FALSE(Symmetry_Error) << c.gens[0] << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << c.gens[0] << ": " << Symmetry_Error_Text();
     EXPECT_EQ(g.Setting_Type, "Non-standard Setting") << c.gens[0];
     EXPECT_EQ(g.HM_Symbol, "Unknown") << c.gens[0];
     EXPECT_EQ(g.Number, 0) << c.gens[0];
@@ -3011,7 +3013,7 @@ TEST_F(Symmetry, ShiftedStandardSettingsAreIdentifiedOnlyWithTheirOperators) {
     for (const auto& s : shifts) {
       const Space_Group_Type g = Build_From(Shifted_Operators(gens, s), "GEN");
       const std::string where = "row " + std::to_string(ref.row) + " moved by " + Text_Of(Rot("x,y,z"), s);
-      ASSERT_FALSE(Symmetry_Error) << where << ": " << Symmetry_Error_Text;
+      ASSERT_FALSE(Symmetry_Error()) << where << ": " << Symmetry_Error_Text();
       if (g.Setting_Type != "Tabulated Setting") {
         EXPECT_EQ(g.HM_Symbol, "Unknown") << where;
         ++refused;
@@ -3031,7 +3033,7 @@ TEST_F(Symmetry, ShiftedStandardSettingsAreIdentifiedOnlyWithTheirOperators) {
 TEST_F(Symmetry, TabulatedSettingsAreFoundFromImproperGeneratorsAndCentredInversions) {
   // A mirror and a glide with the inversion: the table spells the proper partners.
   Space_Group_Type g = Build_From({"x,y,-z+1/2", "-x,y,-z+1/2", "-x,-y,-z"}, "GEN");
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   std::string derived;
   Identify_Setting_From_Operators(g, derived);
   EXPECT_EQ(derived, "-P 2c 2");
@@ -3040,7 +3042,7 @@ TEST_F(Symmetry, TabulatedSettingsAreFoundFromImproperGeneratorsAndCentredInvers
   EXPECT_EQ(g.Number, Spgr_Info_Row(298).Number);
   // The inversion given with the centring translation of I m m m is the inversion at the origin.
   g = Build_From({"x+1/2,y+1/2,z+1/2", "-x+1/2,-y+1/2,-z+1/2", "-x,y,z", "-x,-y,z"}, "GEN");
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(g.Centric_Code, 2);
   Identify_Setting_From_Operators(g, derived);
   EXPECT_EQ(derived, "-I 2 2");
@@ -3096,7 +3098,7 @@ TEST_F(Symmetry, EveryTabulatedWyckoffPosition) {
   for (const auto& ref : Reference()) {
     const std::string hm = Row_HM(ref.row);
     const Space_Group_Type g = hm.find(':') != std::string::npos ? Build(hm, "HMS") : Build(hm);
-    ASSERT_FALSE(Symmetry_Error) << hm;
+    ASSERT_FALSE(Symmetry_Error()) << hm;
     if (g.Wyckoff.Read().Num_Orbits == 0) continue;
     keys.insert(hm);
     std::vector<int32_t> multiplicities;
@@ -3144,7 +3146,7 @@ TEST_F(Symmetry, SiteMultiplicityOfEveryTabulatedWyckoffPosition) {
   for (const auto& ref : Reference()) {
     const std::string hm = Row_HM(ref.row);
     const Space_Group_Type g = hm.find(':') != std::string::npos ? Build(hm, "HMS") : Build(hm);
-    ASSERT_FALSE(Symmetry_Error) << hm;
+    ASSERT_FALSE(Symmetry_Error()) << hm;
     for (int32_t k = 1; k <= g.Wyckoff.Read().Num_Orbits; ++k) {
       const Wyck_Pos_Type& pos = g.Wyckoff.Read().Orbits[Slot(k)];
       const Real_Vector_3 x = Point_Of_Position(pos.Points[0]);
@@ -3207,7 +3209,7 @@ TEST_F(Symmetry, SiteMultiplicityIsTheCountOfDistinctImagesNearTheTolerance) {
   for (const auto& ref : Reference()) {
     const std::string hm = Row_HM(ref.row);
     const Space_Group_Type g = hm.find(':') != std::string::npos ? Build(hm, "HMS") : Build(hm);
-    ASSERT_FALSE(Symmetry_Error) << hm;
+    ASSERT_FALSE(Symmetry_Error()) << hm;
     for (int32_t k = 1; k <= g.Wyckoff.Read().Num_Orbits; ++k) {
       const Real_Vector_3 x = Point_Of_Position(g.Wyckoff.Read().Orbits[Slot(k)].Points[0]);
       for (const Real_Vector_3& m : moves)
@@ -3404,7 +3406,7 @@ TEST_F(Symmetry, SitesNearTheirSpecialPositionsSettleOnThemWithinTheLimits) {
   };
   for (const Case& c : cases) {
     const Space_Group_Type g = Build(c.group);
-    ASSERT_FALSE(Symmetry_Error) << c.group;
+    ASSERT_FALSE(Symmetry_Error()) << c.group;
     Real_Vector_3 x = c.x;
     const Site_Settling_Type s = Settle_Near_Special_Position(x, c.occupancy, g, cell);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(x[i], c.settled[i], 1e-7f) << c.what;
@@ -3461,7 +3463,7 @@ TEST_F(Symmetry, TheSettlingsBordersHoldOnEitherSide) {
   };
   for (const Case& c : cases) {
     const Space_Group_Type g = Build(c.group);
-    ASSERT_FALSE(Symmetry_Error) << c.group;
+    ASSERT_FALSE(Symmetry_Error()) << c.group;
     Real_Vector_3 x = c.x;
     const Site_Settling_Type s = Settle_Near_Special_Position(x, c.occupancy, g, c.cell);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(x[i], c.settled[i]) << c.what << " " << i;
@@ -3486,7 +3488,7 @@ TEST_F(Symmetry, TheSettlingByKindsOfOperatorsSettlesAsEveryOperatorDoes) {
   int32_t settled = 0, sites = 0;
   for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
     const Space_Group_Type g = Build(Row_Hall(row), "HAL");
-    ASSERT_FALSE(Symmetry_Error) << Row_Hall(row);
+    ASSERT_FALSE(Symmetry_Error()) << Row_Hall(row);
     // Every operator alone: each one tested for every site.
     Settling_Kinds_Type every;
     every.Operators = std::min(g.Multiplicity, static_cast<int32_t>(g.Sym_Ops.size()));
@@ -3598,12 +3600,12 @@ TEST_F(Symmetry, SymmetryElementSymbols) {
   Symmetry_Symbol(Rot("x,y,z"), {0.0003f, 0.0003f, 0.0003f}, s);
   EXPECT_EQ(s.substr(0, 3), "t (");
   // No crystallographic rotation, or an unreadable text: blank, error state cleared.
-  Symmetry_Error = true;
+  Set_Symmetry_Error("an earlier failure");
   Symmetry_Symbol(Int_Matrix_3x3{}, {0, 0, 0}, s);
   EXPECT_EQ(s, "");
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   EXPECT_EQ(Symbol_Of("a,b,c"), "");
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   Symmetry_Symbol_Of_Op(Op("-x,-y,z+1/2"), s);
   EXPECT_EQ(s, "2 (0,0,1/2) 0,0,z");
 }
@@ -3681,7 +3683,7 @@ std::size_t Index_Of_Line(const std::vector<std::string>& lines, const std::stri
 
 TEST_F(Symmetry, FullReportOfFdm3mOriginChoice2) {
   const Space_Group_Type g = Build("F d -3 m");
-  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_FALSE(Symmetry_Error());
   ASSERT_EQ(g.Wyckoff.Read().Num_Orbits, 8);
   const auto lines = Written_Lines([&](int32_t u) { Write_SpaceGroup_Info(g, u, true); });
   const auto expected = File_Lines(std::string(ORVL_TEST_DATA) + "/report_fd-3m_origin2.txt");
@@ -3808,11 +3810,11 @@ TEST_F(Symmetry, InverseOperators) {
   Int_Matrix_3x3 ri;
   Real_Vector_3 ti;
   Inverse_Sym_Op(Rot("-y,x-y,z"), {0, 0, 1.0f / 3.0f}, ri, ti);
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   EXPECT_EQ(Text_Of(ri, ti), "-x+y,-x,z-1/3");
   Inverse_Sym_Op(Int_Matrix_3x3{}, {0.5f, 0, 0}, ri, ti);
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, "Inversion Matrix Failed");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), "Inversion Matrix Failed");
   EXPECT_EQ(ri, Int_Matrix_3x3{});
   EXPECT_EQ(ti, (Real_Vector_3{0, 0, 0}));
 }
@@ -3821,7 +3823,7 @@ TEST_F(Symmetry, SettingChangeByMatrix) {
   const Space_Group_Type g = Build("P 21/c");
   NonConv_Space_Group_Type n;
   Setting_Change_NonConv(Unit_Matrix, {0, 0, 0}, g, n);
-  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_FALSE(Symmetry_Error());
   EXPECT_EQ(n.HM_Symbol, "P21/c");
   EXPECT_EQ(n.Hall_Symbol, "From:-P 2ybc");
   EXPECT_EQ(n.Setting_Type, "a'=a, b'=b, c'=c  -> Origin: (0,0,0) det:   1.00");
@@ -3832,7 +3834,7 @@ TEST_F(Symmetry, SettingChangeByMatrix) {
   EXPECT_EQ(n.Bravais_Text, Bravais_Texts[0]);
   Space_Group_Type back;
   Copy_SpgN_To_Spg(n, back);
-  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_FALSE(Symmetry_Error());
   EXPECT_TRUE(Equal_SpaceGroups(back, g));
   EXPECT_EQ(back.Sym_Ops[1].Rotation, g.Sym_Ops[1].Rotation);
   EXPECT_FALSE(back.Hexagonal_Axes);
@@ -3850,7 +3852,7 @@ TEST_F(Symmetry, SettingChangeByMatrix) {
   EXPECT_EQ(n.HM_Symbol, "From:P 21/c");
   // Copies of the doubled cell have integral rotations; a cell with halves does not.
   Copy_SpgN_To_Spg(n, back);
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   EXPECT_EQ(back.Multiplicity, 8);
 
   // An origin shift moves the centre off the origin.
@@ -3880,19 +3882,19 @@ TEST_F(Symmetry, SettingChangeByMatrix) {
   EXPECT_EQ(n.Lattice_Letter, "P");
   EXPECT_EQ(n.Multiplicity, 48);
   Copy_SpgN_To_Spg(n, back);
-  EXPECT_FALSE(Symmetry_Error);
+  EXPECT_FALSE(Symmetry_Error());
   // A skewed basis gives the fourfold axis halves in its rotation: no copy.
   const Real_Matrix_3x3 skew = {{{1, 0, 0}, {0.5f, 1, 0}, {0, 0, 1}}};
   Setting_Change_NonConv(skew, {0, 0, 0}, Build("P 4/m m m"), n);
   Copy_SpgN_To_Spg(n, back);
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, "No copy was possible for SpgN to Spg");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), "No copy was possible for SpgN to Spg");
   EXPECT_EQ(back.Multiplicity, 0);
 
   // A singular matrix leaves the record empty.
   Setting_Change_NonConv(Real_Matrix_3x3{}, {0, 0, 0}, g, n);
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, "Inversion Matrix Failed on: Setting_Change_NonConv");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), "Inversion Matrix Failed on: Setting_Change_NonConv");
   EXPECT_EQ(n.Multiplicity, 0);
   EXPECT_EQ(n.Num_Lattice, 1);
   EXPECT_TRUE(n.Sym_Ops.empty());
@@ -3910,12 +3912,12 @@ TEST_F(Symmetry, CopyTestsEveryRotationElement) {
   n.Sym_Ops[0].Rotation = {{{-0.9999f, 0, 0}, {0, 1.5f, 0}, {0, 0, 1}}};
   Space_Group_Type g;
   Copy_SpgN_To_Spg(n, g);
-  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_FALSE(Symmetry_Error());
   EXPECT_EQ(g.Sym_Ops[0].Rotation, (Int_Matrix_3x3{{{-1, 0, 0}, {0, 2, 0}, {0, 0, 1}}}));
   EXPECT_TRUE(g.Centring_Vectors.empty());
   n.Sym_Ops[0].Rotation[2][1] = 0.5f;
   Copy_SpgN_To_Spg(n, g);
-  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error());
 }
 
 TEST_F(Symmetry, GeneralizedHallSymbols) {
@@ -3937,7 +3939,7 @@ TEST_F(Symmetry, TabulatedSettingChanges) {
   Space_Group_Type g = Build("P 21/c");
   const Space_Group_Type original = g;
   Tabulated_Setting_Change("it", "Ml", g, applied, inverse);
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(g.Setting_Type, "Changed from IT to ML");
   EXPECT_EQ(applied, "z,x,y");
   EXPECT_EQ(inverse, "y,z,x");
@@ -3975,17 +3977,17 @@ TEST_F(Symmetry, TabulatedSettingChanges) {
   // An unrecognised code after IT: nothing to invert.
   g = original;
   Tabulated_Setting_Change("IT", "QQ", g, applied, inverse);
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, "Inversion Matrix Failed");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), "Inversion Matrix Failed");
   EXPECT_EQ(g.Op_Texts, original.Op_Texts);
   // Errors before anything changes.
   g = original;
   Tabulated_Setting_Change(" ", "ML", g, applied, inverse);
-  EXPECT_EQ(Symmetry_Error_Text, " Blank Option");
+  EXPECT_EQ(Symmetry_Error_Text(), " Blank Option");
   EXPECT_EQ(g.Setting_Type, original.Setting_Type);
   g.Number = 0;
   Tabulated_Setting_Change("IT", "ML", g, applied, inverse);
-  EXPECT_EQ(Symmetry_Error_Text, " Space Group Not Defined...");
+  EXPECT_EQ(Symmetry_Error_Text(), " Space Group Not Defined...");
 }
 
 TEST_F(Symmetry, TabulatedSettingChangeOfCentredDescriptions) {
@@ -3995,7 +3997,7 @@ TEST_F(Symmetry, TabulatedSettingChangeOfCentredDescriptions) {
   std::string applied, inverse;
   Space_Group_Type g = Build("F m m 2");
   Tabulated_Setting_Change("IT", "BC", g, applied, inverse);
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(applied, " x+y+z,-x-y+z,x-y-z");  // as the table holds it
   EXPECT_EQ(inverse, "x/2+z/2,-y/2-z/2,x/2+y/2");
   EXPECT_EQ(g.Multiplicity, 16);
@@ -4009,7 +4011,7 @@ TEST_F(Symmetry, SimilarSettings) {
   const Space_Group_Type g = Build("P 21/c");
   Space_Group_Type s;
   similar_SG(Unit_Matrix, {0, 0, 0}, g, s);
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_TRUE(Equal_SpaceGroups(s, g));
   EXPECT_EQ(s.Number, 14);
   EXPECT_EQ(s.Setting_Type, "a'=a, b'=b, c'=c  -> Origin: (0,0,0)");
@@ -4018,13 +4020,13 @@ TEST_F(Symmetry, SimilarSettings) {
   EXPECT_EQ(s.HM_Symbol, "P 1 21/c 1");
   const Real_Matrix_3x3 n_glide = {{{1, 0, 0}, {0, 1, 0}, {1, 0, 1}}};
   similar_SG(n_glide, {0, 0, 0}, g, s);
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(s.HM_Symbol, "P 1 21/n 1");
   EXPECT_EQ(s.Hall_Symbol, "-P 2yn");
   // A basis that makes the fourfold axis non-integral keeps the subgroup of the rest.
   const Real_Matrix_3x3 m = {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   similar_SG(m, {0, 0, 0}, Build("P 4/m m m"), s);
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(s.Crystal_System, "Orthorhombic");
   EXPECT_EQ(s.Lattice_Letter, "P");  // (1/2,0,0) is no standard centring
   EXPECT_EQ(s.Multiplicity, 8);
@@ -4036,8 +4038,8 @@ TEST_F(Symmetry, SimilarSettings) {
   EXPECT_EQ(s.Multiplicity, 8);
   // Singular matrix.
   similar_SG(Real_Matrix_3x3{}, {0, 0, 0}, g, s);
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, "Inversion Matrix Failed on: similar_SG");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), "Inversion Matrix Failed on: similar_SG");
   EXPECT_EQ(s.Multiplicity, 0);
 }
 
@@ -4201,7 +4203,7 @@ TEST_F(Symmetry, BFactorConstraints) {
     std::array<int32_t, 6> codes{};
     std::array<float, 6> mult{};
     B_Constraints_From_Text(c.op, codes, mult);
-    EXPECT_FALSE(Symmetry_Error) << c.op;
+    EXPECT_FALSE(Symmetry_Error()) << c.op;
     EXPECT_EQ(codes, c.codes) << c.op;
     EXPECT_EQ(mult, c.multipliers) << c.op;
     B_Constraints_From_Rotation(Rot(c.op), codes, mult);
@@ -4211,11 +4213,11 @@ TEST_F(Symmetry, BFactorConstraints) {
   std::array<int32_t, 6> codes{};
   std::array<float, 6> mult{};
   B_Constraints_From_Rotation(Rot("y+z,x+z,x+y"), codes, mult);
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, "Symmetry relations in B Factors are wrong!");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), "Symmetry relations in B Factors are wrong!");
   // A parse error stays reported.
   B_Constraints_From_Text("x,y", codes, mult);
-  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_TRUE(Symmetry_Error());
 }
 
 // ---------------------------------------------------------------------------
@@ -4286,8 +4288,8 @@ TEST_F(Symmetry, OperatorNotationLines) {
   // A rotation outside the reference tables.
   lines = Written_Lines([](int32_t u) { Write_Op_Notations(u, 1, Rot("-y,x-y,z"), {0, 0, 0}, 1.0f, true); });
   EXPECT_TRUE(lines.empty());
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text,
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(),
             " Try to re-write your S.O. using a rotational part identical to a S.O. of the space group P m -3 m");
   Current_Hexagonal = true;
   lines = Written_Lines([](int32_t u) { Write_Op_Notations(u, 2, Rot("-y,x-y,z"), {0, 0, 0}, 1.0f, true); });
@@ -4314,7 +4316,7 @@ TEST(HermannMauguinSpellings, FindTheirSetting) {
   for (const auto& [spelling, tabulated, number, multiplicity] : cases) {
     Space_Group_Type group, table;
     Set_SpaceGroup(spelling, group);
-    ASSERT_FALSE(Symmetry_Error) << spelling << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << spelling << Symmetry_Error_Text();
     EXPECT_EQ(group.Number, number) << spelling;
     EXPECT_EQ(group.Multiplicity, multiplicity) << spelling;
     Set_SpaceGroup(tabulated, table);
@@ -4330,14 +4332,14 @@ TEST(HermannMauguinSpellings, FindTheirSetting) {
   for (const std::string symbol : {"P 21/x", "Pxyz", "P 2/m 2/k 2/m"}) {
     Space_Group_Type group;
     Set_SpaceGroup(symbol, group);
-    EXPECT_TRUE(Symmetry_Error) << symbol;
-    EXPECT_EQ(Symmetry_Error_Text, " Unknown space-group symbol: " + symbol);
+    EXPECT_TRUE(Symmetry_Error()) << symbol;
+    EXPECT_EQ(Symmetry_Error_Text(), " Unknown space-group symbol: " + symbol);
     EXPECT_EQ(group.Multiplicity, 0) << symbol;
   }
   // Hall symbols that are not tabulated still reach the Hall interpreter.
   Space_Group_Type hall;
   Set_SpaceGroup("P 2yb -1ab", hall);
-  EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  EXPECT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   EXPECT_EQ(hall.Multiplicity, 4);
 }
 
@@ -4372,7 +4374,7 @@ TEST(HallChangeOfBasis, BuildsTheGroupOnTheNewAxes) {
   for (const auto& [symbol, ops] : cases) {
     Space_Group_Type group;
     Set_SpaceGroup(symbol, group);
-    ASSERT_FALSE(Symmetry_Error) << symbol << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << symbol << Symmetry_Error_Text();
     std::set<std::array<int32_t, 12>> ours, theirs;
     for (int32_t k = 1; k <= group.Multiplicity; ++k)
       ours.insert(key(group.Sym_Ops[Slot(k)].Rotation, group.Sym_Ops[Slot(k)].Translation));
@@ -4389,8 +4391,8 @@ TEST(HallChangeOfBasis, BuildsTheGroupOnTheNewAxes) {
   // primitive lattice, which sgtbx takes for one) is refused by name, never an empty group.
   Space_Group_Type group;
   Set_SpaceGroup("P 2y (x+y,-x+y,z)", group);
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text,
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(),
             " The change of basis of the Hall symbol P 2Y (X+Y,-X+Y,Z) is not one of a cell of its lattice");
   EXPECT_EQ(group.Multiplicity, 0);
 }
@@ -4455,7 +4457,7 @@ std::vector<std::string> Operators_Of(const Space_Group_Type& g) {
 // groups (operators of cctbx).
 TEST_F(Symmetry, SymbolsOfOtherProgramsNameTheirGroups) {
   EXPECT_EQ(Operators_Of(Build("C 1 1 2")), Canonical_Operators({"x,y,z", "-x,-y,z", "x+1/2,y+1/2,z", "-x+1/2,-y+1/2,z"}));
-  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text;
+  ASSERT_FALSE(Symmetry_Error()) << Symmetry_Error_Text();
   const std::pair<std::string, std::vector<std::string>> cases[] = {
       {"P 3 (b-1/4,c-1/6,a)", {"-x+z+1/12,y,-x+5/12", "-z+5/12,y,x-z+1/3", "x,y,z"}},
       {"P 61 2 2 (-c,b,a)",
@@ -4464,20 +4466,20 @@ TEST_F(Symmetry, SymbolsOfOtherProgramsNameTheirGroups) {
   };
   for (const auto& [symbol, operators] : cases) {
     const Space_Group_Type g = Build(symbol);
-    ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
+    ASSERT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
     EXPECT_EQ(Operators_Of(g), Canonical_Operators(operators)) << symbol;
   }
   // gemmi's names of other settings that no row holds ('C -4 2 b' is C -4 2ya, 'A b a m'
   // -A 2 2ab) are refused: their words are not read by the rules of the tabulated ones.
   for (const char* symbol : {"C -4 2 b", "A b a m"}) {
     const Space_Group_Type g = Build(symbol);
-    EXPECT_TRUE(Symmetry_Error) << symbol;
+    EXPECT_TRUE(Symmetry_Error()) << symbol;
     EXPECT_EQ(g.Multiplicity, 0) << symbol;
   }
   // A symbol refused is named whole, past the 20 characters of the working symbol.
   Build("F d -3 m (origin choice 1)");
-  ASSERT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, " Unknown space-group symbol: F d -3 m (origin choice 1)");
+  ASSERT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), " Unknown space-group symbol: F d -3 m (origin choice 1)");
 }
 
 // An operator text that reaches the column of its symbol is written whole, two blanks

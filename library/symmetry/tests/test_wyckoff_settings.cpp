@@ -40,7 +40,7 @@ TEST(Wyckoff_Settings, GroupsNamedOtherwiseThanTheTableKeyHaveTheirPositions) {
     SCOPED_TRACE(c.text);
     Space_Group_Type g, reference;
     Set_SpaceGroup(c.text, g);
-    ASSERT_FALSE(Symmetry_Error);
+    ASSERT_FALSE(Symmetry_Error());
     Set_SpaceGroup(c.key, reference);
     EXPECT_EQ(g.Wyckoff.Read().Num_Orbits, c.orbits);
     Expect_Same_Positions(g, reference);
@@ -80,8 +80,8 @@ TEST(Wyckoff_Settings, DerivingThePositionsLeavesNoErrorText) {
     for (int time = 0; time < 2; ++time) {
       Space_Group_Type g;
       Set_SpaceGroup(symbol, g);
-      ASSERT_FALSE(Symmetry_Error) << symbol << ": " << Symmetry_Error_Text;
-      EXPECT_EQ(Trim_Text(Symmetry_Error_Text), "") << symbol << " time " << time;
+      ASSERT_FALSE(Symmetry_Error()) << symbol << ": " << Symmetry_Error_Text();
+      EXPECT_EQ(Trim_Text(Symmetry_Error_Text()), "") << symbol << " time " << time;
       derived += time == 0 && g.Wyckoff.Read().Num_Orbits > 1;
     }
   }
@@ -124,7 +124,7 @@ TEST(Wyckoff_Point_Texts, CopyCompareAndEmptyAsFortyEightStrings) {
 
   Space_Group_Type built;
   Set_SpaceGroup("P m -3 m", built);
-  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_FALSE(Symmetry_Error());
   Space_Group_Type moved = built;
   EXPECT_TRUE(moved == built);
   const Space_Group_Type taken = std::move(moved);
@@ -164,7 +164,7 @@ TEST(Wyckoff_Point_Texts, SharedCopiesAreWrittenApart) {
   Space_Group_Type once, again, after;
   Set_SpaceGroup("F d -3 m", once);
   Set_SpaceGroup("F d -3 m", again);
-  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_FALSE(Symmetry_Error());
   ASSERT_GT(again.Wyckoff.Read().Num_Orbits, 1);
   const std::string point = std::as_const(again).Wyckoff.Read().Orbits[1].Points[0];
   again.Wyckoff.Write().Orbits[1].Points[0] = "changed";
@@ -182,10 +182,9 @@ TEST(Wyckoff_Point_Texts, SharedCopiesAreWrittenApart) {
 TEST(Group_Wyckoff, DerivedWhenReadAsTheBuildWouldHave) {
   Space_Group_Type built;
   Set_SpaceGroup("F d -3 m", built);
-  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_FALSE(Symmetry_Error());
   const Space_Group_Type copy = built;  // before any read
-  Symmetry_Error = true;
-  Symmetry_Error_Text = "an error of the reader";
+  Set_Symmetry_Error("an error of the reader");
   Maths_Tolerance_sp = 0.002f;
   std::vector<Wyckoff_Type> read(4);
   std::vector<std::thread> readers;
@@ -193,8 +192,8 @@ TEST(Group_Wyckoff, DerivedWhenReadAsTheBuildWouldHave) {
     readers.emplace_back([&, k] { read[k] = (k % 2 ? copy : built).Wyckoff.Read(); });
   for (std::thread& t : readers) t.join();
   const Wyckoff_Type& here = copy.Wyckoff.Read();
-  EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(Symmetry_Error_Text, "an error of the reader");
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), "an error of the reader");
   EXPECT_EQ(Maths_Tolerance_sp, 0.002f);
   EXPECT_EQ(&here, &built.Wyckoff.Read());  // one derivation for the copies
   Maths_Tolerance_sp = Default_Maths_Tolerance_sp;

@@ -168,7 +168,7 @@ TEST(GeneratorLookup, NumberReadsTheFirstItemOnly) {
   for (const char* text : {"14", "   14", "+14", "14 P 21/c", "14,3"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(Generators_Of(text, 130), want);
-    EXPECT_FALSE(Err_Spgr_Tables);
+    EXPECT_FALSE(Spacegroup_Tables_Error());
   }
 }
 
@@ -176,7 +176,7 @@ TEST(GeneratorLookup, SymbolInAnyCaseWithTheTableSpacing) {
   const std::string want = Pad_Text(" -x,y+1/2,-z+1/2; -x,-y,-z", 130);
   for (const char* text : {"p 21/c", "P 21/C", "P 21/c"}) {
     EXPECT_EQ(Generators_Of(Pad_Text(text, 20), 130), want) << text;
-    EXPECT_FALSE(Err_Spgr_Tables);
+    EXPECT_FALSE(Spacegroup_Tables_Error());
   }
   EXPECT_EQ(Generators_Of("P n n n", 130), Pad_Text(" -x+1/2,-y+1/2,z; -x+1/2,y,-z+1/2; -x,-y,-z", 130));
   EXPECT_EQ(Generators_Of("P 1", 20), Pad_Text(" x,y,z", 20));
@@ -189,15 +189,15 @@ TEST(GeneratorLookup, UnknownSymbolFailsAndKeepsTheOutput) {
   for (const char* text : {"P21/c", " P 21/c", "Q 1", "                    ", "", "99999999999", "1.5x"}) {
     SCOPED_TRACE(std::string("'") + text + "'");
     EXPECT_EQ(Generators_Of(text, 130, before), before);
-    EXPECT_TRUE(Err_Spgr_Tables);
-    EXPECT_EQ(Err_Spgr_Tables_Mess, Pad_Text(" Error in the symbol or number of the space group", 150));
+    EXPECT_TRUE(Spacegroup_Tables_Error());
+    EXPECT_EQ(Spacegroup_Tables_Error_Text(), Pad_Text(" Error in the symbol or number of the space group", 150));
   }
 }
 
 TEST(GeneratorLookup, NumberOutOfRangeGivesTheListOfGroupOne) {
   for (const char* text : {"0", "-3", "231"}) {
     EXPECT_EQ(Generators_Of(text, 40, Pad_Text("old", 40)), Pad_Text(" x,y,z", 40)) << text;
-    EXPECT_TRUE(Err_Spgr_Tables);
+    EXPECT_TRUE(Spacegroup_Tables_Error());
   }
 }
 
@@ -218,18 +218,18 @@ TEST(GeneratorLookup, OutputLengthIsTheCallers) {
 
 TEST(GeneratorLookup, ShortTextMatchesTheFirstSymbolWithThatBeginning) {
   EXPECT_EQ(Generators_Of("P 4", 40), Generators_Of("75", 40));
-  EXPECT_FALSE(Err_Spgr_Tables);
+  EXPECT_FALSE(Spacegroup_Tables_Error());
   EXPECT_EQ(Generators_Of("P 21 21 21", 60), Generators_Of("19", 60));
   EXPECT_EQ(Generators_Of("I 21 21 21    ", 60), Generators_Of("24", 60));
-  EXPECT_FALSE(Err_Spgr_Tables);
+  EXPECT_FALSE(Spacegroup_Tables_Error());
 }
 
 TEST(GeneratorLookup, SuccessClearsTheFlagAndKeepsTheOldMessage) {
   Generators_Of("nonsense", 20);
-  ASSERT_TRUE(Err_Spgr_Tables);
+  ASSERT_TRUE(Spacegroup_Tables_Error());
   Generators_Of("P 1", 20);
-  EXPECT_FALSE(Err_Spgr_Tables);
-  EXPECT_EQ(Trim_Text(Err_Spgr_Tables_Mess), " Error in the symbol or number of the space group");
+  EXPECT_FALSE(Spacegroup_Tables_Error());
+  EXPECT_EQ(Trim_Text(Spacegroup_Tables_Error_Text()), " Error in the symbol or number of the space group");
 }
 
 TEST(GeneratorLookup, TableFillIsTheSameEitherWay) {

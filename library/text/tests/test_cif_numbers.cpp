@@ -27,7 +27,7 @@ Getnum_Reading Getnum_Of(const std::string& word) {
   std::vector<float> v, s;
   int32_t n = 0;
   Get_Values_With_Std(word, v, s, n);
-  EXPECT_FALSE(Text_Error) << word;
+  EXPECT_FALSE(Text_Error()) << word;
   EXPECT_EQ(n, 1) << word;
   return n == 1 ? Getnum_Reading{v[0], s[0]} : Getnum_Reading{};
 }
@@ -105,7 +105,7 @@ TEST(CIF_Numbers, KeywordFilesKeepGetnumsRule) {
     std::vector<int32_t> iv;
     int32_t n = 0;
     GETNUM(word, v, iv, n);
-    EXPECT_TRUE(Text_Error) << word;
+    EXPECT_TRUE(Text_Error()) << word;
     EXPECT_TRUE(Read_CIF_Number(word).Is_Number()) << word;
   }
 }

@@ -100,20 +100,20 @@ TEST(Number_Words, FirstNonNumberWordByTheRuleOfItsReader) {
       {"", Number_Rule::List_Directed, All, "", 0},
   };
   for (const auto& c : cases) {
-    orvl::Init_Text_Error();
+    orvl::Clear_Text_Error();
     const orvl::Non_Number_Word_Type found = orvl::First_Non_Number_Word(c.text, c.rule, c.words);
     EXPECT_EQ(found.Word, c.word) << c.text;
     EXPECT_EQ(found.Place, c.place) << c.text;
-    EXPECT_FALSE(orvl::Text_Error) << c.text;
+    EXPECT_FALSE(orvl::Text_Error()) << c.text;
   }
   // A reader that its error state stopped keeps it while it names the word.
   std::vector<float> v, s;
   int32_t n = 0;
   orvl::Get_Values_With_Std("0.18 0.25 0.54920x", v, s, n);
-  const std::string message = orvl::Text_Error_Message;
+  const std::string message = orvl::Text_Error_Text();
   EXPECT_EQ(orvl::First_Non_Number_Word("0.18 0.25 0.54920x", Number_Rule::Getnum_With_Std).Word, "0.54920x");
-  EXPECT_TRUE(orvl::Text_Error);
-  EXPECT_EQ(orvl::Text_Error_Message, message);
+  EXPECT_TRUE(orvl::Text_Error());
+  EXPECT_EQ(orvl::Text_Error_Text(), message);
 }
 
 // A row of numbers with one damaged is told from a line of words: by the row of numbers

@@ -27,7 +27,7 @@ constexpr std::array<char, 3> ABC = {'a', 'b', 'c'};
 
 std::string Data(const char* name) { return std::string(ORVL_TEST_DATA) + "/" + name; }
 /// A message as the error state holds it: blank-padded to 150 characters.
-std::string Msg(std::string_view text) { return Pad_Text(text, Text_Error_Message_Length); }
+std::string Msg(std::string_view text) { return Pad_Text(text, Text_Error_Text_Length); }
 /// A line of the FindFMT messages: blank-padded to 132 characters.
 std::string Line(std::string_view text) { return Pad_Text(text, FindFMT_Message_Length); }
 
@@ -107,7 +107,7 @@ TEST(Text_Basics, SplitWordsKeepsQuotedGroups) {
     std::vector<std::string> dire(5);
     int32_t n = -1;
     Split_Words(c.line, dire, n);
-    EXPECT_FALSE(Text_Error) << c.line;
+    EXPECT_FALSE(Text_Error()) << c.line;
     ASSERT_EQ(n, static_cast<int32_t>(c.words.size())) << c.line;
     for (std::size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(dire[i], c.words[i]) << c.line;
   }
@@ -118,47 +118,47 @@ TEST(Text_Basics, SplitWordsKeepsQuotedGroups) {
 TEST(Text_Basics, TheErrorStateIsThatOfTheThread) {
   std::vector<std::string> dire(3);
   int32_t n = 0;
-  Init_Text_Error();
+  Clear_Text_Error();
   Split_Words("a \"b c", dire, n);
-  ASSERT_TRUE(Text_Error);
+  ASSERT_TRUE(Text_Error());
   bool other_before = true, other_after = false;
   std::string other_message;
   std::thread other([&] {
-    other_before = Text_Error;
+    other_before = Text_Error();
     std::vector<std::string> words(3);
     int32_t m = 0;
     Split_Words("w1 w2 w3 w4", words, m);
-    other_after = Text_Error;
-    other_message = Text_Error_Message;
+    other_after = Text_Error();
+    other_message = Text_Error_Text();
   });
   other.join();
   EXPECT_FALSE(other_before);
   EXPECT_TRUE(other_after);
   EXPECT_EQ(other_message, Msg("Dimension of DIRE exceeded"));
-  EXPECT_TRUE(Text_Error);
-  EXPECT_EQ(Text_Error_Message, Msg("Non balanced quotes!"));
-  Init_Text_Error();
+  EXPECT_TRUE(Text_Error());
+  EXPECT_EQ(Text_Error_Text(), Msg("Non balanced quotes!"));
+  Clear_Text_Error();
 }
 
 TEST(Text_Basics, SplitWordsFailures) {
   std::vector<std::string> dire(3);
   int32_t n = 0;
   Split_Words("a \"b c", dire, n);
-  EXPECT_TRUE(Text_Error);
-  EXPECT_EQ(Text_Error_Message, Msg("Non balanced quotes!"));
+  EXPECT_TRUE(Text_Error());
+  EXPECT_EQ(Text_Error_Text(), Msg("Non balanced quotes!"));
   EXPECT_EQ(n, 1);
   EXPECT_EQ(dire[0], "a");
 
   Split_Words("w1 w2 w3 w4", dire, n);
-  EXPECT_TRUE(Text_Error);
-  EXPECT_EQ(Text_Error_Message, Msg("Dimension of DIRE exceeded"));
+  EXPECT_TRUE(Text_Error());
+  EXPECT_EQ(Text_Error_Text(), Msg("Dimension of DIRE exceeded"));
   EXPECT_EQ(n, 4);
   EXPECT_EQ(dire[2], "w3");
 
   // A good split clears the state again; words are cut or padded to the element length.
   Split_Words("abcdef g", dire, n, 4);
-  EXPECT_FALSE(Text_Error);
-  EXPECT_EQ(Text_Error_Message, Msg(""));
+  EXPECT_FALSE(Text_Error());
+  EXPECT_EQ(Text_Error_Text(), Msg(""));
   EXPECT_EQ(n, 2);
   EXPECT_EQ(dire[0], "abcd");
   EXPECT_EQ(dire[1], "g   ");
@@ -280,13 +280,13 @@ TEST(Numbers_In_Text, GetnumReadsEveryWord) {
   std::vector<int32_t> iv(4, 9);
   int32_t n = -1;
   GETNUM("1 2.5 -3", v, iv, n);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   EXPECT_EQ(n, 3);
   EXPECT_EQ(v, (std::vector<float>{1.0f, 2.5f, -3.0f, 0.0f}));
   EXPECT_EQ(iv, (std::vector<int32_t>{1, 2, -3, 0}));
 
   GETNUM("   ", v, iv, n);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   EXPECT_EQ(n, 0);
   EXPECT_EQ(v[0], 0.0f);
 
@@ -310,7 +310,7 @@ Getnum_Word Getnum_Of_Word(const char* word) {
   std::vector<int32_t> iv(1);
   int32_t n = 0;
   GETNUM(word, v, iv, n);
-  EXPECT_FALSE(Text_Error) << word;
+  EXPECT_FALSE(Text_Error()) << word;
   EXPECT_EQ(n, 1) << word;
   return {v.empty() ? 0.0f : v[0], iv.empty() ? 0 : iv[0]};
 }
@@ -385,8 +385,8 @@ TEST(Numbers_In_Text, GetnumFailures) {
     std::vector<int32_t> iv(3, 5);
     int32_t n = -1;
     GETNUM(c.line, v, iv, n);
-    EXPECT_TRUE(Text_Error) << c.line;
-    EXPECT_EQ(Text_Error_Message, Msg(c.message)) << c.line;
+    EXPECT_TRUE(Text_Error()) << c.line;
+    EXPECT_EQ(Text_Error_Text(), Msg(c.message)) << c.line;
     EXPECT_EQ(n, c.count) << c.line;
     EXPECT_EQ(v[1], 0.0f) << c.line;
     EXPECT_EQ(iv[1], 0) << c.line;
@@ -429,13 +429,13 @@ TEST(Numbers_In_Text, OneNumberReadsTheBitsOfGetnum) {
     std::vector<int32_t> iv;
     int32_t n = 0;
     GETNUM(line, v, iv, n);
-    const bool error = Text_Error;
-    const std::string message = Text_Error_Message;
+    const bool error = Text_Error();
+    const std::string message = Text_Error_Text();
     const bool one = !error && n == 1;
     float x = 5.0f;
     EXPECT_EQ(Read_One_Getnum_Number(line, x), one) << line;
-    EXPECT_EQ(Text_Error, error) << line;
-    EXPECT_EQ(Text_Error_Message, message) << line;
+    EXPECT_EQ(Text_Error(), error) << line;
+    EXPECT_EQ(Text_Error_Text(), message) << line;
     if (one) {
       EXPECT_EQ(x, v[0]) << line;
     }
@@ -446,7 +446,7 @@ TEST(Numbers_In_Text, ValuesWithStd) {
   std::vector<float> v(3), s(3);
   int32_t n = 0;
   Get_Values_With_Std("1.234(5) 2.0 ! c", v, s, n);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   ASSERT_EQ(n, 2);
   EXPECT_FLOAT_EQ(v[0], 1.234f);
   EXPECT_FLOAT_EQ(s[0], 0.005f);
@@ -454,14 +454,14 @@ TEST(Numbers_In_Text, ValuesWithStd) {
   EXPECT_EQ(s[1], 0.0f);
 
   Get_Values_With_Std("12.5(12) 7(2) 3# x", v, s, n);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   ASSERT_EQ(n, 3);
   EXPECT_FLOAT_EQ(s[0], 1.2f);
   EXPECT_FLOAT_EQ(v[1], 7.0f);
   EXPECT_FLOAT_EQ(s[1], 2.0f);
 
   Get_Values_With_Std("! only a comment", v, s, n);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   EXPECT_EQ(n, 0);
 }
 
@@ -487,8 +487,8 @@ TEST(Numbers_In_Text, ValuesWithStdFailures) {
     std::vector<float> v(2), s(2);
     int32_t n = -1;
     Get_Values_With_Std(c.line, v, s, n);
-    EXPECT_TRUE(Text_Error) << c.line;
-    EXPECT_EQ(Text_Error_Message, Msg(c.message)) << c.line;
+    EXPECT_TRUE(Text_Error()) << c.line;
+    EXPECT_EQ(Text_Error_Text(), Msg(c.message)) << c.line;
     EXPECT_EQ(n, c.count) << c.line;
   }
 }
@@ -509,11 +509,11 @@ TEST(Numbers_In_Text, SetNumStd) {
     SetNum_Std(c.value, c.std_dev, t);
     EXPECT_EQ(t, c.text) << c.value << " " << c.std_dev;
   }
-  Init_Text_Error();
+  Clear_Text_Error();
   std::string t = "junk";
   SetNum_Std(1.0f, -0.1f, t);
-  EXPECT_TRUE(Text_Error);
-  EXPECT_EQ(Text_Error_Message, Msg("A negative standard deviation was passed on SetNum_Std procedure!"));
+  EXPECT_TRUE(Text_Error());
+  EXPECT_EQ(Text_Error_Text(), Msg("A negative standard deviation was passed on SetNum_Std procedure!"));
   EXPECT_EQ(t, "");
   // Without room for all the deviation's digits the value loses its last digit.
   SetNum_Std(0.12345f, 0.00012f, t, 10);
@@ -563,13 +563,13 @@ TEST(Numbers_In_Text, NumColFromNumFmt) {
       {"(A10)", 0, true},            {"(X)", 0, true},     {"(I5,A3)", 0, true},
   };
   for (const Case& c : cases) {
-    Init_Text_Error();
+    Clear_Text_Error();
     int32_t n = -1;
     NumCol_from_NumFmt(c.format, n);
     EXPECT_EQ(n, c.columns) << c.format;
-    EXPECT_EQ(Text_Error, c.error) << c.format;
+    EXPECT_EQ(Text_Error(), c.error) << c.format;
     if (c.error) {
-      EXPECT_EQ(Text_Error_Message, Msg("Illegal format string passed to subroutine:  NumCol_from_NumFmt"));
+      EXPECT_EQ(Text_Error_Text(), Msg("Illegal format string passed to subroutine:  NumCol_from_NumFmt"));
     }
   }
 }
@@ -584,7 +584,7 @@ TEST(Keyword_Readers, ValuesAfterAKeyword) {
   std::vector<int32_t> iv(6, 1);
   int32_t n = -1, first = 1;
   Read_Keyword_Values(Block, first, 3, "cell", v, iv, n);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   EXPECT_EQ(n, 3);
   EXPECT_EQ(first, 3);
   EXPECT_EQ(v, (std::vector<float>{5.0f, 6.0f, 7.0f, 0.0f, 0.0f, 0.0f}));
@@ -649,10 +649,10 @@ TEST(Keyword_Readers, TextValuesLeaveTheNumberError) {
   Read_Keyword_Text_Values({"spgr P 21/c"}, first, 1, "spgr", text, v, iv, n);
   EXPECT_EQ(text, "P 21/c");
   EXPECT_EQ(n, 0);
-  EXPECT_TRUE(Text_Error);
+  EXPECT_TRUE(Text_Error());
   EXPECT_EQ(v[0], 0.0f);
   Read_Keyword_Text_Values({"ncells 2 3"}, first, 1, "ncells", text, v, iv, n);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   EXPECT_EQ(n, 2);
   EXPECT_EQ(iv[1], 3);
 }
@@ -662,16 +662,16 @@ TEST(Keyword_Readers, ValuesWithStdAfterAKeyword) {
   std::vector<float> v(2), s(2);
   int32_t n = 0, first = 1;
   Read_Keyword_Values_Std(lines, first, 3, "cell", v, s, n);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   EXPECT_EQ(n, 2);
   EXPECT_FLOAT_EQ(s[0], 0.0012f);
   EXPECT_EQ(first, 1);
   first = 1;
   Read_Keyword_Values_Std(lines, first, 3, "occ", v, s, n);
-  EXPECT_EQ(Text_Error_Message, Msg("Blank line"));
+  EXPECT_EQ(Text_Error_Text(), Msg("Blank line"));
   EXPECT_EQ(first, 1);
   Read_Keyword_Values_Std(lines, first, 3, "bad", v, s, n);
-  EXPECT_EQ(Text_Error_Message, Msg("Wrong format using Standard values"));
+  EXPECT_EQ(Text_Error_Text(), Msg("Wrong format using Standard values"));
   EXPECT_EQ(first, 1);  // not moved after an error
 }
 
@@ -694,7 +694,7 @@ TEST(File_Lines, ReadLinesAndSearchThem) {
   ASSERT_EQ(n, 3);
   std::vector<std::string> lines;
   Read_File_Lines(Data("keyword_block.txt"), n, lines);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2], "Cell 5.0 6.0 7.0");  // CR LF line ends removed
   std::vector<float> v(3);
@@ -708,11 +708,11 @@ TEST(File_Lines, ReadLinesAndSearchThem) {
 TEST(File_Lines, ReadLinesFailures) {
   std::vector<std::string> lines;
   Read_File_Lines("abc.txt", 3, lines);
-  EXPECT_TRUE(Text_Error);
-  EXPECT_EQ(Text_Error_Message, Msg("The fileabc.txt does not exist "));
+  EXPECT_TRUE(Text_Error());
+  EXPECT_EQ(Text_Error_Text(), Msg("The fileabc.txt does not exist "));
   Read_File_Lines(Data("five_lines.txt"), 7, lines);
-  EXPECT_TRUE(Text_Error);
-  EXPECT_NE(Text_Error_Message.find("five_lines.txt"), std::string::npos);
+  EXPECT_TRUE(Text_Error());
+  EXPECT_NE(Text_Error_Text().find("five_lines.txt"), std::string::npos);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[4], "line five");
   EXPECT_EQ(lines[5], "");
@@ -963,16 +963,16 @@ TEST(Symbol_Texts, Coefficients) {
       {"a", 0.0f, true},    {"q/2", 0.0f, true},    {"1/0", 0.0f, true},
   };
   for (const Case& c : cases) {
-    Init_Text_Error();
+    Clear_Text_Error();
     float v = 99.0f;
     Get_Symbol_Coefficient(c.text, v);
     EXPECT_FLOAT_EQ(v, c.value) << c.text;
-    EXPECT_EQ(Text_Error, c.error) << c.text;
+    EXPECT_EQ(Text_Error(), c.error) << c.text;
   }
-  Init_Text_Error();
+  Clear_Text_Error();
   float v = 0;
   Get_Symbol_Coefficient("1/b", v);
-  EXPECT_EQ(Text_Error_Message, Msg(" The provided symbol is illegal: b"));
+  EXPECT_EQ(Text_Error_Text(), Msg(" The provided symbol is illegal: b"));
 }
 
 TEST(Symbol_Texts, Rows) {
@@ -988,29 +988,29 @@ TEST(Symbol_Texts, Rows) {
       {"x-y+z-", {0, 0, 0}, false},      {"+x", {1, 0, 0}, false},         {"2y+1/4", {0, 2, 0}, false},
   };
   for (const Case& c : cases) {
-    Init_Text_Error();
+    Clear_Text_Error();
     std::array<float, 3> row = {9, 9, 9};
     Get_Symbol_Row(c.text, row, XYZ);
-    EXPECT_EQ(Text_Error, c.error) << c.text;
+    EXPECT_EQ(Text_Error(), c.error) << c.text;
     for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(row[k], c.row[k]) << c.text << " " << k;
   }
-  Init_Text_Error();
+  Clear_Text_Error();
   std::array<float, 3> row{};
   Get_Symbol_Row("x+x", row, XYZ);
-  EXPECT_EQ(Text_Error_Message, Msg(" The provided symbol is illegal: x+x"));
+  EXPECT_EQ(Text_Error_Text(), Msg(" The provided symbol is illegal: x+x"));
 }
 
 TEST(Symbol_Texts, Matrices) {
   Matrix3 m{};
   Get_Symbol_Matrix("x,y,z", m, XYZ);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   EXPECT_EQ(m, (Matrix3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
   Get_Symbol_Matrix("x-y, x, z+1/2", m, XYZ);
   EXPECT_EQ(m, (Matrix3{{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}));
   Get_Symbol_Matrix("x,y", m, XYZ);  // one comma: the middle component is empty
   EXPECT_EQ(m, (Matrix3{{{1, 0, 0}, {0, 0, 0}, {0, 1, 0}}}));
   Get_Symbol_Matrix("x,y/q,z", m, XYZ);
-  EXPECT_TRUE(Text_Error);
+  EXPECT_TRUE(Text_Error());
   EXPECT_EQ(m[2], (std::array<float, 3>{0, 0, 1}));  // later rows are still read
 }
 
@@ -1018,19 +1018,19 @@ TEST(Symbol_Texts, Transformations) {
   Matrix3 m{};
   std::array<float, 3> o{9, 9, 9};
   Get_Transformation_From_Text("a,b,c;0,0,0", m, o);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   EXPECT_EQ(m, (Matrix3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
   EXPECT_EQ(o, (std::array<float, 3>{0, 0, 0}));
 
   Get_Transformation_From_Text("(A+B,B,C;1/2,0,0)", m, o);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   EXPECT_EQ(m, (Matrix3{{{1, 1, 0}, {0, 1, 0}, {0, 0, 1}}}));
   EXPECT_EQ(o, (std::array<float, 3>{0.5f, 0, 0}));
 
   Get_Transformation_From_Text("0,0,0;a,b,c", m, o);
   EXPECT_EQ(m, (Matrix3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
   Get_Transformation_From_Text("a,b,c;0,,0", m, o);
-  EXPECT_FALSE(Text_Error);
+  EXPECT_FALSE(Text_Error());
   EXPECT_EQ(o, (std::array<float, 3>{0, 1, 0}));
   Get_Transformation_From_Text("-c,b,a | 1/4,0,0", m, o, {'a', 'b', 'c', '|'});
   EXPECT_EQ(m, (Matrix3{{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}}));
@@ -1041,18 +1041,18 @@ TEST(Symbol_Texts, TransformationFailures) {
   Matrix3 m{};
   std::array<float, 3> o{9, 9, 9};
   Get_Transformation_From_Text("a,b,c", m, o);
-  EXPECT_EQ(Text_Error_Message, Msg(" No appropriate separator (;) is present in the input string:a,b,c"));
+  EXPECT_EQ(Text_Error_Text(), Msg(" No appropriate separator (;) is present in the input string:a,b,c"));
   Get_Transformation_From_Text("a,b,c;0,0", m, o);
-  EXPECT_EQ(Text_Error_Message, Msg(" Bad origin setting...: 0,0"));
+  EXPECT_EQ(Text_Error_Text(), Msg(" Bad origin setting...: 0,0"));
   EXPECT_EQ(o, (std::array<float, 3>{9, 9, 9}));
   Get_Transformation_From_Text("a+a,b,c;0,0,0", m, o);
-  EXPECT_EQ(Text_Error_Message, Msg(" Bad matrix setting...:  The provided symbol is illegal: a+a"));
+  EXPECT_EQ(Text_Error_Text(), Msg(" Bad matrix setting...:  The provided symbol is illegal: a+a"));
   Get_Transformation_From_Text("a,b,c;0,w,0", m, o);
-  EXPECT_EQ(Text_Error_Message, Msg(" Bad origing setting...:  The provided symbol is illegal: w :: 0,w,0"));
+  EXPECT_EQ(Text_Error_Text(), Msg(" Bad origing setting...:  The provided symbol is illegal: w :: 0,w,0"));
   EXPECT_EQ(o[1], 0.0f);
   // Codes given by the caller are not lowered.
   Get_Transformation_From_Text("a,b,c;0,0,0", m, o, {'A', 'B', 'C', ';'});
-  EXPECT_TRUE(Text_Error);
+  EXPECT_TRUE(Text_Error());
 }
 
 TEST(Symbol_Texts, FileNamePieces) {
@@ -1163,7 +1163,7 @@ TEST(Fraction_Texts, MatrixRows) {
     // The text reads back into the matrix.
     Matrix3 back{};
     Get_Symbol_Matrix(t, back, ABC);
-    EXPECT_FALSE(Text_Error) << t;
+    EXPECT_FALSE(Text_Error()) << t;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) EXPECT_NEAR(back[i][j], c.m[i][j], 1e-6) << t;
   }
@@ -1180,7 +1180,7 @@ TEST(Fraction_Texts, MatrixTextsReadBack) {
     std::string t;
     Matrix_Rows_To_Text(m, t, XYZ);
     Get_Symbol_Matrix(t, back, XYZ);
-    ASSERT_FALSE(Text_Error) << t;
+    ASSERT_FALSE(Text_Error()) << t;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) ASSERT_NEAR(back[i][j], m[i][j], 1e-5) << t;
   }

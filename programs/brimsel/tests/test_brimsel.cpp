@@ -487,12 +487,12 @@ void Check_Descriptions(const Brimsel_Run_Type& run, const Reference_Molecule& r
 /// Fractional coordinates of a description, by the library's conversion, against the input.
 void Check_Back_To_Fractional(Molecule_Type description, const orvl::Cell_Type& cell, const Reference_Molecule& ref) {
   Molecule_Type f;
-  orvl::Init_Err_Molecules();
+  orvl::Clear_Molecules_Error();
   const std::string kind = description.Coordinates_Type;
   if (kind == "C") orvl::Cartesian_to_Fractional(description, cell, &f);
   if (kind == "S") orvl::Spherical_to_Fractional(description, cell, &f);
   if (kind == "Z") orvl::Zmatrix_to_Fractional(description, cell, &f);
-  ASSERT_FALSE(orvl::Molecules_Error) << kind << ": " << orvl::Molecules_Error_Text;
+  ASSERT_FALSE(orvl::Molecules_Error()) << kind << ": " << orvl::Molecules_Error_Text();
   ASSERT_EQ(f.N_Atoms, static_cast<int32_t>(ref.atoms.size()));
   for (std::size_t k = 0; k < ref.atoms.size(); ++k)
     EXPECT_LE(Fractional_Distance(ref, f.Atom_Coords[k], ref.atoms[k].x), 1e-4) << kind << " " << ref.atoms[k].label;

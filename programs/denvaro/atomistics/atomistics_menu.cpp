@@ -51,7 +51,7 @@ void Menu_Atom_Multiplicity(Calculator_Type& calc) {
       std::vector<int32_t> integers;
       int32_t count = 0;
       GETNUM(answer, reals, integers, count);
-      if (Text_Error || count != 3) continue;
+      if (Text_Error() || count != 3) continue;
       const Real_Vector_3 x{reals[0], reals[1], reals[2]};
       const int32_t m = Site_Multiplicity(x, group);
       const float occ = static_cast<float>(m) / static_cast<float>(group.Multiplicity);

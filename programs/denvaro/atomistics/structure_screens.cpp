@@ -55,12 +55,12 @@ void Menu_Atom_Read_Structure(Calculator_Type& calc) {
     Space_Group_Type group;
     Atom_Site_List_Type atoms;
     Readn_Set_Crystal_Structure(name, cell, group, atoms, mode);
-    if (Formats_Error) {
-      if (!Show_Error(calc, Formats_Error_Message)) return;
+    if (Formats_Error()) {
+      if (!Show_Error(calc, Formats_Error_Text())) return;
       continue;
     }
     // What the reader met or left (another structure block of the file) is said.
-    if (Formats_Warning) Screen(Trim_Text(Formats_Warning_Message));
+    if (Formats_Warning()) Screen(Trim_Text(Formats_Warning_Text()));
     Screen(" => File: " + name + " successfully read!");
     calc.Read_Files.push_back(name);
     calc.Structure_Cell = std::move(cell);

@@ -24,7 +24,7 @@ const Element_Data_Type* Find_Element(const std::string& answer, bool& by_number
   std::vector<int32_t> integers;
   int32_t count = 0;
   GETNUM(answer, reals, integers, count);
-  by_number = !Text_Error && count == 1;
+  by_number = !Text_Error() && count == 1;
   const std::string symbol = by_number ? std::string() : Upper_Case(Pad_Text(answer.substr(0, 2), 2));
   for (int32_t i = 1; i <= Element_Table_Size; ++i) {
     const Element_Data_Type& e = Element_Table_Entry(i);

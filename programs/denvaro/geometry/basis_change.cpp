@@ -27,8 +27,8 @@ void Menu_Geom_Basis_Change(Calculator_Type& calc) {
     text = Lower_Case(text);
     std::array<std::array<float, 3>, 3> m{};
     Get_Symbol_Matrix(text, m, {'a', 'b', 'c'});
-    if (Text_Error) {
-      if (!Show_Error(calc, " => " + Trim_Text(Text_Error_Message))) return;
+    if (Text_Error()) {
+      if (!Show_Error(calc, " => " + Trim_Text(Text_Error_Text()))) return;
       continue;
     }
     // A text the reader takes but that gives fewer than three independent vectors (q,b)

@@ -36,8 +36,8 @@ Set_Result Ask_Generator_Set(Calculator_Type& calc, int n, Space_Group_Type& gro
     if (!Ask(calc, " Give the space group symbol (SET" + set + ")  : ", 20, symbol)) return Set_Result::Leave;
     std::string text;
     Generators_From_HM_Symbol(symbol, text);
-    if (Err_Spgr_Tables) {
-      Screen({" => " + Trim_Text(Err_Spgr_Tables_Mess), " "});
+    if (Spacegroup_Tables_Error()) {
+      Screen({" => " + Trim_Text(Spacegroup_Tables_Error_Text()), " "});
       return Wait(calc) ? Set_Result::Again : Set_Result::Leave;
     }
     gens = Split_Generator_String(text);
@@ -116,8 +116,8 @@ void Menu_Spgr_Comparison(Calculator_Type& calc) {
     if (got == Set_Result::Leave) return;
     if (got == Set_Result::Again) continue;
     if (option == "1") {
-      if (Symmetry_Error) {
-        Show_Error(calc, Symmetry_Error_Text);
+      if (Symmetry_Error()) {
+        Show_Error(calc, Symmetry_Error_Text());
         continue;
       }
       got = Ask_Generator_Set(calc, 2, second);
@@ -155,9 +155,9 @@ void Menu_Spgr_Conversions(Calculator_Type& calc) {
       Space_Group_Type moved = group;  // each conversion starts from the group as given
       std::string applied, inverse;
       Tabulated_Setting_Change("IT", target, moved, applied, inverse);
-      if (Symmetry_Error) {
+      if (Symmetry_Error()) {
         // A group that the setting table does not cover: say so instead of a report.
-        Screen(Trim_Text(Symmetry_Error_Text));
+        Screen(Trim_Text(Symmetry_Error_Text()));
       } else {
         Screen({"             Applied Transformation: " + Pad_Text(applied, 35),
                 "  Inverse of Applied Transformation: " + Pad_Text(inverse, 35)});

@@ -47,8 +47,8 @@ Input_Result Builtin_Generators(Calculator_Type& calc, const Generator_Screen& s
   input.Group_Text = text;
   std::string gens;
   Generators_From_HM_Symbol(text, gens);
-  if (Err_Spgr_Tables) {
-    Screen(" => " + Err_Spgr_Tables_Mess);
+  if (Spacegroup_Tables_Error()) {
+    Screen(" => " + Spacegroup_Tables_Error_Text());
     Screen(" ");
     return Wait(calc) ? Input_Result::Again : Input_Result::Leave;
   }
@@ -91,8 +91,8 @@ Input_Result Ask_Generators(Calculator_Type& calc, const Generator_Screen& scree
 // The group of the generators; false (after the library's message and a wait) when none.
 bool Build_Group(Calculator_Type& calc, const Generator_Input& input, Space_Group_Type& group) {
   Set_SpaceGroup(input.Group_Text, group, input.Generators, static_cast<int32_t>(input.Generators.size()), "gen");
-  if (!Symmetry_Error) return true;
-  Show_Error(calc, Symmetry_Error_Text);
+  if (!Symmetry_Error()) return true;
+  Show_Error(calc, Symmetry_Error_Text());
   return false;
 }
 

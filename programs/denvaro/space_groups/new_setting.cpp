@@ -43,8 +43,8 @@ Real_Vector_3 Three_Numbers(const std::string& line) {
 
 // Shows the error of the symmetry module when it is set; true then.
 bool Symmetry_Failed(Calculator_Type& calc) {
-  if (!Symmetry_Error) return false;
-  Show_Error(calc, Symmetry_Error_Text);
+  if (!Symmetry_Error()) return false;
+  Show_Error(calc, Symmetry_Error_Text());
   return true;
 }
 
@@ -85,8 +85,8 @@ void Menu_Spgr_Non_Standard(Calculator_Type& calc) {
     std::array<std::array<float, 3>, 3> matrix{};
     std::array<float, 3> origin{};
     Get_Transformation_From_Text(setting, matrix, origin);
-    if (Text_Error) {
-      Show_Error(calc, Text_Error_Message);
+    if (Text_Error()) {
+      Show_Error(calc, Text_Error_Text());
       continue;
     }
     NonConv_Space_Group_Type moved;

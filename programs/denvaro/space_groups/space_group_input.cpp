@@ -15,8 +15,8 @@ Group_Answer Ask_Space_Group(Calculator_Type& calc, std::string_view prompt, std
   std::string answer;
   if (!Ask(calc, prompt, length, answer) || answer.empty()) return Group_Answer::Leave;
   orvl::Set_SpaceGroup(answer, group);
-  if (orvl::Symmetry_Error) {
-    Show_Error(calc, orvl::Symmetry_Error_Text);
+  if (orvl::Symmetry_Error()) {
+    Show_Error(calc, orvl::Symmetry_Error_Text());
     return calc.Input_Ended ? Group_Answer::Leave : Group_Answer::Again;
   }
   return Group_Answer::Built;

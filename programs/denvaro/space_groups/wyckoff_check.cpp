@@ -170,7 +170,7 @@ void Candidates_From_Operators(const Space_Group_Type& group, Derived_List& d) {
       for (int i = 0; i < 3; ++i) b[i] = -(op.Translation[i] + lattice[i]);
       Locus k;
       Solve_System_3x3(a, b, k.Ts, k.Xm, k.Ix);
-      if (Geometry_Error) continue;  // no fixed point for this lattice translation
+      if (Geometry_3D_Error()) continue;  // no fixed point for this lattice translation
       for (auto& t : k.Ts) t = Frac(t);
       Normalize_Locus(k);
       if (Is_New(group, d, k)) Append_Orbit(group, Text_Of(k), d);

@@ -1188,7 +1188,7 @@ dv_test::Screen_Result Run_Edge_Chains(const fs::path& dir, const std::string& c
     const orvl::Cell_Vector angles{static_cast<float>(p[3]), static_cast<float>(p[4]), static_cast<float>(p[5])};
     calc.Cartesian_Frame = 'C';
     orvl::Set_Cell_Metrics(lengths, angles, calc.Current_Cell, "C");
-    EXPECT_FALSE(orvl::Err_Cell) << cell;
+    EXPECT_FALSE(orvl::Cell_Error()) << cell;
     calc.Cell_Given = true;
   }
   dv_test::Screen_Result r = dv_test::Run_Screen(dir, calc, dv::Menu_Geom_Edge_Chains, script + "0\n");

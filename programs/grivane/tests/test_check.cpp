@@ -398,7 +398,7 @@ TEST(Group_Test, LongHallSymbolsBuildTheirGroups) {
   for (int32_t row = 1; row <= orvl::Spgr_Info_Count; ++row) {
     orvl::Space_Group_Type g;
     gv::Build_Row_Group(row, g);
-    ASSERT_FALSE(orvl::Symmetry_Error) << row << " " << orvl::Spgr_Info_Row(row).Hall_Symbol;
+    ASSERT_FALSE(orvl::Symmetry_Error()) << row << " " << orvl::Spgr_Info_Row(row).Hall_Symbol;
     EXPECT_EQ(g.Number, orvl::Spgr_Info_Row(row).Number) << row;
   }
 }

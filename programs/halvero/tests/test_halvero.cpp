@@ -70,7 +70,7 @@ Real_Vector_3 Evaluate(const std::string& text) {
   Int_Matrix_3x3 r{};
   Real_Vector_3 t{};
   orvl::Read_Sym_Op_Text(text, 1, r, t, false);
-  orvl::Symmetry_Error = false;
+  orvl::Clear_Symmetry_Error();
   Real_Vector_3 p{};
   for (std::size_t i = 0; i < 3; ++i) p[i] = r[i][0] * Sample[0] + r[i][1] * Sample[1] + r[i][2] * Sample[2] + t[i];
   return p;

@@ -102,7 +102,7 @@ TEST_P(Cadro_Image_Test, ImageAndPatternMatchNumpy) {
   orvl::Diffraction_Pattern_Type pat;
   obtaris::Cadro_Vertical_Integration(run_, c.numors, static_cast<int32_t>(c.numors.size()), active, c.excluded, pat,
                                       c.norm, c.percent, c.calibrated ? &cal : nullptr);
-  ASSERT_FALSE(orvl::Err_Instrm_Data) << orvl::Err_Instrm_Data_Mess;
+  ASSERT_FALSE(orvl::Instrument_Error()) << orvl::Instrument_Error_Text();
 
   const auto npts = static_cast<int32_t>(one("npts")[0]);
   const std::vector<int32_t> words = Read_Words(obtaris::Cadro_Image_File);
@@ -173,10 +173,10 @@ TEST_F(Cadro_Rules_Test, ScanSpanUpToOneTubeSpacing) {
     const std::vector<orvl::Powder_Numor_Type> numors{Synthetic_Numor(7, 0, 6, 100.0f, c.step, 500.0f, 0.0f)};
     orvl::Diffraction_Pattern_Type pat;
     obtaris::Cadro_Vertical_Integration(run_, numors, 1, {true}, std::vector<bool>(128, false), pat);
-    EXPECT_EQ(!orvl::Err_Instrm_Data, c.accepted) << c.step;
+    EXPECT_EQ(!orvl::Instrument_Error(), c.accepted) << c.step;
     EXPECT_EQ(std::filesystem::exists(obtaris::Cadro_Image_File), c.accepted);
     if (!c.accepted) {
-      EXPECT_EQ(orvl::Trim_Text(orvl::Err_Instrm_Data_Mess),
+      EXPECT_EQ(orvl::Trim_Text(orvl::Instrument_Error_Text()),
                 " The number of frames and step for each frame are incompatible with this routine!");
       EXPECT_EQ(pat.npts, 0);
     }
@@ -188,13 +188,13 @@ TEST_F(Cadro_Rules_Test, RefusesListsThatMakeNoImage) {
   std::vector<orvl::Powder_Numor_Type> numors{Synthetic_Numor(7, 0, 2, 100.0f, 0.05f, 500.0f, 0.0f)};
   orvl::Diffraction_Pattern_Type pat;
   obtaris::Cadro_Vertical_Integration(run_, numors, 0, {true}, std::vector<bool>(128, false), pat);
-  EXPECT_EQ(orvl::Trim_Text(orvl::Err_Instrm_Data_Mess), " Number of Numors in the List is zero!");
+  EXPECT_EQ(orvl::Trim_Text(orvl::Instrument_Error_Text()), " Number of Numors in the List is zero!");
   obtaris::Cadro_Vertical_Integration(run_, numors, 1, {false}, std::vector<bool>(128, false), pat);
-  EXPECT_EQ(orvl::Trim_Text(orvl::Err_Instrm_Data_Mess), " Number of active Numors in the List was zero!");
+  EXPECT_EQ(orvl::Trim_Text(orvl::Instrument_Error_Text()), " Number of active Numors in the List was zero!");
   numors[0].Counts[1].resize(100);
   obtaris::Cadro_Vertical_Integration(run_, numors, 1, {true}, std::vector<bool>(128, false), pat);
-  EXPECT_TRUE(orvl::Err_Instrm_Data);
-  EXPECT_NE(orvl::Err_Instrm_Data_Mess.find("000007"), std::string::npos);
+  EXPECT_TRUE(orvl::Instrument_Error());
+  EXPECT_NE(orvl::Instrument_Error_Text().find("000007"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(obtaris::Cadro_Image_File));
 }
 

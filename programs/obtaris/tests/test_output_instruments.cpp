@@ -80,7 +80,7 @@ TEST(Output_Instruments, CadroWritesBothImagesAndThePattern) {
   ASSERT_EQ(r.status, 0) << r.t.screen.str();
   orvl::Detector_Calibration_Type cal;
   orvl::Read_Calibration_File((Data() / "calibration" / "cadro.cal").string(), "CADRO", cal);
-  ASSERT_FALSE(orvl::Err_Instrm_Data);
+  ASSERT_FALSE(orvl::Instrument_Error());
   const std::vector<int32_t> w = Read_Words((r.scratch.path() / obtaris::Cadro_Calibration_Image_File).string());
   ASSERT_EQ(w.size(), 2u + 16384u);
   int inactive = 0;

@@ -73,7 +73,7 @@ class Pellmor_Database : public ::testing::Test {
     reference = nullptr;
   }
   void SetUp() override {
-    ASSERT_FALSE(Err_Magnetic_Data) << Err_Magnetic_Data_Mess;
+    ASSERT_FALSE(Magnetic_Data_Error()) << Magnetic_Data_Error_Text();
     ASSERT_EQ(reference->size(), 1651u);
   }
   static std::vector<Reference_Group>* reference;
@@ -164,9 +164,9 @@ TEST_F(Pellmor_Database, Transformations_Of_Type_4_Groups_Are_Those_Of_Pymatgen)
     std::array<std::array<float, 3>, 3> m1{}, m2{};
     std::array<float, 3> o1{}, o2{};
     Get_Transformation_From_Text(ours, m1, o1);
-    ASSERT_FALSE(Text_Error) << ours;
+    ASSERT_FALSE(Text_Error()) << ours;
     Get_Transformation_From_Text(r.og_bns, m2, o2);
-    ASSERT_FALSE(Text_Error) << r.og_bns;
+    ASSERT_FALSE(Text_Error()) << r.og_bns;
     EXPECT_EQ(o1, o2) << ours << " / " << r.og_bns;
     EXPECT_EQ(m1, m2) << ours << " / " << r.og_bns;
     if (m2[0][1] != m2[1][0] || m2[0][2] != m2[2][0] || m2[1][2] != m2[2][1]) ++asymmetric;
@@ -280,7 +280,7 @@ TEST_F(Pellmor_Database, Reports_In_A_New_Setting_Hold_The_Operators_Of_Pymatgen
     std::array<std::array<float, 3>, 3> matrix{};
     std::array<float, 3> origin{};
     Get_Transformation_From_Text(key.second, matrix, origin);
-    ASSERT_FALSE(Text_Error);
+    ASSERT_FALSE(Text_Error());
     const int32_t family = OG_Number_Parts[Slot(key.first)][0];
     Current_Hexagonal = family >= 143 && family <= 194;
     const int unit = Find_Free_Unit_Number();

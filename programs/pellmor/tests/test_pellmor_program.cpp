@@ -57,7 +57,7 @@ class Pellmor_Program : public ::testing::TestWithParam<Dialogue> {
     Read_Magnetic_Database();
   }
   void SetUp() override {
-    ASSERT_FALSE(Err_Magnetic_Data);
+    ASSERT_FALSE(Magnetic_Data_Error());
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
       if (c == '/') c = '_';
@@ -95,7 +95,7 @@ class Pellmor_Program : public ::testing::TestWithParam<Dialogue> {
       std::array<std::array<float, 3>, 3> m{};
       std::array<float, 3> o{};
       Get_Transformation_From_Text(r.setting, m, o);
-      EXPECT_FALSE(Text_Error);
+      EXPECT_FALSE(Text_Error());
       write_magnetic_data(r.group, unit, m, o, r.direct, r.desc);
     }
     Use_Mxmymz_Operators = false;

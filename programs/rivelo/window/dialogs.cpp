@@ -40,7 +40,7 @@ void Read_Real(int32_t field, float& value) {
 int32_t Numbers_Of(const std::string& text, std::vector<float>& reals, std::vector<int32_t>& ints) {
   int32_t n = 0;
   orvl::GETNUM(text, reals, ints, n);
-  return orvl::Text_Error ? 0 : n;
+  return orvl::Text_Error() ? 0 : n;
 }
 
 std::string Cell_Text(const orvl::Cell_Type& c) {
@@ -62,8 +62,8 @@ bool Six_Reals(const std::string& text, std::array<float, 6>& v) {
 /// leaves `cell` at `fallback`.
 bool Build_Cell(const std::array<float, 6>& v, orvl::Cell_Type& cell, const orvl::Cell_Type& fallback) {
   orvl::Set_Cell_Metrics({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cell);
-  if (!orvl::Err_Cell) return true;
-  kit::Error_Message(orvl::Strip_Text(orvl::Err_Cell_Mess.substr(0, orvl::Err_Cell_Mess_Length)));
+  if (!orvl::Cell_Error()) return true;
+  kit::Error_Message(orvl::Strip_Text(orvl::Cell_Error_Text().substr(0, orvl::Cell_Error_Text_Length)));
   cell = fallback;
   return false;
 }
@@ -163,8 +163,8 @@ void Change_Space_Group(Rivelo_Type& r, int32_t& status) {
     const std::string text = orvl::Strip_Text(kit::Get_Text(Field_Space_Group).substr(0, 30));
     if (!text.empty()) {
       orvl::Set_SpaceGroup(text, m.SpG);
-      if (orvl::Symmetry_Error) {
-        kit::Error_Message(orvl::Strip_Text(orvl::Symmetry_Error_Text.substr(0, orvl::Symmetry_Error_Text_Length)));
+      if (orvl::Symmetry_Error()) {
+        kit::Error_Message(orvl::Strip_Text(orvl::Symmetry_Error_Text().substr(0, orvl::Symmetry_Error_Text_Length)));
         m.SpG = kept;
       }
     }

@@ -85,8 +85,8 @@ void Apply_Dynamic_Cell(Rivelo_Type& r, int32_t& status, std::string& message) {
   const orvl::Space_Group_Type kept = m.SpG;
   if (!symbol.empty() && symbol != orvl::Strip_Text(m.SpG.HM_Symbol)) {
     orvl::Set_SpaceGroup(symbol, m.SpG);
-    if (orvl::Symmetry_Error) {
-      kit::Error_Message(orvl::Strip_Text(orvl::Symmetry_Error_Text.substr(0, orvl::Symmetry_Error_Text_Length)));
+    if (orvl::Symmetry_Error()) {
+      kit::Error_Message(orvl::Strip_Text(orvl::Symmetry_Error_Text().substr(0, orvl::Symmetry_Error_Text_Length)));
       m.SpG = kept;
     }
   }
@@ -99,9 +99,9 @@ void Apply_Dynamic_Cell(Rivelo_Type& r, int32_t& status, std::string& message) {
   const std::array<float, 6>& c = dc.Cell_Now;
   const orvl::Cell_Type previous = m.Cells[0];
   orvl::Set_Cell_Metrics({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, m.Cells[0]);
-  if (orvl::Err_Cell) {
+  if (orvl::Cell_Error()) {
     // Angles that close no cell: the cell stays as it was.
-    message = orvl::Strip_Text(orvl::Err_Cell_Mess.substr(0, orvl::Err_Cell_Mess_Length));
+    message = orvl::Strip_Text(orvl::Cell_Error_Text().substr(0, orvl::Cell_Error_Text_Length));
     kit::Error_Message(message);
     m.Cells[0] = previous;
     return;

@@ -150,7 +150,7 @@ TEST_F(Sorbanel_Input, RefusalsNameTheLine) {
     SCOPED_TRACE(c.message);
     Sorbanel_Model_Type m;
     EXPECT_FALSE(Read_Job("bad", c.text, m));
-    EXPECT_NE(orvl::Formats_Error_Message.find(c.message), std::string::npos) << orvl::Formats_Error_Message;
+    EXPECT_NE(orvl::Formats_Error_Text().find(c.message), std::string::npos) << orvl::Formats_Error_Text();
     EXPECT_NE(m.Input_Error_Where.find(c.where), std::string::npos) << m.Input_Error_Where;
   }
   Sorbanel_Model_Type m;

@@ -436,7 +436,7 @@ TEST(Sorvane_Merge, Groups_From_Sorted_Keys_Are_Those_Of_The_Window_Scan) {
         std::vector<Obs> shuffled;
         for (std::size_t i : order) shuffled.push_back(obs[i]);
         Fill(t.run, shuffled, c.group);
-        ASSERT_FALSE(orvl::Symmetry_Error) << c.group;
+        ASSERT_FALSE(orvl::Symmetry_Error()) << c.group;
         for (std::size_t i = 0; i < order.size(); ++i) t.run.Reflection_Store.Ang[i][0] = two_theta[order[i]];
         if (ordered) sorvane::Order_By_Key(t.run.Reflection_Store);
         sorvane::Merge_Equivalents(t.run);
@@ -472,7 +472,7 @@ TEST(Sorvane_Merge, Rejected_Absences_Match_Cctbx_For_A_Table_Of_Groups) {
           if (h != 0 || k != 0 || l != 0) obs.push_back({{float(h), float(k), float(l)}, 10, 1});
     Test_Run t;
     Fill(t.run, obs, symbol);
-    ASSERT_FALSE(orvl::Symmetry_Error) << symbol;
+    ASSERT_FALSE(orvl::Symmetry_Error()) << symbol;
     sorvane::Merge_Equivalents(t.run);
     std::set<std::array<int, 3>> rejected;
     for (std::size_t i = 0; i < obs.size(); ++i)

@@ -228,13 +228,13 @@ TEST(SvlReader, ReadsRealsAndFractions) {
                         {"abc", 7.0f, "real number"},
                         {"3/0", 7.0f, "Zero denominator"}};
   for (const Case& c : cases) {
-    orvl::Init_Text_Error();
+    orvl::Clear_Text_Error();
     float v = 7.0f;
     READ_REAL_OR_FRACTION(c.text, v);
     EXPECT_NEAR(v, c.value, 1e-6) << c.text;
-    EXPECT_EQ(orvl::Text_Error, *c.error != '\0') << c.text;
+    EXPECT_EQ(orvl::Text_Error(), *c.error != '\0') << c.text;
     if (*c.error) {
-      EXPECT_NE(orvl::Text_Error_Message.find(c.error), std::string::npos) << c.text;
+      EXPECT_NE(orvl::Text_Error_Text().find(c.error), std::string::npos) << c.text;
     }
   }
 }

@@ -28,7 +28,7 @@ class CostInput : public Run_Folder {
   void Structure() {
     run_ = Tavrin_Run_Type{};
     orvl::Readn_Set_Crystal_Structure("terms.qkd", run_.Cell, run_.SpG, run_.Atm, "QKD");
-    ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+    ASSERT_FALSE(orvl::Formats_Error()) << orvl::Formats_Error_Text();
   }
 };
 
@@ -115,7 +115,7 @@ class ObservedData : public Run_Folder {
  protected:
   void Structure() {
     orvl::Readn_Set_Crystal_Structure("terms.qkd", run_.Cell, run_.SpG, run_.Atm, "QKD");
-    ASSERT_FALSE(orvl::Formats_Error);
+    ASSERT_FALSE(orvl::Formats_Error());
   }
 };
 

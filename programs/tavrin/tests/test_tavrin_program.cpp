@@ -89,9 +89,9 @@ TEST_F(Tavrin_Program, SolvesTheBundledExampleFromItsIntensities) {
   orvl::Cell_Type cell;
   orvl::Space_Group_Type g;
   orvl::Atom_Site_List_Type sol;
-  orvl::Formats_Error = false;
+  orvl::Clear_Formats_Error();
   orvl::Readn_Set_Crystal_Structure((dir / "sns_sol.qkd").string(), cell, g, sol, "QKD");
-  ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+  ASSERT_FALSE(orvl::Formats_Error()) << orvl::Formats_Error_Text();
   ASSERT_EQ(sol.Atom_Count, 2);
   EXPECT_LT(Deviation(cell, g, {sol.Atoms[0].Pos, sol.Atoms[1].Pos}, {Known_Sn, Known_S}), 0.05f);
   EXPECT_GT(Deviation(cell, g, {Known_S, Known_Sn}, {Known_Sn, Known_S}), 0.5f);  // the measure discriminates
@@ -113,7 +113,7 @@ TEST_F(Tavrin_Program, SolvesTheBundledExampleFromItsIntensities) {
   orvl::StrFactor_Work_Type work;
   orvl::Alloc_StrFactor_Arrays(work, refl, sol, g, "NUC");
   orvl::Structure_Factors(work, sol, g, refl, "NUC");
-  ASSERT_FALSE(orvl::Err_SF) << orvl::Err_SF_Mess;
+  ASSERT_FALSE(orvl::Structure_Factors_Error()) << orvl::Structure_Factors_Error_Text();
   double so = 0.0, sc = 0.0, sd = 0.0;
   for (std::size_t i = 0; i < f2obs.size(); ++i) {
     so += f2obs[i];
@@ -196,9 +196,9 @@ TEST_F(Tavrin_Program, ResultFilesFollowTheirLayouts) {
   EXPECT_NEAR(z, sol.Atoms[0].Pos[2], 1e-4f);
 
   // The CIF reads back through the library with the solution's atoms.
-  orvl::Formats_Error = false;
+  orvl::Clear_Formats_Error();
   orvl::Readn_Set_Crystal_Structure((dir / "sns_gen.cif").string(), cell2, g2, cif, "CIF");
-  ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+  ASSERT_FALSE(orvl::Formats_Error()) << orvl::Formats_Error_Text();
   ASSERT_EQ(cif.Atom_Count, 2);
   EXPECT_EQ(g2.Multiplicity, 8);
   for (int a = 0; a < 2; ++a)

@@ -80,7 +80,7 @@ void Get_SpaceGroup_Generators(int32_t Lun, const std::string& Spg_Text, bool Ge
   } else {
     orvl::Set_SpaceGroup(Spg_Text, SpG, std::nullopt, std::nullopt, std::nullopt, true);
   }
-  if (orvl::Symmetry_Error || SpG.Multiplicity < 1 || SpG.Sym_Ops.empty())
+  if (orvl::Symmetry_Error() || SpG.Multiplicity < 1 || SpG.Sym_Ops.empty())
     throw Tessivar_Error(" => Generators of the Space group: " + orvl::Trim_Text(Spg_Text) +
                          " not determined!\n => Please provide the generators in a XX.in file");
   orvl::Write_SpaceGroup_Info(SpG, Lun);

@@ -111,9 +111,8 @@ void Read_Block(Smb_Input_Type& in, const std::string& file) {
     o.Text = orvl::Strip_Text(After_Colon(op));
     if (o.Text.size() > Operator_Text_Length)
       Fail(file, ln, "the operator text is longer than " + std::to_string(Operator_Text_Length) + " characters");
-    orvl::Clear_Symmetry_Error();
     orvl::Read_Sym_Op_Text(o.Text, 1, o.Rot, o.Trans);
-    if (orvl::Symmetry_Error) Fail(file, ln, "the operator \"" + o.Text + "\" cannot be read");
+    if (orvl::Symmetry_Error()) Fail(file, ln, "the operator \"" + o.Text + "\" cannot be read");
     for (int32_t d : b.Dims) {
       o.Modulus.push_back(read_matrix(next("amplitude lines"), std::abs(d)));
       if (d < 0) {

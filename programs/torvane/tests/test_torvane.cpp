@@ -272,7 +272,7 @@ TEST_F(Torvane, FormalChargesAgreeWithBVAnalyzer) {
       orvl::Space_Group_Type group;
       orvl::Atom_Site_List_Type atoms;
       orvl::Readn_Set_Crystal_Structure((dir / (ref.name + "_fch.qkd")).string(), cell, group, atoms, "QKD");
-      ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+      ASSERT_FALSE(orvl::Formats_Error()) << orvl::Formats_Error_Text();
       ASSERT_EQ(atoms.Atoms.size(), run.A.Atoms.size());
       // The file keeps two decimals of a charge.
       for (std::size_t k = 0; k < atoms.Atoms.size(); ++k) EXPECT_NEAR(atoms.Atoms[k].Charge, run.A.Atoms[k].Charge, 0.005);

@@ -78,7 +78,7 @@ class Torvane_Program : public ::testing::Test {
     orvl::Space_Group_Type group;
     orvl::Atom_Site_List_Type atoms;
     orvl::Readn_Set_Crystal_Structure(file.string(), cell, group, atoms, "QKD");
-    ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+    ASSERT_FALSE(orvl::Formats_Error()) << orvl::Formats_Error_Text();
     EXPECT_EQ(group.Number, 62);
     EXPECT_NEAR(cell.Cell_Len[0], 8.4803f, 1e-4f);
     const auto reference = Pymatgen_PbSO4();
@@ -141,7 +141,7 @@ TEST_F(Torvane_Program, ShiftedSettingsAreWrittenWithTheTabulatedSymbol) {
   orvl::Space_Group_Type group;
   orvl::Atom_Site_List_Type atoms;
   orvl::Readn_Set_Crystal_Structure((dir / "beryl_fch.qkd").string(), cell, group, atoms, "QKD");
-  ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+  ASSERT_FALSE(orvl::Formats_Error()) << orvl::Formats_Error_Text();
   EXPECT_EQ(group.Number, 192);
   EXPECT_EQ(atoms.Atom_Count, 5);
   for (const auto& a : atoms.Atoms) EXPECT_GT(a.Occ, 0.0f) << a.Label;

@@ -104,9 +104,9 @@ void Choose_Directory(Zorvek_Type& z) {
   const std::optional<std::string> dir = kit::Ask_Folder("Select Data Directory", kit::Get_Text(Det2D_Dir_Text));
   if (!dir) return;
   orvl::Set_Instrm_Directory(*dir);
-  if (orvl::Err_Instrm_Data) {
-    Error_Message(orvl::Err_Instrm_Data_Mess);
-    orvl::Init_Err_Instrm_Data();
+  if (orvl::Instrument_Error()) {
+    Error_Message(orvl::Instrument_Error_Text());
+    orvl::Clear_Instrument_Error();
   }
   kit::Select_Dialog(Dialog_Det2D);
   kit::Put_Text(Det2D_Dir_Text, orvl::Trim_Text(orvl::Instrm_Directory));
@@ -144,7 +144,7 @@ void Search_Numor(Zorvek_Type& z) {
   const std::string p = orvl::Trim_Text(path);
   const std::size_t cut = p.find_last_of("/\\");
   orvl::Set_Instrm_Directory(cut == std::string::npos ? std::string() : p.substr(0, cut + 1));
-  orvl::Init_Err_Instrm_Data();
+  orvl::Clear_Instrument_Error();
   kit::Put_Text(Det2D_Dir_Text, orvl::Trim_Text(orvl::Instrm_Directory));
   List_Data_Directory(z, true);
   kit::Put_Integer(Det2D_Read_From, numor);
@@ -159,9 +159,9 @@ void Choose_Instrument_File() {
   if (names.empty()) return;
   orvl::Read_Current_Instrm(names.front());
   kit::Select_Dialog(Dialog_Det2D);
-  if (orvl::Err_Instrm_Data) {
-    Error_Message(orvl::Err_Instrm_Data_Mess);
-    orvl::Init_Err_Instrm_Data();
+  if (orvl::Instrument_Error()) {
+    Error_Message(orvl::Instrument_Error_Text());
+    orvl::Clear_Instrument_Error();
     return;
   }
   kit::Put_Text(Det2D_Instrument_File, orvl::Trim_Text(names.front()));
@@ -203,9 +203,9 @@ void Read_Numors(Zorvek_Type& z) {
     const std::string path = orvl::Trim_Text(orvl::Instrm_Directory) + orvl::Trim_Text(d.FileNames[static_cast<std::size_t>(i)]);
     orvl::Read_SXTAL_Numor(path, reader, d.Numors[static_cast<std::size_t>(k - 1)]);
     kit::Put_Integer(Det2D_Progress, k);
-    if (orvl::Err_Instrm_Data) {
+    if (orvl::Instrument_Error()) {
       // The reader names the line; the numor read is named here.
-      Info_Message(path + ": " + orvl::Trim_Text(orvl::Err_Instrm_Data_Mess));
+      Info_Message(path + ": " + orvl::Trim_Text(orvl::Instrument_Error_Text()));
       failed = true;
     }
   }
@@ -221,7 +221,7 @@ void Read_Numors(Zorvek_Type& z) {
   d.FileCount = 0;
   kit::Set_Cursor(kit::Cursor_Kind::Arrow);
   if (failed) {
-    orvl::Init_Err_Instrm_Data();
+    orvl::Clear_Instrument_Error();
     return;
   }
   Set_Indicator(true);
@@ -476,9 +476,9 @@ void Ihand_Det2D_Fields(Zorvek_Type& z, const kit::Message_Type& m) {
       if (!d.HasDetector) return;
       Enable({1620, 1626, 1627, 1628, 1579, 1578}, true);
       orvl::Set_Instrm_Directory(std::nullopt, orvl::Trim_Text(d.Instrument));
-      if (orvl::Err_Instrm_Data) {
-        Error_Message(orvl::Trim_Text(orvl::Err_Instrm_Data_Mess) + " An instrument file should be given!");
-        orvl::Init_Err_Instrm_Data();
+      if (orvl::Instrument_Error()) {
+        Error_Message(orvl::Trim_Text(orvl::Instrument_Error_Text()) + " An instrument file should be given!");
+        orvl::Clear_Instrument_Error();
       }
       kit::Select_Dialog(Dialog_Det2D);
       kit::Put_Text(Det2D_Dir_Text, orvl::Trim_Text(orvl::Instrm_Directory));

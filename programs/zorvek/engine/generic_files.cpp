@@ -48,7 +48,7 @@ int32_t Keyword_Numbers(const std::vector<std::string>& lines, int32_t& first, i
                          Lower(lines[static_cast<std::size_t>(from - 1)]).find(Lower(keyword)) != std::string::npos))
     return -1;
   orvl::GETNUM(rest, vet, ivet, iv);
-  if (orvl::Text_Error) return 0;
+  if (orvl::Text_Error()) return 0;
   return iv;
 }
 
@@ -71,7 +71,7 @@ std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> w(64);
   int32_t n = 0;
   orvl::Split_Words(line, w, n);
-  if (orvl::Text_Error) n = std::min<int32_t>(n, static_cast<int32_t>(w.size()));
+  if (orvl::Text_Error()) n = std::min<int32_t>(n, static_cast<int32_t>(w.size()));
   w.resize(static_cast<std::size_t>(std::max(n, 0)));
   for (std::string& s : w) s = orvl::Trim_Text(s);
   return w;
@@ -188,7 +188,7 @@ bool Parse_Gdf(Generic_Data_Type& g, const std::vector<std::string>& lines, cons
       } else {
         int32_t iv = 0;
         orvl::GETNUM(line, vet, ivet, iv);
-        if (orvl::Text_Error || iv < 1) return fail("Error reading data!", l + k);
+        if (orvl::Text_Error() || iv < 1) return fail("Error reading data!", l + k);
         Data_At(g.XData, g, k, i) = vet[0];
         if (iv > 1) Data_At(g.YData, g, k, i) = vet[1];
         if (iv > 2) Data_At(g.SData, g, k, i) = vet[2];

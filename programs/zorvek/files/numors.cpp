@@ -176,8 +176,8 @@ void Load_Numors(Zorvek_Type& z, const std::string& instrument, const std::vecto
     bool skipped = false;
     const std::string read = Read_Numor(folder, paths[i], instrument, numor, skipped);
     if (skipped) continue;
-    if (orvl::Err_Instrm_Data) {
-      Error_Message(orvl::Trim_Text(orvl::Err_Instrm_Data_Mess));
+    if (orvl::Instrument_Error()) {
+      Error_Message(orvl::Trim_Text(orvl::Instrument_Error_Text()));
       return;
     }
     if (Add_Numor_Profile(z, numor, read, name_is_read_path ? read : names[i]) == Added::Store_Full) break;
@@ -196,7 +196,7 @@ bool Write_Header(const Extraction_Folder& folder, const std::string& path, cons
     read = Expand_Compressed_Numor(folder, path, skipped);
     if (skipped) return true;
     if (read.empty()) {
-      Error_Message(orvl::Trim_Text(orvl::Err_Instrm_Data_Mess));
+      Error_Message(orvl::Trim_Text(orvl::Instrument_Error_Text()));
       stop = true;
       return false;
     }
@@ -206,19 +206,19 @@ bool Write_Header(const Extraction_Folder& folder, const std::string& path, cons
   if (key == "BELSK" || key == "DOVEX" || key == "ESKOR" || key == "ABREL" || key == "CADRO") {
     orvl::Powder_Numor_Type numor;
     orvl::Read_Powder_Numor(read, Reader_Name(instrument), numor, true);
-    if (!orvl::Err_Instrm_Data) orvl::Write_HeaderInfo_Powder_Numor(numor, unit);
+    if (!orvl::Instrument_Error()) orvl::Write_HeaderInfo_Powder_Numor(numor, unit);
   } else if (key == "FENLO" || key == "ISTREL") {
     orvl::SXTAL_Numor_Type numor;
     orvl::Read_SXTAL_Numor(read, Reader_Name(instrument), numor, true);
-    if (!orvl::Err_Instrm_Data) orvl::Write_HeaderInfo_SXTAL_Numor(numor, unit);
+    if (!orvl::Instrument_Error()) orvl::Write_HeaderInfo_SXTAL_Numor(numor, unit);
   } else {
     Info_Message("Impossible to read Numor of Instrument " + orvl::Trim_Text(instrument));
     ok = false;
   }
   orvl::Remove_Extracted_Numor(read);
-  if (ok && orvl::Err_Instrm_Data) {
+  if (ok && orvl::Instrument_Error()) {
     // The reader names the line; the numor read is named here.
-    Error_Message(orvl::Trim_Text(path) + ": " + orvl::Trim_Text(orvl::Err_Instrm_Data_Mess));
+    Error_Message(orvl::Trim_Text(path) + ": " + orvl::Trim_Text(orvl::Instrument_Error_Text()));
     stop = true;
     return false;
   }

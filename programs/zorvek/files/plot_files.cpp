@@ -109,8 +109,8 @@ bool Read_One_Pattern(Zorvek_Type& z, int32_t code) {
   orvl::Diffraction_Pattern_Type& pat = Slot_Pattern(s, k);
   pat = orvl::Diffraction_Pattern_Type{};
   orvl::Read_Pattern_File(Full_Name(z), pat, Format_Name(code));
-  if (orvl::Patterns_Error_Flag) {
-    Error_Message("ERROR in file: " + name + CR + orvl::Trim_Text(orvl::Patterns_Error_Text));
+  if (orvl::Patterns_Error()) {
+    Error_Message("ERROR in file: " + name + CR + orvl::Trim_Text(orvl::Patterns_Error_Text()));
     --s.N_Profiles;
     return false;
   }
@@ -149,8 +149,8 @@ void Read_Multi_Patterns(Zorvek_Type& z) {
   std::vector<orvl::Diffraction_Pattern_Type> work(Max_Patterns_Per_File);
   int32_t n = Max_Patterns_Per_File;
   orvl::Read_Multi_Pattern_File(Full_Name(z), work, n, "ISIS");
-  if (orvl::Patterns_Error_Flag) {
-    Error_Message("ERROR in file: " + name + CR + orvl::Trim_Text(orvl::Patterns_Error_Text));
+  if (orvl::Patterns_Error()) {
+    Error_Message("ERROR in file: " + name + CR + orvl::Trim_Text(orvl::Patterns_Error_Text()));
     return;
   }
   n = std::clamp(n, 0, Max_Patterns_Per_File);
@@ -348,8 +348,8 @@ void Open_Buffer_File(Zorvek_Type& z, const std::string& name_text) {
     orvl::Diffraction_Pattern_Type& pat = Slot_Pattern(s, k);
     pat = orvl::Diffraction_Pattern_Type{};
     orvl::Read_Pattern_File(e.path, pat, Format_Name(code));
-    if (orvl::Patterns_Error_Flag) {
-      Error_Message("ERROR Opening file: " + e.name + CR + orvl::Trim_Text(orvl::Patterns_Error_Text));
+    if (orvl::Patterns_Error()) {
+      Error_Message("ERROR Opening file: " + e.name + CR + orvl::Trim_Text(orvl::Patterns_Error_Text()));
       // The profiles this buffer brought are dropped; those loaded before it stay.
       s.N_Profiles = at_entry;
       break;

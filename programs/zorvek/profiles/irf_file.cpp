@@ -82,7 +82,7 @@ bool Read_Number_Line(IRF_Data_Type& irf, const std::string& line, std::string& 
   std::vector<int32_t> i(10, 0);
   int32_t n = 0;
   orvl::GETNUM(line, r, i, n);
-  if (orvl::Text_Error) {
+  if (orvl::Text_Error()) {
     if (const std::string word = orvl::Damaged_Row_Word(line, row, orvl::Between_Rows::Key_Lines); !word.empty()) {
       message = orvl::Not_A_Number_Text({}, word);
       return false;
@@ -161,7 +161,7 @@ bool Read_Ireso(IRF_Data_Type& irf, const std::string& line, std::string& messag
   std::vector<int32_t> i(10, 0);
   int32_t n = 0;
   orvl::GETNUM(rest, r, i, n);
-  if (!orvl::Text_Error && n == 1) irf.ireso = i[0];
+  if (!orvl::Text_Error() && n == 1) irf.ireso = i[0];
   int32_t left = 0;
   std::string first;
   orvl::Cut_First_Word(rest, left, first);

@@ -243,7 +243,7 @@ void Read_HKLGen_Input(Zorvek_Type& z, bool& err, std::string& errmess) {
   }
   orvl::Space_Group_Type group;
   orvl::Set_SpaceGroup(symbol, group);
-  g.HKLGen_CrystSys = orvl::Symmetry_Error ? std::string() : orvl::Trim_Text(group.Crystal_System);
+  g.HKLGen_CrystSys = orvl::Symmetry_Error() ? std::string() : orvl::Trim_Text(group.Crystal_System);
   if (System_Index(g.HKLGen_CrystSys) < 0) {
     errmess = "Bad SPGR, unknow CrystalSys";
     return;
@@ -318,7 +318,7 @@ void Generate_HKLGen_Refl(Zorvek_Type& z, bool& err, std::string& errmess) {
   g.HKLGen_CrystSys = orvl::Trim_Text(group.Crystal_System);
   orvl::Cell_Type metrics;
   orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, metrics);
-  if (orvl::Err_Cell || orvl::Symmetry_Error || group.Multiplicity < 1) {
+  if (orvl::Cell_Error() || orvl::Symmetry_Error() || group.Multiplicity < 1) {
     errmess = "Wrong cell parameters";
     return;
   }

@@ -84,17 +84,18 @@ void Import_Structure(QKD_PDF_Type& q, const Import_Type& im) {
   orvl::Space_Group_Type group;
   orvl::Atom_Site_List_Type atoms;
   orvl::Readn_Set_Crystal_Structure(q.pdf_importfile, cell, group, atoms, im.mode);
-  if (!orvl::Formats_Error && atoms.Atom_Count > 0) {
+  if (!orvl::Formats_Error() && atoms.Atom_Count > 0) {
     q.pdf_cell = cell;
     q.pdf_spg = group;
     q.pdf_atoms = std::move(atoms);
     Fill_Atoms_Panel(q);
     // What the reader met or left (another structure block of the file) is said.
-    if (orvl::Formats_Warning) Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Message) + " (" + q.pdf_importfile + ")");
+    if (orvl::Formats_Warning())
+      Info_Message(orvl::Strip_Text(orvl::Formats_Warning_Text()) + " (" + q.pdf_importfile + ")");
     return;
   }
-  const std::string text = orvl::Trim_Text(orvl::Formats_Error_Message);
-  Error_Message(!orvl::Formats_Error || text.empty()
+  const std::string text = orvl::Trim_Text(orvl::Formats_Error_Text());
+  Error_Message(!orvl::Formats_Error() || text.empty()
                     ? std::string("The number of atoms is zero!, Check the ") + im.kind + " file "
                     : text);
 }
@@ -154,13 +155,13 @@ bool Read_Atoms_Panel(QKD_PDF_Type& q, std::string& why) {
     return false;
   }
   orvl::Set_Cell_Metrics({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, q.pdf_cell);
-  if (orvl::Err_Cell) {
-    why = "Cell parameters: " + orvl::Trim_Text(orvl::Err_Cell_Mess);
+  if (orvl::Cell_Error()) {
+    why = "Cell parameters: " + orvl::Trim_Text(orvl::Cell_Error_Text());
     return false;
   }
   orvl::Set_SpaceGroup(orvl::Trim_Text(q.pdf_spgtext), q.pdf_spg);
-  if (orvl::Symmetry_Error) {
-    why = "Space group \"" + orvl::Trim_Text(q.pdf_spgtext) + "\": " + orvl::Trim_Text(orvl::Symmetry_Error_Text);
+  if (orvl::Symmetry_Error()) {
+    why = "Space group \"" + orvl::Trim_Text(q.pdf_spgtext) + "\": " + orvl::Trim_Text(orvl::Symmetry_Error_Text());
     return false;
   }
   std::vector<std::string> lines = Split_Text_Lines(q.pdf_atomstext);
@@ -175,8 +176,8 @@ bool Read_Atoms_Panel(QKD_PDF_Type& q, std::string& why) {
     return false;
   }
   orvl::Read_QKD_Atom_Block(lines, 1, static_cast<int32_t>(lines.size()), q.pdf_atoms);
-  if (orvl::Formats_Error || q.pdf_atoms.Atom_Count != n_atoms) {
-    const std::string text = orvl::Trim_Text(orvl::Formats_Error_Message);
+  if (orvl::Formats_Error() || q.pdf_atoms.Atom_Count != n_atoms) {
+    const std::string text = orvl::Trim_Text(orvl::Formats_Error_Text());
     why = "Atoms panel: " + (text.empty() ? std::to_string(n_atoms - q.pdf_atoms.Atom_Count) +
                                                 " atom line(s) cannot be read"
                                           : text);

@@ -56,7 +56,7 @@ class Detector : public ::testing::Test {
     zv::Set_Det2D_Image_Size(d());
     d().Numors.resize(1);
     orvl::Read_SXTAL_Numor(Numor_Path(number), zv::Det2D_Reader_Name("Fenlo"), d().Numors[0]);
-    ASSERT_FALSE(orvl::Err_Instrm_Data) << orvl::Err_Instrm_Data_Mess;
+    ASSERT_FALSE(orvl::Instrument_Error()) << orvl::Instrument_Error_Text();
     zv::Locate_Numor_In_List(d(), number);
     ASSERT_EQ(d().CurNumor, 1);
     zv::Show_Numor_Info(d());

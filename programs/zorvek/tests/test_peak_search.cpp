@@ -161,7 +161,7 @@ TEST_F(Peak_Search, BackgroundPointsLieOnTheKnownBackground) {
 TEST_F(Peak_Search, FindsTheClearPeaksOfTheBundledPbSO4Pattern) {
   orvl::Diffraction_Pattern_Type pat;
   orvl::Read_Pattern_File(std::string(ZV_EXAMPLES_DIR) + "/zorvek/pbso4.dat", pat, "XYSIGMA");
-  ASSERT_FALSE(orvl::Patterns_Error_Flag);
+  ASSERT_FALSE(orvl::Patterns_Error());
   zv::Peak_Search_Type search;
   zv::Pattern_Search_Result r;
   zv::Search_Pattern_Peaks(search, pat, pat.xmin, pat.xmax, " ", r);
@@ -202,7 +202,7 @@ TEST_F(Peak_Search, FindsTheClearPeaksOfTheBundledPbSO4Pattern) {
 TEST_F(Peak_Search, FindsTheThreePeaksOfTheNoisyTimeOfFlightPattern) {
   orvl::Diffraction_Pattern_Type pat;
   orvl::Read_Pattern_File(std::string(ZV_EXAMPLES_DIR) + "/zorvek/tof/tof_three_peaks.xys", pat, "XYSIGMA");
-  ASSERT_FALSE(orvl::Patterns_Error_Flag);
+  ASSERT_FALSE(orvl::Patterns_Error());
   std::vector<float> maxima;
   std::ifstream in(Data("tof_three_peaks_maxima.txt"));
   for (std::string line; std::getline(in, line);) {

@@ -109,7 +109,7 @@ TEST_F(QKD_For_PDF, SavedFileWithTheDefaultsReadsBack) {
   orvl::Space_Group_Type group;
   orvl::Atom_Site_List_Type atoms;
   orvl::Readn_Set_Crystal_Structure("PDF_QKD_File.qkd", cell, group, atoms, "QKD");
-  ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+  ASSERT_FALSE(orvl::Formats_Error()) << orvl::Formats_Error_Text();
   EXPECT_EQ(atoms.Atom_Count, 1);
   EXPECT_NEAR(cell.Cell_Len[0], 3.524f, 1e-4f);
   EXPECT_EQ(group.Number, 225);

@@ -321,7 +321,7 @@ TEST(Cell_Constraints, EveryCrystalSystemAndSettingAgreesWithCctbx) {
     SCOPED_TRACE(r.symbol);
     orvl::Space_Group_Type g;
     Build_Group(r.symbol, g);
-    ASSERT_FALSE(orvl::Symmetry_Error) << orvl::Symmetry_Error_Text;
+    ASSERT_FALSE(orvl::Symmetry_Error()) << orvl::Symmetry_Error_Text();
     run.Model.Phase_Data_Set(1).Space_Group = g;
     Constrain(orvl::Laue_Class_Number(g.Laue_Class), g.Setting_Choice.c_str(), {3.0f, 3.5f, 5.0f},
               {80.0f, 95.0f, 100.0f});
@@ -387,7 +387,7 @@ class Symmetry_Constraints_Test : public Codes_Test {
     d.Name.clear();
     d.Items.N_Commands = 0;
     Build_Group(symbol, d.Space_Group);
-    ASSERT_FALSE(orvl::Symmetry_Error) << orvl::Symmetry_Error_Text;
+    ASSERT_FALSE(orvl::Symmetry_Error()) << orvl::Symmetry_Error_Text();
     d.Items.Laue = static_cast<Laue_Class>(orvl::Laue_Class_Number(d.Space_Group.Laue_Class));
     d.Flag = false;
     run.Model.NPATTERNS = patterns;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 SUPERSPACEGROUP_TYPE Cmmm_00g_s00() {
   SUPERSPACEGROUP_TYPE g;
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   Set_SSG_From_Keywords("/nonexistent/Databases",
                         {"SSG  Cmmm(00g)s00", "DIMD 1", "N_QC 1", "KVEC   0.0000   0.0000   0.2871    1   0.60",
                          "Q_COEFF", "  1", "GENR x1+1/2,x2+1/2,x3,x4,+1", "GENR -x1,-x2,-x3,-x4,+1",
@@ -79,7 +79,7 @@ std::vector<float> Multipliers(const std::vector<float>& codes) {
 
 TEST(Superspace_Constraints, InvariantSubspacesMatchTheNumpyNullSpaces) {
   const SUPERSPACEGROUP_TYPE g = Cmmm_00g_s00();
-  ASSERT_FALSE(Err_SSG) << Err_SSG_Mess;
+  ASSERT_FALSE(Superspace_Groups_Error()) << Superspace_Groups_Error_Text();
   ASSERT_EQ(g.Multip, 16);
   const std::vector<Site_Case> sites = Read_Sites();
   ASSERT_EQ(sites.size(), 10u);

@@ -2233,7 +2233,7 @@ TEST(Superspace_Symbols, GeneratorsLoseTheirInternalCoordinateAndKeepTheirTimeRe
     SCOPED_TRACE(gens);
     SUPERSPACEGROUP_TYPE ssg;
     Group_Constructor_Str(gens, ssg, std::string(gens).find("x4") != std::string::npos ? "x1x2x3x4" : "xyzt");
-    ASSERT_FALSE(Err_Group) << Err_Group_Mess;
+    ASSERT_FALSE(Rational_Groups_Error()) << Rational_Groups_Error_Text();
     orvl::Magnetic_Space_Group_Type msg;
     BUILD_SUPERSPACE_SYMBOLS(ssg, msg);
     EXPECT_EQ(msg.Group_Kind, 4);

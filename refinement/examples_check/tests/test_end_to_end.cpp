@@ -261,7 +261,7 @@ TEST(SymmetryModeExample, RecoversTheAmplitudeAndWritesTheDisplacedStructure) {
     orvl::Space_Group_Type group;
     orvl::Atom_Site_List_Type atoms;
     orvl::Readn_Set_Crystal_Structure(file.string(), cell, group, atoms, mode);
-    EXPECT_FALSE(orvl::Formats_Error) << file << ": " << orvl::Formats_Error_Message;
+    EXPECT_FALSE(orvl::Formats_Error()) << file << ": " << orvl::Formats_Error_Text();
     EXPECT_EQ(orvl::Trim_Text(group.HM_Symbol), "P n m a") << file;
     std::map<std::string, std::array<double, 3>> out;
     for (std::int32_t i = 0; i < atoms.Atom_Count; ++i) {
@@ -350,7 +350,7 @@ TEST(MagneticSymmetryModeExample, RecoversTheMomentAmplitudeAndListsTheMomentItG
   orvl::Space_Group_Type group;
   orvl::Atom_Site_List_Type atoms;
   orvl::Readn_Set_Crystal_Structure((dir / "mnf2_1.qkd").string(), cell, group, atoms, "QKD");
-  ASSERT_FALSE(orvl::Formats_Error) << orvl::Formats_Error_Message;
+  ASSERT_FALSE(orvl::Formats_Error()) << orvl::Formats_Error_Text();
   ASSERT_EQ(atoms.Atom_Count, 2);
   EXPECT_NEAR(atoms.Atoms[1].Pos[0], 0.305, 1e-5);
   EXPECT_NEAR(atoms.Atoms[1].Pos[1], 0.305, 1e-5);

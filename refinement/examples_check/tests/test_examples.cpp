@@ -210,7 +210,7 @@ struct Our_Phase {
 
   void Build(const std::string& symbol, const float (&cell)[6], bool xray) {
     orvl::Set_SpaceGroup(symbol, Group);
-    EXPECT_FALSE(orvl::Symmetry_Error) << symbol;
+    EXPECT_FALSE(orvl::Symmetry_Error()) << symbol;
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, Cell);
     // Column 3 of the dispersion table is the Cu anode's; neutrons have no column.
     Set_Scatt_Factors((ks::test::Test_Run()).Messages, Slots, Atoms, Kind_Of(0), false, 0, 3, xray ? 0 : 1);

@@ -94,7 +94,7 @@ class AtomFile : public testing::Test {
       orvl::Set_SpaceGroup(group.substr(6), pd.Space_Group, std::nullopt, std::nullopt, "HAL");
     else
       orvl::Set_SpaceGroup(group, pd.Space_Group);
-    EXPECT_FALSE(orvl::Symmetry_Error) << group;
+    EXPECT_FALSE(orvl::Symmetry_Error()) << group;
     pd.Items.Cen = std::max(pd.Space_Group.Centric_Code, 1);
     pd.Items.Jdi = Phase_Geometry_Of(jdi);
     run.Model.NATM(1) = static_cast<std::int32_t>(atoms.size());

@@ -235,11 +235,11 @@ TEST_F(MagneticCif, SuperspaceSitesAndMomentsAgreeWithANumpyExpansion) {
   pd.Space_Group_Symbol = "P 1";
   pd.Items.Jbt = Kind_Of(7);
   pd.Items.Superspace = 1;
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   Set_SSG_From_Keywords("/nonexistent/Databases",
                         {"DIMD 1", "N_QC 1", "Q_COEFF", "  1", "GENR -x1,-x2,-x3,-x4,+1", "GENR -x1,-x2,x3,-x1+x4+1/2,-1"},
                         pd.Superspace_Group.Group);
-  ASSERT_FALSE(Err_SSG) << Err_SSG_Mess;
+  ASSERT_FALSE(Superspace_Groups_Error()) << Superspace_Groups_Error_Text();
   pd.Kvect_Info.Nk = 1;
   pd.Kvect_Info.Nq = 1;
   pd.Kvect_Info.Kv = {{0.5f, 0.0f, 0.25f}};

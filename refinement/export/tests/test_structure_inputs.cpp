@@ -95,7 +95,7 @@ class Export_Test : public ::testing::Test {
     d.Items = Phase_Items_Type{};
     d.Space_Group_Symbol = orvl::Pad_Text(symbol, 20);
     orvl::Set_SpaceGroup(symbol, d.Space_Group);
-    ASSERT_FALSE(orvl::Symmetry_Error) << symbol;
+    ASSERT_FALSE(orvl::Symmetry_Error()) << symbol;
     const orvl::Space_Group_Type& g = d.Space_Group;
     d.Items.Cen = std::max(g.Centric_Code, 1);
     d.Items.Nsym = g.Multiplicity / (std::max(g.Num_Lattice, 1) * d.Items.Cen);

@@ -84,7 +84,7 @@ void Set_Group(int phase, const std::string& hall) {
   ks::Run_Type& run = ks::test::Test_Run();
   auto& ph = run.Model.Phase_Data_Set(phase);
   orvl::Set_SpaceGroup(hall, ph.Space_Group, std::nullopt, std::nullopt, "HAL");
-  ASSERT_FALSE(orvl::Symmetry_Error) << hall;
+  ASSERT_FALSE(orvl::Symmetry_Error()) << hall;
   ks::Crystal_Phase_Type cp;
   ks::Set_Phase_Symmetry(cp, ph.Space_Group);
   ph.Items.Multiplicity_1 = cp.Centric;

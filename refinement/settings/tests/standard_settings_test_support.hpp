@@ -38,7 +38,7 @@ inline bool Same_Vector(std::span<const RATIONAL> a, const std::vector<RATIONAL>
 inline SPG_TYPE Build(const std::string& gens) {
   SPG_TYPE g;
   Group_Constructor_Str(gens, g);
-  EXPECT_FALSE(Err_Group) << gens << ": " << Err_Group_Mess;
+  EXPECT_FALSE(Rational_Groups_Error()) << gens << ": " << Rational_Groups_Error_Text();
   return g;
 }
 
@@ -46,8 +46,7 @@ class Standard_Settings : public ::testing::Test {
  protected:
   void SetUp() override {
     Init_Rational_Groups(Default_Max_Group_Order);
-    Err_Std = false;
-    Err_Std_Mess.clear();
+    Clear_Standard_Settings_Error();
   }
   void TearDown() override { orvl::Reset_Tolerance_sp(); }
 };

@@ -44,12 +44,13 @@ std::string Stdout_Of(F&& f) {
 TEST_F(Standard_Settings, ErrorTextHasExactlyTheLengthOfItsMessage) {
   std::int32_t n = 7;
   Get_Rotation_Order(M3({{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}), n);
-  ASSERT_TRUE(Err_Std);
-  EXPECT_EQ(Err_Std_Mess, "Error in Get_Rotation_Order. Rotation matrix is not an allowed crystallographic rotation");
+  ASSERT_TRUE(Standard_Settings_Error());
+  EXPECT_EQ(Standard_Settings_Error_Text(),
+            "Error in Get_Rotation_Order. Rotation matrix is not an allowed crystallographic rotation");
   EXPECT_EQ(n, 7);
   // A later success clears the flag and leaves the text.
   Get_Rotation_Order(orvl::Rational_Unit_Matrix(3), n);
-  EXPECT_FALSE(Err_Std);
+  EXPECT_FALSE(Standard_Settings_Error());
   EXPECT_EQ(n, 1);
 }
 
@@ -68,7 +69,7 @@ TEST_F(Standard_Settings, RotationOrderFollowsTheTrace) {
   for (const auto& [w, order] : cases) {
     std::int32_t n = 0;
     Get_Rotation_Order(w, n);
-    EXPECT_FALSE(Err_Std);
+    EXPECT_FALSE(Standard_Settings_Error());
     EXPECT_EQ(n, order);
   }
   Rational_Matrix_Type half = orvl::Rational_Unit_Matrix(3);
@@ -79,7 +80,7 @@ TEST_F(Standard_Settings, RotationOrderFollowsTheTrace) {
                                           half}) {
     std::int32_t n = 5;
     Get_Rotation_Order(bad, n);
-    EXPECT_TRUE(Err_Std);
+    EXPECT_TRUE(Standard_Settings_Error());
     EXPECT_EQ(n, 5);
   }
 }
@@ -107,7 +108,7 @@ TEST_F(Standard_Settings, StandardSymbolOfANumber) {
     EXPECT_EQ(out, "Error in Get_HM_Standard subroutine: numSpg out of range\n");
     EXPECT_EQ(symbol, "unchanged");
   }
-  EXPECT_FALSE(Err_Std);
+  EXPECT_FALSE(Standard_Settings_Error());
 }
 
 // ---------------------------------------------------------------------------
@@ -128,7 +129,7 @@ TEST_F(Standard_Settings, VectorsPerpendicularToTheAxis) {
   for (const auto& [w, expected] : cases) {
     Rational_Matrix_Type v;
     Get_Vectors_Perpendicular_To_Rotation_Axis(M3(w), v);
-    ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+    ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
     for (std::int32_t m = 0; m < 4; ++m) {
       const auto& e = expected[static_cast<std::size_t>(m)];
       EXPECT_TRUE(Same_Vector(v.Column(m), {Q(e[0]), Q(e[1]), Q(e[2])}))
@@ -143,13 +144,15 @@ TEST_F(Standard_Settings, PerpendicularVectorsRefuseIdentityInversionAndBadDeter
   for (const Rational_Matrix_Type& w : {orvl::Rational_Unit_Matrix(3), M3({{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}})}) {
     Rational_Matrix_Type v = untouched;
     Get_Vectors_Perpendicular_To_Rotation_Axis(w, v);
-    EXPECT_TRUE(Err_Std);
-    EXPECT_EQ(Err_Std_Mess, "Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Rank of matrix U is not one");
+    EXPECT_TRUE(Standard_Settings_Error());
+    EXPECT_EQ(Standard_Settings_Error_Text(),
+              "Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Rank of matrix U is not one");
     EXPECT_EQ(v, untouched);
   }
   Rational_Matrix_Type v = untouched;
   Get_Vectors_Perpendicular_To_Rotation_Axis(M3({{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}), v);
-  EXPECT_EQ(Err_Std_Mess, "Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Determinant is not +-1");
+  EXPECT_EQ(Standard_Settings_Error_Text(),
+            "Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Determinant is not +-1");
   EXPECT_EQ(v, untouched);
 }
 
@@ -190,7 +193,7 @@ TEST_F(Standard_Settings, LatticeLetterOfCentringTranslations) {
   for (const auto& [cols, letter] : cases) {
     std::string out = "?";
     Get_Lattice_Type(static_cast<std::int32_t>(cols.size()), Columns(cols), out);
-    EXPECT_FALSE(Err_Std) << letter << ": " << Err_Std_Mess;
+    EXPECT_FALSE(Standard_Settings_Error()) << letter << ": " << Standard_Settings_Error_Text();
     EXPECT_EQ(out, letter);
   }
 }
@@ -206,18 +209,18 @@ TEST_F(Standard_Settings, LatticeLetterRefusals) {
       {{{z, z, z}, {h, h, h}}, unknown},  // a zero translation among non-integral ones
   };
   for (const auto& [cols, message] : cases) {
-    Err_Std = false;
+    Clear_Standard_Settings_Error();
     std::string out = "?";
     Get_Lattice_Type(static_cast<std::int32_t>(cols.size()), Columns(cols), out);
-    EXPECT_TRUE(Err_Std);
-    EXPECT_EQ(Err_Std_Mess, message);
+    EXPECT_TRUE(Standard_Settings_Error());
+    EXPECT_EQ(Standard_Settings_Error_Text(), message);
     EXPECT_EQ(out, "Z");
   }
   // The flag is not cleared on entry: an earlier failure stays visible.
   std::string out;
   Get_Lattice_Type(1, Columns({{h, h, h}}), out);
   EXPECT_EQ(out, "I");
-  EXPECT_TRUE(Err_Std);
+  EXPECT_TRUE(Standard_Settings_Error());
 }
 
 TEST_F(Standard_Settings, LatticeLetterOfATransformation) {
@@ -229,10 +232,10 @@ TEST_F(Standard_Settings, LatticeLetterOfATransformation) {
       {M3({{1, 0, 1}, {-1, 1, 1}, {0, -1, 1}}), "R"},
   };
   for (const auto& [m, letter] : cases) {
-    Err_Std = true;  // cleared on entry
+    Set_Standard_Settings_Error("an earlier failure");  // cleared on entry
     std::string out = "?";
     Get_Lattice_Type_from_M(m, out);
-    EXPECT_FALSE(Err_Std) << letter << ": " << Err_Std_Mess;
+    EXPECT_FALSE(Standard_Settings_Error()) << letter << ": " << Standard_Settings_Error_Text();
     EXPECT_EQ(out, letter);
   }
   const std::string out = Stdout_Of([&] {
@@ -253,14 +256,15 @@ TEST_F(Standard_Settings, LatticeLetterOfABadTransformationIsRefused) {
   // Singular: no inverse, no division by its zero determinant.
   std::string letter = "?";
   Get_Lattice_Type_from_M(M3({{1, 1, 0}, {1, 1, 0}, {0, 0, 1}}), letter);
-  EXPECT_TRUE(Err_Std);
-  EXPECT_EQ(Err_Std_Mess, "Error in Get_Lattice_Type_from_M. The transformation matrix is singular");
+  EXPECT_TRUE(Standard_Settings_Error());
+  EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Get_Lattice_Type_from_M. The transformation matrix is singular");
   EXPECT_EQ(letter, "?");
   // A basis of half a lattice cell: 1/det(M^-1) = 1/2.
   Rational_Matrix_Type half = orvl::Rational_Unit_Matrix(3);
   half(2, 2) = Q(1, 2);
   Get_Lattice_Type_from_M(half, letter);
-  EXPECT_EQ(Err_Std_Mess, "Error in Get_Lattice_Type_from_M. Inverse of the determinant is not integer");
+  EXPECT_EQ(Standard_Settings_Error_Text(),
+            "Error in Get_Lattice_Type_from_M. Inverse of the determinant is not integer");
   EXPECT_EQ(letter, "?");
 }
 
@@ -298,15 +302,15 @@ TEST_F(Standard_Settings, RotationsRefuseNonIntegralDeterminantsAndTraces) {
   std::int32_t count = 0;
   orvl::Int_Matrix_Type idx;
   Get_Rotations(ops, 3, 1, count, idx);
-  EXPECT_TRUE(Err_Std);
-  EXPECT_EQ(Err_Std_Mess, "Error in Get_Rotations. Determinant is not an integer.");
+  EXPECT_TRUE(Standard_Settings_Error());
+  EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Get_Rotations. Determinant is not an integer.");
   EXPECT_EQ(count, 1);  // what was found before the bad operator
   // Determinant 1, trace 5/2.
   ops[2].Matrix(0, 0) = Q(1, 2);
   ops[2].Matrix(0, 1) = Q(1);
   ops[2].Matrix(1, 0) = Q(-1, 2);
   Get_Rotations(ops, 3, 2, count, idx);
-  EXPECT_EQ(Err_Std_Mess, "Error in Get_Rotations. Trace is not an integer.");
+  EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Get_Rotations. Trace is not an integer.");
   EXPECT_EQ(count, 1);
 }
 
@@ -322,19 +326,19 @@ TEST_F(Standard_Settings, RotationAxes) {
   for (const auto& [w, axis] : cases) {
     std::vector<RATIONAL> v;
     Get_Rotation_Axis(M3(w), v);
-    ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+    ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
     EXPECT_TRUE(Same_Vector(v, {Q(axis[0]), Q(axis[1]), Q(axis[2])}))
         << v[0].Numerator << "," << v[1].Numerator << "," << v[2].Numerator;
   }
   for (const Rational_Matrix_Type& w : {orvl::Rational_Unit_Matrix(3), M3({{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}})}) {
     std::vector<RATIONAL> v = {Q(7)};
     Get_Rotation_Axis(w, v);
-    EXPECT_EQ(Err_Std_Mess, "Error in Get_Rotation_Axis subroutine. Rank of matrix U is not two");
+    EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Get_Rotation_Axis subroutine. Rank of matrix U is not two");
     EXPECT_EQ(v.size(), 1u);
   }
   std::vector<RATIONAL> v = {Q(7)};
   Get_Rotation_Axis(M3({{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}), v);
-  EXPECT_EQ(Err_Std_Mess, "Error in Get_Rotation_Axis subroutine. Determinant is not +-1");
+  EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Get_Rotation_Axis subroutine. Determinant is not +-1");
   EXPECT_EQ(v.size(), 1u);
 }
 
@@ -370,10 +374,10 @@ TEST_F(Standard_Settings, PointGroupAndLaueClassOfSmallGroups) {
   for (const auto& [gens, pg, laue] : cases) {
     SPG_TYPE g = Build(gens);
     Identify_Crystallographic_Point_Group(g);
-    ASSERT_FALSE(Err_Std) << gens << ": " << Err_Std_Mess;
+    ASSERT_FALSE(Standard_Settings_Error()) << gens << ": " << Standard_Settings_Error_Text();
     EXPECT_EQ(g.Point_Group, pg) << gens;
     Identify_Laue_Class(g);
-    EXPECT_FALSE(Err_Std);
+    EXPECT_FALSE(Standard_Settings_Error());
     EXPECT_EQ(g.Laue_Class, laue) << gens;
   }
 }
@@ -394,14 +398,14 @@ TEST_F(Standard_Settings, PointGroupOfAnEmptyOrUnreducedList) {
   h.Centred = 1;
   h.Anti_Centred = 1;
   Identify_Crystallographic_Point_Group(h);
-  EXPECT_FALSE(Err_Std);
+  EXPECT_FALSE(Standard_Settings_Error());
   EXPECT_EQ(h.Point_Group, "1");
 
   // Operators given once plain and once time-inverted count once.
   SPG_TYPE grey = Build("-y,x,z;x,y,z,-1");
   ASSERT_EQ(grey.MagType, 2);
   Identify_Crystallographic_Point_Group(grey);
-  EXPECT_FALSE(Err_Std) << Err_Std_Mess;
+  EXPECT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   EXPECT_EQ(grey.Point_Group, "4");
 }
 
@@ -410,16 +414,17 @@ TEST_F(Standard_Settings, PointGroupRefusals) {
   SPG_TYPE g = Build("-x,-y,z");
   g.Op[1].Matrix(0, 0) = Q(-1, 2);
   Identify_Crystallographic_Point_Group(g);
-  EXPECT_EQ(Err_Std_Mess, "Error in Identify_Crystallographic_Point_Group. Determinant is not an integer.");
+  EXPECT_EQ(Standard_Settings_Error_Text(),
+            "Error in Identify_Crystallographic_Point_Group. Determinant is not an integer.");
   EXPECT_EQ(g.Point_Group, "");
-  EXPECT_EQ(Err_Std_Mess.size(), 78u);
+  EXPECT_EQ(Standard_Settings_Error_Text().size(), 78u);
 
   // Limit 2 / (1 + 1) = 1 representative with one centring translation claimed.
   SPG_TYPE h = Build("-x,-y,z");
   h.Num_Lat = 1;
   Identify_Crystallographic_Point_Group(h);
-  EXPECT_EQ(Err_Std_Mess, "Error in Get_Crystallographic_Point_Group. nRepSymOp > numops");
-  EXPECT_EQ(Err_Std_Mess.size(), 61u);
+  EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Get_Crystallographic_Point_Group. nRepSymOp > numops");
+  EXPECT_EQ(Standard_Settings_Error_Text().size(), 61u);
   EXPECT_EQ(h.Point_Group, "");
 
   // 1, 3, 3^2 and a two-fold: a three-fold count of 2 with four representatives.
@@ -428,8 +433,9 @@ TEST_F(Standard_Settings, PointGroupRefusals) {
                               {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
                               {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}});
   Identify_Crystallographic_Point_Group(c);
-  EXPECT_EQ(Err_Std_Mess, "Error in Identify_Crystallographic_Point_Group_Basic. Unable to identify point group");
-  EXPECT_EQ(Err_Std_Mess.size(), 84u);
+  EXPECT_EQ(Standard_Settings_Error_Text(),
+            "Error in Identify_Crystallographic_Point_Group_Basic. Unable to identify point group");
+  EXPECT_EQ(Standard_Settings_Error_Text().size(), 84u);
   EXPECT_EQ(c.Point_Group, "");
 }
 
@@ -444,8 +450,9 @@ TEST_F(Standard_Settings, PointGroupRowsThatNeedAnOperatorNotFound) {
                               {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
                               {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}});
   Identify_Crystallographic_Point_Group(g);
-  EXPECT_TRUE(Err_Std);
-  EXPECT_EQ(Err_Std_Mess, "Error in Identify_Crystallographic_Point_Group_Basic. Unable to identify point group");
+  EXPECT_TRUE(Standard_Settings_Error());
+  EXPECT_EQ(Standard_Settings_Error_Text(),
+            "Error in Identify_Crystallographic_Point_Group_Basic. Unable to identify point group");
   EXPECT_EQ(g.Point_Group, "");
 }
 
@@ -459,22 +466,23 @@ TEST_F(Standard_Settings, LaueClassTable) {
   for (const auto& [pg, laue] : cases) {
     g.Point_Group = pg;
     Identify_Laue_Class(g);
-    EXPECT_FALSE(Err_Std);
+    EXPECT_FALSE(Standard_Settings_Error());
     EXPECT_EQ(g.Laue_Class, laue);
   }
   for (const std::string bad : {" 4/mmm", "-42m", "3m1"}) {
     g.Laue_Class = "kept";
     g.Point_Group = bad;
     Identify_Laue_Class(g);
-    EXPECT_TRUE(Err_Std);
-    EXPECT_EQ(Err_Std_Mess, "Error in Identify_Laue_Class. Inconsistent crystallographic point group.");
-    EXPECT_EQ(Err_Std_Mess.size(), 72u);
+    EXPECT_TRUE(Standard_Settings_Error());
+    EXPECT_EQ(Standard_Settings_Error_Text(),
+              "Error in Identify_Laue_Class. Inconsistent crystallographic point group.");
+    EXPECT_EQ(Standard_Settings_Error_Text().size(), 72u);
     EXPECT_EQ(g.Laue_Class, "kept");
   }
   // The flag is not cleared by a later success.
   g.Point_Group = "mmm";
   Identify_Laue_Class(g);
-  EXPECT_TRUE(Err_Std);
+  EXPECT_TRUE(Standard_Settings_Error());
   EXPECT_EQ(g.Laue_Class, "mmm");
 }
 
@@ -492,7 +500,7 @@ TEST_F(Standard_Settings, PrimitiveBasisOfCentredGroups) {
     const SPG_TYPE g = Build(gens);
     Rational_Matrix_Type p;
     Get_P_Matrix(g, p);
-    ASSERT_FALSE(Err_Std) << gens << ": " << Err_Std_Mess;
+    ASSERT_FALSE(Standard_Settings_Error()) << gens << ": " << Standard_Settings_Error_Text();
     for (std::int32_t j = 0; j < 3; ++j)
       EXPECT_TRUE(Same_Vector(p.Column(j), cols[static_cast<std::size_t>(j)])) << gens << " column " << j;
     EXPECT_EQ(orvl::Rational_Determinant(p), Q(1, g.Num_Lat + 1));
@@ -505,7 +513,7 @@ TEST_F(Standard_Settings, PrimitiveBasisOfCentredGroups) {
             "            This matrix transforms the original basis in a primitive basis\n"
             "            The basis is already primitive\n");
   EXPECT_EQ(p, orvl::Rational_Unit_Matrix(3));
-  EXPECT_FALSE(Err_Std);
+  EXPECT_FALSE(Standard_Settings_Error());
 }
 
 TEST_F(Standard_Settings, PrimitiveBasisCountsAntiTranslationsOnlyWhenAsked) {
@@ -515,7 +523,7 @@ TEST_F(Standard_Settings, PrimitiveBasisCountsAntiTranslationsOnlyWhenAsked) {
   Get_P_Matrix(g, p);
   EXPECT_EQ(p, orvl::Rational_Unit_Matrix(3));
   Get_P_Matrix(g, p, true);
-  EXPECT_FALSE(Err_Std);
+  EXPECT_FALSE(Standard_Settings_Error());
   EXPECT_EQ(orvl::Rational_Determinant(p), Q(1, 2));
   const std::string out = Stdout_Of([&] { Get_P_Matrix(g, p, true, true); });
   EXPECT_NE(out.find("            Original setting --> Primitive setting transformation: -a/2-b/2-c/2,a/2+b/2-c/2,a/2-b/2+c/2;"
@@ -543,8 +551,8 @@ TEST_F(Standard_Settings, PrimitiveBasisOfTranslationsThatAreNoLattice) {
     g.Centring_Translations = Columns(cols);
     Rational_Matrix_Type p;
     Get_P_Matrix(g, p);
-    EXPECT_TRUE(Err_Std);
-    EXPECT_EQ(Err_Std_Mess, "Error in Get_P_Matrix subroutine. A primitive basis cannot be found");
+    EXPECT_TRUE(Standard_Settings_Error());
+    EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Get_P_Matrix subroutine. A primitive basis cannot be found");
     EXPECT_EQ(p, orvl::Rational_Unit_Matrix(3));
   }
 }
@@ -576,10 +584,10 @@ TEST_F(Standard_Settings, MagneticLatticeTypes) {
     if (!pure.empty()) g.Centring_Translations = Columns(pure);
     g.Num_aLat = static_cast<std::int32_t>(anti.size());
     if (!anti.empty()) g.Anti_Translations = Columns(anti);
-    Err_Std = true;
+    Set_Standard_Settings_Error("an earlier failure");
     Get_Magnetic_Lattice_Type(g);
     const std::string& type = g.Magnetic_Lattice_Type;
-    EXPECT_FALSE(Err_Std) << expected << ": " << Err_Std_Mess;
+    EXPECT_FALSE(Standard_Settings_Error()) << expected << ": " << Standard_Settings_Error_Text();
     EXPECT_EQ(type, expected);
   }
 }
@@ -600,7 +608,7 @@ TEST_F(Standard_Settings, MagneticLatticeOfGreyAndTriclinicGroups) {
     const std::string letter = g.Lattice_Symbol;
     Get_Magnetic_Lattice_Type(g);
     const std::string& type = g.Magnetic_Lattice_Type;
-    EXPECT_FALSE(Err_Std) << gens << ": " << Err_Std_Mess;
+    EXPECT_FALSE(Standard_Settings_Error()) << gens << ": " << Standard_Settings_Error_Text();
     EXPECT_EQ(type, expected) << gens;
     EXPECT_EQ(g.Lattice_Symbol, letter) << gens;  // the one-letter lattice stays as it was
   }
@@ -627,8 +635,8 @@ TEST_F(Standard_Settings, MagneticLatticeRefusals) {
     g.Anti_Translations = Columns(anti);
     Get_Magnetic_Lattice_Type(g);
     const std::string& type = g.Magnetic_Lattice_Type;
-    EXPECT_TRUE(Err_Std);
-    EXPECT_EQ(Err_Std_Mess, message);
+    EXPECT_TRUE(Standard_Settings_Error());
+    EXPECT_EQ(Standard_Settings_Error_Text(), message);
     EXPECT_EQ(type[1], 'Z');
   }
 }

@@ -67,14 +67,14 @@ TEST_F(Identification, QuasiStandardBasisFollowsTheAxesOfTheLaueClass) {
   g.Laue_Class = "-1";
   Rational_Matrix_Type mp;
   Get_Mp_Matrix(g, orvl::Rational_Unit_Matrix(3), mp);
-  EXPECT_FALSE(Err_Std);
+  EXPECT_FALSE(Standard_Settings_Error());
   EXPECT_TRUE(orvl::Rational_Matrices_Equal(mp, orvl::Rational_Unit_Matrix(3)));
 
   // Monoclinic with the twofold axis along c of the primitive basis: c stays third.
   g = Build("-x,-y,z");
   g.Laue_Class = "2/m";
   Get_Mp_Matrix(g, orvl::Rational_Unit_Matrix(3), mp);
-  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   EXPECT_TRUE(Same_Vector(mp.Column(2), {Q(0), Q(0), Q(1)}));
   EXPECT_EQ(orvl::Rational_Determinant(mp), Q(1));
 
@@ -82,13 +82,13 @@ TEST_F(Identification, QuasiStandardBasisFollowsTheAxesOfTheLaueClass) {
   g = Build("-y,-x,z;y,x,z;-x,-y,-z");
   g.Laue_Class = "mmm";
   Get_Mp_Matrix(g, orvl::Rational_Unit_Matrix(3), mp);
-  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   EXPECT_GT(orvl::Rational_Determinant(mp), Q(0));
   // A hexagonal group: c along the sixfold axis, b = 3 a.
   g = Build("x-y,x,z;-y,-x,z");
   g.Laue_Class = "6/mmm";
   Get_Mp_Matrix(g, orvl::Rational_Unit_Matrix(3), mp);
-  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   EXPECT_TRUE(Same_Vector(mp.Column(2), {Q(0), Q(0), Q(1)}));
   EXPECT_EQ(orvl::Rational_Determinant(mp), Q(1));
 }
@@ -100,32 +100,34 @@ TEST_F(Identification, QuasiStandardBasisRefusesOperatorsThatLackTheirLaueClass)
   Rational_Matrix_Type mp = before;
   for (const char* laue : {"2/m", "4/m", "4/mmm", "-3m", "6/mmm", "mmm", "m-3m"}) {
     g.Laue_Class = laue;
-    Err_Std = false;
+    Clear_Standard_Settings_Error();
     Get_Mp_Matrix(g, orvl::Rational_Unit_Matrix(3), mp);
-    EXPECT_TRUE(Err_Std) << laue;
-    EXPECT_NE(Err_Std_Mess.find("Get_Mp_Matrix"), std::string::npos) << laue << ": " << Err_Std_Mess;
+    EXPECT_TRUE(Standard_Settings_Error()) << laue;
+    EXPECT_NE(Standard_Settings_Error_Text().find("Get_Mp_Matrix"), std::string::npos)
+        << laue << ": " << Standard_Settings_Error_Text();
     EXPECT_TRUE(orvl::Rational_Matrices_Equal(mp, before)) << laue;
   }
   // A cubic class with a single threefold axis.
   g = Build("z,x,y");
   g.Laue_Class = "m-3";
-  Err_Std = false;
+  Clear_Standard_Settings_Error();
   Get_Mp_Matrix(g, orvl::Rational_Unit_Matrix(3), mp);
-  EXPECT_TRUE(Err_Std);
-  EXPECT_EQ(Err_Std_Mess, "Error in Get_Mp_Matrix. The group has not the four threefold axes of a cubic group");
+  EXPECT_TRUE(Standard_Settings_Error());
+  EXPECT_EQ(Standard_Settings_Error_Text(),
+            "Error in Get_Mp_Matrix. The group has not the four threefold axes of a cubic group");
   // Twofold axes all along the principal one.
   g = Build("-y,x,z");
   g.Laue_Class = "4/mmm";
-  Err_Std = false;
+  Clear_Standard_Settings_Error();
   Get_Mp_Matrix(g, orvl::Rational_Unit_Matrix(3), mp);
-  EXPECT_EQ(Err_Std_Mess,
+  EXPECT_EQ(Standard_Settings_Error_Text(),
             "Error in Get_Mprime_Matrix. Unable to find a second rotation axis linearly independent from the first");
   // An unknown class leaves mp as passed, made right-handed.
   g.Laue_Class = "xyz";
-  Err_Std = false;
+  Clear_Standard_Settings_Error();
   mp = before;
   Get_Mp_Matrix(g, orvl::Rational_Unit_Matrix(3), mp);
-  EXPECT_FALSE(Err_Std);
+  EXPECT_FALSE(Standard_Settings_Error());
   EXPECT_TRUE(orvl::Rational_Matrices_Equal(mp, orvl::Rational_Unit_Matrix(3)));
 }
 
@@ -137,18 +139,19 @@ TEST_F(Identification, CompleteBasisAroundAnAxis) {
   const Rational_Matrix_Type four = M3({{0, -1, 0}, {1, 0, 0}, {0, 0, 1}});
   Get_Vectors_Perpendicular_To_Rotation_Axis(four, v);
   Build_Complete_Basis(four, v, c, a, b);
-  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   Rational_Matrix_Type m = Columns({a, b, c});
   EXPECT_EQ(orvl::Rational_Abs(orvl::Rational_Determinant(m)), Q(1));
   // Determinant not +-1: a and b unchanged.
   a = b = {Q(9), Q(9), Q(9)};
   Build_Complete_Basis(M3({{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}), v, c, a, b);
-  EXPECT_TRUE(Err_Std);
-  EXPECT_EQ(Err_Std_Mess, "Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Determinant is not +-1");
+  EXPECT_TRUE(Standard_Settings_Error());
+  EXPECT_EQ(Standard_Settings_Error_Text(),
+            "Error in Get_Vectors_Perpendicular_To_Rotation_Axis subroutine. Determinant is not +-1");
   EXPECT_TRUE(Same_Vector(a, {Q(9), Q(9), Q(9)}));
   // Order 1: nothing to do.
   Build_Complete_Basis(orvl::Rational_Unit_Matrix(3), v, c, a, b);
-  EXPECT_FALSE(Err_Std);
+  EXPECT_FALSE(Standard_Settings_Error());
   EXPECT_TRUE(Same_Vector(b, {Q(9), Q(9), Q(9)}));
   // A twofold rotation in a basis whose four candidate vectors span a cell of volume 2 only:
   // the perpendicular plane of the axis (0,1,0) is spanned by (1,0,0) and (2,-1,... ) here
@@ -162,7 +165,7 @@ TEST_F(Identification, CompleteBasisAroundAnAxis) {
   Get_Rotation_Axis(two, axis);
   Get_Vectors_Perpendicular_To_Rotation_Axis(two, v);
   Build_Complete_Basis(two, v, axis, a, b);
-  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   // Every lattice vector is an integral combination of a, b and the axis.
   EXPECT_EQ(orvl::Rational_Abs(orvl::Rational_Determinant(Columns({a, b, axis}))), Q(1));
 }
@@ -174,28 +177,28 @@ TEST_F(Identification, StandardBasisCorrections) {
   EXPECT_TRUE(orvl::Rational_Matrices_Equal(mc, M3({{0, 0, 1}, {1, 0, 0}, {0, 1, 0}})));
   // A C-centred and an F-centred quasi-standard tetragonal cell.
   Get_Mc_Matrix("4/mmm", M3({{1, -1, 0}, {1, 1, 0}, {0, 0, 1}}), mc);
-  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   EXPECT_TRUE(orvl::Rational_Matrices_Equal(
       mc, Rows_Q({{Q(1, 2), Q(1, 2), Q(0)}, {Q(1, 2), Q(-1, 2), Q(0)}, {Q(0), Q(0), Q(-1)}})));
   Get_Mc_Matrix("4/m", M3({{-1, 1, 1}, {1, -1, 1}, {1, 1, -1}}), mc);
-  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   EXPECT_TRUE(orvl::Rational_Matrices_Equal(
       mc, Rows_Q({{Q(1, 2), Q(-1, 2), Q(0)}, {Q(1, 2), Q(1, 2), Q(0)}, {Q(0), Q(0), Q(1)}})));
   // Primitive and body-centred cells, and the classes that ask for no letter.
   for (const char* laue : {"4/mmm", "-3", "-3 R", "6/mmm", "6/m", "m-3m", "mmm", "-1", " 2/m"}) {
     Get_Mc_Matrix(laue, unit, mc);
-    EXPECT_FALSE(Err_Std) << laue;
+    EXPECT_FALSE(Standard_Settings_Error()) << laue;
     EXPECT_TRUE(orvl::Rational_Matrices_Equal(mc, unit)) << laue;
   }
   // A letter that cannot be found leaves mc as it was.
   mc = M3({{2, 0, 0}, {0, 2, 0}, {0, 0, 2}});
   Get_Mc_Matrix("4/mmm", Rational_Matrix_Type(3, 3), mc);
-  EXPECT_TRUE(Err_Std);
+  EXPECT_TRUE(Standard_Settings_Error());
   EXPECT_TRUE(orvl::Rational_Matrices_Equal(mc, M3({{2, 0, 0}, {0, 2, 0}, {0, 0, 2}})));
   // "6/m" asks for no letter, so a singular cell does not stop it.
-  Err_Std = false;
+  Clear_Standard_Settings_Error();
   Get_Mc_Matrix("6/m", Rational_Matrix_Type(3, 3), mc);
-  EXPECT_FALSE(Err_Std);
+  EXPECT_FALSE(Standard_Settings_Error());
 }
 
 TEST_F(Identification, RightHandedBasis) {
@@ -267,7 +270,7 @@ TEST_F(Identification, GeneratorsInTheStandardOrderOfTheLaueClass) {
     std::vector<SYMM_OPER_TYPE> gen;
     std::int32_t n = -1;
     Get_Generators(c.Laue, g.Op, g.Multip, gen, n);
-    EXPECT_FALSE(Err_Std) << c.Laue << ": " << Err_Std_Mess;
+    EXPECT_FALSE(Standard_Settings_Error()) << c.Laue << ": " << Standard_Settings_Error_Text();
     ASSERT_EQ(gen.size(), 3u);
     std::vector<std::string> want;
     for (const std::string& s : test_support::Split(c.Generators, ";")) want.push_back(s);
@@ -284,20 +287,20 @@ TEST_F(Identification, GeneratorsRefuseUnknownClassesAndMissingRotations) {
   std::int32_t n = -1;
   for (const char* laue : {" 4/mmm", "", "4mm"}) {
     Get_Generators(laue, g.Op, g.Multip, gen, n);
-    EXPECT_TRUE(Err_Std) << laue;
-    EXPECT_EQ(Err_Std_Mess, "Error in Match_Shubnikov_Group. Unknown Laue class");
+    EXPECT_TRUE(Standard_Settings_Error()) << laue;
+    EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Match_Shubnikov_Group. Unknown Laue class");
     EXPECT_EQ(n, 0);
     EXPECT_EQ(gen.size(), 3u);
   }
   // No operator along the principal axis: refused rather than an unset first slot.
   for (const char* laue : {"2/m", "mmm", "4/mmm", "-3", "6/m", "m-3m"}) {
     Get_Generators(laue, g.Op, g.Multip, gen, n);
-    EXPECT_TRUE(Err_Std) << laue;
+    EXPECT_TRUE(Standard_Settings_Error()) << laue;
     EXPECT_EQ(n, 0) << laue;
   }
   // An empty list.
   Get_Generators("-1", {}, 0, gen, n);
-  EXPECT_TRUE(Err_Std);
+  EXPECT_TRUE(Standard_Settings_Error());
   EXPECT_EQ(n, 0);
 }
 
@@ -353,7 +356,7 @@ TEST_F(Identification, SpaceGroupInAnotherSettingIsIdentified) {
   Identify_Crystallographic_Point_Group(g);
   Identify_Laue_Class(g);
   Identify_Space_Group(g);
-  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   EXPECT_EQ(g.Space_Group_Number, 14);
   EXPECT_EQ(g.Space_Group_Symbol.size(), 20u);
   EXPECT_EQ(g.Space_Group_Symbol.substr(0, 8), "P 1 21/c");
@@ -371,14 +374,14 @@ TEST_F(Identification, SpaceGroupOfAMagneticGroupCountsItsAntiTranslations) {
   Identify_Crystallographic_Point_Group(g);
   Identify_Laue_Class(g);
   Identify_Space_Group(g);
-  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   EXPECT_EQ(g.Space_Group_Number, 2);
   EXPECT_EQ(g.To_Standard_Space_Group, "a/2,b,c;0,0,0");
   // As a magnetic group, in a basis that puts its anti-translation where the data base has it.
   Kestrane_Folder folder(ORVL_SOURCE_DIR);
   SPG_TYPE m = Build("x+1/2,y,z,-1;-x,-y,-z,1");
   Identify_Group(m);
-  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   EXPECT_EQ(orvl::Trim_Text(m.Shubnikov_Group_Symbol), "P_S-1");
   EXPECT_EQ(m.Shubnikov_Group_Number, 7);
 }
@@ -388,32 +391,32 @@ TEST_F(Identification, MatchingRefusesAnUnknownLaueClass) {
   g.Laue_Class = "5/m";
   std::vector<Rational_Matrix_Type> a = {orvl::Rational_Unit_Matrix(3)};
   Match_Space_Group(g, orvl::Rational_Unit_Matrix(3), orvl::Rational_Unit_Matrix(3), a, 1);
-  EXPECT_TRUE(Err_Std);
-  EXPECT_EQ(Err_Std_Mess, "Unable to indentify the space group");
+  EXPECT_TRUE(Standard_Settings_Error());
+  EXPECT_EQ(Standard_Settings_Error_Text(), "Unable to indentify the space group");
   EXPECT_EQ(g.Space_Group_Number, 0);
   g.Op_Dim = 4;
-  Err_Std = false;
+  Clear_Standard_Settings_Error();
   Match_Shubnikov_Group(g, orvl::Rational_Unit_Matrix(3), orvl::Rational_Unit_Matrix(3));
   // With the data base at hand the class is refused; without it, the data base's message.
-  EXPECT_TRUE(Err_Std);
+  EXPECT_TRUE(Standard_Settings_Error());
 }
 
 TEST_F(Identification, DriversRefuseOtherDimensions) {
   SPG_TYPE g = Build("-x,-y,-z");
   g.Op_Dim = 3;
   Identify_Group(g);
-  EXPECT_TRUE(Err_Std);
-  EXPECT_EQ(Err_Std_Mess, "Error in Identify_Group. Group dimension < 4.");
+  EXPECT_TRUE(Standard_Settings_Error());
+  EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Identify_Group. Group dimension < 4.");
   SPG_TYPE s = Build("-x1,-x2,-x3,-x4");
   ASSERT_EQ(s.Op_Dim, 5);
-  Err_Std = false;
+  Clear_Standard_Settings_Error();
   Identify_Group(s);
-  EXPECT_TRUE(Err_Std);
-  EXPECT_EQ(Err_Std_Mess, "Error in Identify_Group. Superspace groups not implemented yet");
+  EXPECT_TRUE(Standard_Settings_Error());
+  EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Identify_Group. Superspace groups not implemented yet");
   EXPECT_EQ(s.Laue_Class, Build("-x1,-x2,-x3,-x4").Laue_Class);
-  Err_Std = false;
+  Clear_Standard_Settings_Error();
   Match_Shubnikov_Group(s, orvl::Rational_Unit_Matrix(3), orvl::Rational_Unit_Matrix(3));
-  EXPECT_EQ(Err_Std_Mess, "Error in Match_Shubnikov_Group. Group dimension different from 4.");
+  EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Match_Shubnikov_Group. Group dimension different from 4.");
 }
 
 TEST_F(Identification, UnreadableDataBaseSetsTheErrorFlag) {
@@ -427,19 +430,21 @@ TEST_F(Identification, UnreadableDataBaseSetsTheErrorFlag) {
     testing::internal::CaptureStdout();
     Identify_Group(g);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(Err_Std);
-    EXPECT_NE(Err_Std_Mess.find("magnetic_data.txt"), std::string::npos) << Err_Std_Mess;
+    EXPECT_TRUE(Standard_Settings_Error());
+    EXPECT_NE(Standard_Settings_Error_Text().find("magnetic_data.txt"), std::string::npos)
+        << Standard_Settings_Error_Text();
     EXPECT_EQ(out, "");
     EXPECT_EQ(g.Point_Group, point_group);
     EXPECT_EQ(g.Shubnikov_Group_Number, 0);
     // A second call tries the read again.
-    Err_Std = false;
+    Clear_Standard_Settings_Error();
     Identify_Group_Unchecked(g);
-    EXPECT_TRUE(Err_Std);
-    Err_Std = false;
+    EXPECT_TRUE(Standard_Settings_Error());
+    Clear_Standard_Settings_Error();
     Match_Shubnikov_Group(g, orvl::Rational_Unit_Matrix(3), orvl::Rational_Unit_Matrix(3));
-    EXPECT_TRUE(Err_Std);
-    EXPECT_NE(Err_Std_Mess.find("magnetic_data.txt"), std::string::npos) << Err_Std_Mess;
+    EXPECT_TRUE(Standard_Settings_Error());
+    EXPECT_NE(Standard_Settings_Error_Text().find("magnetic_data.txt"), std::string::npos)
+        << Standard_Settings_Error_Text();
   }
   std::filesystem::remove_all(empty);
 }
@@ -449,7 +454,7 @@ TEST_F(Identification, MagneticGroupInAnotherSettingIsIdentified) {
   // P2_1'/c' given with the twofold screw axis along c and the origin moved.
   SPG_TYPE g = Build("-x+1/2,-y,z+1/2,-1;-x+1/2,-y+1/2,-z+1/2,-1");
   Identify_Group(g);
-  ASSERT_FALSE(Err_Std) << Err_Std_Mess;
+  ASSERT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   EXPECT_EQ(g.Point_Group, "2/m");
   ASSERT_GE(g.Shubnikov_Group_Number, 1);
   EXPECT_EQ(orvl::Trim_Text(orvl::BNS_Number_Text[static_cast<std::size_t>(g.Shubnikov_Group_Number - 1)]), "14.77");
@@ -458,7 +463,7 @@ TEST_F(Identification, MagneticGroupInAnotherSettingIsIdentified) {
   // Without the test of the dimension: the same results.
   SPG_TYPE h = Build("-x+1/2,-y,z+1/2,-1;-x+1/2,-y+1/2,-z+1/2,-1");
   Identify_Group_Unchecked(h);
-  EXPECT_FALSE(Err_Std) << Err_Std_Mess;
+  EXPECT_FALSE(Standard_Settings_Error()) << Standard_Settings_Error_Text();
   EXPECT_EQ(h.Shubnikov_Group_Number, g.Shubnikov_Group_Number);
   EXPECT_EQ(h.To_Standard_Shubnikov_Group, g.To_Standard_Shubnikov_Group);
   // A superspace group goes through the chain on its 3 x 3 blocks and is refused by the
@@ -466,7 +471,7 @@ TEST_F(Identification, MagneticGroupInAnotherSettingIsIdentified) {
   SPG_TYPE s = Build("-x1,-x2,-x3,-x4");
   Identify_Group_Unchecked(s);
   EXPECT_EQ(s.Point_Group, "-1");
-  EXPECT_EQ(Err_Std_Mess, "Error in Match_Shubnikov_Group. Group dimension different from 4.");
+  EXPECT_EQ(Standard_Settings_Error_Text(), "Error in Match_Shubnikov_Group. Group dimension different from 4.");
 }
 
 /// The progress listing of one identification, as written on standard output.
@@ -480,7 +485,7 @@ std::string Listing(const std::string& gens, bool magnetic) {
     Identify_Laue_Class(g);
     Identify_Space_Group(g, true);
   }
-  EXPECT_FALSE(Err_Std) << gens << ": " << Err_Std_Mess;
+  EXPECT_FALSE(Standard_Settings_Error()) << gens << ": " << Standard_Settings_Error_Text();
   return testing::internal::GetCapturedStdout();
 }
 

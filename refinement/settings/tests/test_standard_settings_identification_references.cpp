@@ -50,7 +50,7 @@ Key Key_Of(const Rational_Matrix_Type& m, std::int32_t time) {
 std::optional<Rational_Matrix_Type> Setting_Matrix(const std::string& symbol) {
   Rational_Matrix_Type m(4, 4);
   Get_Mat_From_Symb_Op(symbol, m);
-  if (Err_Group) return std::nullopt;
+  if (Rational_Groups_Error()) return std::nullopt;
   Rational_Matrix_Type t = orvl::Rational_Unit_Matrix(4);
   for (std::int32_t i = 0; i < 3; ++i) {
     for (std::int32_t j = 0; j < 3; ++j) t(i, j) = m(j, i);
@@ -122,13 +122,13 @@ TEST_F(Identification_References, SpaceGroupsInAnySettingAgreeWithCctbxAndSpglib
     const std::string where = r[0] + " setting " + r[1] + " (" + r[2] + ")";
     SPG_TYPE g;
     Group_Constructor_Str(r[3], g);
-    ASSERT_FALSE(Err_Group) << where << ": " << Err_Group_Mess;
+    ASSERT_FALSE(Rational_Groups_Error()) << where << ": " << Rational_Groups_Error_Text();
     Identify_Crystallographic_Point_Group(g);
     Identify_Laue_Class(g);
-    ASSERT_FALSE(Err_Std) << where << ": " << Err_Std_Mess;
+    ASSERT_FALSE(Standard_Settings_Error()) << where << ": " << Standard_Settings_Error_Text();
     Identify_Space_Group(g);
-    EXPECT_FALSE(Err_Std) << where << ": " << Err_Std_Mess;
-    if (Err_Std) continue;
+    EXPECT_FALSE(Standard_Settings_Error()) << where << ": " << Standard_Settings_Error_Text();
+    if (Standard_Settings_Error()) continue;
     const std::int32_t number = std::stoi(r[4]);
     EXPECT_EQ(g.Space_Group_Number, number) << where;
     EXPECT_EQ(std::stoi(r[6]), number) << where << " (spglib)";
@@ -148,7 +148,7 @@ TEST_F(Identification_References, SpaceGroupsInAnySettingAgreeWithCctbxAndSpglib
 // and a change of basis that carries the group onto the data base's standard operators.
 TEST_F(Identification_References, MagneticGroupsInAnySettingAgreeWithSpglib) {
   test_support::Read_Data_Base();
-  ASSERT_FALSE(orvl::Err_Magnetic_Data) << orvl::Err_Magnetic_Data_Mess;
+  ASSERT_FALSE(orvl::Magnetic_Data_Error()) << orvl::Magnetic_Data_Error_Text();
   const auto rows = Fixture("identify_magnetic_groups.txt");
   ASSERT_EQ(rows.size(), 1651u);
   std::int32_t identified = 0;
@@ -156,17 +156,17 @@ TEST_F(Identification_References, MagneticGroupsInAnySettingAgreeWithSpglib) {
     const std::string where = r[0] + " BNS " + r[2] + " (" + r[3] + ")";
     SPG_TYPE g;
     Group_Constructor_Str(r.size() > 4 && !r[4].empty() ? r[4] : "x,y,z,1", g);
-    ASSERT_FALSE(Err_Group) << where << ": " << Err_Group_Mess;
+    ASSERT_FALSE(Rational_Groups_Error()) << where << ": " << Rational_Groups_Error_Text();
     Identify_Group(g);
-    EXPECT_FALSE(Err_Std) << where << ": " << Err_Std_Mess;
-    if (Err_Std) continue;
+    EXPECT_FALSE(Standard_Settings_Error()) << where << ": " << Standard_Settings_Error_Text();
+    if (Standard_Settings_Error()) continue;
     const auto c = static_cast<std::size_t>(g.Shubnikov_Group_Number - 1);
     ASSERT_LT(c, orvl::BNS_Number_Text.size()) << where;
     EXPECT_EQ(orvl::Trim_Text(orvl::BNS_Number_Text[c]), r[2]) << where;
     EXPECT_EQ(g.Shubnikov_Group_Symbol, orvl::BNS_Symbol[c]) << where;
     SPG_TYPE standard;
     Group_Constructor_Gen(test_support::Data_Base_Generators(c), standard);
-    ASSERT_FALSE(Err_Group) << where;
+    ASSERT_FALSE(Rational_Groups_Error()) << where;
     Target_Type target;
     for (const SYMM_OPER_TYPE& op : standard.Op) Add_Operator(target, op.Matrix, op.Time_Inv);
     const bool same = Maps_Onto(g, g.To_Standard_Shubnikov_Group, target);

@@ -62,34 +62,34 @@ TEST_F(Standard_Settings_References, TheGroupsInSixSettingsAgreeWithCctbx) {
     const std::string where = r[0] + " setting " + r[1] + " (" + r[2] + ")";
     SPG_TYPE g;
     Group_Constructor_Str(r[3].empty() ? "x,y,z" : r[3], g);
-    ASSERT_FALSE(Err_Group) << where << ": " << Err_Group_Mess;
+    ASSERT_FALSE(Rational_Groups_Error()) << where << ": " << Rational_Groups_Error_Text();
     ASSERT_EQ(g.Multip, std::stoi(r[4])) << where;
     ASSERT_EQ(g.Num_Lat + 1, std::stoi(r[5])) << where;
 
     Identify_Crystallographic_Point_Group(g);
-    ASSERT_FALSE(Err_Std) << where << ": " << Err_Std_Mess;
+    ASSERT_FALSE(Standard_Settings_Error()) << where << ": " << Standard_Settings_Error_Text();
     EXPECT_EQ(g.Point_Group, r[6]) << where;
     if (r[8] != "-") {
       EXPECT_EQ(g.Point_Group, r[8]) << where << " (spglib)";
       ++spglib;
     }
     Identify_Laue_Class(g);
-    ASSERT_FALSE(Err_Std) << where << ": " << Err_Std_Mess;
+    ASSERT_FALSE(Standard_Settings_Error()) << where << ": " << Standard_Settings_Error_Text();
     EXPECT_EQ(g.Laue_Class, r[7]) << where;
 
     // cctbx names the reverse rhombohedral centring Q; here it is S. Other centrings
     // that cctbx does not call conventional are refused with Z.
     std::string letter = "?";
-    Err_Std = false;
+    Clear_Standard_Settings_Error();
     Get_Lattice_Type(g.Num_Lat, g.Centring_Translations, letter);
     const std::string expected = r[9] == "Q" ? "S" : r[9];
     EXPECT_EQ(letter, expected) << where;
-    EXPECT_EQ(Err_Std, expected == "Z") << where;
+    EXPECT_EQ(Standard_Settings_Error(), expected == "Z") << where;
     if (expected != "Z") ++lettered;
 
     Rational_Matrix_Type p;
     Get_P_Matrix(g, p);
-    ASSERT_FALSE(Err_Std) << where << ": " << Err_Std_Mess;
+    ASSERT_FALSE(Standard_Settings_Error()) << where << ": " << Standard_Settings_Error_Text();
     EXPECT_EQ(orvl::Rational_Determinant(p), Q(1, g.Num_Lat + 1)) << where;
     Rational_Matrix_Type pinv;
     orvl::Rational_Gauss_Jordan_Inverse(p, pinv);
@@ -107,7 +107,7 @@ TEST_F(Standard_Settings_References, TheGroupsInSixSettingsAgreeWithCctbx) {
     if (g.Num_Lat > 0 && expected != "Z") {
       std::string from_m = "?";
       Get_Lattice_Type_from_M(pinv, from_m);
-      EXPECT_FALSE(Err_Std) << where << ": " << Err_Std_Mess;
+      EXPECT_FALSE(Standard_Settings_Error()) << where << ": " << Standard_Settings_Error_Text();
       EXPECT_EQ(from_m, expected) << where;
     }
   }
@@ -123,7 +123,7 @@ TEST_F(Standard_Settings_References, RotationsAgreeWithCctbx) {
     const std::string where = r[0] + ": " + r[1];
     Rational_Matrix_Type m(4, 4);
     Get_Mat_From_Symb_Op(r[1], m);
-    ASSERT_FALSE(Err_Group) << where;
+    ASSERT_FALSE(Rational_Groups_Error()) << where;
     Rational_Matrix_Type w(3, 3);
     for (std::int32_t i = 0; i < 3; ++i)
       for (std::int32_t j = 0; j < 3; ++j) w(i, j) = m(i, j);
@@ -135,13 +135,13 @@ TEST_F(Standard_Settings_References, RotationsAgreeWithCctbx) {
       for (RATIONAL& x : proper.Elements) x = orvl::Rational_Negate(x);
     std::int32_t order = 0;
     Get_Rotation_Order(proper, order);
-    ASSERT_FALSE(Err_Std) << where;
+    ASSERT_FALSE(Standard_Settings_Error()) << where;
     EXPECT_EQ(order, std::abs(type)) << where;
     if (std::abs(type) == 1) continue;
 
     std::vector<RATIONAL> axis;
     Get_Rotation_Axis(w, axis);
-    ASSERT_FALSE(Err_Std) << where << ": " << Err_Std_Mess;
+    ASSERT_FALSE(Standard_Settings_Error()) << where << ": " << Standard_Settings_Error_Text();
     const std::vector<RATIONAL> ev = Vector_Of(r[3]);
     std::vector<RATIONAL> minus_ev;
     for (const RATIONAL& x : ev) minus_ev.push_back(orvl::Rational_Negate(x));
@@ -174,7 +174,7 @@ SPG_TYPE Data_Base_Group(std::size_t g) {
 // and with the translations of spglib's data base, against the symbols of the data base.
 TEST_F(Standard_Settings_References, MagneticLatticeTypesAgreeWithTheDataBaseAndSpglib) {
   test_support::Read_Data_Base();
-  ASSERT_FALSE(orvl::Err_Magnetic_Data) << orvl::Err_Magnetic_Data_Mess;
+  ASSERT_FALSE(orvl::Magnetic_Data_Error()) << orvl::Magnetic_Data_Error_Text();
   ASSERT_EQ(orvl::BNS_Symbol.size(), 1651u);
   std::map<std::string, std::string> lattice_of;
   std::map<std::string, SPG_TYPE> group_of;
@@ -183,10 +183,11 @@ TEST_F(Standard_Settings_References, MagneticLatticeTypesAgreeWithTheDataBaseAnd
     const std::string expected = BNS_Lattice(orvl::Trim_Text(orvl::BNS_Symbol[g]));
     lattice_of[bns] = expected;
     SPG_TYPE group = Data_Base_Group(g);
-    ASSERT_FALSE(Err_Group) << bns << ": " << Err_Group_Mess;
+    ASSERT_FALSE(Rational_Groups_Error()) << bns << ": " << Rational_Groups_Error_Text();
     Get_Magnetic_Lattice_Type(group);
     const std::string& type = group.Magnetic_Lattice_Type;
-    EXPECT_FALSE(Err_Std) << bns << " " << orvl::BNS_Symbol[g] << ": " << Err_Std_Mess;
+    EXPECT_FALSE(Standard_Settings_Error())
+        << bns << " " << orvl::BNS_Symbol[g] << ": " << Standard_Settings_Error_Text();
     EXPECT_EQ(type, expected) << bns << " " << orvl::BNS_Symbol[g];
     group_of[bns] = group;
   }
@@ -208,7 +209,7 @@ TEST_F(Standard_Settings_References, MagneticLatticeTypesAgreeWithTheDataBaseAnd
     }
     Get_Magnetic_Lattice_Type(group);
     const std::string& type = group.Magnetic_Lattice_Type;
-    EXPECT_FALSE(Err_Std) << r[1] << ": " << Err_Std_Mess;
+    EXPECT_FALSE(Standard_Settings_Error()) << r[1] << ": " << Standard_Settings_Error_Text();
     EXPECT_EQ(type, lattice_of[r[1]]) << r[1] << " (spglib)";
   }
 }

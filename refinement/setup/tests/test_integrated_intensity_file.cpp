@@ -356,7 +356,7 @@ TEST_F(Int_File_Test, MagneticSpaceGroupTagsTheReflections) {
   pd.Items.Isy = Symmetry_Input::Magnetic_Group;
   pd.Items.Magnetic_Group = -1;
   orvl::Set_Magnetic_Group_From_Database("546", "", pd.Magnetic_Group.Group);
-  ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
+  ASSERT_FALSE(orvl::Magnetic_Symmetry_Error()) << orvl::Magnetic_Symmetry_Error_Text();
   ASSERT_EQ(orvl::Trim_Text(pd.Magnetic_Group.Group.BNS_Number), "62.448");
   Write_Int(
       "Magnetic crystal\n(3i4,2f8.2,i4)\n  0.8000  0  0\n"

@@ -58,7 +58,7 @@ class Laue_Test : public ks::testing_support::Setup_Test {
                            std::nullopt, "HMS");
     else
       orvl::Set_SpaceGroup(symbol, pd.Space_Group);
-    ASSERT_FALSE(orvl::Symmetry_Error) << symbol;
+    ASSERT_FALSE(orvl::Symmetry_Error()) << symbol;
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, pd.Cell);
   }
   void Set_Range(float lambda, float tth_min, float tth_max) {

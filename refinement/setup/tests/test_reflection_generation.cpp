@@ -78,7 +78,7 @@ class Generation_Test : public ::testing::Test {
                            std::nullopt, "HMS");
     else
       orvl::Set_SpaceGroup(symbol, pd.Space_Group);
-    ASSERT_FALSE(orvl::Symmetry_Error) << symbol << ": " << orvl::Symmetry_Error_Text;
+    ASSERT_FALSE(orvl::Symmetry_Error()) << symbol << ": " << orvl::Symmetry_Error_Text();
     pd.Space_Group_Symbol = symbol;
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, pd.Cell);
   }
@@ -487,10 +487,10 @@ TEST_F(Generation_Test, ShubnikovPhaseTakesTheKindOfEachReflection) {
                                           "! Centring vectors", "  0.50000  0.50000  0.00000",
                                           "! Anti-Centring vectors", "  0.00000  0.00000  0.50000",
                                           "SYMM_1  x,y,z,+1", "SYMM_2  x,-y,z+1/2,+1"};
-  orvl::Init_Err_MagSym();
+  orvl::Clear_Magnetic_Symmetry_Error();
   orvl::Set_Magnetic_Group_From_Source(lines, 1, static_cast<std::int32_t>(lines.size()), pd.Magnetic_Group.Group,
                                        "pcr", true);
-  ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
+  ASSERT_FALSE(orvl::Magnetic_Symmetry_Error()) << orvl::Magnetic_Symmetry_Error_Text();
   pd.Items.Isy = Symmetry_Input::Magnetic_Group;
   pd.Items.Jbt = Kind_Of(10);
   pd.Items.Magnetic_Group = -1;

@@ -205,7 +205,7 @@ class Magnetic_Mode_Test : public ::testing::Test {
   /// The magnetic group of the phase: entry `position` of the data base.
   void Use_Group(const char* position) {
     orvl::Set_Magnetic_Group_From_Database(position, "", run.Model.Phase_Data_Set(1).Magnetic_Group.Group);
-    ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
+    ASSERT_FALSE(orvl::Magnetic_Symmetry_Error()) << orvl::Magnetic_Symmetry_Error_Text();
     Set_Multipliers();
   }
   /// The magnetic group of the phase from the block of a control file that lists it.
@@ -221,10 +221,10 @@ class Magnetic_Mode_Test : public ::testing::Test {
     if (!o.Anti_Centring.empty()) lines.push_back("! Anti-Centring vectors");
     lines.insert(lines.end(), o.Anti_Centring.begin(), o.Anti_Centring.end());
     lines.insert(lines.end(), o.Operators.begin(), o.Operators.end());
-    orvl::Init_Err_MagSym();
+    orvl::Clear_Magnetic_Symmetry_Error();
     orvl::Set_Magnetic_Group_From_Source(lines, 1, static_cast<std::int32_t>(lines.size()),
                                          run.Model.Phase_Data_Set(1).Magnetic_Group.Group, "pcr", true);
-    ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
+    ASSERT_FALSE(orvl::Magnetic_Symmetry_Error()) << orvl::Magnetic_Symmetry_Error_Text();
     Set_Multipliers();
   }
   /// Refines a quantity as parameter n with multiplier m (the code itself: the tables are split).

@@ -207,7 +207,7 @@ Built_Case Magnetic_Group(std::int32_t number) {
   setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
   orvl::Magnetic_Space_Group_Type g;
   orvl::Set_Magnetic_Group_From_Database(std::to_string(number), "", g);
-  EXPECT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
+  EXPECT_FALSE(orvl::Magnetic_Symmetry_Error()) << orvl::Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(orvl::Trim_Text(g.BNS_Number), "62.448");
   Built_Case b{Phase(Magnetic_Model::Crystal_Magnetic, 10, Cell(5.6f, 7.7f, 5.4f, 90, 90, 90)),
                Cell(5.6f, 7.7f, 5.4f, 90, 90, 90)};

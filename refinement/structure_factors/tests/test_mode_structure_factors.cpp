@@ -112,7 +112,7 @@ class Mode_Phase_Test : public ::testing::Test {
     ALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);
     run.Model.CODES_SPLIT = true;
     orvl::Set_SpaceGroup(ref.Group, group);
-    ASSERT_FALSE(orvl::Symmetry_Error);
+    ASSERT_FALSE(orvl::Symmetry_Error());
     Crystal_Phase_Type cp;
     Set_Phase_Symmetry(cp, group);
     Phase_Data_Type& ph = run.Model.Phase_Data_Set(1);

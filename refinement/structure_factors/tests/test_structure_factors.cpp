@@ -101,7 +101,7 @@ struct Phase_Fixture {
       orvl::Set_SpaceGroup(symbol.substr(6), Group, std::nullopt, std::nullopt, "HAL");
     else
       orvl::Set_SpaceGroup(symbol, Group);
-    EXPECT_FALSE(orvl::Symmetry_Error) << symbol;
+    EXPECT_FALSE(orvl::Symmetry_Error()) << symbol;
     Set_Phase_Symmetry(Phase, Group);
     Phase.Slots = &slots;
     Phase.Atoms = atoms;

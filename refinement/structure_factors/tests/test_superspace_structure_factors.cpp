@@ -53,9 +53,9 @@ void Set_Up(Run_Type& run, std::int32_t jbt, const std::vector<std::string>& gen
   d.Items.Superspace = 1;
   std::vector<std::string> lines{"DIMD 1", "N_QC 1", "Q_COEFF", "  1"};
   for (const auto& g : generators) lines.push_back("GENR " + g);
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   Set_SSG_From_Keywords("/nonexistent/Databases", lines, d.Superspace_Group.Group);
-  ASSERT_FALSE(Err_SSG) << Err_SSG_Mess;
+  ASSERT_FALSE(Superspace_Groups_Error()) << Superspace_Groups_Error_Text();
   d.Kvect_Info.Nk = 1;
   d.Kvect_Info.Nq = 1;
   d.Kvect_Info.Kv = {{0.0f, 0.0f, qz}};

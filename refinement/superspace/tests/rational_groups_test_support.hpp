@@ -44,7 +44,7 @@ inline void Expect_Rows(const Rational_Matrix_Type& m, const std::vector<std::ve
           << "(" << i << "," << j << ") = " << m(i, j).Numerator << "/" << m(i, j).Denominator;
 }
 
-inline std::string Message() { return orvl::Trim_Text(Err_Group_Mess); }
+inline std::string Message() { return orvl::Trim_Text(Rational_Groups_Error_Text()); }
 
 inline SPG_TYPE Build(const std::string& gens, std::string_view code = "xyz") {
   SPG_TYPE g;

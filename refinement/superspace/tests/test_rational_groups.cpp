@@ -109,10 +109,10 @@ TEST_F(Rational_Groups, InitGroupResetsByTheExactRecordType) {
 }
 
 TEST_F(Rational_Groups, InitSetsTheSharedToleranceAndTheOrderLimit) {
-  Set_Group_Error("something failed");
+  Set_Rational_Groups_Error("something failed");
   Init_Rational_Groups();
-  EXPECT_FALSE(Err_Group);
-  EXPECT_EQ(Err_Group_Mess, std::string(256, ' '));
+  EXPECT_FALSE(Rational_Groups_Error());
+  EXPECT_EQ(Rational_Groups_Error_Text(), std::string(256, ' '));
   EXPECT_FLOAT_EQ(orvl::Get_Tolerance_sp(), 0.001f);
   Init_Rational_Groups(100, 0.02f);
   EXPECT_EQ(Max_Group_Order, 100);
@@ -169,9 +169,9 @@ TEST_F(Rational_Groups, SymbolsAreReadIntoExactMatrices) {
   EXPECT_EQ(time, 1);
   Mat("-x,y,z+1/2,-1", 4, &time);
   EXPECT_EQ(time, -1);
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   const Rational_Matrix_Type n = Mat("x1,x2,x3,x4+1/2,-1", 5, &time);
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   EXPECT_TRUE(orvl::Rational_Equal(n(3, 4), Q(1, 2)));
   EXPECT_EQ(time, -1);
   EXPECT_TRUE(orvl::Rational_Equal(Mat("x,y,z-1/4", 4)(2, 3), Q(3, 4)));
@@ -186,7 +186,7 @@ TEST_F(Rational_Groups, SymbolsAreReadIntoExactMatrices) {
   EXPECT_TRUE(orvl::Rational_Equal(Mat(" 1/2 - x , y , z ", 4)(0, 3), Q(1, 2)));
   // x10 is not taken for x1.
   const Rational_Matrix_Type ten = Mat("x1,x2,x3,x4,x5,x6,x7,x8,x9,-x10", 11);
-  EXPECT_FALSE(Err_Group) << Message();
+  EXPECT_FALSE(Rational_Groups_Error()) << Message();
   EXPECT_TRUE(orvl::Rational_Equal(ten(9, 9), Q(-1)));
   EXPECT_TRUE(orvl::Rational_Equal(ten(0, 0), Q(1)));
   Expect_Rows(Mat("a+b,-a+b,c;1/2,0,0", 4), {{Q(1), Q(1), Q(0), Q(1, 2)}, {Q(-1), Q(1), Q(0), Q(0)},
@@ -194,7 +194,7 @@ TEST_F(Rational_Groups, SymbolsAreReadIntoExactMatrices) {
   EXPECT_TRUE(orvl::Rational_Equal(Mat("a,b,c;-1/4,0,0", 4)(0, 3), Q(3, 4)));
   // A change of setting without its origin part is no error and gives the zero matrix.
   const Rational_Matrix_Type zero = Mat("a,b,c", 4);
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   EXPECT_TRUE(std::all_of(zero.Elements.begin(), zero.Elements.end(), [](const RATIONAL& x) { return x.Numerator == 0; }));
 }
 
@@ -232,29 +232,29 @@ TEST_F(Rational_Groups, MalformedSymbolsAreRefused) {
   };
   for (const Refusal& c : cases) {
     Mat(c.Symbol, c.Dimension);
-    EXPECT_TRUE(Err_Group) << c.Symbol;
+    EXPECT_TRUE(Rational_Groups_Error()) << c.Symbol;
     EXPECT_EQ(Message().substr(0, std::min(Message().size(), c.Message.size())), c.Message.substr(0, 256))
         << c.Symbol;
   }
   // Symbols without any comma have no dimension.
   Symm_Oper_From_Symb("xyz");
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), "Error in Symm_Oper_From_Symb. The symbol has no comma: ( xyz )");
   SPG_TYPE g;
   Group_Constructor_Str("xyz;-x,-y,-z", g);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), "Error in Get_Generators_From_Str. The symbol has no comma: ( xyz )");
   Group_Constructor_Str("-x,-y,-z;x+a,y,z", g);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), "Error in the symbol of the operator: unreadable term ( +a )");
   EXPECT_EQ(g.Multip, 0);
   Group_Constructor_Gen({"-x,-y,-z", "yz"}, g);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), "Error in Check_Generators. The symbol has no comma: ( yz )");
   std::string many;
   for (int i = 0; i < 200; ++i) many += "-x,-y,-z;";
   Group_Constructor_Str(many, g);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), "Error in Get_Generators_From_Str. More than 192 separators ';' in the list of generators");
 }
 
@@ -338,12 +338,12 @@ TEST_F(Rational_Groups, GeneratorTextsAreSplitWithTheirDimension) {
 TEST_F(Rational_Groups, GeneratorChecksDropIdentityAndRepetitions) {
   std::vector<std::string> out;
   Check_Generators({"x,y,z,t", "-x,-y,-z,-t", "", "-x,-y,-z,-t"}, out);
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   EXPECT_EQ(out, std::vector<std::string>{"-x,-y,-z,-t"});
   Check_Generators({"-x,y,z,1", "-x,y,z,-1"}, out);
   EXPECT_EQ(out.size(), 2u);
   Check_Generators({"x,y,z", "x,y"}, out);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), "Error in Check_Generators. Generators of different dimensions.");
   EXPECT_TRUE(out.empty());
   Check_Generators({"x,y", "x,y,z"}, out);
@@ -353,7 +353,7 @@ TEST_F(Rational_Groups, GeneratorChecksDropIdentityAndRepetitions) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0], "x1+1/2,x2+1/2,x3+1/2,x4+1/2,x5+1/2,x6+1/2,-1");
   Check_Generators({"x,y,z", "-x,-y,-z", "-x,-y,-q"}, out);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
 }
 
 TEST_F(Rational_Groups, MagneticGroupsInSettingsWithLongOperatorTextsAreBuiltWhole) {
@@ -366,15 +366,15 @@ TEST_F(Rational_Groups, MagneticGroupsInSettingsWithLongOperatorTextsAreBuiltWho
                                        "3x+8y+4z+1/3,-2x-5y-2z+1/2,2x+4y+z+1/6,1"};
   std::vector<std::string> out;
   Check_Generators(other, out);
-  ASSERT_FALSE(Err_Group) << Message();
+  ASSERT_FALSE(Rational_Groups_Error()) << Message();
   EXPECT_EQ(out, other);
   SPG_TYPE a, b, c;
   Group_Constructor_Gen(standard, a);
-  ASSERT_FALSE(Err_Group) << Message();
+  ASSERT_FALSE(Rational_Groups_Error()) << Message();
   Group_Constructor_Gen(other, b);
-  ASSERT_FALSE(Err_Group) << Message();
+  ASSERT_FALSE(Rational_Groups_Error()) << Message();
   Group_Constructor_Str(other[0] + ";" + other[1] + ";" + other[2], c);
-  ASSERT_FALSE(Err_Group) << Message();
+  ASSERT_FALSE(Rational_Groups_Error()) << Message();
   EXPECT_EQ(b.Multip, a.Multip);
   EXPECT_EQ(c.Multip, a.Multip);
   EXPECT_EQ(b.NumOps, a.NumOps);
@@ -387,9 +387,9 @@ TEST_F(Rational_Groups, MagneticGroupsInSettingsWithLongOperatorTextsAreBuiltWho
   std::vector<SPG_TYPE> sub_a(64), sub_b(64);
   std::int32_t n_a = 0, n_b = 0;
   Get_SubGroups(a, sub_a, n_a);
-  ASSERT_FALSE(Err_Group) << Message();
+  ASSERT_FALSE(Rational_Groups_Error()) << Message();
   Get_SubGroups(b, sub_b, n_b);
-  ASSERT_FALSE(Err_Group) << Message();
+  ASSERT_FALSE(Rational_Groups_Error()) << Message();
   EXPECT_EQ(n_b, n_a);
   EXPECT_GT(n_a, 1);
 }
@@ -403,14 +403,14 @@ TEST_F(Rational_Groups, ClosureFindsTheWholeGroupAndItsTable) {
   orvl::Int_Matrix_Type table;
   auto ops = Work_List(16, {});
   Generate_Group_From_Gens(1, ops, order, &table);
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   EXPECT_EQ(order, 1);
   EXPECT_EQ(table.Rows, 1);
   EXPECT_EQ(table(0, 0), 1);
 
   ops = Work_List(16, {"-y,x,z,t"});
   Generate_Group_From_Gens(2, ops, order, &table);
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   ASSERT_EQ(order, 4);
   EXPECT_EQ((std::vector<int>{table(1, 0), table(1, 1), table(1, 2), table(1, 3)}), (std::vector<int>{2, 3, 4, 1}));
 
@@ -435,9 +435,10 @@ TEST_F(Rational_Groups, ClosureRefusesAGeneratorThatIsNotAnIsometry) {
   for (const char* gen : {"5x,y,z,t", "x+y,y,2z,t", "-x,y,3z,t", "x,-y,z,t,+5"}) {
     auto ops = Work_List(64, {"-y,x,z,t", gen});
     Generate_Group_From_Gens(3, ops, order, nullptr);
-    EXPECT_TRUE(Err_Group) << gen;
+    EXPECT_TRUE(Rational_Groups_Error()) << gen;
     EXPECT_EQ(order, 3) << gen;
-    EXPECT_NE(Err_Group_Mess.find("The generator   3 is not a symmetry operation"), std::string::npos) << Err_Group_Mess;
+    EXPECT_NE(Rational_Groups_Error_Text().find("The generator   3 is not a symmetry operation"), std::string::npos)
+        << Rational_Groups_Error_Text();
   }
 }
 
@@ -446,42 +447,42 @@ TEST_F(Rational_Groups, AGroupAsLargeAsTheListIsAnOverflow) {
   std::int32_t order = 0;
   auto ops = Work_List(4, {"-y,x,z"});
   Generate_Group_From_Gens(2, ops, order, nullptr);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), "Max_Order (    4) reached! The provided generators may not form a group!");
   EXPECT_EQ(order, 4);
   ops = Work_List(5, {"-y,x,z"});
   Generate_Group_From_Gens(2, ops, order, nullptr);
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   ops = Work_List(3, {"-y,x,z"});
   orvl::Int_Matrix_Type table;
   Generate_Group_From_Gens(2, ops, order, &table);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(order, 3);
   EXPECT_EQ(table.Rows, 3);
   // A shear has no finite order.
   ops = Work_List(64, {"x+y,y,z"});
   Generate_Group_From_Gens(2, ops, order, nullptr);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), "Max_Order (   64) reached! The provided generators may not form a group!");
 }
 
 TEST_F(Rational_Groups, MaxGroupOrderSizesTheConstructorsWorkLists) {
   Init_Rational_Groups(4);
   SPG_TYPE g = Build("-y,x,z");
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), "Max_Order (    4) reached! The provided generators may not form a group!");
   EXPECT_EQ(g.Multip, 0);
   EXPECT_EQ(g.Generators_List, "-y,x,z");
   Init_Rational_Groups(5);
   g = Build("-y,x,z");
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   EXPECT_EQ(g.Multip, 4);
   Init_Rational_Groups(1);
   g = Build("-x,-y,-z");
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   Init_Rational_Groups(0);
   g = Build("x,y,z");
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
 }
 
 // ---------------------------------------------------------------------------
@@ -489,7 +490,7 @@ TEST_F(Rational_Groups, MaxGroupOrderSizesTheConstructorsWorkLists) {
 // ---------------------------------------------------------------------------
 TEST_F(Rational_Groups, ReductionOfSmallGroups) {
   SPG_TYPE g = Build("x1,x2,x3,x4");
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   EXPECT_EQ(g.Multip, 1);
   EXPECT_EQ(g.NumOps, 1);
   EXPECT_EQ(g.Centred, 1);
@@ -497,7 +498,7 @@ TEST_F(Rational_Groups, ReductionOfSmallGroups) {
   EXPECT_EQ(g.Generators_List, "");
 
   g = Build("x1+1/2,x2+1/2,x3,x4;-x1,-x2,-x3,-x4");
-  EXPECT_FALSE(Err_Group) << Message();
+  EXPECT_FALSE(Rational_Groups_Error()) << Message();
   EXPECT_EQ(g.Multip, 4);
   EXPECT_EQ(g.Op_Dim, 5);
   EXPECT_EQ(g.Generators_List, "x1+1/2,x2+1/2,x3,x4;-x1,-x2,-x3,-x4");
@@ -510,7 +511,7 @@ TEST_F(Rational_Groups, ReductionOfSmallGroups) {
 
   // Of the two inversions of a centred group the one at the origin is the centre.
   g = Build("-x+1/2,-y,-z;x+1/2,y,z");
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   EXPECT_EQ(g.Centred, 2);
   EXPECT_EQ(g.Op_Symb[1], "-x,-y,-z,1");
 
@@ -523,7 +524,7 @@ TEST_F(Rational_Groups, ReductionOfSmallGroups) {
 TEST_F(Rational_Groups, ReductionOfMagneticGroups) {
   // Grey group: time inversion alone is an operator.
   SPG_TYPE g = Build("-x,-y,z,1;x,y,z,-1");
-  EXPECT_FALSE(Err_Group) << Message();
+  EXPECT_FALSE(Rational_Groups_Error()) << Message();
   EXPECT_EQ(g.Multip, 4);
   EXPECT_EQ(g.MagType, 2);
   EXPECT_EQ(g.NumOps, 2);
@@ -554,7 +555,7 @@ TEST_F(Rational_Groups, AListThatIsNotClosedIsReported) {
   std::vector<SYMM_OPER_TYPE> ops = Work_List(3, {"x+1/2,y,z", "-x,-y,z"});
   Group_Reduction_Type r;
   Reduce_Group_Table(3, ops, r);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), " Warning! Multip=   3 Calculated Multip:    4");
   EXPECT_EQ(r.Num_Lat, 1);
   EXPECT_EQ(r.NumOps, 2);
@@ -567,15 +568,15 @@ TEST_F(Rational_Groups, ConstructorsWriteSymbolsInTheLettersAsked) {
   EXPECT_EQ(g.Op_Symb[1], "-x1,-x2,x3,x4+1/2,1");
   SPG_TYPE a;
   Group_Constructor_Gen({"-x,-y,z", "x,-y,-z"}, a);
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   EXPECT_EQ(a.Multip, 4);
   EXPECT_EQ(a.Generators_List, "-x,-y,z;x,-y,-z");
   Group_Constructor_Gen({"x,y,z", "", "x,y,z"}, a);
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   EXPECT_EQ(a.Multip, 1);
   EXPECT_EQ(a.Op_Dim, 4);
   Group_Constructor_Gen({"x,y", "-x,-y,-z"}, a);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(a.Multip, 0);
   EXPECT_EQ(a.Generators_List, std::string(53, ' '));  // stopped before any operator was formed
 }

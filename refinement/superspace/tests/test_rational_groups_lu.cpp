@@ -29,7 +29,7 @@ TEST_F(Rational_Groups, LuReportsASingularMatrix) {
   orvl::Double_Matrix_Type a = {{0.0, 1.0, 2.0}, {0.0, 3.0, 4.0}, {0.0, 5.0, 6.0}};
   std::vector<std::int32_t> p;
   EXPECT_FALSE(LU_Decomposition(a, p));
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), "Error in LU_Decomposition. Singular matrix: zero pivot in column 1");
   for (double x : a.Elements) EXPECT_TRUE(std::isfinite(x));
   a = {{1.0, 1.0}, {1.0, 1.0}};
@@ -37,7 +37,7 @@ TEST_F(Rational_Groups, LuReportsASingularMatrix) {
   EXPECT_EQ(Message(), "Error in LU_Decomposition. Singular matrix: zero pivot in column 2");
   a = {{1.0, 2.0}, {3.0, 4.0}};
   EXPECT_TRUE(LU_Decomposition(a, p));
-  EXPECT_FALSE(Err_Group);
+  EXPECT_FALSE(Rational_Groups_Error());
   orvl::Double_Matrix_Type r(2, 3);
   EXPECT_FALSE(LU_Decomposition(r, p));
 }

@@ -86,7 +86,7 @@ TEST_F(Rational_Group_References, The230GroupsAgreeWithCctbx) {
     const std::string& number = r[0];
     SPG_TYPE g;
     Group_Constructor_Str(r[2].empty() ? "x,y,z" : r[2], g);
-    ASSERT_FALSE(Err_Group) << number << ": " << Err_Group_Mess;
+    ASSERT_FALSE(Rational_Groups_Error()) << number << ": " << Rational_Groups_Error_Text();
     EXPECT_EQ(g.Multip, std::stoi(r[3])) << number;
     EXPECT_EQ(g.Num_Lat + 1, std::stoi(r[4])) << number;
     EXPECT_EQ(g.Centred != 1, r[5] == "1") << number;
@@ -124,7 +124,7 @@ TEST_F(Rational_Group_References, EveryOperatorSymbolRoundTrips) {
   for (const auto& r : Fixture("space_group_closure.txt")) {
     for (const std::string& s : Split(r[9], ";")) {
       SYMM_OPER_TYPE op = Op3(s);
-      ASSERT_FALSE(Err_Group) << s;
+      ASSERT_FALSE(Rational_Groups_Error()) << s;
       op.Rot_Det = orvl::Rational_To_Int(Rational_Det_Expansion(Rational_Matrix_Type{
           {op.Matrix(0, 0), op.Matrix(0, 1), op.Matrix(0, 2)},
           {op.Matrix(1, 0), op.Matrix(1, 1), op.Matrix(1, 2)},
@@ -136,7 +136,7 @@ TEST_F(Rational_Group_References, EveryOperatorSymbolRoundTrips) {
       const std::string abc = Get_Symb_From_Rational_Mat(op.Matrix, "abc");
       Rational_Matrix_Type back(4, 4);
       Get_Mat_From_Symb_Op(abc, back);
-      EXPECT_FALSE(Err_Group) << abc << ": " << Err_Group_Mess;
+      EXPECT_FALSE(Rational_Groups_Error()) << abc << ": " << Rational_Groups_Error_Text();
       EXPECT_TRUE(orvl::Rational_Matrices_Equal(back, op.Matrix)) << abc;
 
       for (std::int32_t time : {1, -1}) {
@@ -144,7 +144,7 @@ TEST_F(Rational_Group_References, EveryOperatorSymbolRoundTrips) {
         for (const char* letters : {"xyz", "x1x2x3"}) {
           const std::string text = Get_Symb_From_Oper(e, letters);
           const SYMM_OPER_TYPE read = Symm_Oper_From_Symb(text);
-          EXPECT_FALSE(Err_Group) << text << ": " << Err_Group_Mess;
+          EXPECT_FALSE(Rational_Groups_Error()) << text << ": " << Rational_Groups_Error_Text();
           EXPECT_TRUE(Equal_Symm_Oper(read, e)) << text;
           EXPECT_EQ(read.Rot_Det, op.Rot_Det) << text;
         }
@@ -163,7 +163,7 @@ TEST_F(Rational_Group_References, MatricesDeterminantsAndInversesAgreeWithFracti
     const std::int32_t d = std::stoi(r[0]);
     Rational_Matrix_Type m(d, d);
     Get_Mat_From_Symb_Op(r[1], m);
-    ASSERT_FALSE(Err_Group) << r[1] << ": " << Err_Group_Mess;
+    ASSERT_FALSE(Rational_Groups_Error()) << r[1] << ": " << Rational_Groups_Error_Text();
     EXPECT_TRUE(orvl::Rational_Matrices_Equal(m, Rows_Of(r[2]))) << r[1];
     EXPECT_TRUE(orvl::Rational_Equal(Rational_Det_Expansion(m), Fraction(r[3]))) << r[1];
     Rational_Matrix_Type inverse;
@@ -181,7 +181,7 @@ TEST_F(Rational_Group_References, MatricesDeterminantsAndInversesAgreeWithFracti
 // anti-translations and magnetic type against spglib.
 TEST_F(Rational_Group_References, MagneticGroupsOfTheDataBaseAgreeWithSpglib) {
   test_support::Read_Data_Base();
-  ASSERT_FALSE(orvl::Err_Magnetic_Data) << orvl::Err_Magnetic_Data_Mess;
+  ASSERT_FALSE(orvl::Magnetic_Data_Error()) << orvl::Magnetic_Data_Error_Text();
 
   std::map<std::string, std::size_t> by_bns;
   for (std::size_t g = 0; g < orvl::BNS_Number_Text.size(); ++g) by_bns[orvl::Trim_Text(orvl::BNS_Number_Text[g])] = g;
@@ -199,7 +199,7 @@ TEST_F(Rational_Group_References, MagneticGroupsOfTheDataBaseAgreeWithSpglib) {
     const std::vector<std::string> gens = test_support::Data_Base_Generators(g);
     SPG_TYPE group;
     Group_Constructor_Gen(gens, group);
-    ASSERT_FALSE(Err_Group) << bns << ": " << Err_Group_Mess;
+    ASSERT_FALSE(Rational_Groups_Error()) << bns << ": " << Rational_Groups_Error_Text();
     EXPECT_EQ(group.Multip, order) << bns;
     EXPECT_EQ(group.Num_Lat, n_lat) << bns;
     EXPECT_EQ(group.Num_aLat, n_alat) << bns;
@@ -218,7 +218,7 @@ TEST_F(Rational_Group_References, SubgroupCountsAgreeWithCctbx) {
     const int number = std::stoi(r[0]);
     SPG_TYPE g;
     Group_Constructor_Str(generators[number].empty() ? "x,y,z" : generators[number], g);
-    ASSERT_FALSE(Err_Group);
+    ASSERT_FALSE(Rational_Groups_Error());
     std::vector<SPG_TYPE> subs(256);
     std::int32_t n_sub = 0;
     Get_SubGroups(g, subs, n_sub);
@@ -255,7 +255,7 @@ TEST_F(Rational_Group_References, SuperspaceGroupsReachTheirOrder) {
   for (const Superspace_Case& c : cases) {
     SPG_TYPE g;
     Group_Constructor_Str(c.Generators, g, "x1x2x3");
-    ASSERT_FALSE(Err_Group) << c.Name << ": " << Err_Group_Mess;
+    ASSERT_FALSE(Rational_Groups_Error()) << c.Name << ": " << Rational_Groups_Error_Text();
     EXPECT_EQ(g.Op_Dim, 5) << c.Name;
     EXPECT_EQ(g.Multip, c.Order) << c.Name;
     EXPECT_EQ(g.Num_Lat, c.Num_Lat) << c.Name;

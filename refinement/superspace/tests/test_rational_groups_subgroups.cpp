@@ -69,7 +69,7 @@ TEST_F(Rational_Groups, SubgroupsFromCombinationsOfGenerators) {
   SPG_TYPE blank;
   Init_Group(blank);
   Get_SubGroups_From_Gens(blank, subs, n_sub);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(Message(), " A list of the generators of the main group is needed!");
 
   // Only a centre and a centring: no generator text, nothing listed.
@@ -90,7 +90,7 @@ TEST_F(Rational_Groups, SubgroupsFromCombinationsOfGenerators) {
 // Four generator texts and four centring translations give 70 combinations.
 TEST_F(Rational_Groups, CombinationListHasRoomForEveryExtension) {
   const SPG_TYPE g = Build("x,y,z+1/5;-x,-y,z;x,-y,-z;-x,-y,-z");
-  ASSERT_FALSE(Err_Group) << Message();
+  ASSERT_FALSE(Rational_Groups_Error()) << Message();
   EXPECT_EQ(g.Num_Lat, 4);
   std::vector<SPG_TYPE> subs(200);
   std::int32_t n_sub = 0;
@@ -110,7 +110,7 @@ TEST_F(Rational_Groups, CombinationListHasRoomForEveryExtension) {
 // one that gives the subgroup with the translation (0, 0, 1/2).
 TEST_F(Rational_Groups, EveryCentringTranslationExtendsTheSubgroups) {
   const SPG_TYPE g = Build("x,y,z+1/62;-x,-y,z");
-  ASSERT_FALSE(Err_Group) << Message();
+  ASSERT_FALSE(Rational_Groups_Error()) << Message();
   EXPECT_EQ(g.Num_Lat, 61);
   std::vector<SPG_TYPE> subs(16);
   std::int32_t n_sub = 0;

@@ -20,14 +20,14 @@ TEST(Superspace_From_Operators, AgreesWithTheConstructorOfTheSameGenerators) {
   const std::string gens = "x1+1/2,x2+1/2,x3,x4;-x1,x2,-x3,x4+1/2;-x1+1/2,-x2,-x3,-x4";
   SUPERSPACEGROUP_TYPE ref;
   Group_Constructor_Str(gens, ref);
-  ASSERT_FALSE(Err_Group);
+  ASSERT_FALSE(Rational_Groups_Error());
   SUPERSPACEGROUP_TYPE g;
   g.Q_Vectors = orvl::Real_Matrix_Type(3, 1, 1.0F);
   orvl::Int_Matrix_Type table;
   Set_SSG_From_Operators(4, Ops({"x1,x2,x3,x4", "x1+1/2,x2+1/2,x3,x4", "-x1,x2,-x3,x4+1/2", "-x1+1/2,-x2,-x3,-x4"}), g,
                          std::nullopt, &table);
-  ASSERT_FALSE(Err_SSG);
-  ASSERT_FALSE(Err_Group);
+  ASSERT_FALSE(Superspace_Groups_Error());
+  ASSERT_FALSE(Rational_Groups_Error());
   EXPECT_EQ(g.Multip, ref.Multip);
   EXPECT_EQ(g.Op_Dim, 5);
   EXPECT_EQ(g.Num_Q_Vectors, 1);
@@ -63,7 +63,7 @@ TEST(Superspace_From_Operators, CentresAndAntiTranslationsWithTimeInversion) {
   for (const Case& c : cases) {
     SUPERSPACEGROUP_TYPE g;
     Set_SSG_From_Operators(static_cast<std::int32_t>(c.gens.size()), Ops(c.gens), g, "xyz");
-    ASSERT_FALSE(Err_Group) << c.gens[0];
+    ASSERT_FALSE(Rational_Groups_Error()) << c.gens[0];
     EXPECT_EQ(g.Centred, c.centred) << c.gens[0];
     EXPECT_EQ(orvl::Trim_Text(g.Centrosymmetry), c.text) << c.gens[0];
     EXPECT_EQ(g.Num_aLat, c.n_anti) << c.gens[0];
@@ -80,11 +80,11 @@ TEST(Superspace_From_Operators, CentresAndAntiTranslationsWithTimeInversion) {
 TEST(Superspace_From_Operators, FailuresLeaveTheRecordReset) {
   SUPERSPACEGROUP_TYPE g;
   Set_SSG_From_Operators(0, {}, g);
-  EXPECT_TRUE(Err_SSG);
+  EXPECT_TRUE(Superspace_Groups_Error());
   Set_SSG_From_Operators(2, Ops({"-x,-y,-z", "x1,x2,x3,x4"}), g);
-  EXPECT_TRUE(Err_SSG);
+  EXPECT_TRUE(Superspace_Groups_Error());
   EXPECT_TRUE(g.Op.empty());
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
 }
 
 TEST(Superspace_From_Operators, AtomRecordsStartBlankWithTheirKinds) {

@@ -57,12 +57,12 @@ TEST(Superspace_Records, ModulationVectorsAreResetOnEveryAllocation) {
 }
 
 TEST(Superspace_Records, ErrorTextHasItsFixedLength) {
-  Set_SSG_Error(std::string(200, 'x'));
-  EXPECT_TRUE(Err_SSG);
-  EXPECT_EQ(Err_SSG_Mess, std::string(180, 'x'));
-  Clear_SSG_Error();
-  EXPECT_FALSE(Err_SSG);
-  EXPECT_EQ(Err_SSG_Mess, std::string(180, ' '));
+  Set_Superspace_Groups_Error(std::string(200, 'x'));
+  EXPECT_TRUE(Superspace_Groups_Error());
+  EXPECT_EQ(Superspace_Groups_Error_Text(), std::string(180, 'x'));
+  Clear_Superspace_Groups_Error();
+  EXPECT_FALSE(Superspace_Groups_Error());
+  EXPECT_EQ(Superspace_Groups_Error_Text(), std::string(180, ' '));
 }
 
 // A small data base of two (3+1)-dimensional classes (primitive, C-centred) and two groups:
@@ -282,13 +282,13 @@ std::vector<std::string> Symbols(const SUPERSPACEGROUP_TYPE& g) {
 
 TEST_F(Superspace_Database, BuildsACentredGroupWithItsCentringOperators) {
   Write(Small_Database());
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   ESSGROUP_TYPE g;
   bool ok = false;
   std::string mess;
   Set_SSG_From_Database(dir.string(), 2, g, ok, mess);
   ASSERT_TRUE(ok) << mess;
-  EXPECT_FALSE(Err_SSG) << Err_SSG_Mess;
+  EXPECT_FALSE(Superspace_Groups_Error()) << Superspace_Groups_Error_Text();
   EXPECT_FALSE(SSG_Tables_Loaded);  // released after the group was built
   EXPECT_EQ(g.Op_Dim, 5);
   EXPECT_EQ(g.Num_Q_Vectors, 1);
@@ -313,7 +313,7 @@ TEST_F(Superspace_Database, BuildsACentredGroupWithItsCentringOperators) {
 
 TEST_F(Superspace_Database, APrimitiveSymbolInACentredClassGetsLatticeZ) {
   Write(Database_With_Shifted_Centre());
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   SUPERSPACEGROUP_TYPE g;
   bool ok = false;
   std::string mess;
@@ -327,20 +327,20 @@ TEST_F(Superspace_Database, APrimitiveSymbolInACentredClassGetsLatticeZ) {
 }
 
 TEST_F(Superspace_Database, TheDatabaseRouteFailsCleanlyWithoutItsFiles) {
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   SUPERSPACEGROUP_TYPE g;
   g.Multip = 7;
   bool ok = true;
   std::string mess;
   Set_SSG_From_Database(dir.string(), 1, g, ok, mess);
   EXPECT_FALSE(ok);
-  EXPECT_TRUE(Err_SSG);
+  EXPECT_TRUE(Superspace_Groups_Error());
   const std::string expected =
       "Error opening the database file: " + (dir / "ssg_datafile.txt").string() + " (" + orvl::Kestrane_Note() + ")";
-  EXPECT_EQ(orvl::Trim_Text(Err_SSG_Mess), expected.substr(0, 180));
+  EXPECT_EQ(orvl::Trim_Text(Superspace_Groups_Error_Text()), expected.substr(0, 180));
   EXPECT_EQ(g.Multip, 0);
   EXPECT_FALSE(SSG_Tables_Loaded);
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
 }
 
 TEST_F(Superspace_Database, AWholeLoadedDatabaseIsUsedWithoutReading) {
@@ -351,17 +351,17 @@ TEST_F(Superspace_Database, AWholeLoadedDatabaseIsUsedWithoutReading) {
   ASSERT_TRUE(ok);
   fs::remove_all(dir);
   fs::create_directories(dir);
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   SUPERSPACEGROUP_TYPE g;
   Set_SSG_From_Database(dir.string(), 1, g, ok, mess);
-  EXPECT_FALSE(Err_SSG);
+  EXPECT_FALSE(Superspace_Groups_Error());
   EXPECT_EQ(g.Multip, 1);
   EXPECT_EQ(g.Lattice_Symbol[0], 'P');
   EXPECT_EQ(orvl::Trim_Text(g.Centrosymmetry), "Acentric");
   EXPECT_TRUE(SSG_Tables_Loaded);
   Set_SSG_From_Database(dir.string(), 3, g, ok, mess);
-  EXPECT_TRUE(Err_SSG);
-  Clear_SSG_Error();
+  EXPECT_TRUE(Superspace_Groups_Error());
+  Clear_Superspace_Groups_Error();
 }
 
 }  // namespace

@@ -26,12 +26,12 @@ class Superspace_Fixture : public ::testing::Test {
  protected:
   void SetUp() override {
     Release_SSG_Tables();
-    Clear_SSG_Error();
+    Clear_Superspace_Groups_Error();
     Init_Rational_Groups();
   }
   void TearDown() override {
     Release_SSG_Tables();
-    Clear_SSG_Error();
+    Clear_Superspace_Groups_Error();
   }
   SUPERSPACEGROUP_TYPE From_Keywords(const std::vector<std::string>& lines, std::string_view folder = Db_Folder) {
     SUPERSPACEGROUP_TYPE g;
@@ -68,10 +68,10 @@ TEST_F(Superspace_Fixture, TheDataBaseRouteGivesTheGroupOfItsGenerators) {
   };
   for (const Case& c : cases) {
     const SUPERSPACEGROUP_TYPE db = From_Keywords({"SSG_NUM " + std::to_string(c.num), "DIMD 1", "KVEC 0 0 0.3"});
-    ASSERT_FALSE(Err_SSG) << c.num << ": " << Err_SSG_Mess;
+    ASSERT_FALSE(Superspace_Groups_Error()) << c.num << ": " << Superspace_Groups_Error_Text();
     EXPECT_FALSE(SSG_Tables_Loaded);  // read for the group and released
     const SUPERSPACEGROUP_TYPE gen = From_Keywords({"GENERATORS " + c.generators});
-    ASSERT_FALSE(Err_SSG) << Err_SSG_Mess;
+    ASSERT_FALSE(Superspace_Groups_Error()) << Superspace_Groups_Error_Text();
     EXPECT_TRUE(Same_Operators(db, gen)) << c.num;
     EXPECT_EQ(db.Parent_Group_Number, c.parent);
     EXPECT_EQ(db.Num_Q_Vectors, 1);
@@ -85,22 +85,24 @@ TEST_F(Superspace_Fixture, TheDataBaseRouteGivesTheGroupOfItsGenerators) {
 TEST_F(Superspace_Fixture, WithoutTheFilesOnlyTheDataBaseRouteFails) {
   const std::string nowhere = (std::filesystem::temp_directory_path() / "no_ssg_database_here").string();
   From_Keywords({"SSG_NUM 4"}, nowhere);
-  EXPECT_TRUE(Err_SSG);
-  EXPECT_EQ(orvl::Trim_Text(Err_SSG_Mess), " Error in generating SSG: Error opening the database file: " + nowhere +
-                                               "/ssg_datafile.txt (" + orvl::Kestrane_Note() + ") from the database");
+  EXPECT_TRUE(Superspace_Groups_Error());
+  EXPECT_EQ(orvl::Trim_Text(Superspace_Groups_Error_Text()),
+            " Error in generating SSG: Error opening the database file: " + nowhere + "/ssg_datafile.txt (" +
+                orvl::Kestrane_Note() + ") from the database");
   for (const std::vector<std::string>& lines :
        {std::vector<std::string>{"GENR -x1,-x2,-x3,-x4"}, std::vector<std::string>{"GENERATORS -x1,-x2,-x3,-x4"},
         std::vector<std::string>{"SPGR P -1"}}) {
-    Clear_SSG_Error();
+    Clear_Superspace_Groups_Error();
     const SUPERSPACEGROUP_TYPE g = From_Keywords(lines, nowhere);
-    EXPECT_FALSE(Err_SSG) << lines[0];
+    EXPECT_FALSE(Superspace_Groups_Error()) << lines[0];
     EXPECT_EQ(g.Multip, 2) << lines[0];
   }
   // A number the fixture does not hold.
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   From_Keywords({"SSG_NUM 8"});
-  EXPECT_TRUE(Err_SSG);
-  EXPECT_NE(Err_SSG_Mess.find("line 1: unreadable first record of group 8"), std::string::npos) << Err_SSG_Mess;
+  EXPECT_TRUE(Superspace_Groups_Error());
+  EXPECT_NE(Superspace_Groups_Error_Text().find("line 1: unreadable first record of group 8"), std::string::npos)
+      << Superspace_Groups_Error_Text();
 }
 
 TEST_F(Superspace_Fixture, TheWholeFixtureReadsWithItsConditions) {
@@ -120,7 +122,7 @@ TEST_F(Superspace_Fixture, TheReportOfAFixtureGroupIsPinned) {
   SUPERSPACEGROUP_TYPE g;
   Set_SSG_From_Keywords(Db_Folder, {"SSG_NUM 6", "N_QC 1", "DIMD 1", "KVEC 0 0 0.2871 1 0.6", "Q_COEFF", "1"}, g,
                         nullptr, &m);
-  ASSERT_FALSE(Err_SSG) << Err_SSG_Mess;
+  ASSERT_FALSE(Superspace_Groups_Error()) << Superspace_Groups_Error_Text();
   const std::vector<std::string> lines = Captured([&](int u) { Write_SSG_Info(g, u, true, false, &m); });
   const std::vector<std::string> expected = {
       "",
@@ -204,9 +206,9 @@ TEST_F(Superspace_Fixture, KeywordFixturesBuildTheGroupByEachRoute) {
     SUPERSPACEGROUP_TYPE g;
     orvl::Cell_Type cell;
     MODULATION_VECTORS_TYPE m;
-    Clear_SSG_Error();
+    Clear_Superspace_Groups_Error();
     Set_SSG_From_Keywords(Db_Folder, Phase_Lines(c.file), g, c.records ? &cell : nullptr, c.records ? &m : nullptr);
-    ASSERT_FALSE(Err_SSG) << c.file << ": " << Err_SSG_Mess;
+    ASSERT_FALSE(Superspace_Groups_Error()) << c.file << ": " << Superspace_Groups_Error_Text();
     EXPECT_EQ(g.Multip, c.multip) << c.file;
     EXPECT_EQ(g.Op_Dim, c.op_dim) << c.file;
     EXPECT_EQ(g.Num_Q_Vectors, c.op_dim - 4) << c.file;
@@ -270,7 +272,7 @@ TEST_F(Superspace_Fixture, AbsencesFollowThePublishedConditions) {
   ASSERT_EQ(conditions.size(), 4U);
   for (std::int32_t num = 1; num <= 7; ++num) {
     const SUPERSPACEGROUP_TYPE g = From_Keywords({"SSG_NUM " + std::to_string(num)});
-    ASSERT_FALSE(Err_SSG) << Err_SSG_Mess;
+    ASSERT_FALSE(Superspace_Groups_Error()) << Superspace_Groups_Error_Text();
     const auto found = conditions.find(num);
     const std::vector<Condition> none;
     const std::vector<Condition>& conds = found == conditions.end() ? none : found->second;

@@ -136,7 +136,7 @@ TEST(Superspace_From_3D, MagneticGroupOfTheDataBaseCarriesItsTimeInversion) {
                                           "Parent Space Group:       IT_number:   <--",
                                           "Transform from Parent:  a,b,c;0,0,0    <--"};
   orvl::Set_Magnetic_Group_From_Source(lines, 1, 4, mg, "database");
-  ASSERT_FALSE(orvl::Err_MagSym) << orvl::Err_MagSym_Mess;
+  ASSERT_FALSE(orvl::Magnetic_Symmetry_Error()) << orvl::Magnetic_Symmetry_Error_Text();
   SUPERSPACEGROUP_TYPE g;
   Set_SSG_From_Magnetic_Group(mg, g);
   EXPECT_EQ(g.Space_Group_Number, mg.Shubnikov_Number);

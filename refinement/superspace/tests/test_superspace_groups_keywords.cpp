@@ -19,17 +19,17 @@ using Lines = std::vector<std::string>;
 class Superspace_Keywords : public ::testing::Test {
  protected:
   void SetUp() override {
-    Clear_SSG_Error();
+    Clear_Superspace_Groups_Error();
     Init_Rational_Groups();
   }
-  void TearDown() override { Clear_SSG_Error(); }
+  void TearDown() override { Clear_Superspace_Groups_Error(); }
 
   /// The group of the lines; the error text (trimmed) when the set-up fails.
   std::string Set(const Lines& lines, SUPERSPACEGROUP_TYPE& g, orvl::Cell_Type* cell = nullptr,
                   MODULATION_VECTORS_TYPE* modvec = nullptr) {
-    Clear_SSG_Error();
+    Clear_Superspace_Groups_Error();
     Set_SSG_From_Keywords("/nonexistent/Databases", lines, g, cell, modvec);
-    return Err_SSG ? orvl::Trim_Text(Err_SSG_Mess) : std::string();
+    return Superspace_Groups_Error() ? orvl::Trim_Text(Superspace_Groups_Error_Text()) : std::string();
   }
 };
 

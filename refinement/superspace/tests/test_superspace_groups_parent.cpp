@@ -22,7 +22,7 @@ std::vector<std::string> Texts(const orvl::Space_Group_Type& g) {
 orvl::Space_Group_Type Parent_Of(const std::string& gens) {
   SUPERSPACEGROUP_TYPE ssg;
   Group_Constructor_Str(gens, ssg);
-  EXPECT_FALSE(Err_Group) << Err_Group_Mess;
+  EXPECT_FALSE(Rational_Groups_Error()) << Rational_Groups_Error_Text();
   orvl::Space_Group_Type spg;
   spg.Multiplicity = 99;
   Get_Parent_SpaceGroup(ssg, spg);
@@ -31,7 +31,7 @@ orvl::Space_Group_Type Parent_Of(const std::string& gens) {
 
 TEST(Superspace_Parent, GeneratorsLoseTheirAdditionalCoordinatesAndTimeInversion) {
   const orvl::Space_Group_Type p = Parent_Of("x1,x2,x3,x4,1;-x1,-x2,-x3,-x4,1;x1+1/2,x2,x3,x4+1/2,-1");
-  ASSERT_FALSE(Err_Group) << Err_Group_Mess;
+  ASSERT_FALSE(Rational_Groups_Error()) << Rational_Groups_Error_Text();
   EXPECT_EQ(p.Multiplicity, 4);
   EXPECT_EQ(p.Num_Generators, 2);  // the identity is not kept among the generators
   EXPECT_EQ(p.Num_Lattice, 2);
@@ -50,10 +50,10 @@ TEST(Superspace_Parent, GeneratorsLoseTheirAdditionalCoordinatesAndTimeInversion
 
 TEST(Superspace_Parent, LetterAxesAndTwoAdditionalCoordinates) {
   const orvl::Space_Group_Type letters = Parent_Of("x,y,z,t,1;-x,-y,-z,-t,1");
-  ASSERT_FALSE(Err_Group);
+  ASSERT_FALSE(Rational_Groups_Error());
   EXPECT_EQ(Texts(letters), (std::vector<std::string>{"x,y,z", "-x,-y,-z"}));
   const orvl::Space_Group_Type two = Parent_Of("x1,x2,x3,x4,x5,1;-x1,x2,-x3,x5,x4,1");
-  ASSERT_FALSE(Err_Group);
+  ASSERT_FALSE(Rational_Groups_Error());
   EXPECT_EQ(Texts(two), (std::vector<std::string>{"x,y,z", "-x,y,-z"}));
   EXPECT_EQ(two.Centrosymmetry, "Acentric");
   EXPECT_EQ(two.Centric_Code, 1);
@@ -61,15 +61,15 @@ TEST(Superspace_Parent, LetterAxesAndTwoAdditionalCoordinates) {
 
 TEST(Superspace_Parent, GroupsWithoutTheFourthCoordinateOrGeneratorsAreRefused) {
   const orvl::Space_Group_Type p = Parent_Of("x,y,z;-x,-y,-z");
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(p.Multiplicity, 0);
   SUPERSPACEGROUP_TYPE empty;
   orvl::Space_Group_Type spg;
-  Clear_Group_Error();
+  Clear_Rational_Groups_Error();
   Get_Parent_SpaceGroup(empty, spg);
-  EXPECT_TRUE(Err_Group);
+  EXPECT_TRUE(Rational_Groups_Error());
   EXPECT_EQ(spg.Multiplicity, 0);
-  Clear_Group_Error();
+  Clear_Rational_Groups_Error();
 }
 
 /// What `run` writes on standard output.
@@ -123,9 +123,9 @@ TEST(Superspace_Common, LittleGroupsOfTwoVectorsAreListed) {
   orvl::Real_Matrix_Type k(3, 2, 0.0F);
   k(0, 0) = 0.5F;
   k(1, 1) = 0.3F;
-  Set_SSG_Error("stale");
+  Set_Superspace_Groups_Error("stale");
   const std::string out = Stdout_Of([&] { Common_Kvector_Group(parent, 2, k); });
-  EXPECT_FALSE(Err_SSG);
+  EXPECT_FALSE(Superspace_Groups_Error());
   // Three reports: the little groups of (1/2,0,0), (0,0.3,0) and their common group.
   std::size_t reports = 0;
   for (std::size_t p = out.find("Information on Space Group"); p != std::string::npos;

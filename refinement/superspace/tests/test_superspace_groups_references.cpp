@@ -91,10 +91,10 @@ orvl::Space_Group_Type From_Symbols(const std::string& symbols) {
 }
 
 SUPERSPACEGROUP_TYPE From_Keywords(const std::vector<std::string>& lines) {
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   SUPERSPACEGROUP_TYPE g;
   Set_SSG_From_Keywords(std::string(ORVL_TEST_DATA) + "/ssg_database", lines, g);
-  EXPECT_FALSE(Err_SSG) << lines[0] << ": " << Err_SSG_Mess;
+  EXPECT_FALSE(Superspace_Groups_Error()) << lines[0] << ": " << Superspace_Groups_Error_Text();
   return g;
 }
 
@@ -164,10 +164,10 @@ TEST(Superspace_References, ParentGroupsAgreeWithCctbx) {
   for (const auto& row : References("PARENT")) {
     SUPERSPACEGROUP_TYPE ssg;
     Group_Constructor_Str(row.at(1), ssg);
-    ASSERT_FALSE(Err_Group) << Err_Group_Mess;
+    ASSERT_FALSE(Rational_Groups_Error()) << Rational_Groups_Error_Text();
     orvl::Space_Group_Type parent;
     Get_Parent_SpaceGroup(ssg, parent);
-    ASSERT_FALSE(Err_Group) << Err_Group_Mess;
+    ASSERT_FALSE(Rational_Groups_Error()) << Rational_Groups_Error_Text();
     EXPECT_EQ(Keys(parent), Keys(From_Symbols(row.at(2)))) << row.at(1);
   }
 }

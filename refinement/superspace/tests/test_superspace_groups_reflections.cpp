@@ -26,7 +26,7 @@ orvl::Cell_Type Cell(float a, float b, float c, float beta = 90.0F) {
 SUPERSPACEGROUP_TYPE Group(const std::string& gens) {
   SUPERSPACEGROUP_TYPE g;
   Group_Constructor_Str(gens, g);
-  EXPECT_FALSE(Err_Group) << orvl::Trim_Text(Err_Group_Mess);
+  EXPECT_FALSE(Rational_Groups_Error()) << orvl::Trim_Text(Rational_Groups_Error_Text());
   return g;
 }
 

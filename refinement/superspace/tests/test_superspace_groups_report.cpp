@@ -17,13 +17,13 @@ std::vector<std::string> Report(const SUPERSPACEGROUP_TYPE& g, bool long_form, b
 }
 
 TEST(Superspace_Report, ACentredGroupWithItsVectorsIsListedToTheCharacter) {
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   SUPERSPACEGROUP_TYPE g;
   MODULATION_VECTORS_TYPE m;
   Set_SSG_From_Keywords("", {"DIMD 1", "N_QC 2", "KVEC 0 0 0.3145 2 0.75", "Q_COEFF", "1", "2",
                              "GENR x1+1/2,x2+1/2,x3,x4", "GENR x1,x2,x3+1/2,x4+1/2", "GENR -x1+1/2,-x2,-x3,-x4"},
                         g, nullptr, &m);
-  ASSERT_FALSE(Err_SSG) << Err_SSG_Mess;
+  ASSERT_FALSE(Superspace_Groups_Error()) << Superspace_Groups_Error_Text();
   const std::string pad81(80, ' ');
   const std::vector<std::string> expected = {
       "",
@@ -71,9 +71,9 @@ TEST(Superspace_Report, ACentredGroupWithItsVectorsIsListedToTheCharacter) {
 
 TEST(Superspace_Report, TheShortFormStopsAtTheReducedSet) {
   SUPERSPACEGROUP_TYPE g;
-  Clear_SSG_Error();
+  Clear_Superspace_Groups_Error();
   Set_SSG_From_Keywords("", {"GENR -x1,-x2,x3,x4+1/2", "GENR x1+1/2,x2+1/2,x3,x4"}, g);
-  ASSERT_FALSE(Err_SSG);
+  ASSERT_FALSE(Superspace_Groups_Error());
   g.Standard_Setting = false;
   g.Transf_From_Parent = orvl::Pad_Text("a,b,c;0,0,0", SSG_Transformation_Length);
   g.Num_Lat = -1;

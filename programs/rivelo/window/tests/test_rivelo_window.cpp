@@ -1431,7 +1431,7 @@ class Dynamic_Test : public Space_Test {
     Open_Angles(std::move(script));
     auto& m = r().Model;
     orvl::Set_SpaceGroup(group, m.SpG);
-    ASSERT_FALSE(orvl::Symmetry_Error) << group;
+    ASSERT_FALSE(orvl::Symmetry_Error()) << group;
     orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, m.Cells[0]);
     Build_Cell_Axes(m);
     Command(Cmd_Dynamic_Cell);

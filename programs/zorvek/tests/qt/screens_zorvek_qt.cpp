@@ -125,7 +125,7 @@ TEST(Zorvek_Screens, PeaksAndBackgroundFoundOnThePbSO4Pattern) {
   zv::Profile_Store_Type& s = z.Store;
   s.N_Profiles = 1;
   orvl::Read_Pattern_File(std::string(ZV_EXAMPLES_DIR) + "/zorvek/pbso4.dat", zv::Slot_Pattern(s, 1), "XYSIGMA");
-  ASSERT_FALSE(orvl::Patterns_Error_Flag);
+  ASSERT_FALSE(orvl::Patterns_Error());
   zv::Slot_Info(s, 1).file_name = "pbso4.dat";
   zv::Slot_Info(s, 1).kind = "DATA";
   zv::Plot_ReMake(z);
@@ -181,7 +181,7 @@ TEST(Zorvek_Screens, TimeOfFlightFitKeepsThePlotInView) {
   s.N_Profiles = 1;
   orvl::Read_Pattern_File(std::string(ZV_EXAMPLES_DIR) + "/zorvek/tof/tof_three_peaks.xys", zv::Slot_Pattern(s, 1),
                           "XYSIGMA");
-  ASSERT_FALSE(orvl::Patterns_Error_Flag);
+  ASSERT_FALSE(orvl::Patterns_Error());
   zv::Slot_Info(s, 1).file_name = "tof_three_peaks.xys";
   zv::Slot_Info(s, 1).kind = "DATA";
   zv::Plot_ReMake(z);
@@ -249,7 +249,7 @@ TEST(Zorvek_Screens, ConstantWavelengthFitWithItsInfoWindow) {
   s.N_Profiles = 1;
   orvl::Read_Pattern_File(std::string(ZV_EXAMPLES_DIR) + "/../programs/zorvek/tests/data/cw_three_peaks.xys",
                           zv::Slot_Pattern(s, 1), "XYSIGMA");
-  ASSERT_FALSE(orvl::Patterns_Error_Flag);
+  ASSERT_FALSE(orvl::Patterns_Error());
   zv::Slot_Info(s, 1).file_name = "cw_three_peaks.xys";
   zv::Slot_Info(s, 1).kind = "DATA";
   zv::Plot_ReMake(z);
