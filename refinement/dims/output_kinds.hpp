@@ -117,7 +117,7 @@ constexpr bool Writes_Sequential_Summary(Run_Output o) { return Output_Row(o).Su
 constexpr bool Starts_Summary_Afresh(Run_Output o) { return Output_Row(o).Summary == Summary_Mode::Fresh; }
 
 /// The code was given negative: the structure files or the sequential summary.
-constexpr bool Is_Negative_Output(Run_Output o) { return Code_Number(o) < 0; }
+constexpr bool Is_Negative_Output(Run_Output o) { return Writes_Structure_Files(o) || Writes_Sequential_Summary(o); }
 
 // ----------------------------------------------------------------------------
 // Output flags of a pattern (Ipr, Ls2, Prf, Hkl, Fou)
