@@ -360,16 +360,21 @@ std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Typ
 
 namespace {
 
+/// How a read of a whole file went: read, not read (no regular file there, or one that
+/// cannot be opened: the readers then say what the name is), or failed while it was read
+/// (the error state then names the file and the reason).
+enum class File_Read { Read, Not_Read, Failed };
+
 /// The bytes of a regular file, in a buffer made for them and not zeroed first (every
-/// byte kept is read into it); false when it is none or cannot be opened or read.
-bool Read_File_Bytes(const std::string& file_name, std::unique_ptr<char[]>& bytes, std::size_t& size) {
+/// byte kept is read into it).
+File_Read Read_File_Bytes(const std::string& file_name, std::unique_ptr<char[]>& bytes, std::size_t& size) {
   // Opened without waiting: a FIFO that nobody writes is refused below, not waited on.
   const int fd = ::open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return File_Read::Not_Read;
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);
-    return false;
+    return File_Read::Not_Read;
   }
   // The size told is where the reading begins (one byte more, so that the end is met
   // without growing); a file that grows meanwhile is read whole.
@@ -386,23 +391,27 @@ bool Read_File_Bytes(const std::string& file_name, std::unique_ptr<char[]>& byte
     const ssize_t got = ::read(fd, bytes.get() + size, capacity - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      // What was read before the failure is no part of the file to take.
+      Set_Formats_Error(Read_Failure_Text(file_name, errno));
       ::close(fd);
-      return false;
+      bytes.reset();
+      size = 0;
+      return File_Read::Failed;
     }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
   }
   ::close(fd);
-  return true;
+  return File_Read::Read;
 }
 
-/// The bytes of a regular file as a text; false as Read_File_Bytes.
-bool Read_File_Text(const std::string& file_name, std::string& text) {
+/// The bytes of a regular file as a text, as Read_File_Bytes reads them.
+File_Read Read_File_Text(const std::string& file_name, std::string& text) {
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
-  if (!Read_File_Bytes(file_name, bytes, size)) return false;
-  text.assign(bytes.get(), size);
-  return true;
+  const File_Read read = Read_File_Bytes(file_name, bytes, size);
+  if (read == File_Read::Read) text.assign(bytes.get(), size);
+  return read;
 }
 
 /// Each line of `text`, cut to `length`, handed to `add`: the records as a unit reads
@@ -413,12 +422,12 @@ void Split_Lines(std::string_view text, std::size_t length, Add add) {
   while (!rest.empty()) add(Cut_Text_Line(rest).substr(0, length));
 }
 
-/// The lines of a file read whole, each cut to `length`. False when it cannot be opened.
-bool Read_Whole_File(const std::string& file_name, std::size_t length, std::vector<std::string>& lines) {
+/// The lines of a file read whole, each cut to `length`, as Read_File_Bytes reads it.
+File_Read Read_Whole_File(const std::string& file_name, std::size_t length, std::vector<std::string>& lines) {
   std::string text;
-  if (!Read_File_Text(file_name, text)) return false;
-  Split_Lines(text, length, [&](std::string_view line) { lines.emplace_back(line); });
-  return true;
+  const File_Read read = Read_File_Text(file_name, text);
+  if (read == File_Read::Read) Split_Lines(text, length, [&](std::string_view line) { lines.emplace_back(line); });
+  return read;
 }
 
 /// "The file <name> contains nothing", or what the name is when it is there but is no file
@@ -459,22 +468,33 @@ bool Lines_Readable(const std::vector<std::string>& lines, const std::string& na
   return true;
 }
 
-/// The lines of a file, each cut to `length`; an empty list when it has none.
-std::vector<std::string> Read_Lines_Cut(const std::string& file_name, std::size_t length) {
+/// The lines of a file, each cut to `length` (none when it has none); false, with the error
+/// state naming the file and the reason, when a read of it failed.
+bool Read_Lines_Cut(const std::string& file_name, std::size_t length, std::vector<std::string>& lines) {
+  lines.clear();
   // A file not yet connected to a unit is read in one pass; one that is connected is
   // read as the text utilities read it, from its start, its unit left connected.
   if (Read_Whole(file_name)) {
-    std::vector<std::string> lines;
-    if (Read_Whole_File(file_name, length, lines)) return lines;
+    const File_Read read = Read_Whole_File(file_name, length, lines);
+    if (read != File_Read::Not_Read) return read == File_Read::Read;
   }
   int32_t n = 0;
+  Clear_Text_Error();
   Count_File_Lines(file_name, n);
-  std::vector<std::string> lines;
-  if (n <= 0) return lines;
+  if (Text_Error()) {
+    Set_Formats_Error(Trim_Text(Text_Error_Text()));
+    return false;
+  }
+  if (n <= 0) return true;
   Read_File_Lines(file_name, n, lines);
+  if (Text_Error()) {
+    Set_Formats_Error(Trim_Text(Text_Error_Text()));
+    lines.clear();
+    return false;
+  }
   lines.resize(static_cast<std::size_t>(n));
   for (auto& line : lines) line = line.substr(0, length);
-  return lines;
+  return true;
 }
 
 }  // namespace
@@ -488,7 +508,7 @@ bool formats_internal::Get_Working_Lines(const std::string& file_name, File_Line
   }
   const std::string name = Trim_Text(file_name);
   // The lines whole: one that holds what the readers cannot take is refused before any is cut.
-  lines = Read_Lines_Cut(name, std::string::npos);
+  if (!Read_Lines_Cut(name, std::string::npos, lines)) return false;
   if (lines.empty()) {
     Set_Formats_Error(Nothing_Read(name));
     return false;
@@ -555,7 +575,9 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
     return true;
   }
   const std::string name = Trim_Text(file_name);
-  if (Read_Whole(name) && Read_File_Bytes(name, text.bytes, text.size)) {
+  const File_Read whole = Read_Whole(name) ? Read_File_Bytes(name, text.bytes, text.size) : File_Read::Not_Read;
+  if (whole == File_Read::Failed) return false;
+  if (whole == File_Read::Read) {
     // The text of a CIF may say anything, but no line of it holds a NUL byte.
     const std::string_view all = text.Text();
     if (const std::size_t nul = all.find('\0'); nul != std::string_view::npos) {
@@ -580,7 +602,8 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
     Split_Lines(text.Text(), Working_Line_Length, [&](std::string_view line) { views.Add(line); });
     text.lines = std::move(views);
   } else {
-    const std::vector<std::string> lines = Read_Lines_Cut(name, Working_Line_Length);
+    std::vector<std::string> lines;
+    if (!Read_Lines_Cut(name, Working_Line_Length, lines)) return false;
     Text_Of_Lines(lines, static_cast<int32_t>(lines.size()), text);
   }
   if (text.lines.Count() == 0) {
@@ -606,7 +629,8 @@ void Reset_Phase_Table(int32_t& count, std::vector<std::string>& names, std::vec
 
 void Locate_CIF_Blocks(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
                        std::vector<Phase_Range>& ranges) {
-  const std::vector<std::string> lines = Read_Lines_Cut(file_name, 150);
+  std::vector<std::string> lines;
+  if (!Read_Lines_Cut(file_name, 150, lines)) return;
   if (lines.empty()) {
     Set_Formats_Error("No lines were readen for " + Trim_Text(file_name) + " !!");
     return;
@@ -620,7 +644,8 @@ void Locate_CIF_Blocks(const std::string& file_name, int32_t& count, std::vector
 
 void Locate_PCR_Blocks(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
                        std::vector<Phase_Range>& ranges) {
-  const std::vector<std::string> lines = Read_Lines_Cut(file_name, 80);
+  std::vector<std::string> lines;
+  if (!Read_Lines_Cut(file_name, 80, lines)) return;
   if (lines.empty()) {
     Set_Formats_Error("No lines were readen for " + Trim_Text(file_name) + " !!");
     return;
@@ -648,7 +673,8 @@ void Locate_PCR_Blocks(const std::string& file_name, int32_t& count, std::vector
 void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines) {
   lines = File_Lines_Type{};
   const std::string name = Trim_Text(file_name);
-  std::vector<std::string> read = Read_Lines_Cut(name, std::string::npos);
+  std::vector<std::string> read;
+  if (!Read_Lines_Cut(name, std::string::npos, read)) return;
   if (read.empty()) {
     Set_Formats_Error(Nothing_Read(name));
     return;

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvl {
 
@@ -27,6 +28,10 @@ struct File_Stamp_Type {
 /// first (the offset of `fd` does not move); without, Digest stays 0. Exists false for what
 /// is no regular file, or a file that could not be read.
 File_Stamp_Type Stamp_Of_Open_File(int fd, bool digest = true);
+
+/// The digest of `bytes` as a stamp takes it of a file that holds them: the stamp of a file
+/// read whole, from the bytes read.
+std::uint64_t Digest_Of_Bytes(std::string_view bytes);
 
 /// The stamp of the file `path` leads to (its links followed, as a read follows them), with
 /// its digest; Exists false when no regular file is there or it cannot be read. A FIFO or a

@@ -70,9 +70,21 @@ class Unit_Table_Binding {
 /// Replace: created or emptied; Unknown: opened if it exists, created otherwise
 /// (for Write it is emptied unless the position is Append); Scratch: a temporary
 /// file deleted at close. Returns Iostat_OK, or Iostat_Open with Fortran_Io_Message
-/// naming the file. Opening a connected unit closes it first.
+/// naming the file. Opening a connected unit closes it first. A file opened to Read is
+/// read whole here: a read that fails returns Iostat_System, with Fortran_Io_Message
+/// "Read error on file "<path>": <the reason>" ("Input/output error"), and nothing of the
+/// file is taken.
 int Open_Unit(int unit, const std::string& path, Unit_Status status = Unit_Status::Unknown,
               Unit_Action action = Unit_Action::Readwrite, Unit_Position position = Unit_Position::Asis);
+
+/// "Read error on file "<path>": <the reason of `code`>" ("Input/output error"): what every
+/// reader says of a file whose read failed.
+std::string Read_Failure_Text(const std::string& path, int code);
+
+/// What a reader says of a file that Open_Unit returned `ios` for: Fortran_Io_Message when
+/// the file is there but could not be read whole (Iostat_System: the message names the file
+/// and the reason), else the reader's own `words` for a file it could not open.
+std::string Open_Failure_Text(int ios, std::string words);
 
 /// Disconnects `unit`; `delete_file` removes the file (a scratch file is always removed).
 /// Returns Iostat_Open, with Fortran_Io_Message naming the file, when what was written did
@@ -92,7 +104,9 @@ int Unit_Of_File(const std::string& path);
 int Find_Free_Unit_Number();
 
 /// Reads the next record of `unit` into `line` (without its line end).
-/// Returns Iostat_OK, Iostat_End at the end of the file, or a positive code. A record of the
+/// Returns Iostat_OK, Iostat_End at the end of the file, or a positive code: Iostat_System,
+/// with Fortran_Io_Message naming the file and the reason, when a read of it failed (a line
+/// cut by the failure is no record, and the unit gives none after it). A record of the
 /// standard input is read no further than Max_Console_Line + 1 characters (text_lines.hpp):
 /// a longer `line` tells a line without its end in reach (Read_Answer_Record refuses it).
 int Read_Record(int unit, std::string& line);
@@ -152,7 +166,8 @@ int Flush_Unit(int unit);
 /// Returns Iostat_OK, or Iostat_Open with Fortran_Io_Message naming the file when the file
 /// cannot be put in place.
 int Follow_Unit(int unit);
-/// Takes a digest of the bytes of the file that `unit` reads in place, in one pass over it,
+/// Takes a digest of the bytes of the file that `unit` reads in place (of the bytes read at
+/// its open, for a unit opened to Read; else in one pass over the file),
 /// so that Unit_File_Unchanged and Unit_File_Is tell a save that left its size and time as
 /// they were (on a file system that keeps whole seconds); for a file the program may write
 /// over. False, with nothing kept, when the unit reads no file or the file cannot be read.
@@ -192,14 +207,31 @@ std::string Input_File_Refusal(const std::string& name, const std::string& missi
 /// would make the open wait for ever, a device may never end).
 std::FILE* Open_Input_File(const std::string& path, std::string& problem);
 
-/// Reads all lines of a text file at once (line ends removed). Returns false,
-/// with Fortran_Io_Message naming the file, when it cannot be read.
+/// Reads the whole file `path` into `bytes`; what is no regular file is refused as
+/// Open_Input_File refuses it. Returns false, with `bytes` empty and Fortran_Io_Message
+/// naming the file and the reason ("Cannot open file "<path>": ..." or "Read error on file
+/// "<path>": Input/output error"), when it cannot be opened or a read of it fails: a reader
+/// takes nothing from a file it could not read whole.
+bool Read_Whole_File(const std::string& path, std::string& bytes);
+
+/// What a reader says of the file `path` that Read_Whole_File or Read_Text_File could not
+/// read: Fortran_Io_Message for a regular file that is there (it names the file and the
+/// reason: a failed read, an open refused), else the reader's own `words` for a name where
+/// no file is, or no regular file.
+std::string Unread_File_Text(const std::string& path, std::string words);
+
+/// Reads all lines of a text file at once (line ends removed, and a byte-order mark at its
+/// start). Returns false, with no lines and Fortran_Io_Message as Read_Whole_File sets it,
+/// when it cannot be read whole.
 bool Read_Text_File(const std::string& path, std::vector<std::string>& lines);
 
 /// The number of the last line of the file `path` when the file ends inside that line (its
 /// last byte is no line end, as when a file was cut short); 0 when it ends with a line end,
 /// is empty or cannot be read.
 long Unterminated_Last_Line(const std::string& path);
+/// The same of the file that `unit` reads, from the bytes it read (a file opened to read is
+/// read whole at its open: this reads it no second time).
+long Unterminated_Last_Line(int unit);
 
 /// Closes every connected file unit (units 5 and 6 stay connected; what they buffer is
 /// written out), e.g. at program end. Returns Iostat_OK, or Iostat_Open with

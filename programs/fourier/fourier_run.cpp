@@ -190,9 +190,10 @@ void Open_Job_Files(Fourier_Job& job) {
     return;
   }
   job.input_unit = orvl::Find_Free_Unit_Number();
-  if (job.input_unit < 0 ||
-      orvl::Open_Unit(job.input_unit, job.input_file, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    orvl::Error_Message_Stop("Opening the Input Control File: " + orvl::Trim_Text(job.input_file), Console);
+  const int opened = orvl::Open_Unit(job.input_unit, job.input_file, orvl::Unit_Status::Old, orvl::Unit_Action::Read);
+  if (opened != orvl::Iostat_OK) {
+    orvl::Error_Message_Stop(
+        orvl::Open_Failure_Text(opened, "Opening the Input Control File: " + orvl::Trim_Text(job.input_file)), Console);
     job.input_unit = -1;
     job.ierr = -1;
     return;

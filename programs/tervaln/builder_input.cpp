@@ -100,7 +100,7 @@ void READ_PHASE_LIST(const std::string& list_name, std::vector<std::string>& pha
   phase_files.clear();
   std::vector<std::string> lines;
   if (!orvl::Read_Text_File(list_name, lines)) {
-    error.Set(" Error opening the file: " + orvl::Trim_Text(list_name));
+    error.Set(" " + orvl::Unread_File_Text(list_name, "Error opening the file: " + orvl::Trim_Text(list_name)));
     return;
   }
   for (const auto& raw : lines) {
@@ -121,7 +121,7 @@ void READ_BUILDER_INPUT(const std::string& input_name, Builder_Input_Type& input
                         Builder_Error_Type& error) {
   std::vector<std::string> lines;
   if (!orvl::Read_Text_File(input_name, lines)) {
-    error.Set(" Error opening the file: " + orvl::Trim_Text(input_name));
+    error.Set(" " + orvl::Unread_File_Text(input_name, "Error opening the file: " + orvl::Trim_Text(input_name)));
     return;
   }
   Read_Builder_Input_Lines(input_name, lines, input, out, error);

@@ -83,6 +83,8 @@ bool Find_Input(Tessivar_Run_Type& run, const std::vector<std::string>& args) {
   if (!orvl::Read_Text_File(run.Input_File_Name, run.Lines)) {
     Screen("  IER: " + std::to_string(orvl::Iostat_Open));
     Screen(" => Error opening the input file of code: " + code);
+    // The file is there: the reason it could not be read (a failed read, a refused open).
+    Screen(" => " + orvl::Fortran_Io_Message());
     return false;
   }
   // A NUL byte would cut a value or a name, a decimal comma split a number; a title may say

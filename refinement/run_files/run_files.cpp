@@ -166,10 +166,15 @@ std::string Unit_I2(std::int32_t unit) { return orvl::Fortran_Write("(i2)", unit
 
 bool Exists(const std::string& name) { return Existing_File_Name(name).has_value(); }
 
+/// What an open of one name gave: the file opened, no file to open, or a file there that
+/// could not be read whole (Fortran_Io_Message names it and the reason), which ends a search
+/// of names: the next would read another file, or this one again.
+enum class Tried { Opened, Not_Opened, Unreadable };
+
 /// Tries to open `name` on CURRENT_UNIT; an existing file asked for (status old) is looked
 /// up with Existing_File_Name. CURRENT_FILE_NAME is the name tried, or the one that opened.
-bool Try_Open(Main_State_Type& main_state, const std::string& name, Unit_Status status, Unit_Action action,
-              Unit_Position position = Unit_Position::Asis) {
+Tried Try_Open(Main_State_Type& main_state, const std::string& name, Unit_Status status, Unit_Action action,
+               Unit_Position position = Unit_Position::Asis) {
   main_state.CURRENT_FILE_NAME = name;
   std::string path = name;
   if (status == Unit_Status::Old) {
@@ -178,31 +183,42 @@ bool Try_Open(Main_State_Type& main_state, const std::string& name, Unit_Status 
       // A name that is there but is no file (a FIFO, a device) is said to be what it is.
       if (const std::string problem = orvl::Input_File_Problem(name); problem != orvl::Missing_Input_Text)
         orvl::Set_Fortran_Io_Message("Cannot open file \"" + name + "\": " + problem);
-      return false;
+      return Tried::Not_Opened;
     }
     path = *found;
   }
   orvl::Set_Fortran_Io_Message("");
-  if (orvl::Open_Unit(main_state.CURRENT_UNIT, path, status, action, position) != orvl::Iostat_OK) return false;
+  const int ios = orvl::Open_Unit(main_state.CURRENT_UNIT, path, status, action, position);
+  if (ios != orvl::Iostat_OK) {
+    main_state.CURRENT_FILE_NAME = path;
+    return ios == orvl::Iostat_System ? Tried::Unreadable : Tried::Not_Opened;
+  }
   main_state.CURRENT_FILE_NAME = path;
-  return true;
+  return Tried::Opened;
 }
+
+/// The error of a file found that could not be read whole: its name and the reason.
+void Unreadable_File(Read_State_Type& read_state) { Set_PCR_Error(read_state, " => " + orvl::Fortran_Io_Message()); }
 
 /// Opens the first of `names` that opens; on failure the general message names the last.
 void Open_First(Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t unit, const std::vector<std::string>& names, Unit_Status status,
                 Unit_Action action) {
   main_state.CURRENT_UNIT = unit;
-  for (const auto& name : names)
-    if (Try_Open(main_state, name, status, action)) return;
+  for (const auto& name : names) {
+    const Tried tried = Try_Open(main_state, name, status, action);
+    if (tried == Tried::Opened) return;
+    if (tried == Tried::Unreadable) break;
+  }
   OPEN_ERROR_MSG(read_state, main_state, unit);
 }
 
 /// An output file that grows from run to run: appended to when it exists, created otherwise.
 void Open_Appending(Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t unit, const std::string& name) {
   main_state.CURRENT_UNIT = unit;
-  const bool ok = fs::exists(name) ? Try_Open(main_state, name, Unit_Status::Old, Unit_Action::Write, Unit_Position::Append)
-                                   : Try_Open(main_state, name, Unit_Status::Unknown, Unit_Action::Write, Unit_Position::Append);
-  if (!ok) OPEN_ERROR_MSG(read_state, main_state, unit);
+  const Tried tried = fs::exists(name)
+                          ? Try_Open(main_state, name, Unit_Status::Old, Unit_Action::Write, Unit_Position::Append)
+                          : Try_Open(main_state, name, Unit_Status::Unknown, Unit_Action::Write, Unit_Position::Append);
+  if (tried != Tried::Opened) OPEN_ERROR_MSG(read_state, main_state, unit);
 }
 
 void Open_Data_File(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t n, const Name_Pieces& p) {
@@ -211,10 +227,11 @@ void Open_Data_File(Model_Type& model, Read_State_Type& read_state, Main_State_T
     if (Pattern_In_Table(n)) DATA_FILE_EXT(model, main_state, n) = ext;
     return Try_Open(main_state, p.data + ext, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind);
   };
-  bool ok = open_with(p.ext.empty() ? std::string(".dat") : p.ext);
+  Tried tried = open_with(p.ext.empty() ? std::string(".dat") : p.ext);
   for (const char* ext : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"})
-    if (!ok) ok = open_with(ext);
-  if (ok && Pattern_In_Table(n)) return;
+    if (tried == Tried::Not_Opened) tried = open_with(ext);
+  if (tried == Tried::Unreadable) return Unreadable_File(read_state);
+  if (tried == Tried::Opened && Pattern_In_Table(n)) return;
   Set_PCR_Error(read_state, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
                 (p.data.empty() ? std::string(" ") : p.data) + " Unit:" + Unit_I2(4));
 }
@@ -226,7 +243,9 @@ void Open_Reflection_File(Main_State_Type& main_state, Read_State_Type& read_sta
   for (std::size_t i = 0; i < names.size(); ++i) {
     // Every name after the first is a fallback, which the file of code 10 then keeps clear of.
     main_state.HKL_OUT_NAMING = i > 0;
-    if (Try_Open(main_state, names[i], Unit_Status::Old, Unit_Action::Readwrite)) return;
+    const Tried tried = Try_Open(main_state, names[i], Unit_Status::Old, Unit_Action::Readwrite);
+    if (tried == Tried::Opened) return;
+    if (tried == Tried::Unreadable) return Unreadable_File(read_state);
   }
   Set_PCR_Error(read_state, " => Error opening a (hkl)-file: " + p.code + p.ph + ".hkl" + "," + "hkl" + p.ph + ".hkl" + "," +
                 p.data + p.sfx + ".int" + " Unit:" + Unit_I2(15));
@@ -236,12 +255,13 @@ void Open_Background_File(Read_State_Type& read, Main_State_Type& main_state, co
   main_state.CURRENT_UNIT = 12;
   const std::string& first = names[0];
   const std::string& second = names[1];
-  bool ok = false;
+  Tried tried = Tried::Not_Opened;
   if (Exists(first))
-    ok = Try_Open(main_state, first, Unit_Status::Old, Unit_Action::Read);
+    tried = Try_Open(main_state, first, Unit_Status::Old, Unit_Action::Read);
   else if (Exists(second))
-    ok = Try_Open(main_state, second, Unit_Status::Old, Unit_Action::Read);
-  if (!ok) Set_PCR_Error(read, " => Error opening a BAC-file: " + first + "   - or - " + second);
+    tried = Try_Open(main_state, second, Unit_Status::Old, Unit_Action::Read);
+  if (tried == Tried::Unreadable) return Unreadable_File(read);
+  if (tried != Tried::Opened) Set_PCR_Error(read, " => Error opening a BAC-file: " + first + "   - or - " + second);
 }
 
 }  // namespace
@@ -367,8 +387,12 @@ void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_Stat
   switch (nopf) {
     case -12:
       main_state.CURRENT_UNIT = 12;
-      if (!Try_Open(main_state, names[0], Unit_Status::Unknown, RW) && !Try_Open(main_state, names[1], Unit_Status::Unknown, RW))
-        Set_PCR_Error(read_state, " => Error opening a BAC-file: " + names[1]);
+      for (const std::string& name : names) {
+        const Tried tried = Try_Open(main_state, name, Unit_Status::Unknown, RW);
+        if (tried == Tried::Opened) return;
+        if (tried == Tried::Unreadable) return Unreadable_File(read_state);
+      }
+      Set_PCR_Error(read_state, " => Error opening a BAC-file: " + names[1]);
       return;
     case -1:
     case 1:
@@ -397,7 +421,11 @@ void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_Stat
     case 12: return Open_Background_File(read_state, main_state, names);
     case 13:
       main_state.CURRENT_UNIT = 13;
-      if (!Try_Open(main_state, names[0], OLD, R)) Set_PCR_Error(read_state, "Error opening Instrumental Resolution File: " + names[0]);
+      switch (Try_Open(main_state, names[0], OLD, R)) {
+        case Tried::Opened: return;
+        case Tried::Unreadable: return Unreadable_File(read_state);
+        case Tried::Not_Opened: return Set_PCR_Error(read_state, "Error opening Instrumental Resolution File: " + names[0]);
+      }
       return;
     case 14: return Open_First(read_state, main_state, 14, names, NEW, W);
     case 15: return Open_First(read_state, main_state, 18, names, NEW, W);

@@ -402,7 +402,7 @@ class Int_File_Reader {
     half_wavelength_ = half.Number != 0 || std::fabs(half.Code) > 0.0f || half.Value > 1.0e-4f;
     // A file that ends inside its last line was cut short: a last line shorter than the
     // reflection line before it is not a reflection.
-    const long last_line = orvl::Unterminated_Last_Line(name_);
+    const long last_line = orvl::Unterminated_Last_Line(file_.Unit);
     std::string text;
     std::size_t length_before = 0;
     while (Next(text)) {

@@ -1,11 +1,24 @@
-// Numbered units: connection, records, positioning and failures.
+// Numbered units: connection, records, positioning and failures; a file whose read fails
+// (made to fail in a child process by a seccomp filter) is read by no reader.
 #include "library/text/file_units.hpp"
 #include "library/text/file_replacement.hpp"
+#include "library/text/input_file_stream.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 #include "library/text/text_lines.hpp"
 #include "library/text/unit_write_failure.hpp"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <iterator>
 
 #include <chrono>
 #include <cstdio>
@@ -553,6 +566,141 @@ TEST_F(File_Units_Test, LinesEndedByCrAloneReadAsLinesEndedByLf) {
     EXPECT_EQ(lines, expected);
     EXPECT_TRUE(in.eof());
   }
+}
+
+}  // namespace
+}  // namespace orvl
+
+namespace orvl {
+namespace {
+
+/// Runs `body` in a child process in which every read of the next file it opens fails with
+/// "Input/output error" (a seccomp filter on the read of that descriptor), and gives what
+/// `body` returned; "child failed" when the child could not run it.
+std::string With_Failing_Reads(const std::function<std::string()>& body) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "child failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    // The descriptor the next open gets: the lowest free one.
+    const int next = ::dup(0);
+    ::close(next);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_read, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(next), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      ::_exit(2);
+    const std::string said = body();
+    const bool written = ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    ::_exit(written ? 0 : 3);
+  }
+  ::close(ends[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "child failed";
+}
+
+TEST_F(File_Units_Test, AFileWhoseReadFailsIsNotReadAndTheMessageNamesItAndTheReason) {
+  const std::string path = Path("pattern.dat");
+  std::ofstream(path) << "1.0 356.00\n2.0 12.00\n";
+  const std::string expected = "Read error on file \"" + path + "\": Input/output error";
+  // Opened to read, and to read and write (as a control file is): the open fails.
+  for (const Unit_Action action : {Unit_Action::Read, Unit_Action::Readwrite})
+    EXPECT_EQ(With_Failing_Reads([&] {
+                const int ios = Open_Unit(20, path, Unit_Status::Old, action);
+                return std::to_string(ios) + " " + Fortran_Io_Message() + " " + std::to_string(Unit_Is_Connected(20));
+              }),
+              std::to_string(Iostat_System) + " " + expected + " 0");
+  EXPECT_EQ(With_Failing_Reads([&] {
+              std::vector<std::string> lines{"earlier"};
+              const bool read = Read_Text_File(path, lines);
+              return std::to_string(read) + " " + std::to_string(lines.size()) + " " + Fortran_Io_Message();
+            }),
+            "0 0 " + expected);
+  EXPECT_EQ(With_Failing_Reads([&] {
+              std::string bytes = "earlier";
+              const bool read = Read_Whole_File(path, bytes);
+              return std::to_string(read) + " " + bytes + Unread_File_Text(path, "not there");
+            }),
+            "0 " + expected);
+  EXPECT_EQ(Unread_File_Text(Path("missing.dat"), "not there"), "not there");
+  // The same file read: its records, and the digest of what was read.
+  ASSERT_EQ(Open_Unit(20, path, Unit_Status::Old, Unit_Action::Read), Iostat_OK);
+  std::string line;
+  EXPECT_EQ(Read_Record(20, line), Iostat_OK);
+  EXPECT_EQ(line, "1.0 356.00");
+  EXPECT_TRUE(Keep_Unit_File_Digest(20));
+  EXPECT_TRUE(Unit_File_Unchanged(20));
+  EXPECT_EQ(Open_Failure_Text(Iostat_Open, "its own words"), "its own words");
+  Close_Unit(20);
+}
+
+TEST_F(File_Units_Test, AUnitReadsWhatItsFileHeldAtTheOpen) {
+  // The file is read whole at the open: what is written to it after is not read, and the
+  // digest kept is that of the bytes read, so that the save is told.
+  const std::string path = Path("job.pcr");
+  std::ofstream(path) << "first\nsecond\n";
+  ASSERT_EQ(Open_Unit(21, path, Unit_Status::Old, Unit_Action::Read), Iostat_OK);
+  ASSERT_TRUE(Keep_Unit_File_Digest(21));
+  std::ofstream(path, std::ios::app) << "third\n";
+  std::string line;
+  std::vector<std::string> lines;
+  while (Read_Record(21, line) == Iostat_OK) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "second"}));
+  EXPECT_FALSE(Unit_File_Unchanged(21));
+  Close_Unit(21);
+  // A unit that reads in place and then writes keeps what it read before the record written.
+  std::ofstream(path, std::ios::trunc) << "one\ntwo\nthree\n";
+  ASSERT_EQ(Open_Unit(22, path, Unit_Status::Old, Unit_Action::Readwrite), Iostat_OK);
+  ASSERT_EQ(Read_Record(22, line), Iostat_OK);
+  ASSERT_EQ(Write_Record(22, "TWO"), Iostat_OK);
+  ASSERT_EQ(Close_Unit(22), Iostat_OK);
+  EXPECT_EQ(Slurp(path), "one\nTWO\n");
+  // The line a file ends inside, from the bytes the unit read.
+  std::ofstream(path, std::ios::trunc) << "1 2\n3";
+  ASSERT_EQ(Open_Unit(23, path, Unit_Status::Old, Unit_Action::Read), Iostat_OK);
+  EXPECT_EQ(Unterminated_Last_Line(23), 2);
+  Close_Unit(23);
+}
+
+TEST_F(File_Units_Test, LinesCountedAndReadGiveAFailedReadItsReason) {
+  const std::string path = Path("lines.txt");
+  std::ofstream(path) << "a\nb\nc\n";
+  const std::string expected = "Read error on file \"" + path + "\": Input/output error";
+  EXPECT_EQ(With_Failing_Reads([&] {
+              Clear_Text_Error();
+              int32_t n = 7;
+              Count_File_Lines(path, n);
+              return std::to_string(n) + " " + Trim_Text(Text_Error_Text());
+            }),
+            "0 " + expected);
+  EXPECT_EQ(With_Failing_Reads([&] {
+              std::vector<std::string> lines;
+              Read_File_Lines(path, 3, lines);
+              return Trim_Text(Text_Error_Text());
+            }),
+            expected);
+  EXPECT_EQ(With_Failing_Reads([&] {
+              Input_File_Stream in(path);
+              return std::to_string(static_cast<bool>(in)) + " " + std::to_string(in.is_open()) + " " + in.Fault();
+            }),
+            "0 0 " + expected);
+  Input_File_Stream in(path);
+  std::string line, all;
+  while (Get_Text_Line(in, line)) all += line;
+  EXPECT_EQ(all, "abc");
+  EXPECT_TRUE(in.Fault().empty());
 }
 
 }  // namespace

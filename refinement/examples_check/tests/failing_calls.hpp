@@ -14,6 +14,10 @@
 //
 //   const auto run = failing_calls::Run_Failing(program, work, screen, 7, ENOSPC, std::chrono::seconds(60));
 //   run.Status, run.Calls (what was counted), run.Failed (7 when the run came to it)
+//
+// Run_Failing_Reads makes a read fail instead, as a disk or a network mount that times out
+// would: the Nth read of one file (read, pread, readv, preadv), counted as the calls come,
+// whatever the size each asks for.
 #pragma once
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -49,7 +53,7 @@ namespace failing_calls {
 namespace fs = std::filesystem;
 
 /// The calls that can be made to fail.
-enum class Call_Kind { Write, Sync, Close, Rename, Create };
+enum class Call_Kind { Write, Sync, Close, Rename, Create, Read };
 
 inline const char* Kind_Name(Call_Kind k) {
   switch (k) {
@@ -58,6 +62,7 @@ inline const char* Kind_Name(Call_Kind k) {
     case Call_Kind::Close: return "close";
     case Call_Kind::Rename: return "rename";
     case Call_Kind::Create: return "create";
+    case Call_Kind::Read: return "read";
   }
   return "?";
 }
@@ -112,6 +117,22 @@ inline std::vector<sock_filter> Filter() {
   return f;
 }
 
+/// The filter of a sweep of reads: every read of a descriptor goes to the tracer.
+inline std::vector<sock_filter> Read_Filter() {
+  std::vector<sock_filter> f{
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  };
+  for (const unsigned nr : {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2}) {
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  }
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  return f;
+}
+
 inline std::string Link_Text(const std::string& link) {
   char buffer[4096];
   const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
@@ -145,6 +166,8 @@ struct Tracer_Type {
   int Error = 0;
   Traced_Run_Type* Run = nullptr;
   std::size_t Count = 0;
+  /// In a sweep of reads, the one file whose reads are counted ("": every regular file's).
+  std::string Read_Path;
 
   std::string Fd_Link(pid_t tid, unsigned long long fd) const {
     return "/proc/" + std::to_string(tid) + "/fd/" + std::to_string(fd);
@@ -226,6 +249,13 @@ struct Tracer_Type {
         call.Path = Resolved(tid, static_cast<long long>(a0), Tracee_Text(tid, a1));
         return Creates_File(call.Path);
       }
+      case SYS_read:
+      case SYS_pread64:
+      case SYS_readv:
+      case SYS_preadv:
+      case SYS_preadv2:
+        call.Kind = Call_Kind::Read;
+        return Regular_Fd(tid, a0, call.Path) && (Read_Path.empty() || call.Path == Read_Path);
       default: return false;
     }
   }
@@ -305,20 +335,11 @@ class Watchdog {
   std::thread thread_;
 };
 
-}  // namespace detail
-
-/// Runs `p` in `work` as console_programs::Run_Program does, its screen in `screen`, and makes
-/// the `fail_at`-th call counted (from 1; 0: none) fail with `error`. A run that has not ended
-/// after `bound` is killed (Timed_Out). Refusal says why the run could not be traced.
-inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, const fs::path& work, const fs::path& screen,
-                                   std::size_t fail_at, int error,
-                                   std::chrono::seconds bound) {
-  Traced_Run_Type run;
-  std::vector<sock_filter> filter = detail::Filter();
+/// Runs `p` in `work` under `filter`, traced by `tracer`, which fills `run`.
+inline void Run_Traced(const console_programs::Program_Type& p, const fs::path& work, const fs::path& screen,
+                       std::vector<sock_filter> filter, Tracer_Type& tracer, Traced_Run_Type& run,
+                       std::chrono::seconds bound) {
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-  detail::Tracer_Type tracer;
-  tracer.Fail_At = fail_at;
-  tracer.Error = error;
   tracer.Run = &run;
   const auto setup = [&program] {
     // The tracer sets its options at this stop, before the filter hands it the first call.
@@ -352,6 +373,37 @@ inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, cons
   run.Status = console_programs::Run_Program(p, work, screen, setup, started);
   if (run.Refusal.empty() && WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 125 && run.Calls.empty())
     run.Refusal = "the program could not be traced (ptrace or seccomp is not permitted here)";
+}
+
+}  // namespace detail
+
+/// Runs `p` in `work` as console_programs::Run_Program does, its screen in `screen`, and makes
+/// the `fail_at`-th call counted (from 1; 0: none) fail with `error`. A run that has not ended
+/// after `bound` is killed (Timed_Out). Refusal says why the run could not be traced.
+inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, const fs::path& work, const fs::path& screen,
+                                   std::size_t fail_at, int error,
+                                   std::chrono::seconds bound) {
+  Traced_Run_Type run;
+  detail::Tracer_Type tracer;
+  tracer.Fail_At = fail_at;
+  tracer.Error = error;
+  detail::Run_Traced(p, work, screen, detail::Filter(), tracer, run, bound);
+  return run;
+}
+
+/// The same with the reads: the `fail_at`-th read (from 1) of the regular file `path` (its
+/// name as the system gives it, links resolved) fails with `error`, and only that file's
+/// reads are counted. With `path` "", every read of a regular file is counted (Calls, in
+/// order) and none fails: the run that tells which files a program reads, and how often.
+inline Traced_Run_Type Run_Failing_Reads(const console_programs::Program_Type& p, const fs::path& work,
+                                         const fs::path& screen, const std::string& path, std::size_t fail_at,
+                                         int error, std::chrono::seconds bound) {
+  Traced_Run_Type run;
+  detail::Tracer_Type tracer;
+  tracer.Fail_At = path.empty() ? 0 : fail_at;
+  tracer.Error = error;
+  tracer.Read_Path = path;
+  detail::Run_Traced(p, work, screen, detail::Read_Filter(), tracer, run, bound);
   return run;
 }
 
