@@ -31,19 +31,14 @@ void Store_Text(std::string& field, const char* text, std::size_t width) {
   field.resize(width, ' ');
 }
 
-/// Makes `table` hold `count` records, allocating only when it holds none. Running
-/// out of memory is a fatal error (Fatal_Library_Error), reported on the error stream:
-/// a table is never left half allocated, and its callers could not go on without it.
+/// Makes `table` hold `count` records, allocating only when it holds none. Memory that runs
+/// out here (std::bad_alloc) ends the program as memory that runs out anywhere does: its
+/// out-of-memory stop says so and names the step of the run. A table is never left half
+/// allocated.
 template <class T>
-void Allocate_Table(std::vector<T>& table, std::size_t count, const char* name) {
+void Allocate_Table(std::vector<T>& table, std::size_t count) {
   if (!table.empty()) return;
-  try {
-    table.resize(count);
-  } catch (const std::bad_alloc&) {
-    const std::string text = " => Allocation of " + std::string(name) + " failed: out of memory";
-    std::fprintf(stderr, "%s\n", text.c_str());
-    throw Fatal_Library_Error(text, EXIT_FAILURE);
-  }
+  table.resize(count);
 }
 
 /// Empties `table` and gives its storage back.
@@ -126,7 +121,7 @@ void Generators_From_HM_Symbol(std::string_view Symbol, std::string& Generators)
 }
 
 void Set_Spgr_Info_Table() {
-  Allocate_Table(Spgr_Info_Table, Spgr_Info_Count, "the space-group information table");
+  Allocate_Table(Spgr_Info_Table, Spgr_Info_Count);
   for (int32_t r = 1; r <= Spgr_Info_Count; ++r) {
     const data::Info_Row& d = data::Info_Rows[r - 1];
     Spgr_Setting_Type& row = Spgr_Info_Row(r);
@@ -143,7 +138,7 @@ void Set_Spgr_Info_Table() {
 void Free_Spgr_Info_Table() { Release_Table(Spgr_Info_Table); }
 
 void Set_Setting_Equiv_Table() {
-  Allocate_Table(Setting_Equiv_Table, Setting_Equiv_Count, "the setting-equivalence table");
+  Allocate_Table(Setting_Equiv_Table, Setting_Equiv_Count);
   for (int32_t n = 1; n <= Setting_Equiv_Count; ++n) {
     const data::Equiv_Row& d = data::Equiv_Rows[n - 1];
     Setting_Equiv_Type& row = Setting_Equiv_Row(n);
@@ -158,7 +153,7 @@ void Set_Setting_Equiv_Table() {
 void Free_Setting_Equiv_Table() { Release_Table(Setting_Equiv_Table); }
 
 void Set_Wyckoff_Table() {
-  Allocate_Table(Wyckoff_Info, Wyckoff_Info_Count, "the Wyckoff-position table");
+  Allocate_Table(Wyckoff_Info, Wyckoff_Info_Count);
   for (int32_t k = 1; k <= Wyckoff_Info_Count; ++k) {
     const data::Wyckoff_Row& d = data::Wyckoff_Rows[k - 1];
     Wyck_Info_Type& record = Wyckoff_Info_Row(k);
