@@ -316,8 +316,9 @@ void Read_Calibration_Dovex(const std::string& file_name, Detector_Calibration_T
   Clear_Calibration(c);
   Clear_Instrument_Error();
   const int unit = Find_Free_Unit_Number();
-  if (unit < 0 || Open_Unit(unit, Trim_Text(file_name), Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
-    Set_Instrument_Error(" Problems reading Calibration File: " + Trim_Text(file_name) + ", for Dovex Instrument");
+  if (const int ios = Open_Unit(unit, Trim_Text(file_name), Unit_Status::Old, Unit_Action::Read); ios != Iostat_OK) {
+    Set_Instrument_Error(
+        Open_Failure_Text(ios, " Problems reading Calibration File: " + Trim_Text(file_name) + ", for Dovex Instrument"));
     return;
   }
   Dovex_Body(unit, file_name, c);

@@ -106,7 +106,8 @@ bool Get_Answer_Line(std::istream& in, std::string& line) {
   const int code = errno;
   Refuse_Long_Answer(line);
   // The console's stream tells a failed read by the C stream it reads through.
-  if (!read && (in.bad() || (in.rdbuf() == std::cin.rdbuf() && std::ferror(stdin))))
+  // A read interrupted by a signal is left to the program's handling of the signal.
+  if (!read && code != EINTR && (in.bad() || (in.rdbuf() == std::cin.rdbuf() && std::ferror(stdin))))
     Refuse_Failed_Answer("Read error on the standard input: " +
                          std::error_code(code != 0 ? code : EIO, std::generic_category()).message());
   return read;

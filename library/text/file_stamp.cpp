@@ -26,7 +26,8 @@ std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
 
 constexpr std::uint64_t Odd_Key = 0x9E3779B97F4A7C15ull;
 
-/// Reads from `fd` at `at` until `block` is full or the file ends: the count read, or -1.
+/// Reads from `fd` at `at` until `block` is full or the file ends: the count read, or -1
+/// (errno the reason).
 ssize_t Fill(int fd, std::array<unsigned char, 65536>& block, off_t at) {
   std::size_t got = 0;
   while (got < block.size()) {
@@ -92,7 +93,11 @@ File_Stamp_Type Stamp_Of_Open_File(int fd, bool digest) {
   s.Inode = static_cast<std::uint64_t>(st.st_ino);
   s.Size = static_cast<std::int64_t>(st.st_size);
   s.Changed = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  if (digest && !Digest_Of(fd, s.Digest)) return {};
+  if (digest && !Digest_Of(fd, s.Digest)) {
+    File_Stamp_Type unread;
+    unread.Read_Error = errno != 0 ? errno : EIO;
+    return unread;
+  }
   s.Exists = true;
   return s;
 }

@@ -617,9 +617,14 @@ int Read_Record(int unit, std::string& line) {
   if (s->in_memory ? !Get_Memory_Line(*s, line, consumed, first) : !Get_Line(s->fp, line, consumed, first)) {
     s->read_at = -1;
     if (!s->in_memory && std::ferror(s->fp)) {
-      s->read_errno = errno != 0 ? errno : EIO;
+      const int code = errno != 0 ? errno : EIO;
+      std::clearerr(s->fp);
       line.clear();
-      return Fail(Iostat_System, Read_Failure(Stream_Name(unit, s), s->read_errno));
+      // A read interrupted by a signal (one caught while the console is waited on) is no
+      // failure of what is read: the program's handling of the signal goes on from here.
+      if (code == EINTR) return Fail(Iostat_Bad_Value, "Read error on " + Unit_Name(unit, s));
+      s->read_errno = code;
+      return Fail(Iostat_System, Read_Failure(Stream_Name(unit, s), code));
     }
     if (!s->in_memory) std::clearerr(s->fp);
     Set_Unit_Message("End of file on " + Unit_Name(unit, s));
@@ -775,10 +780,19 @@ bool Keep_Unit_File_Digest(int unit) {
   return true;
 }
 
-bool Unit_File_Is(int unit, int fd) {
+bool Unit_File_Is(int unit, int fd, int& read_error) {
+  read_error = 0;
   const Unit_Lock locked(unit);
   const Unit_State* s = Find(unit);
-  return s && s->read_in_place && Stamp_Of_Open_File(fd, s->digested) == s->opened;
+  if (!s || !s->read_in_place) return false;
+  const File_Stamp_Type now = Stamp_Of_Open_File(fd, s->digested);
+  read_error = now.Read_Error;
+  return now == s->opened;
+}
+
+bool Unit_File_Is(int unit, int fd) {
+  int read_error = 0;
+  return Unit_File_Is(unit, fd, read_error);
 }
 
 bool Unit_File_Unchanged(int unit) {

@@ -179,8 +179,10 @@ bool Keep_Unit_File_Digest(int unit);
 /// editors save) or none, or the file was written since (saved in place), and for a unit that
 /// reads no file.
 bool Unit_File_Unchanged(int unit);
-/// The same for the file open on `fd` in place of the one the name leads to.
+/// The same for the file open on `fd` in place of the one the name leads to; `read_error`
+/// is the reason when its bytes could not be read to tell (0 otherwise).
 bool Unit_File_Is(int unit, int fd);
+bool Unit_File_Is(int unit, int fd, int& read_error);
 /// Number of the record read or written last (0 before the first).
 long Unit_Record_Number(int unit);
 

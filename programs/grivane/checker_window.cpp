@@ -121,7 +121,7 @@ void Read_Instruction_File(Grivane_Type& g) {
   std::vector<std::string> lines;
   const std::string not_opened = "Error opening the file: " + name;
   std::string refused = orvl::Input_File_Refusal(name, not_opened);
-  if (refused.empty() && !Read_Text_Lines(name, lines)) refused = not_opened;
+  if (refused.empty() && !Read_Text_Lines(name, lines)) refused = orvl::Unread_File_Text(name, not_opened);
   if (!refused.empty()) {
     kit::Error_Message(refused);
     g.Error_Flag = true;

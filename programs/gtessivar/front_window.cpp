@@ -17,6 +17,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "kit/program_messages.hpp"
@@ -188,10 +189,11 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
   // Stamped before it is read: a save in between makes the stamp older than what was read,
   // which asks once too often, never too few times.
   const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(name);
-  std::ifstream in(name);
+  orvl::Input_File_Stream in(name);
   const std::string not_there = "File not exists: " + name;
   std::string refused = orvl::Input_File_Refusal(name, not_there);
-  if (refused.empty() && !in) refused = not_there;
+  // A file that is there but could not be read is named with the reason.
+  if (refused.empty() && !in) refused = in.Fault();
   if (!refused.empty()) {
     kit::Error_Message(refused);
     return Smb_Reading::Missing;

@@ -839,15 +839,15 @@ void Read_Viewer_File(Viewer_Type& v, const std::string& name, Quaternion* view,
     v.Reader_Error = refused;
     return;
   }
-  std::ifstream in;
-  for (int attempt = 0; attempt < (continuous ? 10 : 1) && !in.is_open(); ++attempt) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
-    v.Reader_Error = path + ": the file cannot be opened";
+  // Read whole: a read that fails is told, never taken for the end of the file.
+  std::string text;
+  bool read = false;
+  for (int attempt = 0; attempt < (continuous ? 10 : 1) && !read; ++attempt) read = orvl::Read_Whole_File(path, text);
+  if (!read) {
+    v.Reader_Error = orvl::Input_File_Problem(path).empty() ? orvl::Fortran_Io_Message() : path + ": the file cannot be opened";
     return;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  Read_Lines(v, path, text.str(), view);
+  Read_Lines(v, path, text, view);
 }
 
 void Read_Viewer_Text(Viewer_Type& v, const std::string& name, const std::string& text, Quaternion* view) {

@@ -138,7 +138,8 @@ void Rescale_By_Normalisation(const Limits_Type& limits, Model_Type& model, Patt
   const auto found = Existing_File_Name(name);
   if (!found ||
       orvl::Open_Unit(Data_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    main_state.CURRENT_FILE_NAME = name;
+    // The opener's message follows, naming the file and the reason of a failed read.
+    main_state.CURRENT_FILE_NAME = found ? *found : name;
     OPEN_ERROR_MSG(read_state, main_state, Data_Unit);
     return;
   }

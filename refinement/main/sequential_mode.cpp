@@ -174,12 +174,15 @@ bool Exists(const std::string& name) { return Existing_File_Name(name).has_value
 void Copy_If_Present(const std::string& from, const std::string& to) {
   std::error_code ec;
   if (!fs::exists(from, ec)) return;
-  std::ifstream in(from, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  // Read whole first: a read that fails copies nothing of the file.
+  std::string bytes;
+  if (!orvl::Read_Whole_File(from, bytes)) {
+    Log(" => Warning: the file " + from + " could not be copied to " + to + ": " + orvl::Fortran_Io_Message());
+    return;
+  }
   orvl::Rewritten_File out(to);
-  out.Stream() << bytes.view();
-  if (!in.good() || !out.Close()) Log(" => Warning: the file " + from + " could not be copied to " + to + ": " + out.Error());
+  out.Stream() << bytes;
+  if (!out.Close()) Log(" => Warning: the file " + from + " could not be copied to " + to + ": " + out.Error());
 }
 
 /// After a run: its listing and summary removed, the copies of the result files made.

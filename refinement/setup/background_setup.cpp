@@ -331,10 +331,10 @@ void Allocate_Additional_Profiles(Limits_Type& limits, Model_Type& model, Patter
 void Read_One_Profile(Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, std::int32_t pattern,
                       std::int32_t j, std::int32_t npts, const std::string& name) {
   const int u = ADD_BACKGROUND_UNIT;
-  if (orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind) !=
-      orvl::Iostat_OK) {
+  if (const int ios = orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind);
+      ios != orvl::Iostat_OK) {
     WRITE_MESSAGE(messages, " Error opening the file: " + name);
-    Setup_Stop(messages, " Error opening additional background file: " + name);
+    Setup_Stop(messages, " " + orvl::Open_Failure_Text(ios, "Error opening additional background file: " + name));
   }
   auto& t = patterns.ADD_BACKGROUND_PROFILES;
   for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = 0.0f;

@@ -301,7 +301,7 @@ void PREPARE_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type&
   if (read_state.PCR_Error) return;
   READ_PATTERN_POINTS(limits, model, patterns, messages, read_state, pattern_input, p);
   if (read_state.PCR_Error) return;
-  if (main_state.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(model, main_state, p);
+  if (main_state.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(model, main_state, messages, p);
   if (it.Bkg_Model == Background_Model::Fourier_Filtering) CHECK_FOURIER_SIZE(limits, model, messages, p);
 }
 

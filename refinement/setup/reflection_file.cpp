@@ -148,9 +148,10 @@ class File_Reader {
     named_ = !name_.empty();
     if (named_) {
       const auto found = Existing_File_Name(name_);
-      if (!found || orvl::Open_Unit(Hkl_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read,
-                                    orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
-        Setup_Stop(run.Messages, " => Error opening the file " + name_);
+      const int ios = found ? orvl::Open_Unit(Hkl_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read,
+                                              orvl::Unit_Position::Rewind)
+                            : orvl::Iostat_Open;
+      if (ios != orvl::Iostat_OK) Setup_Stop(run.Messages, " => " + orvl::Open_Failure_Text(ios, "Error opening the file " + name_));
       Line(" => Reflections file name: " + name_);
       file_.Name = name_;
       return true;

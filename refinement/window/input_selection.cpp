@@ -11,6 +11,7 @@
 #include "kit/system.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "refinement/dims/main_state.hpp"
@@ -107,10 +108,11 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   }
   run.Model.SEQ_MULTI_PATTERN = false;
   const std::string pcr = orvl::Trim_Text(code) + ".pcr";
-  std::ifstream in(pcr);
+  orvl::Input_File_Stream in(pcr);
   const std::string not_opened = "! Error opening the " + pcr + " file !";
   std::string refused = orvl::Input_File_Refusal(pcr, not_opened);
-  if (refused.empty() && !in) refused = not_opened;
+  // A file that is there but could not be read is named with the reason.
+  if (refused.empty() && !in) refused = "! " + in.Fault() + " !";
   if (!refused.empty()) SHOW_ERROR_BOX(refused);
   std::string line;
   for (int n = 0; n < 10 && in && orvl::Get_Text_Line(in, line); ++n) {
@@ -172,10 +174,10 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
   }
   run.Model.SEQ_MULTI_PATTERN = false;
   std::optional<std::int32_t> job;
-  std::ifstream in(name);
+  orvl::Input_File_Stream in(name);
   std::string line;
   if (!in) {
-    SHOW_ERROR_BOX("! error opening the " + name + " file !");
+    SHOW_ERROR_BOX(orvl::Input_File_Problem(name).empty() ? "! " + in.Fault() + " !" : "! error opening the " + name + " file !");
   } else if (!orvl::Get_Text_Line(in, line)) {
     SHOW_ERROR_BOX("! Error reading the " + name + " file !");
   } else {

@@ -170,8 +170,18 @@ void Replace_Run_Control_File(Model_Type& model, const Messages_Type& messages, 
   std::string why;
   orvl::File_Replacement_Type file;
   orvl::Replacement_Outcome outcome = orvl::Replacement_Outcome::Failed;
+  // The file that the replacement would take the place of, read to tell whether it is the
+  // one the run read: a read that fails tells nothing, and the file stays.
+  int unreadable = 0;
+  const auto is_read = [&unreadable](int fd) { return orvl::Unit_File_Is(Pcr_Unit, fd, unreadable); };
   if (orvl::Begin_File_Replacement(target, file, why) && orvl::Write_Replacement(file, lines, why))
-    outcome = orvl::Finish_Replacement_Of_File_Read(file, [](int fd) { return orvl::Unit_File_Is(Pcr_Unit, fd); }, why, seam);
+    outcome = orvl::Finish_Replacement_Of_File_Read(file, is_read, why, seam);
+  if (outcome == orvl::Replacement_Outcome::Kept && unreadable != 0) {
+    to_new_file({" The control file " + target + " could not be read to tell whether it changed during the run:",
+                 " => " + orvl::Read_Failure_Text(target, unreadable)},
+                "could not be read to tell whether it changed during the run, and was not replaced");
+    return;
+  }
   switch (outcome) {
     case orvl::Replacement_Outcome::Replaced: return;
     case orvl::Replacement_Outcome::Kept:

@@ -13,6 +13,8 @@
 #include "kit/system.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/preferences_file.hpp"
@@ -255,7 +257,7 @@ void Add_Recent_File(Zorvek_Type& z, const std::string& name_text) {
 }
 
 void Read_Recent_Files(Zorvek_Type& z) {
-  std::ifstream in(Recent_Files_Path(z));
+  orvl::Input_File_Stream in(Recent_Files_Path(z));
   if (!in) return;
   for (std::size_t i = 0; i < N_Recent_Files; ++i) {
     std::string line;

@@ -14,6 +14,8 @@
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
@@ -97,7 +99,7 @@ std::string Suite_Program(const Config_Type& c, const std::string& name_text) {
 }
 
 bool Control_File_Needs_No_Data(const std::string& pcr) {
-  std::ifstream in(pcr);
+  orvl::Input_File_Stream in(pcr);
   if (!in) return false;
   std::vector<std::string> lines;
   for (std::string line; lines.size() < 7 && orvl::Get_Text_Line(in, line);) lines.push_back(line);

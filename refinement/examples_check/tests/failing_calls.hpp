@@ -17,7 +17,8 @@
 //
 // Run_Failing_Reads makes a read fail instead, as a disk or a network mount that times out
 // would: the Nth read of one file (read, pread, readv, preadv), counted as the calls come,
-// whatever the size each asks for.
+// whatever the size each asks for. The file is told by its device and inode, whatever name
+// it has when it is read (a control file swapped aside by its replacement is still it).
 #pragma once
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -73,6 +74,9 @@ struct Call_Type {
   Call_Kind Kind = Call_Kind::Write;
   std::string Path;
   std::string From;
+  /// For a read: the file read, by its device and inode.
+  dev_t Device = 0;
+  ino_t Inode = 0;
 };
 
 /// A traced run: why it could not be traced ("" when it was), its status as waitpid gives it,
@@ -166,8 +170,19 @@ struct Tracer_Type {
   int Error = 0;
   Traced_Run_Type* Run = nullptr;
   std::size_t Count = 0;
-  /// In a sweep of reads, the one file whose reads are counted ("": every regular file's).
-  std::string Read_Path;
+  /// In a sweep of reads, the one file whose reads are counted (none: every regular file's).
+  bool Reads_Of_One = false;
+  dev_t Read_Device = 0;
+  ino_t Read_Inode = 0;
+
+  /// The regular file that `fd` of the tracee reads (not the screen): its name and inode.
+  bool Read_File(pid_t tid, unsigned long long fd, Call_Type& call) const {
+    struct stat st {};
+    if (!Regular_Fd(tid, fd, call.Path) || ::stat(Fd_Link(tid, fd).c_str(), &st) != 0) return false;
+    call.Device = st.st_dev;
+    call.Inode = st.st_ino;
+    return !Reads_Of_One || (st.st_dev == Read_Device && st.st_ino == Read_Inode);
+  }
 
   std::string Fd_Link(pid_t tid, unsigned long long fd) const {
     return "/proc/" + std::to_string(tid) + "/fd/" + std::to_string(fd);
@@ -255,7 +270,7 @@ struct Tracer_Type {
       case SYS_preadv:
       case SYS_preadv2:
         call.Kind = Call_Kind::Read;
-        return Regular_Fd(tid, a0, call.Path) && (Read_Path.empty() || call.Path == Read_Path);
+        return Read_File(tid, a0, call);
       default: return false;
     }
   }
@@ -391,10 +406,11 @@ inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, cons
   return run;
 }
 
-/// The same with the reads: the `fail_at`-th read (from 1) of the regular file `path` (its
-/// name as the system gives it, links resolved) fails with `error`, and only that file's
-/// reads are counted. With `path` "", every read of a regular file is counted (Calls, in
-/// order) and none fails: the run that tells which files a program reads, and how often.
+/// The same with the reads: the `fail_at`-th read (from 1) of the regular file `path` (the
+/// file there when the run starts, whatever its name when it is read) fails with `error`,
+/// and only that file's reads are counted. With `path` "", every read of a regular file is
+/// counted (Calls, in order, with the inode of each file) and none fails: the run that tells
+/// which files a program reads, and how often.
 inline Traced_Run_Type Run_Failing_Reads(const console_programs::Program_Type& p, const fs::path& work,
                                          const fs::path& screen, const std::string& path, std::size_t fail_at,
                                          int error, std::chrono::seconds bound) {
@@ -402,7 +418,12 @@ inline Traced_Run_Type Run_Failing_Reads(const console_programs::Program_Type& p
   detail::Tracer_Type tracer;
   tracer.Fail_At = path.empty() ? 0 : fail_at;
   tracer.Error = error;
-  tracer.Read_Path = path;
+  struct stat target {};
+  tracer.Reads_Of_One = !path.empty();
+  if (tracer.Reads_Of_One && ::stat(path.c_str(), &target) == 0) {
+    tracer.Read_Device = target.st_dev;
+    tracer.Read_Inode = target.st_ino;
+  }
   detail::Run_Traced(p, work, screen, detail::Read_Filter(), tracer, run, bound);
   return run;
 }

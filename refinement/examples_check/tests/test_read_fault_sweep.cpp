@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "console_programs.hpp"
 #include "failing_calls.hpp"
@@ -182,6 +183,12 @@ class Read_Fault_Sweep : public testing::TestWithParam<Read_Sweep_Type> {
   void Reference_Run() {
     const fs::path work = Lay_Out("reference");
     before_ = Texts_Below(work);
+    // The files of the example by their inodes: a file is read under another name too.
+    std::map<std::pair<dev_t, ino_t>, std::string> examples;
+    for (const auto& [name, text] : before_) {
+      struct stat st {};
+      if (::stat((work / name).c_str(), &st) == 0) examples[{st.st_dev, st.st_ino}] = name;
+    }
     const fc::Traced_Run_Type run =
         fc::Run_Failing_Reads(GetParam().Program, work, root_ / "reference" / "screen.txt", "", 0, 0, Run_Bound);
     refusal_ = run.Refusal;
@@ -192,12 +199,10 @@ class Read_Fault_Sweep : public testing::TestWithParam<Read_Sweep_Type> {
     const fs::path databases = fs::canonical(fs::path(ORVL_SOURCE_DIR) / "Databases");
     std::map<std::string, Input_Type> inputs;
     for (const fc::Call_Type& c : run.Calls) {
-      const fs::path path(c.Path);
-      const std::string in_work = path.lexically_relative(work).string();
       Input_Type input;
-      if (!in_work.empty() && !in_work.starts_with("..") && before_.count(in_work))
-        input.Name = in_work;
-      else if (!path.lexically_relative(databases).string().starts_with(".."))
+      if (const auto it = examples.find({c.Device, c.Inode}); it != examples.end())
+        input.Name = it->second;
+      else if (!fs::path(c.Path).lexically_relative(databases).string().starts_with(".."))
         input = {c.Path, false, 0};
       else
         continue;
@@ -207,8 +212,13 @@ class Read_Fault_Sweep : public testing::TestWithParam<Read_Sweep_Type> {
   }
 
   /// Everything wrong with the run `run` in `work` whose read of `input` failed, one line each.
+  /// A read of the file under another name is the check of a file that the run replaces
+  /// (the control file, swapped aside by its replacement, read to tell whether it is still
+  /// the one the run read): the run's results are sound, and may be left as a run that
+  /// went well leaves them, the model of the control file in its .new file.
   std::vector<std::string> Faults(const fc::Traced_Run_Type& run, const fs::path& work, const std::string& screen,
                                   const Input_Type& input) const {
+    const bool check = input.In_Work && fs::path(run.Calls[run.Failed - 1].Path) != work / input.Name;
     const Program_Type& p = GetParam().Program;
     std::vector<std::string> faults;
     if (run.Timed_Out) faults.push_back("did not end in time");
@@ -239,7 +249,13 @@ class Read_Fault_Sweep : public testing::TestWithParam<Read_Sweep_Type> {
         continue;
       }
       if (was != before_.end() && is->second == was->second) continue;
+      // The results of a run whose check failed are those of a run that read its inputs whole
+      // (a search seeded by the clock gives others each time): what the unfailed run writes,
+      // the model of the control file in its .new file.
+      if (check && (whole != after_.end() || n == fs::path(p.Read).stem().string() + ".new")) continue;
       if (Is_Listing(p, n)) {
+        // The record of a run whose results are sound says how it ended.
+        if (check) continue;
         // The line by which the unfailed run's listing ends says that the run went well,
         // unless the program has a line of its own to say it.
         const std::vector<std::string> lines = Masked_Lines(is->second);
