@@ -168,9 +168,30 @@ void Write_Viewer_Files(Run_Type& run) {
   }
 }
 
+/// Closes the share of the normal matrix that the last pass added, weighted by `weight`.
+void Close_Share(Weighted_Shares_Type& shares, const Lsq_Work_Type& lsq, double weight) {
+  if (shares.Needed) Close_Share(shares, lsq.RJAC.Data(), lsq.RJAC.Extent(0), weight);
+}
+
+/// The weight of the terms that pattern p adds to the normal equations.
+float Equation_Weight(const Run_Type& run, std::int32_t p) {
+  const Pattern_Items_Type& it = Items(run.Model, p);
+  return run.Model.INTEGRATED_DATA(p) || run.Model.RUN_ITEMS.Cry != Run_Job::Profile
+             ? Intensity_Equation_Weight(it, run.Intensities.ALT_INT_ROUTINES)
+             : Profile_Equation_Weight(it);
+}
+
+/// True when some pattern of the equations adds its terms with a weight other than 1: the
+/// covariance then takes the second matrix of the shares. One pattern alone has weight 1.
+bool Shares_Needed(const Run_Type& run) {
+  for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p)
+    if (Pattern_On(run.Model, p) && Equation_Weight(run, p) != 1.0f) return true;
+  return false;
+}
+
 /// The profile part of a cycle: reflection order, background and the per-point pass of every
-/// profile pattern. False when a stage refused.
-bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
+/// profile pattern, each closing its share. False when a stage refused.
+bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width, Weighted_Shares_Type& shares) {
   const Run_Items_Type& items = run.Model.RUN_ITEMS;
   const auto profile = [&run](std::int32_t p) { return Pattern_On(run.Model, p) && !run.Model.INTEGRATED_DATA(p); };
   Phase_Timer order(run.Main.PHASE_TIMES, Cycle_Phase::Order);
@@ -190,6 +211,7 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
     if (!profile(p)) continue;
     Calc_Pattern_Points(run, p, negative_width);
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return false;
+    Close_Share(shares, run.Lsq, Equation_Weight(run, p));
     Agreement_Type& a = run.Model.Pattern_Data_Set(p).Agreement;
     a.NPoints_All = run.Profile_Work.N_POINTS_CALC(p);
     a.NPoints_Bragg = run.Profile_Work.N_POINTS_REFL(p);
@@ -197,8 +219,9 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
   return true;
 }
 
-/// The integrated-intensity part of a cycle. False when a stage refused.
-bool Intensity_Pass(Run_Type& run, std::int32_t n) {
+/// The integrated-intensity part of a cycle, each pattern closing its share. False when a
+/// stage refused.
+bool Intensity_Pass(Run_Type& run, std::int32_t n, Weighted_Shares_Type& shares) {
   const Run_Items_Type& items = run.Model.RUN_ITEMS;
   for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
     if (!Pattern_On(run.Model, p)) continue;
@@ -221,6 +244,7 @@ bool Intensity_Pass(Run_Type& run, std::int32_t n) {
         run.Intensities.ALT_INT_ROUTINES ? CALC_INT_INTENS_2(run, p, n) : CALC_INT_INTENS(run, p, n);
     }
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return false;
+    Close_Share(shares, run.Lsq, Equation_Weight(run, p));
   }
   return true;
 }
@@ -428,6 +452,10 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     Set_Background_Flags(run.Model, run.Main, p);
   }
   std::vector<float> prev_shift(static_cast<std::size_t>(n), 0.0f);
+  // Patterns that share the chi-square (weights other than 1): the covariance of their joint
+  // solution is H^-1 M H^-1, M formed from each pattern's share of the normal matrix.
+  const bool joint = Shares_Needed(run);
+  Weighted_Shares_Type shares;
   run.Cycle.RANGE_HOLDS.clear();
   run.Cycle.HELD_PARAMETERS.clear();
   run.Cycle.CONV_FLAG = 0;
@@ -453,11 +481,12 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       run.Lsq.VX(k) = 0.0f;
       for (std::int32_t l = 1; l <= n; ++l) run.Lsq.RJAC(k, l) = 0.0f;
     }
-    if (items.Cry == Run_Job::Profile && !Profile_Pass(run, c, negative_width)) {
+    Begin_Shares(shares, n, joint);
+    if (items.Cry == Run_Job::Profile && !Profile_Pass(run, c, negative_width, shares)) {
       result = 1;
       return;
     }
-    if (INT_DATA_PRESENT(run.Model) && !Intensity_Pass(run, n)) {
+    if (INT_DATA_PRESENT(run.Model) && !Intensity_Pass(run, n, shares)) {
       result = 1;
       return;
     }
@@ -490,6 +519,8 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     if (Prints_Each_Cycle(items.Mat, Matrix_Print::Before_Restraints))
       Print_Normal_Matrix(run.Lsq, run.Messages, Matrix_Print::Before_Restraints, n, c);
     if (items.NLI > 0) LINEAR_RESTRAINTS(run, s);
+    // The restraints enter the second matrix as they enter the first.
+    Close_Share(shares, run.Lsq, 1.0);
     for (const Matrix_Print print : {Matrix_Print::Diagonal, Matrix_Print::Before_Inversion})
       if (Prints_Each_Cycle(items.Mat, print)) Print_Normal_Matrix(run.Lsq, run.Messages, print, n, c);
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
@@ -497,7 +528,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       return;
     }
     if (n > 0) {
-      const Solution_Status st = Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, n, s, prev_shift);
+      const Solution_Status st = Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, n, s, prev_shift, &shares);
       if (st == Solution_Status::Bad_Diagonal) {
         // The refinement cannot go on: the run ends with a failure status, not as a
         // normal end without its final output.
