@@ -101,7 +101,8 @@ bool Structure_Factors_Missing(Model_Type& model_record, Read_State_Type& read_s
 }
 
 /// The integrated-intensity phases of pattern p: their R-factor routine (unless final) and
-/// the sum of W_PAT INT_PHASE_CHI2 of those with |Irf| = 4.
+/// the sum of W_PAT INT_PHASE_CHI2 of those with |Irf| = 4, whose weighted sums of squares
+/// go to the cycle's data sum.
 float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_pass) {
   float s = 0.0f;
   for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
@@ -115,7 +116,11 @@ float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_
                          run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export,
                          run.Main, p, ph, 2, c);
     }
-    if (Is_Integrated_List(pp.Irf)) s += Items(run.Model, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
+    if (Is_Integrated_List(pp.Irf)) {
+      s += Items(run.Model, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
+      run.Cycle.CHI2_INTENSITY_SUM += Items(run.Model, p).W_PAT * run.Intensities.INT_PHASE_WD2(p, ph);
+      run.Cycle.CHI2_HAS_INTENSITIES = true;
+    }
   }
   return s;
 }
@@ -187,6 +192,16 @@ bool Shares_Needed(const Run_Type& run) {
   for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p)
     if (Pattern_On(run.Model, p) && Equation_Weight(run, p) != 1.0f) return true;
   return false;
+}
+
+/// The fit of cycle c under restraints, weighted by its Chi2 s: the last so far, and the
+/// first of the run.
+void Record_Restrained_Fit(Run_Type& run, std::int32_t c, float s) {
+  const Restrained_Fit_Type fit{s, Restraint_Data_Sum(run.Cycle), Restraint_Squares(run.Model, run.Cycle)};
+  if (c == 1 || !run.Cycle.RESTRAINED) run.Cycle.FIRST_FIT = fit;
+  run.Cycle.LAST_FIT = fit;
+  run.Cycle.RESTRAINT_WEIGHT = s;
+  run.Cycle.RESTRAINED = true;
 }
 
 /// The profile part of a cycle: reflection order, background and the per-point pass of every
@@ -291,6 +306,8 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
   const Run_Items_Type& items = run.Model.RUN_ITEMS;
   float s = 0.0f;
   run.Cycle.CHI2_POWDER_SUM = 0.0f;
+  run.Cycle.CHI2_INTENSITY_SUM = 0.0f;
+  run.Cycle.CHI2_HAS_PROFILES = run.Cycle.CHI2_HAS_INTENSITIES = false;
   const std::int32_t npat = std::max(N_Patterns(run.Model), 1);
   const std::int32_t share = run.Model.NPAR_REFINED / npat;
   for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
@@ -321,6 +338,7 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
       }
       const float sum = Items(run.Model, p).W_PAT * run.Model.Pattern_Data_Set(p).Agreement.Bragg.Residual;
       run.Cycle.CHI2_POWDER_SUM += sum;
+      run.Cycle.CHI2_HAS_PROFILES = true;
       s += sum / static_cast<float>(m);
     }
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return std::nullopt;
@@ -459,6 +477,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   run.Cycle.RANGE_HOLDS.clear();
   run.Cycle.HELD_PARAMETERS.clear();
   run.Cycle.CONV_FLAG = 0;
+  run.Cycle.RESTRAINED = false;
+  run.Cycle.RESTRAINT_WEIGHT = 0.0f;
+  run.Cycle.FIRST_FIT = run.Cycle.LAST_FIT = {};
   float first_chi2 = 1.0e38f, prev_chi2 = 1.0e38f;
   bool negative_width = false;
   const std::int32_t limit = items.NCY;
@@ -521,6 +542,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     if (items.NLI > 0) LINEAR_RESTRAINTS(run, s);
     // The restraints enter the second matrix as they enter the first.
     Close_Share(shares, run.Lsq, 1.0);
+    if (RESTRAINTS_PRESENT(run.Model) || items.NLI > 0) Record_Restrained_Fit(run, c, s);
     for (const Matrix_Print print : {Matrix_Print::Diagonal, Matrix_Print::Before_Inversion})
       if (Prints_Each_Cycle(items.Mat, print)) Print_Normal_Matrix(run.Lsq, run.Messages, print, n, c);
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
@@ -599,6 +621,11 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       return;
     }
     break;
+  }
+  // The fit at the end is that of the last Chi2, recomputed on convergence.
+  if (run.Cycle.RESTRAINED) {
+    run.Cycle.LAST_FIT.Data_Chi2 = run.Cycle.GLOBAL_CHI2;
+    run.Cycle.LAST_FIT.Data_Sum = Restraint_Data_Sum(run.Cycle);
   }
   // End steps. A pattern calculation leaves the observed pattern as it was: its files take
   // the calculated one in its place (the final output), and a refinement that follows in the

@@ -184,9 +184,11 @@ int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
   // A run that left the control file as it was (the fit got worse, the file was changed
   // during the run): the last line says why, and the exit status tells it from a run that
   // saved its model.
-  if (run.Main.MODEL_NEW_FILE.empty()) return END_PROGRAM(run.Messages, "END ");
-  const int status =
-      END_PROGRAM(run.Messages, "END : " + run.Main.MODEL_NEW_REASON + "; the refined model is in " + run.Main.MODEL_NEW_FILE);
+  // A refinement under restraints says what its Chi2 did beside the restraints'.
+  const std::string& note = run.Main.RESTRAINED_FIT_NOTE;
+  if (run.Main.MODEL_NEW_FILE.empty()) return END_PROGRAM(run.Messages, note.empty() ? "END " : "END : " + note);
+  const int status = END_PROGRAM(run.Messages, "END : " + run.Main.MODEL_NEW_REASON + "; the refined model is in " +
+                                                   run.Main.MODEL_NEW_FILE + (note.empty() ? "" : "; " + note));
   return status != 0 ? status : Model_Not_Saved_Status;
 }
 

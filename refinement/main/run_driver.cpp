@@ -188,6 +188,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   CATCH_INTERRUPTS();
   run.Main.KEPT_CONTROL_FILE.clear();
   run.Main.MODEL_NEW_FILE.clear();
+  run.Main.RESTRAINED_FIT_NOTE.clear();
   run.Main.RUN_STEP = "opening the files of the run";
   WRITE_CPU_TIME(run.Messages, 1);
   OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? -1 : 1, 1, 1);
