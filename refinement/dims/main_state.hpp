@@ -25,6 +25,10 @@ struct Main_State_Type {
   // The command line (main_program.hpp).
   std::string cmd_line;   ///< the arguments joined into one line; blank when there were none
   bool LPROMPT = false;   ///< wait for <Enter> before the program ends
+  /// The data file named on the command line, as typed (blank when none). A control file
+  /// of the multi-pattern layout names its data files itself: outside a sequential series
+  /// this one must be its pattern 1's, or the run stops before it writes anything.
+  std::string DATA_FILE_ARGUMENT;
   std::string ANSWER = "s";
 
   // The run driver (run_driver.hpp).
