@@ -202,21 +202,8 @@ class Fes2_Test : public testing::Test {
   const Pattern_Type& Truth(double lambda) {
     if (const auto it = truth.find(lambda); it != truth.end()) return it->second;
     (void)Run(Control_File({{lambda, 1.0, ""}}, 3, 1));
-    std::istringstream in(ks_runs::Read("job.prf"));
-    std::string line;
-    std::getline(in, line);
-    std::getline(in, line);
-    int n = 0;
-    std::istringstream(line) >> n >> n;
-    while (std::getline(in, line) && line.find("2Theta") == std::string::npos) {
-    }
-    Pattern_Type p;
-    for (int i = 0; i < n && std::getline(in, line); ++i) {
-      double x = 0.0, yo = 0.0, yc = 0.0;
-      std::istringstream(line) >> x >> yo >> yc;
-      p.X.push_back(x);
-      p.Y.push_back(yc);
-    }
+    const ks_runs::Profile_Points points = ks_runs::Points_Of(ks_runs::Read("job.prf"));
+    Pattern_Type p{points.X, points.Calc};
     EXPECT_EQ(static_cast<int>(p.X.size()), 1401);
     return truth[lambda] = p;
   }
