@@ -525,11 +525,14 @@ std::string Structure_Name_Of_Argument(const std::string& argument) {
   const std::string base = orvl::Upper_Case(Base_Name(name));
   if (name.empty() || base.find(".VTL") != std::string::npos || base.find(".QKD") != std::string::npos) return name;
   // A job name stands for its .vtl file; a file named whole (nacl.cif) is taken as named,
-  // so that the reader says what it is, not that "nacl.cif.vtl" is missing.
+  // so that the reader says what it is, not that "nacl.cif.vtl" is missing; so is a folder,
+  // which the reader says is one.
   std::error_code ec;
   const std::string vtl = name + ".vtl";
   if (std::filesystem::is_regular_file(vtl, ec)) return vtl;
-  if (std::filesystem::is_regular_file(name, ec) || base.find('.') != std::string::npos) return name;
+  if (std::filesystem::is_regular_file(name, ec) || std::filesystem::is_directory(name, ec) ||
+      base.find('.') != std::string::npos)
+    return name;
   return vtl;
 }
 

@@ -41,15 +41,17 @@ bool Run_Unattended(const fs::path& dir, const std::string& file, std::string& o
   return ok;
 }
 
-// A file named whole is taken as named, so that the reader can say what it is; a job name
-// stands for its .vtl file.
+// A file named whole is taken as named, so that the reader can say what it is, and so is a
+// folder; a job name stands for its .vtl file.
 TEST(Viewer_Shell, AFileNamedWholeIsTakenAsNamed) {
   const fs::path dir = fs::temp_directory_path() / ("vantorel_names_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   for (const char* f : {"nacl.cif", "job.vtl", "run.v2.vtl", "notes"}) std::ofstream(dir / f) << "x\n";
+  fs::create_directories(dir / "adir");
   const std::pair<const char*, const char*> cases[] = {
       {"nacl.cif", "nacl.cif"}, {"missing.cif", "missing.cif"}, {"job", "job.vtl"},
-      {"run.v2", "run.v2.vtl"}, {"notes", "notes"},             {"new", "new.vtl"}};
+      {"run.v2", "run.v2.vtl"}, {"notes", "notes"},             {"new", "new.vtl"},
+      {"adir", "adir"}};
   for (const auto& [argument, name] : cases)
     EXPECT_EQ(vt::Structure_Name_Of_Argument((dir / argument).string()), (dir / name).string()) << argument;
   fs::remove_all(dir);
