@@ -652,8 +652,7 @@ bool Mcif_Reader::Scan() {
           k = end;
         } else {
           const std::string text = Trim_Text(Cut(Adjust_Left(Line(next)), Line_Length));
-          const std::string head = Lower_Case(text.substr(0, 5));
-          if (text[0] != '_' && head != "loop_" && head != "data_") {
+          if (!CIF_Begins_Item(text)) {
             value = std::string(CIF_Value_Text(text));
             line = k = next;
           }

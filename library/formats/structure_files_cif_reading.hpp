@@ -200,10 +200,7 @@ class Item_Search {
       }
       const std::string_view data = Data(j);
       if (data.empty()) continue;
-      std::size_t at = 0;
-      std::string_view first;
-      if (Next_CIF_Value(data, at, first) && data[0] != '\'' && data[0] != '"' && CIF_Name_Or_Reserved(first))
-        return item;
+      if (CIF_Begins_Item(data)) return item;
       item.value = CIF_Value_Text(data);
       return item;
     }

@@ -68,6 +68,14 @@ bool CIF_Name_Or_Reserved(std::string_view value) {
   return false;
 }
 
+bool CIF_Begins_Item(std::string_view data) {
+  std::size_t at = 0;
+  std::string_view first;
+  while (at < data.size() && Is_Space(data[at])) ++at;
+  if (at >= data.size() || data[at] == '\'' || data[at] == '"') return false;
+  return Next_CIF_Value(data, at, first) && CIF_Name_Or_Reserved(first);
+}
+
 std::string_view CIF_Value_Text(std::string_view rest) {
   std::size_t at = 0;
   std::string_view value;

@@ -37,6 +37,11 @@ std::string_view CIF_Line_Data(std::string_view line);
 /// item, loop or block begins.
 bool CIF_Name_Or_Reserved(std::string_view value);
 
+/// True when the first value of `data` (a line's data) is a data name or a reserved word, not
+/// in quotes: the line begins another item, a loop or a block, and holds no value of the item
+/// before it.
+bool CIF_Begins_Item(std::string_view data);
+
 /// The value text of a single item on its line: `rest` is what follows the item's name; the
 /// value runs to the comment, or to the next data name or reserved word that begins a value
 /// (a second item on the line), without the blanks around it.
