@@ -44,18 +44,23 @@ std::map<std::string, Reference> References() {
   return out;
 }
 
-TEST(CIFTraps, EveryLayoutReadsAsCctbxReadsIt) {
+class CIFTraps : public Phase_Records {
+ protected:
+  /// Reads `lines` as a CIF phase into the records.
+  void Read(const Lines& lines) {
+    Clear_Formats_Error();
+    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  }
+};
+
+TEST_F(CIFTraps, EveryLayoutReadsAsCctbxReadsIt) {
   const auto references = References();
   ASSERT_GE(references.size(), 18u);
   int32_t agreeing = 0;
   for (const auto& [file, ref] : references) {
     SCOPED_TRACE(file);
     const Lines lines = File_Lines(Traps + file);
-    Cell_Type cell;
-    Space_Group_Type group;
-    Atom_Site_List_Type atoms;
-    Clear_Formats_Error();
-    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    Read(lines);
     ASSERT_FALSE(Formats_Error()) << Message();
     for (std::size_t k = 0; k < 3; ++k) {
       EXPECT_NEAR(cell.Cell_Len[k], ref.cell[k], 2e-4f);
@@ -98,7 +103,7 @@ TEST(CIFTraps, EveryLayoutReadsAsCctbxReadsIt) {
   std::printf("CIF trap files read as cctbx reads them: %d of %zu\n", agreeing, references.size());
 }
 
-TEST(CIFTraps, TextFieldsAndCommentsAreNoItemsOfTheItemReaders) {
+TEST_F(CIFTraps, TextFieldsAndCommentsAreNoItemsOfTheItemReaders) {
   std::string title;
   int32_t start = 1;
   Get_CIF_Title(File_Lines(Traps + "name_in_title_field.cif"), start, 20, title);
@@ -129,41 +134,28 @@ TEST(CIFTraps, TextFieldsAndCommentsAreNoItemsOfTheItemReaders) {
   EXPECT_FLOAT_EQ(w, 1.5406f);
 }
 
-TEST(CIFTraps, APositionOfUnknownOrInapplicableCoordinatesIsRefusedAtItsLine) {
+TEST_F(CIFTraps, APositionOfUnknownOrInapplicableCoordinatesIsRefusedAtItsLine) {
   for (const std::string word : {"?", "."}) {
-    const Lines lines = {"data_q", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5",
-                         "_symmetry_space_group_name_H-M 'P 1'", "loop_", "_atom_site_label", "_atom_site_fract_x",
-                         "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_occupancy", "Fe1 0 0 0 ?",
-                         "O1 0.5 " + word + " 0.5 1"};
-    Cell_Type cell;
-    Space_Group_Type group;
-    Atom_Site_List_Type atoms;
-    Clear_Formats_Error();
-    Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+    Read({"data_q", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5", "_symmetry_space_group_name_H-M 'P 1'",
+          "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+          "_atom_site_occupancy", "Fe1 0 0 0 ?", "O1 0.5 " + word + " 0.5 1"});
     EXPECT_TRUE(Formats_Error()) << word;
     EXPECT_EQ(Message(), " => Atom O1: _atom_site_fract_y " + word + " gives no position at line 13") << word;
   }
 }
 
-TEST(CIFTraps, TrigonalGroupsWithTheirThreefoldAlongABodyDiagonalAreNoRhombohedralGroups) {
+TEST_F(CIFTraps, TrigonalGroupsWithTheirThreefoldAlongABodyDiagonalAreNoRhombohedralGroups) {
   // P -3 m 1 in a cell whose a+b+c is the threefold axis of its hexagonal lattice, as cctbx
   // writes it, is read (the reference table holds it); its sites keep their multiplicities.
-  const Lines lines = File_Lines(Traps + "p3m1_skewed.cif");
-  Cell_Type cell;
-  Space_Group_Type group;
-  Atom_Site_List_Type atoms;
-  Clear_Formats_Error();
-  Read_CIF_Phase(lines, Count(lines), cell, group, atoms);
+  Read(File_Lines(Traps + "p3m1_skewed.cif"));
   ASSERT_FALSE(Formats_Error()) << Message();
   ASSERT_EQ(atoms.Atom_Count, 2);
   EXPECT_EQ(atoms.Atoms[0].Mult, 1);
   EXPECT_EQ(atoms.Atoms[1].Mult, 2);
   // A group on rhombohedral axes in a hexagonal cell is still refused.
-  Lines r = {"data_r", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 13", "_cell_angle_alpha 90",
-             "_cell_angle_beta 90", "_cell_angle_gamma 120", "_symmetry_space_group_name_H-M 'R -3 m :R'", "loop_",
-             "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe1 0 0 0"};
-  Clear_Formats_Error();
-  Read_CIF_Phase(r, Count(r), cell, group, atoms);
+  Read({"data_r", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 13", "_cell_angle_alpha 90",
+        "_cell_angle_beta 90", "_cell_angle_gamma 120", "_symmetry_space_group_name_H-M 'R -3 m :R'", "loop_",
+        "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "Fe1 0 0 0"});
   EXPECT_TRUE(Formats_Error());
   EXPECT_NE(Message().find("rhombohedral axes"), std::string::npos) << Message();
 }

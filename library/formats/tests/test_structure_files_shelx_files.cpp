@@ -34,17 +34,22 @@ std::map<std::string, std::vector<Site_Row>> Pinned_Sites() {
   return out;
 }
 
-TEST(SHELXFiles, SiteBySiteAsCctbxReadsThem) {
+class SHELXFiles : public Phase_Records {
+ protected:
+  /// Reads the file of the table as the programs read a SHELX file.
+  void Read(const std::string& file) {
+    Clear_Formats_Error();
+    Readn_Set_Crystal_Structure(Shelx_Data + file, cell, group, atoms, "SHX");
+  }
+};
+
+TEST_F(SHELXFiles, SiteBySiteAsCctbxReadsThem) {
   const auto pinned = Pinned_Sites();
   ASSERT_EQ(pinned.size(), 3u);
   std::size_t compared = 0;
   for (const auto& [file, sites] : pinned) {
     SCOPED_TRACE(file);
-    Cell_Type cell;
-    Space_Group_Type group;
-    Atom_Site_List_Type atoms;
-    Clear_Formats_Error();
-    Readn_Set_Crystal_Structure(Shelx_Data + file, cell, group, atoms, "SHX");
+    Read(file);
     ASSERT_FALSE(Formats_Error()) << Message();
     ASSERT_EQ(atoms.Atom_Count, static_cast<int32_t>(sites.size()));
     for (std::size_t k = 0; k < sites.size(); ++k) {
@@ -68,17 +73,13 @@ TEST(SHELXFiles, SiteBySiteAsCctbxReadsThem) {
   std::printf("SHELX sites compared with cctbx: %zu\n", compared);
 }
 
-TEST(SHELXFiles, ThePeaksAndTheLinesAfterEndAreSaid) {
+TEST_F(SHELXFiles, ThePeaksAndTheLinesAfterEndAreSaid) {
   const std::vector<std::pair<std::string, std::string>> said = {
       {"shelxl_two_fvar_cards.res", " => Passed over 3 difference-map peaks (Q1 ...) and 5 lines after END (line 33): no atoms"},
       {"shelxt_peaks_before_end.res", " => Passed over 2 difference-map peaks (Q1 ...): no atoms"},
   };
   for (const auto& [file, text] : said) {
-    Cell_Type cell;
-    Space_Group_Type group;
-    Atom_Site_List_Type atoms;
-    Clear_Formats_Error();
-    Readn_Set_Crystal_Structure(Shelx_Data + file, cell, group, atoms, "SHX");
+    Read(file);
     ASSERT_FALSE(Formats_Error()) << Message();
     EXPECT_EQ(Trim_Text(Formats_Warning_Text()), text) << file;
   }
