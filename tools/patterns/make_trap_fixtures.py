@@ -60,6 +60,18 @@ XY = {
                                 XY_POINTS[2:4] + ["", "! another"] + XY_POINTS[4:],
 }
 
+# Blank lines among the intensities of the DMC layout and of a UDF file.
+DMC = {
+    "trap_blank_line.dmc": ["DMC pattern of LaB6", "lambda 2.4586", "10.0 0.5 29.5"] +
+                           ["".join("%8.1f" % (100.0 + 3.0 * (10 * r + k)) for k in range(10)) for r in range(2)] +
+                           [""] + ["".join("%8.1f" % (100.0 + 3.0 * (10 * r + k)) for k in range(10)) for r in (2, 3)],
+    "trap_blank_line.udf": ["SampleIdent,Corundum test scan ,/", "Title1,test ,/", "LabdaAlpha1,          1.54060,/",
+                            "LabdaAlpha2,          1.54439,/", "RatioAlpha21,0.50000,/",
+                            "DataAngleRange,10.0000,10.2000,/", "ScanStepSize,0.020,/", "ScanType,CONTINUOUS,/",
+                            "RawScan", "     100,     107,     114,     121,     128,     135,     142,     149,", "",
+                            "     156,     163,     170/"],
+}
+
 PD_ROWS = ["     1    10.0000    100(10)      98.0000     90.0000",
            "     2    10.0500    121(11)     125.0000     90.0000",
            "     3    10.1000    400(20)     380.0000     91.0000",
@@ -103,7 +115,7 @@ def main():
     for name, text in UXD.items():
         for folder in (LIBRARY, REFINEMENT):
             write(folder, name, text)
-    for table in (CSV, XY, CIF):
+    for table in (CSV, XY, CIF, DMC):
         for name, lines in table.items():
             write(LIBRARY, name, "\n".join(lines) + "\n")
             if table is CSV or name == "trap_comments_heading.xy":

@@ -23,7 +23,7 @@ for entry in riet7:dmc_sigmas.dat riet7:dmc_plain.dat riet7:dmc_sigmas_crlf.dat 
              xrdml:xrdml_layout_indented.xrdml xrdml:xrdml_layout_one_line.xrdml xrdml:xrdml_layout_spread.xrdml \
              xrdml:xrdml_layout_crlf.xrdml xrdml:xrdml_no_kbeta.xrdml \
              uxd:trap_comment.uxd uxd:trap_stepcnt.uxd uxd:trap_count_above.uxd text:trap_comments.xy \
-             text:trap_comments_heading.xy; do
+             text:trap_comments_heading.xy riet7:trap_blank_line.dmc philips_udf:trap_blank_line.udf; do
   type=${entry%%:*}
   file=${entry#*:}
   xyconv -t "$type" -s "$data/$file" - | grep -v '^#' > "$out/$file.xy"
