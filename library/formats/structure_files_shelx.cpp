@@ -327,11 +327,11 @@ bool Decode_Atom(Atom_Site_Type& atom, int32_t line, const std::vector<float>& f
     constexpr std::array<std::string_view, 6> names = {"U11", "U22", "U33", "U12", "U13", "U23"};
     for (std::size_t k = 0; k < 6; ++k)
       if (!decode(atom.Aniso[k], names[k])) return false;
-  } else if (!(atom.Ueq >= -5.0f && atom.Ueq <= -0.5f) && !decode(atom.Ueq, "U")) {
-    // A riding atom's U (-5 to -0.5) is no code: it is a multiple of another atom's.
-    return false;
+    return true;
   }
-  return true;
+  // A riding atom's U (-5 to -0.5) is no code: it is a multiple of another atom's.
+  const bool riding = atom.Ueq >= -5.0f && atom.Ueq <= -0.5f;
+  return riding || decode(atom.Ueq, "U");
 }
 
 /// The atoms' coded values decoded, and the U of riding atoms; false with the error state
