@@ -11,6 +11,7 @@
 #include "library/tables/spacegroup_tables_data.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/program_stop.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -31,14 +32,23 @@ void Store_Text(std::string& field, const char* text, std::size_t width) {
   field.resize(width, ' ');
 }
 
-/// Makes `table` hold `count` records, allocating only when it holds none. Memory that runs
-/// out here (std::bad_alloc) ends the program as memory that runs out anywhere does: its
-/// out-of-memory stop says so and names the step of the run. A table is never left half
-/// allocated.
+/// Makes `table` hold `count` records, allocating only when it holds none. Running
+/// out of memory is said on the error stream, naming the table, and goes on as the
+/// std::bad_alloc it is: a table is never left half allocated, its callers could not go on
+/// without it, and the program that called for it names the step it was in (a run's
+/// driver) or says that memory ran out (Program_Main).
 template <class T>
-void Allocate_Table(std::vector<T>& table, std::size_t count) {
+void Allocate_Table(std::vector<T>& table, std::size_t count, const char* name) {
   if (!table.empty()) return;
-  table.resize(count);
+  try {
+    table.resize(count);
+  } catch (const std::bad_alloc&) {
+    // Said as every step of a run that runs out of memory says it, with the limit of the
+    // process when it has one.
+    const std::string text = " => " + Out_Of_Memory_Text("allocating " + std::string(name));
+    std::fprintf(stderr, "%s\n", text.c_str());
+    throw;
+  }
 }
 
 /// Empties `table` and gives its storage back.
@@ -121,7 +131,7 @@ void Generators_From_HM_Symbol(std::string_view Symbol, std::string& Generators)
 }
 
 void Set_Spgr_Info_Table() {
-  Allocate_Table(Spgr_Info_Table, Spgr_Info_Count);
+  Allocate_Table(Spgr_Info_Table, Spgr_Info_Count, "the space-group information table");
   for (int32_t r = 1; r <= Spgr_Info_Count; ++r) {
     const data::Info_Row& d = data::Info_Rows[r - 1];
     Spgr_Setting_Type& row = Spgr_Info_Row(r);
@@ -138,7 +148,7 @@ void Set_Spgr_Info_Table() {
 void Free_Spgr_Info_Table() { Release_Table(Spgr_Info_Table); }
 
 void Set_Setting_Equiv_Table() {
-  Allocate_Table(Setting_Equiv_Table, Setting_Equiv_Count);
+  Allocate_Table(Setting_Equiv_Table, Setting_Equiv_Count, "the setting-equivalence table");
   for (int32_t n = 1; n <= Setting_Equiv_Count; ++n) {
     const data::Equiv_Row& d = data::Equiv_Rows[n - 1];
     Setting_Equiv_Type& row = Setting_Equiv_Row(n);
@@ -153,7 +163,7 @@ void Set_Setting_Equiv_Table() {
 void Free_Setting_Equiv_Table() { Release_Table(Setting_Equiv_Table); }
 
 void Set_Wyckoff_Table() {
-  Allocate_Table(Wyckoff_Info, Wyckoff_Info_Count);
+  Allocate_Table(Wyckoff_Info, Wyckoff_Info_Count, "the Wyckoff-position table");
   for (int32_t k = 1; k <= Wyckoff_Info_Count; ++k) {
     const data::Wyckoff_Row& d = data::Wyckoff_Rows[k - 1];
     Wyck_Info_Type& record = Wyckoff_Info_Row(k);

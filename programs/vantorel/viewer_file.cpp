@@ -844,7 +844,14 @@ void Read_Viewer_File(Viewer_Type& v, const std::string& name, Quaternion* view,
   bool read = false;
   for (int attempt = 0; attempt < (continuous ? 10 : 1) && !read; ++attempt) read = orvl::Read_Whole_File(path, text);
   if (!read) {
-    v.Reader_Error = orvl::Input_File_Problem(path).empty() ? orvl::Fortran_Io_Message() : path + ": the file cannot be opened";
+    // A file that is there but could not be read is said with the reason; a link that leads
+    // nowhere as what it is.
+    if (orvl::Input_File_Problem(path).empty()) {
+      v.Reader_Error = orvl::Fortran_Io_Message();
+    } else {
+      v.Reader_Error = orvl::Input_File_Refusal(path, path + ": the file cannot be opened");
+      if (v.Reader_Error.empty()) v.Reader_Error = path + ": the file cannot be opened";
+    }
     return;
   }
   Read_Lines(v, path, text, view);

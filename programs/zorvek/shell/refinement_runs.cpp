@@ -119,7 +119,7 @@ void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {
   err = true;
   const std::vector<std::string> chosen = kit::Ask_File(
       {kit::File_Mode::Open, "Kestrane Program", "Input PCR File|*.pcr;*.new|",
-       orvl::Trim_Text(c.LastPCR_File.substr(0, 256)), false});
+       orvl::Trim_Text(c.LastPCR_File), false});
   if (chosen.empty()) return;
   const std::string pcr = orvl::Trim_Text(chosen.front());
   const bool no_data = Control_File_Needs_No_Data(pcr);
@@ -173,7 +173,12 @@ void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {
   if (!windowed) words = Console_Words(c);
   words.push_back(Suite_Program(c, exe));
   words.push_back(code);
-  if (!data.empty()) words.push_back(data);
+  // The console program takes its third word as the wait for <Enter>: a control file that
+  // names its own data files is given the code in the data file's place, which names none.
+  if (!data.empty())
+    words.push_back(data);
+  else if (!windowed)
+    words.push_back(code);
   if (!windowed) words.push_back("lprompt");
   Start_Program(words, true, folder);
 
