@@ -136,18 +136,23 @@ std::string Read_Failure(const std::string& name, int code) {
 /// Reads what is left of the file open on `fd` into `bytes` (added to them); false, with
 /// `code` the reason, when a read fails.
 bool Read_Rest(int fd, std::string& bytes, int& code) {
+  // The size the file has is read at once (one byte more, so that its end is met without
+  // growing); a file that grows meanwhile is read whole.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(bytes.size() + static_cast<std::size_t>(st.st_size));
-  char block[65536];
+  std::size_t want = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
   for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + want);
+    const ssize_t n = ::read(fd, bytes.data() + at, want);
+    const int error = errno;
+    bytes.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && error == EINTR) continue;
     if (n < 0) {
-      code = errno;
+      code = error;
       return false;
     }
     if (n == 0) return true;
-    bytes.append(block, static_cast<std::size_t>(n));
+    want = std::max<std::size_t>(65536, bytes.size());
   }
 }
 

@@ -100,6 +100,7 @@ bool Get_Text_Line(std::istream& in, std::string& line, std::size_t limit) {
     in.setstate(std::ios::badbit);
     return false;
   } catch (...) {
+    // Any other failure of the buffer (a folder read as a file) alike.
     line.clear();
     in.setstate(std::ios::badbit);
     return false;
