@@ -99,12 +99,12 @@ std::string File_Text(const fs::path& path) {
 }
 
 /// `text` without its lines that tell the date and the time a run took, which differ from
-/// run to run.
+/// run to run (the processor time in minutes too, on a line of its own under the seconds).
 std::string Without_Clock(const std::string& text) {
   std::string kept;
   for (const std::string& line : Lines_Of(text))
     if (line.find("CPU-") == std::string::npos && line.find("Date:") == std::string::npos &&
-        line.find("Time:") == std::string::npos)
+        line.find("Time:") == std::string::npos && line.find(" minutes") == std::string::npos)
       kept += line + "\n";
   return kept;
 }
