@@ -188,7 +188,8 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule, const orvl::Replacement_Seam
   const std::optional<std::string> model_file = Output_Name(Run_File_Code::New_Control, at);
   if (!model_file) return;
   const std::string new_file = *model_file;
-  const std::string target = Output_Name(Run_File_Code::Control, at).value_or(new_file);
+  const std::optional<std::string> control = Output_Name(Run_File_Code::Control, at);
+  const std::string target = control.value_or(new_file);
   Pcr_Lines_Type out = Pcr_Lines(run, rule);
   if (!out.Fault.empty() || !out.Refusal.empty()) {
     Report_Failure(run.Model, run.Messages, run.Read, (out.Fault.empty() ? Not_Available_Text(out.Refusal) : " => " + out.Fault) + ": " + target +
@@ -200,7 +201,7 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule, const orvl::Replacement_Seam
   // A number that the reader cannot take back (NaN, an infinity) would leave a control
   // file that the next run refuses: the control file stays as it is and the model goes to
   // the .new file.
-  const bool control_file = run.Model.RUN_ITEMS.Pcr == 1;
+  const bool control_file = control.has_value();
   std::string path = target;
   if (out.Unreadable_Line > 0) {
     WRITE_MESSAGE(run.Messages, " W A R N I N G! ");

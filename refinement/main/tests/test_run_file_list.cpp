@@ -1,9 +1,11 @@
 // The run's list of its outputs against what the run writes: for each bundled example and
-// a few fixtures, the control file is read here, in a copy of its folder, and its
-// Run_Output_Files taken; then ks2k runs on the same copy, and every file that it made or
-// changed must be in the list, and every file of the list must have been written, but for
-// the few that the run writes only when it comes to it (the model aside, when the control
-// file cannot take it; one of the two names of generated reflections).
+// the fixtures of the rows no example asks for, the control file is read here, in a copy of
+// its folder, and its Run_Output_Files taken; then ks2k runs on the same copy, and every file
+// that it made or changed must be in the list, and every file of the list must have been
+// written, but for the few that the run writes only when it comes to it (the model aside,
+// when the control file cannot take it; one of the two names of generated reflections). A
+// fixture's files are pinned besides, and every row of the outputs must be asked for by a
+// case.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
