@@ -21,7 +21,6 @@
 #include "refinement/run_files/run_files.hpp"
 #include "refinement/run_files/run_outputs.hpp"
 #include "refinement/setup/background_setup.hpp"
-#include "refinement/setup/variance_correction.hpp"
 
 namespace ks {
 namespace {

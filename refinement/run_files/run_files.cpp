@@ -164,6 +164,12 @@ std::string Density_Map_Base(const Model_Type& model) { return Code_Of(model) + 
 std::string Grouped_Reflections_File_Name(const Model_Type& model) { return Code_Of(model) + ".pow"; }
 std::string Grouped_Template_File_Name(const Model_Type& model) { return Code_Of(model) + ".cdr"; }
 
+std::string Weight_File_Name(const Model_Type& model, std::int32_t p) {
+  std::error_code ec;
+  const std::string own = orvl::Trim_Text(model.Pattern_Data_Set(p).Data_File) + ".wgt";
+  return fs::is_regular_file(own, ec) ? own : "corr_var.wgt";
+}
+
 std::string Pattern_Pair_File_Name(const Model_Type& model, std::int32_t p, std::int32_t r, std::string_view ext) {
   const bool one_digit = p >= 0 && p <= 9 && r >= 0 && r <= 9;
   const std::string layout = one_digit ? "(2I1)" : "(2I2.2)";

@@ -133,6 +133,9 @@ std::string Spr_File_Name(const Model_Type& model, std::int32_t n);
 /// of each pattern of the run).
 std::vector<std::pair<std::string, std::string>> Series_Result_Copies(const Model_Type& model, const Main_State_Type& main_state,
                                                                   const std::string& code, const std::vector<std::string>& data);
+/// The file of the variance correction of pattern p: "<data>.wgt" when there is one, else
+/// "corr_var.wgt".
+std::string Weight_File_Name(const Model_Type& model, std::int32_t p);
 /// The two tables of the corrected variances, in the working folder.
 inline constexpr const char* Variance_Table_File_Name = "test_var.xy";
 inline constexpr const char* Variance_Difference_File_Name = "test_var2.xy";
