@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <optional>
 #include <string>
 #include <vector>
@@ -285,13 +283,12 @@ constexpr Output_File_Row Output_File_Rows[] = {
     {C::Record, "record file of the refinement", S::Run, [](P at) { return Writes_Record_File(Run_Items(at).Rpa); }, nullptr,
      At_Place<C::Record>, "setup/"},
     // Test_var.xy, then test_var2.xy: the variances of a measured powder pattern corrected
-    // by the weighting function, when its file is there.
+    // by the weighting function (written when its file is there to be read).
     {C::Variance_Tables, "tables of the corrected variances", S::Pattern,
      [](P at) {
        const Pattern_Items_Type& it = Pattern_Items(at);
-       std::error_code ec;
        return it.Iwg == Weight_Scheme::Function && !at.Model.INTEGRATED_DATA(at.Pattern) && it.Uni != X_Unit::Laue &&
-              !Is_Calculation(it.Job) && std::filesystem::is_regular_file(Weight_File_Name(at.Model, at.Pattern), ec);
+              !Is_Calculation(it.Job);
      },
      [](P, N out) {
        out.Add(Variance_Table_File_Name);
