@@ -99,13 +99,18 @@ std::string File_Text(const fs::path& path) {
 }
 
 /// `text` without its lines that tell the date and the time a run took, which differ from
-/// run to run (the processor time in minutes too, on a line of its own under the seconds).
+/// run to run.
 std::string Without_Clock(const std::string& text) {
   std::string kept;
-  for (const std::string& line : Lines_Of(text))
-    if (line.find("CPU-") == std::string::npos && line.find("Date:") == std::string::npos &&
-        line.find("Time:") == std::string::npos && line.find(" minutes") == std::string::npos)
+  bool after_cpu_time = false;
+  for (const std::string& line : Lines_Of(text)) {
+    // The processor time in minutes follows the line of the seconds, and grows with the load.
+    const bool minutes = after_cpu_time && line.find("minutes") != std::string::npos;
+    after_cpu_time = line.find("CPU Time:") != std::string::npos;
+    if (!minutes && line.find("CPU-") == std::string::npos && line.find("Date:") == std::string::npos &&
+        line.find("Time:") == std::string::npos)
       kept += line + "\n";
+  }
   return kept;
 }
 
