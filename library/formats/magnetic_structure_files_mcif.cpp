@@ -614,10 +614,11 @@ bool Mcif_Reader::Scan() {
 }
 
 bool Mcif_Reader::Operator_Of_Row(const Loop_Row& row, std::string_view text, Sym_Op_Type& op) {
-  if (const std::string refusal = Operator_Text_Refusal(text); !refusal.empty())
-    return Fail(" Error reading the symmetry operator: " + refusal + At_Row(row));
-  Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation);
-  if (Symmetry_Error()) return Fail(" Error reading the symmetry operator" + At_Row(row));
+  const Operator_Text_Reading_Type reading = Read_Operator_Text(text, true);
+  if (!reading.Field.empty()) return Fail(" Error reading the symmetry operator: " + reading.Refusal + At_Row(row));
+  // The fields read, but the rotation has no determinant.
+  if (!reading.Read()) return Fail(" Error reading the symmetry operator" + At_Row(row));
+  op = reading.Op;
   return true;
 }
 
@@ -634,11 +635,9 @@ bool Mcif_Reader::Read_Operator(const Loop_Row& row, const std::string& text, Sy
 bool Moment_Rotation_Of(const std::string& text, Int_Matrix_3x3& rot) {
   std::string t = text;
   std::replace(t.begin(), t.end(), 'm', ' ');
-  t = Trim_Text(Remove_Blanks(t));
-  if (!Operator_Text_Fault(t).empty()) return false;
-  Real_Vector_3 ignored{};
-  Read_Sym_Op_Text(t, 1, rot, ignored);
-  return !Symmetry_Error();
+  const Operator_Text_Reading_Type reading = Read_Operator_Text(Trim_Text(Remove_Blanks(t)), true);
+  if (reading.Read()) rot = reading.Op.Rotation;
+  return reading.Read();
 }
 
 std::string Mxmymz_Text(const Int_Matrix_3x3& rot) {
