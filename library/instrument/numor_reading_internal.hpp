@@ -30,10 +30,7 @@ inline bool Load_Numor_Text(const std::string& file_name, std::string_view instr
   Count_File_Lines(file_name, n);
   if (n >= 1) {
     Read_File_Lines(file_name, n, lines);
-    if (Text_Error()) {
-      Clear_Text_Error();
-      n = 0;
-    }
+    if (Text_Error()) n = 0;
   }
   if (n < 1) {
     Set_Instrument_Error(" Problems trying to read the Numor for " + std::string(instrument) + " Instrument in file " +
