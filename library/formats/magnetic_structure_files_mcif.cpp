@@ -25,6 +25,7 @@
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/cif_names.hpp"
 #include "library/text/cif_numbers.hpp"
+#include "library/text/cif_tokens.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -467,20 +468,46 @@ int32_t Mcif_Reader::Text_Field_End(int32_t k) {
   return 0;
 }
 
+namespace {
+
+/// Adds the values that follow the names of a loop on their line to the loop: as many rows
+/// as the line holds when it holds all the loop's values of one row or more (a loop written
+/// on one line), else one row. (A row on a line of its own stays one row whatever its count
+/// of values: files write vectors unquoted, "k1 1/2 1/2 0".)
+void Add_Rows_After_Names(Loop_Table& t, int32_t line, const std::string& text, std::vector<std::string>&& values) {
+  const std::size_t n = t.Names.size();
+  if (n == 0 || values.size() % n != 0) {
+    t.Rows.push_back({line, text, std::move(values)});
+    return;
+  }
+  for (std::size_t first = 0; first < values.size(); first += n)
+    t.Rows.push_back({line, text, std::vector<std::string>(values.begin() + static_cast<std::ptrdiff_t>(first),
+                                                           values.begin() + static_cast<std::ptrdiff_t>(first + n))});
+}
+
+}  // namespace
+
 int32_t Mcif_Reader::Loop(int32_t k) {
   Loop_Table t;
   t.Line = k;
-  auto add_names = [&](const std::vector<std::string>& words, std::size_t from) {
-    for (std::size_t i = from; i < words.size() && words[i].starts_with('_'); ++i)
-      t.Names.push_back(Lower_Case(words[i]));
+  // The names of a line from its word `from` on; the values that follow them on the line
+  // are rows. True while the names may go on in the next line.
+  auto add_names = [&](const std::string& line_text, std::size_t from, int32_t line) {
+    std::vector<std::string> words = Row_Values(line_text);
+    std::size_t i = from;
+    for (; i < words.size() && words[i].starts_with('_'); ++i) t.Names.push_back(Lower_Case(words[i]));
+    if (i >= words.size()) return true;
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i));
+    Add_Rows_After_Names(t, line, line_text, std::move(words));
+    return false;
   };
-  add_names(Row_Values(Left(k)), 1);
+  bool names = add_names(Left(k), 1, k);
   int32_t j = k + 1;
-  for (; j <= Count(); ++j) {
+  for (; names && j <= Count(); ++j) {
     const std::string l = Left(j);
     if (Passed_Over(l)) continue;
     if (l[0] != '_') break;
-    add_names(Row_Values(l), 0);
+    names = add_names(l, 0, j);
   }
   for (; j <= Count(); ++j) {
     if (Line(j).starts_with(';')) {
@@ -591,24 +618,48 @@ bool Mcif_Reader::Scan() {
     }
     const std::string l = Trim_Text(Cut(Adjust_Left(raw), Line_Length));
     if (Passed_Over(l)) continue;
-    const std::size_t blank = l.find(' ');
-    const std::string word = Lower_Case(l.substr(0, blank));
-    if (word == "loop_") {
+    if (Lower_Word(l) == "loop_") {
       k = Loop(k);
       if (k == 0) return false;
       continue;
     }
-    std::string value = blank == std::string::npos ? std::string() : Trim_Text(Adjust_Left(l.substr(blank)));
-    // CIF lets a value stand alone on the line after its name (a text field is read apart).
-    if (value.empty() && word.starts_with('_') && k < Count()) {
-      const std::string next = Trim_Text(Cut(Adjust_Left(Line(k + 1)), Line_Length));
-      const std::string head = Lower_Case(next.substr(0, 5));
-      if (!next.empty() && next[0] != '_' && next[0] != '#' && next[0] != ';' && head != "loop_" && head != "data_") {
-        value = next;
-        ++k;
+    // The items of the line: a value runs to a comment or to the next name on the line.
+    for (std::string_view rest = l; !rest.empty() && rest[0] == '_';) {
+      int32_t line = k;
+      const std::size_t blank = rest.find(' ');
+      const std::string word = Lower_Case(rest.substr(0, blank));
+      const std::string_view after = blank == std::string_view::npos ? std::string_view() : rest.substr(blank);
+      const std::string_view text = CIF_Value_Text(after);
+      std::string value(text);
+      rest = text.empty() ? std::string_view()
+                          : CIF_Line_Data(after.substr(static_cast<std::size_t>(text.data() + text.size() - after.data())));
+      // CIF lets a value stand alone after its name, on a line of its own (comments between
+      // them) or in a text field.
+      int32_t next = k + 1;
+      while (value.empty() && rest.empty() && next <= Count() && !Line(next).starts_with(';') &&
+             Passed_Over(Trim_Text(Cut(Adjust_Left(Line(next)), Line_Length))))
+        ++next;
+      if (value.empty() && rest.empty() && next <= Count()) {
+        if (Line(next).starts_with(';')) {
+          const int32_t end = Text_Field_End(next);
+          if (end == 0) return false;
+          value = Trim_Text(Adjust_Left(Line(next).substr(1)));
+          line = next;
+          for (int32_t j = next + 1; value.empty() && j < end; ++j) {
+            value = Trim_Text(Adjust_Left(Line(j)));
+            line = j;
+          }
+          k = end;
+        } else {
+          const std::string text = Trim_Text(Cut(Adjust_Left(Line(next)), Line_Length));
+          if (!CIF_Begins_Item(text)) {
+            value = std::string(CIF_Value_Text(text));
+            line = k = next;
+          }
+        }
       }
+      if (!Item(word, value, line)) return false;
     }
-    if (!Item(word, value, k)) return false;
   }
   return true;
 }

@@ -88,6 +88,8 @@ class Line_Views {
   void Reserve(std::size_t n) { lines_.reserve(n); }
   void Add(std::string_view line) { lines_.push_back(line); }
   int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
+  /// The lines in order (line 1 first).
+  std::span<const std::string_view> Views() const { return lines_; }
   /// Line `number` (from 1); an empty line outside them.
   std::string_view operator[](int32_t number) const {
     return number >= 1 && number <= Count() ? lines_[static_cast<std::size_t>(number - 1)] : std::string_view();
@@ -107,8 +109,9 @@ struct Working_Text {
   std::string_view Text() const { return {bytes.get(), size}; }
 };
 
-/// Get_Working_Lines without a string per line: the same lines, the same messages, and
-/// `file_lines` filled the same way when it is given empty.
+/// Get_Working_Lines of a CIF without a string per line: the same messages, the lines cut to
+/// CIF's own length (CIF_Working_Line_Length), and `file_lines` filled the same way when it is
+/// given empty.
 bool Get_Working_Text(const std::string& file_name, File_Lines_Type* file_lines, Working_Text& text);
 
 /// Read_CIF_Phase on lines held as views.

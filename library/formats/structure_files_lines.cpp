@@ -474,17 +474,17 @@ void Blank_Tabs(char* text, std::size_t n) {
   }
 }
 
-/// The working text of lines held as strings: each cut to the working length.
+/// The working text of the lines of a CIF held as strings: each cut to the working length.
 void Text_Of_Lines(const std::vector<std::string>& lines, int32_t count, Working_Text& text) {
   std::size_t total = 0;
-  for (int32_t i = 1; i <= count; ++i) total += std::min(Line_Of(lines, i).size(), Working_Line_Length);
+  for (int32_t i = 1; i <= count; ++i) total += std::min(Line_Of(lines, i).size(), CIF_Working_Line_Length);
   text.bytes = std::make_unique_for_overwrite<char[]>(total);
   text.size = total;
   text.lines = Line_Views();
   text.lines.Reserve(static_cast<std::size_t>(std::max(count, 0)));
   std::size_t from = 0;
   for (int32_t i = 1; i <= count; ++i) {
-    const std::string_view line = std::string_view(Line_Of(lines, i)).substr(0, Working_Line_Length);
+    const std::string_view line = std::string_view(Line_Of(lines, i)).substr(0, CIF_Working_Line_Length);
     if (!line.empty()) std::memcpy(text.bytes.get() + from, line.data(), line.size());
     text.lines.Add(text.Text().substr(from, line.size()));
     from += line.size();
@@ -524,10 +524,10 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
     Blank_Tabs(text.bytes.get(), text.size);
     Line_Views views;
     views.Reserve(text.size / 16 + 1);
-    Split_Lines(text.Text(), Working_Line_Length, [&](std::string_view line) { views.Add(line); });
+    Split_Lines(text.Text(), CIF_Working_Line_Length, [&](std::string_view line) { views.Add(line); });
     text.lines = std::move(views);
   } else {
-    const std::vector<std::string> lines = Read_Lines_Cut(name, Working_Line_Length);
+    const std::vector<std::string> lines = Read_Lines_Cut(name, CIF_Working_Line_Length);
     Text_Of_Lines(lines, static_cast<int32_t>(lines.size()), text);
   }
   if (text.lines.Count() == 0) {

@@ -599,8 +599,10 @@ int32_t Point_Group_Number(std::string_view symbol);
 bool Rhombohedral_Cell(const std::array<float, 6>& cell);
 /// Why `group` and the cell of the same structure disagree on the axes of a rhombohedral
 /// lattice: an R-centred group on hexagonal axes with a rhombohedral cell, or a group on
-/// rhombohedral axes (Laue class "-3 R" or "-3m R") with a cell that has not a = b = c
-/// and alpha = beta = gamma. Empty when they agree, and for every other group.
+/// rhombohedral axes (Laue class "-3 R" or "-3m R", its threefold permuting the axes) with a
+/// cell that has not a = b = c and alpha = beta = gamma. Empty when they agree, and for every
+/// other group (a trigonal group of a hexagonal lattice in a cell whose a+b+c is its threefold
+/// axis among them).
 std::string Rhombohedral_Axes_Conflict(const Space_Group_Type& group, const std::array<float, 6>& cell);
 
 // ---------------------------------------------------------------------------

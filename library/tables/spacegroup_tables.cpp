@@ -11,6 +11,7 @@
 #include "library/tables/spacegroup_tables_data.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/program_stop.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -40,7 +41,9 @@ void Allocate_Table(std::vector<T>& table, std::size_t count, const char* name) 
   try {
     table.resize(count);
   } catch (const std::bad_alloc&) {
-    const std::string text = " => Allocation of " + std::string(name) + " failed: out of memory";
+    // Said as every step of a run that runs out of memory says it, with the limit of the
+    // process when it has one.
+    const std::string text = " => " + Out_Of_Memory_Text("allocating " + std::string(name));
     std::fprintf(stderr, "%s\n", text.c_str());
     throw Fatal_Library_Error(text, EXIT_FAILURE);
   }

@@ -715,7 +715,15 @@ std::string Input_File_Problem(const std::string& path) {
 std::string Input_File_Refusal(const std::string& name, const std::string& missing) {
   const std::string problem = Input_File_Problem(name);
   if (problem.empty()) return "";
-  if (problem == Missing_Input_Text) return missing;
+  if (problem == Missing_Input_Text) {
+    // A link whose file is gone is there by its name: it is said as what it is.
+    struct stat link {};
+    std::error_code ec;
+    if (!missing.empty() && ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      if (const std::filesystem::path target = std::filesystem::read_symlink(name, ec); !ec)
+        return name + " is a symbolic link to " + target.string() + ", where nothing is";
+    return missing;
+  }
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return name + " is a folder, not a file";
   return "The file " + name + " cannot be read: " + problem;
@@ -723,6 +731,14 @@ std::string Input_File_Refusal(const std::string& name, const std::string& missi
 
 std::string Input_File_Refusal(const std::string& name) {
   return Input_File_Refusal(name, "The file " + name + " does not exist");
+}
+
+std::string Argument_File_Refusal(const std::string& given, const std::string& read, const std::string& missing) {
+  const std::string refused = Input_File_Refusal(read, missing);
+  if (refused.empty() || given == read) return refused;
+  struct stat st {};
+  if (::stat(given.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return given + " is a folder, not a file";
+  return refused;
 }
 
 std::FILE* Open_Input_File(const std::string& path, std::string& problem) {

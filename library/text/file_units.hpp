@@ -179,13 +179,20 @@ inline constexpr std::string_view Missing_Input_Text = "it does not exist";
 std::string Input_File_Problem(const std::string& path);
 
 /// What a user is told of `name`, given to be read (a file named on a command line), when it
-/// is no file to read: "The file <name> does not exist", "<name> is a folder, not a file", or
-/// "The file <name> cannot be read: " and what Input_File_Problem says (a FIFO, a device, a
-/// folder on the way that may not be entered); "" for a regular file or a link to one.
+/// is no file to read: "The file <name> does not exist", "<name> is a symbolic link to
+/// <target>, where nothing is", "<name> is a folder, not a file", or "The file <name> cannot
+/// be read: " and what Input_File_Problem says (a FIFO, a device, a folder on the way that may
+/// not be entered); "" for a regular file or a link to one.
 std::string Input_File_Refusal(const std::string& name);
 /// The same, with `missing` for a name where nothing is: a program's own words for a missing
-/// file ("" when the program tells that case itself, or goes on without the file).
+/// file ("" when the program tells that case itself, or goes on without the file; a link
+/// that leads nowhere is then not said either).
 std::string Input_File_Refusal(const std::string& name, const std::string& missing);
+/// The same for a file named on a command line as `given` and read as `read`, the name with
+/// the extension that the program adds (or `given` itself): where `read` is no file and
+/// `given` names a folder, "<given> is a folder, not a file", which an added extension would
+/// hide behind the name of a file that is not there.
+std::string Argument_File_Refusal(const std::string& given, const std::string& read, const std::string& missing);
 
 /// Opens `path` to be read as a file: nullptr, with `problem` as Input_File_Problem gives
 /// it, for anything but a regular file, which is never opened (a FIFO that nobody writes

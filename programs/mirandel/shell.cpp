@@ -119,7 +119,10 @@ void Split_Name(Mirandel_Type& m) {
   }
   const std::string dir = orvl::Trim_Text(d.work_dir);
   const std::string looked_for = dir.empty() ? d.input_file : orvl::Join_Path(dir, d.input_file);
-  if (const std::string refused = orvl::Input_File_Refusal(looked_for, "Input Control File Not Found: " + looked_for);
+  // A folder named is said as named, before ".inp" makes it the name of a file not there.
+  const std::string named = dir.empty() ? name : orvl::Join_Path(dir, name);
+  if (const std::string refused =
+          orvl::Argument_File_Refusal(named, looked_for, "Input Control File Not Found: " + looked_for);
       !refused.empty()) {
     kit::Error_Message(refused);
     d.input_file.clear();

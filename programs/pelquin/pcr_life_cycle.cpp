@@ -396,6 +396,13 @@ bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
 }
 
 void Open_Pcr_File(Pelquin_Type& e) {
+  if (!e.State.Argument_Refusal.empty()) {
+    kit::Error_Message(e.State.Argument_Refusal);
+    e.State.Argument_Refusal.clear();
+    e.State.Code.clear();
+    Show_Status_Bar(e);
+    return;
+  }
   const std::string code = orvl::Trim_Text(e.State.Code);
   if (code.empty() || Open_Pcr_File(e, code)) return;
   // A code that names no file of the model (the command line's) goes with the file refused.

@@ -843,7 +843,9 @@ void Read_Viewer_File(Viewer_Type& v, const std::string& name, Quaternion* view,
   std::ifstream in;
   for (int attempt = 0; attempt < (continuous ? 10 : 1) && !in.is_open(); ++attempt) in.open(path, std::ios::binary);
   if (!in.is_open()) {
-    v.Reader_Error = path + ": the file cannot be opened";
+    // A link that leads nowhere is said as what it is.
+    v.Reader_Error = orvl::Input_File_Refusal(path, path + ": the file cannot be opened");
+    if (v.Reader_Error.empty()) v.Reader_Error = path + ": the file cannot be opened";
     return;
   }
   std::ostringstream text;

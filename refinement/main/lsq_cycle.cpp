@@ -290,9 +290,11 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
       // none left has no chi-square (it would be infinite or negative).
       const std::int32_t m = run.Profile_Work.N_POINTS_REFL(p) - share;
       if (m <= 0) {
+        const Pattern_Data_Type& data = run.Model.Pattern_Data_Set(p);
         Refuse(run.Read, " => Chi2 of pattern " + std::to_string(p) + " cannot be formed: " + std::to_string(run.Profile_Work.N_POINTS_REFL(p)) +
                " points with reflections for " + std::to_string(share) +
-               " refined parameters; fix some parameters or extend the pattern");
+               " refined parameters; fix some parameters or extend the pattern (data file " +
+               orvl::Trim_Text(data.Data_File) + orvl::Trim_Text(data.Data_File_Ext) + ")");
         return std::nullopt;
       }
       Clear_Results_Error(run.Results);

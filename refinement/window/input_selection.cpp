@@ -97,19 +97,24 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   Run_Type& run = *f.Run;
   // A path given in full stays as it is: only a relative one lies in the working folder.
   const std::string argument = orvl::Strip_Text(Unquoted(first));
+  const std::string start = f.Working_Dir;
   const std::string path = fs::path(argument).is_absolute() ? argument : orvl::Join_Path(f.Working_Dir, argument);
   SPLIT_PATH(path, CODEFIL(run.Model, run.Main, 0), f.Working_Dir);
-  kit::Change_Folder(f.Working_Dir);
   std::string& code = CODEFIL(run.Model, run.Main, 0);
   if (const auto dot = code.rfind('.'); dot != std::string::npos) {
     const std::string ext = code.substr(dot + 1, 3);
     if (ext == "pcr" || ext == "PCR" || ext == "Pcr" || ext == "PCr") code.resize(dot);
   }
+  // The control file as typed, of the working folder where the program started: a file
+  // that is none is said so, with its folder, and a folder as the folder given.
+  const std::string typed = orvl::Split_Path(argument).folder + orvl::Trim_Text(code) + ".pcr";
+  const std::string not_opened = "! Error opening the " + typed + " file !";
+  if (!orvl::Strip_Text(start).empty()) kit::Change_Folder(start);
+  std::string refused = orvl::Argument_File_Refusal(argument, typed, not_opened);
+  kit::Change_Folder(f.Working_Dir);
   run.Model.SEQ_MULTI_PATTERN = false;
   const std::string pcr = orvl::Trim_Text(code) + ".pcr";
   std::ifstream in(pcr);
-  const std::string not_opened = "! Error opening the " + pcr + " file !";
-  std::string refused = orvl::Input_File_Refusal(pcr, not_opened);
   if (refused.empty() && !in) refused = not_opened;
   if (!refused.empty()) SHOW_ERROR_BOX(refused);
   std::string line;

@@ -161,7 +161,7 @@ TEST(CIFAtomSites, ColumnsRowsAndAnisotropicValues) {
       "_atom_site_fract_z",
       "_atom_site_U_iso_or_equiv",
       "O1 O2- a 0.1(1) 0.2 0.3 0.01(2)",
-      "C1 C b 0.5 ? . 0.02",
+      "C1 C b 0.5 0 0 0.02",
       "C1 C c 0.6 0 0 0.03",
       "loop_ # anisotropic",
       "_atom_site_aniso_label",
@@ -1134,9 +1134,9 @@ TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {
   // Each word of the x column that Get_Values_With_Std reads as one value gives the loop the
   // same value and standard deviation, but for a word with an exponent, whose deviation
   // counts in units of the last digit of its mantissa moved by the exponent (1e-2(3) is
-  // 0.01 with 0.03, where Get_Values_With_Std takes 3); "?" and "." are the default 0; every
-  // other word is no number, and the row is refused naming the atom, the item, the word and
-  // its line.
+  // 0.01 with 0.03, where Get_Values_With_Std takes 3); "?" and "." give no position, and
+  // every other word is no number: the row is refused naming the atom, the item, the word
+  // and its line.
   const std::map<std::string, float> exponent_sigmas = {{"1e-2(3)", 0.03f}};
   const std::vector<std::string> words = {"0.25",       "0.1234(5)",  "-0.125(10)", ".5(3)",     "1.5(12)",
                                           "2(1)",       "1e-2(3)",    "0.1(2)x",    "(3)",       "0.25(",
@@ -1153,17 +1153,17 @@ TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {
     int32_t n = 0;
     Get_Values_With_Std(word, v, sd, n);
     const bool number = !Text_Error() && n == 1;
-    if (!number && word != "?" && word != ".") {
+    if (!number) {
       EXPECT_TRUE(Formats_Error()) << word;
-      EXPECT_EQ(Message(), " => Atom A1: _atom_site_fract_x " + word + " is not a number at line 11") << word;
+      const std::string why = word == "?" || word == "." ? " gives no position" : " is not a number";
+      EXPECT_EQ(Message(), " => Atom A1: _atom_site_fract_x " + word + why + " at line 11") << word;
       continue;
     }
     ASSERT_FALSE(Formats_Error()) << word << Message();
     ASSERT_EQ(atoms.Atom_Count, 1) << word;
-    EXPECT_EQ(atoms.Atoms[0].Pos[0], number ? v[0] : 0.0f) << word;
+    EXPECT_EQ(atoms.Atoms[0].Pos[0], v[0]) << word;
     const auto exponent = exponent_sigmas.find(word);
-    EXPECT_EQ(atoms.Atoms[0].Pos_Sigma[0], exponent != exponent_sigmas.end() ? exponent->second : number ? sd[0] : 0.0f)
-        << word;
+    EXPECT_EQ(atoms.Atoms[0].Pos_Sigma[0], exponent != exponent_sigmas.end() ? exponent->second : sd[0]) << word;
   }
 }
 

@@ -359,7 +359,7 @@ TEST_F(File_Units_Test, AnInputThatIsNoFileIsToldInWordsOfItsKind) {
   const Case cases[] = {
       {"nothing", [](const fs::path&) { return true; }, "The file % does not exist", "Not found: %"},
       {"a link that leads nowhere", [](const fs::path& p) { fs::create_symlink("nowhere", p); return true; },
-       "The file % does not exist", "Not found: %"},
+       "% is a symbolic link to nowhere, where nothing is", "% is a symbolic link to nowhere, where nothing is"},
       {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, "% is a folder, not a file",
        "% is a folder, not a file"},
       {"a link to a folder",
@@ -385,10 +385,25 @@ TEST_F(File_Units_Test, AnInputThatIsNoFileIsToldInWordsOfItsKind) {
     EXPECT_EQ(Input_File_Refusal(path), with_name(c.Said, path));
     EXPECT_EQ(Input_File_Refusal(path, "Not found: " + path), with_name(c.Said_Own, path));
     // A program that goes on without a missing file hears nothing of it.
-    if (std::string(c.Said_Own).rfind("Not found", 0) == 0) {
+    if (std::string(c.Said_Own).rfind("Not found", 0) == 0 || std::string(c.Said_Own).find("nowhere") != std::string::npos) {
       EXPECT_EQ(Input_File_Refusal(path, ""), "");
     }
   }
+}
+
+// A name given on a command line, to which the program adds its extension: a folder given is
+// said as given, not as the file of the extension that is not there; a file of the name with
+// the extension beside a folder of the bare name is read; the rest is said of the name read.
+TEST_F(File_Units_Test, AnArgumentThatNamesAFolderIsToldAsGiven) {
+  const std::string folder = Fresh("adir", [](const fs::path& p) { return fs::create_directory(p); });
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(Argument_File_Refusal(folder, folder + ".pcr", "Not found: " + folder + ".pcr"),
+            folder + " is a folder, not a file");
+  EXPECT_EQ(Argument_File_Refusal(folder, folder, "Not found: " + folder), folder + " is a folder, not a file");
+  std::ofstream(folder + ".pcr") << "x\n";
+  EXPECT_EQ(Argument_File_Refusal(folder, folder + ".pcr", "Not found"), "");
+  const std::string none = Fresh("none", [](const fs::path&) { return true; });
+  EXPECT_EQ(Argument_File_Refusal(none, none + ".pcr", "Not found: " + none + ".pcr"), "Not found: " + none + ".pcr");
 }
 
 TEST_F(File_Units_Test, AFullDeviceFailsTheFlush) {

@@ -117,7 +117,7 @@ void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {
   err = true;
   const std::vector<std::string> chosen = kit::Ask_File(
       {kit::File_Mode::Open, "Kestrane Program", "Input PCR File|*.pcr;*.new|",
-       orvl::Trim_Text(c.LastPCR_File.substr(0, 256)), false});
+       orvl::Trim_Text(c.LastPCR_File), false});
   if (chosen.empty()) return;
   const std::string pcr = orvl::Trim_Text(chosen.front());
   const bool no_data = Control_File_Needs_No_Data(pcr);
