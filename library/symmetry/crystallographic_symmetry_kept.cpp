@@ -5,6 +5,7 @@
 // the current lattice, Current_Hexagonal), so that nothing of this module tells a kept
 // group from one built anew; the build returns its fault, so that its callers need not
 // read that state.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>

@@ -79,8 +79,11 @@ struct Operator_Reader_Case {
   std::function<Operator_Reading(const std::string&)> Read;
 };
 
+// The last spelled out beyond the 40 characters to which a QKD text was once cut, and read as
+// the operator of its first 40 (z+1 for z+1/2).
 const std::vector<std::string> Screw_Spellings = {"-X,1/2+Y,1/2-Z", "-x, y+1/2, -z+1/2", "-x,+y+0.5,-z+.5",
-                                                  "-x,1/2+y,+1/2-z", "-x,y+1/2+0,-z+1/2"};
+                                                  "-x,1/2+y,+1/2-z", "-x,y+1/2+0,-z+1/2",
+                                                  "-x   ,   y   +   0.50000   ,   -z   +   0.50000"};
 const std::vector<std::string> Centring_Spellings = {"1/2+X,1/2+Y,Z", "x+0.5, y+.5, +z", "+x+1/2,+y+1/2,+1*z"};
 
 const Lines Magnetic_Atoms = {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
