@@ -33,8 +33,10 @@ void Store_Text(std::string& field, const char* text, std::size_t width) {
 }
 
 /// Makes `table` hold `count` records, allocating only when it holds none. Running
-/// out of memory is a fatal error (Fatal_Library_Error), reported on the error stream:
-/// a table is never left half allocated, and its callers could not go on without it.
+/// out of memory is said on the error stream, naming the table, and goes on as the
+/// std::bad_alloc it is: a table is never left half allocated, its callers could not go on
+/// without it, and the program that called for it names the step it was in (a run's
+/// driver) or says that memory ran out (Program_Main).
 template <class T>
 void Allocate_Table(std::vector<T>& table, std::size_t count, const char* name) {
   if (!table.empty()) return;
@@ -45,7 +47,7 @@ void Allocate_Table(std::vector<T>& table, std::size_t count, const char* name) 
     // process when it has one.
     const std::string text = " => " + Out_Of_Memory_Text("allocating " + std::string(name));
     std::fprintf(stderr, "%s\n", text.c_str());
-    throw Fatal_Library_Error(text, EXIT_FAILURE);
+    throw;
   }
 }
 

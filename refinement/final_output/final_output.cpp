@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/text/c_numbers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/intensities_state.hpp"
@@ -97,6 +98,25 @@ void Background_And_Anomalous_Files(Run_Type& run) {
       WRITE_MESSAGE(run.Messages, " Calculating Anomalous_Simulated_Difference_Patterns ");
     }
   }
+}
+
+/// The sums the cycles minimise at the first and the last cycle, with the restraint weight of
+/// the last: the data sum and the restraints' squares times that weight.
+std::pair<float, float> Restrained_Sums(const Cycle_State_Type& cycle) {
+  const float w = cycle.RESTRAINT_WEIGHT;
+  return {cycle.FIRST_FIT.Data_Sum + w * cycle.FIRST_FIT.Restraint_Squares,
+          cycle.LAST_FIT.Data_Sum + w * cycle.LAST_FIT.Restraint_Squares};
+}
+
+constexpr const char* Restraint_Raises_Chi2 = "a restraint raises the data Chi2";
+
+/// The fit of a refinement under restraints, in the listings, before the control file is
+/// replaced (or kept): a data Chi2 that rose is what its restraints ask.
+void Restrained_Fit_Listing(Run_Type& run) {
+  run.Main.RESTRAINED_FIT_NOTE = Restrained_Fit_Note(run.Cycle);
+  for (const std::string& line : Restrained_Fit_Lines(run.Cycle))
+    for (const int unit : {Out_Unit, Sum_Unit})
+      if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, line);
 }
 
 /// Steps 5 and 6: the updated control file, as .new when the fit got worse (or when the
@@ -453,6 +473,27 @@ void Clear_Final_Tables(Final_Output_State_Type& final_output) {
     }
 }
 
+std::vector<std::string> Restrained_Fit_Lines(const Cycle_State_Type& cycle) {
+  if (!cycle.RESTRAINED) return {};
+  const auto [first, last] = Restrained_Sums(cycle);
+  return {"",
+          std::string(" => Restraints in force: the cycles lower the sum of the data and the restraints, and ") +
+              Restraint_Raises_Chi2,
+          " =>                                                        first cycle    last cycle",
+          orvl::Fortran_Write("(a,2g14.5)", " => Data Chi2 (Bragg contrib.)                       :", cycle.FIRST_FIT.Data_Chi2,
+                              cycle.LAST_FIT.Data_Chi2),
+          orvl::Fortran_Write("(a,2g14.5)", " => Data + restraints (weights of the last cycle)   :", first, last),
+          ""};
+}
+
+std::string Restrained_Fit_Note(const Cycle_State_Type& cycle) {
+  if (!cycle.RESTRAINED) return {};
+  const auto [first, last] = Restrained_Sums(cycle);
+  const auto text = [](float v) { return orvl::C_Real_Text(v, 'g', 4); };
+  return "data Chi2 " + text(cycle.FIRST_FIT.Data_Chi2) + " -> " + text(cycle.LAST_FIT.Data_Chi2) + ", data + restraints " +
+         text(first) + " -> " + text(last) + " (restraint weights of the last cycle): " + Restraint_Raises_Chi2;
+}
+
 void EXPUT(Run_Type& run, std::int32_t) {
   Clear_Results_Error(run.Results);
   Clear_Export_Error(run.Export);
@@ -465,6 +506,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
     observed.Show(1, [&](std::int32_t i) { return run.Patterns.YC(i, 1) + run.Patterns.BK(i, 1); });
   Background_And_Anomalous_Files(run);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
+  Restrained_Fit_Listing(run);
   Updated_Control_File(run);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   Mode_And_Domain_Files(run);

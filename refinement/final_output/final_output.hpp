@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/cycle_setup.hpp"
@@ -32,6 +33,15 @@ namespace ks {
 /// The final output of the run (EXPUT, the last stage of the run driver), its steps in their
 /// fixed order.
 void EXPUT(Run_Type& run, std::int32_t phase_limit);
+
+/// The lines of the listings on a refinement under restraints (cycle.RESTRAINED): the data
+/// Chi2 and the sum the cycles minimise, the data and the restraints, at the first and the
+/// last cycle, both sums with the restraint weights of the last cycle; and that a restraint
+/// raises the data Chi2. None without restraints.
+std::vector<std::string> Restrained_Fit_Lines(const Cycle_State_Type& cycle);
+/// The same figures for the program's last line: "data Chi2 a -> b, data + restraints c -> d
+/// (...)"; blank without restraints.
+std::string Restrained_Fit_Note(const Cycle_State_Type& cycle);
 
 /// Sets the four final agreement tables to 0.
 void Clear_Final_Tables(Final_Output_State_Type& final_output);

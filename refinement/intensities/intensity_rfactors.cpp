@@ -457,6 +457,7 @@ void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Typ
   }
   const Factors_Type f = Factors(reflections, cycle_setup, call, s);
   intensities.INT_PHASE_CHI2(pattern, phase) = f.Chi2;
+  intensities.INT_PHASE_WD2(pattern, phase) = static_cast<float>(s.Part[0].wD2);
   cycle.RBRAGG_CURRENT(phase, pattern) = f.RF2;
   R_Factor_Output(model, reflections, messages, call, f, s);
   if (model.RUN_ITEMS.Cry == Run_Job::Single_Crystal)

@@ -331,6 +331,7 @@ class Laue_Rfactor_Pass {
     rf_ = 100.0f * Ratio(sums_[0].dF, st_.SumF);
     rf2_ = 100.0f * Ratio(sums_[0].dI, st_.SumF2);
     run.Intensities.INT_PHASE_CHI2(p_, ph_) = chi2_;
+    run.Intensities.INT_PHASE_WD2(p_, ph_) = static_cast<float>(sums_[0].wD2);
     run.Cycle.RBRAGG_CURRENT(ph_, p_) = rf2_;
     st_.Variance_Factor = chi2_ > 0.1f ? chi2_ : 1.0f;
     if (nvk_ != 0) {

@@ -99,6 +99,13 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   const std::string argument = orvl::Strip_Text(Unquoted(first));
   const std::string start = f.Working_Dir;
   const std::string path = fs::path(argument).is_absolute() ? argument : orvl::Join_Path(f.Working_Dir, argument);
+  // A data file typed on the command line is a path from the folder where the program
+  // started, as the code is.
+  std::string data_argument;
+  if (second) {
+    const std::string data = orvl::Strip_Text(Unquoted(*second));
+    data_argument = data.empty() || fs::path(data).is_absolute() ? data : orvl::Join_Path(f.Working_Dir, data);
+  }
   SPLIT_PATH(path, CODEFIL(run.Model, run.Main, 0), f.Working_Dir);
   std::string& code = CODEFIL(run.Model, run.Main, 0);
   if (const auto dot = code.rfind('.'); dot != std::string::npos) {
@@ -113,6 +120,7 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   std::string refused = orvl::Argument_File_Refusal(argument, typed, not_opened);
   kit::Change_Folder(f.Working_Dir);
   run.Model.SEQ_MULTI_PATTERN = false;
+  run.Main.DATA_FILE_ARGUMENT.clear();
   const std::string pcr = orvl::Trim_Text(code) + ".pcr";
   std::ifstream in(pcr);
   if (refused.empty() && !in) refused = not_opened;
@@ -121,6 +129,9 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   for (int n = 0; n < 10 && in && orvl::Get_Text_Line(in, line); ++n) {
     if (line.find("NPATT") != std::string::npos) {
       run.Model.SEQ_MULTI_PATTERN = true;
+      // The control file names its data files: one named here as well must be pattern 1's,
+      // which the run checks before it writes anything.
+      run.Main.DATA_FILE_ARGUMENT = data_argument;
       break;
     }
     if (line.find("!Job") == std::string::npos || !orvl::Get_Text_Line(in, line)) continue;
@@ -156,6 +167,7 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
   kit::Check_Item(Cmd_Normal, true);
   kit::Check_Item(Cmd_Sequential, false);
   CODEFIL(run.Model, run.Main, 1).clear();
+  run.Main.DATA_FILE_ARGUMENT.clear();
   kit::File_Request r;
   r.Title = "Select input PCR file";
   r.Filter = "PCR files|*.pcr;*.new|";

@@ -171,7 +171,12 @@ void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {
   if (!windowed) words = Console_Words(c);
   words.push_back(Suite_Program(c, exe));
   words.push_back(code);
-  if (!data.empty()) words.push_back(data);
+  // The console program takes its third word as the wait for <Enter>: a control file that
+  // names its own data files is given the code in the data file's place, which names none.
+  if (!data.empty())
+    words.push_back(data);
+  else if (!windowed)
+    words.push_back(code);
   if (!windowed) words.push_back("lprompt");
   Start_Program(words, true, folder);
 
