@@ -753,9 +753,10 @@ bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
     r.Temporary.clear();
     return true;
   }
+  // The replacement stays as it was, its temporary file still its own: a folder that
+  // refused the name for a moment lets the temporary go when the caller abandons it.
   const int failure = errno;
   error = Writing_Error(r.Path, failure);
-  Abandon_File_Replacement(r);
   r.Failure = failure;
   return false;
 }

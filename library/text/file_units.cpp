@@ -20,7 +20,6 @@
 #include <system_error>
 #include <utility>
 #include <fcntl.h>
-#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,14 +132,10 @@ void Mark_Failed(Unit_State& s) {
   s.write_failed = true;
 }
 
-/// A write or a flush of `s` failed: kept on the unit, and what its stream still buffers is
-/// dropped. The C library drops the block that failed and would write the next, leaving a
-/// gap in the file: nothing more of this connection reaches the file, which so ends where the
-/// failure was.
-void Stop_Writing(Unit_State& s) {
-  Mark_Failed(s);
-  ::__fpurge(s.fp);
-}
+/// A write or a flush of `s` failed: kept on the unit. The C library drops the block that
+/// failed and would write the next, leaving a gap in the file: nothing more of this
+/// connection is written (Write_Text refuses it), and the file so ends where the failure was.
+void Stop_Writing(Unit_State& s) { Mark_Failed(s); }
 
 /// Writes out the buffer of `s`; a failure (a full disk, a closed pipe) is kept on the unit.
 bool Flushed(Unit_State& s) {

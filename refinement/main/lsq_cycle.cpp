@@ -41,6 +41,7 @@
 #include "refinement/lsq/normal_equations.hpp"
 #include "refinement/main/point_pass.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/results/agreement_factors.hpp"
 #include "refinement/results/cycle_results.hpp"
@@ -595,7 +596,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     // (the run-control file it reads only with Ls2 = -4).
     std::int32_t asked = run.Cycle.CURRENT_CYCLE;
     CHECK_STOP_REQUEST(asked);
-    if (ls2 == Cycle_Output::Viewer_Files) {
+    if (Output_Asked(Run_File_Code::Cycle_Viewers, {run.Model, run.Main, run.Messages})) {
       Write_Viewer_Files(run);
       if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
         result = 1;

@@ -222,11 +222,11 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   run.Main.RESTRAINED_FIT_NOTE.clear();
   run.Main.RUN_STEP = "opening the files of the run";
   WRITE_CPU_TIME(run.Messages, 1);
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? -1 : 1, 1, 1);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? Run_File_Code::Control_From_New : Run_File_Code::Control, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
   Record_Model_Files(model, orvl::Unit_File_Name(Pcr_Unit), orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new");
   Watch_Model_Files(model);
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
+  (void)Open_Output(Run_File_Code::Listings, {run.Model, run.Main, run.Messages}, run.Read, run.Main);
   // A summary that cannot be written (a folder, a FIFO that no program reads) refuses the run
   // before its listing has replaced the last run's.
   if (run.Read.PCR_Error) Refuse_Run(run.Messages, run.Read.PCR_Error_Text);
@@ -249,7 +249,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   Stop_On_Run_Error(run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error reading the PCR file:");
   Check_Command_Line_Data_File(run.Model, run.Messages, run.Read, run.Main);
-  if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1000, 1, 1);
+  if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Pattern_Suffixes, 1, 1);
   Check_Result_File_Names(run.Model, run.Messages, run.Main, holds);
   // The listings are followed while the run goes (tail -f) from here on: each is in place
   // from the first of its text that reaches the disk, and a run killed later leaves what it

@@ -142,7 +142,7 @@ class Int_File_Reader {
         run.Patterns.IWW.Extent(0) < run.Limits.MaxREFLX || run.Reflections.IREFS.Extent(0) < run.Limits.MaxREFLX) {
       Setup_Stop(run.Messages, " => Integrated intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated arrays");
     }
-    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 6, p_, k_);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Reflection_Input, p_, k_);
     if (run.Read.PCR_Error) Setup_Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Int_Unit);
     file_.Name = name_;

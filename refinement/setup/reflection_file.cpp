@@ -155,7 +155,7 @@ class File_Reader {
       file_.Name = name_;
       return true;
     }
-    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 6, p_, k_);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Reflection_Input, p_, k_);
     if (run.Read.PCR_Error) Setup_Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Hkl_Unit);
     file_.Name = name_;

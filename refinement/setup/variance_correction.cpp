@@ -92,12 +92,6 @@ float Interpolate(const Weight_Table_Type& t, float h, std::size_t& j) {
 
 }  // namespace
 
-std::string Weight_File_Name(const Model_Type& model, std::int32_t p) {
-  std::error_code ec;
-  const std::string own = orvl::Trim_Text(model.Pattern_Data_Set(p).Data_File) + ".wgt";
-  return std::filesystem::is_regular_file(own, ec) ? own : "corr_var.wgt";
-}
-
 void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
                        const Messages_Type& messages, std::int32_t p, std::int32_t npts) {
   if (p < 1 || p > model.NPATTERNS) return;

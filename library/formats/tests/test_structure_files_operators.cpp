@@ -138,7 +138,8 @@ std::vector<Operator_Reader_Case> Operator_Readers() {
 }
 
 /// The damaged forms of an operator: its third field written as a hand or a tool damages
-/// one, a fourth field added, the third left out.
+/// one, a fourth field added (or a comma after the third, which opens one), the third left
+/// out.
 std::vector<std::string> Damaged_Operators(const std::string& plain) {
   const std::string head = plain.substr(0, plain.rfind(',') + 1);
   std::vector<std::string> damaged;
@@ -146,6 +147,7 @@ std::vector<std::string> Damaged_Operators(const std::string& plain) {
                             "-z+1.2.3", "1/2z", "-z+1/0"})
     damaged.push_back(head + field);
   damaged.push_back(plain + ",-x");
+  damaged.push_back(plain + ",");
   damaged.push_back(plain.substr(0, plain.rfind(',')));
   return damaged;
 }
@@ -198,7 +200,7 @@ TEST_F(Operator_Texts, EveryDamagedOperatorIsRefusedAtItsLineAndEverySoundSpelli
       refusals += r.Refused;
     }
   }
-  EXPECT_EQ(refusals, 8 * 13);
+  EXPECT_EQ(refusals, 8 * 14);
 }
 
 // The readers read each operator text once, keeping nothing of it: a sound text read again
