@@ -665,18 +665,22 @@ bool Mcif_Reader::Scan() {
 }
 
 bool Mcif_Reader::Operator_Of_Row(const Loop_Row& row, std::string_view text, Sym_Op_Type& op) {
-  if (const std::string refusal = Operator_Text_Refusal(text); !refusal.empty())
-    return Fail(" Error reading the symmetry operator: " + refusal + At_Row(row));
-  Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation);
-  if (Symmetry_Error()) return Fail(" Error reading the symmetry operator" + At_Row(row));
+  const Operator_Text_Reading_Type reading = Read_Operator_Text(text, true);
+  if (!reading.Field.empty()) return Fail(" Error reading the symmetry operator: " + reading.Refusal + At_Row(row));
+  // The fields read, but the rotation has no determinant.
+  if (!reading.Read()) return Fail(" Error reading the symmetry operator" + At_Row(row));
+  op = reading.Op;
   return true;
 }
 
 bool Mcif_Reader::Read_Operator(const Loop_Row& row, const std::string& text, Sym_Op_Type& op, int32_t& sign) {
   const std::string t = Trim_Text(Remove_Blanks(text));
   const std::size_t comma = t.rfind(',');
-  if (comma == std::string::npos || List_Read(t.substr(comma + 1), sign) != Iostat_OK || std::abs(sign) != 1)
-    return Fail(" Error reading the time inversion" + At_Row(row));
+  // The time reversal is a whole +1 or -1 ("1/2" or "+1x" is none).
+  const std::optional<int32_t> reversal =
+      comma == std::string::npos ? std::nullopt : Read_CIF_Integer(std::string_view(t).substr(comma + 1));
+  if (!reversal || std::abs(*reversal) != 1) return Fail(" Error reading the time inversion" + At_Row(row));
+  sign = *reversal;
   return Operator_Of_Row(row, t.substr(0, comma), op);
 }
 
@@ -685,11 +689,9 @@ bool Mcif_Reader::Read_Operator(const Loop_Row& row, const std::string& text, Sy
 bool Moment_Rotation_Of(const std::string& text, Int_Matrix_3x3& rot) {
   std::string t = text;
   std::replace(t.begin(), t.end(), 'm', ' ');
-  t = Trim_Text(Remove_Blanks(t));
-  if (!Operator_Text_Fault(t).empty()) return false;
-  Real_Vector_3 ignored{};
-  Read_Sym_Op_Text(t, 1, rot, ignored);
-  return !Symmetry_Error();
+  const Operator_Text_Reading_Type reading = Read_Operator_Text(Trim_Text(Remove_Blanks(t)), true);
+  if (reading.Read()) rot = reading.Op.Rotation;
+  return reading.Read();
 }
 
 std::string Mxmymz_Text(const Int_Matrix_3x3& rot) {
@@ -724,9 +726,9 @@ bool Mcif_Reader::Separate_Operators(const Loop_Table& rows) {
   Allocate_Operators(g_, rows.Rows.size());
   for (std::size_t i = 0; i < rows.Rows.size(); ++i) {
     const Loop_Row& row = rows.Rows[i];
-    int32_t sign = 0;
-    if (List_Read(Value(row, c_sign), sign) != Iostat_OK || std::abs(sign) != 1)
-      return Fail(" Error reading the time inversion" + At_Row(row));
+    const std::optional<int32_t> reversal = Read_CIF_Integer(Value(row, c_sign));
+    if (!reversal || std::abs(*reversal) != 1) return Fail(" Error reading the time inversion" + At_Row(row));
+    const int32_t sign = *reversal;
     const std::string xyz = Trim_Text(Remove_Blanks(Value(row, c_xyz)));
     g_.Sym_Op_Texts[i] = Cut(xyz, Mag_Op_Text_Length);
     g_.MSym_Ops[i].Phase = static_cast<float>(sign);
@@ -1035,9 +1037,9 @@ bool Mcif_Reader::Atoms() {
       a.Occ_Sigma = 0.0f;
     }
     if (!bad.empty()) return Fail(atom + bad + At_Line(row.Line));
-    int32_t mult = 0;
-    if (List_Read(Value(row, c_mult), mult) == Iostat_OK && mult > 0) {
-      a.Mult = mult;
+    // A multiplicity that is no whole number ("?", "4.5") is the orbit's.
+    if (const std::optional<int32_t> mult = Read_CIF_Integer(Value(row, c_mult)); mult && *mult > 0) {
+      a.Mult = *mult;
     } else {
       int32_t orbit = 0;
       std::vector<Real_Vector_3> points;

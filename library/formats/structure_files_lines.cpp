@@ -16,7 +16,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,54 +60,11 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
   return false;
 }
 
-namespace {
-
-/// The operator texts this thread has read without a fault: files list the same texts
-/// ("x,y,z", "-x,-y,-z") over and over, and each is read for its faults once. At most this
-/// many are kept; a text with a fault is never kept, and is read (and refused) each time.
-constexpr std::size_t Kept_Operator_Texts = 4096;
-
-/// The texts' hash: their length and their first and last eight bytes, mixed. Texts that
-/// differ only within are told apart by their comparison.
-struct Text_Hash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const {
-    uint64_t head = 0, tail = 0;
-    if (!s.empty()) std::memcpy(&head, s.data(), std::min<std::size_t>(s.size(), 8));
-    if (s.size() > 8) {
-      const std::size_t n = std::min<std::size_t>(s.size() - 8, 8);
-      std::memcpy(&tail, s.data() + s.size() - n, n);
-    }
-    const uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ s.size();
-    return static_cast<std::size_t>(h ^ (h >> 29));
-  }
-};
-
-using Operator_Text_Set = std::unordered_set<std::string, Text_Hash, std::equal_to<>>;
-
-Operator_Text_Set& Sound_Operator_Texts() {
-  thread_local Operator_Text_Set texts;
-  return texts;
-}
-
-}  // namespace
-
-void Forget_Sound_Operator_Texts() { Sound_Operator_Texts() = Operator_Text_Set(); }
-
-bool Operator_Text_Read(std::string_view text, std::string_view what, int32_t line) {
-  Operator_Text_Set& sound = Sound_Operator_Texts();
-  if (sound.find(text) != sound.end()) {
-    // The symmetry error state as the reading of the text leaves it.
-    Clear_Symmetry_Error();
-    return true;
-  }
-  const std::string refusal = Operator_Text_Refusal(text);
-  if (refusal.empty()) {
-    if (sound.size() < Kept_Operator_Texts) sound.emplace(text);
-    return true;
-  }
-  Set_Formats_Error(" => " + std::string(what) + ": " + refusal + Line_Reference(line));
-  return false;
+std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line) {
+  const Operator_Text_Reading_Type reading = Read_Operator_Text(text);
+  if (reading.Read()) return reading.Op;
+  Set_Formats_Error(" => " + std::string(what) + ": " + reading.Refusal + Line_Reference(line));
+  return std::nullopt;
 }
 
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number) {
@@ -227,10 +183,9 @@ void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell) {
   atom.Aniso_Kind = "beta";
 }
 
-void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group) {
-  const int32_t n = std::min<int32_t>(static_cast<int32_t>(texts.size()), Max_Operator_Texts);
-  std::span<const std::string> list(texts.data(), static_cast<std::size_t>(n));
-  Set_SpaceGroup_Kept("", group, list, mode);
+Error_Record_Type Group_From_Operators(std::span<const Sym_Op_Type> ops, std::string_view mode,
+                                       Space_Group_Type& group) {
+  return Set_SpaceGroup_Kept("", group, ops.first(std::min<std::size_t>(ops.size(), Max_Operator_Texts)), mode);
 }
 
 namespace {
@@ -277,33 +232,27 @@ std::string Tabulated_Setting(const std::string& base, const std::string& code) 
 }
 }  // namespace
 
-void Group_From_Symbol(std::string_view symbol, Space_Group_Type& group) {
+Error_Record_Type Group_From_Symbol(std::string_view symbol, Space_Group_Type& group) {
   const std::string text = Strip_Text(symbol);
   const Suffixed_Symbol s = Split_Setting_Suffix(text);
-  if (s.code.empty() || s.base.empty() || Is_Number_Text(s.base)) {
-    // Numbers read their own choice after a colon.
-    Set_SpaceGroup_Kept(text, group);
-    return;
-  }
+  // Numbers read their own choice after a colon.
+  if (s.code.empty() || s.base.empty() || Is_Number_Text(s.base)) return Set_SpaceGroup_Kept(text, group);
   const std::string tabulated = Tabulated_Setting(s.base, s.code);
-  if (tabulated.empty()) {
-    Set_SpaceGroup_Kept(s.base, group);
-  } else {
-    Set_SpaceGroup_Kept(tabulated, group, std::nullopt, "HMS");
-  }
+  if (tabulated.empty()) return Set_SpaceGroup_Kept(s.base, group);
+  return Set_SpaceGroup_Kept(tabulated, group, std::nullopt, "HMS");
 }
 
-void Group_From_Symbol_And_Cell(std::string_view symbol, bool names_axes, const Cell_Parameters& cell,
-                                Space_Group_Type& group) {
+Error_Record_Type Group_From_Symbol_And_Cell(std::string_view symbol, bool names_axes, const Cell_Parameters& cell,
+                                             Space_Group_Type& group) {
   const std::string text = Strip_Text(symbol);
   const bool rhombohedral = !text.empty() && (text[0] == 'R' || text[0] == 'r');
   // A symbol with a change of basis in brackets names its axes by the change.
   const bool changed = text.find('(') != std::string::npos;
   if (rhombohedral && !names_axes && !changed && Split_Setting_Suffix(text).code.empty() && Rhombohedral_Cell(cell)) {
-    Group_From_Symbol(text + ":R", group);
-    if (!Symmetry_Error() && group.Multiplicity > 0) return;
+    Error_Record_Type fault = Group_From_Symbol(text + ":R", group);
+    if (!fault.Flag && group.Multiplicity > 0) return fault;
   }
-  Group_From_Symbol(text, group);
+  return Group_From_Symbol(text, group);
 }
 
 bool Axes_Agree_With_Cell(const Space_Group_Type& group, const Cell_Parameters& cell, std::string_view symbol,
@@ -340,11 +289,9 @@ std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Typ
   const Origin_Shift_Type found = Tabulated_Origin_Shift(group);
   if (found.Row <= 0) return {};
   Space_Group_Type tabulated;
-  Set_SpaceGroup(Trim_Text(Spgr_Info_Row(found.Row).Hall_Symbol), tabulated, std::nullopt, std::nullopt, "HAL");
-  if (Symmetry_Error() || tabulated.Multiplicity != group.Multiplicity) {
-    Clear_Symmetry_Error();
+  if (Set_SpaceGroup_Kept(Trim_Text(Spgr_Info_Row(found.Row).Hall_Symbol), tabulated, std::nullopt, "HAL").Flag ||
+      tabulated.Multiplicity != group.Multiplicity)
     return {};
-  }
   for (Atom_Site_Type& atom : atoms.Atoms)
     for (std::size_t c = 0; c < 3; ++c) {
       atom.Pos[c] += found.Shift[c];

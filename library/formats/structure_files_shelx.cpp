@@ -23,7 +23,6 @@ using namespace formats_internal;
 namespace {
 
 constexpr std::size_t Symm_Text_Length = 80;
-constexpr std::size_t Operator_Length = 60;
 constexpr std::size_t Atom_Line_Length = 80;
 constexpr std::size_t Sfac_Name_Length = 2;
 constexpr int32_t Max_Listed_Values = 15;
@@ -358,23 +357,27 @@ bool Decode_Atoms(std::vector<Atom_Site_Type>& atoms, const std::vector<int32_t>
   return true;
 }
 
-/// The centring texts of a LATT code, after "-X,-Y,-Z" for a centrosymmetric one.
-void Lattice_Texts(int32_t code, std::vector<std::string>& texts) {
-  if (code > 0) texts.emplace_back("-X,-Y,-Z");
+/// The centring operators of a LATT code, after the inversion -X,-Y,-Z for a
+/// centrosymmetric one.
+void Lattice_Operators(int32_t code, std::vector<Sym_Op_Type>& ops) {
+  const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const auto centring = [&](float x, float y, float z) { ops.push_back({identity, {x, y, z}}); };
+  if (code > 0) ops.push_back({{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {0.0f, 0.0f, 0.0f}});
+  const float half = 1.0f / 2.0f, third = 1.0f / 3.0f, two_thirds = 2.0f / 3.0f;
   switch (std::abs(static_cast<int64_t>(code))) {
-    case 2: texts.emplace_back("X+1/2,Y+1/2,Z+1/2"); break;
+    case 2: centring(half, half, half); break;
     case 3:
-      texts.emplace_back("X+2/3,Y+1/3,Z+1/3");
-      texts.emplace_back("X+1/3,Y+2/3,Z+2/3");
+      centring(two_thirds, third, third);
+      centring(third, two_thirds, two_thirds);
       break;
     case 4:
-      texts.emplace_back("X,Y+1/2,Z+1/2");
-      texts.emplace_back("X+1/2,Y,Z+1/2");
-      texts.emplace_back("X+1/2,Y+1/2,Z");
+      centring(0.0f, half, half);
+      centring(half, 0.0f, half);
+      centring(half, half, 0.0f);
       break;
-    case 5: texts.emplace_back("X,Y+1/2,Z+1/2"); break;
-    case 6: texts.emplace_back("X+1/2,Y,Z+1/2"); break;
-    case 7: texts.emplace_back("X+1/2,Y+1/2,Z"); break;
+    case 5: centring(0.0f, half, half); break;
+    case 6: centring(half, 0.0f, half); break;
+    case 7: centring(half, half, 0.0f); break;
     default: break;
   }
 }
@@ -620,13 +623,14 @@ void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Ce
 
   // A damaged operator would build another group without a word: it is refused at its line.
   // Its blanks go before it is cut to its length, which they would fill.
-  std::vector<std::string> texts;
+  std::vector<Sym_Op_Type> ops;
   for (const Symm_Card& card : Symmetry_Of_Cards(cards, start, n)) {
-    if (!Operator_Text_Read(card.text, "SYMM", card.line)) return;
-    texts.push_back(Trim_Text(Remove_Blanks(card.text).substr(0, Operator_Length)));
+    const std::optional<Sym_Op_Type> op = Operator_Of_Text(card.text, "SYMM", card.line);
+    if (!op) return;
+    ops.push_back(*op);
   }
-  Lattice_Texts(lattice, texts);
-  Group_From_Operators(texts, "gen", group);
+  Lattice_Operators(lattice, ops);
+  Group_From_Operators(ops, "gen", group);
 
   std::vector<std::string> sfac;
   int32_t count = 0;

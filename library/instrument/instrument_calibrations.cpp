@@ -55,7 +55,6 @@ void Deactivate_Negative(Detector_Calibration_Type& c) {
 bool Line_Numbers(std::string_view line, std::vector<float>& values, std::vector<int32_t>& ints, int32_t& count) {
   GETNUM(line, values, ints, count);
   if (Text_Error()) {
-    Clear_Text_Error();
     count = 0;
     return false;
   }
@@ -68,10 +67,7 @@ bool Calibration_Lines(const std::string& file_name, std::vector<std::string>& l
   Count_File_Lines(file_name, n);
   if (n <= 0) return false;
   Read_File_Lines(file_name, n, lines);
-  if (Text_Error()) {
-    Clear_Text_Error();
-    return false;
-  }
+  if (Text_Error()) return false;
   lines.resize(static_cast<std::size_t>(n));
   for (auto& l : lines)
     if (l.size() > Calibration_Line_Length) l.resize(Calibration_Line_Length);

@@ -96,8 +96,7 @@ std::string Step(const std::string& shown, const std::string& part) {
   if (part != "..") return shown.empty() ? part : shown == "/" ? "/" + part : shown + "/" + part;
   if (shown.empty() || shown == ".." || shown.ends_with("/..")) return shown.empty() ? ".." : shown + "/..";
   if (shown == "/") return shown;
-  const auto slash = shown.rfind('/');
-  return slash == std::string::npos ? std::string() : slash == 0 ? "/" : shown.substr(0, slash);
+  return std::filesystem::path(shown).parent_path().string();
 }
 
 /// A link is followed only when the user running the program made it, or root did: a link

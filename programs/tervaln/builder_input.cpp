@@ -8,6 +8,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace tv {
@@ -78,7 +79,8 @@ bool Source_Kind(const std::string& source, Phase_Source_Kind& kind) {
 
 /// The data-file name split at the last "." of its base name into name and extension.
 void Split_Data_File(const std::string& file, Pattern_Request_Type& p) {
-  const auto base_start = file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1;
+  // A "." of a folder before the name is none of the name's.
+  const std::size_t base_start = orvl::Split_Path(file).folder.size();
   const auto dot = file.rfind('.');
   if (dot == std::string::npos || dot < base_start) {
     p.Data_File = file;

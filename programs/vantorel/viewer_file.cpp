@@ -616,8 +616,9 @@ std::string Keyword_Line_Problem(const std::string& line) {
   // A damaged operator ("x,y+1/2,abc/2-z") would build another group, or none, without a
   // word.
   if (key == "SYMM" || key == "GENR") {
-    if (const std::string refusal = orvl::Operator_Text_Refusal(rest.substr(0, rest.find('!'))); !refusal.empty())
-      return key + ": " + refusal;
+    if (const orvl::Operator_Text_Reading_Type reading = orvl::Read_Operator_Text(rest.substr(0, rest.find('!')));
+        !reading.Read())
+      return key + ": " + reading.Refusal;
   }
   if (key == "SKP" && Numbers(Blank_Parenthesised(rest), 9).size() < 9)
     return "SKP needs nine numbers: the propagation vector and operator set, the real and imaginary parts and the phase";

@@ -265,8 +265,8 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
   } else {
     orvl::Write_Distance_Angle_Restraints(it.Max_dst, it.Max_ang, cell, group, atoms);
   }
-  if (orvl::Geometry_3D_Error()) {
-    const std::string text = orvl::Trim_Text(orvl::Geometry_3D_Error_Text());
+  if (orvl::Structure_Geometry_Error()) {
+    const std::string text = orvl::Trim_Text(orvl::Structure_Geometry_Error_Text());
     (void)orvl::Write_Record(dis, "");
     (void)orvl::Write_Record(dis, text);
     WRITE_MESSAGE(messages, text);

@@ -1131,6 +1131,9 @@ TEST(MagneticCif, CentringRowsAreAllRead) {
       {{"1 x,y,z,+1", "2 x+1/2,y+1/2,z,+1", "3 x+1/2,y+1/2,z,+1"}, " Operator "},
       {{"1 x,y,z,+1", "2 x+1/2,y,z,+1", "3 x,y+1/2,z,+1"}, " Not a group: "},
       {{"1 x,y,z,+1", "2 x+1/2,y,z,2"}, " Error reading the time inversion at line 17, MCIF file "},
+      // A time reversal that is no whole number is none: once "1/2" read as +1.
+      {{"1 x,y,z,+1", "2 x+1/2,y,z,1/2"}, " Error reading the time inversion at line 17, MCIF file "},
+      {{"1 x,y,z,+1", "2 x+1/2,y,z,-1x"}, " Error reading the time inversion at line 17, MCIF file "},
   };
   for (const auto& [rows, message] : refused) {
     const auto path = Write_File(With_One_Atom(Plus(Two_Operators, Plus(header, rows))));
