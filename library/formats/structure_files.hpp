@@ -73,9 +73,9 @@ struct File_Lines_Type {
   std::vector<std::string> Text_Lines;
 };
 
-/// Frees `lines` and fills it with the lines of the file; a missing or empty file
-/// sets the error state (which is not cleared on entry).
-void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines);
+/// Frees `lines` and fills it with the lines of the file; false for a missing or empty file,
+/// which sets the error state (the state is not cleared on entry).
+bool Load_File_Lines(const std::string& file_name, File_Lines_Type& lines);
 
 /// First (index 0) and last (index 1) line of one phase of a file.
 using Phase_Range = std::array<int32_t, 2>;
