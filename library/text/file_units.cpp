@@ -6,6 +6,7 @@
 
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_stamp.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/text/byte_order_mark.hpp"
 #include "library/text/text_lines.hpp"
 #include "library/text/unit_write_failure.hpp"
@@ -437,6 +438,21 @@ int Close_Unit(int unit, bool delete_file) {
   return failed ? Fail(Iostat_Open, said) : Iostat_OK;
 }
 
+void Abandon_Units_Not_In_Place(const std::vector<int>& kept) {
+  auto& u = Units();
+  for (auto it = u.begin(); it != u.end();) {
+    const Unit_State& s = it->second;
+    const bool in_place = s.published || s.replacement.Temporary.empty();
+    if (!s.replacing || !s.kept_at_end || in_place || std::find(kept.begin(), kept.end(), it->first) != kept.end()) {
+      ++it;
+      continue;
+    }
+    std::fclose(it->second.fp);
+    Abandon_File_Replacement(it->second.replacement);
+    it = u.erase(it);
+  }
+}
+
 int Open_Replacing_Unit(int unit, const std::string& path) {
   if (unit < Min_File_Unit || unit > Max_File_Unit) return Fail(Iostat_Open, "Invalid unit number " + std::to_string(unit));
   if (Unit_Is_Connected(unit)) Close_Unit(unit);
@@ -705,6 +721,12 @@ long Unit_Record_Number(int unit) {
 }
 
 std::string Unit_Write_Failure_Reason() { return Last_Write_Reason; }
+
+std::string Unit_Failure_Reason_Text() {
+  std::string reason = Unit_Write_Failure_Reason();
+  if (reason.empty()) reason = Trim_Text(Fortran_Io_Message());
+  return reason.empty() ? std::string() : " (" + reason + ")";
+}
 
 std::string Input_File_Problem(const std::string& path) {
   struct stat st {};

@@ -55,6 +55,22 @@ inline std::string Pad_To_Column(std::string_view s, std::size_t column) {
   return s.size() < width ? Pad_Text(s, width) : std::string(s) + "  ";
 }
 
+/// `text` in at most `most` characters (an error text of a fixed length, a line of a listing
+/// or of a box): a longer text that ends with its reason in parentheses keeps that reason
+/// whole, the start of its words and the end of what comes before the reason (the file's
+/// name), and loses the middle (of a long path) for "...", so that the message still says
+/// which file failed and why; a longer text without a reason at its end is cut at `most`.
+inline std::string Message_Within(std::string_view text, std::size_t most) {
+  constexpr std::string_view gap = "...";
+  if (text.size() <= most) return std::string(text);
+  const std::size_t open = text.rfind(" (");
+  const std::size_t reason = open == std::string_view::npos ? 0 : text.size() - open;
+  if (reason == 0 || text.back() != ')' || reason + 2 * gap.size() >= most) return std::string(text.substr(0, most));
+  // The words of the message and the end of the path (the file's name) stay; the middle goes.
+  const std::size_t room = most - reason - gap.size(), tail = room / 2, head = room - tail;
+  return std::string(text.substr(0, head)) + std::string(gap) + std::string(text.substr(open - tail));
+}
+
 /// Fixed-field equality: `a` and `b` compare equal when they differ only by trailing blanks.
 inline bool Equal_Text(std::string_view a, std::string_view b) {
   return a.substr(0, Len_Trim(a)) == b.substr(0, Len_Trim(b));

@@ -145,6 +145,9 @@ struct Tracer_Type {
   int Error = 0;
   Traced_Run_Type* Run = nullptr;
   std::size_t Count = 0;
+  /// A disk that stays full: once the call made to fail has failed, every later write fails
+  /// with the same reason (the creates, syncs, closes and renames go on as on a full disk).
+  bool Stays_Full = false;
 
   std::string Fd_Link(pid_t tid, unsigned long long fd) const {
     return "/proc/" + std::to_string(tid) + "/fd/" + std::to_string(fd);
@@ -237,10 +240,11 @@ struct Tracer_Type {
     Call_Type call;
     if (!Counted(tid, r, call)) return;
     Run->Calls.push_back(call);
-    if (++Count != Fail_At) return;
+    const bool full = Stays_Full && Run->Failed != 0 && call.Kind == Call_Kind::Write;
+    if (++Count != Fail_At && !full) return;
     r.orig_rax = static_cast<unsigned long long>(-1);
     r.rax = static_cast<unsigned long long>(-static_cast<long long>(Error));
-    if (::ptrace(PTRACE_SETREGS, tid, nullptr, &r) == 0) Run->Failed = Count;
+    if (::ptrace(PTRACE_SETREGS, tid, nullptr, &r) == 0 && !full) Run->Failed = Count;
   }
 };
 
@@ -309,10 +313,12 @@ class Watchdog {
 
 /// Runs `p` in `work` as console_programs::Run_Program does, its screen in `screen`, and makes
 /// the `fail_at`-th call counted (from 1; 0: none) fail with `error`. A run that has not ended
-/// after `bound` is killed (Timed_Out). Refusal says why the run could not be traced.
+/// after `bound` is killed (Timed_Out). Refusal says why the run could not be traced. With
+/// `stays_full`, every write after the failed call fails with `error` too (a disk that
+/// stays full).
 inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, const fs::path& work, const fs::path& screen,
                                    std::size_t fail_at, int error,
-                                   std::chrono::seconds bound) {
+                                   std::chrono::seconds bound, bool stays_full = false) {
   Traced_Run_Type run;
   std::vector<sock_filter> filter = detail::Filter();
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
@@ -320,6 +326,7 @@ inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, cons
   tracer.Fail_At = fail_at;
   tracer.Error = error;
   tracer.Run = &run;
+  tracer.Stays_Full = stays_full;
   const auto setup = [&program] {
     // The tracer sets its options at this stop, before the filter hands it the first call.
     if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
