@@ -153,7 +153,8 @@ void Export(Mirandel_Type& m, int32_t command) {
     Draw_Isosurface_Picture(m, w, h);
   else
     Draw_Section_Picture(m, w, h);
-  if (!kit::Close_Hardcopy()) kit::Error_Message(kit::Hardcopy_Message());
+  // Why the file could not be written (or the printer did not take it), with the file.
+  if (!kit::Close_Hardcopy()) kit::Error_Message(kit::Kit_Error_Text());
 }
 
 void Ascii_Export(Mirandel_Type& m) {

@@ -268,7 +268,7 @@ void Write_Recent_Files(const Zorvek_Type& z) {
   std::vector<std::string> lines;
   for (const std::string& e : z.Config.Recent_Files) lines.push_back(orvl::Trim_Text(e));
   std::string why;
-  orvl::Replace_File(Recent_Files_Path(z), lines, why);
+  if (!orvl::Replace_File(Recent_Files_Path(z), lines, why)) Error_Message("The list of recent files was not saved: " + why);
 }
 
 void Open_Pattern_Files(Zorvek_Type& z, const std::string& name) {
