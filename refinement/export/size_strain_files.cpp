@@ -385,7 +385,7 @@ void WRITE_DIAGRAM_MAPS(const Model_Type& model, const Messages_Type& messages, 
   orvl::Write_Grid_Map(grid, cell, orvl::Trim_Text(model.RUN_ITEMS.Title), base, "G");
   if (orvl::Visual_Export_Error()) {
     export_state.Export_Error = true;
-    export_state.Export_Error_Text = orvl::Trim_Text(orvl::Visual_Export_Error_Text()).substr(0, 150);
+    export_state.Export_Error_Text = orvl::Message_Within(orvl::Trim_Text(orvl::Visual_Export_Error_Text()), 150);
   }
 }
 

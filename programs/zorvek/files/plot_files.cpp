@@ -208,7 +208,7 @@ void Open_Prf_Steps(Zorvek_Type& z, const std::string& selection) {
   s.Load_Error = true;
   Read_PRF_File(z.Files.Prf_File_Name, Slot_Pattern(s, k), Slot_Info(s, k), s.Load_Error, s.Load_Error_Text);
   if (s.Load_Error) {
-    Error_Message(s.Load_Error_Text.substr(0, 200));
+    Error_Message(orvl::Message_Within(s.Load_Error_Text, 200));
     --s.N_Profiles;
     return;
   }

@@ -608,7 +608,7 @@ bool Fit_And_Report(Zorvek_Type& z, const Run_Kind& kind, int32_t& listing, int3
   const std::string box = kind.model == Fit_Model_Kind::Constant_Wavelength
                               ? orvl::Trim_Text(message) + end + chi2_line
                               : head + end + tail + end + chi2_line;
-  kit::Info_Message(box.substr(0, 256));
+  kit::Info_Message(orvl::Message_Within(box, 256));
   // A fit that ran into NaN leaves nothing behind but its echo: the starting values, the
   // plot and the peak files stay as they were.
   if (box.find("NaN") != std::string::npos || std::isnan(f.Chi2)) {
