@@ -130,6 +130,12 @@ std::string Staging_Failure(const std::string& path, int error) {
          P_tmpdir + (error != 0 ? " (" + std::generic_category().message(error) + ")" : std::string());
 }
 
+/// The reasons a write of the staging can fail for (errno): others that the calls of cairo
+/// leave (a font not found) are none.
+bool Write_Failure_Reason(int error) {
+  return error == ENOSPC || error == EIO || error == EDQUOT || error == EFBIG || error == EROFS || error == ENXIO;
+}
+
 bool Surface_Ok(cairo_surface_t* s, const std::string& path) {
   const int error = errno;
   const cairo_status_t status = cairo_surface_status(s);
@@ -161,7 +167,7 @@ bool Finish_File(cairo_t* cr, cairo_surface_t* s, const std::string& path, const
 /// failed: cairo keeps no more than that a write failed.
 void Play_Staged_Page(cairo_t* cr, const Display_List& items, const Play_Options& play, int& error) {
   const auto seen = [&] {
-    if (error == 0 && cairo_status(cr) == CAIRO_STATUS_WRITE_ERROR) error = errno != 0 ? errno : EIO;
+    if (error == 0 && cairo_status(cr) == CAIRO_STATUS_WRITE_ERROR) error = Write_Failure_Reason(errno) ? errno : EIO;
     return error != 0;
   };
   errno = 0;
@@ -173,16 +179,27 @@ void Play_Staged_Page(cairo_t* cr, const Display_List& items, const Play_Options
   (void)seen();
 }
 
-// Ends a PostScript surface as Finish_File does; a failed write of its staging says so, with
-// `error`, the reason of the write that failed, where it was seen.
-bool Finish_PostScript(cairo_t* cr, cairo_surface_t* s, const std::string& path, const std::string& bytes, int error) {
+/// The number of pages a PostScript document of cairo shows: its "showpage" lines.
+std::size_t Pages_Shown(const std::string& bytes) {
+  std::size_t pages = 0;
+  for (std::size_t at = bytes.find("\nshowpage\n"); at != std::string::npos; at = bytes.find("\nshowpage\n", at + 1))
+    ++pages;
+  return pages;
+}
+
+// Ends a PostScript surface of `pages` pages as Finish_File does; a failed write of its
+// staging says so, with `error`, the reason of the write that failed, where it was seen.
+// cairo reads the staging back after a rewind, which drops the failure of its last write:
+// a document that lost the end of its last page in that write shows fewer pages.
+bool Finish_PostScript(cairo_t* cr, cairo_surface_t* s, const std::string& path, const std::string& bytes, int error,
+                       std::size_t pages) {
   cairo_destroy(cr);
   errno = 0;
   cairo_surface_finish(s);
-  if (error == 0) error = errno;
+  if (error == 0 && Write_Failure_Reason(errno)) error = errno;
   const cairo_status_t status = cairo_surface_status(s);
   cairo_surface_destroy(s);
-  if (status == CAIRO_STATUS_WRITE_ERROR) {
+  if (status == CAIRO_STATUS_WRITE_ERROR || (status == CAIRO_STATUS_SUCCESS && Pages_Shown(bytes) != pages)) {
     Set_Kit_Error(Staging_Failure(path, error));
     return false;
   }
@@ -244,7 +261,8 @@ bool Made_In_Child(const std::string& path, const std::function<bool()>& make) {
     Set_Kit_Error(said);
     return false;
   }
-  Set_Kit_Error(Staging_Failure(path, code >= Stopped_In_Cairo ? code - Stopped_In_Cairo : 0));
+  const int error = code >= Stopped_In_Cairo ? code - Stopped_In_Cairo : 0;
+  Set_Kit_Error(Staging_Failure(path, Write_Failure_Reason(error) ? error : 0));
   return false;
 }
 
@@ -453,7 +471,7 @@ bool Write_Cairo_File(Export_Format format, const std::string& path, const Displ
     }
     int error = 0;
     Play_Staged_Page(cr, items, play, error);
-    return Finish_PostScript(cr, s, path, bytes, error);
+    return Finish_PostScript(cr, s, path, bytes, error, 1);
   };
   return postscript ? Made_In_Child(path, make) : make();
 }
@@ -471,7 +489,7 @@ bool Write_Pages(const std::string& path, const std::vector<Display_List>& pages
     int error = 0;
     for (const auto& page : pages)
       if (error == 0) Play_Staged_Page(cr, page, {}, error);
-    return Finish_PostScript(cr, s, path, bytes, error);
+    return Finish_PostScript(cr, s, path, bytes, error, pages.size());
   });
 }
 

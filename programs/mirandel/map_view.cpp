@@ -347,7 +347,7 @@ bool Write_Section_Ascii(Mirandel_Type& m) {
   std::ostream& out = out_file.Stream();
   if (!out_file.Is_Open()) {
     m.front.error_flag = true;
-    m.front.failure = "Opening the Ascii File";
+    m.front.failure = "Opening the Ascii File: " + out_file.Error();
     return false;
   }
   std::string title = orvl::Trim_Text(m.input.title);
@@ -371,7 +371,7 @@ bool Write_Section_Ascii(Mirandel_Type& m) {
     }
   if (!out_file.Close()) {
     m.front.error_flag = true;
-    m.front.failure = "Writing the Ascii File " + m.input.map_file;
+    m.front.failure = "Writing the Ascii File: " + out_file.Error();
     return false;
   }
   return true;
