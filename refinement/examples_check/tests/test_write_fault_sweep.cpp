@@ -32,6 +32,7 @@
 
 #include "console_programs.hpp"
 #include "failing_calls.hpp"
+#include "listing_rule.hpp"
 #include "library/text/tests/output_fault_support.hpp"
 
 namespace {
@@ -39,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace fc = failing_calls;
 namespace oft = output_fault_test;
+using namespace listing_rule;
 using console_programs::Program_Type;
 
 /// What the disk holds and does in the runs of a sweep: each output of the program there
@@ -161,72 +163,6 @@ const std::map<std::string, std::string>& Known_Failures() {
   return known;
 }
 
-/// The words of the lines that say when a run was made and how long it took.
-constexpr const char* Timing_Words[] = {"Date", "Time", "time", "seconds", "minutes", "hours"};
-
-/// `text` with every digit made alike.
-std::string Without_Digits(std::string text) {
-  for (char& c : text)
-    if (std::isdigit(static_cast<unsigned char>(c))) c = '#';
-  return text;
-}
-
-/// `text` with every number made alike, its sign, its point, its exponent and the blanks
-/// around it all one "#", and a line that is then the line before it dropped (a list of
-/// rows of numbers as long as a search found it): two searches from random starts give the
-/// same text.
-std::string Numbers_Alike(const std::string& text) {
-  std::string masked;
-  const auto in_number = [](char c) { return c != '\0' && std::strchr("0123456789.+-eE \t", c) != nullptr; };
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t end = i;
-    bool digit = false;
-    for (; end < text.size() && text[end] != '\n' && in_number(text[end]); ++end)
-      if (std::isdigit(static_cast<unsigned char>(text[end]))) digit = true;
-    if (end == i) ++end;  // a character of no number
-    if (digit) masked += '#';
-    else masked.append(text, i, end - i);
-    i = end;
-  }
-  std::string out, last;
-  std::istringstream in(masked);
-  for (std::string line; std::getline(in, line);) {
-    if (!out.empty() && line == last) continue;
-    out += line + '\n';
-    last = line;
-  }
-  return out;
-}
-
-/// A text with the digits of its dates, times and processor times made alike: two runs
-/// differ in them alone.
-std::string Masked(const std::string& text) {
-  std::string out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const bool timing = std::any_of(std::begin(Timing_Words), std::end(Timing_Words),
-                                    [&](const char* w) { return line.find(w) != std::string::npos; });
-    out += timing ? Without_Digits(line) : line;
-    if (!in.eof()) out += '\n';
-  }
-  return out;
-}
-
-/// The lines of `text` that hold more than blanks.
-std::vector<std::string> Text_Lines_Of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(line);
-  return lines;
-}
-
-/// The last line of `text` that holds more than blanks.
-std::string Last_Line(const std::string& text) {
-  const std::vector<std::string> lines = Text_Lines_Of(text);
-  return lines.empty() ? std::string() : lines.back();
-}
-
 /// The texts of the regular files of `folder`, by name.
 std::map<std::string, std::string> Texts_In(const fs::path& folder) {
   std::map<std::string, std::string> texts;
@@ -329,41 +265,6 @@ const std::set<std::pair<std::string, std::string>>& Whole_With_Other_Numbers() 
   return files;
 }
 
-/// The most lines a failed run's listing may hold that the unfailed run's does not: what
-/// failed, and the closing lines of a run that failed.
-constexpr std::size_t Listing_Lines_Of_Its_Own = 24;
-
-/// The faults of a listing, `text` after the failed run: it must be what it was (`earlier`),
-/// or the unfailed run's text (`whole`) in its order, without a line of it missing but at its
-/// end, with a few lines of its own put in (what failed) or added; it may end at the failure
-/// (a followed listing whose write failed ends where the disk refused it), but never as a
-/// whole listing ends (its `whole_end` line, or its last) unless the whole text is there.
-std::string Listing_Fault(const std::string& text, const std::string& earlier, const std::string& whole,
-                          const std::string& whole_end) {
-  if (text == earlier) return {};
-  const std::vector<std::string> got = Text_Lines_Of(Masked(text)), want = Text_Lines_Of(Masked(whole));
-  const std::string end = whole_end.empty() ? Masked(Last_Line(whole)) : whole_end;
-  std::size_t matched = 0, own = 0, departs = 0;
-  bool ends_whole = false;  // a line of its own says what the end of a whole listing says
-  for (const std::string& line : got) {
-    if (matched < want.size() && line == want[matched]) {
-      ++matched;
-      continue;
-    }
-    if (own++ == 0) departs = matched;
-    ends_whole = ends_whole || (!end.empty() && line.find(end) != std::string::npos);
-  }
-  // The last line, cut where the disk refused it, is part of the unfailed run's.
-  if (own > 0 && matched < want.size() && want[matched].starts_with(got.back())) --own;
-  if (own > Listing_Lines_Of_Its_Own)
-    return "departs from the unfailed run's text after its line " + std::to_string(departs) + " of " +
-           std::to_string(want.size()) + " and holds " + std::to_string(own) + " lines of its own (a hole?)";
-  if (matched < want.size() && ends_whole)
-    return "ends as a whole listing does (\"" + end + "\") with lines " + std::to_string(matched + 1) + " to " +
-           std::to_string(want.size()) + " of the unfailed run's text missing";
-  return {};
-}
-
 /// Everything wrong with the failed run `run` in `work`, one line each.
 std::vector<std::string> Faults(const Sweep_Type& s, const fc::Traced_Run_Type& run, const fs::path& work,
                                 const std::string& screen, int error, const Reference_Type& ref) {
@@ -433,36 +334,16 @@ std::vector<std::string> Faults(const Sweep_Type& s, const fc::Traced_Run_Type& 
   return faults;
 }
 
-/// The files renamed into place before all of them reached the disk, in the calls of a run:
-/// a temporary renamed over its target with no sync of it since it was made, or with the
-/// file still written (a write, sync or close on the target after the rename, before it is
-/// replaced again). The listings that grow in place and the files appended to are put in
-/// place while they are written, by design.
+/// The files renamed into place before all of them reached the disk, in the calls of a run
+/// (fc::Renamed_Before_Done), the call `failed` left out. The listings that grow in place and
+/// the files appended to are put in place while they are written, by design.
 std::vector<std::string> Unsynced_Renames(const Program_Type& p, const std::vector<fc::Call_Type>& calls,
                                           std::size_t failed = 0) {
-  std::set<std::string> growing(p.Appended.begin(), p.Appended.end());
-  std::vector<std::string> faults;
-  std::set<std::string> synced;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    // The call made to fail did not happen: a sync that failed synced nothing.
-    if (i + 1 == failed) continue;
-    const fc::Call_Type& c = calls[i];
-    if (c.Kind == fc::Call_Kind::Create) synced.erase(c.Path);
-    if (c.Kind == fc::Call_Kind::Sync) synced.insert(c.Path);
-    if (c.Kind != fc::Call_Kind::Rename || !oft::Is_Temporary_Name(fs::path(c.From).filename().string())) continue;
-    const std::string target = fs::path(c.Path).filename().string();
-    if (const Listing_Row* listing = Listing_Of(p, target); growing.count(target) || (listing && listing->In_Place_At_Flush))
-      continue;
-    if (!synced.count(c.From)) faults.push_back(target + " is renamed into place without a sync (call " + std::to_string(i + 1) + ")");
-    for (std::size_t j = i + 1; j < calls.size(); ++j) {
-      if (calls[j].Path != c.Path) continue;
-      if (calls[j].Kind == fc::Call_Kind::Rename || calls[j].Kind == fc::Call_Kind::Create) break;
-      faults.push_back(target + " is renamed into place (call " + std::to_string(i + 1) + ") before its " +
-                       fc::Kind_Name(calls[j].Kind) + " (call " + std::to_string(j + 1) + ")");
-      break;
-    }
-  }
-  return faults;
+  const std::set<std::string> growing(p.Appended.begin(), p.Appended.end());
+  return fc::Renamed_Before_Done(calls, failed, oft::Is_Temporary_Name, [&](const std::string& target) {
+    const Listing_Row* listing = Listing_Of(p, target);
+    return growing.count(target) > 0 || (listing && listing->In_Place_At_Flush);
+  });
 }
 
 void PrintTo(const Sweep_Type& s, std::ostream* os) { *os << Sweep_Name(s); }
