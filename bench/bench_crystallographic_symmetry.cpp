@@ -111,6 +111,21 @@ void BM_Set_SpaceGroup_Generators(benchmark::State& state) {
 }
 BENCHMARK(BM_Set_SpaceGroup_Generators);
 
+// The operator texts of F d -3 m (origin choice 2), as a file lists them, each read once as
+// the readers of files read it: the operator or the field that does not read.
+void BM_Read_Operator_Text(benchmark::State& state) {
+  orvl::Space_Group_Type g;
+  orvl::Set_SpaceGroup("F d -3 m:2", g);
+  std::vector<std::string> texts;
+  for (const std::string& t : g.Op_Texts) texts.push_back(orvl::Trim_Text(t));
+  int64_t read = 0;
+  for (auto _ : state)
+    for (const std::string& t : texts) read += orvl::Read_Operator_Text(t).Read();
+  benchmark::DoNotOptimize(read);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(texts.size()));
+}
+BENCHMARK(BM_Read_Operator_Text);
+
 void BM_Identify_Setting(benchmark::State& state) {
   orvl::Space_Group_Type built;
   orvl::Set_SpaceGroup("-F 4vw 2vw 3", built);

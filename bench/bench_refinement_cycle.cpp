@@ -252,8 +252,8 @@ ks::Run_Type& Set_Up(Bench_Session_Type& session, int id) {
   ks::CODEFIL(run.Model, run.Main, 0) = "pbso4";
   ks::CODEFIL(run.Model, run.Main, 1) = "pbso4";
   ks::DATA_FILE_EXT(run.Model, run.Main, 1).clear();
-  ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1, 1, 1);
-  ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
+  ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, ks::Run_File_Code::Control, 1, 1);
+  ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, ks::Run_File_Code::Listings, 1, 1);
   if (run.Read.PCR_Error) Fail(run, "cannot open the listings");
   ks::READ_CONTROL_FILE(run);
   if (run.Read.PCR_Error || run.Read.LINE_READ_STATUS != 0) Fail(run, "the control file was refused");

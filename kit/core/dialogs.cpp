@@ -15,6 +15,7 @@
 #include "kit/core/kit_state.hpp"
 #include "kit/resources.hpp"
 #include "library/text/c_numbers.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace kit {
@@ -723,12 +724,11 @@ bool Put_Picture_File(int32_t field, const std::string& path) {
   Clear_Kit_Error();
   Field_Record* f = Changing(field);
   if (!f) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) bytes.clear();
+  std::string text;
+  const bool read = orvl::Read_Whole_File(path, text);
+  std::vector<uint8_t> bytes(text.begin(), text.end());
   if (bytes.empty()) {
-    Set_Kit_Error("cannot read the picture file " + path);
+    Set_Kit_Error(read ? "cannot read the picture file " + path : orvl::Unread_File_Text(path, "cannot read the picture file " + path));
     return false;
   }
   return Show_Picture(*f, std::move(bytes), path, "the picture file " + path);

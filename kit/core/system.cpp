@@ -15,6 +15,7 @@
 
 #include "kit/core/kit_state.hpp"
 #include "library/text/rewritten_file.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace fs = std::filesystem;
@@ -260,15 +261,14 @@ bool Copy_File(const std::string& from, const std::string& to) {
     Set_Kit_Error("cannot copy " + from + ": no such file");
     return false;
   }
-  std::ifstream in(from, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in.good() && !in.eof()) {
-    Set_Kit_Error("cannot copy " + from + ": it cannot be read");
+  // Read whole first: a read that fails copies nothing of the file.
+  std::string bytes;
+  if (!orvl::Read_Whole_File(from, bytes)) {
+    Set_Kit_Error("cannot copy " + from + ": " + orvl::Fortran_Io_Message());
     return false;
   }
   orvl::Rewritten_File out(to);
-  out.Stream() << bytes.view();
+  out.Stream() << bytes;
   if (!out.Close()) {
     Set_Kit_Error("cannot copy " + from + " to " + to + ": " + out.Error());
     return false;

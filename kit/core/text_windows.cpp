@@ -13,6 +13,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "library/text/file_replacement.hpp"
+#include "library/text/file_units.hpp"
 
 namespace kit {
 
@@ -30,15 +31,6 @@ Window_Record* Find_Text_Window(int32_t window) {
   return w;
 }
 
-bool Read_Whole_File(const std::string& file, std::string& text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return !in.bad();
-}
-
 // Tells the backend that the text of `w` was replaced.
 void Tell(const Window_Record& w) { detail::Notify(Change_Kind::Text_Window, w.Id, 0, -1, w.File); }
 
@@ -52,8 +44,8 @@ void Tell_Insert(const Window_Record& w, std::size_t position, std::size_t lengt
 int32_t Open_Text_Child(const std::string& file, bool read_only) {
   Clear_Kit_Error();
   std::string text;
-  if (!file.empty() && !Read_Whole_File(file, text)) {
-    Set_Kit_Error("cannot read " + file);
+  if (!file.empty() && !orvl::Read_Whole_File(file, text)) {
+    Set_Kit_Error(orvl::Unread_File_Text(file, "cannot read " + file));
     return -1;
   }
   Window_Layout layout;
@@ -77,8 +69,8 @@ bool Make_Text_Pane(int32_t window, const std::string& file, bool read_only) {
   Clear_Kit_Error();
   Window_Record* w = detail::Find_Window(window);
   std::string text;
-  if (!w || (!file.empty() && !Read_Whole_File(file, text))) {
-    Set_Kit_Error(!w ? "no window " + std::to_string(window) : "cannot read " + file);
+  if (!w || (!file.empty() && !orvl::Read_Whole_File(file, text))) {
+    Set_Kit_Error(!w ? "no window " + std::to_string(window) : orvl::Unread_File_Text(file, "cannot read " + file));
     return false;
   }
   w->Text_Pane = true;

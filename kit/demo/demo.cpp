@@ -20,6 +20,7 @@
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/input_file_stream.hpp"
 
 namespace kit_demo {
 
@@ -216,7 +217,7 @@ void Run_Stub(Demo_State& s, bool wait) {
     Log(s, "stub started");
     return;
   }
-  std::ifstream in(out);
+  orvl::Input_File_Stream in(out);
   std::string first;
   std::getline(in, first);
   Log(s, "stub ended with status " + std::to_string(result.Exit_Status) + ": " + first);

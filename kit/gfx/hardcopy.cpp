@@ -15,6 +15,8 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "library/text/text_utilities.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_lines.hpp"
 
@@ -169,9 +171,9 @@ std::string Hardcopy_Message() { return Gfx().Message; }
 bool Print_Text_File(const std::string& path, const std::string& keep) {
   Clear_Kit_Error();
   Gfx().Message.clear();
-  std::ifstream in(path, std::ios::binary);
+  orvl::Input_File_Stream in(path);
   if (!in) {
-    Set_Kit_Error("cannot read the file to print " + path);
+    Set_Kit_Error(orvl::Unread_File_Text(path, "cannot read the file to print " + path));
     return false;
   }
   std::vector<std::string> lines;

@@ -22,6 +22,8 @@
 #include "kit/gl/gl_state.hpp"
 #include "kit/system.hpp"
 #include "library/text/c_numbers.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_lines.hpp"
 
@@ -172,9 +174,9 @@ bool Save_W3d(const std::string& path) {
 
 bool Load_W3d(const std::string& path) {
   Clear_Kit_Error();
-  std::ifstream in(path, std::ios::binary);
+  orvl::Input_File_Stream in(path);
   if (!in) {
-    Set_Kit_Error("cannot read the 3-D model file " + path);
+    Set_Kit_Error(orvl::Unread_File_Text(path, "cannot read the 3-D model file " + path));
     return false;
   }
   Reader r{in, path, 0, {}, {}};

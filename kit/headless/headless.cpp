@@ -11,6 +11,8 @@
 
 #include "kit/system.hpp"
 #include "library/text/c_numbers.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_lines.hpp"
 
@@ -354,8 +356,8 @@ void Changed(Headless_State& s, const Change_Type& c) {
 }
 
 std::vector<std::string> Read_Script(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw Kit_Failure("cannot read the kit script " + path);
+  orvl::Input_File_Stream in(path);
+  if (!in) throw Kit_Failure(orvl::Unread_File_Text(path, "cannot read the kit script " + path));
   std::vector<std::string> lines;
   for (std::string line; orvl::Get_Text_Line(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

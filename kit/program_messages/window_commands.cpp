@@ -13,6 +13,7 @@
 #include "kit/program_messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/file_replacement.hpp"
+#include "library/text/file_units.hpp"
 
 namespace kit {
 namespace {
@@ -130,11 +131,16 @@ bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& 
   if (!May_Write_File(path, Written_Name::Own_File)) return false;
   if (!seen.Stamp.Exists) return true;
   const Model_File_Stamp_Type now = Stamp_Of_Model_File(path);
-  if (!now.Stamp.Exists || !Is_Seen_File(now, seen) || now.Stamp == seen.Stamp) return true;
+  // A file that could not be read tells nothing of a change: it is asked for as a changed one.
+  const bool unread = now.Stamp.Read_Error != 0;
+  if (!unread && (!now.Stamp.Exists || !Is_Seen_File(now, seen) || now.Stamp == seen.Stamp)) return true;
   const std::string who = changed_by.empty() ? std::string("another program changed it") : std::string(changed_by);
-  const std::string question = path + " was changed on disk since the model shown was read or saved: " + who +
-                               ".\r\nThe model shown does not hold that change: writing it replaces the newer file."
-                               "\r\nWrite the model shown over it?";
+  const std::string question =
+      unread ? path + " could not be read to tell whether it was changed on disk since the model shown was read or saved (" +
+                   orvl::Read_Failure_Text(path, now.Stamp.Read_Error) + ").\r\nWrite the model shown over it?"
+             : path + " was changed on disk since the model shown was read or saved: " + who +
+                   ".\r\nThe model shown does not hold that change: writing it replaces the newer file."
+                   "\r\nWrite the model shown over it?";
   if (Show_Message_Box({kit::Box_Buttons::Yes_No, kit::Box_Icon::Exclamation, question, "Save", 2}) ==
       kit::Box_Answer::Yes)
     return true;

@@ -122,7 +122,7 @@ void Distance_And_Sigma(const Cell_Type& cell, const Orth_Derivatives& DerM, con
 void Angle_And_Sigma(const Cell_Type& cell, const Orth_Derivatives& DerM, const Atom_Vector& xa,
                      const Atom_Vector& xb, const Atom_Vector& xc, const Atom_Vector& sa, const Atom_Vector& sb,
                      const Atom_Vector& sc, float& angle, float& sigma) {
-  Clear_Geometry_3D_Error();
+  Clear_Structure_Geometry_Error();
   angle = 0.0f;
   sigma = 0.0f;
   float r_ab = 0, s_ab = 0, r_cb = 0, s_cb = 0, r_ac = 0, s_ac = 0;
@@ -130,7 +130,7 @@ void Angle_And_Sigma(const Cell_Type& cell, const Orth_Derivatives& DerM, const 
   Distance_And_Sigma(cell, DerM, xc, xb, sc, sb, r_cb, s_cb);
   Distance_And_Sigma(cell, DerM, xa, xc, sa, sc, r_ac, s_ac);
   if (r_ab <= 1.0e-4f || r_cb <= 1.0e-4f || r_ac <= 1.0e-4f) {
-    Set_Geometry_3D_Error("Some of the distances between atoms are zero! ");
+    Set_Structure_Geometry_Error("Some of the distances between atoms are zero! ");
     return;
   }
   const float c = (r_ab / r_cb + r_cb / r_ab - r_ac * r_ac / r_ab / r_cb) * 0.5f;
@@ -142,7 +142,7 @@ void Angle_And_Sigma(const Cell_Type& cell, const Orth_Derivatives& DerM, const 
 void Torsion_And_Sigma(const Cell_Type& cell, const Atom_Vector& x1, const Atom_Vector& x2, const Atom_Vector& x3,
                        const Atom_Vector& x4, const Atom_Vector& s1, const Atom_Vector& s2, const Atom_Vector& s3,
                        const Atom_Vector& s4, float& tau, float& sigma) {
-  Clear_Geometry_3D_Error();
+  Clear_Structure_Geometry_Error();
   tau = 0.0f;
   sigma = 0.0f;
   const Geometry_Matrix& M = cell.Cr_Orth_cel;
@@ -158,7 +158,7 @@ void Torsion_And_Sigma(const Cell_Type& cell, const Atom_Vector& x1, const Atom_
   const Atom_Vector b1 = Sub(X2, X1), b2 = Sub(X2, X3), b3 = Sub(X4, X3);
   const float l1 = Norm(b1), l2 = Norm(b2), l3 = Norm(b3);
   if (l1 <= 1.0e-4f || l2 <= 1.0e-4f || l3 <= 1.0e-4f) {
-    Set_Geometry_3D_Error("Some of the distances between atoms are zero! ");
+    Set_Structure_Geometry_Error("Some of the distances between atoms are zero! ");
     return;
   }
   const char* problem = "Problem in Torsion and Sigma routine!. Please check!";
@@ -167,12 +167,12 @@ void Torsion_And_Sigma(const Cell_Type& cell, const Atom_Vector& x1, const Atom_
   const Atom_Vector u3 = {b3[0] / l3, b3[1] / l3, b3[2] / l3};
   const float c1 = Dot(u1, u2), c2 = Dot(u2, u3);
   if (std::fabs(c1) > 0.9999f || std::fabs(c2) > 0.9999f) {
-    Set_Geometry_3D_Error(problem);
+    Set_Structure_Geometry_Error(problem);
     return;
   }
   const float sn1 = std::sqrt(1.0f - c1 * c1), sn2 = std::sqrt(1.0f - c2 * c2);
   if (std::fabs(sn1 * sn2) < 1.0e-5f) {
-    Set_Geometry_3D_Error(problem);
+    Set_Structure_Geometry_Error(problem);
     return;
   }
   const Atom_Vector W = Cross_ProductR(u2, u1);
@@ -186,7 +186,7 @@ void Torsion_And_Sigma(const Cell_Type& cell, const Atom_Vector& x1, const Atom_
   const float var = T1 * T1 + (q2 / l2) * (q2 / l2) * (k2 * (k2 - 2.0f * T2 * cos_tau) + T2 * T2) +
                     (q3 / l2) * (q3 / l2) * (k1 * (k1 - 2.0f * T3 * cos_tau) + T3 * T3) + T4 * T4;
   if (var < 0.0f) {
-    Set_Geometry_3D_Error(problem);
+    Set_Structure_Geometry_Error(problem);
     return;
   }
   tau = t;

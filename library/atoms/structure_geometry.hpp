@@ -13,10 +13,10 @@
 //   is row i, column j; Cartesian = Cr_Orth_cel times fractional.
 // - An angle option whose first character is "D" or "d" means degrees,
 //   anything else (or none) radians.
-// - The error state Geometry_3D_Error() / Geometry_3D_Error_Text() (150 characters,
-//   blank-padded) is the one of the 3-D geometry module, shared with it: a
-//   failing routine sets it and returns normally; each routine says whether it
-//   clears it on entry.
+// - The module's error state, Structure_Geometry_Error() / Structure_Geometry_Error_Text()
+//   (150 characters, blank-padded), is its own, apart from the 3-D geometry module's: a
+//   failing routine sets it and returns normally; each routine says whether it clears it
+//   on entry. The routines that take angles out of a matrix return whether they could.
 // - Neighbour searches reject an image when on any axis its fractional distance
 //   from the central atom times the lattice-plane spacing exceeds the limit;
 //   images of one atom within 0.001 (summed fractional differences) of an image
@@ -40,6 +40,15 @@
 #include "library/symmetry/crystallographic_symmetry.hpp"
 
 namespace orvl {
+
+// The module's error state; the text is blank-padded to its 150 characters.
+inline constexpr std::size_t Structure_Geometry_Error_Text_Length = 150;
+inline thread_local Error_Record_Type Structure_Geometry_Error_Record{Structure_Geometry_Error_Text_Length,
+                                                                      Error_Text_Rule::Pad};
+inline bool Structure_Geometry_Error() { return Structure_Geometry_Error_Record.Flag; }
+inline const std::string& Structure_Geometry_Error_Text() { return Structure_Geometry_Error_Record.Text; }
+inline void Set_Structure_Geometry_Error(std::string_view message) { Structure_Geometry_Error_Record.Set(message); }
+inline void Clear_Structure_Geometry_Error() { Structure_Geometry_Error_Record.Clear(); }
 
 using Geometry_Matrix = Matrix_3<float>;
 
@@ -106,14 +115,16 @@ Geometry_Matrix Rotation_Matrix_Z(float angle, std::string_view option = "");
 Geometry_Matrix Euler_Rotation_Matrix(float alpha, float beta, float gamma, std::string_view option = "");
 /// Rx(a1) Ry(a2) Rz(a3), the angles in degrees.
 void Rotation_Matrix_XYZ(const Atom_Vector& angles, Geometry_Matrix& R);
-/// Angles with M = Rz(phi) Ry(theta) Rz(chi); an M that is not orthogonal sets
-/// the error state and leaves the angles as they were.
-void Get_PhiTheChi(const Geometry_Matrix& M, float& phi, float& theta, float& chi, std::string_view option = "");
+/// Angles with M = Rz(phi) Ry(theta) Rz(chi); false for an M that is not orthogonal,
+/// with the error state set and the angles left as they were (the state is not cleared
+/// on entry: the result says whether the angles were taken).
+bool Get_PhiTheChi(const Geometry_Matrix& M, float& phi, float& theta, float& chi, std::string_view option = "");
 /// Angles with M = Rz(-omega) Ry(chi) Rz(-phi); errors as Get_PhiTheChi.
-void Get_OmegaChiPhi(const Geometry_Matrix& M, float& omega, float& chi, float& phi, std::string_view option = "");
+bool Get_OmegaChiPhi(const Geometry_Matrix& M, float& omega, float& chi, float& phi, std::string_view option = "");
 /// The frame at p0 with z along p1 - p0 and y normal to the plane of the three
-/// points (T takes the points to Cartesian), and its Get_PhiTheChi angles.
-void Get_Frame_From_Three_Points(const Atom_Vector& p1, const Atom_Vector& p2, const Atom_Vector& p0,
+/// points (T takes the points to Cartesian), and its Get_PhiTheChi angles; false, as
+/// Get_PhiTheChi, when the points span no frame.
+bool Get_Frame_From_Three_Points(const Atom_Vector& p1, const Atom_Vector& p2, const Atom_Vector& p0,
                                  const Geometry_Matrix& T, float& phi, float& theta, float& chi,
                                  Geometry_Matrix* R = nullptr, std::string_view option = "");
 /// The rotation turning u into the direction of v, with its axis u x v (not

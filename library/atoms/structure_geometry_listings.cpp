@@ -142,7 +142,7 @@ void Calc_Distances_And_Angles(float dmax, float dangl, const Cell_Type& cell, c
                                const Atom_Site_List_Type& atoms, std::optional<int32_t> unit) {
   const bool listing = unit && *unit >= 1;
   const int32_t lun = listing ? *unit : 0;
-  Clear_Geometry_3D_Error();
+  Clear_Structure_Geometry_Error();
   // The tables hold as many slots as the atom with most neighbours needs, not the limit of
   // the search: a cell of thousands of atoms has a few dozen neighbours per atom, where the
   // limit grows with the atoms times the operators.
@@ -220,7 +220,7 @@ void Calc_Distances_And_Angles(float dmax, float dangl, const Cell_Type& cell, c
     }
     if (failed) {
       tables();
-      Set_Geometry_3D_Error(" => Too many distances around atom: " + l0);
+      Set_Structure_Geometry_Error(" => Too many distances around atom: " + l0);
       return;
     }
     counts[Slot(i)] = static_cast<int32_t>(dist.size());
@@ -268,7 +268,7 @@ void P1_dist(float dmax, const Cell_Type& cell, const Space_Group_Type& group, A
              std::optional<int32_t> unit) {
   const bool listing = unit && *unit >= 1;
   const int32_t lun = listing ? *unit : 0;
-  Clear_Geometry_3D_Error();
+  Clear_Structure_Geometry_Error();
   const float ratio = dmax / 1.1f;
   const int32_t limit =
       Saturated_Int32(3.0 * std::round(static_cast<double>(0.74048f * ratio * ratio * ratio)));
@@ -332,7 +332,7 @@ void P1_dist(float dmax, const Cell_Type& cell, const Space_Group_Type& group, A
             return Candidate::Accepted;
           });
       if (!ok) {
-        Set_Geometry_3D_Error("Too many connected atoms! in sub. P1_dist");
+        Set_Structure_Geometry_Error("Too many connected atoms! in sub. P1_dist");
         return;
       }
     }

@@ -404,7 +404,7 @@ bool Search_Atom(Restraints_Run& r, int32_t i, int32_t max_neighbours, const geo
           return Candidate::Accepted;
         });
     if (!ok) {
-      Set_Geometry_3D_Error(" => Too many distances around atom: " + n0);
+      Set_Structure_Geometry_Error(" => Too many distances around atom: " + n0);
       return false;
     }
   }
@@ -426,7 +426,7 @@ void Write_Distance_Angle_Restraints(float dmax, float dangl, const Cell_Type& c
   r.restraint_dmax = restraint_dmax.value_or(dmax);
   r.min_angle = min_angle.value_or(45.0f);
   r.listing_unit = unit && *unit >= 1 ? *unit : 0;
-  Clear_Geometry_3D_Error();
+  Clear_Structure_Geometry_Error();
 
   int32_t max_neighbours = 0;
   Allocate_Coordination_Info(atoms.Atom_Count, group.Multiplicity, dmax, max_neighbours);
@@ -442,7 +442,7 @@ void Write_Distance_Angle_Restraints(float dmax, float dangl, const Cell_Type& c
     } else {
       // A file that cannot be written is reported, not lost in silence; the tables,
       // the listing and the CIF block are made all the same.
-      Set_Geometry_3D_Error(" => " + Fortran_Io_Message());
+      Set_Structure_Geometry_Error(" => " + Fortran_Io_Message());
     }
   }
   if (r.restraints) {
@@ -476,7 +476,7 @@ void Write_Distance_Angle_Restraints(float dmax, float dangl, const Cell_Type& c
   }
   if (r.restraints) {
     Write_Restraints_Final(r);
-    if (Close_Unit(r.restraints_unit) != Iostat_OK) Set_Geometry_3D_Error(" => " + Fortran_Io_Message());
+    if (Close_Unit(r.restraints_unit) != Iostat_OK) Set_Structure_Geometry_Error(" => " + Fortran_Io_Message());
   }
   if (r.cif) Write_Cif_Loops(r);
 }

@@ -87,10 +87,10 @@ void Rotation_Matrix_XYZ(const Atom_Vector& angles, Geometry_Matrix& R) {
         {s1 * s3 - c1 * s2 * c3, s1 * c3 + c1 * s2 * s3, c1 * c2}}};
 }
 
-void Get_PhiTheChi(const Geometry_Matrix& M, float& phi, float& theta, float& chi, std::string_view option) {
+bool Get_PhiTheChi(const Geometry_Matrix& M, float& phi, float& theta, float& chi, std::string_view option) {
   if (!Is_Orthogonal(M)) {
-    Set_Geometry_3D_Error(" Error in Get_PhiTheChi ... the input matrix is not orthogonal! ");
-    return;
+    Set_Structure_Geometry_Error(" Error in Get_PhiTheChi ... the input matrix is not orthogonal! ");
+    return false;
   }
   float p = 0.0f, t = 0.0f, c = 0.0f;
   // With theta at 0 or 180 degrees only one turn about z is defined; it is given to chi, with
@@ -108,12 +108,13 @@ void Get_PhiTheChi(const Geometry_Matrix& M, float& phi, float& theta, float& ch
   phi = From_Radians(p, option);
   theta = From_Radians(t, option);
   chi = From_Radians(c, option);
+  return true;
 }
 
-void Get_OmegaChiPhi(const Geometry_Matrix& M, float& omega, float& chi, float& phi, std::string_view option) {
+bool Get_OmegaChiPhi(const Geometry_Matrix& M, float& omega, float& chi, float& phi, std::string_view option) {
   if (!Is_Orthogonal(M)) {
-    Set_Geometry_3D_Error(" Error in Get_OmegaChiPhi ... the input matrix is not orthogonal! ");
-    return;
+    Set_Structure_Geometry_Error(" Error in Get_OmegaChiPhi ... the input matrix is not orthogonal! ");
+    return false;
   }
   float o = 0.0f, c = 0.0f, p = 0.0f;
   if (std::fabs(M[2][2] - 1.0f) < 1.0e-5f) {
@@ -129,9 +130,10 @@ void Get_OmegaChiPhi(const Geometry_Matrix& M, float& omega, float& chi, float& 
   omega = From_Radians(o, option);
   chi = From_Radians(c, option);
   phi = From_Radians(p, option);
+  return true;
 }
 
-void Get_Frame_From_Three_Points(const Atom_Vector& p1, const Atom_Vector& p2, const Atom_Vector& p0,
+bool Get_Frame_From_Three_Points(const Atom_Vector& p1, const Atom_Vector& p2, const Atom_Vector& p0,
                                  const Geometry_Matrix& T, float& phi, float& theta, float& chi, Geometry_Matrix* R,
                                  std::string_view option) {
   const Atom_Vector z = Normalised(Multiply(T, Sub(p1, p0)));
@@ -145,7 +147,7 @@ void Get_Frame_From_Three_Points(const Atom_Vector& p1, const Atom_Vector& p2, c
     frame[i][2] = z[i];
   }
   if (R) *R = frame;
-  Get_PhiTheChi(frame, phi, theta, chi, option);
+  return Get_PhiTheChi(frame, phi, theta, chi, option);
 }
 
 void Get_Rotation_Between_Vectors(const Atom_Vector& u, const Atom_Vector& v, Geometry_Matrix& R, Atom_Vector* axis,

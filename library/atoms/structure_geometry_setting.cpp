@@ -190,7 +190,7 @@ void Atoms_To_New_Setting(const Space_Group_Type& group, const Cell_Atom_List_Ty
   int32_t ifail = 0;
   Invert_Matrix_3x3(mt, minv, ifail);
   if (ifail != 0) {
-    Set_Geometry_3D_Error("Inversion Matrix Failed on: Change_Setting_SG");
+    Set_Structure_Geometry_Error("Inversion Matrix Failed on: Change_Setting_SG");
     return;
   }
   int32_t debug_unit = 0;
@@ -217,7 +217,7 @@ void Atoms_To_New_Setting(const Space_Group_Type& group, const Cell_Atom_List_Ty
   for (int32_t a = 0; a < n_atoms; ++a) m_max = std::max(m_max, atoms.Cell_Atoms[static_cast<std::size_t>(a)].Image_Count);
   const int32_t nmax = Saturated_Int32(2.0f * static_cast<float>(m_max) * det);
   if (static_cast<int64_t>(n_atoms) * nmax < 1) {
-    Set_Geometry_3D_Error(Fortran_Write("(a,i8,a)", " Error allocating PL for ", nmax, " values"));
+    Set_Structure_Geometry_Error(Fortran_Write("(a,i8,a)", " Error allocating PL for ", nmax, " values"));
     close_debug();
     return;
   }

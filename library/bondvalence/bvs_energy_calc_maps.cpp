@@ -198,9 +198,7 @@ void Density_Block(Map_File& f, const Grid_3D_Type<float>& g) {
 
 /// Writes the grid file; a failure of the writer becomes the module's error.
 void Grid_File(const Grid_3D_Type<float>& g, const Cell_Type& cell, std::string_view title, const std::string& name) {
-  Clear_Visual_Export_Error();
-  Write_Grid_Map(g, cell, title, name, "P");
-  if (Visual_Export_Error()) Set_Bond_Valence_Error(Trim_Text(Visual_Export_Error_Text()));
+  if (!Write_Grid_Map(g, cell, title, name, "P")) Set_Bond_Valence_Error(Trim_Text(Visual_Export_Error_Text()));
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "library/scattering/scattering_tables.hpp"
 #include "library/text/cif_names.hpp"
 #include "library/text/cif_numbers.hpp"
+#include "library/text/cif_tokens.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -467,20 +468,46 @@ int32_t Mcif_Reader::Text_Field_End(int32_t k) {
   return 0;
 }
 
+namespace {
+
+/// Adds the values that follow the names of a loop on their line to the loop: as many rows
+/// as the line holds when it holds all the loop's values of one row or more (a loop written
+/// on one line), else one row. (A row on a line of its own stays one row whatever its count
+/// of values: files write vectors unquoted, "k1 1/2 1/2 0".)
+void Add_Rows_After_Names(Loop_Table& t, int32_t line, const std::string& text, std::vector<std::string>&& values) {
+  const std::size_t n = t.Names.size();
+  if (n == 0 || values.size() % n != 0) {
+    t.Rows.push_back({line, text, std::move(values)});
+    return;
+  }
+  for (std::size_t first = 0; first < values.size(); first += n)
+    t.Rows.push_back({line, text, std::vector<std::string>(values.begin() + static_cast<std::ptrdiff_t>(first),
+                                                           values.begin() + static_cast<std::ptrdiff_t>(first + n))});
+}
+
+}  // namespace
+
 int32_t Mcif_Reader::Loop(int32_t k) {
   Loop_Table t;
   t.Line = k;
-  auto add_names = [&](const std::vector<std::string>& words, std::size_t from) {
-    for (std::size_t i = from; i < words.size() && words[i].starts_with('_'); ++i)
-      t.Names.push_back(Lower_Case(words[i]));
+  // The names of a line from its word `from` on; the values that follow them on the line
+  // are rows. True while the names may go on in the next line.
+  auto add_names = [&](const std::string& line_text, std::size_t from, int32_t line) {
+    std::vector<std::string> words = Row_Values(line_text);
+    std::size_t i = from;
+    for (; i < words.size() && words[i].starts_with('_'); ++i) t.Names.push_back(Lower_Case(words[i]));
+    if (i >= words.size()) return true;
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i));
+    Add_Rows_After_Names(t, line, line_text, std::move(words));
+    return false;
   };
-  add_names(Row_Values(Left(k)), 1);
+  bool names = add_names(Left(k), 1, k);
   int32_t j = k + 1;
-  for (; j <= Count(); ++j) {
+  for (; names && j <= Count(); ++j) {
     const std::string l = Left(j);
     if (Passed_Over(l)) continue;
     if (l[0] != '_') break;
-    add_names(Row_Values(l), 0);
+    names = add_names(l, 0, j);
   }
   for (; j <= Count(); ++j) {
     if (Line(j).starts_with(';')) {
@@ -591,41 +618,69 @@ bool Mcif_Reader::Scan() {
     }
     const std::string l = Trim_Text(Cut(Adjust_Left(raw), Line_Length));
     if (Passed_Over(l)) continue;
-    const std::size_t blank = l.find(' ');
-    const std::string word = Lower_Case(l.substr(0, blank));
-    if (word == "loop_") {
+    if (Lower_Word(l) == "loop_") {
       k = Loop(k);
       if (k == 0) return false;
       continue;
     }
-    std::string value = blank == std::string::npos ? std::string() : Trim_Text(Adjust_Left(l.substr(blank)));
-    // CIF lets a value stand alone on the line after its name (a text field is read apart).
-    if (value.empty() && word.starts_with('_') && k < Count()) {
-      const std::string next = Trim_Text(Cut(Adjust_Left(Line(k + 1)), Line_Length));
-      const std::string head = Lower_Case(next.substr(0, 5));
-      if (!next.empty() && next[0] != '_' && next[0] != '#' && next[0] != ';' && head != "loop_" && head != "data_") {
-        value = next;
-        ++k;
+    // The items of the line: a value runs to a comment or to the next name on the line.
+    for (std::string_view rest = l; !rest.empty() && rest[0] == '_';) {
+      int32_t line = k;
+      const std::size_t blank = rest.find(' ');
+      const std::string word = Lower_Case(rest.substr(0, blank));
+      const std::string_view after = blank == std::string_view::npos ? std::string_view() : rest.substr(blank);
+      const std::string_view text = CIF_Value_Text(after);
+      std::string value(text);
+      rest = text.empty() ? std::string_view()
+                          : CIF_Line_Data(after.substr(static_cast<std::size_t>(text.data() + text.size() - after.data())));
+      // CIF lets a value stand alone after its name, on a line of its own (comments between
+      // them) or in a text field.
+      int32_t next = k + 1;
+      while (value.empty() && rest.empty() && next <= Count() && !Line(next).starts_with(';') &&
+             Passed_Over(Trim_Text(Cut(Adjust_Left(Line(next)), Line_Length))))
+        ++next;
+      if (value.empty() && rest.empty() && next <= Count()) {
+        if (Line(next).starts_with(';')) {
+          const int32_t end = Text_Field_End(next);
+          if (end == 0) return false;
+          value = Trim_Text(Adjust_Left(Line(next).substr(1)));
+          line = next;
+          for (int32_t j = next + 1; value.empty() && j < end; ++j) {
+            value = Trim_Text(Adjust_Left(Line(j)));
+            line = j;
+          }
+          k = end;
+        } else {
+          const std::string text = Trim_Text(Cut(Adjust_Left(Line(next)), Line_Length));
+          if (!CIF_Begins_Item(text)) {
+            value = std::string(CIF_Value_Text(text));
+            line = k = next;
+          }
+        }
       }
+      if (!Item(word, value, line)) return false;
     }
-    if (!Item(word, value, k)) return false;
   }
   return true;
 }
 
 bool Mcif_Reader::Operator_Of_Row(const Loop_Row& row, std::string_view text, Sym_Op_Type& op) {
-  if (const std::string refusal = Operator_Text_Refusal(text); !refusal.empty())
-    return Fail(" Error reading the symmetry operator: " + refusal + At_Row(row));
-  Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation);
-  if (Symmetry_Error()) return Fail(" Error reading the symmetry operator" + At_Row(row));
+  const Operator_Text_Reading_Type reading = Read_Operator_Text(text, true);
+  if (!reading.Field.empty()) return Fail(" Error reading the symmetry operator: " + reading.Refusal + At_Row(row));
+  // The fields read, but the rotation has no determinant.
+  if (!reading.Read()) return Fail(" Error reading the symmetry operator" + At_Row(row));
+  op = reading.Op;
   return true;
 }
 
 bool Mcif_Reader::Read_Operator(const Loop_Row& row, const std::string& text, Sym_Op_Type& op, int32_t& sign) {
   const std::string t = Trim_Text(Remove_Blanks(text));
   const std::size_t comma = t.rfind(',');
-  if (comma == std::string::npos || List_Read(t.substr(comma + 1), sign) != Iostat_OK || std::abs(sign) != 1)
-    return Fail(" Error reading the time inversion" + At_Row(row));
+  // The time reversal is a whole +1 or -1 ("1/2" or "+1x" is none).
+  const std::optional<int32_t> reversal =
+      comma == std::string::npos ? std::nullopt : Read_CIF_Integer(std::string_view(t).substr(comma + 1));
+  if (!reversal || std::abs(*reversal) != 1) return Fail(" Error reading the time inversion" + At_Row(row));
+  sign = *reversal;
   return Operator_Of_Row(row, t.substr(0, comma), op);
 }
 
@@ -634,11 +689,9 @@ bool Mcif_Reader::Read_Operator(const Loop_Row& row, const std::string& text, Sy
 bool Moment_Rotation_Of(const std::string& text, Int_Matrix_3x3& rot) {
   std::string t = text;
   std::replace(t.begin(), t.end(), 'm', ' ');
-  t = Trim_Text(Remove_Blanks(t));
-  if (!Operator_Text_Fault(t).empty()) return false;
-  Real_Vector_3 ignored{};
-  Read_Sym_Op_Text(t, 1, rot, ignored);
-  return !Symmetry_Error();
+  const Operator_Text_Reading_Type reading = Read_Operator_Text(Trim_Text(Remove_Blanks(t)), true);
+  if (reading.Read()) rot = reading.Op.Rotation;
+  return reading.Read();
 }
 
 std::string Mxmymz_Text(const Int_Matrix_3x3& rot) {
@@ -673,9 +726,9 @@ bool Mcif_Reader::Separate_Operators(const Loop_Table& rows) {
   Allocate_Operators(g_, rows.Rows.size());
   for (std::size_t i = 0; i < rows.Rows.size(); ++i) {
     const Loop_Row& row = rows.Rows[i];
-    int32_t sign = 0;
-    if (List_Read(Value(row, c_sign), sign) != Iostat_OK || std::abs(sign) != 1)
-      return Fail(" Error reading the time inversion" + At_Row(row));
+    const std::optional<int32_t> reversal = Read_CIF_Integer(Value(row, c_sign));
+    if (!reversal || std::abs(*reversal) != 1) return Fail(" Error reading the time inversion" + At_Row(row));
+    const int32_t sign = *reversal;
     const std::string xyz = Trim_Text(Remove_Blanks(Value(row, c_xyz)));
     g_.Sym_Op_Texts[i] = Cut(xyz, Mag_Op_Text_Length);
     g_.MSym_Ops[i].Phase = static_cast<float>(sign);
@@ -984,9 +1037,9 @@ bool Mcif_Reader::Atoms() {
       a.Occ_Sigma = 0.0f;
     }
     if (!bad.empty()) return Fail(atom + bad + At_Line(row.Line));
-    int32_t mult = 0;
-    if (List_Read(Value(row, c_mult), mult) == Iostat_OK && mult > 0) {
-      a.Mult = mult;
+    // A multiplicity that is no whole number ("?", "4.5") is the orbit's.
+    if (const std::optional<int32_t> mult = Read_CIF_Integer(Value(row, c_mult)); mult && *mult > 0) {
+      a.Mult = *mult;
     } else {
       int32_t orbit = 0;
       std::vector<Real_Vector_3> points;

@@ -118,6 +118,9 @@ class Qkd_Reader {
   bool kvect_enabled_ = true, magdom_enabled_ = true, msym_enabled_ = false, basr_enabled_ = false;
   bool icomp_enabled_ = false, skp_enabled_ = false, bfcoef_enabled_ = false;
   bool shubnikov_given_ = false;
+  // What stops the reading of each operator (a rotation without a determinant), said once
+  // the block is read; empty for one that reads.
+  std::vector<std::string> op_faults_;
 };
 
 bool Qkd_Reader::Find_Block(int32_t& first, int32_t& last) {
@@ -165,6 +168,7 @@ void Qkd_Reader::Count_And_Allocate() {
     const std::size_t room = static_cast<std::size_t>(2 * n_symm_);
     s_.Sym_Ops.assign(room, {});
     s_.Sym_Op_Texts.assign(room, {});
+    op_faults_.assign(room, {});
     if (n_msym_ >= 1) {
       s_.MSym_Ops.assign(room, std::vector<MSym_Op_Type>(static_cast<std::size_t>(n_msym_)));
       s_.MSym_Op_Texts.assign(room, std::vector<std::string>(static_cast<std::size_t>(n_msym_)));
@@ -533,12 +537,15 @@ bool Qkd_Reader::Read_Line(int32_t& k) {
   } else if (Starts(l, "symm")) {
     if (shubnikov_given_ || Slot(n_ops_ + 1) >= s_.Sym_Op_Texts.size()) return true;
     // A damaged operator would be read as another one: refused at its line.
-    if (const std::string refusal = Operator_Text_Refusal(From_Column(l, 5)); !refusal.empty()) {
-      Set_Magnetic_Symmetry_Error(" Error reading symmetry: SYMM: " + refusal + " at line " + std::to_string(k));
+    const Operator_Text_Reading_Type reading = Read_Operator_Text(From_Column(l, 5), true);
+    if (!reading.Field.empty()) {
+      Set_Magnetic_Symmetry_Error(" Error reading symmetry: SYMM: " + reading.Refusal + " at line " + std::to_string(k));
       return false;
     }
     ++n_ops_;
     s_.Sym_Op_Texts[Slot(n_ops_)] = Strip_Text(Cut(From_Column(l, 5), Mag_Op_Text_Length));
+    s_.Sym_Ops[Slot(n_ops_)] = reading.Op;
+    op_faults_[Slot(n_ops_)] = reading.Error;
     msym_enabled_ = basr_enabled_ = true;
     n_msym_read_ = 0;
     return true;
@@ -573,10 +580,15 @@ void Qkd_Reader::Field_Induced() {
     const std::size_t room = static_cast<std::size_t>(2 * std::max(n_symm_, 0));
     s_.Sym_Ops.assign(room, {});
     s_.Sym_Op_Texts.assign(room, {});
+    op_faults_.assign(room, {});
     s_.MSym_Ops.assign(room, std::vector<MSym_Op_Type>(1));
     s_.MSym_Op_Texts.assign(room, std::vector<std::string>(1));
     for (int32_t i = 1; i <= n_symm_; ++i) {
       s_.Sym_Op_Texts[Slot(i)] = Cut(g.Op_Texts[Slot(i)], Mag_Op_Text_Length);
+      // The operator as its text, cut to its field, writes it.
+      const Operator_Text_Reading_Type reading = Read_Operator_Text(s_.Sym_Op_Texts[Slot(i)], true);
+      s_.Sym_Ops[Slot(i)] = reading.Op;
+      op_faults_[Slot(i)] = reading.Error;
       std::string t;
       Sym_Op_To_Text(g.Sym_Ops[Slot(i)].Rotation, {0, 0, 0}, t);
       s_.MSym_Op_Texts[Slot(i)][0] = Trim_Text(Xyz_To_Moment_Text(t, false)) + ", 0.0";
@@ -605,10 +617,8 @@ void Qkd_Reader::Complete(Shubnikov_Group_Type* shubnikov) {
   s_.N_Ops = n_ops_;
   s_.N_Kvec = n_kvec_;
   for (int32_t i = 1; i <= s_.N_Ops; ++i) {
-    Sym_Op_Type& op = s_.Sym_Ops[Slot(i)];
-    Read_Sym_Op_Text(s_.Sym_Op_Texts[Slot(i)], 1, op.Rotation, op.Translation);
-    if (Symmetry_Error()) {
-      Set_Magnetic_Symmetry_Error(" Error reading symmetry: " + Trim_Text(Symmetry_Error_Text()));
+    if (!op_faults_[Slot(i)].empty()) {
+      Set_Magnetic_Symmetry_Error(" Error reading symmetry: " + Trim_Text(op_faults_[Slot(i)]));
       return;
     }
     for (int32_t j = 1; j <= s_.N_MSym && Slot(i) < s_.MSym_Ops.size(); ++j) {

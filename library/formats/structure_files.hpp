@@ -64,6 +64,9 @@ void Set_Formats_Warning(std::string_view message);
 /// Length of the lines kept by Load_File_Lines and of the readers' working lines.
 inline constexpr std::size_t File_Line_Length = 256;
 inline constexpr std::size_t Working_Line_Length = 132;
+/// Length of the working lines of a CIF: a CIF line holds up to 2048 characters (a loop may
+/// stand on one), and the CIF reader reads its items from where they stand on the line.
+inline constexpr std::size_t CIF_Working_Line_Length = 2048;
 
 /// The lines of a text file held in memory (Line_Count entries, each cut at 256).
 struct File_Lines_Type {

@@ -51,8 +51,11 @@ std::vector<formats_internal::CIF_Block> formats_internal::CIF_Data_Blocks(const
   // when the file has no other.
   std::vector<int32_t> opening;
   std::vector<bool> global;
+  // A "data_" line inside a text field is text.
+  CIF_Text_Fields fields;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string_view line = lines[i];
+    if (fields.Next(line) != CIF_Text_Fields::Kind::Data) continue;
     std::size_t first = 0;
     while (first < line.size() && line[first] == ' ') ++first;
     // Most lines are told at their first letter, without the comparison's call.

@@ -42,20 +42,20 @@ constexpr std::size_t Formula_Word_Length = 10;
 }  // namespace
 
 /// The item search: the first line of start..end that holds the name; `start`
-/// moves to it. With `next_line`, a blank value is the following line.
-Item cif_reading::Find_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name, bool next_line) {
+/// moves to it. A blank value is the value that stands alone on the lines after it.
+Item cif_reading::Find_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name) {
   Item item = search.Find(start, end, name);
   if (!item.found) return item;
   start = item.line;
-  if (next_line && item.value.empty() && start < end) item.value = Strip_View(search.Lines()[start + 1]);
+  if (item.value.empty()) item = search.Following_Value(item, end);
   return item;
 }
 
 namespace {
 
-/// True when a line of start..end holds `name`.
-bool Holds_Name(const Line_Views& lines, int32_t line, std::string_view name) {
-  return Name_Place(Searched_Text(lines[line]), name) != std::string_view::npos;
+/// True when the data of line `line` hold `name`.
+bool Holds_Name(const Item_Search& search, int32_t line, std::string_view name) {
+  return Name_Place(search.Data(line), name) != std::string_view::npos;
 }
 
 constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",    "_cell_length_b",
@@ -71,7 +71,7 @@ constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",    "_c
 bool cif_reading::Cell_Values_Finite(const Item_Search& search, int32_t first, int32_t end) {
   for (std::string_view name : Cell_Names) {
     int32_t start = first;
-    const Item item = Find_Item(search, start, end, name, false);
+    const Item item = Find_Item(search, start, end, name);
     if (!item.found || item.value.empty()) continue;
     switch (Read_CIF_Item_Number(item.value).Kind) {
       case CIF_Number_Kind::Number:
@@ -96,7 +96,7 @@ bool cif_reading::Cell_Item_In_Range(const Item_Search& search, int32_t first, i
   std::size_t k = 0;
   if (Cell_Parameters_Fault(lengths, angles, &k).empty()) return true;
   int32_t start = first;
-  const Item item = Find_Item(search, start, end, Cell_Names[k], false);
+  const Item item = Find_Item(search, start, end, Cell_Names[k]);
   return Cell_In_Range(lengths, angles, item.found ? item.line : 0);
 }
 
@@ -120,18 +120,15 @@ std::string_view Unquote(std::string_view value, bool required) {
 }
 
 /// One number (with its standard deviation) of the single item `name` of start..end: its
-/// value on the name's line, or alone on the next line (as CIF lets it stand); false when the
-/// item is not there or gives no number ("?" and "." give none). `start` moves to the item's
-/// line when it gives one.
+/// value on the name's line, or alone after it (on the next line, or in a text field, as CIF
+/// lets it stand); false when the item is not there or gives no number ("?" and "." give
+/// none). `start` moves to the item's line when it gives one.
 bool Numeric_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name, float& value,
                   float& sigma) {
-  const Item item = search.Find(start, end, name);
+  int32_t line = start;
+  const Item item = Find_Item(search, line, end, name);
   if (!item.found) return false;
-  CIF_Number_Type number = Read_CIF_Item_Number(item.value);
-  if (item.value.empty() && item.line < end) {
-    const std::string_view next = Strip_View(search.Lines()[item.line + 1]);
-    if (!next.empty() && next[0] != '_' && next[0] != '#' && next[0] != ';') number = Read_CIF_Item_Number(next);
-  }
+  const CIF_Number_Type number = Read_CIF_Item_Number(item.value);
   if (!number.Is_Number()) return false;
   start = item.line;
   value = number.Value;
@@ -196,15 +193,21 @@ std::string Axes_Of_Remark(const std::string& symbol) {
 /// The item `name` of start..end that is not the same item of the parent group of a
 /// magnetic file ("_parent_space_group.name_H-M_alt" holds "_space_group.name_H-M_alt"):
 /// the parent's group is not that of the structure in its own cell.
-Item Find_Own_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name, bool next_line) {
+Item Find_Own_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name) {
   const std::string parent = "_parent" + std::string(name);
-  Item item = Find_Item(search, start, end, name, next_line);
-  while (item.found && Holds_Name(search.Lines(), item.line, parent) && item.line < end) {
+  Item item = Find_Item(search, start, end, name);
+  while (item.found && Holds_Name(search, item.line, parent) && item.line < end) {
     start = item.line + 1;
-    item = Find_Item(search, start, end, name, next_line);
+    item = Find_Item(search, start, end, name);
   }
-  if (item.found && Holds_Name(search.Lines(), item.line, parent)) return {};
+  if (item.found && Holds_Name(search, item.line, parent)) return {};
   return item;
+}
+
+/// The value of a symbol that must stand in quotes: the text between them; a text field
+/// is quoted by its semicolons.
+std::string_view Quoted_Symbol(const Item& item) {
+  return item.text_field ? item.value : Unquote(item.value, true);
 }
 
 }  // namespace
@@ -213,13 +216,13 @@ Item Find_Own_Item(const Item_Search& search, int32_t& start, int32_t end, std::
 /// cut to `symbol_length` once its quotes are removed.
 std::string cif_reading::HM_Value(const Item_Search& search, int32_t& start, int32_t end, std::size_t symbol_length) {
   const int32_t entry = start;
-  std::string_view value = Find_Item(search, start, end, "_symmetry_space_group_name_h-m", false).value;
-  if (value.empty()) {
+  Item item = Find_Item(search, start, end, "_symmetry_space_group_name_h-m");
+  if (item.value.empty()) {
     start = entry;
-    value = Find_Own_Item(search, start, end, "_space_group_name_h-m_alt", true).value;
+    item = Find_Own_Item(search, start, end, "_space_group_name_h-m_alt");
   }
-  if (Is_Unknown(value.substr(0, Len_Trim(value)))) return {};
-  const std::string symbol = Axes_Of_Remark(Trim_Text(Unquote(value, true)));
+  if (Is_Unknown(item.value.substr(0, Len_Trim(item.value)))) return {};
+  const std::string symbol = Axes_Of_Remark(Trim_Text(Quoted_Symbol(item)));
   // A change of basis in brackets takes the symbol past its field: it is read whole.
   if (symbol.find('(') != std::string::npos) return Trim_Text(symbol);
   return Trim_Text(symbol.substr(0, symbol_length));
@@ -237,23 +240,19 @@ bool cif_reading::Names_Axes(const std::string& value) {
 /// _space_group_name_Hall, in quotes.
 std::string cif_reading::Hall_Value(const Item_Search& search, int32_t& start, int32_t end) {
   const int32_t entry = start;
-  std::string_view value = Find_Item(search, start, end, "_symmetry_space_group_name_hall", true).value;
-  if (Is_Unknown(value)) value = {};
-  value = Unquote(value, true);
+  Item item = Find_Item(search, start, end, "_symmetry_space_group_name_hall");
+  std::string_view value = Is_Unknown(item.value) ? std::string_view() : Quoted_Symbol(item);
   if (Is_Blank(value)) {
     // The shorter name is part of the longer one: it is searched from the entry line,
     // passing over the lines that hold the longer name.
     start = entry;
-    Item item = Find_Own_Item(search, start, end, "_space_group_name_hall", true);
-    while (item.found && Holds_Name(search.Lines(), item.line, "_symmetry_space_group_name_hall") &&
-           item.line < end) {
+    item = Find_Own_Item(search, start, end, "_space_group_name_hall");
+    while (item.found && Holds_Name(search, item.line, "_symmetry_space_group_name_hall") && item.line < end) {
       start = item.line + 1;
-      item = Find_Own_Item(search, start, end, "_space_group_name_hall", true);
+      item = Find_Own_Item(search, start, end, "_space_group_name_hall");
     }
-    value = item.found && !Holds_Name(search.Lines(), item.line, "_symmetry_space_group_name_hall") ? item.value
-                                                                                                     : "";
-    if (Is_Unknown(value)) value = {};
-    value = Unquote(value, true);
+    if (!item.found || Holds_Name(search, item.line, "_symmetry_space_group_name_hall")) item = {};
+    value = Is_Unknown(item.value) ? std::string_view() : Quoted_Symbol(item);
   }
   return Trim_Text(value);
 }
@@ -374,8 +373,8 @@ void Get_CIF_Chemical_Name(const std::vector<std::string>& lines, int32_t& start
   name.clear();
   const Line_Views views(lines);
   const Item_Search search(views);
-  Item item = Find_Item(search, start, end, "_chemical_name_common", false);
-  if (item.value.empty()) item = Find_Item(search, start, end, "_chemical_name_systematic", false);
+  Item item = Find_Item(search, start, end, "_chemical_name_common");
+  if (item.value.empty()) item = Find_Item(search, start, end, "_chemical_name_systematic");
   if (item.value == "; ?" || item.value == "#") return;
   name = Unquote(item.value, false);
 }
@@ -384,11 +383,10 @@ void Get_CIF_Title(const std::vector<std::string>& lines, int32_t& start, int32_
   title.clear();
   const Line_Views views(lines);
   const Item_Search search(views);
-  const Item item = Find_Item(search, start, end, "_publ_section_title", true);
-  std::string_view value = item.value;
-  if (value == "; ?" || value == "#") return;
-  // A lone semicolon opens a text field whose first line is the title.
-  if (item.found && value.size() < 4) value = Strip_View(views[item.line + 2]);
+  const Item item = Find_Item(search, start, end, "_publ_section_title");
+  // A title in a text field is the field's first line (its value "; ?" when it says none).
+  const std::string_view value = item.value;
+  if (value == "; ?" || value == "#" || (item.text_field && value == "?")) return;
   title = Unquote(value, false);
 }
 
@@ -409,9 +407,11 @@ void Get_CIF_Formula(const std::vector<std::string>& lines, int32_t& start, int3
   symbols.clear();
   amounts.clear();
   const Line_Views views(lines);
-  const std::string_view value = Find_Item(Item_Search(views), start, end, "_chemical_formula_sum", true).value;
-  std::string_view inside;
-  if (value.empty() || value[0] == '?' || !Between_Quotes(value, '\'', inside)) return;
+  const Item item = Find_Item(Item_Search(views), start, end, "_chemical_formula_sum");
+  const std::string_view value = item.value;
+  // The formula stands in single quotes, or in a text field.
+  std::string_view inside = value;
+  if (value.empty() || value[0] == '?' || (!item.text_field && !Between_Quotes(value, '\'', inside))) return;
   std::vector<std::string> words(Formula_Word_Slots);
   int32_t n = 0;
   Split_Words(inside, words, n, Formula_Word_Length);

@@ -43,172 +43,12 @@ constexpr float Full_Occupancy_Tolerance = 0.0001f;
 
 }  // namespace
 
-// ----------------------------------------------------------------------------
-// The tokens of a window of lines, and its loops
-// ----------------------------------------------------------------------------
-namespace {
-
-/// The characters that separate tokens: blank, tab, carriage return and line feed.
-constexpr std::array<bool, 256> Space_Characters = [] {
-  std::array<bool, 256> t{};
-  for (const unsigned char c : {' ', '\t', '\r', '\n'}) t[c] = true;
-  return t;
-}();
-
-bool Is_Space(char c) { return Space_Characters[static_cast<unsigned char>(c)]; }
-
-CIF_Token Word_Token(std::string_view word, int32_t line) {
-  CIF_Token t{Token_Kind::Value, line, word};
-  // The reserved words are told apart by their first letter before they are compared.
-  switch (Lower(word[0])) {
-    case '_': t.kind = Token_Kind::Name; break;
-    case 'd':
-      if (Begins_No_Case(word, "data_")) t.kind = Token_Kind::Data;
-      break;
-    case 'l':
-      if (word.size() == 5 && Begins_No_Case(word, "loop_")) t.kind = Token_Kind::Loop;
-      break;
-    case 's':
-      if (Begins_No_Case(word, "save_") || Begins_No_Case(word, "stop_")) t.kind = Token_Kind::Other;
-      break;
-    case 'g':
-      if (Begins_No_Case(word, "global_")) t.kind = Token_Kind::Other;
-      break;
-    default: break;
-  }
-  return t;
-}
-
-/// The first separator of s at or after j (s.size() when none). Eight characters are
-/// looked at a step: a word of them holds a character below 0x21 when
-/// (w - 0x21 in each byte) & ~w has a high bit set, and the lowest such byte is the
-/// first of them (a borrow only reaches the bytes above); it separates unless it is some
-/// other control character.
-std::size_t Next_Space(std::string_view s, std::size_t j) {
-  const std::size_t n = s.size();
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
-    while (j + 8 <= n) {
-      uint64_t w = 0;
-      std::memcpy(&w, s.data() + j, 8);
-      const uint64_t below = (w - 0x21 * Ones) & ~w & Highs;
-      if (below == 0) {
-        j += 8;
-        continue;
-      }
-      j += static_cast<std::size_t>(std::countr_zero(below)) / 8;
-      if (Is_Space(s[j])) return j;
-      ++j;
-    }
-  }
-  while (j < n && !Is_Space(s[j])) ++j;
-  return j;
-}
-
-/// The tokens of one line from column `from` (from 0): comments dropped, quoted values
-/// without their quotes (a quote closes only before a blank or the end of the line).
-void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<CIF_Token>& tokens) {
-  std::size_t i = from;
-  const std::size_t n = s.size();
-  for (;;) {
-    while (i < n && Is_Space(s[i])) ++i;
-    if (i >= n || s[i] == '#') return;
-    if (s[i] == '\'' || s[i] == '"') {
-      const char quote = s[i];
-      std::size_t j = i + 1;
-      while (j < n && !(s[j] == quote && (j + 1 == n || Is_Space(s[j + 1])))) ++j;
-      tokens.push_back({Token_Kind::Value, line, s.substr(i + 1, std::min(j, n) - i - 1)});
-      i = j + 1;
-      continue;
-    }
-    const std::size_t j = Next_Space(s, i);
-    tokens.push_back(Word_Token(s.substr(i, j - i), line));
-    i = j;
-  }
-}
-
-/// The tokens of lines first..last; a line that begins with a semicolon opens a text
-/// field that the next such line closes.
-void Scan_Tokens(const Line_Views& lines, int32_t first, int32_t last, CIF_Window& w) {
-  for (int32_t i = first; i <= last; ++i) {
-    const std::string_view s = lines[i];
-    if (s.empty() || s[0] != ';') {
-      Scan_Line(s, 0, i, w.tokens);
-      continue;
-    }
-    int32_t close = i + 1;
-    while (close <= last && (lines[close].empty() || lines[close][0] != ';')) ++close;
-    CIF_Token field{Token_Kind::Value, i, s.substr(1)};
-    if (close > i + 1) {
-      std::string& joined = w.text_fields.emplace_back(s.substr(1));
-      for (int32_t k = i + 1; k < close; ++k) {
-        joined += '\n';
-        joined += lines[k];
-      }
-      field.text = joined;
-    }
-    w.tokens.push_back(field);
-    if (close > last) {
-      w.open_text_field = i;
-      return;
-    }
-    Scan_Line(lines[close], 1, close, w.tokens);
-    i = close;
-  }
-}
-
-/// The loops and the single items of the tokens; the scan ends at the next data block.
-void Group_Tokens(CIF_Window& w) {
-  const std::vector<CIF_Token>& t = w.tokens;
-  const std::span<const CIF_Token> all(t);
-  std::size_t k = 0;
-  bool first_block_seen = false;
-  while (k < t.size()) {
-    if (t[k].kind == Token_Kind::Data) {
-      if (first_block_seen) return;
-      first_block_seen = true;
-      ++k;
-      continue;
-    }
-    if (t[k].kind == Token_Kind::Loop) {
-      CIF_Loop loop;
-      loop.line = t[k].line;
-      const std::size_t names = ++k;
-      while (k < t.size() && t[k].kind == Token_Kind::Name) ++k;
-      const std::size_t values = k;
-      while (k < t.size() && t[k].kind == Token_Kind::Value) ++k;
-      loop.names = all.subspan(names, values - names);
-      loop.values = all.subspan(values, k - values);
-      if (!loop.names.empty() && loop.values.size() % loop.names.size() != 0)
-        loop.incomplete_row = loop.values[loop.Rows() * loop.names.size()].line;
-      w.loops.push_back(loop);
-      continue;
-    }
-    if (t[k].kind == Token_Kind::Name && k + 1 < t.size() && t[k + 1].kind == Token_Kind::Value) {
-      w.items.push_back(k);
-      k += 2;
-      continue;
-    }
-    ++k;
-  }
-}
-
-}  // namespace
-
 void cif_reading::Scan_Window(const Line_Views& lines, int32_t first, int32_t last, CIF_Window& w) {
-  first = std::max(first, 1);
-  last = std::min(last, lines.Count());
-  w.tokens.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)) * 4);
-  Scan_Tokens(lines, first, last, w);
-  Group_Tokens(w);
+  Scan_CIF_Window(lines.Views(), first, last, w);
 }
 
 /// The first loop holding `name`; nullptr when none does.
-const CIF_Loop* cif_reading::Loop_With(const CIF_Window& w, std::string_view name) {
-  for (const CIF_Loop& loop : w.loops)
-    if (loop.Column(name) >= 0) return &loop;
-  return nullptr;
-}
+const CIF_Loop* cif_reading::Loop_With(const CIF_Window& w, std::string_view name) { return CIF_Loop_With(w, name); }
 
 namespace {
 
@@ -415,6 +255,19 @@ struct Read_Sites {
   std::vector<int32_t> lines;
 };
 
+/// False, with the error state set naming the atom, the item and the line, when a coordinate
+/// of the row is "?" or ".": a position has no default, and the atom would stand at 0.
+bool Position_Given(const Loop_Row<Site_Items>& r) {
+  for (std::size_t k = X; k <= Z; ++k) {
+    const std::string_view word = r.At(k);
+    if (word != "?" && word != ".") continue;
+    Set_Formats_Error(" => Atom " + std::string(r.At(Label)) + ": " + std::string(Site_Names[k]) + " " +
+                      std::string(word) + " gives no position" + Line_Reference(r.Line(k)));
+    return false;
+  }
+  return true;
+}
+
 /// The rows of one atom-site loop, appended to `read`.
 Sites_Read Read_Site_Rows(const CIF_Window& w, const CIF_Loop& loop, const std::array<int32_t, Site_Items>& column,
                           const std::vector<std::string>& formula, Read_Sites& read) {
@@ -425,6 +278,7 @@ Sites_Read Read_Site_Rows(const CIF_Window& w, const CIF_Loop& loop, const std::
     const Loop_Row<Site_Items> r{loop, row, column};
     Site_Values values;
     if (!Read_Row_Values(r, X, Site_Names, true, values.value, values.fraction)) return Sites_Read::Refused;
+    if (!Position_Given(r)) return Sites_Read::Refused;
     Atom_From_Row(r, values, formula, read.atoms.emplace_back());
     read.lines.push_back(r.Line(Label));
   }

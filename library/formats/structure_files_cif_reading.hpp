@@ -18,6 +18,8 @@
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/text/cif_names.hpp"
+#include "library/text/cif_numbers.hpp"
+#include "library/text/cif_tokens.hpp"
 
 namespace orvl::cif_reading {
 
@@ -44,27 +46,10 @@ inline bool Begins_No_Case(std::string_view text, std::string_view head) {
 
 /// True when the text begins with the data name, the two compared as data names are (either
 /// spelling of an item, case aside).
-inline bool Begins_With_Name(std::string_view text, std::string_view name) {
-  if (text.size() < name.size()) return false;
-  // Names mostly agree byte for byte over a long head ("_atom_site_..."): passed 8 bytes
-  // at a time while they do, the rest compared character by character.
-  std::size_t k = 0;
-  for (; k + 8 <= name.size(); k += 8) {
-    uint64_t x = 0, y = 0;
-    std::memcpy(&x, text.data() + k, 8);
-    std::memcpy(&y, name.data() + k, 8);
-    if (x != y) break;
-  }
-  for (; k < name.size(); ++k)
-    if (CIF_Name_Char(text[k]) != CIF_Name_Char(name[k])) return false;
-  return true;
-}
+inline bool Begins_With_Name(std::string_view text, std::string_view name) { return Begins_With_CIF_Name(text, name); }
 
 /// True when the two data names are the same item.
-inline bool Same_Name(std::string_view a, std::string_view b) {
-  if (a.size() == b.size()) return Begins_With_Name(a, b);
-  return Same_CIF_Name(a, b);
-}
+inline bool Same_Name(std::string_view a, std::string_view b) { return Same_CIF_Item(a, b); }
 
 /// The text without its leading blanks and its trailing blanks, nor the carriage return of
 /// a line handed over with its CR LF end.
@@ -76,30 +61,34 @@ inline std::string_view Strip_View(std::string_view s) {
   return s.substr(i, n - i);
 }
 
-/// The text of a line the item search reads: without its leading and trailing blanks;
-/// empty for a blank line or a "!" comment.
+/// The text of a data line the item search reads: without its leading and trailing blanks
+/// and without its comment; empty for a blank line or a "!" comment.
 inline std::string_view Searched_Text(std::string_view line) {
   const std::string_view body = Strip_View(line);
-  return !body.empty() && body[0] == '!' ? std::string_view() : body;
+  if (!body.empty() && body[0] == '!') return {};
+  // Most lines hold no "#": they are their own data.
+  return body.find('#') == std::string_view::npos ? body : CIF_Line_Data(body);
 }
 
 /// Where the data name `name` (lower case) first stands in `body`, either spelling, case
 /// aside; npos when it does not.
 inline std::size_t Name_Place(std::string_view body, std::string_view name) { return CIF_Name_Place(body, name); }
 
-/// An item found: the line that holds its name, and what follows the word holding the
-/// name on that line, without its blanks.
+/// An item found: the line that holds its name, and its value: what follows the word
+/// holding the name on that line up to a comment or a further item, or else the value
+/// that stands alone on the lines after it (`text_field` when that is a text field).
 struct Item {
   bool found = false;
   int32_t line = 0;
   std::string_view value;
+  bool text_field = false;
 };
 
 inline Item Item_At(std::string_view body, std::size_t at, int32_t line) {
-  Item item{true, line, {}};
+  Item item{true, line, {}, false};
   const std::string_view rest = body.substr(at);
   const std::size_t blank = rest.find(' ');
-  if (blank != std::string_view::npos) item.value = Strip_View(rest.substr(blank));
+  if (blank != std::string_view::npos) item.value = CIF_Value_Text(rest.substr(blank));
   return item;
 }
 
@@ -126,13 +115,15 @@ inline constexpr std::array<uint16_t, 256> Indexed_By_Second_Letter = [] {
 }();
 
 /// The item search over lines: the first line of start..end whose searched text holds the
-/// name, case aside. Over the window it was made for, it answers for the indexed names
-/// from a table filled in one pass over the lines.
+/// name, case aside. Comments and the lines of text fields are no data and are never
+/// searched. Over the window it was made for, it answers for the indexed names from a table
+/// filled in one pass over the lines.
 class Item_Search {
  public:
-  explicit Item_Search(const Line_Views& lines) : lines_(&lines) {}
+  explicit Item_Search(const Line_Views& lines) : lines_(&lines) { Mark_Lines(); }
   /// The search with the table of the window first..last.
   Item_Search(const Line_Views& lines, int32_t first, int32_t last) : lines_(&lines) {
+    Mark_Lines();
     first_ = std::max(first, 1);
     last_ = std::min(last, lines.Count());
     indexed_ = true;
@@ -141,7 +132,7 @@ class Item_Search {
     for (int32_t i = first_; i <= last_ && missing != 0; ++i) {
       // A line without an underscore holds no name: told before its blanks are stripped.
       if (lines[i].find('_') == std::string_view::npos) continue;
-      const std::string_view body = Searched_Text(lines[i]);
+      const std::string_view body = Data(i);
       // Every indexed name begins with an underscore: each underscore of the line is
       // tried as the beginning of each name not yet found that has the letter after it.
       for (std::size_t p = body.find('_'); p != std::string_view::npos; p = body.find('_', p + 1)) {
@@ -165,6 +156,12 @@ class Item_Search {
 
   const Line_Views& Lines() const { return *lines_; }
 
+  /// The data of line `number` the search reads: none for a line of a text field, a blank
+  /// line or a comment.
+  std::string_view Data(int32_t number) const {
+    return number >= 1 && number <= lines_->Count() ? data_[static_cast<std::size_t>(number)] : std::string_view();
+  }
+
   /// The item `name` (lower case) in lines start..end (the range cut to the lines there are).
   Item Find(int32_t start, int32_t end, std::string_view name) const {
     const int32_t first = std::max(start, 1);
@@ -177,15 +174,65 @@ class Item_Search {
       }
     }
     for (int32_t i = first; i <= last; ++i) {
-      const std::string_view body = Searched_Text((*lines_)[i]);
+      const std::string_view body = Data(i);
       const std::size_t at = Name_Place(body, name);
       if (at != std::string_view::npos) return Item_At(body, at, i);
     }
     return {};
   }
 
+  /// The value that stands alone after the name of an item of line `line` without a value
+  /// on its line, within lines up to `end`: the data of the next line that holds data, or the
+  /// text of a text field that opens first (its first line that is not blank); nothing when
+  /// the next data begin another item, a loop or a block.
+  Item Following_Value(Item item, int32_t end) const {
+    const int32_t last = std::min(end, lines_->Count());
+    for (int32_t j = item.line + 1; j <= last; ++j) {
+      if (field_[static_cast<std::size_t>(j)] == Field_Opens) {
+        for (int32_t k = j; k <= last && (k == j || field_[static_cast<std::size_t>(k)] == Field_Inside); ++k) {
+          const std::string_view text = Strip_View(k == j ? (*lines_)[k].substr(1) : (*lines_)[k]);
+          if (text.empty()) continue;
+          item.value = text;
+          item.text_field = true;
+          return item;
+        }
+        return item;
+      }
+      const std::string_view data = Data(j);
+      if (data.empty()) continue;
+      if (CIF_Begins_Item(data)) return item;
+      item.value = CIF_Value_Text(data);
+      return item;
+    }
+    return item;
+  }
+
  private:
+  static constexpr uint8_t Field_None = 0, Field_Opens = 1, Field_Inside = 2;
+
+  /// The data of every line and the lines of text fields, told from the first line of the
+  /// file on.
+  void Mark_Lines() {
+    const int32_t n = lines_->Count();
+    data_.assign(static_cast<std::size_t>(n) + 1, {});
+    field_.assign(static_cast<std::size_t>(n) + 1, Field_None);
+    CIF_Text_Fields fields;
+    for (int32_t i = 1; i <= n; ++i) {
+      const std::string_view line = (*lines_)[i];
+      const auto k = static_cast<std::size_t>(i);
+      switch (fields.Next(line)) {
+        case CIF_Text_Fields::Kind::Data: data_[k] = Searched_Text(line); break;
+        case CIF_Text_Fields::Kind::Opens: field_[k] = Field_Opens; break;
+        case CIF_Text_Fields::Kind::Inside: field_[k] = Field_Inside; break;
+        // What follows the semicolon that closes a field is data again.
+        case CIF_Text_Fields::Kind::Closes: data_[k] = Searched_Text(line.substr(1)); break;
+      }
+    }
+  }
+
   const Line_Views* lines_;
+  std::vector<std::string_view> data_;  // [line], from 1
+  std::vector<uint8_t> field_;          // [line]: Field_None, Field_Opens or Field_Inside
   bool indexed_ = false;
   int32_t first_ = 0, last_ = -1;
   std::array<int32_t, Indexed_Names.size()> line_of_{};
@@ -194,7 +241,7 @@ class Item_Search {
 
 /// The single items of a block (structure_files_cif_items.cpp): an item found by name,
 /// the cell, and the space-group symbols as the block writes them.
-Item Find_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name, bool next_line);
+Item Find_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name);
 bool Cell_Values_Finite(const Item_Search& search, int32_t first, int32_t end);
 bool Cell_Item_In_Range(const Item_Search& search, int32_t first, int32_t end, const Cell_Parameters& values);
 std::string Normalise_HM_Suffix(const std::string& symbol);
@@ -208,50 +255,8 @@ void Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Par
 bool Cell_Given(const std::array<bool, 6>& given, int32_t first);
 
 // ----------------------------------------------------------------------------
-// The tokens of a window of lines, and its loops
+// The tokens of a window of lines, and its loops (library/text/cif_tokens.hpp)
 // ----------------------------------------------------------------------------
-enum class Token_Kind { Name, Value, Loop, Data, Other };
-
-/// A token: a view of its text in the lines (a value without its quotes), or of a text
-/// field of several lines joined in the window's own storage.
-struct CIF_Token {
-  Token_Kind kind = Token_Kind::Value;
-  int32_t line = 0;
-  std::string_view text;
-};
-
-/// One loop: its names and its values row by row, runs of the window's tokens.
-struct CIF_Loop {
-  std::span<const CIF_Token> names;
-  std::span<const CIF_Token> values;
-  int32_t line = 0;            // the line of "loop_"
-  int32_t incomplete_row = 0;  // line of a last row with fewer values than names; 0 when none
-
-  /// Column (from 0) of the lower-case `name`; -1 when the loop has no such name.
-  int32_t Column(std::string_view name) const {
-    for (std::size_t k = 0; k < names.size(); ++k)
-      if (Same_Name(names[k].text, name)) return static_cast<int32_t>(k);
-    return -1;
-  }
-  std::size_t Rows() const { return names.empty() ? 0 : values.size() / names.size(); }
-  const CIF_Token& At(std::size_t row, int32_t column) const {
-    return values[row * names.size() + static_cast<std::size_t>(column)];
-  }
-  std::string_view Value(std::size_t row, int32_t column) const { return At(row, column).text; }
-};
-
-/// The data items of a window: its tokens, its loops and the items outside loops.
-struct CIF_Window {
-  std::vector<CIF_Token> tokens;
-  std::deque<std::string> text_fields;  // the joined lines of text fields of several lines
-  std::vector<CIF_Loop> loops;
-  std::vector<std::size_t> items;   // token of the name of each item outside loops (its value follows)
-  int32_t open_text_field = 0;      // the line of a text field that is never closed; 0 when none
-
-  std::string_view Item_Name(std::size_t k) const { return tokens[items[k]].text; }
-  const CIF_Token& Item_Value(std::size_t k) const { return tokens[items[k] + 1]; }
-};
-
 /// The tokens, loops and atom sites of a window of lines (structure_files_cif_loops.cpp).
 void Scan_Window(const Line_Views& lines, int32_t first, int32_t last, CIF_Window& w);
 const CIF_Loop* Loop_With(const CIF_Window& w, std::string_view name);

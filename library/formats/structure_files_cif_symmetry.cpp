@@ -13,7 +13,6 @@
 #include <limits>
 #include <span>
 #include <type_traits>
-#include <unordered_map>
 
 #include "library/metrics/cell_parameters_range.hpp"
 #include "library/formats/structure_files.hpp"
@@ -47,34 +46,35 @@ constexpr std::array<std::string_view, 2> Operator_Names = {"_symmetry_equiv_pos
 constexpr std::string_view Magnetic_Operation_Name = "_space_group_symop_magn_operation_xyz";
 constexpr std::string_view Magnetic_Centring_Name = "_space_group_symop_magn_centering_xyz";
 
-/// The operator of a magnetic operation text "x,y+1/2,-z,-1" without its time reversal:
-/// false when the text has no such last field or its operator cannot be read.
-bool Operator_Without_Time_Reversal(std::string_view text, Int_Matrix_3x3& r, Real_Vector_3& t) {
+/// The operator of a magnetic operation text "x,y+1/2,-z,-1" without its time reversal,
+/// read once: a reading that does not read, naming no field, when the text has no such
+/// last field.
+Operator_Text_Reading_Type Operator_Without_Time_Reversal(std::string_view text) {
   const std::size_t last = text.rfind(',');
-  if (last == std::string_view::npos) return false;
-  const std::string_view reversal = Strip_View(text.substr(last + 1));
-  if (reversal != "+1" && reversal != "-1" && reversal != "1") return false;
-  if (!Operator_Text_Fault(text.substr(0, last)).empty()) return false;
-  Read_Sym_Op_Text(text.substr(0, last), 1, r, t, true);
-  const bool read = !Symmetry_Error();
-  Clear_Symmetry_Error();
-  return read;
+  const std::string_view reversal = last == std::string_view::npos ? std::string_view() : Strip_View(text.substr(last + 1));
+  if (reversal != "+1" && reversal != "-1" && reversal != "1") {
+    Operator_Text_Reading_Type none;
+    none.Error = " No time reversal";
+    return none;
+  }
+  return Read_Operator_Text(text.substr(0, last), true);
 }
 
 /// The structural operators of a magnetic file: each operation of its operation loop
 /// followed by each translation of its centring loop, without time reversal (the atoms
-/// are kept by every one of them, primed or not), written as texts into `owned` (nothing
-/// without an operation loop); false with the error state set when a text of its loops
-/// cannot be read.
-bool Magnetic_Operators_Of(const CIF_Window& w, std::vector<std::string>& owned, int32_t& last_line) {
+/// are kept by every one of them, primed or not), written as texts into `owned` and as
+/// operators into `ops`, each as its text writes it (nothing without an operation loop);
+/// false with the error state set when a text of its loops cannot be read.
+bool Magnetic_Operators_Of(const CIF_Window& w, std::vector<std::string>& owned, std::vector<Sym_Op_Type>& ops,
+                           int32_t& last_line) {
   const CIF_Loop* operations = Loop_With(w, Magnetic_Operation_Name);
   if (!operations) return true;
   if (Report_Truncation(w, operations)) return false;
   std::vector<Real_Vector_3> centrings{{0.0f, 0.0f, 0.0f}};
-  const auto refuse = [&](const CIF_Token& value) {
+  const auto refuse = [&](const CIF_Token& value, const Operator_Text_Reading_Type& reading) {
     // The field that does not read is named, when it is one of the operator's.
     const std::string_view text = Strip_View(value.text);
-    const std::string field = Operator_Text_Fault(text.substr(0, text.rfind(',')));
+    const std::string& field = reading.Field;
     const bool named = !field.empty() && field != Trim_Text(text.substr(0, text.rfind(',')));
     Set_Formats_Error(" => The magnetic operator '" + std::string(text) + "' cannot be read" +
                       (named ? " (" + field + ")" : std::string()) + Line_Reference(value.line));
@@ -86,40 +86,42 @@ bool Magnetic_Operators_Of(const CIF_Window& w, std::vector<std::string>& owned,
     const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     for (std::size_t row = 0; row < loop->Rows(); ++row) {
       const CIF_Token& value = loop->At(row, column);
-      Int_Matrix_3x3 r{};
-      Real_Vector_3 t{};
-      if (!Operator_Without_Time_Reversal(value.text, r, t) || r != identity) return refuse(value);
-      centrings.push_back(t);
+      const Operator_Text_Reading_Type reading = Operator_Without_Time_Reversal(value.text);
+      if (!reading.Read() || reading.Op.Rotation != identity) return refuse(value, reading);
+      centrings.push_back(reading.Op.Translation);
     }
   }
   const int32_t column = operations->Column(Magnetic_Operation_Name);
   for (std::size_t row = 0; row < operations->Rows(); ++row) {
     const CIF_Token& value = operations->At(row, column);
-    Int_Matrix_3x3 r{};
-    Real_Vector_3 t{};
-    if (!Operator_Without_Time_Reversal(value.text, r, t)) return refuse(value);
+    const Operator_Text_Reading_Type reading = Operator_Without_Time_Reversal(value.text);
+    if (!reading.Read()) return refuse(value, reading);
+    const Sym_Op_Type& op = reading.Op;
     for (const Real_Vector_3& c : centrings) {
       Real_Vector_3 sum{};
       for (std::size_t i = 0; i < 3; ++i) {
-        sum[i] = t[i] + c[i];
+        sum[i] = op.Translation[i] + c[i];
         sum[i] -= std::floor(sum[i]);
       }
       std::string text;
-      Sym_Op_To_Text(r, sum, text);
+      Sym_Op_To_Text(op.Rotation, sum, text);
       owned.push_back(Trim_Text(text));
+      // The product as its text writes it: its translation in the fractions of the text.
+      ops.push_back(Read_Operator_Text(owned.back()).Op);
     }
     last_line = value.line;
   }
   return true;
 }
 
-/// The operator texts of a window: the values of its operator loop, or the one
-/// operator of an item outside a loop, or else the structural operators of its magnetic
-/// operation and centring loops (their texts then held in `owned`). `last_line` receives
-/// the line of the last one.
-bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators, int32_t& last_line,
-                  std::vector<std::string>& owned) {
+/// The operator texts of a window and their operators, each text read once: the values of
+/// its operator loop, or the one operator of an item outside a loop, or else the
+/// structural operators of its magnetic operation and centring loops (their texts then
+/// held in `owned`). `last_line` receives the line of the last one.
+bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops,
+                  int32_t& last_line, std::vector<std::string>& owned) {
   operators.clear();
+  ops.clear();
   owned.clear();
   last_line = 0;
   // A damaged operator ("-x,1/2+y,abc/2-z") is refused at its line: the loop would build
@@ -129,8 +131,10 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
     const std::string_view stripped = whole.substr(0, CIF_Operator_Length);
     const std::string_view text = stripped.substr(0, Len_Trim(stripped));
     if (text.empty() || text == "?" || text == ".") return true;
-    if (!Operator_Text_Read(whole, name, value.line)) return false;
+    const std::optional<Sym_Op_Type> op = Operator_Of_Text(whole, name, value.line);
+    if (!op) return false;
     operators.emplace_back(text);
+    ops.push_back(*op);
     last_line = value.line;
     return true;
   };
@@ -139,6 +143,7 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
       if (Report_Truncation(w, loop)) return false;
       const int32_t column = loop->Column(name);
       operators.reserve(loop->Rows());
+      ops.reserve(loop->Rows());
       for (std::size_t row = 0; row < loop->Rows(); ++row)
         if (!add(loop->At(row, column), name)) return false;
       return true;
@@ -146,7 +151,7 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
     for (std::size_t k = 0; k < w.items.size(); ++k)
       if (Same_Name(w.Item_Name(k), name)) return add(w.Item_Value(k), name);
   }
-  if (!Magnetic_Operators_Of(w, owned, last_line)) return false;
+  if (!Magnetic_Operators_Of(w, owned, ops, last_line)) return false;
   operators.assign(owned.begin(), owned.end());
   return true;
 }
@@ -158,12 +163,15 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
 // ----------------------------------------------------------------------------
 namespace {
 
-bool Group_Built(const Space_Group_Type& group) { return !Symmetry_Error() && group.Multiplicity > 0; }
+/// True when the build that left `fault` built the group.
+bool Group_Built(const Error_Record_Type& fault, const Space_Group_Type& group) {
+  return !fault.Flag && group.Multiplicity > 0;
+}
 
 /// The group of a Hermann-Mauguin symbol; a rhombohedral symbol that does not name its
 /// axes takes them from the cell.
-void Group_From_HM(const Block_Symbols& s, const Cell_Parameters& cell, Space_Group_Type& group) {
-  Group_From_Symbol_And_Cell(s.hm, s.names_axes, cell, group);
+Error_Record_Type Group_From_HM(const Block_Symbols& s, const Cell_Parameters& cell, Space_Group_Type& group) {
+  return Group_From_Symbol_And_Cell(s.hm, s.names_axes, cell, group);
 }
 
 /// Says which setting a symbol with a double glide e is read in when it names others of
@@ -200,12 +208,14 @@ Block_Symbols cif_reading::Symbols_Of(const Item_Search& search, int32_t first, 
 namespace {
 
 /// The group of the symbols of a block: the Hermann-Mauguin symbol, then the Hall
-/// symbol. False, with the message of the last one tried, when neither builds a group.
+/// symbol. False, with what failed and the builder's reason for the last one tried, when
+/// neither builds a group.
 bool Group_From_Symbols(const Block_Symbols& s, const Cell_Parameters& cell, Space_Group_Type& group,
-                        std::string& failure) {
+                        std::string& failure, std::string& reason) {
+  Error_Record_Type fault;
   if (!s.hm.empty()) {
-    Group_From_HM(s, cell, group);
-    if (Group_Built(group)) {
+    fault = Group_From_HM(s, cell, group);
+    if (Group_Built(fault, group)) {
       Say_Double_Glide_Reading(s.hm, group);
       return true;
     }
@@ -214,52 +224,23 @@ bool Group_From_Symbols(const Block_Symbols& s, const Cell_Parameters& cell, Spa
   if (!s.Hall().empty()) {
     // Read as a Hall symbol first: many Hall symbols are also Hermann-Mauguin texts of
     // other groups ("P 2" is P 1 1 2, the Hermann-Mauguin "P 2" is P 1 2 1).
-    Set_SpaceGroup_Kept(s.Hall(), group, std::nullopt, "HAL");
-    if (Group_Built(group)) return true;
-    Group_From_Symbol(s.Hall(), group);
-    if (Group_Built(group)) return true;
+    fault = Set_SpaceGroup_Kept(s.Hall(), group, std::nullopt, "HAL");
+    if (Group_Built(fault, group)) return true;
+    fault = Group_From_Symbol(s.Hall(), group);
+    if (Group_Built(fault, group)) return true;
     failure = "the Hall symbol '" + s.Hall() + "' builds no group";
   }
+  reason = Strip_Text(fault.Text);
   return false;
 }
 
-/// An operator as its rotation and its translation in 24ths reduced to 0..23.
-using Operator_Key = std::array<int32_t, 12>;
-
-Operator_Key Key_Of(const Int_Matrix_3x3& r, const Real_Vector_3& t) {
-  Operator_Key k{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) k[static_cast<std::size_t>(3 * i + j)] = r[i][j];
-  for (int i = 0; i < 3; ++i) {
-    const float scaled = t[i] * 24.0f;
-    int32_t nearest = 0;
-    if (std::fabs(scaled) < 1.0e6f) {
-      // Nint's value (halves away from zero) without its call: scaled less its whole
-      // part is exact.
-      float whole = std::trunc(scaled);
-      if (std::fabs(scaled - whole) >= 0.5f) whole += scaled < 0.0f ? -1.0f : 1.0f;
-      nearest = static_cast<int32_t>(whole);
-    } else {
-      nearest = Nint(scaled);
-    }
-    // The remainder taken once, made positive by one addition.
-    const int32_t rest = nearest % 24;
-    k[static_cast<std::size_t>(9 + i)] = rest < 0 ? rest + 24 : rest;
-  }
-  return k;
-}
-
-/// The keys in one word each, when every rotation element lies in -8..7 (4 bits; the
-/// remainders take 5): equal words for equal keys only. False when one does not fit.
-bool Packed_Keys(const std::vector<Operator_Key>& keys, std::vector<uint64_t>& packed) {
+/// The packed keys of the operators (Operator_Word); false when one does not fit.
+bool Packed_Keys(std::span<const Sym_Op_Type> ops, std::vector<uint64_t>& packed) {
   packed.clear();
-  for (const Operator_Key& k : keys) {
+  packed.reserve(ops.size());
+  for (const Sym_Op_Type& op : ops) {
     uint64_t word = 0;
-    for (std::size_t e = 0; e < 9; ++e) {
-      if (k[e] < -8 || k[e] > 7) return false;
-      word = (word << 4) | static_cast<uint64_t>(k[e] + 8);
-    }
-    for (std::size_t e = 9; e < 12; ++e) word = (word << 5) | static_cast<uint64_t>(k[e]);
+    if (!Operator_Word(op, word)) return false;
     packed.push_back(word);
   }
   return true;
@@ -274,133 +255,36 @@ bool Same_Keys(std::vector<Key>& listed, std::vector<Key>& built) {
   return listed == built;
 }
 
-/// True when the operator texts are exactly the operators of the group.
-bool Compare_Operators(const std::vector<std::string_view>& operators, const Space_Group_Type& group) {
+/// True when the listed operators are exactly the operators of the group.
+bool Operators_Are_Group(const std::vector<Sym_Op_Type>& ops, const Space_Group_Type& group) {
+  thread_local std::vector<uint64_t> listed_words;
+  // The group's words are kept with it: files of one group come one after another.
+  if (const std::shared_ptr<const std::vector<uint64_t>> built = Kept_Operator_Words(group);
+      built && Packed_Keys(ops, listed_words)) {
+    std::sort(listed_words.begin(), listed_words.end());
+    listed_words.erase(std::unique(listed_words.begin(), listed_words.end()), listed_words.end());
+    return listed_words == *built;
+  }
+  const std::span<const Sym_Op_Type> built_ops(group.Sym_Ops.data(),
+                                               std::min<std::size_t>(std::max(group.Multiplicity, 0), group.Sym_Ops.size()));
   thread_local std::vector<Operator_Key> listed, built;
-  thread_local std::vector<uint64_t> listed_words, built_words;
   listed.clear();
   built.clear();
-  listed.reserve(operators.size());
-  for (const std::string_view text : operators) {
-    Int_Matrix_3x3 r{};
-    Real_Vector_3 t{};
-    Read_Sym_Op_Text(text, 1, r, t, false);
-    if (Symmetry_Error()) {
-      Clear_Symmetry_Error();
-      return false;
-    }
-    listed.push_back(Key_Of(r, t));
-  }
-  for (int32_t k = 1; k <= group.Multiplicity && Slot(k) < group.Sym_Ops.size(); ++k)
-    built.push_back(Key_Of(group.Sym_Ops[Slot(k)].Rotation, group.Sym_Ops[Slot(k)].Translation));
-  if (Packed_Keys(listed, listed_words) && Packed_Keys(built, built_words)) return Same_Keys(listed_words, built_words);
+  for (const Sym_Op_Type& op : ops) listed.push_back(Operator_Key_Of(op));
+  for (const Sym_Op_Type& op : built_ops) built.push_back(Operator_Key_Of(op));
   return Same_Keys(listed, built);
 }
 
-/// The answers kept for the operator texts of a loop: one per group met with them, the
-/// group held as its operators (the answer depends on nothing else).
-struct Operator_Answer {
-  std::vector<Sym_Op_Type> ops;
-  bool same = false;
-};
-
-struct Operator_Answer_Store {
-  std::unordered_map<std::string, std::vector<Operator_Answer>> by_texts;
-  std::size_t count = 0;
-  /// The operators read from the texts of a loop (Listed_Operators), nullopt for texts that
-  /// do not read as operators.
-  std::unordered_map<std::string, std::optional<std::vector<Sym_Op_Type>>> listed_by_texts;
-};
-
-/// The answers kept for this many texts of loops at most, in each of the tables.
-constexpr std::size_t Kept_Answers = 1024;
-
-/// The key of the texts of a loop's operators in the tables of kept answers.
-std::string Operator_Texts_Key(const std::vector<std::string_view>& operators) {
-  std::string key;
-  std::size_t length = 0;
-  for (const std::string_view text : operators) length += text.size() + 1;
-  key.reserve(length);
-  for (const std::string_view text : operators) {
-    key += text;
-    key += '\x1f';
-  }
-  return key;
-}
-
-Operator_Answer_Store& Operator_Answers() {
-  thread_local Operator_Answer_Store answers;
-  return answers;
-}
-
-/// Compare_Operators, its answers kept per thread for the operator texts and operators
-/// met before (files of one group list the same operators). Each answer leaves the
-/// symmetry error state cleared, as the reading of the texts does.
-bool Operators_Are_Group(const std::vector<std::string_view>& operators, const std::string& key,
-                         const Space_Group_Type& group) {
-  if (operators.empty()) return Compare_Operators(operators, group);
-  // The texts are the key; the operators of the group, compared as bytes, tell its
-  // answers apart (a zero of another sign only makes an answer be missed).
-  static_assert(std::is_trivially_copyable_v<Sym_Op_Type> &&
-                sizeof(Sym_Op_Type) == sizeof(Int_Matrix_3x3) + sizeof(Real_Vector_3));
-  const auto n = static_cast<std::size_t>(std::clamp(group.Multiplicity, 0, static_cast<int32_t>(group.Sym_Ops.size())));
-  const auto same_group = [&](const Operator_Answer& a) {
-    return a.ops.size() == n && (n == 0 || std::memcmp(a.ops.data(), group.Sym_Ops.data(), n * sizeof(Sym_Op_Type)) == 0);
-  };
-  Operator_Answer_Store& store = Operator_Answers();
-  const auto it = store.by_texts.find(key);
-  if (it != store.by_texts.end())
-    for (const Operator_Answer& a : it->second)
-      if (same_group(a)) {
-        Clear_Symmetry_Error();
-        return a.same;
-      }
-  const bool same = Compare_Operators(operators, group);
-  if (store.count < Kept_Answers) {
-    Operator_Answer answer{std::vector<Sym_Op_Type>(group.Sym_Ops.begin(), group.Sym_Ops.begin() + static_cast<std::ptrdiff_t>(n)), same};
-    if (it != store.by_texts.end())
-      it->second.push_back(std::move(answer));
-    else
-      store.by_texts.emplace(key, std::vector<Operator_Answer>{}).first->second.push_back(std::move(answer));
-    ++store.count;
-  }
-  return same;
-}
-
-/// The operators of a loop as they are written (any integer rotation of determinant 1 or
-/// -1); false when one cannot be read so.
-bool Read_Listed_Operators(const std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops) {
-  ops.clear();
-  for (const std::string_view text : operators) {
-    Sym_Op_Type op;
-    Read_Sym_Op_Text(text, 1, op.Rotation, op.Translation, false);
+/// The operators of a loop as they are written up to the first that is not of an integer
+/// rotation of determinant 1 or -1 (into `listed`); false when there is such a one.
+bool Unimodular_Operators(const std::vector<Sym_Op_Type>& ops, std::vector<Sym_Op_Type>& listed) {
+  listed.clear();
+  for (const Sym_Op_Type& op : ops) {
     const int32_t det = Determinant(op.Rotation);
-    if (Symmetry_Error() || (det != 1 && det != -1)) {
-      Clear_Symmetry_Error();
-      return false;
-    }
-    ops.push_back(op);
+    if (det != 1 && det != -1) return false;
+    listed.push_back(op);
   }
   return true;
-}
-
-/// Read_Listed_Operators, its answers kept per thread for the texts met before (`key`,
-/// Operator_Texts_Key): files of one group list the same operators. Each answer leaves the
-/// symmetry error state cleared, as the reading of the texts does.
-bool Listed_Operators(const std::vector<std::string_view>& operators, const std::string& key,
-                      std::vector<Sym_Op_Type>& ops) {
-  Operator_Answer_Store& store = Operator_Answers();
-  if (const auto it = store.listed_by_texts.find(key); it != store.listed_by_texts.end()) {
-    // As the reading of the texts leaves it.
-    Clear_Symmetry_Error();
-    if (!it->second) return false;
-    ops = *it->second;
-    return true;
-  }
-  const bool read = Read_Listed_Operators(operators, ops);
-  if (store.listed_by_texts.size() < Kept_Answers)
-    store.listed_by_texts.emplace(key, read ? std::optional<std::vector<Sym_Op_Type>>(ops) : std::nullopt);
-  return read;
 }
 
 /// Decimals of a translation closer than this to a multiple of 1/12 are that multiple:
@@ -516,13 +400,27 @@ bool Tabulated_Group_Of_Operators(const std::vector<Sym_Op_Type>& ops, const Cel
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell);
   move = Find_Tabulated_Setting(ops, cell.GD);
   if (move.Row <= 0) return false;
-  Set_SpaceGroup(Trim_Text(Spgr_Info_Row(move.Row).Hall_Symbol), group, std::nullopt, std::nullopt, "HAL");
-  if (Symmetry_Error()) {
-    Clear_Symmetry_Error();
+  if (Set_SpaceGroup_Kept(Trim_Text(Spgr_Info_Row(move.Row).Hall_Symbol), group, std::nullopt, "HAL").Flag) {
     move.Row = -1;
     return false;
   }
   return true;
+}
+
+/// True when a rotation holds a coefficient beyond +-1: operators of a skewed cell.
+bool Skewed_Rotations(const std::vector<Sym_Op_Type>& ops) {
+  for (const Sym_Op_Type& op : ops)
+    for (const auto& row : op.Rotation)
+      for (const int32_t e : row)
+        if (e < -1 || e > 1) return true;
+  return false;
+}
+
+/// Why the operators of a skewed cell build no group of generators.
+Error_Record_Type Skewed_Cell_Fault() {
+  Error_Record_Type fault(Symmetry_Error_Text_Length, Error_Text_Rule::Trim);
+  fault.Set(" The rotations of the operators hold coefficients beyond 1: a skewed cell");
+  return fault;
 }
 
 /// The refusal of operators read but of no tabulated group in a cell that keeps them:
@@ -552,16 +450,19 @@ std::string No_Tabulated_Group_Text(const std::vector<Real_Vector_3>& pure, cons
 /// disagrees with the loop is reported as a warning.
 bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_Parameters& cell,
                  Space_Group_Type& group, Setting_Move_Type& move) {
-  // The texts stay views of the window's tokens unless the group is built from them.
+  // The texts stay views of the window's tokens.
   std::vector<std::string_view> operators;
+  std::vector<Sym_Op_Type> ops;
   std::vector<std::string> owned;
   int32_t last_line = 0;
-  if (!Operators_Of(w, operators, last_line, owned)) return false;
+  if (!Operators_Of(w, operators, ops, last_line, owned)) return false;
   std::vector<Sym_Op_Type> listed;
-  const std::string key = Operator_Texts_Key(operators);
-  const bool readable = !operators.empty() && Listed_Operators(operators, key, listed);
+  const bool readable = !ops.empty() && Unimodular_Operators(ops, listed);
   std::vector<std::string> exact;
-  if (readable) Exact_Decimal_Translations(listed, exact, operators);
+  if (readable) {
+    Exact_Decimal_Translations(listed, exact, operators);
+    ops = listed;
+  }
   const std::vector<Real_Vector_3> pure = Pure_Translations_Of(listed);
   // A loop whose operators carry pure translations of a smaller cell, or the centring of
   // an untabulated lattice: read in the tabulated setting of its group when the operators
@@ -569,36 +470,39 @@ bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols,
   if (readable && Is_Supercell_Translations(pure) && Tabulated_Group_Of_Operators(listed, cell, group, move))
     return true;
   std::string failure;
-  const bool by_symbol = Group_From_Symbols(symbols, cell, group, failure);
   // The message of the symbols is reported only when they build no group.
-  const std::string symbol_failure = by_symbol ? std::string() : Strip_Text(Symmetry_Error_Text());
+  std::string symbol_failure;
+  const bool by_symbol = Group_From_Symbols(symbols, cell, group, failure, symbol_failure);
   std::string loop_failure;
   const auto differs = [&]() {
     if (!by_symbol) return;
     const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
     Set_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
   };
-  if (operators.empty() || (by_symbol && Operators_Are_Group(operators, key, group))) {
+  if (operators.empty() || (by_symbol && Operators_Are_Group(ops, group))) {
     if (by_symbol) return true;
   } else {
     Space_Group_Type by_loop;
-    Group_From_Operators(std::vector<std::string>(operators.begin(), operators.end()), "GEN", by_loop);
+    // The builder of groups from generators takes the rotations of conventional cells,
+    // whose coefficients are 0 and +-1: those of a skewed cell are left to the search of
+    // their rotations in the cells of the lattice below, however the file spells them.
+    const Error_Record_Type loop_fault =
+        readable && Skewed_Rotations(ops) ? Skewed_Cell_Fault() : Group_From_Operators(ops, "GEN", by_loop);
     // A group built whose axes contradict the cell (rhombohedral axes in a cell of other
     // lengths, as the builder may name a trigonal group in a skewed cell) is found by its
     // rotations in the cells of the lattice instead.
-    if (Group_Built(by_loop) && !(readable && !Rhombohedral_Axes_Conflict(by_loop, cell).empty() &&
+    if (Group_Built(loop_fault, by_loop) && !(readable && !Rhombohedral_Axes_Conflict(by_loop, cell).empty() &&
                                   Tabulated_Group_Of_Operators(listed, cell, group, move))) {
       differs();
       group = std::move(by_loop);
-      Clear_Symmetry_Error();
       return true;
     }
     if (move.Row > 0) {
       differs();
       return true;
     }
-    loop_failure = Strip_Text(Symmetry_Error_Text());
-    // Operators that close but that the builder of groups does not read (rotations with
+    loop_failure = Strip_Text(loop_fault.Text);
+    // Operators that close but that the builder of groups does not take (rotations with
     // coefficients 2 in a skewed cell): the group is found by its rotations in the cells
     // of the lattice.
     const bool closes = readable && Operators_Close(listed);
@@ -619,10 +523,7 @@ bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols,
       return false;
     }
     // The loop builds no group: the symbols serve when they build one.
-    if (by_symbol) {
-      Clear_Symmetry_Error();
-      return true;
-    }
+    if (by_symbol) return true;
     // The loop is the file's statement of its symmetry: its failure is the one reported.
     failure = "the symmetry loop builds no group";
   }
@@ -649,12 +550,11 @@ void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& 
   Scan_Window(views, start, end, w);
   int32_t last_line = 0;
   std::vector<std::string_view> texts;
+  std::vector<Sym_Op_Type> ops;
   std::vector<std::string> owned;
-  if (Operators_Of(w, texts, last_line, owned)) operators.assign(texts.begin(), texts.end());
+  if (Operators_Of(w, texts, ops, last_line, owned)) operators.assign(texts.begin(), texts.end());
   count = static_cast<int32_t>(operators.size());
   if (last_line > 0) start = last_line + 1;
 }
-
-void formats_internal::Forget_Kept_Operator_Answers() { Operator_Answers() = Operator_Answer_Store(); }
 
 }  // namespace orvl

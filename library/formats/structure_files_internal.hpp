@@ -31,13 +31,11 @@ std::string Line_Reference(int32_t line);
 /// from a file lie outside the physical range of Cell_Parameters_Fault.
 bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_t line);
 
-/// False, with the error state set naming the field that does not read, `what` (the
-/// keyword or item that gives the operator) and the line, when `text` is no operator text
-/// of three fields: a damaged operator ("-x,1/2+y,abc/2-z") would build another group.
-bool Operator_Text_Read(std::string_view text, std::string_view what, int32_t line);
-/// Empties this thread's operator texts that Operator_Text_Read found sound (a benchmark's
-/// cold start).
-void Forget_Sound_Operator_Texts();
+/// The operator of `text`, read once; nullopt, with the error state set naming the field
+/// that does not read, `what` (the keyword or item that gives the operator) and the line,
+/// when `text` is no operator text of three fields: a damaged operator ("-x,1/2+y,abc/2-z")
+/// would build another group.
+std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line);
 
 /// Line `number` (from 1) of `lines`; an empty line outside them.
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number);
@@ -90,6 +88,8 @@ class Line_Views {
   void Reserve(std::size_t n) { lines_.reserve(n); }
   void Add(std::string_view line) { lines_.push_back(line); }
   int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
+  /// The lines in order (line 1 first).
+  std::span<const std::string_view> Views() const { return lines_; }
   /// Line `number` (from 1); an empty line outside them.
   std::string_view operator[](int32_t number) const {
     return number >= 1 && number <= Count() ? lines_[static_cast<std::size_t>(number - 1)] : std::string_view();
@@ -109,8 +109,9 @@ struct Working_Text {
   std::string_view Text() const { return {bytes.get(), size}; }
 };
 
-/// Get_Working_Lines without a string per line: the same lines, the same messages, and
-/// `file_lines` filled the same way when it is given empty.
+/// Get_Working_Lines of a CIF without a string per line: the same messages, the lines cut to
+/// CIF's own length (CIF_Working_Line_Length), and `file_lines` filled the same way when it is
+/// given empty.
 bool Get_Working_Text(const std::string& file_name, File_Lines_Type* file_lines, Working_Text& text);
 
 /// Read_CIF_Phase on lines held as views.
@@ -134,6 +135,16 @@ int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& gro
 /// The kinds of the operators of the group (Settling_Kinds_Of), kept per thread with its
 /// site multiplicities: made once for a group, whatever the number of files that name it.
 std::shared_ptr<const Settling_Kinds_Type> Kept_Settling_Kinds(const Space_Group_Type& group);
+
+/// An operator as its rotation and its translation in 24ths reduced to 0..23.
+using Operator_Key = std::array<int32_t, 12>;
+Operator_Key Operator_Key_Of(const Sym_Op_Type& op);
+/// The key of an operator in one word, when every rotation element lies in -8..7 (4 bits;
+/// the remainders take 5): equal words for equal keys only. False when one does not fit.
+bool Operator_Word(const Sym_Op_Type& op, uint64_t& word);
+/// The words of the group's operators, sorted, kept per thread with its site
+/// multiplicities; nullptr when one does not fit in a word.
+std::shared_ptr<const std::vector<uint64_t>> Kept_Operator_Words(const Space_Group_Type& group);
 
 /// General multiplicity of the group, at least 1.
 int32_t General_Multiplicity(const Space_Group_Type& group);
@@ -183,26 +194,17 @@ std::string Translations_Text(const std::vector<Real_Vector_3>& translations, st
 /// to their kind ("u_ij" or "b_ij"), the kind set to "beta" in every case.
 void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell);
 
-/// Set_SpaceGroup with the symbol, the operator texts (when given) and the mode, through
-/// the groups kept on this thread: a group built before from the same arguments, under
-/// the same tolerances, is handed out as its build left it, module states included.
-void Set_SpaceGroup_Kept(std::string_view symbol, Space_Group_Type& group,
-                         std::optional<std::span<const std::string>> texts = std::nullopt,
-                         std::optional<std::string_view> mode = std::nullopt);
-
-/// `to = from`, touching only the texts of the Wyckoff positions that are not empty in
-/// both records.
-void Copy_Group(const Space_Group_Type& from, Space_Group_Type& to);
 /// The record emptied in place (equal to a new one; the room of its texts is kept).
 void Clear_Group(Space_Group_Type& group);
 
-/// Empties this thread's kept groups, site multiplicities, answers of the CIF reader on
-/// operator lists and operator texts found sound (a benchmark's cold start).
+/// Empties this thread's kept groups and site multiplicities (a benchmark's cold start).
 void Forget_Kept_Groups();
-void Forget_Kept_Operator_Answers();
 
-/// Builds the group from operator texts (at most 192 are passed) in mode "gen" or "fix".
-void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group);
+/// The group of a structure file's operators, read from its texts (at most 192 are
+/// taken), in mode "gen" or "fix". These builds and those below return their fault (the
+/// symmetry error state the build left, its flag down when the group was built).
+Error_Record_Type Group_From_Operators(std::span<const Sym_Op_Type> ops, std::string_view mode,
+                                       Space_Group_Type& group);
 
 /// Builds the group from the symbol of a structure file (Hermann-Mauguin or Hall symbol,
 /// or a number). A Hermann-Mauguin symbol with a setting suffix, written ":1", ":2",
@@ -211,13 +213,13 @@ void Group_From_Operators(const std::vector<std::string>& texts, std::string_vie
 /// one not tabulated (":2", ":H" and suffixes of groups without such settings) is the
 /// plain symbol, whose default setting is that one. Other texts go to the builder as
 /// they are.
-void Group_From_Symbol(std::string_view symbol, Space_Group_Type& group);
+Error_Record_Type Group_From_Symbol(std::string_view symbol, Space_Group_Type& group);
 
 /// Group_From_Symbol for a symbol read together with the cell of its structure: a
 /// rhombohedral symbol that names no axes (`names_axes` false and no suffix) takes
 /// rhombohedral axes from a rhombohedral cell (a = b = c, alpha = beta = gamma, not 90).
-void Group_From_Symbol_And_Cell(std::string_view symbol, bool names_axes, const Cell_Parameters& cell,
-                                Space_Group_Type& group);
+Error_Record_Type Group_From_Symbol_And_Cell(std::string_view symbol, bool names_axes, const Cell_Parameters& cell,
+                                             Space_Group_Type& group);
 
 /// False, with the error state naming the phase, the symbol and the line (when `line` is
 /// positive), when the group and the cell disagree on the axes of a rhombohedral lattice

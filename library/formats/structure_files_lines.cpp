@@ -16,7 +16,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,54 +60,11 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
   return false;
 }
 
-namespace {
-
-/// The operator texts this thread has read without a fault: files list the same texts
-/// ("x,y,z", "-x,-y,-z") over and over, and each is read for its faults once. At most this
-/// many are kept; a text with a fault is never kept, and is read (and refused) each time.
-constexpr std::size_t Kept_Operator_Texts = 4096;
-
-/// The texts' hash: their length and their first and last eight bytes, mixed. Texts that
-/// differ only within are told apart by their comparison.
-struct Text_Hash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const {
-    uint64_t head = 0, tail = 0;
-    if (!s.empty()) std::memcpy(&head, s.data(), std::min<std::size_t>(s.size(), 8));
-    if (s.size() > 8) {
-      const std::size_t n = std::min<std::size_t>(s.size() - 8, 8);
-      std::memcpy(&tail, s.data() + s.size() - n, n);
-    }
-    const uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ s.size();
-    return static_cast<std::size_t>(h ^ (h >> 29));
-  }
-};
-
-using Operator_Text_Set = std::unordered_set<std::string, Text_Hash, std::equal_to<>>;
-
-Operator_Text_Set& Sound_Operator_Texts() {
-  thread_local Operator_Text_Set texts;
-  return texts;
-}
-
-}  // namespace
-
-void Forget_Sound_Operator_Texts() { Sound_Operator_Texts() = Operator_Text_Set(); }
-
-bool Operator_Text_Read(std::string_view text, std::string_view what, int32_t line) {
-  Operator_Text_Set& sound = Sound_Operator_Texts();
-  if (sound.find(text) != sound.end()) {
-    // The symmetry error state as the reading of the text leaves it.
-    Clear_Symmetry_Error();
-    return true;
-  }
-  const std::string refusal = Operator_Text_Refusal(text);
-  if (refusal.empty()) {
-    if (sound.size() < Kept_Operator_Texts) sound.emplace(text);
-    return true;
-  }
-  Set_Formats_Error(" => " + std::string(what) + ": " + refusal + Line_Reference(line));
-  return false;
+std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line) {
+  const Operator_Text_Reading_Type reading = Read_Operator_Text(text);
+  if (reading.Read()) return reading.Op;
+  Set_Formats_Error(" => " + std::string(what) + ": " + reading.Refusal + Line_Reference(line));
+  return std::nullopt;
 }
 
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number) {
@@ -227,10 +183,9 @@ void Aniso_To_Beta(Atom_Site_Type& atom, const Cell_Type& cell) {
   atom.Aniso_Kind = "beta";
 }
 
-void Group_From_Operators(const std::vector<std::string>& texts, std::string_view mode, Space_Group_Type& group) {
-  const int32_t n = std::min<int32_t>(static_cast<int32_t>(texts.size()), Max_Operator_Texts);
-  std::span<const std::string> list(texts.data(), static_cast<std::size_t>(n));
-  Set_SpaceGroup_Kept("", group, list, mode);
+Error_Record_Type Group_From_Operators(std::span<const Sym_Op_Type> ops, std::string_view mode,
+                                       Space_Group_Type& group) {
+  return Set_SpaceGroup_Kept("", group, ops.first(std::min<std::size_t>(ops.size(), Max_Operator_Texts)), mode);
 }
 
 namespace {
@@ -277,33 +232,27 @@ std::string Tabulated_Setting(const std::string& base, const std::string& code) 
 }
 }  // namespace
 
-void Group_From_Symbol(std::string_view symbol, Space_Group_Type& group) {
+Error_Record_Type Group_From_Symbol(std::string_view symbol, Space_Group_Type& group) {
   const std::string text = Strip_Text(symbol);
   const Suffixed_Symbol s = Split_Setting_Suffix(text);
-  if (s.code.empty() || s.base.empty() || Is_Number_Text(s.base)) {
-    // Numbers read their own choice after a colon.
-    Set_SpaceGroup_Kept(text, group);
-    return;
-  }
+  // Numbers read their own choice after a colon.
+  if (s.code.empty() || s.base.empty() || Is_Number_Text(s.base)) return Set_SpaceGroup_Kept(text, group);
   const std::string tabulated = Tabulated_Setting(s.base, s.code);
-  if (tabulated.empty()) {
-    Set_SpaceGroup_Kept(s.base, group);
-  } else {
-    Set_SpaceGroup_Kept(tabulated, group, std::nullopt, "HMS");
-  }
+  if (tabulated.empty()) return Set_SpaceGroup_Kept(s.base, group);
+  return Set_SpaceGroup_Kept(tabulated, group, std::nullopt, "HMS");
 }
 
-void Group_From_Symbol_And_Cell(std::string_view symbol, bool names_axes, const Cell_Parameters& cell,
-                                Space_Group_Type& group) {
+Error_Record_Type Group_From_Symbol_And_Cell(std::string_view symbol, bool names_axes, const Cell_Parameters& cell,
+                                             Space_Group_Type& group) {
   const std::string text = Strip_Text(symbol);
   const bool rhombohedral = !text.empty() && (text[0] == 'R' || text[0] == 'r');
   // A symbol with a change of basis in brackets names its axes by the change.
   const bool changed = text.find('(') != std::string::npos;
   if (rhombohedral && !names_axes && !changed && Split_Setting_Suffix(text).code.empty() && Rhombohedral_Cell(cell)) {
-    Group_From_Symbol(text + ":R", group);
-    if (!Symmetry_Error() && group.Multiplicity > 0) return;
+    Error_Record_Type fault = Group_From_Symbol(text + ":R", group);
+    if (!fault.Flag && group.Multiplicity > 0) return fault;
   }
-  Group_From_Symbol(text, group);
+  return Group_From_Symbol(text, group);
 }
 
 bool Axes_Agree_With_Cell(const Space_Group_Type& group, const Cell_Parameters& cell, std::string_view symbol,
@@ -340,11 +289,9 @@ std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Typ
   const Origin_Shift_Type found = Tabulated_Origin_Shift(group);
   if (found.Row <= 0) return {};
   Space_Group_Type tabulated;
-  Set_SpaceGroup(Trim_Text(Spgr_Info_Row(found.Row).Hall_Symbol), tabulated, std::nullopt, std::nullopt, "HAL");
-  if (Symmetry_Error() || tabulated.Multiplicity != group.Multiplicity) {
-    Clear_Symmetry_Error();
+  if (Set_SpaceGroup_Kept(Trim_Text(Spgr_Info_Row(found.Row).Hall_Symbol), tabulated, std::nullopt, "HAL").Flag ||
+      tabulated.Multiplicity != group.Multiplicity)
     return {};
-  }
   for (Atom_Site_Type& atom : atoms.Atoms)
     for (std::size_t c = 0; c < 3; ++c) {
       atom.Pos[c] += found.Shift[c];
@@ -360,16 +307,21 @@ std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Typ
 
 namespace {
 
+/// How a read of a whole file went: read, not read (no regular file there, or one that
+/// cannot be opened: the readers then say what the name is), or failed while it was read
+/// (the error state then names the file and the reason).
+enum class File_Read { Read, Not_Read, Failed };
+
 /// The bytes of a regular file, in a buffer made for them and not zeroed first (every
-/// byte kept is read into it); false when it is none or cannot be opened or read.
-bool Read_File_Bytes(const std::string& file_name, std::unique_ptr<char[]>& bytes, std::size_t& size) {
+/// byte kept is read into it).
+File_Read Read_File_Bytes(const std::string& file_name, std::unique_ptr<char[]>& bytes, std::size_t& size) {
   // Opened without waiting: a FIFO that nobody writes is refused below, not waited on.
   const int fd = ::open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return File_Read::Not_Read;
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);
-    return false;
+    return File_Read::Not_Read;
   }
   // The size told is where the reading begins (one byte more, so that the end is met
   // without growing); a file that grows meanwhile is read whole.
@@ -386,23 +338,27 @@ bool Read_File_Bytes(const std::string& file_name, std::unique_ptr<char[]>& byte
     const ssize_t got = ::read(fd, bytes.get() + size, capacity - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      // What was read before the failure is no part of the file to take.
+      Set_Formats_Error(Read_Failure_Text(file_name, errno));
       ::close(fd);
-      return false;
+      bytes.reset();
+      size = 0;
+      return File_Read::Failed;
     }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
   }
   ::close(fd);
-  return true;
+  return File_Read::Read;
 }
 
-/// The bytes of a regular file as a text; false as Read_File_Bytes.
-bool Read_File_Text(const std::string& file_name, std::string& text) {
+/// The bytes of a regular file as a text, as Read_File_Bytes reads them.
+File_Read Read_File_Text(const std::string& file_name, std::string& text) {
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
-  if (!Read_File_Bytes(file_name, bytes, size)) return false;
-  text.assign(bytes.get(), size);
-  return true;
+  const File_Read read = Read_File_Bytes(file_name, bytes, size);
+  if (read == File_Read::Read) text.assign(bytes.get(), size);
+  return read;
 }
 
 /// Each line of `text`, cut to `length`, handed to `add`: the records as a unit reads
@@ -413,12 +369,12 @@ void Split_Lines(std::string_view text, std::size_t length, Add add) {
   while (!rest.empty()) add(Cut_Text_Line(rest).substr(0, length));
 }
 
-/// The lines of a file read whole, each cut to `length`. False when it cannot be opened.
-bool Read_Whole_File(const std::string& file_name, std::size_t length, std::vector<std::string>& lines) {
+/// The lines of a file read whole, each cut to `length`, as Read_File_Bytes reads it.
+File_Read Read_Whole_File(const std::string& file_name, std::size_t length, std::vector<std::string>& lines) {
   std::string text;
-  if (!Read_File_Text(file_name, text)) return false;
-  Split_Lines(text, length, [&](std::string_view line) { lines.emplace_back(line); });
-  return true;
+  const File_Read read = Read_File_Text(file_name, text);
+  if (read == File_Read::Read) Split_Lines(text, length, [&](std::string_view line) { lines.emplace_back(line); });
+  return read;
 }
 
 /// "The file <name> contains nothing", or what the name is when it is there but is no file
@@ -459,22 +415,33 @@ bool Lines_Readable(const std::vector<std::string>& lines, const std::string& na
   return true;
 }
 
-/// The lines of a file, each cut to `length`; an empty list when it has none.
-std::vector<std::string> Read_Lines_Cut(const std::string& file_name, std::size_t length) {
+/// The lines of a file, each cut to `length` (none when it has none); false, with the error
+/// state naming the file and the reason, when a read of it failed.
+bool Read_Lines_Cut(const std::string& file_name, std::size_t length, std::vector<std::string>& lines) {
+  lines.clear();
   // A file not yet connected to a unit is read in one pass; one that is connected is
   // read as the text utilities read it, from its start, its unit left connected.
   if (Read_Whole(file_name)) {
-    std::vector<std::string> lines;
-    if (Read_Whole_File(file_name, length, lines)) return lines;
+    const File_Read read = Read_Whole_File(file_name, length, lines);
+    if (read != File_Read::Not_Read) return read == File_Read::Read;
   }
   int32_t n = 0;
+  Clear_Text_Error();
   Count_File_Lines(file_name, n);
-  std::vector<std::string> lines;
-  if (n <= 0) return lines;
+  if (Text_Error()) {
+    Set_Formats_Error(Trim_Text(Text_Error_Text()));
+    return false;
+  }
+  if (n <= 0) return true;
   Read_File_Lines(file_name, n, lines);
+  if (Text_Error()) {
+    Set_Formats_Error(Trim_Text(Text_Error_Text()));
+    lines.clear();
+    return false;
+  }
   lines.resize(static_cast<std::size_t>(n));
   for (auto& line : lines) line = line.substr(0, length);
-  return lines;
+  return true;
 }
 
 }  // namespace
@@ -488,7 +455,7 @@ bool formats_internal::Get_Working_Lines(const std::string& file_name, File_Line
   }
   const std::string name = Trim_Text(file_name);
   // The lines whole: one that holds what the readers cannot take is refused before any is cut.
-  lines = Read_Lines_Cut(name, std::string::npos);
+  if (!Read_Lines_Cut(name, std::string::npos, lines)) return false;
   if (lines.empty()) {
     Set_Formats_Error(Nothing_Read(name));
     return false;
@@ -527,17 +494,17 @@ void Blank_Tabs(char* text, std::size_t n) {
   }
 }
 
-/// The working text of lines held as strings: each cut to the working length.
+/// The working text of the lines of a CIF held as strings: each cut to the working length.
 void Text_Of_Lines(const std::vector<std::string>& lines, int32_t count, Working_Text& text) {
   std::size_t total = 0;
-  for (int32_t i = 1; i <= count; ++i) total += std::min(Line_Of(lines, i).size(), Working_Line_Length);
+  for (int32_t i = 1; i <= count; ++i) total += std::min(Line_Of(lines, i).size(), CIF_Working_Line_Length);
   text.bytes = std::make_unique_for_overwrite<char[]>(total);
   text.size = total;
   text.lines = Line_Views();
   text.lines.Reserve(static_cast<std::size_t>(std::max(count, 0)));
   std::size_t from = 0;
   for (int32_t i = 1; i <= count; ++i) {
-    const std::string_view line = std::string_view(Line_Of(lines, i)).substr(0, Working_Line_Length);
+    const std::string_view line = std::string_view(Line_Of(lines, i)).substr(0, CIF_Working_Line_Length);
     if (!line.empty()) std::memcpy(text.bytes.get() + from, line.data(), line.size());
     text.lines.Add(text.Text().substr(from, line.size()));
     from += line.size();
@@ -555,7 +522,9 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
     return true;
   }
   const std::string name = Trim_Text(file_name);
-  if (Read_Whole(name) && Read_File_Bytes(name, text.bytes, text.size)) {
+  const File_Read whole = Read_Whole(name) ? Read_File_Bytes(name, text.bytes, text.size) : File_Read::Not_Read;
+  if (whole == File_Read::Failed) return false;
+  if (whole == File_Read::Read) {
     // The text of a CIF may say anything, but no line of it holds a NUL byte.
     const std::string_view all = text.Text();
     if (const std::size_t nul = all.find('\0'); nul != std::string_view::npos) {
@@ -577,10 +546,11 @@ bool formats_internal::Get_Working_Text(const std::string& file_name, File_Lines
     Blank_Tabs(text.bytes.get(), text.size);
     Line_Views views;
     views.Reserve(text.size / 16 + 1);
-    Split_Lines(text.Text(), Working_Line_Length, [&](std::string_view line) { views.Add(line); });
+    Split_Lines(text.Text(), CIF_Working_Line_Length, [&](std::string_view line) { views.Add(line); });
     text.lines = std::move(views);
   } else {
-    const std::vector<std::string> lines = Read_Lines_Cut(name, Working_Line_Length);
+    std::vector<std::string> lines;
+    if (!Read_Lines_Cut(name, CIF_Working_Line_Length, lines)) return false;
     Text_Of_Lines(lines, static_cast<int32_t>(lines.size()), text);
   }
   if (text.lines.Count() == 0) {
@@ -606,7 +576,8 @@ void Reset_Phase_Table(int32_t& count, std::vector<std::string>& names, std::vec
 
 void Locate_CIF_Blocks(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
                        std::vector<Phase_Range>& ranges) {
-  const std::vector<std::string> lines = Read_Lines_Cut(file_name, 150);
+  std::vector<std::string> lines;
+  if (!Read_Lines_Cut(file_name, 150, lines)) return;
   if (lines.empty()) {
     Set_Formats_Error("No lines were readen for " + Trim_Text(file_name) + " !!");
     return;
@@ -620,7 +591,8 @@ void Locate_CIF_Blocks(const std::string& file_name, int32_t& count, std::vector
 
 void Locate_PCR_Blocks(const std::string& file_name, int32_t& count, std::vector<std::string>& names,
                        std::vector<Phase_Range>& ranges) {
-  const std::vector<std::string> lines = Read_Lines_Cut(file_name, 80);
+  std::vector<std::string> lines;
+  if (!Read_Lines_Cut(file_name, 80, lines)) return;
   if (lines.empty()) {
     Set_Formats_Error("No lines were readen for " + Trim_Text(file_name) + " !!");
     return;
@@ -648,7 +620,8 @@ void Locate_PCR_Blocks(const std::string& file_name, int32_t& count, std::vector
 void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines) {
   lines = File_Lines_Type{};
   const std::string name = Trim_Text(file_name);
-  std::vector<std::string> read = Read_Lines_Cut(name, std::string::npos);
+  std::vector<std::string> read;
+  if (!Read_Lines_Cut(name, std::string::npos, read)) return;
   if (read.empty()) {
     Set_Formats_Error(Nothing_Read(name));
     return;

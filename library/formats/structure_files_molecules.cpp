@@ -31,12 +31,7 @@ void Apply_Frame(const std::string& line, const Cell_Type& cell, Molecule_Type& 
   if (List_Read(Columns(line, 10, line.size()), p) != Iostat_OK) return;
   const Atom_Vector p1{p[0], p[1], p[2]}, p2{p[3], p[4], p[5]}, p3{p[6], p[7], p[8]};
   float phi = 0.0f, theta = 0.0f, chi = 0.0f;
-  Clear_Geometry_3D_Error();
-  Get_Frame_From_Three_Points(p1, p2, p3, cell.Cr_Orth_cel, phi, theta, chi, nullptr, "D");
-  if (Geometry_3D_Error()) {
-    Clear_Geometry_3D_Error();
-    return;
-  }
+  if (!Get_Frame_From_Three_Points(p1, p2, p3, cell.Cr_Orth_cel, phi, theta, chi, nullptr, "D")) return;
   molecule.Orient_Angles = {phi, theta, chi};
   molecule.Centre = p3;
   Set_Euler_Matrix(molecule.Angle_Convention, phi, theta, chi, molecule.Orient_Matrix);

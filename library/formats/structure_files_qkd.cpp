@@ -23,7 +23,6 @@ namespace {
 constexpr float Default_Wavelength = 1.54056f;
 constexpr std::size_t Qkd_Label_Length = 5;
 constexpr std::size_t Qkd_Symbol_Length = 20;
-constexpr std::size_t Operator_Text_Length = 40;
 constexpr std::size_t Transformation_Text_Length = 80;
 
 struct Values {
@@ -107,17 +106,18 @@ int32_t Count_Heads(const std::vector<std::string>& lines, int32_t first, int32_
   return count;
 }
 
-/// Operator texts of the GEN or SYMM lines of the range, from column `column` on; false,
-/// with the error state set naming the line, when one is damaged.
+/// The operators of the GEN or SYMM lines of the range, read from column `column` on;
+/// false, with the error state set naming the line, when one is damaged.
 bool Operator_Lines(const std::vector<std::string>& lines, int32_t first, int32_t last, std::string_view head,
-                    std::size_t column, std::vector<std::string>& texts) {
-  texts.clear();
+                    std::size_t column, std::vector<Sym_Op_Type>& ops) {
+  ops.clear();
   for (int32_t i = first; i <= last; ++i) {
     const std::string& line = Line_Of(lines, i);
     if (Lower_Head(line, head.size()) != head) continue;
-    const std::string text = Columns(line, column, line.size());
-    if (!Operator_Text_Read(text, Upper_Case(Trim_Text(line.substr(0, column - 1))), i)) return false;
-    texts.push_back(Trim_Text(Lower_Case(text).substr(0, Operator_Text_Length)));
+    const std::optional<Sym_Op_Type> op =
+        Operator_Of_Text(Columns(line, column, line.size()), Upper_Case(Trim_Text(line.substr(0, column - 1))), i);
+    if (!op) return false;
+    ops.push_back(*op);
   }
   return true;
 }
@@ -459,12 +459,12 @@ void Read_QKD_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell
                                cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
   if (!Formats_Error()) {
     Group_From_Symbol_And_Cell(symbol, false, values, group);
-  } else if (std::vector<std::string> texts; Count_Heads(lines, first, last, "gen") > 0) {
-    if (!Operator_Lines(lines, first, last, "gen", 5, texts)) return;
-    Group_From_Operators(texts, "gen", group);
+  } else if (std::vector<Sym_Op_Type> ops; Count_Heads(lines, first, last, "gen") > 0) {
+    if (!Operator_Lines(lines, first, last, "gen", 5, ops)) return;
+    Group_From_Operators(ops, "gen", group);
   } else if (Count_Heads(lines, first, last, "symm") > 0) {
-    if (!Operator_Lines(lines, first, last, "symm", 6, texts)) return;
-    Group_From_Operators(texts, "fix", group);
+    if (!Operator_Lines(lines, first, last, "symm", 6, ops)) return;
+    Group_From_Operators(ops, "fix", group);
   } else {
     return;
   }

@@ -338,7 +338,6 @@ const Row_Rotations& Rotations_Of_Row(int32_t row) {
       kept->rotations = Rotation_Set(list);
       kept->lattice_points = std::max(group.Num_Lattice, 1);
     }
-    Clear_Symmetry_Error();
   }
   return *kept;
 }
@@ -482,10 +481,7 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
   Space_Group_Type primitive_group;
   Set_SpaceGroup("", primitive_group, std::span<const std::string>(primitive_texts),
                  static_cast<int32_t>(primitive_texts.size()), "GEN");
-  const bool primitive_built =
-      !Symmetry_Error() && primitive_group.Multiplicity == static_cast<int32_t>(primitive_texts.size());
-  Clear_Symmetry_Error();
-  if (!primitive_built) return move;
+  if (Symmetry_Error() || primitive_group.Multiplicity != static_cast<int32_t>(primitive_texts.size())) return move;
   const int32_t point_group = Point_Group_Number(Trim_Text(primitive_group.Point_Group));
   if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();
   std::vector<int32_t> rows_of_point_group;
@@ -519,10 +515,7 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
     const std::vector<std::string> texts = Texts_In_Cell(primitive, c.q, centring);
     Space_Group_Type group;
     Set_SpaceGroup("", group, std::span<const std::string>(texts), static_cast<int32_t>(texts.size()), "GEN");
-    if (Symmetry_Error() || group.Multiplicity != static_cast<int32_t>(texts.size())) {
-      Clear_Symmetry_Error();
-      return false;
-    }
+    if (Symmetry_Error() || group.Multiplicity != static_cast<int32_t>(texts.size())) return false;
     int32_t row = HM_Setting_Row(group.HM_Symbol);
     Vector shift{};
     if (row <= 0) {
@@ -573,7 +566,6 @@ Setting_Move_Type Find_Tabulated_Setting(std::span<const Sym_Op_Type> ops, const
       if (evaluate(c)) break;
     }
   }
-  Clear_Symmetry_Error();
   return move;
 }
 

@@ -1,14 +1,17 @@
 // structure_files_shelx.cpp
 // The SHELX .ins/.res reader: TITL, CELL, ZERR, LATT, SYMM, SFAC, UNIT and FVAR,
-// and the atom cards with fixed parameters, free-variable occupancies, isotropic or
+// and the atom cards with fixed parameters and free variables on every value, isotropic or
 // anisotropic U values and riding hydrogen atoms. A card goes on over the lines that end
-// in "=", broken at any word: it is read whole before its words are taken.
+// in "=", broken at any word: it is read whole before its words are taken. SFAC and FVAR
+// are read every time they stand, as SHELXL writes them over several cards. Difference-map
+// peaks and whatever follows END are no atoms.
 #include <algorithm>
 #include <cmath>
 
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
 #include "library/text/line_range.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
@@ -20,13 +23,9 @@ using namespace formats_internal;
 namespace {
 
 constexpr std::size_t Symm_Text_Length = 80;
-constexpr std::size_t Operator_Length = 60;
 constexpr std::size_t Atom_Line_Length = 80;
-constexpr int32_t Sfac_Slots = 15;
 constexpr std::size_t Sfac_Name_Length = 2;
 constexpr int32_t Max_Listed_Values = 15;
-constexpr int32_t Kept_Free_Variables = 10;
-constexpr float Fixed_Offset = 10.0f;
 constexpr float Default_U = 0.05f;
 constexpr float Default_B = 3.94784f;
 
@@ -73,6 +72,8 @@ class Shelx_Cards {
 
   /// The cards, each at the number of its first line.
   const std::vector<std::string>& Lines() const { return cards_; }
+  /// The lines as the file gives them.
+  const std::vector<std::string>& File_Lines() const { return lines_; }
 
   /// The cards of the instruction `name` (four letters, which the first word of each card
   /// begins with), each at the number of its first line; every other line blank. A remark
@@ -171,6 +172,7 @@ struct Line_Numbers {
   std::vector<float> v;
   std::vector<int32_t> i;
   int32_t n = 0;
+  bool bad = false;  // a word among them is no number (the error state says which)
 };
 
 /// The numbers after an instruction; `start` moves to its card when they read cleanly.
@@ -183,11 +185,29 @@ Line_Numbers Instruction_Numbers(const Shelx_Cards& cards, int32_t& start, int32
   const std::vector<std::string> lines = cards.Lines(name);
   Read_Keyword_Values(lines, start, end, name, r.v, r.i, r.n, ' ', rest);
   if (!Text_Error()) return r;
-  if (const Non_Number_Word_Type bad = First_Non_Number_Word(rest, Number_Rule::Getnum_With_Std); bad.Place > 0)
+  if (const Non_Number_Word_Type bad = First_Non_Number_Word(rest, Number_Rule::Getnum_With_Std); bad.Place > 0) {
     Set_Formats_Error(Not_A_Number_Text(" => " + std::string(name), bad.Word,
                                         cards.Line_Of_Word(Find_Keyword_Line(lines, from, end, name), bad.Word),
                                         Source_File_Name));
+    r.bad = true;
+  }
   return r;
+}
+
+/// The lines (from 1) of the cards of the instruction `name` in start..end, in file order.
+std::vector<int32_t> Card_Lines(const Shelx_Cards& cards, int32_t start, int32_t end, std::string_view name) {
+  const std::vector<std::string> found = cards.Lines(name);
+  const Line_Range range(found, start, end);
+  std::vector<int32_t> at;
+  for (int32_t i = range.First(); i <= range.Last(); ++i)
+    if (!Is_Blank(range[i])) at.push_back(i);
+  return at;
+}
+
+/// A card of a difference-map peak: its label Q and a number (Q1, Q12), as SHELXL lists
+/// the peaks of a .res file; no atom.
+bool Peak_Label(std::string_view label) {
+  return label.size() >= 2 && (label[0] == 'Q' || label[0] == 'q') && label[1] >= '0' && label[1] <= '9';
 }
 
 /// The atom of the card at line `i`, or false when the card is no atom card. An atom card
@@ -216,8 +236,16 @@ bool Atom_Of_Card(const Shelx_Cards& cards, int32_t i, const std::vector<std::st
       if (!Word_Number(words[Slot(k)].text, value, index)) return false;
     return refuse(": the scattering-factor number " + words[1].text + " is not a number", words[1].line);
   }
-  if (index < 1 || index > static_cast<int32_t>(sfac.size())) return false;
+  if (index < 1) return false;
   const int32_t sfac_index = index;
+  if (index > static_cast<int32_t>(sfac.size())) {
+    // An atom card whose element no SFAC card names would have no scatterer.
+    for (int32_t k = 3; k <= 5; ++k)
+      if (!Word_Number(words[Slot(k)].text, value, index)) return false;
+    return refuse(": the scattering-factor number " + words[1].text + " names no element of the SFAC cards (" +
+                      std::to_string(sfac.size()) + " given)",
+                  words[1].line);
+  }
   for (int32_t k = 3; k <= count; ++k)
     if (!First_Non_Finite_Word(words[Slot(k)].text).empty())
       return refuse(" has a value that is not a finite number", words[Slot(k)].line);
@@ -253,29 +281,65 @@ bool Atom_Of_Card(const Shelx_Cards& cards, int32_t i, const std::vector<std::st
   return true;
 }
 
-/// A coded occupancy: fixed (10 + q) or tied to free variable m (10 m + p).
-float Decode_Occupancy(float q, int32_t n_free, const std::vector<float>& fv) {
-  const float a = std::fabs(q);
-  if (!(a > Fixed_Offset)) return q;
-  if (q > 10.0f && q < 20.0f) return q - Fixed_Offset;
-  // Free variables beyond the count given cannot be meant; neither can huge codes.
-  if (a >= 10.0f * static_cast<float>(std::min<int32_t>(n_free, static_cast<int32_t>(fv.size())) + 1)) return q;
-  const auto m = static_cast<int32_t>(a / 10.0f);
-  if (m < 2 || !(a > 10.0f * static_cast<float>(m))) return q;
-  const float p = a - 10.0f * static_cast<float>(m);
-  const float f = fv[Slot(m)];
-  // A negative code takes the complement of the free variable, so that two sites sharing
-  // it add up to p.
-  return q > 0.0f ? p * f : p * (1.0f - f);
+/// A value of an atom card as SHELX codes it: x = 10 m + p, m the nearest whole number to
+/// x / 10 (a half to the even one) and p within -5 to 5. m = 0: x itself; m = 1 or -1: p, held
+/// fixed (10.25 and -10.25 are 0.25 and -0.25); m of 2 or more: p fv(m); m of -2 or less:
+/// p (fv(-m) - 1), so that 21 and -21 give fv(2) and 1 - fv(2). `variable` receives the free
+/// variable named (0 for none).
+float Decode_Value(float x, const std::vector<float>& fv, int32_t& variable) {
+  variable = 0;
+  const double m = std::nearbyint(static_cast<double>(x) / 10.0);
+  if (!(std::fabs(m) >= 1.0)) return x;
+  const float p = static_cast<float>(static_cast<double>(x) - 10.0 * m);
+  if (std::fabs(m) < 2.0) return p;
+  // Codes beyond the free variables a file can give name none.
+  if (std::fabs(m) > 1.0e6) {
+    variable = -1;
+    return x;
+  }
+  variable = static_cast<int32_t>(std::fabs(m));
+  if (static_cast<std::size_t>(variable) > fv.size()) return x;
+  const float f = fv[Slot(variable)];
+  return m > 0.0 ? p * f : p * (f - 1.0f);
 }
 
-void Decode_Atoms(std::vector<Atom_Site_Type>& atoms, int32_t n_free, const std::vector<float>& fv,
+/// The values of the atom decoded; false, with the error state set naming the atom, the
+/// value, the free variable and the line, when a value names a free variable that no FVAR
+/// card gives.
+bool Decode_Atom(Atom_Site_Type& atom, int32_t line, const std::vector<float>& fv) {
+  const auto decode = [&](float& x, std::string_view name) {
+    const float coded = x;
+    int32_t variable = 0;
+    x = Decode_Value(coded, fv, variable);
+    if (variable == 0 || (variable > 0 && static_cast<std::size_t>(variable) <= fv.size())) return true;
+    Set_Formats_Error(" => Atom " + Trim_Text(atom.Label) + ": the " + std::string(name) + " " +
+                      Strip_Text(Fortran_Write("(f12.4)", coded)) + " names the free variable " +
+                      (variable > 0 ? std::to_string(variable) : std::string("beyond them")) + ", but the FVAR cards give " +
+                      std::to_string(fv.size()) + Line_Reference(line));
+    return false;
+  };
+  for (std::size_t k = 0; k < 3; ++k)
+    if (!decode(atom.Pos[k], Shelx_Value_Names[k])) return false;
+  if (!decode(atom.Occ, "occupancy")) return false;
+  if (atom.Thermal_Kind == "aniso") {
+    // Kept as U11 U22 U33 U12 U13 U23.
+    constexpr std::array<std::string_view, 6> names = {"U11", "U22", "U33", "U12", "U13", "U23"};
+    for (std::size_t k = 0; k < 6; ++k)
+      if (!decode(atom.Aniso[k], names[k])) return false;
+    return true;
+  }
+  // A riding atom's U (-5 to -0.5) is no code: it is a multiple of another atom's.
+  const bool riding = atom.Ueq >= -5.0f && atom.Ueq <= -0.5f;
+  return riding || decode(atom.Ueq, "U");
+}
+
+/// The atoms' coded values decoded, and the U of riding atoms; false with the error state
+/// set when a value names a free variable that is not given.
+bool Decode_Atoms(std::vector<Atom_Site_Type>& atoms, const std::vector<int32_t>& lines, const std::vector<float>& fv,
                   const Cell_Type& cell) {
   for (std::size_t k = 0; k < atoms.size(); ++k) {
     Atom_Site_Type& atom = atoms[k];
-    for (float& x : atom.Pos)
-      if (x >= Fixed_Offset) x -= Fixed_Offset;
-    atom.Occ = Decode_Occupancy(atom.Occ, n_free, fv);
+    if (!Decode_Atom(atom, lines[k], fv)) return false;
     if (atom.Thermal_Kind == "aniso") {
       atom.Ueq = U_Equiv(cell, atom.Aniso);
       atom.Biso = atom.Ueq * Eight_Pi2_Short;
@@ -290,25 +354,30 @@ void Decode_Atoms(std::vector<Atom_Site_Type>& atoms, int32_t n_free, const std:
       }
     }
   }
+  return true;
 }
 
-/// The centring texts of a LATT code, after "-X,-Y,-Z" for a centrosymmetric one.
-void Lattice_Texts(int32_t code, std::vector<std::string>& texts) {
-  if (code > 0) texts.emplace_back("-X,-Y,-Z");
+/// The centring operators of a LATT code, after the inversion -X,-Y,-Z for a
+/// centrosymmetric one.
+void Lattice_Operators(int32_t code, std::vector<Sym_Op_Type>& ops) {
+  const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const auto centring = [&](float x, float y, float z) { ops.push_back({identity, {x, y, z}}); };
+  if (code > 0) ops.push_back({{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {0.0f, 0.0f, 0.0f}});
+  const float half = 1.0f / 2.0f, third = 1.0f / 3.0f, two_thirds = 2.0f / 3.0f;
   switch (std::abs(static_cast<int64_t>(code))) {
-    case 2: texts.emplace_back("X+1/2,Y+1/2,Z+1/2"); break;
+    case 2: centring(half, half, half); break;
     case 3:
-      texts.emplace_back("X+2/3,Y+1/3,Z+1/3");
-      texts.emplace_back("X+1/3,Y+2/3,Z+2/3");
+      centring(two_thirds, third, third);
+      centring(third, two_thirds, two_thirds);
       break;
     case 4:
-      texts.emplace_back("X,Y+1/2,Z+1/2");
-      texts.emplace_back("X+1/2,Y,Z+1/2");
-      texts.emplace_back("X+1/2,Y+1/2,Z");
+      centring(0.0f, half, half);
+      centring(half, 0.0f, half);
+      centring(half, half, 0.0f);
       break;
-    case 5: texts.emplace_back("X,Y+1/2,Z+1/2"); break;
-    case 6: texts.emplace_back("X+1/2,Y,Z+1/2"); break;
-    case 7: texts.emplace_back("X+1/2,Y+1/2,Z"); break;
+    case 5: centring(0.0f, half, half); break;
+    case 6: centring(half, 0.0f, half); break;
+    case 7: centring(half, half, 0.0f); break;
     default: break;
   }
 }
@@ -361,50 +430,118 @@ std::vector<Symm_Card> Symmetry_Of_Cards(const Shelx_Cards& cards, int32_t& star
   return found;
 }
 
+/// The elements of the SFAC cards of start..end, numbered across the cards in file order: a
+/// card whose second word is a number is the long form, one element and its coefficients;
+/// every word of another card is an element. `start` moves to the last SFAC card, the UNIT
+/// numbers (with `amounts`) are read from there.
 void Content_Of_Cards(const Shelx_Cards& cards, int32_t& start, int32_t end, int32_t& count,
                       std::vector<std::string>& names, std::vector<float>* amounts) {
   count = 0;
   names.clear();
   if (amounts) amounts->clear();
-  std::string text;
-  Read_Keyword_Text(cards.Lines("SFAC"), start, end, "SFAC", text);
-  std::vector<std::string> words(Sfac_Slots);
-  int32_t n = 0;
-  if (!Is_Blank(text)) Split_Words(text, words, n);
-  count = std::clamp(n, 0, Sfac_Slots);
-  for (int32_t k = 1; k <= count; ++k) names.push_back(Trim_Text(words[Slot(k)]));
+  for (const int32_t line : Card_Lines(cards, start, end, "SFAC")) {
+    const std::vector<Card_Word> words = cards.Words(line);
+    float value = 0.0f;
+    int32_t integer = 0;
+    if (words.size() >= 3 && Word_Number(words[2].text, value, integer)) {
+      names.push_back(Trim_Text(words[1].text));
+    } else {
+      for (std::size_t k = 1; k < words.size(); ++k) names.push_back(Trim_Text(words[k].text));
+    }
+    start = line;
+  }
+  count = static_cast<int32_t>(names.size());
   if (!amounts) return;
   const Line_Numbers u = Instruction_Numbers(cards, start, end, "UNIT");
-  for (int32_t k = 1; k <= std::min(u.n, Max_Listed_Values); ++k) amounts->push_back(u.v[Slot(k)]);
+  for (int32_t k = 1; k <= u.n; ++k) amounts->push_back(u.v[Slot(k)]);
 }
 
+/// The free variables of every FVAR card of start..end, in file order (SHELXL writes seven a
+/// card): all of them, fv(1) the scale first; 1 alone when there is no FVAR card. `values`
+/// holds at least 15 entries (0 beyond the free variables). `start` moves to the first FVAR
+/// card; a word among them that is no number sets the error state.
 void Free_Variables_Of_Cards(const Shelx_Cards& cards, int32_t& start, int32_t end, int32_t& count,
                              std::vector<float>& values) {
-  const Line_Numbers r = Instruction_Numbers(cards, start, end, "FVAR");
-  values.assign(static_cast<std::size_t>(Max_Listed_Values), r.n >= 1 ? 0.0f : 1.0f);
-  if (r.n < 1) {
-    count = 1;
+  values.clear();
+  const std::vector<int32_t> at = Card_Lines(cards, start, end, "FVAR");
+  for (const int32_t line : at) {
+    int32_t from = line;
+    const Line_Numbers r = Instruction_Numbers(cards, from, line, "FVAR");
+    if (r.bad) break;
+    values.insert(values.end(), r.v.begin(), r.v.begin() + r.n);
+  }
+  if (!at.empty() && !values.empty()) start = at.front();
+  count = values.empty() ? 1 : static_cast<int32_t>(values.size());
+  if (values.empty()) {
+    values.assign(static_cast<std::size_t>(Max_Listed_Values), 1.0f);
     return;
   }
-  count = std::min(r.n, Max_Listed_Values);
-  std::copy_n(r.v.begin(), count, values.begin());
+  if (values.size() < static_cast<std::size_t>(Max_Listed_Values)) values.resize(static_cast<std::size_t>(Max_Listed_Values), 0.0f);
 }
 
-void Atoms_Of_Cards(const Shelx_Cards& cards, int32_t start, int32_t end, int32_t n_free_variables,
-                    const std::vector<float>& free_variables, const std::vector<std::string>& sfac_names,
-                    const Cell_Type& cell, Atom_Site_List_Type& atoms) {
+/// The line of the END card of start..end; past `end` when there is none.
+int32_t End_Line(const Shelx_Cards& cards, int32_t start, int32_t end) {
+  const Line_Range range(cards.Lines(), start, end);
+  for (int32_t i = range.First(); i <= range.Last(); ++i)
+    if (Upper_Case(Trim_Text(Adjust_Left(range[i]))) == "END" ||
+        Upper_Case(Adjust_Left(range[i])).starts_with("END "))
+      return i;
+  return range.Last() + 1;
+}
+
+/// What the atom cards of a file passed over: the peaks, the first of them, and the lines
+/// after END.
+struct Passed_Over_Type {
+  int32_t peaks = 0;
+  std::string first_peak;
+  int32_t after_end = 0;
+  int32_t end_line = 0;
+};
+
+/// The note of the cards passed over (the peaks wherever they stand, after END among them);
+/// empty when there are none.
+std::string Passed_Over_Text(const Passed_Over_Type& passed) {
+  std::string text;
+  if (passed.peaks > 0)
+    text = std::to_string(passed.peaks) + " difference-map peak" + (passed.peaks == 1 ? "" : "s") + " (" +
+           passed.first_peak + (passed.peaks > 1 ? " ...)" : ")");
+  if (passed.after_end > 0)
+    text += (text.empty() ? "" : " and ") + std::to_string(passed.after_end) + " line" +
+            (passed.after_end == 1 ? "" : "s") + " after END (line " + std::to_string(passed.end_line) + ")";
+  return text.empty() ? text : " => Passed over " + text + ": no atoms";
+}
+
+/// The atoms of the cards of start..end, decoded with the free variables; the peaks and the
+/// lines after END are counted in `passed`. False, with the error state set, when an atom
+/// card cannot be taken.
+bool Atoms_Of_Cards(const Shelx_Cards& cards, int32_t start, int32_t end, const std::vector<float>& free_variables,
+                    const std::vector<std::string>& sfac_names, const Cell_Type& cell, Atom_Site_List_Type& atoms,
+                    Passed_Over_Type& passed) {
   atoms.Atom_Count = 0;
   atoms.Atoms.clear();
   std::vector<Atom_Site_Type> read;
+  std::vector<int32_t> lines;
   Atom_Site_Type atom;
   const Line_Range range(cards.Lines(), start, end);
+  const int32_t end_card = End_Line(cards, range.First(), range.Last());
+  passed.end_line = end_card;
   bool bad = false;
-  for (int32_t i = range.First(); i <= range.Last() && !bad; ++i)
-    if (Atom_Of_Card(cards, i, sfac_names, atom, bad)) read.push_back(atom);
-  if (bad) return;
-  Decode_Atoms(read, n_free_variables, free_variables, cell);
+  for (int32_t i = range.First(); i <= range.Last() && !bad; ++i) {
+    const std::string card = Adjust_Left(range[i]);
+    const std::string label = card.substr(0, card.find(' '));
+    const bool peak = Peak_Label(label) && !Is_Instruction(label);
+    if (peak && passed.peaks++ == 0) passed.first_peak = label;
+    if (peak || i > end_card) continue;
+    if (!Atom_Of_Card(cards, i, sfac_names, atom, bad)) continue;
+    read.push_back(atom);
+    lines.push_back(i);
+  }
+  const Line_Range file(cards.File_Lines(), end_card + 1, range.Last());
+  for (int32_t i = file.First(); i <= file.Last(); ++i) passed.after_end += Is_Blank(file[i]) ? 0 : 1;
+  if (bad || !Decode_Atoms(read, lines, free_variables, cell)) return false;
   atoms.Atom_Count = static_cast<int32_t>(read.size());
   atoms.Atoms = std::move(read);
+  return true;
 }
 
 /// False, with the error state set, when the last card of the file is continued by an
@@ -453,17 +590,20 @@ void Get_SHELX_Atoms(const std::vector<std::string>& lines, int32_t& start, int3
                      const std::vector<float>& free_variables, const std::vector<std::string>& sfac_names,
                      const Cell_Type& cell, Atom_Site_List_Type& atoms) {
   const Shelx_Cards cards(lines);
-  if (!Cards_Whole(cards)) {
-    atoms.Atom_Count = 0;
-    atoms.Atoms.clear();
-    return;
-  }
-  Atoms_Of_Cards(cards, start, end, n_free_variables, free_variables, sfac_names, cell, atoms);
+  atoms.Atom_Count = 0;
+  atoms.Atoms.clear();
+  if (!Cards_Whole(cards)) return;
+  const std::vector<float> fv(free_variables.begin(),
+                              free_variables.begin() + std::clamp<std::ptrdiff_t>(n_free_variables, 0,
+                                                                                  static_cast<std::ptrdiff_t>(free_variables.size())));
+  Passed_Over_Type passed;
+  Atoms_Of_Cards(cards, start, end, fv, sfac_names, cell, atoms, passed);
 }
 
 void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell_Type& cell,
                       Space_Group_Type& group, Atom_Site_List_Type& atoms, std::optional<std::string_view> car_type) {
   Reset_Group_And_Atoms(group, atoms);
+  Clear_Formats_Warning();
   const int32_t n = Line_Range(lines, 1, n_lines).Last();
   const std::vector<std::string> kept(lines.begin(), lines.begin() + std::max(n, 0));
   const Shelx_Cards cards(kept);
@@ -483,31 +623,32 @@ void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Ce
 
   // A damaged operator would build another group without a word: it is refused at its line.
   // Its blanks go before it is cut to its length, which they would fill.
-  std::vector<std::string> texts;
+  std::vector<Sym_Op_Type> ops;
   for (const Symm_Card& card : Symmetry_Of_Cards(cards, start, n)) {
-    if (!Operator_Text_Read(card.text, "SYMM", card.line)) return;
-    texts.push_back(Trim_Text(Remove_Blanks(card.text).substr(0, Operator_Length)));
+    const std::optional<Sym_Op_Type> op = Operator_Of_Text(card.text, "SYMM", card.line);
+    if (!op) return;
+    ops.push_back(*op);
   }
-  Lattice_Texts(lattice, texts);
-  Group_From_Operators(texts, "gen", group);
+  Lattice_Operators(lattice, ops);
+  Group_From_Operators(ops, "gen", group);
 
   std::vector<std::string> sfac;
   int32_t count = 0;
   Content_Of_Cards(cards, start, n, count, sfac, nullptr);
   for (auto& name : sfac) name = Trim_Text(name.substr(0, Sfac_Name_Length));
-  sfac.resize(static_cast<std::size_t>(Sfac_Slots));
 
   int32_t n_free = 1;
   std::vector<float> fv;
   const bool error_before = Formats_Error();
   Free_Variables_Of_Cards(cards, start, n, n_free, fv);
   if (Formats_Error() && !error_before) return;
-  n_free = std::min(n_free, Kept_Free_Variables);
-  fv.resize(static_cast<std::size_t>(Kept_Free_Variables));
+  fv.resize(static_cast<std::size_t>(n_free));
 
   const bool earlier_error = Formats_Error();
-  Atoms_Of_Cards(cards, start, n, n_free, fv, sfac, cell, atoms);
+  Passed_Over_Type passed;
+  Atoms_Of_Cards(cards, start, n, fv, sfac, cell, atoms, passed);
   if (Formats_Error() && !earlier_error) return;  // an atom card that cannot be taken
+  if (const std::string note = Passed_Over_Text(passed); !note.empty()) Set_Formats_Warning(note);
 
   for (Atom_Site_Type& atom : atoms.Atoms) {
     atom.Mult = Multiplicity_Of(atom.Pos, group);

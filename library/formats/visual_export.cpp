@@ -38,8 +38,10 @@ void Set_Export_Error(const Rewritten_File& file, std::string_view what, const s
 
 /// Puts the file of an export in place; a write, sync, close or rename that failed sets the
 /// error naming the file and the reason, and the earlier file stays.
-void Finish_Export(Rewritten_File& file, const std::string& name) {
-  if (!file.Close()) Set_Export_Error(file, "writing", name);
+bool Finish_Export(Rewritten_File& file, const std::string& name) {
+  if (file.Close()) return true;
+  Set_Export_Error(file, "writing", name);
+  return false;
 }
 
 void Put_Values(std::ostream& out, std::span<const float> v) { byte_stream::Put_Floats(out, v); }
@@ -68,7 +70,7 @@ void Put_Grid_Values(std::ostream& out, const Grid_3D_Type<T>& grid, std::size_t
 }
 
 template <class T>
-void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_view title,
+bool Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_view title,
                 const std::string& file_name, std::string_view kind) {
   const bool periodic = Trim_Text(kind) == "P" || Trim_Text(kind) == "p";
   const std::string name = Grid_Map_File_Name(file_name, kind);
@@ -76,7 +78,7 @@ void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_
   std::ostream& out = file.Stream();
   if (!file.Is_Open()) {
     Set_Export_Error(file, "opening", name);
-    return;
+    return false;
   }
   const int32_t nx = Extent(grid.Nx), ny = Extent(grid.Ny), nz = Extent(grid.Nz);
   const std::size_t n = grid.Node_Count();
@@ -87,7 +89,7 @@ void Write_Grid(const Grid_3D_Type<T>& grid, const Cell_Type& cell, std::string_
   for (float v : cell.Cell_Len) Put_Float(out, v);
   for (float v : cell.Cell_Ang) Put_Float(out, v);
   Put_Grid_Values(out, grid, n);
-  Finish_Export(file, name);
+  return Finish_Export(file, name);
 }
 
 }  // namespace
@@ -101,14 +103,14 @@ std::string Grid_Map_File_Name(const std::string& File_Name, std::string_view Gr
 
 std::string PDB_File_Name(const std::string& File_Name) { return Trim_Text(File_Name) + ".pdb"; }
 
-void Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, float xmin, float xmax, float ymin,
+bool Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, float xmin, float xmax, float ymin,
                     float ymax, float zmin, float zmax, const std::string& File_Name) {
   const std::string name = VTS_File_Name(File_Name);
   Rewritten_File file(name);
   std::ostream& out = file.Stream();
   if (!file.Is_Open()) {
     Set_Export_Error(file, "opening", name);
-    return;
+    return false;
   }
   const int32_t nx = Extent(grid.Nx), ny = Extent(grid.Ny), nz = Extent(grid.Nz);
   const auto n = static_cast<int64_t>(grid.Node_Count());
@@ -158,26 +160,26 @@ void Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, floa
   Put_Int32(out, static_cast<int32_t>(4 * n));
   Put_Grid_Values(out, grid, static_cast<std::size_t>(n));
   out << "\n</AppendedData>\n</VTKFile>\n";
-  Finish_Export(file, name);
+  return Finish_Export(file, name);
 }
 
-void Write_Grid_Map(const Grid_3D_Type<float>& grid, const Cell_Type& cell, std::string_view Grid_Title,
+bool Write_Grid_Map(const Grid_3D_Type<float>& grid, const Cell_Type& cell, std::string_view Grid_Title,
                     const std::string& File_Name, std::string_view Grid_Kind) {
-  Write_Grid(grid, cell, Grid_Title, File_Name, Grid_Kind);
+  return Write_Grid(grid, cell, Grid_Title, File_Name, Grid_Kind);
 }
 
-void Write_Grid_Map(const Grid_3D_Type<double>& grid, const Cell_Type& cell, std::string_view Grid_Title,
+bool Write_Grid_Map(const Grid_3D_Type<double>& grid, const Cell_Type& cell, std::string_view Grid_Title,
                     const std::string& File_Name, std::string_view Grid_Kind) {
-  Write_Grid(grid, cell, Grid_Title, File_Name, Grid_Kind);
+  return Write_Grid(grid, cell, Grid_Title, File_Name, Grid_Kind);
 }
 
-void Write_PDB_File(const Cell_Type& cell, const Space_Group_Type& group, const Atom_Site_List_Type& atoms,
+bool Write_PDB_File(const Cell_Type& cell, const Space_Group_Type& group, const Atom_Site_List_Type& atoms,
                     const std::string& File_Name) {
   const std::string name = PDB_File_Name(File_Name);
   Rewritten_File file(name);
   if (!file.Is_Open()) {
     Set_Export_Error(file, "opening", name);
-    return;
+    return false;
   }
   const auto Line = [&file](std::string_view text) { file.Stream() << text << '\n'; };
   const int32_t m = std::min<int32_t>(group.Multiplicity, static_cast<int32_t>(group.Sym_Ops.size()));
@@ -212,7 +214,7 @@ void Write_PDB_File(const Cell_Type& cell, const Space_Group_Type& group, const 
     }
   }
   // A file that did not all reach the disk is an error, as one that could not be opened.
-  Finish_Export(file, name);
+  return Finish_Export(file, name);
 }
 
 }  // namespace orvl

@@ -60,26 +60,27 @@ struct Grid_3D_Type {
 };
 
 /// The names the writers below give their files: `File_Name`.vts, .pgrid (Grid_Kind "P" or
-/// "p") or .ggrid, and .pdb.
+/// "p") or .ggrid, and .pdb. Each writer returns whether it wrote its file; one that did
+/// not sets the error state, which no writer clears.
 std::string VTS_File_Name(const std::string& File_Name);
 std::string Grid_Map_File_Name(const std::string& File_Name, std::string_view Grid_Kind);
 std::string PDB_File_Name(const std::string& File_Name);
 
 /// `File_Name`.vts: the Cartesian positions of the nodes spread over the fractional box
 /// (step = range / number of nodes) and the grid values, both appended as raw binary.
-void Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, float xmin, float xmax, float ymin,
+bool Write_VTS_Grid(const Grid_3D_Type<float>& grid, const Cell_Type& cell, float xmin, float xmax, float ymin,
                     float ymax, float zmin, float zmax, const std::string& File_Name);
 
 /// `File_Name`.pgrid (Grid_Kind "P" or "p") or .ggrid: header, cell and the values in
 /// array order, as single or double precision reals.
-void Write_Grid_Map(const Grid_3D_Type<float>& grid, const Cell_Type& cell, std::string_view Grid_Title,
+bool Write_Grid_Map(const Grid_3D_Type<float>& grid, const Cell_Type& cell, std::string_view Grid_Title,
                     const std::string& File_Name, std::string_view Grid_Kind);
-void Write_Grid_Map(const Grid_3D_Type<double>& grid, const Cell_Type& cell, std::string_view Grid_Title,
+bool Write_Grid_Map(const Grid_3D_Type<double>& grid, const Cell_Type& cell, std::string_view Grid_Title,
                     const std::string& File_Name, std::string_view Grid_Kind);
 
 /// `File_Name`.pdb: the cell, the orthogonalisation and scale records, and one ATOM
 /// record per distinct position of every atom in the unit cell.
-void Write_PDB_File(const Cell_Type& cell, const Space_Group_Type& group, const Atom_Site_List_Type& atoms,
+bool Write_PDB_File(const Cell_Type& cell, const Space_Group_Type& group, const Atom_Site_List_Type& atoms,
                     const std::string& File_Name);
 
 }  // namespace orvl

@@ -150,10 +150,8 @@ void Scan_Rotation_About_Vector(const Geometry_Vector& v, float alpha, float sta
     const float a = start + static_cast<float>(i) * step;
     const Geometry_Matrix p = Multiply(Rotation_Matrix_Axis(e, a), rot);
     float w = 0.0f, c = 0.0f, f = 0.0f;
-    Clear_Geometry_3D_Error();
-    Get_OmegaChiPhi(p, w, c, f, "D");
-    if (Geometry_3D_Error()) {
-      std::printf("%s\n", Trim_Text(Geometry_3D_Error_Text()).c_str());
+    if (!Get_OmegaChiPhi(p, w, c, f, "D")) {
+      std::printf("%s\n", Trim_Text(Structure_Geometry_Error_Text()).c_str());
       continue;
     }
     omega[i] = w;

@@ -55,7 +55,6 @@ void Deactivate_Negative(Detector_Calibration_Type& c) {
 bool Line_Numbers(std::string_view line, std::vector<float>& values, std::vector<int32_t>& ints, int32_t& count) {
   GETNUM(line, values, ints, count);
   if (Text_Error()) {
-    Clear_Text_Error();
     count = 0;
     return false;
   }
@@ -68,10 +67,7 @@ bool Calibration_Lines(const std::string& file_name, std::vector<std::string>& l
   Count_File_Lines(file_name, n);
   if (n <= 0) return false;
   Read_File_Lines(file_name, n, lines);
-  if (Text_Error()) {
-    Clear_Text_Error();
-    return false;
-  }
+  if (Text_Error()) return false;
   lines.resize(static_cast<std::size_t>(n));
   for (auto& l : lines)
     if (l.size() > Calibration_Line_Length) l.resize(Calibration_Line_Length);
@@ -316,8 +312,9 @@ void Read_Calibration_Dovex(const std::string& file_name, Detector_Calibration_T
   Clear_Calibration(c);
   Clear_Instrument_Error();
   const int unit = Find_Free_Unit_Number();
-  if (unit < 0 || Open_Unit(unit, Trim_Text(file_name), Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
-    Set_Instrument_Error(" Problems reading Calibration File: " + Trim_Text(file_name) + ", for Dovex Instrument");
+  if (const int ios = Open_Unit(unit, Trim_Text(file_name), Unit_Status::Old, Unit_Action::Read); ios != Iostat_OK) {
+    Set_Instrument_Error(
+        Open_Failure_Text(ios, " Problems reading Calibration File: " + Trim_Text(file_name) + ", for Dovex Instrument"));
     return;
   }
   Dovex_Body(unit, file_name, c);

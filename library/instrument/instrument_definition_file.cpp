@@ -133,7 +133,7 @@ void Read_Current_Instrm(const std::string& file_name) {
   bool opened = false;
   Definition_Lines in(File_Lines(name, opened));
   if (!opened) {
-    Set_Instrument_Error("Error opening the file: " + name);
+    Set_Instrument_Error(Unread_File_Text(name, "Error opening the file: " + name));
     return;
   }
   Reset_Current_Instrument();
@@ -298,7 +298,7 @@ void Read_Current_Instrm(const std::string& file_name) {
       bool ok = false;
       Definition_Lines table(File_Lines(alpha, ok));
       if (!ok) {
-        Set_Instrument_Error("Error opening the file: " + alpha);
+        Set_Instrument_Error(Unread_File_Text(alpha, "Error opening the file: " + alpha));
         return;
       }
       if (!Read_Alphas(table, alpha_v, alpha_h, d)) {
@@ -335,16 +335,14 @@ void Update_Current_Instrm_File(const std::string& file_name, const Matrix_3<flo
     Set_Instrument_Error(" Current Instrument not set! (call subroutine: Read_Current_Instrm) ");
     return;
   }
-  int32_t n = 0;
-  Count_File_Lines(name, n);
-  if (n == 0) {
-    Set_Instrument_Error("Error opening the file: " + name + " => ZERO lines found!");
-    return;
-  }
   bool ok = false;
   std::vector<std::string> lines = File_Lines(name, ok);
   if (!ok) {
-    Set_Instrument_Error("Error opening the file: " + name);
+    Set_Instrument_Error(Unread_File_Text(name, "Error opening the file: " + name));
+    return;
+  }
+  if (lines.empty()) {
+    Set_Instrument_Error("Error opening the file: " + name + " => ZERO lines found!");
     return;
   }
   {

@@ -2,8 +2,10 @@
 // The frame files of the two-dimensional K28 detectors: a header of numor
 // blocks, then one frame per scan step, each starting with an S separator.
 // The file is read line by line, one frame in memory at a time, and every
-// frame ends where the next one starts, whatever its length.
+// frame ends where the next one starts, whatever its length. A read of the file that
+// fails ends its reading, naming the file and the reason.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 
 #include "library/instrument/instrument.hpp"
 #include "library/instrument/numor_reading_internal.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/text_lines.hpp"
 
 namespace orvl {
@@ -21,13 +24,31 @@ using namespace numor_detail;
 
 bool Frame_Separator(const std::string& line) { return Numor_Block_Kind(line) == Block_S; }
 
-// The next line of `in` cut to 80 characters (line ends of either kind removed).
-bool Next_Line(std::istream& in, std::string& line) {
-  if (!orvl::Get_Text_Line(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > Numor_Line_Length) line.resize(Numor_Line_Length);
-  return true;
-}
+// The lines of a frame file, read one at a time from its start.
+class Frame_Lines {
+ public:
+  explicit Frame_Lines(const std::string& name) : name_(name), in_(name) {}
+
+  // The next line cut to 80 characters (line ends of either kind removed); false at the
+  // end of the file, or after a read that failed (the error state then says so).
+  bool Next(std::string& line) {
+    if (!orvl::Get_Text_Line(in_, line)) {
+      if (in_.bad() && !failed_) Set_Instrument_Error(" " + Read_Failure_Text(name_, errno));
+      failed_ = failed_ || in_.bad();
+      return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > Numor_Line_Length) line.resize(Numor_Line_Length);
+    return true;
+  }
+  // True once a read of the file failed: what was read of it is not the file.
+  bool Failed() const { return failed_; }
+
+ private:
+  std::string name_;
+  std::ifstream in_;
+  bool failed_ = false;
+};
 
 bool File_Exists(const std::string& name) {
   std::error_code ec;
@@ -38,15 +59,17 @@ bool File_Exists(const std::string& name) {
 bool Measure(const std::string& name, int32_t& header_lines, int32_t& frame_lines) {
   header_lines = 0;
   frame_lines = 1;
-  std::ifstream in(name);
+  Frame_Lines in(name);
   std::string line;
   bool separator = false;
-  while (Next_Line(in, line) && !(separator = Frame_Separator(line))) ++header_lines;
+  while (in.Next(line) && !(separator = Frame_Separator(line))) ++header_lines;
+  if (in.Failed()) return false;
   if (header_lines == 0) {
     Set_Instrument_Error(" " + name + " has no header.");
     return false;
   }
-  while (separator && Next_Line(in, line) && !Frame_Separator(line)) ++frame_lines;
+  while (separator && in.Next(line) && !Frame_Separator(line)) ++frame_lines;
+  if (in.Failed()) return false;
   if (frame_lines == 1) {
     Set_Instrument_Error(" " + name + " has no frame.");
     return false;
@@ -62,10 +85,11 @@ void Frame_Error(std::string_view what, int32_t frame, int32_t numor, bool with_
 // The header of the frame file into the record; false with the error state set.
 bool Read_Header(const std::string& name, SXTAL_Numor_Type& numor) {
   if (!Measure(name, numor.Num_Header_Lines, numor.Num_Frame_Lines)) return false;
-  std::ifstream in(name);
+  Frame_Lines in(name);
   std::vector<std::string> lines;
   std::string line;
-  for (int32_t i = 0; i < numor.Num_Header_Lines && Next_Line(in, line); ++i) lines.push_back(line);
+  for (int32_t i = 0; i < numor.Num_Header_Lines && in.Next(line); ++i) lines.push_back(line);
+  if (in.Failed()) return false;
   const int32_t n = static_cast<int32_t>(lines.size());
   Count_Numor_Blocks(lines, n);
   Locate_Numor_Blocks(lines, n);
@@ -174,17 +198,20 @@ void Read_Numor_K28(const std::string& file_name, SXTAL_Numor_Type& numor, const
   if (selection.empty()) return;  // a numor without frames
   // One pass over the frames: each frame read is stored in every column that selects it.
   const int32_t last = *std::max_element(selection.begin(), selection.end());
-  std::ifstream in(name);
+  Frame_Lines in(name);
   std::string line;
-  for (int32_t i = 0; i < numor.Num_Header_Lines; ++i) Next_Line(in, line);
-  bool more = Next_Line(in, line);
+  for (int32_t i = 0; i < numor.Num_Header_Lines; ++i) in.Next(line);
+  bool more = in.Next(line);
   int32_t f = 1;
   for (; f <= last && more; ++f) {
     std::vector<std::string> frame{line};
-    while ((more = Next_Line(in, line)) && !Frame_Separator(line)) frame.push_back(line);
+    while ((more = in.Next(line)) && !Frame_Separator(line)) frame.push_back(line);
+    // A frame cut by a failed read is no frame.
+    if (in.Failed()) return;
     for (std::size_t s = 0; s < count; ++s)
       if (selection[s] == f && !Store_Frame(frame, f, s, numor)) return;
   }
+  if (in.Failed()) return;
   // A selected frame the file does not hold: the file ends before it.
   if (f <= last) Frame_Error("Problem reading Time, Monitor, Counts, Angles parameters in the Frame: ", f, numor.Numor, true);
 }

@@ -92,9 +92,7 @@ bool Allocate_Grid(Diffraction_Pattern_Type& pat, float xmin, float xmax, float 
   }
   const int32_t np = span <= -Max_Grid_Points ? -Max_Grid_Points : Nint(span) + 1;
   pat.npts = np;
-  Clear_Patterns_Error();
-  Allocate_Diffraction_Pattern(pat, np);
-  if (Patterns_Error()) return false;  // no usable point: the pattern keeps its header only
+  if (!Allocate_Diffraction_Pattern(pat, np)) return false;  // no usable point: the pattern keeps its header only
   std::fill(pat.y.begin(), pat.y.end(), 0.0f);
   std::fill(pat.sigma.begin(), pat.sigma.end(), 0.0f);
   std::fill(pat.n_contrib.begin(), pat.n_contrib.end(), 0);
@@ -193,9 +191,7 @@ void Numor_To_Diffpattern(const Powder_Numor_Type& numor, Diffraction_Pattern_Ty
   pat = Diffraction_Pattern_Type{};
   const int32_t np = numor.Num_Pixels;
   pat.npts = np;
-  Clear_Patterns_Error();
-  Allocate_Diffraction_Pattern(pat, np);
-  if (np < 1 || Patterns_Error()) return;
+  if (!Allocate_Diffraction_Pattern(pat, np) || np < 1) return;
   const float s0 = numor.Scans[0], ds = numor.Scans[1];
   const std::vector<float> none;
   const std::vector<float>& counts = numor.Counts.empty() ? none : numor.Counts[0];

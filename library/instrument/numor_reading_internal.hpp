@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/instrument/instrument.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/line_faults.hpp"
@@ -26,21 +27,18 @@ using Signature = std::array<int32_t, Numor_Block_Kinds>;
 // The text lines of a numor file with its blocks counted and located; false
 // (error state set with `instrument`'s message) for a missing or empty file.
 inline bool Load_Numor_Text(const std::string& file_name, std::string_view instrument, std::vector<std::string>& lines) {
-  int32_t n = 0;
-  Count_File_Lines(file_name, n);
-  if (n >= 1) {
-    Read_File_Lines(file_name, n, lines);
-    if (Text_Error()) {
-      Clear_Text_Error();
-      n = 0;
-    }
-  }
-  if (n < 1) {
-    Set_Instrument_Error(" Problems trying to read the Numor for " + std::string(instrument) + " Instrument in file " +
-                         Trim_Text(file_name));
+  const std::string name = Trim_Text(file_name);
+  const std::string problems = " Problems trying to read the Numor for " + std::string(instrument) + " Instrument in file " + name;
+  // A numor that is there but could not be read is named with the reason.
+  if (!Read_Text_File(name, lines)) {
+    Set_Instrument_Error(Unread_File_Text(name, problems));
     return false;
   }
-  lines.resize(static_cast<std::size_t>(n));
+  if (lines.empty()) {
+    Set_Instrument_Error(problems);
+    return false;
+  }
+  const auto n = static_cast<int32_t>(lines.size());
   // No line of a numor holds a NUL byte: one would cut the value or the text it stands in.
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (const std::string problem = Text_Line_Problem(lines[i], 0, false); !problem.empty()) {

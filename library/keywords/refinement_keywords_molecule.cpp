@@ -57,12 +57,10 @@ std::optional<Real_Vector_3> Fractional_Position(const Molecule_Type& m, int32_t
     Set_Refinement_Codes_Error("The cell is needed for the fractional coordinates of atom " + name);
     return std::nullopt;
   }
-  Clear_Molecules_Error();
   Atom_Site_List_Type atoms;
   Molecule_to_Atom_List(m, atoms, "F", cell);
   if (Molecules_Error() || static_cast<std::size_t>(atom) > atoms.Atoms.size()) {
     Set_Refinement_Codes_Error("No fractional coordinates for atom " + name + ": " + Trim_Text(Molecules_Error_Text()));
-    Clear_Molecules_Error();
     return std::nullopt;
   }
   return atoms.Atoms[Slot(atom)].Pos;

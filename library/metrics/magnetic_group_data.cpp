@@ -8,12 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <span>
 
 #include "library/math/error_state.hpp"
 #include "library/text/byte_stream.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
@@ -389,8 +389,9 @@ void Read_Magnetic_Database() {
 
   int32_t unit = -1;
   Find_Free_Unit(unit);
-  if (unit < 0 || Open_Unit(unit, path, Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
-    Set_Magnetic_Data_Error("     Error opening the data base: " + path + " (" + Kestrane_Note() + ")");
+  if (const int ios = Open_Unit(unit, path, Unit_Status::Old, Unit_Action::Read); ios != Iostat_OK) {
+    Set_Magnetic_Data_Error(
+        Open_Failure_Text(ios, "     Error opening the data base: " + path + " (" + Kestrane_Note() + ")"));
     return;
   }
   Alloc_Magnetic_Database();
@@ -604,9 +605,10 @@ void Read_Magnetic_Database_Bin() {
     Set_Magnetic_Data_Error(" The magnetic data base is not allocated: magnetic_data.bin not read");
     return;
   }
-  std::ifstream file(Magnetic_Database_Bin_Name, std::ios::binary);
+  Input_File_Stream file(std::string{Magnetic_Database_Bin_Name});
   if (!file) {
-    Set_Magnetic_Data_Error("     Error opening the data base: " + std::string(Magnetic_Database_Bin_Name));
+    Set_Magnetic_Data_Error(Unread_File_Text(std::string{Magnetic_Database_Bin_Name},
+                                             "     Error opening the data base: " + std::string(Magnetic_Database_Bin_Name)));
     return;
   }
   Bin_Reader in(file);

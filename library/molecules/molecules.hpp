@@ -285,10 +285,11 @@ void Fractional_to_Zmatrix(Molecule_Type& molecule, const Cell_Type& cell, Molec
 /// The atoms of the molecule as an atom list in the kind `kind` (its first
 /// non-blank character, "C", "F", "S" or "Z"; "F" when absent), converted by the
 /// conversion from the molecule's kind; any other kind, or a molecule of unknown
-/// kind, lists the coordinates as they are. `atoms` is emptied first and stays
-/// empty on failure: a conversion that fails (or finds the error state set), a
-/// cell needed and not given ("You need the Cell_Type on this routine"), no
-/// memory for the list. A molecule without atoms gives an empty list, no error.
+/// kind, lists the coordinates as they are. The error state is cleared on entry, so
+/// that it holds this call's verdict. `atoms` is emptied first and stays empty on
+/// failure: a conversion that fails, a cell needed and not given ("You need the
+/// Cell_Type on this routine"), no memory for the list. A molecule without atoms gives
+/// an empty list, no error.
 void Molecule_to_Atom_List(const Molecule_Type& molecule, Atom_Site_List_Type& atoms,
                            std::optional<std::string_view> kind = std::nullopt, const Cell_Type* cell = nullptr);
 
@@ -297,7 +298,7 @@ void Molecule_to_Atom_List(const Molecule_Type& molecule, Atom_Site_List_Type& a
 /// gives for each atom of an unplaced molecule. A molecule whose conversion fails
 /// ends the filling (the error state set): the records not yet filled stay as
 /// Init_Atom left them. Refuses a crystal whose lists, or a molecule whose
-/// per-atom arrays, do not hold its counts.
+/// per-atom arrays, do not hold its counts. The error state is cleared on entry.
 void Molecular_Crystal_to_Atom_List(const Molecular_Crystal_Type& crystal, Atom_Site_List_Type& atoms);
 
 /// The chemical formula of the atoms, the elements in the order of the element

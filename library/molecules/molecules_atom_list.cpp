@@ -106,6 +106,7 @@ void Fill_Atom(const Molecule_Type& m, int32_t k, Atom_Site_Type& a) {
 
 void Molecule_to_Atom_List(const Molecule_Type& molecule, Atom_Site_List_Type& atoms,
                            std::optional<std::string_view> kind, const Cell_Type* cell) {
+  Clear_Molecules_Error();
   atoms = Atom_Site_List_Type{};
   if (molecule.N_Atoms <= 0) return;
   char to = 'F';
@@ -125,6 +126,7 @@ void Molecule_to_Atom_List(const Molecule_Type& molecule, Atom_Site_List_Type& a
 }
 
 void Molecular_Crystal_to_Atom_List(const Molecular_Crystal_Type& crystal, Atom_Site_List_Type& atoms) {
+  Clear_Molecules_Error();
   atoms = Atom_Site_List_Type{};
   if (crystal.N_Free > static_cast<int64_t>(crystal.Free_Atoms.size()) ||
       crystal.N_Mol > static_cast<int64_t>(crystal.Mol.size())) {

@@ -123,12 +123,12 @@ void Clear_Conditions(Diffraction_Pattern_Type& pat) {
 
 using namespace patterns_detail;
 
-void Allocate_Diffraction_Pattern(Diffraction_Pattern_Type& pat, std::optional<std::int32_t> npts) {
+bool Allocate_Diffraction_Pattern(Diffraction_Pattern_Type& pat, std::optional<std::int32_t> npts) {
   if (npts) pat.npts = *npts;
   const std::int32_t n = pat.npts;
   if (n <= 0) {
     Set_Patterns_Error(" Attempt to allocate Diffraction_Pattern with 0-dimension ");
-    return;
+    return false;
   }
   try {
     const auto size = static_cast<std::size_t>(n);
@@ -143,7 +143,7 @@ void Allocate_Diffraction_Pattern(Diffraction_Pattern_Type& pat, std::optional<s
     pat.n_contrib = std::move(contrib);
   } catch (const std::bad_alloc&) {
     Set_Patterns_Error(" Not enough memory to allocate Diffraction_Pattern with " + std::to_string(n) + " points ");
-    return;
+    return false;
   }
   pat.has_y = pat.alloc_y = true;
   pat.has_ycalc = pat.alloc_ycalc = true;
@@ -151,6 +151,7 @@ void Allocate_Diffraction_Pattern(Diffraction_Pattern_Type& pat, std::optional<s
   pat.alloc_x = true;
   pat.has_sigma = pat.alloc_sigma = true;
   pat.alloc_status = true;
+  return true;
 }
 
 namespace {

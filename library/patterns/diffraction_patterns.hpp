@@ -87,8 +87,9 @@ inline void Clear_Patterns_Error() { Patterns_Error_Record.Clear(); }
 // ---------------------------------------------------------------------------
 /// Allocates every point array with `npts` points (stored in the record first when
 /// given): zeros, point_status 1, every has_ and alloc_ flag true. Refuses a count of 0
-/// or less (error state set, the record unchanged); does not clear the error state.
-void Allocate_Diffraction_Pattern(Diffraction_Pattern_Type& pat, std::optional<std::int32_t> npts = std::nullopt);
+/// or less (error state set, the record unchanged); does not clear the error state, and
+/// returns whether the arrays were allocated.
+bool Allocate_Diffraction_Pattern(Diffraction_Pattern_Type& pat, std::optional<std::int32_t> npts = std::nullopt);
 /// Frees the arrays a mode names ("DATA", "DATAS", "RIETV", "GRAPH", in any case); any
 /// other mode frees nothing. x, y and n_contrib are never freed here.
 void Release_Pattern_Arrays(Diffraction_Pattern_Type& pat, std::string_view mode);

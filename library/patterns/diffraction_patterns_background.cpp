@@ -134,8 +134,8 @@ void READ_BACKGROUND_FILE(const std::string& filename, std::string_view mode, Di
     return;
   }
   const int unit = Find_Free_Unit_Number();
-  if (unit < 0 || Open_Unit(unit, name, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind) != Iostat_OK) {
-    Set_Patterns_Error(" Error opening the file: " + name);
+  if (const int ios = Open_Unit(unit, name, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind); ios != Iostat_OK) {
+    Set_Patterns_Error(Open_Failure_Text(ios, " Error opening the file: " + name));
     return;
   }
   std::vector<float> first, second;

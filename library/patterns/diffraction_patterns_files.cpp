@@ -32,7 +32,8 @@ bool File_Exists(const std::string& name) {
 }
 
 /// Clears the error state and opens `name` for reading on a free unit; -1 (error set,
-/// `open_error` followed by the name when the file exists but cannot be opened) on failure.
+/// `open_error` followed by the name when the file exists but cannot be opened, or the name
+/// and the reason when it could not be read) on failure.
 int Open_For_Reading(const std::string& name, std::string_view open_error) {
   Clear_Patterns_Error();
   if (!File_Exists(name)) {
@@ -40,8 +41,8 @@ int Open_For_Reading(const std::string& name, std::string_view open_error) {
     return -1;
   }
   const int unit = Find_Free_Unit_Number();
-  if (unit < 0 || Open_Unit(unit, name, Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
-    Set_Patterns_Error(std::string(open_error) + name);
+  if (const int ios = Open_Unit(unit, name, Unit_Status::Old, Unit_Action::Read); ios != Iostat_OK) {
+    Set_Patterns_Error(Open_Failure_Text(ios, std::string(open_error) + name));
     return -1;
   }
   return unit;

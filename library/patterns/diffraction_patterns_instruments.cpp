@@ -23,12 +23,22 @@ int List_Read_From(int unit, std::string_view line, std::span<const Fortran_Targ
   return List_Read_Targets(line, targets, more);
 }
 
-/// Reads `values` ten a line with (10f8.0); returns the read status of the first line that
-/// failed, Iostat_OK when all were read.
+/// The next line of the unit that is not blank; false at the end of the file. A blank line
+/// among the numbers of the fixed columns holds none (read, it would give zeros).
+bool Next_Data_Line(int unit, std::string& line) {
+  while (Next_Line(unit, line, std::string::npos))
+    if (Len_Trim(line) > 0) return true;
+  return false;
+}
+
+/// Reads `values` ten a line with (10f8.0), blank lines passed over; returns the read status
+/// of the first line that failed, Iostat_OK when all were read.
 int Read_Tens(int unit, std::vector<float>& values) {
+  std::string line;
   for (std::size_t first = 0; first < values.size(); first += 10) {
     const std::size_t k = std::min<std::size_t>(10, values.size() - first);
-    const int ios = Read_Line_With(unit, "(10f8.0)", Fortran_Targets(std::span<float>(&values[first], k)));
+    if (!Next_Data_Line(unit, line)) return Iostat_End;
+    const int ios = Fortran_Read_Targets(line, "(10f8.0)", Fortran_Targets(std::span<float>(&values[first], k)));
     if (ios != Iostat_OK) return ios;
   }
   return Iostat_OK;
@@ -157,7 +167,9 @@ void Read_Pattern_Dmc(int unit, Diffraction_Pattern_Type& pat) {
     return;
   }
   std::array<float, 10> probe{};
-  if (ios == Iostat_End || Read_Line_With(unit, "(10f8.0)", Fortran_Targets(probe)) != Iostat_OK) {
+  std::string next;
+  if (ios == Iostat_End || !Next_Data_Line(unit, next) ||
+      Fortran_Read_Targets(next, "(10f8.0)", Fortran_Targets(probe)) != Iostat_OK) {
     // Without a block of standard deviations the variance is the intensity (its size for a
     // negative one).
     for (std::size_t i = 0; i < pat.y.size(); ++i) pat.sigma[i] = std::sqrt(std::fabs(pat.y[i]));

@@ -265,6 +265,7 @@ void Read_Pattern_Csv(int unit, Diffraction_Pattern_Type& pat) {
   std::string line;
   std::size_t number = 0;
   std::int32_t npts = 0;
+  bool counted = false;  // the heading gives the count of points
   for (;;) {
     if (!Next_Line(unit, line, 180)) return fail_at(number, "\"[Scan points]\" or 2theta,intensity lines", true);
     ++number;
@@ -278,7 +279,7 @@ void Read_Pattern_Csv(int unit, Diffraction_Pattern_Type& pat) {
     else if (line.starts_with("Ratio K-Alpha2/K-Alpha1")) ok = Read_Numbers(Value_Text(line, 25), pat.conv_const[2]);
     else if (line.starts_with("Data angle range")) ok = Read_Numbers(Value_Text(line, 18), pat.xmin, pat.xmax);
     else if (line.starts_with("Scan step size")) ok = Read_Numbers(Value_Text(line, 16), pat.step);
-    else if (line.starts_with("No. of points")) ok = Read_Numbers(Value_Text(line, 15), npts);
+    else if (line.starts_with("No. of points")) ok = counted = Read_Numbers(Value_Text(line, 15), npts);
     // A labeled number that cannot be read would leave the pattern on a wrong grid.
     if (!ok) {
       Set_Patterns_Error(" Error reading a profile CSV-DATA file: wrong value in the line: " + Trim_Text(line));
@@ -287,22 +288,27 @@ void Read_Pattern_Csv(int unit, Diffraction_Pattern_Type& pat) {
   }
   if (!Next_Line(unit, line, 180)) return fail_at(number, "the column titles after \"[Scan points]\"", true);
   ++number;
-  if (!Allocate_Points(pat, unit, npts, Csv_Count, Csv_Count)) return;
-  // The end of the file, or a line without an intensity, ends the points.
-  std::int32_t n = 0;
-  while (n < npts) {
+  if (counted && !Allocate_Points(pat, unit, npts, Csv_Count, Csv_Count)) return;
+  // As many points as the heading counts, or without a count those of the block. The end of
+  // the file, or a line without an intensity, ends the points; a blank line holds none.
+  std::vector<std::pair<float, float>> points;
+  while (!counted || points.size() < static_cast<std::size_t>(npts)) {
     const bool more = Next_Line(unit, line, 180);
     float x = 0.0f, y = 0.0f;
     if (more) ++number;
+    if (more && Len_Trim(line) == 0) continue;
     if (!more || !Csv_Point(line, x, y)) {
-      if (n == 0) return fail_at(number, "2theta,intensity", !more);
+      if (points.empty()) return fail_at(number, "2theta,intensity", !more);
       break;
     }
-    pat.x[static_cast<std::size_t>(n)] = x;
-    pat.y[static_cast<std::size_t>(n)] = y;
-    ++n;
+    points.emplace_back(x, y);
   }
-  pat.npts = n;
+  if (!counted && !Allocate_Points(pat, unit, static_cast<std::int32_t>(points.size()), Csv_Count, Csv_Count)) return;
+  for (std::size_t n = 0; n < points.size(); ++n) {
+    pat.x[n] = points[n].first;
+    pat.y[n] = points[n].second;
+  }
+  pat.npts = static_cast<std::int32_t>(points.size());
   Finish_Counts(pat);
 }
 

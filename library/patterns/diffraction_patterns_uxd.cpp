@@ -1,7 +1,8 @@
 // diffraction_patterns_uxd.cpp
 // The first scan of a Socabim UXD file: _NAME=value header lines, then one block of
 // counts or count rates, with or without a 2theta column, separated by blanks,
-// tabulators, semicolons or commas.
+// tabulators, semicolons or commas. A line that begins with a semicolon is a comment,
+// among the data too (files put one between the ranges of a scan), and holds none.
 #include <algorithm>
 #include <cmath>
 
@@ -55,7 +56,11 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
   pat.step = 0.0f;
   const std::vector<std::string> lines = Unit_Lines(unit, Uxd_Width);
   std::size_t at = 0;  // the current line
-  const auto empty = [&](std::size_t i) { return Len_Trim(lines[i]) == 0; };
+  // A blank line or a comment holds no data.
+  const auto empty = [&](std::size_t i) {
+    const std::size_t first = lines[i].find_first_not_of(" \t\r");
+    return first == std::string::npos || lines[i][first] == ';';
+  };
 
   Uxd_Block block = Uxd_Block::None;
   float step_time = 0.0f;
@@ -79,7 +84,7 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
     if (l.starts_with("_2THETA") || l.starts_with("_START")) store(pat.xmin);
     else if (l.starts_with("_STEPSIZE")) store(pat.step);
     else if (l.starts_with("_STEPTIME")) store(step_time);
-    else if (l.starts_with("_STEPCOUNT")) store(pat.npts);
+    else if (l.starts_with("_STEPCOUNT") || l.starts_with("_STEPCNT")) store(pat.npts);
     else if (l.starts_with("_WL1")) store(pat.conv_const[0]);
     else if (l.starts_with("_WL2")) store(pat.conv_const[1]);
     else if (l.starts_with("_WLRATIO")) store(pat.conv_const[2]);

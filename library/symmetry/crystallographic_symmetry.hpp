@@ -475,16 +475,25 @@ bool Is_Digit(std::string_view text);
 void Read_Sym_Op_Text(std::string_view text, int32_t start, Int_Matrix_3x3& rotation);
 void Read_Sym_Op_Text(std::string_view text, int32_t start, Int_Matrix_3x3& rotation,
                       Real_Vector_3& translation, bool check_determinant = true);
-/// The field of an operator text that does not read as a coordinate of a triplet, for a
-/// reader that refuses the text naming it: a damaged term ("abc/2-z", "1x/2", "x+3/--1"),
-/// the text itself when a field is blank or missing, what follows the third field when
-/// there is more; empty when the text is three fields that read.
-std::string Operator_Text_Fault(std::string_view text);
-/// What a reader says of an operator text whose field Operator_Text_Fault names: "the
-/// operator field abc/2-z cannot be read", or "the operator x,y cannot be read" for a field
-/// missing (a field cut to 40 characters, so that a message keeps room for its line and
-/// file); empty when the text reads.
-std::string Operator_Text_Refusal(std::string_view text);
+/// An operator text read whole: its operator, or the fault that stops the reading.
+struct Operator_Text_Reading_Type {
+  Sym_Op_Type Op;           // zero when the text does not read
+  std::string Field;        // the field that does not read as a coordinate of a triplet: a
+                            // damaged term ("abc/2-z", "1x/2", "x+3/--1"), the text itself when
+                            // a field is blank or missing, what follows the third field when
+                            // there is more; empty when every field reads
+  std::string Error;        // the error text Read_Sym_Op_Text gives it; empty when it reads
+  std::string Refusal;      // what a reader says of it, naming the field: "the operator field
+                            // abc/2-z cannot be read", "the operator x,y cannot be read" (a
+                            // field cut to 40 characters, so that a message keeps room for its
+                            // line and file); empty when it reads
+  bool Read() const { return Error.empty(); }
+};
+/// Reads an operator text that is three fields and nothing more ("-x+1/2,y,-z"), by the
+/// rules of Read_Sym_Op_Text, once, leaving the error state alone: the reader of a file
+/// takes the operator or refuses the text with the reading's words. With `invertible` a
+/// rotation without a determinant does not read either.
+Operator_Text_Reading_Type Read_Operator_Text(std::string_view text, bool invertible = false);
 /// Reads a magnetic-part text ("msym -u,v,-w, 1") into its matrix and trailing number.
 void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& number,
                        bool check_determinant = false);
@@ -590,8 +599,10 @@ int32_t Point_Group_Number(std::string_view symbol);
 bool Rhombohedral_Cell(const std::array<float, 6>& cell);
 /// Why `group` and the cell of the same structure disagree on the axes of a rhombohedral
 /// lattice: an R-centred group on hexagonal axes with a rhombohedral cell, or a group on
-/// rhombohedral axes (Laue class "-3 R" or "-3m R") with a cell that has not a = b = c
-/// and alpha = beta = gamma. Empty when they agree, and for every other group.
+/// rhombohedral axes (Laue class "-3 R" or "-3m R", its threefold permuting the axes) with a
+/// cell that has not a = b = c and alpha = beta = gamma. Empty when they agree, and for every
+/// other group (a trigonal group of a hexagonal lattice in a cell whose a+b+c is its threefold
+/// axis among them).
 std::string Rhombohedral_Axes_Conflict(const Space_Group_Type& group, const std::array<float, 6>& cell);
 
 // ---------------------------------------------------------------------------
@@ -627,6 +638,24 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group,
                     std::optional<std::span<const std::string>> Gen_List = std::nullopt,
                     std::optional<int32_t> Gen_Count = std::nullopt,
                     std::optional<std::string_view> Mode = std::nullopt, bool Use_Hall = false);
+/// The same from operators already read (mode "GEN" or "FIX"), as from their texts.
+void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::span<const Sym_Op_Type> Ops,
+                    std::string_view Mode);
+/// Set_SpaceGroup through the groups this thread keeps, for the readers of files, which name
+/// the same few groups over and over: a group built without a fault is kept, and the same
+/// arguments under the same tolerances hand it out again with the module state its build
+/// left (the error state, the current lattice, Current_Hexagonal), unless its build reads
+/// that state. Returns the build's fault, the error state it left: the flag down when the
+/// group was built.
+Error_Record_Type Set_SpaceGroup_Kept(std::string_view Symbol, Space_Group_Type& Group,
+                                      std::optional<std::span<const std::string>> Texts = std::nullopt,
+                                      std::optional<std::string_view> Mode = std::nullopt);
+Error_Record_Type Set_SpaceGroup_Kept(std::string_view Symbol, Space_Group_Type& Group,
+                                      std::span<const Sym_Op_Type> Ops, std::string_view Mode);
+/// Empties this thread's kept groups (a benchmark's cold start).
+void Forget_Kept_SpaceGroups();
+/// `to = from`, field by field, reusing the room of the texts and lists `to` holds.
+void Copy_Space_Group(const Space_Group_Type& from, Space_Group_Type& to);
 /// The group of the operators common to all groups of the list.
 void Groups_Intersection(std::span<const Space_Group_Type> groups, Space_Group_Type& result);
 /// Subgroups generated by the centring of G with none, one or two of its operators.

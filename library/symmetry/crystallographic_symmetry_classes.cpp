@@ -331,6 +331,32 @@ bool Rhombohedral_Metric(const std::array<float, 6>& c) {
   return Near(c[0], c[1]) && Near(c[0], c[2]) && Near(c[3], c[4]) && Near(c[3], c[5]);
 }
 
+/// Whether the group stands on the axes of a rhombohedral lattice: its threefold rotation
+/// permutes them (x,y,z to z,x,y or y,z,x). A trigonal group of a hexagonal lattice may
+/// have its threefold along a+b+c of a skewed cell (cctbx's P -3 m 1
+/// (-a-b+1/12,a+c-1/4,b-1/12)), but never permutes the axes: three axes that a threefold
+/// permutes span a cell three times that of a hexagonal lattice, so they are no cell of it.
+bool On_Rhombohedral_Axes(const Space_Group_Type& group) {
+  for (const Sym_Op_Type& op : group.Sym_Ops) {
+    const Int_Matrix_3x3& r = op.Rotation;
+    const int32_t trace = r[0][0] + r[1][1] + r[2][2];
+    if (trace != 0) continue;
+    // A trace of 0 with entries 0 and 1 alone, one 1 in each row and column, off the
+    // diagonal: a cyclic permutation of the axes.
+    bool permutes = true;
+    for (std::size_t i = 0; i < 3 && permutes; ++i) {
+      int32_t ones = 0;
+      for (std::size_t j = 0; j < 3; ++j) {
+        if (r[i][j] == 1) ++ones;
+        else if (r[i][j] != 0) permutes = false;
+      }
+      permutes = permutes && ones == 1;
+    }
+    if (permutes) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Rhombohedral_Cell(const std::array<float, 6>& cell) {
@@ -341,7 +367,7 @@ std::string Rhombohedral_Axes_Conflict(const Space_Group_Type& group, const std:
   // Without a cell there is nothing to compare the axes with.
   if (!Given_Cell(cell)) return {};
   const std::string laue = Trim_Text(group.Laue_Class);
-  if ((laue == "-3 R" || laue == "-3m R") && !Rhombohedral_Metric(cell))
+  if ((laue == "-3 R" || laue == "-3m R") && On_Rhombohedral_Axes(group) && !Rhombohedral_Metric(cell))
     return "is on rhombohedral axes, but the cell is not (a = b = c, alpha = beta = gamma)";
   if (Trim_Text(group.Lattice_Letter) == "R" && Rhombohedral_Cell(cell))
     return "is on hexagonal axes, but the cell is rhombohedral (a = b = c, alpha = beta = gamma /= 90)";

@@ -90,31 +90,66 @@ bool Read_Field_Number(std::string_view f, std::size_t& i, Field_Number& n) {
   return true;
 }
 
-/// Reads one field of an operator text (`letters`, in lower case, name the columns:
-/// "xyz" or "uvw"; `numbers`: whether translations and coefficients may be written).
-/// Blanks aside, the field is a sum of terms, each after a sign but for the first: a
-/// letter, a whole number before a letter ("2x", "2*x"), or a number ("1/2", "0.25"),
-/// the translation being the sum of the numbers. A sign doubled or without a term after
-/// it ("3/--1", "x+"), a term without a sign before it ("x1/2", "xy", "1x/2"), or a
+/// The column (0 to 2) of each character that names one, in either case, for the letters
+/// of `letters` ("xyz" or "uvw"); -1 for every other character.
+constexpr std::array<int8_t, 256> Letter_Columns(std::string_view letters) {
+  std::array<int8_t, 256> columns{};
+  columns.fill(-1);
+  for (int8_t k = 0; k < 3; ++k) {
+    const char c = letters[static_cast<std::size_t>(k)];
+    columns[static_cast<unsigned char>(c)] = k;
+    columns[static_cast<unsigned char>(c - 'a' + 'A')] = k;
+  }
+  return columns;
+}
+constexpr std::array<int8_t, 256> Xyz_Columns = Letter_Columns("xyz");
+constexpr std::array<int8_t, 256> Uvw_Columns = Letter_Columns("uvw");
+
+/// The characters a field may hold besides its letters: signs, and with numbers digits,
+/// points, slashes and products.
+constexpr std::array<bool, 256> Field_Characters(bool numbers) {
+  std::array<bool, 256> allowed{};
+  allowed['+'] = allowed['-'] = true;
+  if (!numbers) return allowed;
+  for (char c = '0'; c <= '9'; ++c) allowed[static_cast<unsigned char>(c)] = true;
+  allowed['.'] = allowed['/'] = allowed['*'] = true;
+  return allowed;
+}
+constexpr std::array<bool, 256> Signs_Only = Field_Characters(false);
+constexpr std::array<bool, 256> Signs_And_Numbers = Field_Characters(true);
+
+/// Reads one field of an operator text (`columns` name the columns of its letters:
+/// Xyz_Columns or Uvw_Columns; `numbers`: whether translations and coefficients may be
+/// written). Blanks aside, the field is a sum of terms, each after a sign but for the
+/// first: a letter, a whole number before a letter ("2x", "2*x"), or a number ("1/2",
+/// "0.25"), the translation being the sum of the numbers. A sign doubled or without a term
+/// after it ("3/--1", "x+"), a term without a sign before it ("x1/2", "xy", "1x/2"), or a
 /// number that reads as none ("1/", "1.2.3") makes the field wrong: the text has a term
 /// damaged, whose reading would change the operator silently.
-Field_Reading Read_Field(std::string_view raw, std::string_view letters, bool numbers, std::array<int32_t, 3>& row,
-                         float& translation, char& invalid) {
+Field_Reading Read_Field(std::string_view raw, const std::array<int8_t, 256>& columns, bool numbers,
+                         std::array<int32_t, 3>& row, float& translation, char& invalid) {
   row = {0, 0, 0};
   translation = 0.0f;
-  std::string f;
-  f.reserve(raw.size());
-  for (const char c : raw)
-    if (c != ' ') f += c;
-  if (f.empty()) return Field_Reading::Blank;
-  const auto column = [&](char c) { return letters.find(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)); };
-  for (const char c : f) {
-    const bool number_char = (c >= '0' && c <= '9') || c == '.' || c == '/' || c == '*';
-    if (column(c) == std::string_view::npos && c != '+' && c != '-' && !(numbers && number_char)) {
+  const std::array<bool, 256>& allowed = numbers ? Signs_And_Numbers : Signs_Only;
+  const auto column = [&](char c) { return columns[static_cast<unsigned char>(c)]; };
+  // The field without its blanks, each of its characters one it may hold. Every operator
+  // text of a file is read here: the fields that files write are taken into a buffer of
+  // the stack.
+  std::array<char, 32> buffer;
+  std::string long_field;
+  std::size_t length = 0;
+  const bool short_field = raw.size() <= buffer.size();
+  for (const char c : raw) {
+    if (c == ' ') continue;
+    if (column(c) < 0 && !allowed[static_cast<unsigned char>(c)]) {
       invalid = c;
       return Field_Reading::Invalid_Character;
     }
+    if (short_field) buffer[length++] = c;
+    else long_field += c;
   }
+  const std::string_view f = short_field ? std::string_view(buffer.data(), length) : std::string_view(long_field);
+  if (f.empty()) return Field_Reading::Blank;
   for (std::size_t i = 0; i < f.size();) {
     int sign = 1;
     if (f[i] == '+' || f[i] == '-') {
@@ -124,21 +159,21 @@ Field_Reading Read_Field(std::string_view raw, std::string_view letters, bool nu
       return Field_Reading::Wrong;
     }
     if (i >= f.size()) return Field_Reading::Wrong;
-    const auto add = [&](std::size_t c, int32_t coefficient) {
-      row[c] += sign * coefficient;
+    const auto add = [&](int8_t c, int32_t coefficient) {
+      int32_t& element = row[static_cast<std::size_t>(c)];
+      element += sign * coefficient;
       ++i;
-      return std::abs(row[c]) <= Max_Coefficient;
+      return std::abs(element) <= Max_Coefficient;
     };
-    if (const std::size_t c = column(f[i]); c != std::string_view::npos) {
+    if (const int8_t c = column(f[i]); c >= 0) {
       if (!add(c, 1)) return Field_Reading::Wrong;
       continue;
     }
     Field_Number n;
     if (!Read_Field_Number(f, i, n)) return Field_Reading::Wrong;
-    if (i < f.size() && (f[i] == '*' || column(f[i]) != std::string_view::npos)) {
+    if (i < f.size() && (f[i] == '*' || column(f[i]) >= 0)) {
       if (f[i] == '*') ++i;
-      if (i >= f.size() || !n.is_whole || n.whole > Max_Coefficient || column(f[i]) == std::string_view::npos)
-        return Field_Reading::Wrong;
+      if (i >= f.size() || !n.is_whole || n.whole > Max_Coefficient || column(f[i]) < 0) return Field_Reading::Wrong;
       if (!add(column(f[i]), n.whole)) return Field_Reading::Wrong;
       continue;
     }
@@ -169,7 +204,7 @@ int32_t Field_End(std::string_view text, int32_t p, int32_t length) {
   return length + 1;
 }
 
-void Blank_Field_Error() { Set_Symmetry_Error(" Blank operator field"); }
+constexpr std::string_view Blank_Field_Text = " Blank operator field";
 
 }  // namespace
 
@@ -178,57 +213,58 @@ void Blank_Field_Error() { Set_Symmetry_Error(" Blank operator field"); }
 // ---------------------------------------------------------------------------
 namespace {
 
-/// Reads the three fields of an operator text from `start`. With `whole`, the third field
-/// must end the text. On failure the error state is set and `fault` (when given) holds
-/// the field that does not read (the text itself for a field missing, what follows the
-/// third field when it is not the end).
-void Read_Sym_Op_Common(std::string_view text, int32_t start, Int_Matrix_3x3& rotation, Real_Vector_3* translation,
-                        bool check_determinant, bool whole = false, std::string* fault = nullptr) {
-  Clear_Symmetry_Error();
+/// What stops the reading of an operator text: the error text of the module, and the
+/// field that does not read (the text itself for a field missing, what follows the third
+/// field when it is not the end; empty for a rotation without a determinant).
+struct Op_Text_Fault {
+  bool failed = false;
+  std::string message;
+  std::string field;
+};
+
+/// Reads the three fields of an operator text from `start`, touching no module state.
+/// With `whole`, the third field must end the text.
+Op_Text_Fault Read_Sym_Op_Fields(std::string_view text, int32_t start, Int_Matrix_3x3& rotation,
+                                 Real_Vector_3* translation, bool check_determinant, bool whole = false) {
   rotation = {};
   if (translation != nullptr) *translation = {0, 0, 0};
   const int32_t length = static_cast<int32_t>(Len_Trim(text));
   int32_t p = std::max(start, 1);
-  const auto fail = [&](std::string_view field) {
-    if (fault != nullptr) *fault = Trim_Text(Adjust_Left(std::string(field)));
+  const auto fail = [&](std::string_view message, std::string_view field) {
+    return Op_Text_Fault{true, std::string(message), Trim_Text(Adjust_Left(std::string(field)))};
   };
   const std::string_view read = p <= length ? text.substr(static_cast<std::size_t>(p - 1),
                                                           static_cast<std::size_t>(length - p + 1))
                                             : std::string_view();
   for (std::size_t row = 0; row < 3; ++row) {
-    if (p > length) {
-      Blank_Field_Error();
-      return fail(read);
-    }
+    if (p > length) return fail(Blank_Field_Text, read);
     const int32_t end = Field_End(text, p, length);
     const std::string_view field = text.substr(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(end - p));
     float t = 0.0f;
     char invalid = ' ';
-    switch (Read_Field(field, "xyz", true, rotation[row], t, invalid)) {
+    switch (Read_Field(field, Xyz_Columns, true, rotation[row], t, invalid)) {
       case Field_Reading::Read: break;
-      case Field_Reading::Blank:
-        Blank_Field_Error();
-        return fail(read);
+      case Field_Reading::Blank: return fail(Blank_Field_Text, read);
       case Field_Reading::Invalid_Character:
-        Set_Symmetry_Error(std::string(" Invalid character... ") + invalid + " in operator string");
-        return fail(field);
-      case Field_Reading::Wrong:
-        Set_Symmetry_Error(" The above operator is wrong: " + Trim_Text(text));
-        return fail(field);
+        return fail(std::string(" Invalid character... ") + invalid + " in operator string", field);
+      case Field_Reading::Wrong: return fail(" The above operator is wrong: " + Trim_Text(text), field);
     }
     if (translation != nullptr) (*translation)[row] = t;
     p = end + 1;
-    if (end > length && row < 2) {
-      Blank_Field_Error();
-      return fail(read);
-    }
-    if (whole && row == 2 && end <= length) {
-      Set_Symmetry_Error(" The above operator is wrong: " + Trim_Text(text));
-      return fail(text.substr(static_cast<std::size_t>(end - 1)));
-    }
+    if (end > length && row < 2) return fail(Blank_Field_Text, read);
+    if (whole && row == 2 && end <= length)
+      return fail(" The above operator is wrong: " + Trim_Text(text), text.substr(static_cast<std::size_t>(end - 1)));
   }
   if (check_determinant && Determinant(rotation) == 0)
-    Set_Symmetry_Error(" The above operator is wrong: " + Trim_Text(text));
+    return {true, " The above operator is wrong: " + Trim_Text(text), {}};
+  return {};
+}
+
+void Read_Sym_Op_Common(std::string_view text, int32_t start, Int_Matrix_3x3& rotation, Real_Vector_3* translation,
+                        bool check_determinant) {
+  Clear_Symmetry_Error();
+  const Op_Text_Fault fault = Read_Sym_Op_Fields(text, start, rotation, translation, check_determinant);
+  if (fault.failed) Set_Symmetry_Error(fault.message);
 }
 
 }  // namespace
@@ -242,22 +278,26 @@ void Read_Sym_Op_Text(std::string_view text, int32_t start, Int_Matrix_3x3& rota
   Read_Sym_Op_Common(text, start, rotation, &translation, check_determinant);
 }
 
-std::string Operator_Text_Fault(std::string_view text) {
-  Int_Matrix_3x3 rotation{};
-  Real_Vector_3 translation{};
-  std::string fault;
-  Read_Sym_Op_Common(text, 1, rotation, &translation, false, true, &fault);
-  Clear_Symmetry_Error();
-  return fault;
-}
-
-std::string Operator_Text_Refusal(std::string_view text) {
-  std::string field = Operator_Text_Fault(text);
-  if (field.empty()) return field;
-  const bool whole = field == Trim_Text(Adjust_Left(std::string(text)));
+Operator_Text_Reading_Type Read_Operator_Text(std::string_view text, bool invertible) {
+  Operator_Text_Reading_Type reading;
+  const Op_Text_Fault fault =
+      Read_Sym_Op_Fields(text, 1, reading.Op.Rotation, &reading.Op.Translation, invertible, true);
+  if (!fault.failed) return reading;
+  reading.Op = {};
+  reading.Error = fault.message;
+  reading.Field = fault.field;
+  if (reading.Field.empty()) {
+    // The fields read, but the rotation has no determinant, or the text is blank.
+    reading.Refusal = Len_Trim(text) == 0 ? std::string("the operator is blank")
+                                          : "the operator " + Trim_Text(Adjust_Left(std::string(text))) + " has no inverse";
+    return reading;
+  }
+  const bool named_whole = reading.Field == Trim_Text(Adjust_Left(std::string(text)));
   constexpr std::size_t Named_Field_Length = 40;
+  std::string field = reading.Field;
   if (field.size() > Named_Field_Length) field = field.substr(0, Named_Field_Length) + "...";
-  return std::string(whole ? "the operator " : "the operator field ") + field + " cannot be read";
+  reading.Refusal = std::string(named_whole ? "the operator " : "the operator field ") + field + " cannot be read";
+  return reading;
 }
 
 void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& number, bool check_determinant) {
@@ -283,7 +323,7 @@ void Read_MSym_Op_Text(std::string_view text, Int_Matrix_3x3& matrix, int32_t& n
     if (!separator) end = last_comma;
     float ignored = 0.0f;
     char invalid = ' ';
-    switch (Read_Field(std::string_view(work).substr(p, end - p), "uvw", false, matrix[row], ignored, invalid)) {
+    switch (Read_Field(std::string_view(work).substr(p, end - p), Uvw_Columns, false, matrix[row], ignored, invalid)) {
       case Field_Reading::Read: break;
       case Field_Reading::Blank:
         Set_Symmetry_Error(" Blank operator field " + whole);

@@ -11,6 +11,7 @@
 #include "library/tables/spacegroup_tables_data.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/program_stop.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace orvl {
@@ -32,17 +33,21 @@ void Store_Text(std::string& field, const char* text, std::size_t width) {
 }
 
 /// Makes `table` hold `count` records, allocating only when it holds none. Running
-/// out of memory is a fatal error (Fatal_Library_Error), reported on the error stream:
-/// a table is never left half allocated, and its callers could not go on without it.
+/// out of memory is said on the error stream, naming the table, and goes on as the
+/// std::bad_alloc it is: a table is never left half allocated, its callers could not go on
+/// without it, and the program that called for it names the step it was in (a run's
+/// driver) or says that memory ran out (Program_Main).
 template <class T>
 void Allocate_Table(std::vector<T>& table, std::size_t count, const char* name) {
   if (!table.empty()) return;
   try {
     table.resize(count);
   } catch (const std::bad_alloc&) {
-    const std::string text = " => Allocation of " + std::string(name) + " failed: out of memory";
+    // Said as every step of a run that runs out of memory says it, with the limit of the
+    // process when it has one.
+    const std::string text = " => " + Out_Of_Memory_Text("allocating " + std::string(name));
     std::fprintf(stderr, "%s\n", text.c_str());
-    throw Fatal_Library_Error(text, EXIT_FAILURE);
+    throw;
   }
 }
 

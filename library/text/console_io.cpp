@@ -2,7 +2,11 @@
 // The console's messages, waits and bounded answers.
 #include "library/text/console_io.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
 #include <istream>
+#include <system_error>
 #include <string>
 
 #include "library/math/error_state.hpp"
@@ -35,6 +39,12 @@ void Prompt_And_Wait(std::string_view prompt) {
   Write_Line(Std_Output_Unit, "");
   Write_Line(Std_Output_Unit, prompt);
   Wait_For_Line();
+}
+
+/// Stops the program on a read of the standard input that failed (`message` names it and
+/// the reason): the answers a script gives after it would answer other questions.
+[[noreturn]] void Refuse_Failed_Answer(const std::string& message) {
+  throw Program_Stop({"", " => " + message}, 1, false);
 }
 
 /// Stops the program on an answer read no further than its bound.
@@ -93,13 +103,20 @@ std::string Answer_Too_Long_Text() {
 
 bool Get_Answer_Line(std::istream& in, std::string& line) {
   const bool read = Get_Text_Line(in, line, Max_Console_Line);
+  const int code = errno;
   Refuse_Long_Answer(line);
+  // The console's stream tells a failed read by the C stream it reads through.
+  // A read interrupted by a signal is left to the program's handling of the signal.
+  if (!read && code != EINTR && (in.bad() || (in.rdbuf() == std::cin.rdbuf() && std::ferror(stdin))))
+    Refuse_Failed_Answer("Read error on the standard input: " +
+                         std::error_code(code != 0 ? code : EIO, std::generic_category()).message());
   return read;
 }
 
 int Read_Answer_Record(std::string& line) {
   const int status = Read_Record(Std_Input_Unit, line);
   Refuse_Long_Answer(line);
+  if (status == Iostat_System) Refuse_Failed_Answer(Fortran_Io_Message());
   return status;
 }
 

@@ -54,10 +54,12 @@ std::string Answer_Too_Long_Text();
 /// Reads the answer of a prompt from `in` (the console) as Get_Text_Line does: false at the
 /// end of the input. An answer longer than Max_Console_Line stops the program: Program_Stop
 /// of status 1, " => " and Answer_Too_Long_Text on a line of its own, without the closing
-/// prompt.
+/// prompt; so does a read of the input that fails, with " => Read error on the standard
+/// input: " and the reason ("Input/output error"): it is no end of the input.
 bool Get_Answer_Line(std::istream& in, std::string& line);
 
-/// The same of a record of the standard input's unit (file_units.hpp): Read_Record's status.
+/// The same of a record of the standard input's unit (file_units.hpp): Read_Record's status
+/// (a read that fails stops the program as above).
 int Read_Answer_Record(std::string& line);
 
 /// A wait for Enter on `in`: one line read and dropped, at most Max_Console_Line characters

@@ -96,8 +96,7 @@ std::string Step(const std::string& shown, const std::string& part) {
   if (part != "..") return shown.empty() ? part : shown == "/" ? "/" + part : shown + "/" + part;
   if (shown.empty() || shown == ".." || shown.ends_with("/..")) return shown.empty() ? ".." : shown + "/..";
   if (shown == "/") return shown;
-  const auto slash = shown.rfind('/');
-  return slash == std::string::npos ? std::string() : slash == 0 ? "/" : shown.substr(0, slash);
+  return std::filesystem::path(shown).parent_path().string();
 }
 
 /// A link is followed only when the user running the program made it, or root did: a link
@@ -754,9 +753,10 @@ bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error) {
     r.Temporary.clear();
     return true;
   }
+  // The replacement stays as it was, its temporary file still its own: a folder that
+  // refused the name for a moment lets the temporary go when the caller abandons it.
   const int failure = errno;
   error = Writing_Error(r.Path, failure);
-  Abandon_File_Replacement(r);
   r.Failure = failure;
   return false;
 }

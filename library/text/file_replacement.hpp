@@ -141,7 +141,8 @@ bool Sync_File_Replacement(File_Replacement_Type& r, std::string& error);
 /// Puts what was written so far in place of the target now, as Finish_File_Replacement
 /// would; the descriptor stays open and what is written after goes to the file in place
 /// (finishing then only closes it). Does nothing when the target is written in place
-/// already. False, with `error` naming the file and the replacement abandoned, on failure.
+/// already. False, with `error` naming the file, on failure: the replacement is then still in
+/// progress, for the caller to abandon.
 bool Publish_File_Replacement(File_Replacement_Type& r, std::string& error);
 
 /// What the finish of a replacement over a file that was read found: the new text took the

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace orvl {
 
@@ -25,7 +26,8 @@ std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
 
 constexpr std::uint64_t Odd_Key = 0x9E3779B97F4A7C15ull;
 
-/// Reads from `fd` at `at` until `block` is full or the file ends: the count read, or -1.
+/// Reads from `fd` at `at` until `block` is full or the file ends: the count read, or -1
+/// (errno the reason).
 ssize_t Fill(int fd, std::array<unsigned char, 65536>& block, off_t at) {
   std::size_t got = 0;
   while (got < block.size()) {
@@ -38,30 +40,46 @@ ssize_t Fill(int fd, std::array<unsigned char, 65536>& block, off_t at) {
   return static_cast<ssize_t>(got);
 }
 
-/// The digest of the bytes of `fd` from its first to its end, eight bytes at a time, the
-/// last few and the count of all folded in at the end; false when a read fails.
+/// The fold of a digest: bytes eight at a time, then the last few and the count of all.
+class Digest_Fold {
+ public:
+  /// Folds in `count` bytes at `data`, a multiple of eight but for the last bytes given.
+  void Words(const unsigned char* data, std::size_t count) {
+    const std::size_t whole = count / 8 * 8;
+    for (std::size_t i = 0; i < whole; i += 8) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, data + i, 8);
+      h_ = Mix(h_ ^ w, Odd_Key);
+    }
+    count_ += count;
+    tail_ = {data + whole, count - whole};
+  }
+  /// The digest of all the bytes folded in.
+  std::uint64_t End() {
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, tail_.data(), tail_.size());
+    return Mix(Mix(h_ ^ tail, Odd_Key) ^ count_, Odd_Key);
+  }
+
+ private:
+  std::uint64_t h_ = Odd_Key;
+  std::uint64_t count_ = 0;
+  std::basic_string_view<unsigned char> tail_;
+};
+
+/// The digest of the bytes of `fd` from its first to its end; false when a read fails.
 bool Digest_Of(int fd, std::uint64_t& digest) {
-  std::uint64_t h = Odd_Key;
+  Digest_Fold fold;
   std::array<unsigned char, 65536> block{};
   off_t at = 0;
   for (;;) {
     const ssize_t n = Fill(fd, block, at);
     if (n < 0) return false;
-    const std::size_t count = static_cast<std::size_t>(n), whole = count / 8 * 8;
-    for (std::size_t i = 0; i < whole; i += 8) {
-      std::uint64_t w = 0;
-      std::memcpy(&w, block.data() + i, 8);
-      h = Mix(h ^ w, Odd_Key);
-    }
+    fold.Words(block.data(), static_cast<std::size_t>(n));
     at += n;
-    if (count < block.size()) {
-      std::uint64_t tail = 0;
-      std::memcpy(&tail, block.data() + whole, count - whole);
-      h = Mix(h ^ tail, Odd_Key);
-      break;
-    }
+    if (static_cast<std::size_t>(n) < block.size()) break;
   }
-  digest = Mix(h ^ static_cast<std::uint64_t>(at), Odd_Key);
+  digest = fold.End();
   return true;
 }
 
@@ -75,9 +93,19 @@ File_Stamp_Type Stamp_Of_Open_File(int fd, bool digest) {
   s.Inode = static_cast<std::uint64_t>(st.st_ino);
   s.Size = static_cast<std::int64_t>(st.st_size);
   s.Changed = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  if (digest && !Digest_Of(fd, s.Digest)) return {};
+  if (digest && !Digest_Of(fd, s.Digest)) {
+    File_Stamp_Type unread;
+    unread.Read_Error = errno != 0 ? errno : EIO;
+    return unread;
+  }
   s.Exists = true;
   return s;
+}
+
+std::uint64_t Digest_Of_Bytes(std::string_view bytes) {
+  Digest_Fold fold;
+  fold.Words(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return fold.End();
 }
 
 File_Stamp_Type Stamp_Of_File(const std::string& path) {

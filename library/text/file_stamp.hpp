@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvl {
 
@@ -20,13 +21,18 @@ struct File_Stamp_Type {
   std::int64_t Size = 0;
   std::int64_t Changed = 0;  ///< the time of its last change, nanoseconds of the file system's clock
   std::uint64_t Digest = 0;  ///< of all its bytes; 0 when the stamp was taken without them
+  int Read_Error = 0;        ///< the reason a read of its bytes failed (Exists is then false)
   bool operator==(const File_Stamp_Type&) const = default;
 };
 
 /// The stamp of the file open on `fd`: with `digest`, its bytes are read in one pass from the
 /// first (the offset of `fd` does not move); without, Digest stays 0. Exists false for what
-/// is no regular file, or a file that could not be read.
+/// is no regular file, or a file that could not be read (Read_Error then the reason).
 File_Stamp_Type Stamp_Of_Open_File(int fd, bool digest = true);
+
+/// The digest of `bytes` as a stamp takes it of a file that holds them: the stamp of a file
+/// read whole, from the bytes read.
+std::uint64_t Digest_Of_Bytes(std::string_view bytes);
 
 /// The stamp of the file `path` leads to (its links followed, as a read follows them), with
 /// its digest; Exists false when no regular file is there or it cannot be read. A FIFO or a

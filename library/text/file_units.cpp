@@ -1,7 +1,9 @@
 // file_units.cpp
 // The unit table: each connected unit holds a C stream and the offsets of the
 // records read so far, so that BACKSPACE and REWIND position exactly and a
-// write after reads truncates the file there, as sequential files behave.
+// write after reads truncates the file there, as sequential files behave. A unit
+// opened to read a file reads it whole at its open and takes its records from
+// the bytes read: a read that fails is known before a record of it is taken.
 #include "library/text/file_units.hpp"
 
 #include "library/text/file_replacement.hpp"
@@ -23,7 +25,6 @@
 #include <system_error>
 #include <utility>
 #include <fcntl.h>
-#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +112,10 @@ struct Unit_State {
   bool read_in_place = false;    // opened on a file that it reads in place, which `opened` describes
   File_Stamp_Type opened;        // that file as it was when the unit was opened
   bool digested = false;         // `opened` holds the digest of its bytes (Keep_Unit_File_Digest)
+  bool in_memory = false;        // opened to read: the file's `bytes`, read at the open, give its
+  std::string bytes;             // records, from `next` on (the stream stays for its stamps)
+  std::size_t next = 0;
+  int read_errno = 0;            // a read of the stream failed, for this reason: it gives no more records
   File_Replacement_Type replacement;
 };
 
@@ -183,6 +188,34 @@ std::string Cannot_Open(const std::string& path, const std::string& problem) {
   return "Cannot open file \"" + path + "\": " + problem;
 }
 
+/// "Read error on <the file>: <the reason>".
+std::string Read_Failure(const std::string& name, int code) {
+  return "Read error on " + name + ": " + std::error_code(code != 0 ? code : EIO, std::generic_category()).message();
+}
+
+/// Reads what is left of the file open on `fd` into `bytes` (added to them); false, with
+/// `code` the reason, when a read fails.
+bool Read_Rest(int fd, std::string& bytes, int& code) {
+  // The size the file has is read at once (one byte more, so that its end is met without
+  // growing); a file that grows meanwhile is read whole.
+  struct stat st {};
+  std::size_t want = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+  for (;;) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + want);
+    const ssize_t n = ::read(fd, bytes.data() + at, want);
+    const int error = errno;
+    bytes.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && error == EINTR) continue;
+    if (n < 0) {
+      code = error;
+      return false;
+    }
+    if (n == 0) return true;
+    want = std::max<std::size_t>(65536, bytes.size());
+  }
+}
+
 int Fail(int code, std::string m) {
   Set_Unit_Message(std::move(m));
   return code;
@@ -194,14 +227,10 @@ void Mark_Failed(Unit_State& s) {
   s.write_failed = true;
 }
 
-/// A write or a flush of `s` failed: kept on the unit, and what its stream still buffers is
-/// dropped. The C library drops the block that failed and would write the next, leaving a
-/// gap in the file: nothing more of this connection reaches the file, which so ends where the
-/// failure was.
-void Stop_Writing(Unit_State& s) {
-  Mark_Failed(s);
-  ::__fpurge(s.fp);
-}
+/// A write or a flush of `s` failed: kept on the unit. The C library drops the block that
+/// failed and would write the next, leaving a gap in the file: nothing more of this
+/// connection is written (Write_Text refuses it), and the file so ends where the failure was.
+void Stop_Writing(Unit_State& s) { Mark_Failed(s); }
 
 /// Writes out the buffer of `s`; a failure (a full disk, a closed pipe) is kept on the unit.
 bool Flushed(Unit_State& s) {
@@ -239,6 +268,11 @@ std::string Unit_Name(int unit, const Unit_State* s) {
   return s && !s->path.empty() ? "file \"" + s->path + "\"" : "unit " + std::to_string(unit);
 }
 
+/// What a read error calls the stream of a unit: the standard input, or its file.
+std::string Stream_Name(int unit, const Unit_State* s) {
+  return s->fp == stdin ? std::string("the standard input") : Unit_Name(unit, s);
+}
+
 /// The reason of the last failed write, flush or close of this thread (Unit_Write_Failure_Reason).
 thread_local std::string Last_Write_Reason;
 
@@ -261,6 +295,46 @@ std::string Write_Failure(int unit, const Unit_State& s) {
 bool Get_Line(std::FILE* fp, std::string& line, long& consumed, bool first) {
   if (!Get_Text_Line(fp, line, consumed, fp == stdin ? Max_Console_Line : 0)) return false;
   // A file that holds the mark alone is empty.
+  if (first && line == Byte_Order_Mark && consumed == static_cast<long>(Byte_Order_Mark.size())) return false;
+  if (first && line.starts_with(Byte_Order_Mark)) line.erase(0, Byte_Order_Mark.size());
+  return true;
+}
+
+/// Reads the file of `s`, just opened to be read in place, whole: its records are taken from
+/// the bytes read. False, with the file closed and the message naming it and the reason,
+/// when a read fails.
+bool Read_In_Memory(int unit, Unit_State& s) {
+  int code = 0;
+  if (!Read_Rest(fileno(s.fp), s.bytes, code)) {
+    std::fclose(s.fp);
+    s.fp = nullptr;
+    Fail(Iostat_System, Read_Failure(Unit_Name(unit, &s), code));
+    return false;
+  }
+  s.in_memory = true;
+  return true;
+}
+
+/// The number of the last line of `bytes`, the text of a file, when they end inside it; 0
+/// when they end with a line end or are empty.
+long Unterminated_Last_Line_Of(std::string_view bytes) {
+  if (bytes.starts_with(Byte_Order_Mark)) bytes.remove_prefix(Byte_Order_Mark.size());
+  if (bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r') return 0;
+  long lines = 0;
+  while (!bytes.empty()) {
+    (void)Cut_Text_Line(bytes);
+    ++lines;
+  }
+  return lines;
+}
+
+/// The next line of the bytes of an in-memory unit, as Get_Line takes it of a stream.
+bool Get_Memory_Line(Unit_State& s, std::string& line, long& consumed, bool first) {
+  if (s.next >= s.bytes.size()) return false;
+  std::string_view rest = std::string_view(s.bytes).substr(s.next);
+  line = Cut_Text_Line(rest);
+  consumed = static_cast<long>(s.bytes.size() - s.next - rest.size());
+  s.next += static_cast<std::size_t>(consumed);
   if (first && line == Byte_Order_Mark && consumed == static_cast<long>(Byte_Order_Mark.size())) return false;
   if (first && line.starts_with(Byte_Order_Mark)) line.erase(0, Byte_Order_Mark.size());
   return true;
@@ -342,29 +416,21 @@ bool Open_Written_File(Unit_State& s, bool whole, std::string& message) {
 /// the unit failed and `message` naming the file, when the replacement cannot be made.
 bool Write_To_Copy(Unit_State& s, std::string& message) {
   s.copy_on_write = false;
-  const long at = std::ftell(s.fp);
+  // What was read before the current record is in memory (the file was read whole at its
+  // open): the copy starts with it, without a second read of the file.
+  const std::size_t at = s.next;
   Unit_State copy;
   copy.path = s.path;
   copy.action = Unit_Action::Readwrite;
-  bool ok = at >= 0 && Open_Written_File(copy, true, message);
-  if (at < 0) message = "Cannot write to file \"" + s.path + "\"";
+  bool ok = Open_Written_File(copy, true, message);
   int code = 0;
-  if (ok) {
-    std::vector<char> buffer(1 << 16);
-    for (long done = 0; ok && done < at;) {
-      const long want = std::min<long>(static_cast<long>(buffer.size()), at - done);
-      errno = 0;
-      const ssize_t n = ::pread(fileno(s.fp), buffer.data(), static_cast<std::size_t>(want), done);
-      ok = n > 0 && std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), copy.fp) == static_cast<std::size_t>(n);
-      if (!ok) code = errno != 0 ? errno : EIO;
-      if (n > 0) done += n;
-    }
-    if (!ok) {
-      copy.write_errno = code;
-      message = Write_Failure(0, copy);
-      std::fclose(copy.fp);
-      Abandon_File_Replacement(copy.replacement);
-    }
+  if (ok && at > 0 && std::fwrite(s.bytes.data(), 1, at, copy.fp) != at) {
+    ok = false;
+    code = errno != 0 ? errno : EIO;
+    copy.write_errno = code;
+    message = Write_Failure(0, copy);
+    std::fclose(copy.fp);
+    Abandon_File_Replacement(copy.replacement);
   }
   if (!ok) {
     if (!s.write_failed) s.write_errno = code != 0 ? code : copy.replacement.Failure != 0 ? copy.replacement.Failure : EIO;
@@ -373,6 +439,8 @@ bool Write_To_Copy(Unit_State& s, std::string& message) {
   }
   std::fclose(s.fp);
   s.fp = copy.fp;
+  s.in_memory = false;
+  s.bytes.clear();
   s.replacing = true;
   s.kept_at_end = true;
   s.read_in_place = false;  // the unit now writes the file: what it read is no longer the file's
@@ -445,13 +513,15 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
     // (opened to read and write) read in place and replaced through a copy once written.
     std::string refusal;
     switch (action) {
-      case Unit_Action::Read:
+      case Unit_Action::Read: {
         if (!exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it does not exist");
         s.fp = Open_Input_File(path, refusal);
         if (!s.fp) return Fail(Iostat_Open, Cannot_Open(path, refusal));
         s.opened = Stamp_Of_Open_File(fileno(s.fp), false);
         s.read_in_place = s.opened.Exists;
+        if (!Read_In_Memory(unit, s)) return Iostat_System;
         break;
+      }
       case Unit_Action::Write:
         if (!Open_Written_File(s, truncate, refusal)) return Fail(Iostat_Open, refusal);
         break;
@@ -465,15 +535,25 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
           s.copy_on_write = true;
           s.opened = Stamp_Of_Open_File(fileno(s.fp), false);
           s.read_in_place = s.opened.Exists;
+          if (!Read_In_Memory(unit, s)) return Iostat_System;
         }
         break;
     }
   }
   if (!s.fp) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": " + std::error_code(errno, std::generic_category()).message());
-  if (position == Unit_Position::Append && action != Unit_Action::Write) std::fseek(s.fp, 0, SEEK_END);
+  if (position == Unit_Position::Append && action != Unit_Action::Write) {
+    std::fseek(s.fp, 0, SEEK_END);
+    s.next = s.bytes.size();
+  }
   Units(unit)[unit] = std::move(s);
   Set_Unit_Message("");
   return Iostat_OK;
+}
+
+std::string Read_Failure_Text(const std::string& path, int code) { return Read_Failure("file \"" + path + "\"", code); }
+
+std::string Open_Failure_Text(int ios, std::string words) {
+  return ios == Iostat_System ? Fortran_Io_Message() : std::move(words);
 }
 
 int Close_Unit(int unit, bool delete_file) {
@@ -601,20 +681,28 @@ int Read_Record(int unit, std::string& line) {
     Flushed(*s);
     s->last_was_write = false;
   }
+  // A stream whose read failed has lost its place: what it would give after is no record.
+  if (s->read_errno != 0) return Fail(Iostat_System, Read_Failure(Stream_Name(unit, s), s->read_errno));
   // The offset of the record, for a later backspace: known from the last read, which
   // spares the seek that asking the stream for it costs on every line.
-  long at = s->owns ? (s->read_at >= 0 ? s->read_at : std::ftell(s->fp)) : -1;
+  long at = !s->owns ? -1 : s->in_memory ? static_cast<long>(s->next) : s->read_at >= 0 ? s->read_at : std::ftell(s->fp);
   long consumed = 0;
   // The first record of a file starts at its first byte; the standard input is not
   // positioned, its first record is the first read.
   const bool first = at >= 0 ? at == 0 : s->record == 0;
-  if (!Get_Line(s->fp, line, consumed, first)) {
+  if (s->in_memory ? !Get_Memory_Line(*s, line, consumed, first) : !Get_Line(s->fp, line, consumed, first)) {
     s->read_at = -1;
-    if (std::ferror(s->fp)) {
+    if (!s->in_memory && std::ferror(s->fp)) {
+      const int code = errno != 0 ? errno : EIO;
       std::clearerr(s->fp);
-      return Fail(Iostat_Bad_Value, "Read error on " + Unit_Name(unit, s));
+      line.clear();
+      // A read interrupted by a signal (one caught while the console is waited on) is no
+      // failure of what is read: the program's handling of the signal goes on from here.
+      if (code == EINTR) return Fail(Iostat_Bad_Value, "Read error on " + Unit_Name(unit, s));
+      s->read_errno = code;
+      return Fail(Iostat_System, Read_Failure(Stream_Name(unit, s), code));
     }
-    std::clearerr(s->fp);
+    if (!s->in_memory) std::clearerr(s->fp);
     Set_Unit_Message("End of file on " + Unit_Name(unit, s));
     return Iostat_End;
   }
@@ -703,6 +791,7 @@ int Rewind_Unit(int unit) {
   End_Partial_Record(*s);
   Flushed(*s);
   std::rewind(s->fp);
+  s->next = 0;
   s->read_at = -1;
   s->starts.clear();
   s->record = 0;
@@ -719,7 +808,10 @@ int Backspace_Unit(int unit) {
   Flushed(*s);
   long at = s->starts.back();
   s->starts.pop_back();
-  std::fseek(s->fp, at, SEEK_SET);
+  if (s->in_memory)
+    s->next = static_cast<std::size_t>(at);
+  else
+    std::fseek(s->fp, at, SEEK_SET);
   s->read_at = -1;
   --s->record;
   s->last_was_write = false;
@@ -754,6 +846,12 @@ bool Keep_Unit_File_Digest(int unit) {
   const Unit_Lock locked(unit);
   Unit_State* s = Find(unit);
   if (!s || !s->read_in_place || !s->fp) return false;
+  // A unit that read its file whole digests the bytes it read, as the file held them at its open.
+  if (s->in_memory) {
+    s->opened.Digest = Digest_Of_Bytes(s->bytes);
+    s->digested = true;
+    return true;
+  }
   const File_Stamp_Type now = Stamp_Of_Open_File(fileno(s->fp));
   if (!now.Exists) return false;
   s->opened = now;
@@ -761,10 +859,19 @@ bool Keep_Unit_File_Digest(int unit) {
   return true;
 }
 
-bool Unit_File_Is(int unit, int fd) {
+bool Unit_File_Is(int unit, int fd, int& read_error) {
+  read_error = 0;
   const Unit_Lock locked(unit);
   const Unit_State* s = Find(unit);
-  return s && s->read_in_place && Stamp_Of_Open_File(fd, s->digested) == s->opened;
+  if (!s || !s->read_in_place) return false;
+  const File_Stamp_Type now = Stamp_Of_Open_File(fd, s->digested);
+  read_error = now.Read_Error;
+  return now == s->opened;
+}
+
+bool Unit_File_Is(int unit, int fd) {
+  int read_error = 0;
+  return Unit_File_Is(unit, fd, read_error);
 }
 
 bool Unit_File_Unchanged(int unit) {
@@ -800,7 +907,15 @@ std::string Input_File_Problem(const std::string& path) {
 std::string Input_File_Refusal(const std::string& name, const std::string& missing) {
   const std::string problem = Input_File_Problem(name);
   if (problem.empty()) return "";
-  if (problem == Missing_Input_Text) return missing;
+  if (problem == Missing_Input_Text) {
+    // A link whose file is gone is there by its name: it is said as what it is.
+    struct stat link {};
+    std::error_code ec;
+    if (!missing.empty() && ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      if (const std::filesystem::path target = std::filesystem::read_symlink(name, ec); !ec)
+        return name + " is a symbolic link to " + target.string() + ", where nothing is";
+    return missing;
+  }
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return name + " is a folder, not a file";
   return "The file " + name + " cannot be read: " + problem;
@@ -808,6 +923,14 @@ std::string Input_File_Refusal(const std::string& name, const std::string& missi
 
 std::string Input_File_Refusal(const std::string& name) {
   return Input_File_Refusal(name, "The file " + name + " does not exist");
+}
+
+std::string Argument_File_Refusal(const std::string& given, const std::string& read, const std::string& missing) {
+  const std::string refused = Input_File_Refusal(read, missing);
+  if (refused.empty() || given == read) return refused;
+  struct stat st {};
+  if (::stat(given.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return given + " is a folder, not a file";
+  return refused;
 }
 
 std::FILE* Open_Input_File(const std::string& path, std::string& problem) {
@@ -834,33 +957,48 @@ std::FILE* Open_Input_File(const std::string& path, std::string& problem) {
   return fp;
 }
 
-bool Read_Text_File(const std::string& path, std::vector<std::string>& lines) {
-  lines.clear();
+bool Read_Whole_File(const std::string& path, std::string& bytes) {
+  bytes.clear();
   std::string problem;
   std::FILE* fp = Open_Input_File(path, problem);
   if (!fp) {
     Set_Unit_Message(Cannot_Open(path, problem));
     return false;
   }
-  std::string line;
-  long consumed = 0;
-  while (Get_Line(fp, line, consumed, lines.empty())) lines.push_back(line);
-  bool ok = !std::ferror(fp);
+  int code = 0;
+  const bool ok = Read_Rest(fileno(fp), bytes, code);
   std::fclose(fp);
-  if (!ok) Set_Unit_Message("Read error on file \"" + path + "\"");
+  if (!ok) {
+    bytes.clear();
+    Set_Unit_Message(Read_Failure_Text(path, code));
+  }
   return ok;
 }
 
+std::string Unread_File_Text(const std::string& path, std::string words) {
+  return Input_File_Problem(path).empty() ? Fortran_Io_Message() : std::move(words);
+}
+
+bool Read_Text_File(const std::string& path, std::vector<std::string>& lines) {
+  lines.clear();
+  std::string bytes;
+  if (!Read_Whole_File(path, bytes)) return false;
+  std::string_view rest(bytes);
+  if (rest.starts_with(Byte_Order_Mark)) rest.remove_prefix(Byte_Order_Mark.size());
+  while (!rest.empty()) lines.emplace_back(Cut_Text_Line(rest));
+  return true;
+}
+
 long Unterminated_Last_Line(const std::string& path) {
-  std::string problem;
-  std::FILE* fp = Open_Input_File(path, problem);
-  if (!fp) return 0;
-  int last = '\n';
-  if (std::fseek(fp, -1, SEEK_END) == 0) last = std::fgetc(fp);
-  std::fclose(fp);
-  if (last == EOF || last == '\n' || last == '\r') return 0;
-  std::vector<std::string> lines;
-  return Read_Text_File(path, lines) ? static_cast<long>(lines.size()) : 0;
+  std::string bytes;
+  return Read_Whole_File(path, bytes) ? Unterminated_Last_Line_Of(bytes) : 0;
+}
+
+long Unterminated_Last_Line(int unit) {
+  const Unit_Lock locked(unit);
+  const Unit_State* s = Find(unit);
+  if (!s || s->path.empty()) return 0;
+  return s->in_memory ? Unterminated_Last_Line_Of(s->bytes) : Unterminated_Last_Line(s->path);
 }
 
 int Close_All_Units() {

@@ -71,9 +71,20 @@ class Unit_Table_Binding {
 /// (for Write it is emptied unless the position is Append); Scratch: a scratch file
 /// in memory (no temporary folder takes part), gone at its close. Returns Iostat_OK, or
 /// Iostat_Open with Fortran_Io_Message naming the file. Opening a connected unit closes
-/// it first.
+/// it first. A file opened to Read is read whole here: a read that fails returns
+/// Iostat_System, with Fortran_Io_Message "Read error on file "<path>": <the reason>"
+/// ("Input/output error"), and nothing of the file is taken.
 int Open_Unit(int unit, const std::string& path, Unit_Status status = Unit_Status::Unknown,
               Unit_Action action = Unit_Action::Readwrite, Unit_Position position = Unit_Position::Asis);
+
+/// "Read error on file "<path>": <the reason of `code`>" ("Input/output error"): what every
+/// reader says of a file whose read failed.
+std::string Read_Failure_Text(const std::string& path, int code);
+
+/// What a reader says of a file that Open_Unit returned `ios` for: Fortran_Io_Message when
+/// the file is there but could not be read whole (Iostat_System: the message names the file
+/// and the reason), else the reader's own `words` for a file it could not open.
+std::string Open_Failure_Text(int ios, std::string words);
 
 /// Disconnects `unit`; `delete_file` removes the file (a scratch file is always removed).
 /// Returns Iostat_Open, with Fortran_Io_Message naming the file, when what was written did
@@ -93,7 +104,9 @@ int Unit_Of_File(const std::string& path);
 int Find_Free_Unit_Number();
 
 /// Reads the next record of `unit` into `line` (without its line end).
-/// Returns Iostat_OK, Iostat_End at the end of the file, or a positive code. A record of the
+/// Returns Iostat_OK, Iostat_End at the end of the file, or a positive code: Iostat_System,
+/// with Fortran_Io_Message naming the file and the reason, when a read of it failed (a line
+/// cut by the failure is no record, and the unit gives none after it). A record of the
 /// standard input is read no further than Max_Console_Line + 1 characters (text_lines.hpp):
 /// a longer `line` tells a line without its end in reach (Read_Answer_Record refuses it).
 int Read_Record(int unit, std::string& line);
@@ -153,7 +166,8 @@ int Flush_Unit(int unit);
 /// Returns Iostat_OK, or Iostat_Open with Fortran_Io_Message naming the file when the file
 /// cannot be put in place.
 int Follow_Unit(int unit);
-/// Takes a digest of the bytes of the file that `unit` reads in place, in one pass over it,
+/// Takes a digest of the bytes of the file that `unit` reads in place (of the bytes read at
+/// its open, for a unit opened to Read; else in one pass over the file),
 /// so that Unit_File_Unchanged and Unit_File_Is tell a save that left its size and time as
 /// they were (on a file system that keeps whole seconds); for a file the program may write
 /// over. False, with nothing kept, when the unit reads no file or the file cannot be read.
@@ -165,8 +179,10 @@ bool Keep_Unit_File_Digest(int unit);
 /// editors save) or none, or the file was written since (saved in place), and for a unit that
 /// reads no file.
 bool Unit_File_Unchanged(int unit);
-/// The same for the file open on `fd` in place of the one the name leads to.
+/// The same for the file open on `fd` in place of the one the name leads to; `read_error`
+/// is the reason when its bytes could not be read to tell (0 otherwise).
 bool Unit_File_Is(int unit, int fd);
+bool Unit_File_Is(int unit, int fd, int& read_error);
 /// Number of the record read or written last (0 before the first).
 long Unit_Record_Number(int unit);
 
@@ -180,27 +196,51 @@ inline constexpr std::string_view Missing_Input_Text = "it does not exist";
 std::string Input_File_Problem(const std::string& path);
 
 /// What a user is told of `name`, given to be read (a file named on a command line), when it
-/// is no file to read: "The file <name> does not exist", "<name> is a folder, not a file", or
-/// "The file <name> cannot be read: " and what Input_File_Problem says (a FIFO, a device, a
-/// folder on the way that may not be entered); "" for a regular file or a link to one.
+/// is no file to read: "The file <name> does not exist", "<name> is a symbolic link to
+/// <target>, where nothing is", "<name> is a folder, not a file", or "The file <name> cannot
+/// be read: " and what Input_File_Problem says (a FIFO, a device, a folder on the way that may
+/// not be entered); "" for a regular file or a link to one.
 std::string Input_File_Refusal(const std::string& name);
 /// The same, with `missing` for a name where nothing is: a program's own words for a missing
-/// file ("" when the program tells that case itself, or goes on without the file).
+/// file ("" when the program tells that case itself, or goes on without the file; a link
+/// that leads nowhere is then not said either).
 std::string Input_File_Refusal(const std::string& name, const std::string& missing);
+/// The same for a file named on a command line as `given` and read as `read`, the name with
+/// the extension that the program adds (or `given` itself): where `read` is no file and
+/// `given` names a folder, "<given> is a folder, not a file", which an added extension would
+/// hide behind the name of a file that is not there.
+std::string Argument_File_Refusal(const std::string& given, const std::string& read, const std::string& missing);
 
 /// Opens `path` to be read as a file: nullptr, with `problem` as Input_File_Problem gives
 /// it, for anything but a regular file, which is never opened (a FIFO that nobody writes
 /// would make the open wait for ever, a device may never end).
 std::FILE* Open_Input_File(const std::string& path, std::string& problem);
 
-/// Reads all lines of a text file at once (line ends removed). Returns false,
-/// with Fortran_Io_Message naming the file, when it cannot be read.
+/// Reads the whole file `path` into `bytes`; what is no regular file is refused as
+/// Open_Input_File refuses it. Returns false, with `bytes` empty and Fortran_Io_Message
+/// naming the file and the reason ("Cannot open file "<path>": ..." or "Read error on file
+/// "<path>": Input/output error"), when it cannot be opened or a read of it fails: a reader
+/// takes nothing from a file it could not read whole.
+bool Read_Whole_File(const std::string& path, std::string& bytes);
+
+/// What a reader says of the file `path` that Read_Whole_File or Read_Text_File could not
+/// read: Fortran_Io_Message for a regular file that is there (it names the file and the
+/// reason: a failed read, an open refused), else the reader's own `words` for a name where
+/// no file is, or no regular file.
+std::string Unread_File_Text(const std::string& path, std::string words);
+
+/// Reads all lines of a text file at once (line ends removed, and a byte-order mark at its
+/// start). Returns false, with no lines and Fortran_Io_Message as Read_Whole_File sets it,
+/// when it cannot be read whole.
 bool Read_Text_File(const std::string& path, std::vector<std::string>& lines);
 
 /// The number of the last line of the file `path` when the file ends inside that line (its
 /// last byte is no line end, as when a file was cut short); 0 when it ends with a line end,
 /// is empty or cannot be read.
 long Unterminated_Last_Line(const std::string& path);
+/// The same of the file that `unit` reads, from the bytes it read (a file opened to read is
+/// read whole at its open: this reads it no second time).
+long Unterminated_Last_Line(int unit);
 
 /// Closes every connected file unit (units 5 and 6 stay connected; what they buffer is
 /// written out), e.g. at program end. Returns Iostat_OK, or Iostat_Open with

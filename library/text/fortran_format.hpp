@@ -37,6 +37,7 @@ inline constexpr int Iostat_Eor = -2;        // end of record in a non-advancing
 inline constexpr int Iostat_Format = 5006;   // malformed format specification
 inline constexpr int Iostat_Bad_Value = 5010;// a field does not hold a value of its type
 inline constexpr int Iostat_Open = 5002;     // a file could not be opened / unit misuse
+inline constexpr int Iostat_System = 5000;   // the system failed a read of the file (EIO)
 
 /// Text of the last failed read or write on this thread ("" after success).
 const std::string& Fortran_Io_Message();

@@ -5,8 +5,10 @@
 #include "library/text/byte_order_mark.hpp"
 
 #include <bit>
+#include <cerrno>
 #include <istream>
 #include <streambuf>
+#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -89,9 +91,17 @@ bool Get_Text_Line(std::istream& in, std::string& line, std::size_t limit) {
   if (!ready) return false;
   try {
     return Read_Line(in, line, limit);
+  } catch (const std::system_error& failure) {
+    // As the stream's own readers do: a buffer whose read fails leaves the stream bad, and
+    // what was taken of the line is no line. errno keeps the reason the buffer gives.
+    line.clear();
+    if (failure.code().category() == std::generic_category() || failure.code().category() == std::system_category())
+      errno = failure.code().value();
+    in.setstate(std::ios::badbit);
+    return false;
   } catch (...) {
-    // As the stream's own readers do: a buffer that fails (a folder read as a file) leaves
-    // the stream bad, and the line ends there.
+    // Any other failure of the buffer (a folder read as a file) alike.
+    line.clear();
     in.setstate(std::ios::badbit);
     return false;
   }
@@ -102,22 +112,30 @@ bool Get_Text_Line(std::FILE* fp, std::string& line, long& consumed, std::size_t
   consumed = 0;
   // The stream is locked once for the line, and read a byte at a time under the lock.
   flockfile(fp);
+  bool failed = false;
   for (;;) {
     const int c = getc_unlocked(fp);
-    if (c == EOF) break;
+    if (c == EOF) {
+      failed = ferror_unlocked(fp) != 0;
+      break;
+    }
     ++consumed;
     if (c == '\n') break;
     if (c == '\r') {
       const int next = getc_unlocked(fp);
       if (next == '\n') ++consumed;
       else if (next != EOF) ungetc(next, fp);
+      else failed = ferror_unlocked(fp) != 0;
       break;
     }
     line.push_back(static_cast<char>(c));
     if (limit != 0 && line.size() > limit) break;
   }
   funlockfile(fp);
-  return consumed > 0;
+  // A line cut by a failed read is no line: what the stream gives after the failure would
+  // join its start to a later part of the file.
+  if (failed) line.clear();
+  return consumed > 0 && !failed;
 }
 
 }  // namespace orvl

@@ -23,11 +23,14 @@ std::string_view Cut_Text_Line(std::string_view& rest);
 /// with the stream failed, at its end with nothing read) but ending it at a CR alone too;
 /// a byte-order mark at the start of the stream is not part of its first line. With a
 /// `limit` (not 0), a line longer than that is read no further than one character past it
-/// (`line` then holds limit + 1 characters, and the rest of the line is left unread).
+/// (`line` then holds limit + 1 characters, and the rest of the line is left unread). A read
+/// of the stream's buffer that fails gives false with the stream bad and `line` empty (what
+/// was taken of the line is no line), errno the reason where the buffer gave one.
 bool Get_Text_Line(std::istream& in, std::string& line, std::size_t limit = 0);
 
 /// The same of a C stream: false at its end with nothing read, or on a read error (which
-/// the stream's error flag tells). `consumed` is the count of bytes taken, the end included.
+/// the stream's error flag tells, errno the reason): a line cut by a failed read is no line,
+/// and `line` is then empty. `consumed` is the count of bytes taken, the end included.
 bool Get_Text_Line(std::FILE* fp, std::string& line, long& consumed, std::size_t limit = 0);
 
 }  // namespace orvl

@@ -124,13 +124,17 @@ void NumCol_from_NumFmt(std::string_view format, int32_t& n_col);
 // ----------------------------------------------------------------------------
 // Files of lines and keyword readers
 // ----------------------------------------------------------------------------
-/// Number of lines of the file (0 when it does not exist).
+/// Number of lines of the file (0 when it does not exist). A file whose read fails gives 0
+/// and sets the error state, naming the file and the reason ("Read error on file "x":
+/// Input/output error"): its lines are not counted as if it ended there. The state is
+/// not cleared on entry.
 void Count_File_Lines(const std::string& filename, int32_t& n);
 /// Number of lines before the first one that begins (after leading blanks, in any case)
-/// with the trimmed `end_text`.
+/// with the trimmed `end_text`; a failed read as above.
 void Count_File_Lines(const std::string& filename, int32_t& n, std::string_view end_text);
 /// The first n lines of the file into lines[0..n-1] (the vector grows to n when shorter).
-/// Clears the error state; sets it when the file does not exist or has fewer lines.
+/// Clears the error state; sets it when the file does not exist, has fewer lines or could
+/// not be read (naming the file and the reason).
 void Read_File_Lines(const std::string& filename, int32_t n, std::vector<std::string>& lines);
 
 // The keyword readers search lines `first` to `last` (numbers from 1, the last one cut

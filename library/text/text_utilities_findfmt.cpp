@@ -232,9 +232,10 @@ std::string Text_Descriptor(int32_t blanks, int32_t width) {
   return d + std::to_string(width);
 }
 
-void Report_Failure(int32_t code, std::string_view line, int32_t position) {
+void Report_Failure(int32_t code, std::string_view line, int32_t position, std::string_view reason = {}) {
   FindFMT_Error_Code = code;
   Build_FindFMT_Messages(line, position);
+  if (!reason.empty()) Add_FindFMT_Message(" => " + std::string(reason));
   Add_FindFMT_Message(" => Please check your input file at line: " + Int_Text("(i6)", FindFMT_Line_Number) + " !");
 }
 
@@ -250,7 +251,8 @@ bool Read_Data_Line(int32_t unit, std::string& line, int32_t echo_unit) {
       return false;
     }
     if (ios != Iostat_OK) {
-      Report_Failure(-(ios + 100), line, 0);
+      // A read that failed is said with the file and the reason the system gives.
+      Report_Failure(-(ios + 100), line, 0, ios == Iostat_System ? std::string_view(Fortran_Io_Message()) : std::string_view());
       return false;
     }
     line = Trim_Text(Adjust_Left(record));

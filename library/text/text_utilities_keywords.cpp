@@ -96,8 +96,12 @@ struct File_Reader {
   bool opened_here = false;
 };
 
-File_Reader Connect_For_Reading(const std::string& filename) {
+/// The file connected to a unit for reading (the unit it is on, rewound, or a free one); a
+/// unit of -1 when it cannot be, `failed` then the message of a file there that could not
+/// be read ("" for one that could not be opened).
+File_Reader Connect_For_Reading(const std::string& filename, std::string& failed) {
   File_Reader r;
+  failed.clear();
   int32_t unit = Unit_Of_File(filename);
   if (unit >= 0) {
     Rewind_Unit(unit);
@@ -106,7 +110,11 @@ File_Reader Connect_For_Reading(const std::string& filename) {
   }
   Find_Free_Unit(unit);
   if (unit < 0) return r;
-  if (Open_Unit(unit, filename, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind) != Iostat_OK) return r;
+  if (const int ios = Open_Unit(unit, filename, Unit_Status::Old, Unit_Action::Read, Unit_Position::Rewind);
+      ios != Iostat_OK) {
+    failed = Open_Failure_Text(ios, "");
+    return r;
+  }
   r.unit = unit;
   r.opened_here = true;
   return r;
@@ -120,16 +128,26 @@ bool File_Exists(const std::string& filename) {
 void Count_Lines(const std::string& filename, int32_t& n, const std::string_view* end_text) {
   n = 0;
   if (!File_Exists(filename)) return;
-  const File_Reader f = Connect_For_Reading(filename);
-  if (f.unit < 0) return;
+  std::string failed;
+  const File_Reader f = Connect_For_Reading(filename, failed);
+  if (f.unit < 0) {
+    if (!failed.empty()) Set_Text_Error(failed);
+    return;
+  }
   const std::string end = end_text ? Upper_Case(Trim_Text(*end_text)) : std::string();
   std::string record;
-  while (Read_Record(f.unit, record) == Iostat_OK) {
+  int ios = Iostat_OK;
+  while ((ios = Read_Record(f.unit, record)) == Iostat_OK) {
     if (end_text) {
       record = Upper_Case(Adjust_Left(Pad_Text(record, Count_Buffer_Length)));
       if (record.compare(0, end.size(), end) == 0) break;
     }
     ++n;
+  }
+  // A read that failed ends no count: the file has more lines than were read.
+  if (ios == Iostat_System) {
+    n = 0;
+    Set_Text_Error(Fortran_Io_Message());
   }
   if (f.opened_here)
     Close_Unit(f.unit);
@@ -153,9 +171,10 @@ void Read_File_Lines(const std::string& filename, int32_t n, std::vector<std::st
                                                  : "The file " + name + " cannot be read: " + problem);
     return;
   }
-  const File_Reader f = Connect_For_Reading(filename);
+  std::string failed;
+  const File_Reader f = Connect_For_Reading(filename, failed);
   if (f.unit < 0) {
-    Set_Text_Error("The file" + name + " cannot be opened for reading");
+    Set_Text_Error(!failed.empty() ? failed : "The file" + name + " cannot be opened for reading");
     return;
   }
   if (n > 0 && lines.size() < static_cast<std::size_t>(n)) lines.resize(static_cast<std::size_t>(n));
@@ -165,9 +184,9 @@ void Read_File_Lines(const std::string& filename, int32_t n, std::vector<std::st
     if (ios != Iostat_OK) {
       // Lines the file does not have stay blank.
       for (int32_t j = i; j <= n; ++j) lines[text_internal::Index_Of_Number(j)].clear();
-      Set_Text_Error(ios == Iostat_End
-                         ? "The file" + name + " ends after line " + std::to_string(i - 1)
-                         : "The file" + name + " cannot be read at line " + std::to_string(i));
+      Set_Text_Error(ios == Iostat_End      ? "The file" + name + " ends after line " + std::to_string(i - 1)
+                     : ios == Iostat_System ? Fortran_Io_Message()
+                                            : "The file" + name + " cannot be read at line " + std::to_string(i));
       break;
     }
   }

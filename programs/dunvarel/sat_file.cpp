@@ -271,7 +271,9 @@ void Read_Sat_File(Dunvarel_Run_Type& run, std::ostream& screen, std::ostream& k
   std::vector<std::string> lines;
   if (!orvl::Read_Text_File(run.Input_Name, lines)) {
     const std::string problem = orvl::Input_File_Problem(run.Input_Name);
-    if (problem.empty() || problem == orvl::Missing_Input_Text)
+    // A file that is there could not be opened or read: the reason names it.
+    if (problem.empty()) throw Dunvarel_Error(" => " + orvl::Fortran_Io_Message());
+    if (problem == orvl::Missing_Input_Text)
       throw Dunvarel_Error(" => Warning! ... File: " + run.Input_Name + ", not found! ");
     throw Dunvarel_Error(" => The file " + run.Input_Name + " cannot be read: " + problem);
   }

@@ -287,9 +287,10 @@ bool Open_Data_File(Fourier_Job& job, const std::string& name, int32_t& unit, st
     return Fail(job, std::string(message) + orvl::Trim_Text(name) +
                          (problem == orvl::Missing_Input_Text ? std::string() : ": " + problem));
   unit = orvl::Find_Free_Unit_Number();
-  if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
+  const int opened = orvl::Open_Unit(unit, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read);
+  if (opened != orvl::Iostat_OK) {
     unit = -1;
-    return Fail(job, std::string(message) + orvl::Trim_Text(name));
+    return Fail(job, orvl::Open_Failure_Text(opened, std::string(message) + orvl::Trim_Text(name)));
   }
   return true;
 }

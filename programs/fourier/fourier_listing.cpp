@@ -120,9 +120,9 @@ void Distance_Block(const Fourier_Job& job, int32_t unit) {
   orvl::Write_Atom_List(both, 0, unit);
   Line(unit, " ");
   orvl::Calc_Distances_And_Angles(job.dist_max, job.dist_third, job.cell, job.spg, both, unit);
-  if (orvl::Geometry_3D_Error()) {
+  if (orvl::Structure_Geometry_Error()) {
     Line(unit, "");
-    Line(unit, orvl::Pad_Text(orvl::Geometry_3D_Error_Text(), 150));
+    Line(unit, orvl::Pad_Text(orvl::Structure_Geometry_Error_Text(), 150));
     Line(unit, " WARNING: Further distance calculations suppressed! ");
   }
   Line(unit, " ");

@@ -125,9 +125,7 @@ bool Check_Result_Files(Fourier_Job& job, orvl::Output_Holds_Type& holds) {
 void Write_Library_Files(Fourier_Job& job) {
   if (orvl::Trim_Text(job.code).empty()) return;
   const auto written = [&job](const auto& write) {
-    orvl::Clear_Visual_Export_Error();
-    write();
-    if (orvl::Visual_Export_Error()) (void)Step_Fail(job, orvl::Trim_Text(orvl::Visual_Export_Error_Text()));
+    if (!write()) (void)Step_Fail(job, orvl::Trim_Text(orvl::Visual_Export_Error_Text()));
   };
   if (job.rho.Size() > 0) {
     orvl::Grid_3D_Type<float> g;
@@ -136,13 +134,13 @@ void Write_Library_Files(Fourier_Job& job) {
     g.Nz = job.rho.Extent[2];
     g.Values = std::move(job.rho.Values);
     written([&] {
-      orvl::Write_VTS_Grid(g, job.cell, job.x_range[0], job.x_range[1], job.y_range[0], job.y_range[1],
-                           job.z_range[0], job.z_range[1], job.code);
+      return orvl::Write_VTS_Grid(g, job.cell, job.x_range[0], job.x_range[1], job.y_range[0], job.y_range[1],
+                                  job.z_range[0], job.z_range[1], job.code);
     });
-    written([&] { orvl::Write_Grid_Map(g, job.cell, job.title, job.code, "P"); });
+    written([&] { return orvl::Write_Grid_Map(g, job.cell, job.title, job.code, "P"); });
   }
   if (job.has_cell && job.has_spgr && job.atoms.Atom_Count > 0)
-    written([&] { orvl::Write_PDB_File(job.cell, job.spg, job.atoms, job.code); });
+    written([&] { return orvl::Write_PDB_File(job.cell, job.spg, job.atoms, job.code); });
 }
 
 }  // namespace
@@ -190,9 +188,10 @@ void Open_Job_Files(Fourier_Job& job) {
     return;
   }
   job.input_unit = orvl::Find_Free_Unit_Number();
-  if (job.input_unit < 0 ||
-      orvl::Open_Unit(job.input_unit, job.input_file, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    orvl::Error_Message_Stop("Opening the Input Control File: " + orvl::Trim_Text(job.input_file), Console);
+  const int opened = orvl::Open_Unit(job.input_unit, job.input_file, orvl::Unit_Status::Old, orvl::Unit_Action::Read);
+  if (opened != orvl::Iostat_OK) {
+    orvl::Error_Message_Stop(
+        orvl::Open_Failure_Text(opened, "Opening the Input Control File: " + orvl::Trim_Text(job.input_file)), Console);
     job.input_unit = -1;
     job.ierr = -1;
     return;

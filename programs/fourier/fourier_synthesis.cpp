@@ -727,9 +727,9 @@ void Read_Mem_Map(Fourier_Job& job) {
   job.ierr = 0;
   Mem_Reader rd{job};
   rd.unit = orvl::Find_Free_Unit_Number();
-  if (rd.unit < 0 || orvl::Open_Unit(rd.unit, job.mem_file, orvl::Unit_Status::Old, orvl::Unit_Action::Read) !=
-                         orvl::Iostat_OK) {
-    Fail(job, "Opening the Maximum Entropy Density file: " + orvl::Trim_Text(job.mem_file));
+  if (const int opened = orvl::Open_Unit(rd.unit, job.mem_file, orvl::Unit_Status::Old, orvl::Unit_Action::Read);
+      opened != orvl::Iostat_OK) {
+    Fail(job, orvl::Open_Failure_Text(opened, "Opening the Maximum Entropy Density file: " + orvl::Trim_Text(job.mem_file)));
     return;
   }
   std::array<int32_t, 3> count{};

@@ -109,11 +109,20 @@ void Read_Command_Line(Grivane_Type& g) {
   g.Settings.Code_Name.clear();
   if (kit::Argument_Count() < 1) return;
   const Command_Line_Parts_Type parts = Split_Command_Argument(kit::Argument(1));
+  g.Settings.Code_Name = parts.Code_Name;
+  // A name that gives no instruction file stays as typed, from the folder where the program
+  // started, so that its message names it with its folder; a folder given is named as given,
+  // not as the file of the extension added to it.
+  const std::string given = orvl::Trim_Text(kit::Argument(1)), typed = parts.Folder + parts.Instruction_File;
+  if (!orvl::Input_File_Problem(typed).empty()) {
+    std::error_code ec;
+    g.Command_Argument = std::filesystem::is_directory(given, ec) ? given : typed;
+    return;
+  }
   g.Command_Argument = parts.Instruction_File;
   // The reflection file is taken from the instruction file's folder.
   if (!parts.Folder.empty() && !kit::Change_Folder(parts.Folder))
     g.Command_Argument = parts.Folder + parts.Instruction_File;
-  g.Settings.Code_Name = parts.Code_Name;
 }
 
 void Read_Instruction_File(Grivane_Type& g) {
@@ -121,7 +130,7 @@ void Read_Instruction_File(Grivane_Type& g) {
   std::vector<std::string> lines;
   const std::string not_opened = "Error opening the file: " + name;
   std::string refused = orvl::Input_File_Refusal(name, not_opened);
-  if (refused.empty() && !Read_Text_Lines(name, lines)) refused = not_opened;
+  if (refused.empty() && !Read_Text_Lines(name, lines)) refused = orvl::Unread_File_Text(name, not_opened);
   if (!refused.empty()) {
     kit::Error_Message(refused);
     g.Error_Flag = true;

@@ -5,6 +5,7 @@
 #include "kit/selectors.hpp"
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
+#include "library/text/file_units.hpp"
 #include "library/metrics/cell_metrics.hpp"
 #include "library/tables/spacegroup_tables.hpp"
 #include "library/text/cif_numbers.hpp"
@@ -184,7 +185,7 @@ void Preview_Reflection_File(Grivane_Type& g) {
   // The file is opened by its full name: names keep their case on this system.
   std::vector<std::string> lines;
   if (!Read_Text_Lines(path, lines)) {
-    kit::Error_Message("Error opening the file: " + path);
+    kit::Error_Message(orvl::Unread_File_Text(path, "Error opening the file: " + path));
     return;
   }
   if (g.Cif_Chosen) Preview_Cif(g, path, lines);

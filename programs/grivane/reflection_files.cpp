@@ -1,10 +1,12 @@
 // reflection_files.cpp
 // The reflection files of a check: the integrated intensities of a powder pattern, and
 // single-crystal intensities in SHELX, free and CIF form; with the two CIF items that the
-// preview reads.
+// preview reads. In a CIF, comments and text fields are no data: no item is looked for in
+// them.
 #include <algorithm>
 
 #include "library/text/cif_names.hpp"
+#include "library/text/cif_tokens.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -142,6 +144,28 @@ Reading_Outcome_Type Read_Cif(const std::vector<std::string>& lines, std::string
   return {};
 }
 
+/// The data of each line of a CIF as the item searches read them, left-adjusted: none for a
+/// line of a text field, the line without its comment otherwise.
+std::vector<std::string> Data_Lines(const std::vector<std::string>& lines) {
+  std::vector<std::string> data(lines.size());
+  orvl::CIF_Text_Fields fields;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (fields.Next(lines[i]) == orvl::CIF_Text_Fields::Kind::Data) data[i] = orvl::CIF_Line_Data(lines[i]);
+  return data;
+}
+
+/// The value of the item whose name ends where `rest` begins, on data line `at`: what follows
+/// on the line up to a further item, or alone on the next data line.
+std::string_view Item_Value_Text(const std::vector<std::string>& data, std::size_t at, std::string_view rest) {
+  const std::string_view value = orvl::CIF_Value_Text(rest);
+  if (!value.empty()) return value;
+  for (std::size_t j = at + 1; j < data.size(); ++j) {
+    if (data[j].empty()) continue;
+    return orvl::CIF_Begins_Item(data[j]) ? std::string_view() : orvl::CIF_Value_Text(data[j]);
+  }
+  return {};
+}
+
 /// A CIF value as the item readers take it: blank or "?" is no value; single quotes
 /// around it are removed.
 bool Cif_Value(std::string_view text, std::string& value) {
@@ -170,21 +194,20 @@ std::string First_Free_Word(std::string_view text) {
 }
 
 void Read_Cif_Wavelength(const std::vector<std::string>& lines, std::string& value) {
+  const std::vector<std::string> data = Data_Lines(lines);
   std::size_t i = 0;
-  for (; i < lines.size(); ++i) {
-    const std::string line = orvl::Strip_Text(lines[i]);
+  for (; i < data.size(); ++i) {
     // "_diffrn_radiation_wavelength_id" names the wavelength of a loop, not its value.
     std::string_view rest;
-    if (!Starts_With_Item(line, Cif_Wavelength, rest)) continue;
-    if (Cif_Value(rest, value)) return;
+    if (!Starts_With_Item(data[i], Cif_Wavelength, rest)) continue;
+    if (Cif_Value(Item_Value_Text(data, i, rest), value)) return;
     break;
   }
   value.clear();
   // The item heads a loop: its value is the first word of the loop's first line.
-  if (i + 1 >= lines.size()) return;
-  const std::string next = orvl::Lower_Case(orvl::Strip_Text(lines[i + 1]));
-  if (orvl::CIF_Name_Begins(next, Cif_Wavelength_Id) && i + 2 < lines.size())
-    value = First_Free_Word(lines[i + 2]);
+  if (i + 1 >= data.size()) return;
+  const std::string next = orvl::Lower_Case(data[i + 1]);
+  if (orvl::CIF_Name_Begins(next, Cif_Wavelength_Id) && i + 2 < data.size()) value = First_Free_Word(data[i + 2]);
 }
 
 }  // namespace
@@ -210,8 +233,9 @@ Reading_Outcome_Type Read_Reflection_Lines(const std::vector<std::string>& lines
 Cif_Reflections_Place_Type Locate_CIF_Reflections(const std::vector<std::string>& lines) {
   Cif_Reflections_Place_Type place;
   place.First_Data_Line = lines.size();
+  const std::vector<std::string> data = Data_Lines(lines);
   std::size_t i = 0;
-  while (i < lines.size() && !orvl::CIF_Name_Begins(lines[i], Cif_Squared_Sigma)) ++i;
+  while (i < data.size() && !orvl::CIF_Name_Begins(data[i], Cif_Squared_Sigma)) ++i;
   if (i == lines.size()) return place;
   for (++i; i < lines.size() && !lines[i].empty() && lines[i][0] == '_'; ++i) {
     const std::string item = orvl::Trim_Text(orvl::Pad_Text(lines[i], 128));
@@ -229,10 +253,11 @@ void Read_CIF_Item(const std::vector<std::string>& lines, std::string_view kind,
     Read_Cif_Wavelength(lines, value);
   } else if (k == "symmetry") {
     value.clear();
-    for (const std::string& line : lines) {
-      const std::string l = orvl::Strip_Text(line);
-      if (!orvl::CIF_Name_Begins(l, Cif_Cell_Setting)) continue;
-      if (!Cif_Value(l.substr(Cif_Cell_Setting.size()), value)) value.clear();
+    const std::vector<std::string> data = Data_Lines(lines);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      if (!orvl::CIF_Name_Begins(data[i], Cif_Cell_Setting)) continue;
+      if (!Cif_Value(Item_Value_Text(data, i, std::string_view(data[i]).substr(Cif_Cell_Setting.size())), value))
+        value.clear();
       return;
     }
   }
@@ -240,10 +265,10 @@ void Read_CIF_Item(const std::vector<std::string>& lines, std::string_view kind,
 
 bool Read_CIF_Item_Value(const std::vector<std::string>& lines, std::string_view item, std::string& value) {
   const std::string name = orvl::Strip_Text(item);
-  for (const std::string& line : lines) {
-    const std::string l = orvl::Strip_Text(line);
-    if (name.empty() || !orvl::CIF_Name_Begins(l, name)) continue;
-    return Cif_Value(l.substr(name.size()), value);
+  const std::vector<std::string> data = Data_Lines(lines);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (name.empty() || !orvl::CIF_Name_Begins(data[i], name)) continue;
+    return Cif_Value(Item_Value_Text(data, i, std::string_view(data[i]).substr(name.size())), value);
   }
   return false;
 }

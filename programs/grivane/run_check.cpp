@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "library/text/file_replacement.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/grivane/checker_window.hpp"
 #include "kit/program_messages.hpp"
@@ -50,7 +51,7 @@ void Test_Space_Groups(Grivane_Type& g) {
   std::error_code ec;
   std::vector<std::string> lines;
   if (!fs::is_regular_file(file, ec) || !Read_Text_Lines(file, lines)) {
-    kit::Error_Message("Sorry, not found the reflection file " + file);
+    kit::Error_Message(orvl::Unread_File_Text(file, "Sorry, not found the reflection file " + file));
     return;
   }
   const std::optional<Crystal_System_Rows_Type> system = Rows_Of_System(s.Crystal_System);

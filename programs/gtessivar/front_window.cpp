@@ -17,6 +17,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "kit/program_messages.hpp"
@@ -170,15 +171,31 @@ void Validate_Dialog(Gui_State_Type& s) {
     s.Input_Error = true;
   };
   kit::Select_Dialog(Dialog_Input);
-  s.File_Code = Cut(kit::Get_Text(Id_Code), 150);
-  if (kit::Kit_Error() || orvl::Strip_Text(s.File_Code).empty())
-    problem("Codefil isn't defined, please enter a code for files!");
-  s.File_Code = orvl::Strip_Text(s.File_Code);
-  s.Working_Dir = orvl::Strip_Text(Cut(kit::Get_Text(Id_Working_Dir), 150));
+  // The code and the folder are kept whole, whatever their length: a path cut short names
+  // another folder, or none.
+  s.File_Code = orvl::Strip_Text(kit::Get_Text(Id_Code));
+  if (kit::Kit_Error() || s.File_Code.empty()) problem("Codefil isn't defined, please enter a code for files!");
+  s.Working_Dir = orvl::Strip_Text(kit::Get_Text(Id_Working_Dir));
   if (!s.Working_Dir.empty() && !kit::Change_Folder(s.Working_Dir))
     problem("The working directory " + s.Working_Dir + " cannot be entered");
   for (const std::string& p : Get_Dialog_Input(s.Input)) problem(p);
 }
+
+namespace {
+
+/// The folder of the .smb file `name` becomes the working folder, which the dialog shows:
+/// the Save, the Run and Exit's save that follow write there, into the file shown, whatever
+/// folder the program started in or was in before. The code path becomes the file's whole
+/// path without its extension; the code, one that names no folder, is the file's name in it.
+void Work_In_Folder_Of(Gui_State_Type& s, const std::string& name) {
+  std::error_code ec;
+  const fs::path file = fs::absolute(name, ec).lexically_normal();
+  if (ec) return;
+  s.File_Code_Path = (file.parent_path() / orvl::Strip_Text(orvl::Split_Path(s.File_Code_Path).name)).string();
+  if (!kit::Change_Folder(file.parent_path().string())) s.File_Code = s.File_Code_Path;
+}
+
+}  // namespace
 
 Smb_Reading Read_Smb_File(Gui_State_Type& s) {
   const std::string code = orvl::Strip_Text(s.File_Code_Path);
@@ -188,10 +205,11 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
   // Stamped before it is read: a save in between makes the stamp older than what was read,
   // which asks once too often, never too few times.
   const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(name);
-  std::ifstream in(name);
+  orvl::Input_File_Stream in(name);
   const std::string not_there = "File not exists: " + name;
   std::string refused = orvl::Input_File_Refusal(name, not_there);
-  if (refused.empty() && !in) refused = not_there;
+  // A file that is there but could not be read is named with the reason.
+  if (refused.empty() && !in) refused = in.Fault();
   if (!refused.empty()) {
     kit::Error_Message(refused);
     return Smb_Reading::Missing;
@@ -210,6 +228,7 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
     return Smb_Reading::Refused;
   }
   s.Model_File_Stamp = seen;
+  Work_In_Folder_Of(s, name);
   Fill_Dialog(s);
   // What the dialog shows of the file, read back as a later validation reads it: the values
   // the user leaves as they are keep their lines of the file.
@@ -259,7 +278,8 @@ void Write_Smb_File_As(Gui_State_Type& s) {
   r.Mode = kit::File_Mode::Save;
   r.Title = Window_Title;
   r.Filter = Filter;
-  const std::vector<std::string> chosen = kit::Ask_File(r);
+  // The model's own file, unchanged on disk, is taken with no replace question.
+  const std::vector<std::string> chosen = kit::Ask_Model_File(r, s.Model_File_Stamp);
   std::string code;
   if (!chosen.empty()) Code_From_Chosen_Name(chosen[0], s.Path_Separator, s.File_Code_Path, code);
   if (!orvl::Strip_Text(s.File_Code_Path).empty()) s.File_Code = s.File_Code_Path;
@@ -269,7 +289,12 @@ void Write_Smb_File_As(Gui_State_Type& s) {
   kit::Put_Text(Id_Code, orvl::Trim_Text(s.File_Code));
   // The selector asked about the file it gave, not about the .smb file of another name.
   const bool smb = !chosen.empty() && orvl::Path_Extension(chosen[0]) == ".smb";
-  Write_Smb_File(s, smb ? kit::Written_Name::Chosen : kit::Written_Name::Typed);
+  const std::string name = orvl::Trim_Text(s.File_Code) + ".smb";
+  if (!Write_Smb_File(s, smb ? kit::Written_Name::Chosen : kit::Written_Name::Typed) || chosen.empty()) return;
+  // The file saved as is the one the window shows: its folder is the working folder.
+  Work_In_Folder_Of(s, name);
+  s.Working_Dir = kit::Current_Folder();
+  kit::Put_Text(Id_Working_Dir, s.Working_Dir);
 }
 
 namespace {
@@ -314,8 +339,7 @@ void Select_Input_File(Gui_State_Type& s) {
   r.Filter = Filter;
   const std::vector<std::string> chosen = kit::Ask_File(r);
   if (chosen.empty()) return;
-  Code_From_Chosen_Name(chosen[0].substr(0, std::min<std::size_t>(chosen[0].size(), 250)), s.Path_Separator,
-                        s.File_Code_Path, s.File_Code);
+  Code_From_Chosen_Name(chosen[0], s.Path_Separator, s.File_Code_Path, s.File_Code);
 }
 
 void View_File(Gui_State_Type& s, const std::string& ext) {

@@ -10,6 +10,8 @@
 
 #include "library/text/c_numbers.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
@@ -49,7 +51,7 @@ constexpr std::array<Int3x3, 7> To_Primitive = {{
 /// Values read list-directed from the lines of a file: each read begins on a new line,
 /// takes as many values as it needs and drops the rest of its last line.
 struct Value_Reader {
-  std::ifstream In;
+  orvl::Input_File_Stream In;
   std::string File;
   int64_t Line = 0;
   /// The next `n` words (quoted texts one word without their quotes); false at the end.
@@ -142,7 +144,7 @@ bool Pir_Data_Read(PIR_Table_Type& t, const std::string& directory, std::string&
   r.File = Pir_File_Name(directory);
   r.In.open(r.File);
   if (!r.In) {
-    message = "The tables of irreps " + r.File + " cannot be opened";
+    message = orvl::Unread_File_Text(r.File, "The tables of irreps " + r.File + " cannot be opened");
     return false;
   }
   const auto fail = [&](const std::string& what) {

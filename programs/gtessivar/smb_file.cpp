@@ -372,7 +372,7 @@ bool Read_Smb_Lines(const std::vector<std::string>& lines, const std::string& fi
 void Code_From_Argument(const std::string& argument, char separator, std::string& code_path, std::string& code) {
   code_path.clear();
   code.clear();
-  const std::string a = orvl::Trim_Text(argument.substr(0, std::min<std::size_t>(argument.size(), 250)));
+  const std::string a = orvl::Trim_Text(argument);
   // The first "." of the file's own name: a dot in a folder on the way ("../runs/") is none.
   const std::size_t s0 = a.find_last_of(std::string("/") + separator);
   const std::size_t dot = a.find('.', s0 == std::string::npos ? 0 : s0 + 1);

@@ -9,7 +9,9 @@
 #include "kit/dialogs.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/resources.hpp"
 #include "kit/program_messages.hpp"
@@ -71,14 +73,19 @@ std::string Limit_Below_Standard(const Dimension_Values_Type& values) {
   return {};
 }
 
-std::vector<std::string> Read_Dimension_File(const std::string& file) {
-  std::vector<std::string> lines;
-  std::ifstream in(file);
-  for (std::string line; in && orvl::Get_Text_Line(in, line);) {
+bool Read_Dimension_File(const std::string& file, std::vector<std::string>& lines, std::string& fault) {
+  lines.clear();
+  fault.clear();
+  orvl::Input_File_Stream in(file);
+  if (!in) {
+    fault = orvl::Unread_File_Text(file, "");
+    return fault.empty();
+  }
+  for (std::string line; orvl::Get_Text_Line(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
-  return lines;
+  return true;
 }
 
 Dimension_Values_Type Read_Dimension_Lines(std::vector<std::string>& lines) {
@@ -169,7 +176,12 @@ void Dimension_File_Dialog(Kestbar_Type& kb) {
   const std::string file = orvl::Trim_Text(kb.Toolbar_Settings.dim_file);
   // The file as the dialog read it: OK asks before it writes over a file changed since.
   const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(file);
-  std::vector<std::string> lines = Read_Dimension_File(file);
+  std::vector<std::string> lines;
+  // A file that is there but could not be read is not offered to be written over.
+  if (std::string fault; !Read_Dimension_File(file, lines, fault)) {
+    kit::Error_Message(fault);
+    return;
+  }
   const Dimension_Values_Type v = Read_Dimension_Lines(lines);
   if (!Show_Dimension_Dialog(kb.Toolbar_Settings, v)) return;
   Serve_Dialog(Dimension_Dialog, [&](int32_t button) {

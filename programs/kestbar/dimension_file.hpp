@@ -38,8 +38,9 @@ Dimension_Values_Type Read_Dimension_Lines(std::vector<std::string>& lines);
 std::vector<std::string> Write_Dimension_Lines(const std::vector<std::string>& lines,
                                                const Dimension_Values_Type& values);
 
-/// The lines of `file`: empty when it does not exist.
-std::vector<std::string> Read_Dimension_File(const std::string& file);
+/// The lines of `file`: empty when it does not exist; false, with `fault` naming the file
+/// and the reason, when it is there but could not be read.
+bool Read_Dimension_File(const std::string& file, std::vector<std::string>& lines, std::string& fault);
 
 /// Where the dialog says the file of the settings is written: its full path, and whether
 /// that is the folder of KESTRANE or, KESTRANE not set, the working folder.

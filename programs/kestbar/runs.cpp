@@ -7,6 +7,7 @@
 
 #include "kit/processes.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/toolbar.hpp"
@@ -63,7 +64,7 @@ std::string First_Existing(const std::vector<std::string>& candidates) {
 }
 
 bool Control_File_Names_Data(const std::string& pcr) {
-  std::ifstream in(pcr);
+  orvl::Input_File_Stream in(pcr);
   std::string line;
   for (int n = 0; n < 5 && orvl::Get_Text_Line(in, line); ++n) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

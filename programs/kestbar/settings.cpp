@@ -10,6 +10,8 @@
 #include "kit/system.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/resources.hpp"
 #include "programs/kestbar/toolbar.hpp"
@@ -169,7 +171,10 @@ std::vector<std::string> Settings_Lines(const Toolbar_Settings_Type& s) {
 void Read_Toolbar_Settings(Kestbar_Type& kb) {
   Set_Default_Settings(kb.Toolbar_Settings, kit::OS_Kind(), kit::Path_Separator(),
                        kit::Environment_Variable("KESTRANE"), kit::Environment_Variable("HOME"));
-  std::ifstream in(kb.Toolbar_Settings.settings_file);
+  orvl::Input_File_Stream in(kb.Toolbar_Settings.settings_file);
+  // A settings file that is there but could not be read: said, and the defaults serve.
+  if (!in && orvl::Input_File_Problem(kb.Toolbar_Settings.settings_file).empty())
+    kit::Error_Message(in.Fault() + ": the default settings are used");
   for (std::string line; in && orvl::Get_Text_Line(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     Apply_Settings_Line(kb, line);

@@ -15,6 +15,8 @@
 #include "library/text/byte_stream.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
@@ -231,8 +233,9 @@ void Read_Map_File(Mirandel_Type& m, std::istream& in, bool peaks, bool keep_job
 }
 
 void Check_Ascii_Map(Mirandel_Type& m) {
-  std::ifstream in(orvl::Trim_Text(m.input.map_file));
-  if (!in) Fail(m, "Opening the Ascii File");
+  const std::string file = orvl::Trim_Text(m.input.map_file);
+  orvl::Input_File_Stream in(file);
+  if (!in) Fail(m, orvl::Unread_File_Text(file, "Opening the Ascii File"));
 }
 
 void Import_Map_File(Mirandel_Type& m) {
@@ -245,8 +248,8 @@ void Import_Map_File(Mirandel_Type& m) {
     return Fail(m, refused);
   orvl::Readn_Set_Crystal_Structure(file, d.cell, map.space_group, d.atoms);
   if (orvl::Formats_Error()) return Fail(m, orvl::Trim_Text(orvl::Formats_Error_Text()) + " (" + file + ")");
-  std::ifstream in(file);
-  if (!in) return Fail(m, "Opening the Ascii File");
+  orvl::Input_File_Stream in(file);
+  if (!in) return Fail(m, orvl::Unread_File_Text(file, "Opening the Ascii File"));
   const std::string grid_failure = "Opening the Ascii File in MAP format (Grid Dimensions)";
   // Only the first 80 characters of a line are read.
   auto next = [&in](std::string& line) {

@@ -8,10 +8,13 @@
 
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/processes.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
@@ -53,8 +56,11 @@ bool Exists(const std::string& path) {
 /// Lines of a settings block: comment lines ("!" after left adjustment) and blank lines
 /// are passed over.
 struct Settings_Reader {
-  std::ifstream in;
-  explicit Settings_Reader(const std::string& path) : in(path, std::ios::binary) {}
+  orvl::Input_File_Stream in;
+  explicit Settings_Reader(const std::string& path) : in(path) {
+    // A settings file that is there but could not be read: said, and the built-in settings serve.
+    if (!in && orvl::Input_File_Problem(path).empty()) kit::Error_Message(in.Fault() + ": the built-in settings are used");
+  }
   bool Raw(std::string& line) {
     if (!orvl::Get_Text_Line(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();

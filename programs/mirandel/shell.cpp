@@ -16,6 +16,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
@@ -119,7 +120,10 @@ void Split_Name(Mirandel_Type& m) {
   }
   const std::string dir = orvl::Trim_Text(d.work_dir);
   const std::string looked_for = dir.empty() ? d.input_file : orvl::Join_Path(dir, d.input_file);
-  if (const std::string refused = orvl::Input_File_Refusal(looked_for, "Input Control File Not Found: " + looked_for);
+  // A folder named is said as named, before ".inp" makes it the name of a file not there.
+  const std::string named = dir.empty() ? name : orvl::Join_Path(dir, name);
+  if (const std::string refused =
+          orvl::Argument_File_Refusal(named, looked_for, "Input Control File Not Found: " + looked_for);
       !refused.empty()) {
     kit::Error_Message(refused);
     d.input_file.clear();
@@ -158,9 +162,9 @@ std::string Opened_Name(const Mirandel_Type& m) {
 
 /// Reads the open binary map file and reports the first section that failed.
 void Read_Binary_Map(Mirandel_Type& m, const std::string& file, bool peaks, bool keep_job = false) {
-  std::ifstream in(file, std::ios::binary);
+  orvl::Input_File_Stream in(file);
   if (!in) {
-    kit::Error_Message("Error opening the binary file: " + file);
+    kit::Error_Message(orvl::Unread_File_Text(file, "Error opening the binary file: " + file));
     m.front.error_flag = true;
     return;
   }
@@ -203,7 +207,13 @@ std::string Where_Reading_Stopped(const Input_Data& d) {
 void Read_Job_File(Mirandel_Type& m) {
   Input_Data& d = m.input;
   m.front.Model_File_Stamp = kit::Stamp_Of_Model_File(d.input_file);
-  std::ifstream in(d.input_file);
+  orvl::Input_File_Stream in(d.input_file);
+  // A job file that could not be read whole is not read in part.
+  if (!in) {
+    kit::Error_Message(orvl::Unread_File_Text(d.input_file, "Error opening the input file: " + d.input_file));
+    m.front.error_flag = true;
+    return;
+  }
   Read_Input_Data(m, in);
   Show_Failure(m);
   std::error_code ec;
@@ -464,11 +474,12 @@ void Open_Input_File(Mirandel_Type& m) {
   if (!f.error_flag) {
     kit::Change_Folder(orvl::Trim_Text(d.work_dir));
     const std::string name = Opened_Name(m);
-    std::ifstream probe(name, f.file_kind == Binary_Map ? std::ios::binary : std::ios::in);
+    orvl::Input_File_Stream probe(name);
     if (!probe) {
       constexpr std::array<const char*, 4> failures = {"Error opening the input file", "Error opening the binary file",
                                                        "Error opening the ASC file", "Error opening the MAP file"};
-      kit::Error_Message(std::string(failures[static_cast<std::size_t>(f.file_kind)]) + ": " + name);
+      kit::Error_Message(
+          orvl::Unread_File_Text(name, std::string(failures[static_cast<std::size_t>(f.file_kind)]) + ": " + name));
       f.error_flag = true;
     }
   }

@@ -12,6 +12,8 @@
 #include "kit/menus.hpp"
 #include "library/maps/maps_calculations.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/mirandel/mirandel_ids.hpp"
 #include "library/text/text_lines.hpp"
@@ -266,8 +268,13 @@ void Fill_Plane_Section(Mirandel_Type& m) {
 
 bool Read_Extended_Atoms(Mirandel_Type& m) {
   const std::string name = orvl::Trim_Text(m.input.code) + ".enl";
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return true;
+  orvl::Input_File_Stream in(name);
+  if (!in) {
+    // No file of extended atoms is none to draw; one that is there but could not be read is said.
+    if (!orvl::Input_File_Problem(name).empty()) return true;
+    m.front.failure = in.Fault();
+    return false;
+  }
   std::vector<std::string> lines;
   for (std::string line; orvl::Get_Text_Line(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -203,7 +203,12 @@ void Read_Ub_File(Obtaris_Run_Type& run) {
     Warning_Message(run, "  The UB-matrix file does not exist!, Numor UB-matrix will be used ... ");
     return;
   }
-  std::ifstream in(name);
+  orvl::Input_File_Stream in(name);
+  if (!in) {
+    // A file that is there but could not be read is no file to do without.
+    Error_Message(run, " " + in.Fault());
+    Finish_Program(run, true);
+  }
   std::string text;
   int32_t line_number = 0;
   const auto next_line = [&]() {

@@ -68,6 +68,8 @@ void Open_Instruction_File(Obtaris_Run_Type& run) {
   run.Instructions.open(run.instruction_file);
   if (!run.Instructions) {
     Error_Message(run, " Problems when try to open the file with instructions to run the program!");
+    // The file is there: why it could not be read (a failed read, an open refused).
+    Error_Message(run, " " + run.Instructions.Fault());
     Finish_Program(run, true);
   }
 }

@@ -190,7 +190,7 @@ bool Extract_Numor(Obtaris_Run_Type& run, const std::string& path, const std::st
 /// The line (from 1) of the numor file that holds the first number that is not finite; 0
 /// when none does.
 long Non_Finite_Line(const std::string& path) {
-  std::ifstream in(path);
+  orvl::Input_File_Stream in(path);
   std::string line;
   for (long n = 1; orvl::Get_Text_Line(in, line); ++n) {
     std::istringstream words(line);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "library/text/input_file_stream.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/instrument/instrument.hpp"
@@ -122,7 +123,7 @@ struct Obtaris_Run_Type {
   int32_t Instruction_First_Line = 0;  // the line the instruction read last begins at
   bool First_Instruction = true;
   bool Instruction_File_Mode = false;
-  std::ifstream Instructions;
+  orvl::Input_File_Stream Instructions;
 
   // Screen, console and log. Screen and Console are the standard streams unless a test
   // gives others; the log "obtaris.log" is opened once, in the working folder.

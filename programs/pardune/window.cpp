@@ -14,6 +14,7 @@
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/pardune/pardune.hpp"
@@ -151,6 +152,15 @@ bool May_Drop_Input(Pardune_Type& p) {
 /// file refused leaves the window with the input it showed, its names and its folder, so
 /// that no later Save writes that input beside the refused file.
 void Open_Input(Pardune_Type& p, const std::string& name) {
+  // A name that gives no file is said as it was given, with its folder; a name without its
+  // extension is one of a .cif or .qkd file, looked for by the reading.
+  const std::string refused = orvl::Path_Extension(name).empty() ? orvl::Input_File_Refusal(name, "")
+                                                                 : orvl::Input_File_Refusal(name);
+  if (!refused.empty()) {
+    kit::Error_Message(refused);
+    p.Status = Status_Failed;
+    return;
+  }
   const Pardune_Type before = p;
   std::error_code ec;
   const fs::path absolute = fs::absolute(name, ec);

@@ -14,6 +14,8 @@
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/pelquin/code_cells.hpp"
@@ -266,9 +268,9 @@ bool Read_Background_File(const std::string& path, std::size_t limit, std::vecto
                           bool& cubic, std::string& message) {
   points.clear();
   cubic = false;
-  std::ifstream in(path, std::ios::binary);
+  orvl::Input_File_Stream in(path);
   if (!in) {
-    message = "Cannot open the background file " + path;
+    message = orvl::Unread_File_Text(path, "Cannot open the background file " + path);
     return false;
   }
   std::string line;

@@ -344,7 +344,7 @@ void Browse(const std::string& folder) {
 
 void Load() {
   kit::Select_Dialog(Dialog_Irf_Template);
-  const std::string name = orvl::Trim_Text(kit::Get_Text(Id_File).substr(0, 255));
+  const std::string name = orvl::Trim_Text(kit::Get_Text(Id_File));
   if (orvl::Strip_Text(name).empty()) {
     kit::Error_Message(No_Name);
     return;
@@ -446,7 +446,7 @@ void IRF_TEMPLATE_DIALOG(Pelquin_Type& e) {
       if (m.Value == Id_File_Browse) {
         Browse(Selector_Folder(e));
       } else if (m.Value == Id_Save) {
-        const std::string name = kit::Get_Text(Id_File).substr(0, 255);
+        const std::string name = kit::Get_Text(Id_File);
         if (orvl::Strip_Text(name).empty()) kit::Error_Message(No_Name);
         else SAVE_IRF_TEMPLATE(e.Written, name);
       } else if (m.Value == Id_Load) {

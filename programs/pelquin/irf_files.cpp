@@ -8,6 +8,8 @@
 #include <span>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
@@ -320,9 +322,9 @@ bool Read_Irf_Template_Lines(const std::vector<std::string>& lines, std::int32_t
 }
 
 bool Read_Irf_Template_File(const std::string& path, std::int32_t kind, Irf_Template_Type& t, std::string& failure) {
-  std::ifstream in(path, std::ios::binary);
+  orvl::Input_File_Stream in(path);
   if (!in) {
-    failure = "Error reading IRF File! " + path + " cannot be opened";
+    failure = "Error reading IRF File! " + orvl::Unread_File_Text(path, path + " cannot be opened");
     return false;
   }
   std::vector<std::string> lines;

@@ -12,6 +12,7 @@
 #include "kit/processes.hpp"
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
@@ -173,11 +174,20 @@ void Run_User_Tools(const Pelquin_Type& e, std::int32_t command) {
 void Read_Command_Line(Pelquin_Type& e) {
   e.State.Code.clear();
   if (kit::Argument_Count() < 1) return;
-  const std::string buffer = kit::Argument(1).substr(0, 250);
+  const std::string buffer = kit::Argument(1);
   const auto sep = buffer.find_last_of(std::string("/\\") + kit::Path_Separator());
   std::string code = orvl::Strip_Text(sep == std::string::npos ? buffer : buffer.substr(sep + 1));
   const auto dot = code.find('.');
   if (dot != std::string::npos) code = code.substr(0, dot);
+  // A name that gives no control file is said as typed, with its folder, and the editor
+  // stays where it started with no code.
+  const std::string typed_file = (sep == std::string::npos ? "" : buffer.substr(0, sep + 1)) + code + ".pcr";
+  e.State.Argument_Refusal = orvl::Argument_File_Refusal(orvl::Strip_Text(buffer), typed_file,
+                                                         "The required input file wasn't found: " + typed_file);
+  if (!e.State.Argument_Refusal.empty()) {
+    e.State.Code = code;
+    return;
+  }
   // A file named in another folder is that folder's file: the editor works there, as when the
   // file is opened. A folder that cannot be entered stays in the code, so that the file is not
   // found there, never taken from the folder where the editor started.

@@ -127,7 +127,7 @@ void Unit_Labels(std::int32_t unit) {
 /// The name and extension of a data-file text: before and from its last dot in the file
 /// name (a dot in a folder name does not count).
 void Store_Data_File(ks::Pattern_Data_Type& d, const std::string& typed) {
-  const std::string text = orvl::Trim_Text(typed.substr(0, 255));
+  const std::string text = orvl::Trim_Text(typed);
   const auto sep = text.find_last_of("/\\");
   const auto dot = text.rfind('.');
   if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) {
@@ -341,7 +341,7 @@ bool Store_Geometry(Pelquin_Type& e, std::int32_t i, bool rpolarz_shown) {
   const bool chosen = Selected_Code(Resolution_Choices, res);
   if (chosen) it.Res = static_cast<ks::Resolution_Kind>(res);
   const bool resolution = chosen && ks::Has_Resolution_File(it.Res);
-  if (resolution) d.Resolution_File = orvl::Trim_Text(kit::Get_Text(Id_Irf_File)).substr(0, 512);
+  if (resolution) d.Resolution_File = orvl::Trim_Text(kit::Get_Text(Id_Irf_File));
   if (resolution && d.Resolution_File.empty()) {
     kit::Error_Message("Filename for IRF is neccessary");
     return false;

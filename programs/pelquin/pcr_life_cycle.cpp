@@ -17,6 +17,7 @@
 #include "kit/system.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/line_faults.hpp"
 #include "library/text/program_stop.hpp"
 #include "programs/pelquin/pelquin.hpp"
@@ -103,7 +104,7 @@ std::string Shown_Text(const std::string& text) {
 /// The first line of `file` that holds a byte no text holds (NUL: a binary file), said with
 /// its number; blank when it has none.
 std::string Binary_Line(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+  orvl::Input_File_Stream in(file);
   std::int64_t number = 0;
   for (std::string line; orvl::Get_Text_Line(in, line);) {
     ++number;
@@ -167,8 +168,8 @@ std::unique_ptr<ks::Run_Type> Read_Model(const std::string& given_code, std::str
     ks::Clear_Read_State(run.Read);
     // Read only: a control file that may not be written is opened all the same (a save
     // then says why it cannot write it).
-    if (orvl::Open_Unit(1, file, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-      failure = " => Error opening file: " + file;
+    if (const int ios = orvl::Open_Unit(1, file, orvl::Unit_Status::Old, orvl::Unit_Action::Read); ios != orvl::Iostat_OK) {
+      failure = " => " + orvl::Open_Failure_Text(ios, "Error opening file: " + file);
     } else {
       ks::READ_CONTROL_FILE(run);
       orvl::Close_Unit(1);
@@ -396,6 +397,13 @@ bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
 }
 
 void Open_Pcr_File(Pelquin_Type& e) {
+  if (!e.State.Argument_Refusal.empty()) {
+    kit::Error_Message(e.State.Argument_Refusal);
+    e.State.Argument_Refusal.clear();
+    e.State.Code.clear();
+    Show_Status_Bar(e);
+    return;
+  }
   const std::string code = orvl::Trim_Text(e.State.Code);
   if (code.empty() || Open_Pcr_File(e, code)) return;
   // A code that names no file of the model (the command line's) goes with the file refused.

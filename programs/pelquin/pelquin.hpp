@@ -102,6 +102,9 @@ struct Settings_Type {
 /// The editor's own state beside the model.
 struct Editor_State_Type {
   std::string Code;  ///< the open control file without ".pcr"; blank: none
+  /// Why the control file named on the command line cannot be read, said of the name as it
+  /// was typed (its folder with it) once the window is open; blank: it can, or none was named.
+  std::string Argument_Refusal;
   bool PCR_SAVED = false;
   bool PCR_IS_NEW = false;
   /// The model was read from Code.pcr or last written there: Save replaces that file

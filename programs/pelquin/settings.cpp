@@ -10,6 +10,8 @@
 #include "kit/system.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "kit/program_messages.hpp"
 #include "library/text/text_lines.hpp"
@@ -96,13 +98,16 @@ void Read_Settings_File(Pelquin_Type& e) {
   if (!a.Exists) {
     s.Kestrane = Default_Kestrane(s);
   } else {
-    std::ifstream in(path);
+    orvl::Input_File_Stream in(path);
     std::vector<std::string> lines;
     std::string line;
     while (in && orvl::Get_Text_Line(in, line)) lines.push_back(line);
     if (a.Folder || !in.eof()) {
-      // A settings file that cannot be read: said once, and the defaults serve.
-      kit::Error_Message("The settings file " + path + " cannot be read: the default settings are used");
+      // A settings file that cannot be read: said once, and the defaults serve; a file that is
+      // there but whose read failed with the reason.
+      const std::string reason = orvl::Unread_File_Text(path, "");
+      kit::Error_Message("The settings file " + path + " cannot be read: the default settings are used" +
+                         (reason.empty() ? std::string() : " (" + reason + ")"));
       s.Kestrane = Default_Kestrane(s);
     } else {
       Read_Settings_Lines(lines, s);

@@ -11,6 +11,8 @@
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
@@ -152,9 +154,9 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
 }  // namespace
 
 std::int32_t GET_IRESO(const std::string& name, std::string& message) {
-  std::ifstream in(orvl::Trim_Text(name));
+  orvl::Input_File_Stream in(orvl::Trim_Text(name));
   if (!in) {
-    message = "The resolution file " + orvl::Trim_Text(name) + " cannot be read";
+    message = orvl::Unread_File_Text(orvl::Trim_Text(name), "The resolution file " + orvl::Trim_Text(name) + " cannot be read");
     return -1;
   }
   std::string line;

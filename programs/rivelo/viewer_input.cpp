@@ -330,9 +330,11 @@ int32_t Read_ED_Planes(Input_Reader& in) {
   m.Eld_File = orvl::Pad_Text(name, File_Name_Length);
   const std::string path = Data_Path(m, name);
   std::error_code ec;
-  if (name.empty() || !std::filesystem::is_regular_file(path, ec) ||
-      orvl::Open_Unit(ED_Unit, path, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    in.Error_At("Electron diffraction file not found. Please check it! " + name, hit->Line);
+  const int ios = !name.empty() && std::filesystem::is_regular_file(path, ec)
+                      ? orvl::Open_Unit(ED_Unit, path, orvl::Unit_Status::Old, orvl::Unit_Action::Read)
+                      : orvl::Iostat_Open;
+  if (ios != orvl::Iostat_OK) {
+    in.Error_At(orvl::Open_Failure_Text(ios, "Electron diffraction file not found. Please check it! " + name), hit->Line);
     return hit->Line;
   }
   const std::string fault = Read_ED_File(m, ED_Unit, path);

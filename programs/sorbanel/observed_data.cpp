@@ -32,7 +32,8 @@ bool Number_Line(std::string_view line) {
 /// that holds a NUL byte or a data line that holds a number written with a decimal comma.
 std::vector<std::string> Data_Lines(const std::string& name) {
   std::vector<std::string> lines;
-  if (!Read_Text_File(Trim_Text(name), lines)) STOP_PROGRAM("Error opening the file: " + Trim_Text(name));
+  if (!Read_Text_File(Trim_Text(name), lines))
+    STOP_PROGRAM(Unread_File_Text(Trim_Text(name), "Error opening the file: " + Trim_Text(name)));
   for (std::size_t l = 0; l < lines.size(); ++l)
     if (const std::string problem = Text_Line_Problem(lines[l], 0, Number_Line(lines[l])); !problem.empty())
       STOP_PROGRAM("Line " + std::to_string(l + 1) + " of " + Trim_Text(name) + " cannot be read: " + problem);

@@ -132,7 +132,8 @@ void Say_Finished(Sorvane_Run_Type& run) {
 
 /// The lines of the input file `name`, the `number`th of the run; a file that is not found
 /// stops the run with `not_found` and the reason's number, one that is there but is no
-/// file (a FIFO, a device) saying what it is. A line that no reader takes (a NUL byte, a
+/// file (a FIFO, a device) saying what it is, one that could not be read (a failed read)
+/// naming it and the reason. A line that no reader takes (a NUL byte, a
 /// decimal comma, more than `length` characters when `length` is not 0) stops the run at
 /// its line; the first `titles` lines are text, not numbers.
 std::vector<std::string> Input_Lines(const std::string& name, int number, const std::string& not_found,
@@ -148,7 +149,9 @@ std::vector<std::string> Input_Lines(const std::string& name, int number, const 
   }
   const int code = errno;
   const std::string problem = orvl::Input_File_Problem(name);
-  if (!problem.empty() && problem != orvl::Missing_Input_Text)
+  // A file that is there could not be opened or read: the reason names it.
+  if (problem.empty()) throw Sorvane_Error(" => (" + std::to_string(number) + ")" + orvl::Fortran_Io_Message());
+  if (problem != orvl::Missing_Input_Text)
     throw Sorvane_Error(" => (" + std::to_string(number) + ")File: " + name + " cannot be read: " + problem);
   throw Sorvane_Error(not_found + Error_Number(code) + ")");
 }

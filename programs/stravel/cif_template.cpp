@@ -15,6 +15,7 @@
 #include "library/atoms/atom_records.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/text/cif_names.hpp"
+#include "library/text/cif_tokens.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/line_faults.hpp"
@@ -37,11 +38,13 @@ struct Template_Refusal {
 
 /// True when the CIF lines hold the data item `name` (either spelling of its name, case aside).
 bool Has_Item(const std::vector<std::string>& lines, const std::string& name) {
-  for (const std::string& line : lines) {
-    const std::string left = orvl::Adjust_Left(line);
-    if (orvl::Same_CIF_Name(std::string_view(left).substr(0, left.find_first_of(" \t")), name)) return true;
-  }
-  return false;
+  // The items as CIF lays them out: none in a comment or a text field, several on a line.
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  orvl::CIF_Window w;
+  orvl::Scan_CIF_Window(views, 1, static_cast<int32_t>(views.size()), w);
+  return std::any_of(w.tokens.begin(), w.tokens.end(), [&](const orvl::CIF_Token& t) {
+    return t.kind == orvl::CIF_Token_Kind::Name && orvl::Same_CIF_Name(t.text, name);
+  });
 }
 
 /// The two-character element symbol of a site: its chemical symbol, or the letters that

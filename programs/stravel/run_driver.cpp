@@ -17,6 +17,7 @@
 #include "library/text/console_io.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_lines.hpp"
@@ -359,8 +360,7 @@ void Set_Engine_Powder_Range(const Stacking_Model_Type& m, Layer_Engine_State& e
 void COPY_NEW_SVL_OVER_OLD(const std::string& base_name) {
   const std::string base = orvl::Trim_Text(base_name);
   std::vector<std::string> lines;
-  if (!orvl::Read_Text_File(base + "_new.svl", lines))
-    throw Stravel_Stop(" => ERROR: the file " + base + "_new.svl cannot be read");
+  if (!orvl::Read_Text_File(base + "_new.svl", lines)) throw Stravel_Stop(" => ERROR: " + orvl::Fortran_Io_Message());
   Open_Replacing(27, base + ".svl");
   for (const std::string& l : lines) orvl::Write_Record(27, l.substr(0, std::min<size_t>(l.size(), 256)));
   if (orvl::Close_Unit(27) != orvl::Iostat_OK) throw Stravel_Stop(" => ERROR: " + orvl::Fortran_Io_Message());
@@ -423,7 +423,10 @@ int Run_Stravel(Stravel_Run_Type& run, const std::vector<std::string>& arguments
 
   run.input_name = Svl_Input_Name(run.input_name);
   run.cpu_start = Cpu_Seconds();
-  std::ifstream data_base(run.data_base_path);
+  orvl::Input_File_Stream data_base(run.data_base_path);
+  // A data base that is there but could not be read is named with the reason.
+  if (!data_base && orvl::Input_File_Problem(run.data_base_path).empty())
+    throw Stravel_Stop(" => ERROR: the scattering-factor data base: " + data_base.Fault());
   if (!data_base)
     throw Stravel_Stop(" => ERROR: the scattering-factor data base " + run.data_base_path + " cannot be opened (" +
                        orvl::Database_Lookup_Note(run.data_base_path) + ")");

@@ -77,7 +77,7 @@ std::vector<std::string> Lines_Of(const std::string& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) Stop_File(file, 0, "the file doesn't exist");
   std::vector<std::string> lines;
-  if (!orvl::Read_Text_File(file, lines)) Stop_File(file, 0, "the file cannot be read");
+  if (!orvl::Read_Text_File(file, lines)) throw Stravel_Stop(" => ERROR reading the background file: " + orvl::Fortran_Io_Message());
   // A NUL byte would cut a number, a decimal comma split it in two.
   for (size_t n = 0; n < lines.size(); ++n)
     if (const std::string problem = orvl::Text_Line_Problem(lines[n]); !problem.empty())

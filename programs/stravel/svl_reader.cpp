@@ -311,7 +311,7 @@ void READ_SVL_FILE(Stacking_Model_Type& m, const std::string& filename, bool& ok
   }
   std::vector<std::string> lines;
   if (!orvl::Read_Text_File(name, lines)) {
-    ok = Fail(m, "ERROR :  The file " + name + " cannot be read");
+    ok = Fail(m, "ERROR :  " + orvl::Fortran_Io_Message());
     return;
   }
   READ_SVL_LINES(m, name, lines, ok);

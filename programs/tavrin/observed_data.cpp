@@ -31,13 +31,13 @@ std::string Line_Message(const std::string& file, std::size_t line, const std::s
 }
 
 /// The lines of a file; false, with the failure set, when it cannot be opened (saying
-/// `cannot_open`) or a line of it holds what no reader takes (a NUL byte, a decimal comma).
+/// `cannot_open`), could not be read (naming it and the reason) or a line of it holds what no reader takes (a NUL byte, a decimal comma).
 bool Read_Lines(Tavrin_Run_Type& run, const std::string& name, std::vector<std::string>& lines,
                 const std::string& cannot_open) {
   lines.clear();
   const int u = Find_Free_Unit_Number();
-  if (u < 0 || Open_Unit(u, name, Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
-    Obs_Failure(run, cannot_open);
+  if (const int ios = Open_Unit(u, name, Unit_Status::Old, Unit_Action::Read); ios != Iostat_OK) {
+    Obs_Failure(run, Open_Failure_Text(ios, cannot_open));
     return false;
   }
   std::string line;

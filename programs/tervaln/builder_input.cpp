@@ -8,6 +8,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 
 namespace tv {
@@ -78,7 +79,8 @@ bool Source_Kind(const std::string& source, Phase_Source_Kind& kind) {
 
 /// The data-file name split at the last "." of its base name into name and extension.
 void Split_Data_File(const std::string& file, Pattern_Request_Type& p) {
-  const auto base_start = file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1;
+  // A "." of a folder before the name is none of the name's.
+  const std::size_t base_start = orvl::Split_Path(file).folder.size();
   const auto dot = file.rfind('.');
   if (dot == std::string::npos || dot < base_start) {
     p.Data_File = file;
@@ -100,7 +102,7 @@ void READ_PHASE_LIST(const std::string& list_name, std::vector<std::string>& pha
   phase_files.clear();
   std::vector<std::string> lines;
   if (!orvl::Read_Text_File(list_name, lines)) {
-    error.Set(" Error opening the file: " + orvl::Trim_Text(list_name));
+    error.Set(" " + orvl::Unread_File_Text(list_name, "Error opening the file: " + orvl::Trim_Text(list_name)));
     return;
   }
   for (const auto& raw : lines) {
@@ -121,7 +123,7 @@ void READ_BUILDER_INPUT(const std::string& input_name, Builder_Input_Type& input
                         Builder_Error_Type& error) {
   std::vector<std::string> lines;
   if (!orvl::Read_Text_File(input_name, lines)) {
-    error.Set(" Error opening the file: " + orvl::Trim_Text(input_name));
+    error.Set(" " + orvl::Unread_File_Text(input_name, "Error opening the file: " + orvl::Trim_Text(input_name)));
     return;
   }
   Read_Builder_Input_Lines(input_name, lines, input, out, error);

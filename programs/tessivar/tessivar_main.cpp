@@ -65,8 +65,7 @@ bool Find_Input(Tessivar_Run_Type& run, const std::vector<std::string>& args) {
     return false;
   }
   // An extension is a full stop of the file name, not of a folder before it.
-  const std::size_t slash = code.find_last_of('/');
-  if (const std::size_t dot = code.find('.', slash == std::string::npos ? 0 : slash + 1); dot != std::string::npos) {
+  if (const std::size_t dot = code.find('.', orvl::Split_Path(code).folder.size()); dot != std::string::npos) {
     run.Input_File_Name = code;
     run.File_Code = code.substr(0, dot);
   } else if (std::filesystem::exists(code + ".qkd")) {
@@ -83,6 +82,8 @@ bool Find_Input(Tessivar_Run_Type& run, const std::vector<std::string>& args) {
   if (!orvl::Read_Text_File(run.Input_File_Name, run.Lines)) {
     Screen("  IER: " + std::to_string(orvl::Iostat_Open));
     Screen(" => Error opening the input file of code: " + code);
+    // The file is there: the reason it could not be read (a failed read, a refused open).
+    Screen(" => " + orvl::Fortran_Io_Message());
     return false;
   }
   // A NUL byte would cut a value or a name, a decimal comma split a number; a title may say

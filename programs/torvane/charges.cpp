@@ -11,6 +11,7 @@
 #include "library/formats/structure_files.hpp"
 #include "library/text/cif_names.hpp"
 #include "library/text/cif_numbers.hpp"
+#include "library/text/cif_tokens.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -31,18 +32,49 @@ std::string Adjusted(const std::string& line) {
   return Adjust_Left(Pad_Text(line, Cif_Line_Length));
 }
 
-/// The charge on a row of the oxidation-number loop: its value after the symbol, a number in
-/// any form of CIF ("2", "+2", "'-2'", "2.0e+00"), 0 when there is none or it is "?" or ".";
-/// `bad` is that value when it is not finite or begins as a number but is none.
-float Row_Charge(const std::string& row, std::string& bad) {
-  std::size_t at = 0;
-  std::string_view symbol, charge;
-  if (!Next_CIF_Value(row, at, symbol) || !Next_CIF_Value(row, at, charge)) return 0.0f;
+/// The charge of a value of the oxidation numbers, a number in any form of CIF ("2", "+2",
+/// "'-2'", "2.0e+00"), 0 when there is none or it is "?" or "."; `bad` is the value when it is
+/// not finite or begins as a number but is none.
+float Charge_Of(std::string_view charge, std::string& bad) {
   const CIF_Number_Type q = Read_CIF_Number(charge);
   if (q.Kind == CIF_Number_Kind::Number) return q.Value;
   if (q.Kind == CIF_Number_Kind::Not_Finite) bad = charge;
   if (q.Kind == CIF_Number_Kind::Not_A_Number) bad = First_Damaged_Value_Word(charge, 1);
   return 0.0f;
+}
+
+/// The charge on a line that follows the name of the oxidation numbers outside a loop: its
+/// value after the symbol.
+float Row_Charge(const std::string& row, std::string& bad) {
+  std::size_t at = 0;
+  std::string_view symbol, charge;
+  if (!Next_CIF_Value(row, at, symbol) || !Next_CIF_Value(row, at, charge)) return 0.0f;
+  return Charge_Of(charge, bad);
+}
+
+/// The charges of the oxidation numbers given outside a loop: the lines of data (not of text
+/// fields, comments nor blank lines) after the line that begins with the name, taken by their
+/// place; `m` of them at most. False when no line begins with the name.
+bool Charges_After_Name(const std::vector<std::string>& lines, std::size_t n_lines, std::size_t m,
+                        std::vector<float>& charges, std::string& fault) {
+  std::size_t header = 0;
+  CIF_Text_Fields fields;
+  for (; header < n_lines; ++header)
+    if (fields.Next(lines[header]) == CIF_Text_Fields::Kind::Data &&
+        CIF_Name_Begins(Adjusted(lines[header]), Oxidation_Header))
+      break;
+  if (header == n_lines) return false;
+  std::size_t v = 0;
+  for (std::size_t i = header + 1; v < m && i < n_lines; ++i) {
+    if (fields.Next(lines[i]) != CIF_Text_Fields::Kind::Data || CIF_Line_Data(lines[i]).empty()) continue;
+    std::string bad;
+    charges[v++] = Row_Charge(Adjusted(lines[i]), bad);
+    if (!bad.empty()) {
+      fault = Not_A_Number_Text("The oxidation number", bad, static_cast<int64_t>(i + 1));
+      return true;
+    }
+  }
+  return true;
 }
 
 /// Nearest integer, halves away from zero.
@@ -65,14 +97,22 @@ std::string Set_Cif_Charges(Torvane_Run_Type& run) {
   }
   const auto n_lines = static_cast<std::size_t>(
       std::clamp<int64_t>(run.Cif_Lines.Line_Count, 0, static_cast<int64_t>(run.Cif_Lines.Text_Lines.size())));
-  std::size_t header = 0;
-  while (header < n_lines && !CIF_Name_Begins(Adjusted(run.Cif_Lines.Text_Lines[header]), Oxidation_Header)) ++header;
-  if (header == n_lines) return {};
-  // The rows are taken by position: the v-th row after the header is the v-th symbol.
-  for (std::size_t v = 0; v < m && header + 1 + v < n_lines; ++v) {
-    std::string bad;
-    run.Symbol_Charges[v] = Row_Charge(Adjusted(run.Cif_Lines.Text_Lines[header + 1 + v]), bad);
-    if (!bad.empty()) return Not_A_Number_Text("The oxidation number", bad, static_cast<int64_t>(header + 2 + v));
+  const std::vector<std::string>& lines = run.Cif_Lines.Text_Lines;
+  const std::vector<std::string_view> views(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n_lines));
+  CIF_Window w;
+  if (const CIF_Loop* loop = Scan_To_Loop_With(views, Oxidation_Header, w)) {
+    // The rows are taken by position: the v-th row of the loop is the v-th symbol.
+    const int32_t column = loop->Column(Oxidation_Header);
+    for (std::size_t v = 0; v < m && v < loop->Rows(); ++v) {
+      const CIF_Token& value = loop->At(v, column);
+      std::string bad;
+      run.Symbol_Charges[v] = Charge_Of(value.text, bad);
+      if (!bad.empty()) return Not_A_Number_Text("The oxidation number", bad, value.line);
+    }
+  } else {
+    std::string fault;
+    if (!Charges_After_Name(lines, n_lines, m, run.Symbol_Charges, fault)) return {};
+    if (!fault.empty()) return fault;
   }
   for (std::size_t i = 0; i < n_atoms; ++i) run.A.Atoms[i].Charge = run.Symbol_Charges[symbol_of[i]];
   return {};

@@ -1,5 +1,6 @@
 // programs/vantorel/shell.cpp
 // Start-up, message loop, mouse interaction and continuous reading of the viewer.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
 #include "library/text/file_replacement.hpp"
+#include "library/text/file_stamp.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
@@ -399,7 +401,21 @@ void Help_Command(const Shell_Type& s) {
   if (!kit::Show_Help(file)) Error_Box("The manual " + file + " cannot be shown: " + kit::Kit_Error_Text());
 }
 
-File_Look_Type File_Look(const std::string& path) { return {kit::File_Size(path), kit::File_Stamp(path)}; }
+File_Look_Type File_Look(const std::string& path) {
+  struct stat st {};
+  const std::string name = orvl::Trim_Text(path);
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const auto nanoseconds = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  File_Look_Type look;
+  look.Size = static_cast<int64_t>(st.st_size);
+  look.Device = static_cast<uint64_t>(st.st_dev);
+  look.Inode = static_cast<uint64_t>(st.st_ino);
+  look.Modified = nanoseconds(st.st_mtim);
+  look.Status_Changed = nanoseconds(st.st_ctim);
+  // Times of whole seconds tell no second rewrite within the second: its bytes do.
+  if (st.st_mtim.tv_nsec == 0) look.Digest = orvl::Stamp_Of_File(name).Digest;
+  return look;
+}
 
 std::string Export_Proposal(const std::string& structure_file) {
   const std::string name = orvl::Trim_Text(structure_file);
@@ -506,14 +522,6 @@ void Close_Request(Shell_Type& s, int32_t window) {
 
 }  // namespace
 
-bool File_Look_Type::operator==(const File_Look_Type& o) const {
-  if (Size != o.Size || Stamp.has_value() != o.Stamp.has_value()) return false;
-  if (!Stamp) return true;
-  const kit::Date_Type &a = *Stamp, &b = *o.Stamp;
-  return a.Year == b.Year && a.Month == b.Month && a.Day == b.Day && a.Hour == b.Hour && a.Minute == b.Minute &&
-         a.Second == b.Second;
-}
-
 std::string Structure_Name_Of_Argument(const std::string& argument) {
   std::string name = argument;
   const std::string up = orvl::Upper_Case(name);
@@ -525,11 +533,14 @@ std::string Structure_Name_Of_Argument(const std::string& argument) {
   const std::string base = orvl::Upper_Case(Base_Name(name));
   if (name.empty() || base.find(".VTL") != std::string::npos || base.find(".QKD") != std::string::npos) return name;
   // A job name stands for its .vtl file; a file named whole (nacl.cif) is taken as named,
-  // so that the reader says what it is, not that "nacl.cif.vtl" is missing.
+  // so that the reader says what it is, not that "nacl.cif.vtl" is missing; so is a folder,
+  // which the reader says is one.
   std::error_code ec;
   const std::string vtl = name + ".vtl";
   if (std::filesystem::is_regular_file(vtl, ec)) return vtl;
-  if (std::filesystem::is_regular_file(name, ec) || base.find('.') != std::string::npos) return name;
+  if (std::filesystem::is_regular_file(name, ec) || std::filesystem::is_directory(name, ec) ||
+      base.find('.') != std::string::npos)
+    return name;
   return vtl;
 }
 

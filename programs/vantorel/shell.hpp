@@ -87,11 +87,17 @@ inline constexpr int32_t Picture_Height = 560;
 
 enum class Mouse_Mode_Kind : int32_t { Rotate = 1, Zoom = 2, Translate = 3 };
 
-/// What the continuous reading saw of the file: its size and time of change.
+/// What the continuous reading saw of the file: which file it was (its device and inode, a
+/// new one for a file renamed over the old), its size, the times of the last change of its
+/// bytes and of its status to the nanosecond and, where the time of change shows whole
+/// seconds (a file system that keeps no finer times), a digest of its bytes, which tells a
+/// rewrite of the same size within the same second. No regular file there: Size -1.
 struct File_Look_Type {
   int64_t Size = -1;
-  std::optional<kit::Date_Type> Stamp;
-  bool operator==(const File_Look_Type& o) const;
+  uint64_t Device = 0, Inode = 0;
+  int64_t Modified = 0, Status_Changed = 0;
+  uint64_t Digest = 0;
+  bool operator==(const File_Look_Type&) const = default;
 };
 
 struct Shell_Type {

@@ -616,8 +616,9 @@ std::string Keyword_Line_Problem(const std::string& line) {
   // A damaged operator ("x,y+1/2,abc/2-z") would build another group, or none, without a
   // word.
   if (key == "SYMM" || key == "GENR") {
-    if (const std::string refusal = orvl::Operator_Text_Refusal(rest.substr(0, rest.find('!'))); !refusal.empty())
-      return key + ": " + refusal;
+    if (const orvl::Operator_Text_Reading_Type reading = orvl::Read_Operator_Text(rest.substr(0, rest.find('!')));
+        !reading.Read())
+      return key + ": " + reading.Refusal;
   }
   if (key == "SKP" && Numbers(Blank_Parenthesised(rest), 9).size() < 9)
     return "SKP needs nine numbers: the propagation vector and operator set, the real and imaginary parts and the phase";
@@ -839,15 +840,22 @@ void Read_Viewer_File(Viewer_Type& v, const std::string& name, Quaternion* view,
     v.Reader_Error = refused;
     return;
   }
-  std::ifstream in;
-  for (int attempt = 0; attempt < (continuous ? 10 : 1) && !in.is_open(); ++attempt) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
-    v.Reader_Error = path + ": the file cannot be opened";
+  // Read whole: a read that fails is told, never taken for the end of the file.
+  std::string text;
+  bool read = false;
+  for (int attempt = 0; attempt < (continuous ? 10 : 1) && !read; ++attempt) read = orvl::Read_Whole_File(path, text);
+  if (!read) {
+    // A file that is there but could not be read is said with the reason; a link that leads
+    // nowhere as what it is.
+    if (orvl::Input_File_Problem(path).empty()) {
+      v.Reader_Error = orvl::Fortran_Io_Message();
+    } else {
+      v.Reader_Error = orvl::Input_File_Refusal(path, path + ": the file cannot be opened");
+      if (v.Reader_Error.empty()) v.Reader_Error = path + ": the file cannot be opened";
+    }
     return;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  Read_Lines(v, path, text.str(), view);
+  Read_Lines(v, path, text, view);
 }
 
 void Read_Viewer_Text(Viewer_Type& v, const std::string& name, const std::string& text, Quaternion* view) {

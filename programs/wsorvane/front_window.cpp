@@ -13,6 +13,7 @@
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
@@ -316,9 +317,21 @@ int Wsorvane_Main(Front_State_Type& s) {
   s.Work_Directory.clear();
   s.Start_Directory = kit::Current_Folder();
   if (!s.Start_Directory.empty() && s.Start_Directory.back() != s.Separator) s.Start_Directory += s.Separator;
-  if (kit::Argument_Count() >= 1) Take_File_Name(s, kit::Argument(1));
+  // A name that gives no instruction file is said as typed, with its folder, before the
+  // program moves to that folder.
+  std::string refused;
+  if (kit::Argument_Count() >= 1) {
+    const std::string typed = orvl::Strip_Text(kit::Argument(1));
+    refused = orvl::Input_File_Refusal(typed, "Cannot Found the Input Sorvane File! (" + typed + ")");
+    Take_File_Name(s, kit::Argument(1));
+  }
   if (orvl::Strip_Text(s.Work_Directory).empty()) s.Work_Directory = s.Start_Directory;
   Open_Main_Window(s);
+  if (!refused.empty()) {
+    kit::Error_Message(refused);
+    kit::Close_Window(kit::Main_Window);
+    return 1;
+  }
   kit::Set_Report(kit::Report_Kind::Field_Change, true);
   s.Front_Status = Status_Ready;
   Grey_Save_Print_Run(true);

@@ -7,6 +7,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 #include "kit/program_messages.hpp"
 #include "kit/window_commands.hpp"
@@ -34,9 +35,9 @@ void Read_Red_File(Front_State_Type& state) {
   }
   // Stamped before it is read: a save in between makes the stamp older than what was read.
   const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(path);
-  std::ifstream in(path, std::ios::binary);
+  orvl::Input_File_Stream in(path);
   if (!in || fs::is_directory(path, ec)) {
-    kit::Error_Message("Open procedure was impossible for the Input Sorvane File! (" + name + ")");
+    kit::Error_Message(orvl::Unread_File_Text(path, "Open procedure was impossible for the Input Sorvane File! (" + name + ")"));
     state.Front_Status = Status_End;
     return;
   }

@@ -249,6 +249,7 @@ bool Read_Data_Files(Model_Type& model, const Messages_Type& messages, Read_Stat
   bool measured = false;
   model.Pattern_Data_Set.For_Every([&](const Pattern_Data_Type& d) { measured = measured || Code_Number(d.Items.Job) < 2; });
   if (!measured) return true;
+  read_state.DATA_FILES_NAMED = !(messages.SEQ_MODE == 1 && !model.SEQ_MULTI_PATTERN);
   for (std::int32_t k = 1; k <= model.NPATTERNS; ++k) {
     Pattern_Data_Type& d = model.Pattern_Data_Set(k);
     std::string line;
@@ -261,8 +262,7 @@ bool Read_Data_Files(Model_Type& model, const Messages_Type& messages, Read_Stat
       d.Data_File_Ext = model.Pattern_Data_Set(1).Data_File_Ext;
     } else {
       Split_Name(line, d.Data_File, d.Data_File_Ext);
-      if (d.Data_File_Ext.empty())
-        d.Data_File_Ext = Find_File(orvl::Trim_Text(d.Data_File) + ".dat") ? ".dat" : ".int";
+      if (d.Data_File_Ext.empty()) d.Data_File_Ext = Completed_Data_File_Extension(d.Data_File);
     }
     const std::string full = orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext);
     const auto found = Find_File(full);
@@ -596,8 +596,13 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
 
 }  // namespace
 
+std::string Completed_Data_File_Extension(std::string_view name) {
+  return Find_File(orvl::Trim_Text(std::string(name)) + ".dat") ? ".dat" : ".int";
+}
+
 void READ_CONTROL_FILE(Run_Type& run, std::optional<std::int32_t> option) {
   Clear_Read_State(run.Read);
+  run.Read.DATA_FILES_NAMED = false;
   run.Read.DEBUG_PCR = false;
   run.Read.Debug_Unit = 0;
   Read_All(run, option);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "library/magnetic/magnetic_symmetry.hpp"
@@ -33,6 +34,10 @@ namespace ks {
 /// Reads the control file open on unit 1. `option` = 1 asks for the plot output of pattern 1
 /// when no pattern requests it (the windowed fronts); the console driver passes nothing.
 void READ_CONTROL_FILE(Run_Type& run, std::optional<std::int32_t> option = std::nullopt);
+
+/// The extension that a data file `name` given without one takes: ".dat" when that file
+/// exists, else ".int".
+std::string Completed_Data_File_Extension(std::string_view name);
 
 /// Sets every field of the model to its default value (work arrays allocated before).
 void INIT_VALUES(Model_Type& model, Patterns_Type& patterns, Reflections_Type& reflections, Profile_Work_Type& profile_work, Lsq_Work_Type& lsq);

@@ -98,16 +98,16 @@ bool Block_Line(Read_State_Type& read, Block_Type& b, std::string& line) {
 bool Operator_From_Text(Read_State_Type& read, const Block_Type& b, const std::string& text, std::int32_t start,
                         orvl::Int_Matrix_3x3& r, orvl::Real_Vector_3& t) {
   // A damaged operator ("x+3/--1", a fourth field) would be read as another one.
-  if (const std::string refusal = orvl::Operator_Text_Refusal(
-          std::string_view(text).substr(std::min(text.size(), static_cast<std::size_t>(std::max(start, 1) - 1))));
-      !refusal.empty()) {
-    Content_Error(read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " + refusal);
-    return false;
+  const orvl::Operator_Text_Reading_Type reading = orvl::Read_Operator_Text(
+      std::string_view(text).substr(std::min(text.size(), static_cast<std::size_t>(std::max(start, 1) - 1))), true);
+  if (reading.Read()) {
+    r = reading.Op.Rotation;
+    t = reading.Op.Translation;
+    return true;
   }
-  orvl::Read_Sym_Op_Text(text, start, r, t);
-  if (!orvl::Symmetry_Error()) return true;
+  // A field that does not read is named; the fields read, the rotation has no determinant.
   Content_Error(read, " Error in symmetry operator of phase" + Phase_No(b.phase) + ": " +
-                         orvl::Trim_Text(orvl::Symmetry_Error_Text()));
+                         (reading.Field.empty() ? orvl::Trim_Text(reading.Error) : reading.Refusal));
   return false;
 }
 

@@ -161,8 +161,9 @@ std::optional<std::string> Hkl_Phase_Line(Read_State_Type& read, const std::stri
                                           std::string_view what) {
   constexpr std::int32_t unit = 15;
   const auto found = Find_File(name);
-  if (!found || orvl::Open_Unit(unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    Content_Error(read, " => Error opening the file " + name + " when checking " + std::string(what));
+  const int ios = found ? orvl::Open_Unit(unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) : orvl::Iostat_Open;
+  if (ios != orvl::Iostat_OK) {
+    Content_Error(read, " => " + orvl::Open_Failure_Text(ios, "Error opening the file " + name + " when checking " + std::string(what)));
     return std::nullopt;
   }
   std::string line;

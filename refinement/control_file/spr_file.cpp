@@ -33,11 +33,10 @@ class Spr_Reader {
 
   bool Open() {
     unit_ = orvl::Find_Free_Unit_Number();
-    if (unit_ > 0 && orvl::Open_Unit(unit_, name_, orvl::Unit_Status::Old, orvl::Unit_Action::Read,
-                                     orvl::Unit_Position::Rewind) == orvl::Iostat_OK)
-      return true;
+    const int ios = orvl::Open_Unit(unit_, name_, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind);
+    if (ios == orvl::Iostat_OK) return true;
     unit_ = -1;
-    Set_Read_Error(read_, 100, " Error reading the profile intensity file: " + name_);
+    Set_Read_Error(read_, 100, " " + orvl::Open_Failure_Text(ios, "Error reading the profile intensity file: " + name_));
     return false;
   }
   /// The next record; false, with the message, at the end of the file.

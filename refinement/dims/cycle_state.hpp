@@ -27,12 +27,24 @@ struct Range_Hold_Type {
   bool Limit = false;       ///< held at a box limit of its parameter (listed among the parameters out of limits)
 };
 
-/// Count of the restraints of one kind in a phase, Sum W(obs-calc)^2 / count and
-/// sqrt(Sum (obs-calc)^2 / count).
+/// Count of the restraints of one kind in a phase, Sum W(obs-calc)^2 / count,
+/// sqrt(Sum (obs-calc)^2 / count), and Sum (obs-calc)^2 / sigma^2 (the restraints' terms
+/// before their weight Chi2).
 struct Restraint_Figures_Type {
   std::int32_t Count = 0;
   float Weighted = 0.0f;
   float Rms = 0.0f;
+  float Squares = 0.0f;
+};
+
+/// The fit of a restrained refinement at one cycle: the data Chi2, the data sum S2 (the
+/// W_PAT-weighted sums of w (obs - calc)^2 of the profiles and the integrated intensities),
+/// and the restraints' Sum (obs - calc)^2 / sigma^2, which the cycle's restraint weight (its
+/// Chi2) multiplies in the sum the cycles minimise.
+struct Restrained_Fit_Type {
+  float Data_Chi2 = 0.0f;
+  float Data_Sum = 0.0f;
+  float Restraint_Squares = 0.0f;
 };
 
 /// The Rietveld partition of one pattern as its last per-point pass gathered it: for every
@@ -67,6 +79,13 @@ struct Cycle_State_Type {
   std::int32_t CONV_FLAG = 0;
   /// Sum over the profile patterns of W_PAT times the pattern's chi-square sum.
   float CHI2_POWDER_SUM = 0.0f;
+  /// Sum over the patterns of integrated intensities of W_PAT times the sum of
+  /// w (Fobs^2 - Fcal^2)^2 of their phases whose agreement enters the chi-square.
+  float CHI2_INTENSITY_SUM = 0.0f;
+  /// The kinds of data whose sums the chi-square of the cycle took: the points of profile
+  /// patterns, the reflections of integrated intensities.
+  bool CHI2_HAS_PROFILES = false;
+  bool CHI2_HAS_INTENSITIES = false;
 
   /// Per phase: 1 once the symmetry-mode (MODES_READY) or magnetic (MAG_READY) structure
   /// factors have built their per-cycle tables; the cycle clears both at the start of a cycle.
@@ -112,6 +131,15 @@ struct Cycle_State_Type {
   /// restraints of Chi2 (Vobs - Vcal)^2 / sigma^2.
   Fixed_Table<float, 30> LINEAR_CALC{"LINEAR_CALC"};
   float LINEAR_RESTRAINT_SUM = 0.0f;
+  /// The same sum of (Vobs - Vcal)^2 / sigma^2, without the weight Chi2.
+  float LINEAR_RESTRAINT_SQUARES = 0.0f;
+
+  /// A refinement under restraints: the cycles evaluated restraints (RESTRAINED), the
+  /// restraint weight of the last of them (the Chi2 that the restraints' terms were weighted
+  /// with), and the fit of the first and of the last cycle.
+  bool RESTRAINED = false;
+  float RESTRAINT_WEIGHT = 0.0f;
+  Restrained_Fit_Type FIRST_FIT, LAST_FIT;
 };
 
 }  // namespace ks

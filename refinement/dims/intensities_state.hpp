@@ -90,6 +90,9 @@ struct Intensities_State_Type {
   /// (pattern, phase): the agreement value of an integrated-intensity phase that enters the
   /// global chi-square when |Irf| is 4.
   Fixed_Table<float, NPATT, NPHT> INT_PHASE_CHI2{"INT_PHASE_CHI2"};
+  /// (pattern, phase): the weighted sum of squares sum w (Fobs^2 - Fcal^2)^2 over the
+  /// observed reflections of that agreement value.
+  Fixed_Table<float, NPATT, NPHT> INT_PHASE_WD2{"INT_PHASE_WD2"};
 
   /// The weighted sums of the observed values (all, fundamental, satellite reflections) of
   /// the last R-factor call of each phase and pattern, (phase, pattern).

@@ -126,7 +126,10 @@ void READ_DIM_FILE(Limits_Type& limits, const Messages_Type& messages) {
     Set_Standard_Limits(limits);
     return;
   }
-  if (orvl::Open_Unit(Dim_Unit, *path, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
+  const int ios = orvl::Open_Unit(Dim_Unit, *path, orvl::Unit_Status::Old, orvl::Unit_Action::Read);
+  // A dimension file that is there but could not be read is no file to do without.
+  if (ios == orvl::Iostat_System) Fatal_Stop(messages, " => " + orvl::Fortran_Io_Message());
+  if (ios != orvl::Iostat_OK) {
     WRITE_MESSAGE(messages, "=>       WARNING: error opening file kestrane.dim");
     WRITE_MESSAGE(messages, "                  Standard dimensions are adopted");
     orvl::Close_Unit(Dim_Unit);

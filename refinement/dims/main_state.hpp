@@ -25,6 +25,10 @@ struct Main_State_Type {
   // The command line (main_program.hpp).
   std::string cmd_line;   ///< the arguments joined into one line; blank when there were none
   bool LPROMPT = false;   ///< wait for <Enter> before the program ends
+  /// The data file named on the command line, as typed (blank when none). A control file
+  /// of the multi-pattern layout names its data files itself: outside a sequential series
+  /// this one must be its pattern 1's, or the run stops before it writes anything.
+  std::string DATA_FILE_ARGUMENT;
   std::string ANSWER = "s";
 
   // The run driver (run_driver.hpp).
@@ -38,6 +42,10 @@ struct Main_State_Type {
   /// changed"); blank when the run saved its model where it was to go. The program's last
   /// line and exit status say so.
   std::string KEPT_CONTROL_FILE, MODEL_NEW_FILE, MODEL_NEW_REASON;
+  /// Set by the final output of a refinement under restraints: the data Chi2 and the sum of
+  /// the data and the restraints at the first and the last cycle, which the program's last
+  /// line repeats; blank otherwise.
+  std::string RESTRAINED_FIT_NOTE;
   /// The step of the run under way ("reading the control file", "cycle 3 of the refinement",
   /// ...): what a run that runs out of memory names.
   std::string RUN_STEP;

@@ -275,6 +275,22 @@ constexpr bool Has_Size_Axis(Size_Broadening m) { return Form_Of(m) == Size_Mode
 /// The size models of spherical (or cubic) harmonics, 15 to 22.
 constexpr bool Is_Size_Harmonics(Size_Broadening m) { return Form_Of(m) == Size_Model_Form::Harmonics; }
 
+/// The size models whose listings give the coefficients of the size lines: the harmonic
+/// models, the quadratic form, and the positive codes no model names (which the family
+/// knows by their number alone).
+constexpr bool Lists_Size_Coefficients(Size_Broadening m) {
+  switch (Form_Of(m)) {
+    case Size_Model_Form::Harmonics:
+    case Size_Model_Form::Quadratic: return true;
+    case Size_Model_Form::Uniform: return Code_Number(m) > 0;
+    case Size_Model_Form::None:
+    case Size_Model_Form::Axis:
+    case Size_Model_Form::Selective:
+    case Size_Model_Form::Conditions: return false;
+  }
+  return false;
+}
+
 /// The quadratic form of the size: Str 2 or 3, or Size-Model 30.
 constexpr bool Has_Quadratic_Size(Size_Strain s, Size_Broadening m) {
   return s == Size_Strain::Quadratic_Size || s == Size_Strain::Quadratic_Size_Cell_Strain ||

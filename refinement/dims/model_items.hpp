@@ -16,7 +16,14 @@
 #include <string>
 #include <type_traits>
 
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/job_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 
 namespace ks {
@@ -147,6 +154,14 @@ inline void Set_Background_Code(Pattern_Items_Type& it, std::int32_t nba) {
 inline std::int32_t Background_Code(const Pattern_Items_Type& it) {
   return Is_Negative_Background(it.Bkg_Model) ? -it.Nba : it.Nba;
 }
+
+/// The weight that multiplies the terms a profile pattern adds to the normal equations: its
+/// share W_PAT of the global chi-square, 1 for a pattern given none.
+inline float Profile_Equation_Weight(const Pattern_Items_Type& it) { return it.W_PAT != 0.0f ? it.W_PAT : 1.0f; }
+
+/// The weight that multiplies the terms a pattern of integrated intensities adds to the
+/// normal equations: its share W_PAT, but 1 in the passes of twinned crystals.
+inline float Intensity_Equation_Weight(const Pattern_Items_Type& it, bool twinned) { return twinned ? 1.0f : it.W_PAT; }
 
 static_assert(sizeof(Pattern_Items_Type) == 107 * 4 && std::is_trivially_copyable_v<Pattern_Items_Type>);
 

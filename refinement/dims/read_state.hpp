@@ -71,6 +71,10 @@ struct Read_State_Type {
   /// Number of the line that gives the number of phases (Nph), for the word on a count of 0.
   std::int32_t Phase_Count_Line = 0;
 
+  /// The control file named the data files of its patterns (the multi-pattern layout, with
+  /// a measured pattern, outside a sequential series of one data file).
+  bool DATA_FILES_NAMED = false;
+
   /// The editor's build asks nothing on the console (control_file.hpp): with this switch off
   /// the single-pattern layout keeps the data file already in slot 1.
   bool CONSOLE_PROMPT = true;

@@ -27,13 +27,13 @@
 #include "refinement/export/structure_export.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
 
 constexpr float Degree = 0.017453292519943295f;
 constexpr float Same_Position = 0.0002f;
-constexpr std::int32_t Option_Atom_File = 18;
 
 void Set_Error(const Messages_Type& messages, Export_State_Type& export_state, const std::string& text) {
   export_state.Export_Error = true;
@@ -385,6 +385,8 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
                                        ": the phase number must lie between 1 and ", NPHT));
     return;
   }
+  const Output_Place_Type at{run.Model, run.Main, run.Messages, 1, phase};
+  if (!Output_Asked(Run_File_Code::Atoms, at)) return;
   Phase_Data_Type& pd = run.Model.Phase_Data_Set(phase);
   const Phase_Items_Type& it = pd.Items;
   Phase_View v;
@@ -422,8 +424,7 @@ void WRITE_ATOM_COORD_FILE(Run_Type& run, std::int32_t phase, std::int32_t atoms
     v.Origin = it.Origin_Shift;
   }
 
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Option_Atom_File, 1, phase);
-  if (run.Read.PCR_Error) return;
+  if (Open_Output(Run_File_Code::Atoms, at, run.Read, run.Main) != Output_Open::Opened) return;
   Atm_Output out{run, run.Main.CURRENT_UNIT, run.Main.CURRENT_FILE_NAME};
 
   std::int32_t n_op = pd.Space_Group.Num_Ops;

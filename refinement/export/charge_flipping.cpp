@@ -27,6 +27,7 @@
 #include "refinement/export/structure_export.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
 
 namespace ks {
@@ -100,13 +101,12 @@ void Cell_And_Symmetry(const Model_Type& model, Export_Lines_Type& out) {
   out.Text("endsymmetry");
 }
 
-/// Writes the lines on the file of option `option` of the run-file opener. A failing open
-/// leaves the opener's message in its error state, which ends the run.
+/// Writes the lines on the file of the run's output `code` for pattern `pat`, opened through
+/// its row. A failing open leaves the opener's message in its error state, which ends the run.
 void Write_By_Option(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
-                     Export_State_Type& export_state, Main_State_Type& main_state, std::int32_t option,
+                     Export_State_Type& export_state, Main_State_Type& main_state, Run_File_Code code, std::int32_t pat,
                      const Export_Lines_Type& out) {
-  OPEN_FILE_BY_CODE(model, read_state, main_state, option, 0, 1);
-  if (read_state.PCR_Error) return;
+  if (Open_Output(code, {model, main_state, messages, pat}, read_state, main_state) != Output_Open::Opened) return;
   const int unit = main_state.CURRENT_UNIT;
   const std::string name = main_state.CURRENT_FILE_NAME;
   if (out.Write(messages, export_state, unit, name)) Close_Export_File(messages, export_state, unit, name);
@@ -168,7 +168,7 @@ void WRITE_SUPERFLIP_INPUT(Model_Type& model, Messages_Type& messages, Read_Stat
   out.Text("dataformat shelx");
   out.Text("fbegin  " + orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".fou");
   out.Text("endf");
-  Write_By_Option(model, messages, read_state, export_state, main_state, 25, out);
+  Write_By_Option(model, messages, read_state, export_state, main_state, Run_File_Code::Flipping_Reflections, pat, out);
 }
 
 void WRITE_EDMA_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
@@ -189,7 +189,7 @@ void WRITE_EDMA_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Typ
   out.Text("");
   out.Text("# keywords describing crystallographic data");
   Cell_And_Symmetry(model, out);
-  Write_By_Option(model, messages, read_state, export_state, main_state, 26, out);
+  Write_By_Option(model, messages, read_state, export_state, main_state, Run_File_Code::Flipping_Instructions, pat, out);
 }
 
 }  // namespace ks

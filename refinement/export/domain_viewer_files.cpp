@@ -24,6 +24,7 @@
 #include "refinement/export/viewer_file_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -88,16 +89,15 @@ Export_Lines_Type Domain_File(Model_Type& model, const Results_State_Type& resul
 }  // namespace
 
 void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_State_Type& results,
-                      Export_State_Type& export_state, std::int32_t phase) {
+                      Export_State_Type& export_state, const Main_State_Type& main_state, std::int32_t phase) {
   if (phase < 1 || phase > NPHT) {
     Export_Failure(messages, export_state, orvl::Fortran_Write("(a,i0)", " => No viewer files of magnetic domains for phase number ", phase));
     return;
   }
-  const std::int32_t set = model.Phase_Data_Set(phase).Items.Magdom_Set;
-  if (set < 1 || set > N_MAGDOM_RECORDS) return;
-  const Magdom_Record_Type& rec = model.MAGDOM_PARAMS(set);
-  // Twin domains are domains of the crystal, not of the magnetic structure alone.
-  if (rec.Twin) return;
+  // Twin domains are domains of the crystal, not of the magnetic structure alone: their row
+  // asks for no file.
+  if (!Output_Asked(Run_File_Code::Domain_Viewers, {model, main_state, messages, 0, phase})) return;
+  const Magdom_Record_Type& rec = model.MAGDOM_PARAMS(model.Phase_Data_Set(phase).Items.Magdom_Set);
   const std::int32_t n = std::min(rec.N_Domains, N_MAGDOM_DOMAINS);
   for (std::int32_t k = 1; k <= n; ++k) {
     const std::string name = Domain_Viewer_File_Name(model, phase, k);

@@ -15,10 +15,9 @@ std::string Structure_File_Title(Model_Type& model) {
   return orvl::Trim_Text(title.compare(0, 4, "COMM") == 0 ? title.substr(4) : title);
 }
 
-bool Write_Export_File(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, int option,
-                       int pattern, int phase, const std::vector<std::string>& lines) {
-  OPEN_FILE_BY_CODE(model, read_state, main_state, option, pattern, phase);
-  if (read_state.PCR_Error) return false;
+bool Write_Export_File(const Output_Place_Type& at, Read_State_Type& read_state, Main_State_Type& main_state,
+                       Run_File_Code code, const std::vector<std::string>& lines) {
+  if (Open_Output(code, at, read_state, main_state) != Output_Open::Opened) return false;
   const int unit = main_state.CURRENT_UNIT;
   for (const std::string& line : lines) {
     if (orvl::Write_Record(unit, line) != orvl::Iostat_OK) {

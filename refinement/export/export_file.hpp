@@ -8,6 +8,7 @@
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 
@@ -15,10 +16,11 @@ namespace ks {
 /// removed.
 std::string Structure_File_Title(Model_Type& model);
 
-/// Opens the file of option `option` (pattern `pattern`, phase `phase`) through the
-/// run-file opener, writes `lines` and closes it. False when the open or a write fails:
-/// the opener's error state (PCR_Error) is then set with the message naming the file.
-bool Write_Export_File(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, int option,
-                       int pattern, int phase, const std::vector<std::string>& lines);
+/// Opens the file of the run's output `code` at `at` through its row (Open_Output), writes
+/// `lines` and closes it. False when the row does not ask for the file there, or when the
+/// open or a write fails: the opener's error state (PCR_Error) is then set with the message
+/// naming the file.
+bool Write_Export_File(const Output_Place_Type& at, Read_State_Type& read_state, Main_State_Type& main_state,
+                       Run_File_Code code, const std::vector<std::string>& lines);
 
 }  // namespace ks

@@ -58,7 +58,8 @@ std::vector<float> Site_Occupancies(const Model_Type& model, std::int32_t nat) {
 
 }  // namespace
 
-void WRITE_FOURIER_TEMPLATE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t n) {
+void WRITE_FOURIER_TEMPLATE(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                            Main_State_Type& main_state, std::int32_t n) {
   if (model.NPHASE < 1 || n < 1 || n > NPATT) return;
   const Phase_Data_Type& d = model.Phase_Data_Set(1);
   const std::int32_t nat = std::clamp(model.NATM(1), 0, NATS);
@@ -125,7 +126,7 @@ void WRITE_FOURIER_TEMPLATE(Model_Type& model, Read_State_Type& read_state, Main
   blank();
   lines.emplace_back("  ! End of file");
   lines.emplace_back("End ");
-  Write_Export_File(model, read_state, main_state, 17, n, 1, lines);
+  Write_Export_File({model, main_state, messages, n}, read_state, main_state, Run_File_Code::Fourier_Program_Input, lines);
 }
 
 }  // namespace ks

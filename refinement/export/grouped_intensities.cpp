@@ -32,6 +32,7 @@
 #include "refinement/export/structure_export.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 
 namespace ks {
@@ -127,9 +128,10 @@ bool Write_Lines(const Messages_Type& messages, Export_State_Type& export_state,
 }
 
 /// The integrated-intensity file of the groups (|Jvi| = 11).
-void Write_Cltr_File(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
+void Write_Cltr_File(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections,
                      Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state,
-                     Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
+                     Main_State_Type& main_state, std::int32_t n, const Output_Place_Type& at) {
+  const std::int32_t ph = at.Phase, pat = at.Pattern;
   const auto& phd = model.Phase_Data_Set(ph);
   const auto& it = model.Pattern_Data_Set(pat).Items;
   const Phase_Files jvi = phd.Items.Jvi;
@@ -169,8 +171,7 @@ void Write_Cltr_File(const Limits_Type& limits, Model_Type& model, Reflections_T
       out.Line("(3I4,2F16.5,I4,3F14.4)", c.H, c.K, c.L, reflections.FOBS(j, pat), reflections.SIGM(j, pat), 1,
                reflections.ASFA(r, pat), reflections.BSFA(r, pat), reflections.REFS(r, Refl_Col::Position, pat));
   }
-  OPEN_FILE_BY_CODE(model, read_state, main_state, 22, pat, ph);
-  if (read_state.PCR_Error) {
+  if (Open_Output(Run_File_Code::Grouped_Intensities, at, read_state, main_state) != Output_Open::Opened) {
     Export_Failure(messages, export_state, orvl::Trim_Text(read_state.PCR_Error_Text));
     return;
   }
@@ -246,8 +247,9 @@ void WRITE_GROUPED_INTENS(const Limits_Type& limits, Model_Type& model, Reflecti
                           Messages_Type& messages, Read_State_Type& read_state, Export_State_Type& export_state,
                           Main_State_Type& main_state, std::int32_t n, std::int32_t ph, std::int32_t pat) {
   if (ph < 1 || ph > NPHT || pat < 1 || pat > NPATT) return;
-  const Phase_Files jvi = model.Phase_Data_Set(ph).Items.Jvi;
-  if (!Writes_Grouped_Intensities(jvi)) return;
+  const Output_Place_Type at{model, main_state, messages, pat, ph};
+  const bool as_intensities = Output_Asked(Run_File_Code::Grouped_Intensities, at);
+  if (!as_intensities && !Output_Asked(Run_File_Code::Grouped_Pattern, at)) return;
   n = std::clamp(n, 0, limits.MaxREFLX);
   for (std::int32_t j = 1; j <= n; ++j)
     if (Reflection_Of(limits, reflections, j, pat) == 0) {
@@ -263,9 +265,9 @@ void WRITE_GROUPED_INTENS(const Limits_Type& limits, Model_Type& model, Reflecti
   if (ci < 0.01f) ci = 0.2f;
   Grouping_Rule_Listing(cw, ci);
   const Groups_Type g = Group_Entries(limits, reflections, n, pat, cw, ci);
-  if (!Groups_As_Pattern(jvi)) {
+  if (as_intensities) {
     if (model.Pattern_Data_Set(pat).Items.Uni == X_Unit::Time_Of_Flight) Sums_To_Group_Starts(reflections, n, pat, g);
-    Write_Cltr_File(limits, model, reflections, messages, read_state, export_state, main_state, n, ph, pat);
+    Write_Cltr_File(limits, model, reflections, messages, read_state, export_state, main_state, n, at);
   } else {
     Write_Pow_Files(limits, model, reflections, messages, export_state, main_state, n, ph, pat, g);
   }

@@ -35,6 +35,7 @@
 #include "refinement/background/background.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/profile/peak_shapes.hpp"
+#include "refinement/run_files/run_files.hpp"
 #include "refinement/dims/reflection_codes.hpp"
 
 namespace ks {
@@ -204,25 +205,7 @@ std::pair<std::int64_t, std::int64_t> Range_Of(const Limits_Type& limits, const 
   return {kr % m, (kr / m) % m};
 }
 
-
 }  // namespace
-
-std::string Spr_File_Name(const Model_Type& model, std::int32_t n) {
-  const auto base = [&model](std::int32_t m) {
-    const std::string given = orvl::Trim_Text(model.Pattern_Data_Set(m).SPR_File);
-    return given.empty() ? orvl::Trim_Text(model.JOB_CODE) : given;
-  };
-  const auto full = [](const std::string& b) {
-    return std::filesystem::path(b).filename().string().find('.') != std::string::npos ? b : b + ".spr";
-  };
-  const std::string mine = base(n);
-  for (std::int32_t m = 1; m < n; ++m) {
-    const auto& it = model.Pattern_Data_Set(m).Items;
-    if (it.PATTERN_REFINED != 0 && it.Ipr == Intensity_Output::Profile_File_Job && full(base(m)) == full(mine))
-      return full(mine + "_" + std::to_string(n));
-  }
-  return full(mine);
-}
 
 void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
                const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "refinement/export/structure_export.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -187,14 +189,17 @@ bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Spac
 }
 
 void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
-                     Export_State_Type& export_state, std::int32_t phase) {
+                     Export_State_Type& export_state, const Output_Place_Type& at) {
+  const std::int32_t phase = at.Phase;
   const auto& d = model.Phase_Data_Set(phase);
   const auto& it = d.Items;
   const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
-  const std::string n = std::to_string(phase);
+  // The structure file, then the distances.
+  const std::vector<std::string> files = Output_Names(Run_File_Code::Structure_Distances, at);
+  if (files.size() != 2) return;
   const std::string base = Distance_File_Base(model, phase);
-  const std::string restraints = Restraints_File_Name(model, phase);
-  const std::string qkd = Structure_File_Name(model, phase);
+  const std::optional<std::string> restraints = Output_Name(Run_File_Code::Restraints, at);
+  const std::string& qkd = files[0];
 
   if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(model, lsq, messages, export_state, phase, qkd, bvs)) return;
 
@@ -213,7 +218,7 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
     return;
   }
 
-  const std::string dis_name = base + ".dis";
+  const std::string& dis_name = files[1];
   const int dis = orvl::Find_Free_Unit_Number();
   if (dis < 0 ||
       orvl::Open_Unit(dis, dis_name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
@@ -226,9 +231,9 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
     return;
   }
   int cif = -1;
-  if (Writes_Structure_Files(model.RUN_ITEMS.Rpa)) {
+  if (const std::optional<std::string> distance_cif = Output_Name(Run_File_Code::Distance_Cif, at)) {
     cif = orvl::Find_Free_Unit_Number();
-    const std::string cif_name = base + "_dis.cif";
+    const std::string& cif_name = *distance_cif;
     if (cif < 0 ||
         orvl::Open_Unit(cif, cif_name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
       const std::string reason = Unit_Failure_Reason_Text();
@@ -253,15 +258,15 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
     return;
   }
 
-  if (it.Jdi == Phase_Geometry::Distances) {
+  if (restraints) {
     const int r = orvl::Find_Free_Unit_Number();
     orvl::Write_Distance_Angle_Restraints(it.Max_dst, it.Max_ang, cell, group, atoms, dis, r,
-                                          cif >= 0 ? std::optional<std::int32_t>(cif) : std::nullopt, restraints);
+                                          cif >= 0 ? std::optional<std::int32_t>(cif) : std::nullopt, *restraints);
   } else {
     orvl::Write_Distance_Angle_Restraints(it.Max_dst, it.Max_ang, cell, group, atoms);
   }
-  if (orvl::Geometry_3D_Error()) {
-    const std::string text = orvl::Trim_Text(orvl::Geometry_3D_Error_Text());
+  if (orvl::Structure_Geometry_Error()) {
+    const std::string text = orvl::Trim_Text(orvl::Structure_Geometry_Error_Text());
     (void)orvl::Write_Record(dis, "");
     (void)orvl::Write_Record(dis, text);
     WRITE_MESSAGE(messages, text);
@@ -291,10 +296,11 @@ std::string Bond_Valence_Species(const Model_Type& model, std::int32_t phase, st
 }
 
 void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
-                         Export_State_Type& export_state, std::int32_t phase) {
+                         Export_State_Type& export_state, const Main_State_Type& main_state, std::int32_t pattern,
+                         std::int32_t phase) {
   if (phase < 1 || phase > std::min(model.NPHASE, NPHT)) return;
   orvl::Set_Tolerance_sp(0.001f);
-  Write_Distances(model, lsq, messages, export_state, phase);
+  Write_Distances(model, lsq, messages, export_state, {model, main_state, messages, pattern, phase});
   orvl::Reset_Tolerance_sp();
 }
 

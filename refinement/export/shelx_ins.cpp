@@ -186,7 +186,7 @@ void WRITE_SHELX_INS(Model_Type& model, Messages_Type& messages, Read_State_Type
   }
   lines.emplace_back("HKLF 3");
   lines.emplace_back("END  ");
-  Write_Export_File(model, read_state, main_state, 17, 0, 1, lines);
+  Write_Export_File({model, main_state, messages, n}, read_state, main_state, Run_File_Code::Fourier_Program_Input, lines);
 }
 
 }  // namespace ks

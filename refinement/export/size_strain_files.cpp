@@ -380,10 +380,9 @@ void WRITE_DIAGRAM_MAPS(const Model_Type& model, const Messages_Type& messages, 
     WRITE_MESSAGE(messages, export_state.Export_Error_Text);
     return;
   }
-  orvl::Clear_Visual_Export_Error();
-  orvl::Write_VTS_Grid(grid, cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, base);
-  orvl::Write_Grid_Map(grid, cell, orvl::Trim_Text(model.RUN_ITEMS.Title), base, "G");
-  if (orvl::Visual_Export_Error()) {
+  const bool vts = orvl::Write_VTS_Grid(grid, cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, base);
+  const bool map = orvl::Write_Grid_Map(grid, cell, orvl::Trim_Text(model.RUN_ITEMS.Title), base, "G");
+  if (!vts || !map) {
     export_state.Export_Error = true;
     export_state.Export_Error_Text = orvl::Message_Within(orvl::Trim_Text(orvl::Visual_Export_Error_Text()), 150);
   }

@@ -34,17 +34,14 @@ namespace ks {
 void WRITE_SHELX_INS(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
                      Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
                      Main_State_Type& main_state, std::int32_t pattern);
-void WRITE_FOURIER_TEMPLATE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pattern);
+void WRITE_FOURIER_TEMPLATE(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                            Main_State_Type& main_state, std::int32_t pattern);
 void WRITE_SUPERFLIP_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
                            const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
                            Main_State_Type& main_state, std::int32_t pattern);
 void WRITE_EDMA_INPUT(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
                       const Structure_Factors_State_Type& structure_factors, Export_State_Type& export_state,
                       Main_State_Type& main_state, std::int32_t pattern);
-/// The name of the CIF file of the refined model that the final output writes for pattern
-/// `pattern`: the job code (or, with Rpa -4 or -5, the pattern's data-file code), with
-/// "_" and the pattern number when the run has several patterns (not for Cry /= 0).
-std::string FINAL_CIF_NAME(const Model_Type& model, const Main_State_Type& main_state, std::int32_t pattern);
 /// The VESTA file of the run, <code>.vesta, importing the CIF file of the current pattern
 /// `pattern` and its density grid; with a mode text and a phase, <code><phase>.vesta of a
 /// magnetic phase, importing its magnetic CIF file. Bonds, polyhedra and the box come from
@@ -82,12 +79,10 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t phase, std::int32_t n_at
 /// The moment operator of an operator symbol in the viewer files of the modes: "-x+1/2,y,-z"
 /// gives "-u,v,-w".
 std::string Mode_Moment_Operator(std::string_view symbol);
+/// The viewer files of the magnetic domains of phase `phase` (one per domain), when their row
+/// of the run's outputs asks for them.
 void WRITE_DOMAIN_VTL(Model_Type& model, Messages_Type& messages, const Results_State_Type& results,
-                      Export_State_Type& export_state, std::int32_t phase);
-/// The profile-decomposition file (.spr) that WRITE_SPR writes for pattern n: the name the
-/// control file gives it, or the job code. A second pattern of the run whose name is the
-/// same as that of an earlier one gets "_n" after it, so that no file replaces another.
-std::string Spr_File_Name(const Model_Type& model, std::int32_t n);
+                      Export_State_Type& export_state, const Main_State_Type& main_state, std::int32_t phase);
 void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
                const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages,
                Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points);
@@ -103,8 +98,12 @@ void GEN_FOURIER_DENSITY(const Limits_Type& limits, Model_Type& model, const Ref
                          std::int32_t atoms_before, std::int32_t n_atoms);
 void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_before,
                       std::optional<std::array<std::int32_t, 3>> multipliers = std::nullopt);
+/// The structure file (.qkd) of phase `phase` refined with pattern `pattern` and its distances
+/// (.dis), with the distances as CIF, the restraints and the bond-valence summary that their
+/// rows of the run's outputs ask for.
 void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
-                         Export_State_Type& export_state, std::int32_t phase);
+                         Export_State_Type& export_state, const Main_State_Type& main_state, std::int32_t pattern,
+                         std::int32_t phase);
 
 /// The species written for atom g of the phase: its chemical type, or with `bvs` (the
 /// phase's bond-valence option "BVS") the name of its ion in the phase's lists of cations

@@ -145,14 +145,6 @@ void Write_File(const Messages_Type& messages, Export_State_Type& export_state, 
 
 }  // namespace
 
-std::string FINAL_CIF_NAME(const Model_Type& model, const Main_State_Type& main_state, std::int32_t pattern) {
-  const std::string code = Code(model, main_state);
-  if (model.RUN_ITEMS.Cry != Run_Job::Profile) return code + ".cif";
-  const std::string base = Names_Structure_Files_By_Data(model.RUN_ITEMS.Rpa) ? orvl::Trim_Text(CODEFIL(model, main_state, pattern)) : code;
-  if (model.NPATTERNS <= 1) return base + ".cif";
-  return base + "_" + std::to_string(pattern) + ".cif";
-}
-
 void WRITE_VESTA(Model_Type& model, Messages_Type& messages, Export_State_Type& export_state,
                  Main_State_Type& main_state, std::int32_t pattern, std::optional<std::string_view> mode,
                  std::optional<std::int32_t> phase) {

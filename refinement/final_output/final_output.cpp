@@ -9,11 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "library/text/c_numbers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/intensities_state.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/job_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
@@ -73,15 +78,14 @@ std::int32_t Atoms_Before(const Model_Type& model, std::int32_t ph) {
 
 /// Steps 2 and 3: background files and the anomalous-difference patterns.
 void Background_And_Anomalous_Files(Run_Type& run) {
-  std::int32_t reference = 0;
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Refined(run.Model, p)) continue;
     WRITE_BACKGROUND_FILE(run.Limits, run.Model, run.Patterns, run.Profile_Work, run.Messages, run.Read, run.Main, p);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
-    if (run.Model.Pattern_Data_Set(p).Items.Anm == Anomalous_Pattern::Reference) reference = p;
   }
-  if (reference == 0) return;
+  const std::int32_t reference = Anomalous_Reference(run.Model);
   for (std::int32_t a = 1; a <= Patterns(run.Model); ++a) {
+    if (!Output_Asked(Run_File_Code::Anomalous_Pairs, {run.Model, run.Main, run.Messages, a})) continue;
     const auto& it = run.Model.Pattern_Data_Set(a).Items;
     if (it.Anm == Anomalous_Pattern::Difference) {
       WRITE_PGF(run.Model, run.Patterns, run.Messages, run.Results, run.Main, a, reference, it.NPTS, run.Model.Pattern_Data_Set(reference).Items.NPTS);
@@ -95,6 +99,25 @@ void Background_And_Anomalous_Files(Run_Type& run) {
   }
 }
 
+/// The sums the cycles minimise at the first and the last cycle, with the restraint weight of
+/// the last: the data sum and the restraints' squares times that weight.
+std::pair<float, float> Restrained_Sums(const Cycle_State_Type& cycle) {
+  const float w = cycle.RESTRAINT_WEIGHT;
+  return {cycle.FIRST_FIT.Data_Sum + w * cycle.FIRST_FIT.Restraint_Squares,
+          cycle.LAST_FIT.Data_Sum + w * cycle.LAST_FIT.Restraint_Squares};
+}
+
+constexpr const char* Restraint_Raises_Chi2 = "a restraint raises the data Chi2";
+
+/// The fit of a refinement under restraints, in the listings, before the control file is
+/// replaced (or kept): a data Chi2 that rose is what its restraints ask.
+void Restrained_Fit_Listing(Run_Type& run) {
+  run.Main.RESTRAINED_FIT_NOTE = Restrained_Fit_Note(run.Cycle);
+  for (const std::string& line : Restrained_Fit_Lines(run.Cycle))
+    for (const int unit : {Out_Unit, Sum_Unit})
+      if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, line);
+}
+
 /// Steps 5 and 6: the updated control file, as .new when the fit got worse (or when the
 /// control file was changed during the run, which the writer finds); then unit 1 closed.
 void Updated_Control_File(Run_Type& run) {
@@ -103,7 +126,7 @@ void Updated_Control_File(Run_Type& run) {
   for (const int unit : {Out_Unit, Sum_Unit, run.Messages.MESSAGE_UNIT})
     if (unit != orvl::Std_Output_Unit) Flush_Output_Unit(run.Messages, unit);
   // An interrupted run leaves its control file as it was, and writes no .new either.
-  if (run.Model.RUN_ITEMS.Pcr != 0 && Interrupt_Signal() == 0) {
+  if (Output_Asked(Run_File_Code::New_Control, {run.Model, run.Main, run.Messages}) && Interrupt_Signal() == 0) {
     if (Pcr_Goes_To_New_File(run.Model, run.Messages, run.Cycle.GLOBAL_CHI2)) {
       const std::string control_file = orvl::Unit_File_Name(Pcr_Unit);
       run.Model.RUN_ITEMS.Pcr = 2;
@@ -125,7 +148,7 @@ void Updated_Control_File(Run_Type& run) {
 void Mode_And_Domain_Files(Run_Type& run) {
   bool parent_written = false;
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
-    if (Model_Of(run.Model.Phase_Data_Set(ph).Items.Jbt) != Phase_Kind::Symmetry_Modes) continue;
+    if (!Output_Asked(Run_File_Code::Mode_Structures, {run.Model, run.Main, run.Messages, 0, ph})) continue;
     if (!parent_written) {
       WRITE_SIMPLE_CIF(run, Parent_Cif_File_Name(run.Model), run.Model.NPHASE, 1);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
@@ -134,11 +157,10 @@ void Mode_And_Domain_Files(Run_Type& run) {
     WRITE_MODES_STRUCTURES(run, ph, run.Model.NATM(ph));
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   }
-  for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph)
-    if (run.Model.Phase_Data_Set(ph).Items.Magdom_Set != 0) {
-      WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, ph);
-      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
-    }
+  for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
+    WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, run.Main, ph);
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
+  }
 }
 
 std::int32_t Points(const Limits_Type& limits, const Model_Type& model, std::int32_t p) {
@@ -206,15 +228,13 @@ void Phase_Exports(Run_Type& run, std::int32_t p) {
 }
 
 /// Step 12e: the reflection files of the pattern.
-void Open_Reflection_Files(Model_Type& model, Read_State_Type& read_state, Results_State_Type& results,
+void Open_Reflection_Files(const Output_Place_Type& at, Read_State_Type& read_state, Results_State_Type& results,
                            Intensities_State_Type& intensities, Export_State_Type& export_state,
-                           Main_State_Type& main_state, std::int32_t p) {
-  const auto& it = model.Pattern_Data_Set(p).Items;
-  if (Writes_Fourier_File(it.Fou)) OPEN_FILE_BY_CODE(model, read_state, main_state, 7, p, 0, false);
-  if (Failed(read_state, results, intensities, export_state)) return;
-  if (Writes_Hkl_File(it.Hkl)) OPEN_FILE_BY_CODE(model, read_state, main_state, 8, p, 0);
-  if (Failed(read_state, results, intensities, export_state)) return;
-  if (Writes_Saved_Reflections(model.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(model, read_state, main_state, 9, p, 0);
+                           Main_State_Type& main_state) {
+  for (const Run_File_Code code : {Run_File_Code::Fourier, Run_File_Code::Reflections, Run_File_Code::Saved_Reflections}) {
+    (void)Open_Output(code, at, read_state, main_state);
+    if (Failed(read_state, results, intensities, export_state)) return;
+  }
 }
 
 /// Step 12f: structure-solution and map inputs chosen by Fou.
@@ -233,7 +253,7 @@ void Solution_Inputs(Model_Type& model, Messages_Type& messages, Read_State_Type
     case Fourier_Form::Density:
     case Fourier_Form::Merged:
     case Fourier_Form::Maximum_Entropy:
-    case Fourier_Form::Other: WRITE_FOURIER_TEMPLATE(model, read_state, main_state, p); break;
+    case Fourier_Form::Other: WRITE_FOURIER_TEMPLATE(model, messages, read_state, main_state, p); break;
     case Fourier_Form::None:
     case Fourier_Form::Coefficients: break;
   }
@@ -270,19 +290,17 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
   const auto& it = run.Model.Pattern_Data_Set(p).Items;
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
     if (!Used(run.Model, ph) || !Contributes(run.Model, ph, p)) continue;
-    const auto& phi = run.Model.Phase_Data_Set(ph).Items;
+    const Output_Place_Type at{run.Model, run.Main, run.Messages, p, ph};
     const bool integrated =
         Is_Integrated_List(run.Model.Phase_Pattern_Data(ph, p).Items.Irf) || run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
+    const bool mem = Output_Asked(Run_File_Code::Mem_Files, at);
     // The R-factor routine of an integrated phase writes its own preferences file.
-    if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy && !integrated)
-      WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, ph, p);
+    if (mem && !integrated) WRITE_MEM_PREFS(run.Model, run.Messages, run.Structure_Factors, run.Export, ph, p);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
-    const bool pm = Model_Of(phi.Jbt) == Phase_Kind::Profile_Matching_Fixed;
-    if (pm) {
-      OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 10, p, ph);
-      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
-      Profile_Matching_Header(run.Model, run.Reflections, p, ph);
-    }
+    // The intensities of a phase of fixed profile matching go to their file as the pass goes.
+    const bool pm = Open_Output(Run_File_Code::Fixed_Intensities, at, run.Read, run.Main) != Output_Open::Not_Asked;
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
+    if (pm) Profile_Matching_Header(run.Model, run.Reflections, p, ph);
     Phase_Section_Header(run.Model, p, ph);
     if (integrated) {
       if (it.Uni == X_Unit::Laue)
@@ -296,7 +314,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     }
     float g = 0.0f;
     std::int32_t mem_unit = -1;
-    if (Form_Of(it.Fou) == Fourier_Form::Maximum_Entropy) {
+    if (mem) {
       WRITE_MEM_INPUT(run.Limits, run.Model, run.Reflections, run.Messages, run.Structure_Factors, run.Export, ph, p, mem_unit);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       const auto& sc = run.Model.PHASE_PARAMS(ph, Phase_Slot::Scale, p);
@@ -305,21 +323,19 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
         g = r * r;
       }
     }
-    if (Has_Resolution_File(it.Res)) MICRO_STRUCTURE_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, p, ph);
+    MICRO_STRUCTURE_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, p, ph);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     const Reflection_Sums_Type sums = REFLECTION_PASS(run, p, ph, g);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
-    if (Has_Resolution_File(it.Res))
-      CLOSE_MICRO_STRUCTURE_FILE(run.Limits, run.Model, run.Reflections, run.Lsq, run.Messages, run.Export,
-                                 run.Final_Output, p, ph);
+    CLOSE_MICRO_STRUCTURE_FILE(run.Limits, run.Model, run.Reflections, run.Lsq, run.Messages, run.Export, run.Final_Output,
+                               run.Main, p, ph);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     if (mem_unit > 0) Close_Output_Unit(run.Messages, mem_unit);
     FINAL_PHASE_RFACTORS(run.Model, run.Cycle, run.Messages, run.Final_Output, p, ph, sums);
     if (pm) {
       Close_Output_Unit(run.Messages, Pm_Unit);
-      if (Writes_Grouped_Intensities(phi.Jvi))
-        WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main,
-                             sums.Grouped, ph, p);
+      WRITE_GROUPED_INTENS(run.Limits, run.Model, run.Reflections, run.Messages, run.Read, run.Export, run.Main,
+                           sums.Grouped, ph, p);
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     }
   }
@@ -333,11 +349,13 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   const Weight_Fractions_Type w = WEIGHT_FRACTIONS(run.Model, run.Cycle_Setup, run.Final_Output, p);
   Phase_Exports(run, p);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
-  Open_Reflection_Files(run.Model, run.Read, run.Results, run.Intensities, run.Export, run.Main, p);
+  const Output_Place_Type at{run.Model, run.Main, run.Messages, p};
+  Open_Reflection_Files(at, run.Read, run.Results, run.Intensities, run.Export, run.Main);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   Solution_Inputs(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Results, run.Intensities, run.Export, run.Main, p);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
-  if (Writes_Saved_Reflections(run.Model.RUN_ITEMS.Rpa)) {
+  const bool saved = Output_Asked(Run_File_Code::Saved_Reflections, at);
+  if (saved) {
     (void)orvl::Unit_Write(Sav_Unit, "(A)", Title_For_Sav(run.Model));
     (void)orvl::Unit_Write(Sav_Unit, "(2I8,F8.2)", run.Model.NPHASE, it.NUMOR, it.TSAMP);
   }
@@ -345,29 +363,26 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   if (run.Model.RUN_ITEMS.Cry == Run_Job::Profile && !Integrated(run.Model, p))
     LIST_BRAGG_BLOCK(run.Model, run.Cycle_Setup, run.Cycle, run.Final_Output, p, w);
-  if (Writes_Saved_Reflections(run.Model.RUN_ITEMS.Rpa)) {
+  if (saved) {
     (void)orvl::Unit_Write(Sav_Unit, "(I4)", -100);
     Close_Output_Unit(run.Messages, Sav_Unit);
   }
   observed.Keep(p);  // the simulated counts are the observed pattern of the files only
   WRITE_SIMULATED_PATTERN(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Main, p);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
-  if (Writes_Calculated_Pattern({run.Model, run.Main, run.Messages, p, 0}))
-    WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, run.Final_Output.PLOT_YMAX(p));
+  WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, run.Final_Output.PLOT_YMAX(p));
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   if (p == 1)
     for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
-      if (Writes_Density_Files({run.Model, run.Main, run.Messages, p, ph})) {
+      if (Output_Asked(Run_File_Code::Density_Files, {run.Model, run.Main, run.Messages, p, ph})) {
         WRITE_MESSAGE(run.Messages, " => Generating binary file with calculated electron or spin density ...");
         GEN_FOURIER_DENSITY(run.Limits, run.Model, run.Reflections, run.Cycle_Setup, run.Cycle, run.Messages,
                             run.Structure_Factors, run.Export, run.Main, 1, ph, Atoms_Before(run.Model, ph),
                             run.Model.NATM(ph));
         if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
       }
-      if (Writes_Atom_File(run.Model.Phase_Data_Set(ph).Items.Jdi)) {
-        WRITE_ATOM_COORD_FILE(run, ph, Atoms_Before(run.Model, ph));
-        if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
-      }
+      WRITE_ATOM_COORD_FILE(run, ph, Atoms_Before(run.Model, ph));
+      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
     }
   if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile) return false;
   if (Writes_Profile_File(it.Prf) && !Integrated(run.Model, p) && it.Ins == Data_Format::Variable_Time_Normalised)
@@ -381,10 +396,8 @@ bool Pattern_Pass(Run_Type& run, std::int32_t p, bool tof_table, Files_Observed_
   WRITE_PATTERN_FILES(run, p, nkv, nref, run.Final_Output.PLOT_YMIN(p), run.Final_Output.PLOT_YMAX(p));
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
-    if (Writes_Generated_Listings({run.Model, run.Main, run.Messages, p, ph})) {
-      WRITE_MSTF(run.Model, run.Reflections, run.Read, run.Main, p, nref, ph);
-      if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
-    }
+    WRITE_MSTF(run.Model, run.Reflections, run.Messages, run.Read, run.Main, p, nref, ph);
+    if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return false;
   }
   if (tof_table) WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 2, p);
   return !Failed(run.Read, run.Results, run.Intensities, run.Export);
@@ -410,8 +423,7 @@ void Refinement_Analyses(const Limits_Type& limits, Model_Type& model, Patterns_
 /// Step 17: the final structure files; the VESTA file imports the CIF file of pattern
 /// `current`, the last one of the pattern pass.
 void Final_Structure_Files(Run_Type& run, std::int32_t current) {
-  if (!Writes_Structure_Files(run.Model.RUN_ITEMS.Rpa)) return;
-  if (run.Model.NPHASE >= 1 && run.Model.Phase_Data_Set(1).Items.MAG_ONLY != 0) return;
+  if (!Output_Asked(Run_File_Code::Structure_Files, {run.Model, run.Main, run.Messages})) return;
   WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, current);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile) {
@@ -449,6 +461,27 @@ void Clear_Final_Tables(Final_Output_State_Type& final_output) {
     }
 }
 
+std::vector<std::string> Restrained_Fit_Lines(const Cycle_State_Type& cycle) {
+  if (!cycle.RESTRAINED) return {};
+  const auto [first, last] = Restrained_Sums(cycle);
+  return {"",
+          std::string(" => Restraints in force: the cycles lower the sum of the data and the restraints, and ") +
+              Restraint_Raises_Chi2,
+          " =>                                                        first cycle    last cycle",
+          orvl::Fortran_Write("(a,2g14.5)", " => Data Chi2 (Bragg contrib.)                       :", cycle.FIRST_FIT.Data_Chi2,
+                              cycle.LAST_FIT.Data_Chi2),
+          orvl::Fortran_Write("(a,2g14.5)", " => Data + restraints (weights of the last cycle)   :", first, last),
+          ""};
+}
+
+std::string Restrained_Fit_Note(const Cycle_State_Type& cycle) {
+  if (!cycle.RESTRAINED) return {};
+  const auto [first, last] = Restrained_Sums(cycle);
+  const auto text = [](float v) { return orvl::C_Real_Text(v, 'g', 4); };
+  return "data Chi2 " + text(cycle.FIRST_FIT.Data_Chi2) + " -> " + text(cycle.LAST_FIT.Data_Chi2) + ", data + restraints " +
+         text(first) + " -> " + text(last) + " (restraint weights of the last cycle): " + Restraint_Raises_Chi2;
+}
+
 void EXPUT(Run_Type& run, std::int32_t) {
   Clear_Results_Error(run.Results);
   Clear_Export_Error(run.Export);
@@ -461,6 +494,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
     observed.Show(1, [&](std::int32_t i) { return run.Patterns.YC(i, 1) + run.Patterns.BK(i, 1); });
   Background_And_Anomalous_Files(run);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
+  Restrained_Fit_Listing(run);
   Updated_Control_File(run);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   Mode_And_Domain_Files(run);
@@ -468,21 +502,19 @@ void EXPUT(Run_Type& run, std::int32_t) {
   LIST_CORRELATIONS(run.Limits, run.Model, run.Lsq, run.Codes);
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Refined(run.Model, p)) continue;
-    if (Writes_Profile_Decomposition({run.Model, run.Main, run.Messages, p, 0}))
+    if (Output_Asked(Run_File_Code::Profile_Decomposition, {run.Model, run.Main, run.Messages, p}))
       WRITE_SPR(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Export, p, run.Model.Pattern_Data_Set(p).Items.NPTS);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     Add_Pattern_Background(run.Limits, run.Model, run.Patterns, run.Final_Output, p, observed);
   }
-  bool tof_file = false;
-  for (std::int32_t p = 1; p <= Patterns(run.Model); ++p)
-    if (Writes_Tof_Resolution_Table({run.Model, run.Main, run.Messages, p, 0})) tof_file = true;
-  if (tof_file) WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 0, 0);
+  WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 0, 0);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   std::int32_t current = 1;
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
     if (!Refined(run.Model, p)) continue;
     current = p;
-    if (!Pattern_Pass(run, p, Writes_Tof_Resolution_Table({run.Model, run.Main, run.Messages, p, 0}), observed)) break;
+    if (!Pattern_Pass(run, p, Output_Asked(Run_File_Code::Tof_Resolution_Table, {run.Model, run.Main, run.Messages, p}), observed))
+      break;
   }
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   Close_Output_Unit(run.Messages, Fourier_Unit);
@@ -506,9 +538,8 @@ void EXPUT(Run_Type& run, std::int32_t) {
   WRITE_DIMENSIONS(run.Limits, Out_Unit);
   Final_Structure_Files(run, current);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
-  if (Writes_Sequential_Summary(run.Model.RUN_ITEMS.Rpa))
-    WRITE_SEQUENTIAL_SUMMARY(run.Model, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Codes,
-                             run.Final_Output, run.Main);
+  WRITE_SEQUENTIAL_SUMMARY(run.Model, run.Cycle_Setup, run.Lsq, run.Cycle, run.Messages, run.Read, run.Codes,
+                           run.Final_Output, run.Main);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   if (Writes_Record_File(run.Model.RUN_ITEMS.Rpa) && orvl::Unit_Is_Connected(Rpa_Unit))
     (void)orvl::Unit_Write(Rpa_Unit, "(80A1)", std::vector<std::string>(80, "-"));
@@ -516,9 +547,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
   Close_Output_Unit(run.Messages, Micro_Unit);
   WRITE_TOF_IRF_FILE(run.Model, run.Messages, run.Read, run.Final_Output, run.Main, 3, 0);
   for (std::int32_t p = 1; p <= Patterns(run.Model); ++p) {
-    if (!Writes_Phase_Files(run.Model.Pattern_Data_Set(p).Items.Ipr)) continue;
     for (std::int32_t ph = 1; ph <= Phases(run.Model); ++ph) {
-      if (!Contributes(run.Model, ph, p)) continue;
       const auto& phi = run.Model.Phase_Data_Set(ph).Items;
       WRITE_PHASE_CONTRIBUTION(
           run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Messages, run.Read, run.Main, p,

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/cycle_setup.hpp"
@@ -32,6 +33,15 @@ namespace ks {
 /// The final output of the run (EXPUT, the last stage of the run driver), its steps in their
 /// fixed order.
 void EXPUT(Run_Type& run, std::int32_t phase_limit);
+
+/// The lines of the listings on a refinement under restraints (cycle.RESTRAINED): the data
+/// Chi2 and the sum the cycles minimise, the data and the restraints, at the first and the
+/// last cycle, both sums with the restraint weights of the last cycle; and that a restraint
+/// raises the data Chi2. None without restraints.
+std::vector<std::string> Restrained_Fit_Lines(const Cycle_State_Type& cycle);
+/// The same figures for the program's last line: "data Chi2 a -> b, data + restraints c -> d
+/// (...)"; blank without restraints.
+std::string Restrained_Fit_Note(const Cycle_State_Type& cycle);
 
 /// Sets the four final agreement tables to 0.
 void Clear_Final_Tables(Final_Output_State_Type& final_output);
@@ -107,8 +117,9 @@ void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patte
 void WRITE_TOF_IRF_FILE(const Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
                         Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t stage,
                         std::int32_t pat);
-/// The micro-structural analysis file of phase `ph` in pattern `pat` (Res not 0): opens it
-/// (the opener's error state on failure), writes its header and clears the phase's sums.
+/// The micro-structural analysis file of phase `ph` in pattern `pat`, when its row of the
+/// run's outputs asks for it (Res not 0): opens it (the opener's error state on failure),
+/// writes its header and clears the phase's sums.
 void MICRO_STRUCTURE_FILE(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state,
                           Final_Output_State_Type& final_output, Main_State_Type& main_state, std::int32_t pat,
                           std::int32_t ph);
@@ -118,24 +129,27 @@ void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, co
                                 const Profile_Work_Type& profile_work, Final_Output_State_Type& final_output,
                                 std::int32_t pat, std::int32_t i, float icalc, float iobs);
 /// Closes the open micro-structural file of phase `ph` in pattern `pat`, with the averages
-/// of size and strain when the phase's profile is 7; then, when Jvi is 5 or -5, the size
-/// and strain files of the phase for the values that were averaged.
+/// of size and strain when the phase's profile is 7; then, when their row asks for them (Jvi
+/// 5 or -5), the size and strain files of the phase for the values that were averaged.
 void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
                                 const Lsq_Work_Type& lsq, const Messages_Type& messages,
                                 Export_State_Type& export_state, Final_Output_State_Type& final_output,
-                                std::int32_t pat, std::int32_t ph);
-/// The phase-contribution file of phase `ph` in pattern `pat` (Ipr above 1).
+                                const Main_State_Type& main_state, std::int32_t pat, std::int32_t ph);
+/// The phase-contribution file of phase `ph` in pattern `pat`, when its row of the run's
+/// outputs asks for it (Ipr above 1, the phase taking part in the pattern).
 void WRITE_PHASE_CONTRIBUTION(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns,
                               Reflections_Type& reflections, Profile_Work_Type& profile_work,
                               const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
                               std::int32_t pat, std::int32_t ph, std::int32_t flag);
-/// The structure-plot file of phase `ph` (Jvi 1 or 2).
-void WRITE_STRUCTURE_PLOT_FILE(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t ph);
+/// The structure-plot file of phase `ph` refined with pattern `pattern`, when its row of the
+/// run's outputs asks for it (Jvi 1 or 2): one file of the phase, named without the pattern.
+void WRITE_STRUCTURE_PLOT_FILE(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                               Main_State_Type& main_state, std::int32_t pattern, std::int32_t ph);
 /// The magnetic exports, the structure-plot or structure-viewer file and the structure file
 /// with distances of phase `ph` after the pattern pass (structure_exports.cpp); the viewer
 /// files stay open on units 130 + phase for the caller to close after the phase loop.
 void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pat, std::int32_t ph);
-/// The sequential summary file .seq (Rpa below -1).
+/// The sequential summary file .seq, when its row of the run's outputs asks for it (Rpa below -1).
 void WRITE_SEQUENTIAL_SUMMARY(Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq,
                               const Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state,
                               Codes_State_Type& codes, const Final_Output_State_Type& final_output,

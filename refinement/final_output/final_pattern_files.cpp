@@ -28,6 +28,7 @@
 #include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -53,9 +54,10 @@ void WRITE_BACKGROUND_FILE(const Limits_Type& limits, Model_Type& model, const P
                            const Profile_Work_Type& profile_work, const Messages_Type& messages,
                            Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
   const auto& it = model.Pattern_Data_Set(pat).Items;
-  if (!Writes_Background_File(it.Ppl)) return;
-  OPEN_FILE_BY_CODE(model, read_state, main_state, -12, pat, 0);
-  if (read_state.PCR_Error || !orvl::Unit_Is_Connected(Bac_Unit)) return;
+  if (Open_Output(Run_File_Code::Background_File, {model, main_state, messages, pat}, read_state, main_state) !=
+          Output_Open::Opened ||
+      !orvl::Unit_Is_Connected(Bac_Unit))
+    return;
   // The file of this pattern is written from its start.
   const std::string path = orvl::Unit_File_Name(Bac_Unit);
   orvl::Close_Unit(Bac_Unit);
@@ -113,9 +115,10 @@ void WRITE_SIMULATED_PATTERN(const Limits_Type& limits, Model_Type& model, Patte
                              const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
                              std::int32_t pat) {
   const auto& it = model.Pattern_Data_Set(pat).Items;
-  if (Is_Measured(it.Job) || !Randomises_Calculated_Patterns(model.RUN_ITEMS.Dum)) return;
-  OPEN_FILE_BY_CODE(model, read_state, main_state, 14, pat, 0);
-  if (read_state.PCR_Error || !orvl::Unit_Is_Connected(Sim_Unit)) return;
+  if (Open_Output(Run_File_Code::Simulated_Pattern, {model, main_state, messages, pat}, read_state, main_state) !=
+          Output_Open::Opened ||
+      !orvl::Unit_Is_Connected(Sim_Unit))
+    return;
   static const std::array<std::int32_t, 8> seed{};  // first value 0: seeded from the clock
   SET_RANDOM_SEED(seed);
   const std::int32_t n = std::min(it.NPTS, limits.MaxPOINT);
@@ -138,7 +141,8 @@ void Rescale_By_Normalisation(const Limits_Type& limits, Model_Type& model, Patt
   const auto found = Existing_File_Name(name);
   if (!found ||
       orvl::Open_Unit(Data_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
-    main_state.CURRENT_FILE_NAME = name;
+    // The opener's message follows, naming the file and the reason of a failed read.
+    main_state.CURRENT_FILE_NAME = found ? *found : name;
     OPEN_ERROR_MSG(read_state, main_state, Data_Unit);
     return;
   }

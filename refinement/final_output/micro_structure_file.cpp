@@ -26,6 +26,7 @@
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 
@@ -73,8 +74,9 @@ void MICRO_STRUCTURE_FILE(Model_Type& model, Messages_Type& messages, Read_State
                           std::int32_t ph) {
   Micro_File_State& s = final_output.Micro_File;
   s = Micro_File_State{};
-  OPEN_FILE_BY_CODE(model, read_state, main_state, 24, pat, ph);
-  if (read_state.PCR_Error) return;
+  if (Open_Output(Run_File_Code::Microstructure, {model, main_state, messages, pat, ph}, read_state, main_state) !=
+      Output_Open::Opened)
+    return;
   s.Open = true;
   WRITE_MIC_HEADER(model, messages, ph, pat);
 }
@@ -97,7 +99,7 @@ void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, co
 void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
                                 const Lsq_Work_Type& lsq, const Messages_Type& messages,
                                 Export_State_Type& export_state, Final_Output_State_Type& final_output,
-                                std::int32_t pat, std::int32_t ph) {
+                                const Main_State_Type& main_state, std::int32_t pat, std::int32_t ph) {
   Micro_File_State& s = final_output.Micro_File;
   if (!s.Open) return;
   const Peak_Shape npr =
@@ -106,7 +108,7 @@ void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, co
   Flush_Output_Unit(messages, Micro_File_Unit);
   Close_Output_Unit(messages, Micro_File_Unit);
   s.Open = false;
-  if (!Writes_Size_Strain_Files(model.Phase_Data_Set(ph).Items.Jvi)) return;
+  if (!Output_Asked(Run_File_Code::Size_Strain_Files, {model, main_state, messages, pat, ph})) return;
   if (s.N_Size > 0) GEN_SIZEF(limits, model, reflections, lsq, messages, export_state, ph, pat, s.Size_Limit);
   if (s.N_Strain > 0) GEN_STRAINF(limits, model, lsq, messages, export_state, ph, pat);
 }

@@ -31,6 +31,7 @@
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/profile/peak_shapes.hpp"
 #include "refinement/results/profile_file.hpp"
 
@@ -157,8 +158,9 @@ void WRITE_PHASE_CONTRIBUTION(const Limits_Type& limits, Model_Type& model, Patt
                               Reflections_Type& reflections, Profile_Work_Type& profile_work,
                               const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
                               std::int32_t pat, std::int32_t ph, std::int32_t flag) {
-  OPEN_FILE_BY_CODE(model, read_state, main_state, 19, pat, ph);
-  if (read_state.PCR_Error) return;
+  if (Open_Output(Run_File_Code::Phase_Reflections, {model, main_state, messages, pat, ph}, read_state, main_state) !=
+      Output_Open::Opened)
+    return;
   const auto& it = model.Pattern_Data_Set(pat).Items;
   const std::string name = orvl::Pad_Text(model.Phase_Data_Set(ph).Name, 164).substr(0, 30);
   const float zero = Global(model, Global_Slot::Zero, pat);

@@ -3,6 +3,7 @@
 // each run of a series (or started afresh), that outside programs read back.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -62,7 +64,9 @@ void WRITE_SEQUENTIAL_SUMMARY(Model_Type& model, const Cycle_Setup_Type& cycle_s
                               const Cycle_State_Type& cycle, const Messages_Type& messages, Read_State_Type& read_state,
                               Codes_State_Type& codes, const Final_Output_State_Type& final_output,
                               Main_State_Type& main_state) {
-  const std::string name = Sequential_Summary_File_Name(model);
+  const std::optional<std::string> asked = Output_Name(Run_File_Code::Sequential_Summary, {model, main_state, messages});
+  if (!asked) return;
+  const std::string& name = *asked;
   const bool fresh = Starts_Summary_Afresh(model.RUN_ITEMS.Rpa);
   const int status = fresh ? orvl::Open_Unit(Seq_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                                              orvl::Unit_Position::Rewind)

@@ -50,7 +50,8 @@ bool Viewer_Writer_Missing(const Export_State_Type& export_state) {
 /// The structure-viewer file of phase ph: its own file on unit 130 + ph, or, for a magnetic
 /// phase whose key "magph" + number is held by the name of a lower phase k, the open file of
 /// phase k.
-void Viewer_File(Run_Type& run, std::int32_t ph) {
+void Viewer_File(Run_Type& run, const Output_Place_Type& at) {
+  const std::int32_t ph = at.Phase;
   const Phase_Kind kind = run.Model.Phase_Data_Set(ph).Items.Jbt;
   const std::int32_t b = First_Atom_Offset(run.Model, ph);
   std::int32_t mode = 0;
@@ -67,7 +68,9 @@ void Viewer_File(Run_Type& run, std::int32_t ph) {
   } else if (Model_Of(kind) == Phase_Kind::Crystal_Magnetic || kind == Phase_Kind::Magnetic_Symmetry_Modes) {
     mode = -10;
   }
-  const std::string name = Viewer_File_Name(run.Model, ph);
+  const std::optional<std::string> viewer = Output_Name(Run_File_Code::Phase_Viewer, at);
+  if (!viewer) return;
+  const std::string& name = *viewer;
   const int unit = Viewer_Unit_Base + ph;
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Export.Export_Error = true;
@@ -96,16 +99,15 @@ std::optional<std::array<std::int32_t, 3>> Cell_Multipliers(std::string_view cel
 void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t ph) {
   const auto& d = run.Model.Phase_Data_Set(ph);
   const auto& it = d.Items;
-  const Phase_Kind model = Model_Of(it.Jbt);
   const std::int32_t b = First_Atom_Offset(run.Model, ph);
   const Output_Place_Type at{run.Model, run.Main, run.Messages, pattern, ph};
-  if (Writes_Magnetic_Cif(at)) {
+  if (const std::optional<std::string> mcif = Output_Name(Run_File_Code::Magnetic_Cif, at)) {
     if (it.Superspace == 1) {
       GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info).value_or(std::array<std::int32_t, 3>{1, 1, 1}));
-    } else if (Writes_Phase_Vesta(at)) {
+    } else if (Output_Asked(Run_File_Code::Phase_Vesta, at)) {
       WRITE_VESTA(run.Model, run.Messages, run.Export, run.Main, pattern, "p", ph);
       if (run.Export.Export_Error) return;
-      WRITE_MCIF(run, Magnetic_Cif_File_Name(run.Model, ph), ph, 1);
+      WRITE_MCIF(run, *mcif, ph, 1);
     } else {
       GENERATE_P1_MCIF(run, ph, b, Cell_Multipliers(d.Cell_Info));
     }
@@ -114,12 +116,10 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   // the phase's other files do not wait for the missing one.
   if (Viewer_Writer_Missing(run.Export)) Clear_Export_Error(run.Export);
   if (run.Export.Export_Error) return;
-  if (Writes_Structure_Plot(it.Jvi))
-    WRITE_STRUCTURE_PLOT_FILE(run.Model, run.Messages, run.Read, run.Main, ph);
-  else if (!Is_Profile_Matching(model))
-    Viewer_File(run, ph);
+  WRITE_STRUCTURE_PLOT_FILE(run.Model, run.Messages, run.Read, run.Main, pattern, ph);
+  Viewer_File(run, at);
   if (run.Export.Export_Error) return;
-  if (Computes_Distances(it.Jdi)) WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, ph);
+  WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, pattern, ph);
 }
 
 }  // namespace ks

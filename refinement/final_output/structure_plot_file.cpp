@@ -20,6 +20,7 @@
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -138,10 +139,12 @@ void Layout_2(Model_Type& model, std::int32_t ph, std::int32_t first, std::int32
 
 }  // namespace
 
-void WRITE_STRUCTURE_PLOT_FILE(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t ph) {
+void WRITE_STRUCTURE_PLOT_FILE(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                               Main_State_Type& main_state, std::int32_t pattern, std::int32_t ph) {
   if (ph < 1 || ph > NPHT) return;
-  OPEN_FILE_BY_CODE(model, read_state, main_state, 15, 1, ph);
-  if (read_state.PCR_Error) return;
+  if (Open_Output(Run_File_Code::Structure_Plot, {model, main_state, messages, pattern, ph}, read_state, main_state) !=
+      Output_Open::Opened)
+    return;
   std::int32_t first = 0;
   for (std::int32_t k = 1; k < ph; ++k) first += std::max(model.NATM(k), 0);
   const std::int32_t nat = std::clamp(model.NATM(ph), 0, std::max(NATS - first, 0));

@@ -4,6 +4,7 @@
 // resolution file of profile function 9, with one line per listed reflection holding its
 // d-spacing and the widths, rise, decay and shift that the refinement produced.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "library/text/file_units.hpp"
@@ -22,6 +23,7 @@
 #include "refinement/final_output/final_output_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -31,17 +33,18 @@ void Write(std::string_view format, const A&... a) {
   if (orvl::Unit_Is_Connected(Tof_Irf_Unit)) (void)orvl::Unit_Write(Tof_Irf_Unit, format, a...);
 }
 
-void Tof_Table_Title(const Model_Type& model, Read_State_Type& read_state, Final_Output_State_Type& final_output, Main_State_Type& main_state) {
+void Tof_Table_Title(const Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                     Final_Output_State_Type& final_output, Main_State_Type& main_state) {
   Tof_Table_State& s = final_output.Tof_Table;
   s = {};
-  bool any = false;
+  std::optional<std::string> asked;
   for (std::int32_t p = 1; p <= std::min(model.NPATTERNS, NPATT); ++p) {
-    const auto& it = model.Pattern_Data_Set(p).Items;
-    s.Flag[static_cast<std::size_t>(p)] = !Has_Resolution_File(it.Res) && it.Uni == X_Unit::Time_Of_Flight;
-    any = any || s.Flag[static_cast<std::size_t>(p)];
+    const std::optional<std::string> name = Output_Name(Run_File_Code::Tof_Resolution_Table, {model, main_state, messages, p});
+    s.Flag[static_cast<std::size_t>(p)] = name.has_value();
+    if (name) asked = name;
   }
-  if (!any) return;
-  const std::string name = Tof_Irf_File_Name;
+  if (!asked) return;
+  const std::string name = *asked;
   if (orvl::Open_Unit(Tof_Irf_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     main_state.CURRENT_FILE_NAME = name;
     OPEN_ERROR_MSG(read_state, main_state, Tof_Irf_Unit);
@@ -83,7 +86,7 @@ void WRITE_TOF_IRF_FILE(const Model_Type& model, const Messages_Type& messages, 
                         std::int32_t pat) {
   const bool flagged = pat >= 1 && pat <= NPATT && final_output.Tof_Table.Flag[static_cast<std::size_t>(pat)];
   switch (stage) {
-    case 0: Tof_Table_Title(model, read_state, final_output, main_state); break;
+    case 0: Tof_Table_Title(model, messages, read_state, final_output, main_state); break;
     case 1:
       if (flagged) Bank_Block(model, final_output, pat);
       break;

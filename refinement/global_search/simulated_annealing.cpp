@@ -7,6 +7,7 @@
 // blocks. The logs (.anl, .cfg, .snl), the viewer file and the listings are written here.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,10 +123,12 @@ void Open_Run_Files(const Output_Place_Type& at) {
     if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) != orvl::Iostat_OK)
       Fatal_Stop(at.Messages, " => Error opening the annealing file " + name + Unit_Failure_Reason_Text());
   };
-  if (Writes_Annealing_Frames(at)) open(SA_FRAME_UNIT, Annealing_Frames_File_Name(at.Model));
-  if (!Writes_Annealing_Logs(at)) return;
-  open(SA_LOG_UNIT, Annealing_Log_File_Name(at.Model));
-  open(SA_CONFIG_UNIT, Annealing_Configurations_File_Name(at.Model));
+  if (const std::optional<std::string> frames = Output_Name(Run_File_Code::Annealing_Frames, at)) open(SA_FRAME_UNIT, *frames);
+  // The listing, then the configurations.
+  const std::vector<std::string> logs = Output_Names(Run_File_Code::Annealing_Logs, at);
+  if (logs.size() != 2) return;
+  open(SA_LOG_UNIT, logs[0]);
+  open(SA_CONFIG_UNIT, logs[1]);
   const std::string head = "! Simulated Anneling Run from Kestrane";
   Unit_Line(SA_LOG_UNIT, "(a)", head);
   Unit_Line(SA_CONFIG_UNIT, "(a)", head);
@@ -218,14 +221,15 @@ void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
   const Phase_Kind model = Model_Of(run.Model.Phase_Data_Set(r.Phase).Items.Jbt);
   const bool crystal = model == Phase_Kind::Crystal || model == Phase_Kind::Rigid_Body;
   const bool modes = model == Phase_Kind::Symmetry_Modes;
-  if (Writes_Annealing_Frames(at)) {
+  if (Output_Asked(Run_File_Code::Annealing_Frames, at)) {
     if (!orvl::Unit_Is_Connected(SA_FRAME_UNIT)) return;
     if (crystal) Write_Frame(run.Model, run.Rigid_Bodies, r);
     else if (Is_Magnetic_Only(model) || model == Phase_Kind::Crystal_Magnetic)
       WRITE_SA_MAG_STRUCTURE(run.Model, run.Rigid_Bodies, r.Phase, r.Offset, SA_FRAME_UNIT);
     return;
   }
-  if (!Writes_Annealing_Viewer(at)) return;
+  const std::optional<std::string> viewer = Output_Name(Run_File_Code::Annealing_Viewer, at);
+  if (!viewer) return;
   std::int32_t mode = 0;
   if (crystal) mode = 0;
   else if (Is_Magnetic_Only(model)) mode = -1;
@@ -236,7 +240,7 @@ void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
   // frames: the annealing goes on, and the run ends as failed, saying why.
   std::string& failure = run.Main.FOLLOWED_FILE_FAILURE;
   if (!failure.empty()) return;
-  const std::string name = Annealing_Viewer_File_Name;
+  const std::string& name = *viewer;
   if (orvl::Open_Unit(SA_VIEWER_UNIT, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     failure = " => Error opening file: " + name + Unit_Failure_Reason_Text();
     WRITE_MESSAGE(run.Messages, failure);

@@ -15,6 +15,7 @@
 #include "refinement/intensities/intensity_rfactors_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks::rfact {
 namespace {
@@ -37,7 +38,8 @@ float Percent(double num, double den) { return den != 0.0 ? static_cast<float>(1
 
 }  // namespace
 
-void Flipping_Heading(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, const Call_Type& call) {
+void Flipping_Heading(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
+                      const Call_Type& call) {
   if (Mem_Listing(model, call))
     To(Out_Unit, "(A,/,A,A)", " => Flipping Ratios (I+/I-), Mag(A)&Mag(B) in 10^-12 cm, Mag(Obs) in uB:",
        "   h   k   l ivk   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)      Mag(A)      Mag(B)",
@@ -48,7 +50,8 @@ void Flipping_Heading(Model_Type& model, Read_State_Type& read_state, Main_State
        "      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)");
   if (model.Pattern_Data_Set(call.Pattern).Items.Hkl != Reflection_File::Squared_Factors) return;
   // The final output may have opened the file for the pattern already: its records stay.
-  if (!orvl::Unit_Is_Connected(Hkl)) OPEN_FILE_BY_CODE(model, read_state, main_state, 8, call.Pattern, 0);
+  if (!orvl::Unit_Is_Connected(Hkl))
+    (void)Open_Output(Run_File_Code::Reflections, {model, main_state, messages, call.Pattern}, read_state, main_state);
   To(Hkl, "(A,/,A,A)", " => Flipping Ratios (I+/I-):",
      "   h   k   l   cod  (I+/I-)obs  (I+/I-)cal    Dif/sig      Nucl(A)     Nucl(B)",
      "      Mag(A)      Mag(B)   Extinction(Yp)  (Ym)        (Ypm)       Sinthet/lamb    q2=sin^2(alpha)    Mag(Obs)  Sig(Mag)");

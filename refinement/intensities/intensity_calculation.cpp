@@ -209,7 +209,7 @@ class Intensity_Pass_Type {
     }
     const Weight_Type wt = Observation_Weight(run.Model, run.Patterns, run.Reflections, K_, r, ph, fo, ic, sigma);
     const float delta = fo - ic;
-    const float factor = wt.Q * pp.Rmua * (Twinned_ ? 1.0f : run.Model.Pattern_Data_Set(K_).Items.W_PAT) / wt.V;
+    const float factor = wt.Q * pp.Rmua * Intensity_Equation_Weight(run.Model.Pattern_Data_Set(K_).Items, Twinned_) / wt.V;
     for (std::int32_t i = 1; i <= Npar_; ++i) run.Lsq.VX(i) += delta * factor * W_[static_cast<std::size_t>(i - 1)];
     // The triangle i <= j column by column: each column of RJAC is contiguous.
     for (std::int32_t j = 1; j <= Npar_; ++j) {

@@ -34,6 +34,7 @@
 #include "refinement/intensities/reflection_intensity_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -117,7 +118,8 @@ std::string Extra_Text(const Reflections_Type& reflections, std::int32_t i, std:
   return "  " + reflections.extraSXinfo(i, pattern).Text();
 }
 
-void Listing_Heading(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, const Call_Type& call) {
+void Listing_Heading(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
+                     const Call_Type& call) {
   const char* ms = "    RMsFx       IMsFx       RMsFy       IMsFy       RMsFz       IMsFz";
   const char* miv = "         RMiVx       IMiVx       RMiVy       IMiVy       RMiVz       IMiVz";
   if (call.iPow == Integrated_Data::Powder_Clusters)
@@ -128,7 +130,7 @@ void Listing_Heading(Model_Type& model, Read_State_Type& read_state, Main_State_
     Out("(A,/,A,A,A,A)", " => Ical=  j*F2  (T.O.F.)", "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)",
         "      Dif/sig        F2cal(Nuc+Mag)        j      Sinthet/lamb", ms, miv);
   else if (call.Flipping)
-    rfact::Flipping_Heading(model, read_state, main_state, call);
+    rfact::Flipping_Heading(model, messages, read_state, main_state, call);
   else
     Out("(A,/,A,A,A,A)", " => F2cal= scale*Corr*F2", "   h   k   l ivk   cod      F2obs         F2cal      F2cal(mag)",
         "     Dif/sig   Extinction(y)      Sinthet/lamb  Lambda/2-Contr", ms, miv);
@@ -367,12 +369,12 @@ void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Typ
   intensities.INT_WEIGHTED_FOBS2(phase, pattern) = {};
   if (mode == 0) intensities.Largest_D_Sigma = 0.0f;
   const bool final_mode = mode == 1;
-  const bool bad_file = final_mode && model.RUN_ITEMS.Cry != Run_Job::Single_Crystal;
+  const bool bad_file = final_mode && Output_Asked(Run_File_Code::Bad_Reflections, {model, main_state, messages, pattern, phase});
   if (final_mode) {
     if (!rfact::Reflection_Files_Open(limits, model, reflections, messages, read_state, structure_factors, intensities,
                                       export_state, main_state, call))
       return;
-    Listing_Heading(model, read_state, main_state, call);
+    Listing_Heading(model, messages, read_state, main_state, call);
     if (bad_file && !Open_Bad_Reflections(model, intensities)) return;
   }
   const auto& x_half = model.PHASE_PARAMS(phase, Phase_Slot::X_Lambda_Half, pattern);
@@ -452,7 +454,7 @@ void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Typ
   }
   auto& w = intensities.INT_WEIGHTED_FOBS2(phase, pattern);
   for (std::size_t k = 0; k < 3; ++k) w[k] = static_cast<float>(s.Part[k].wFo2);
-  if (final_mode) rfact::Reflection_Files_Close(limits, model, reflections, messages, intensities, call);
+  if (final_mode) rfact::Reflection_Files_Close(limits, model, reflections, messages, intensities, main_state, call);
   if (pseudo && pattern == model.RUN_ITEMS.PLOT_PATTERN) {
     model.Pattern_Data_Set(pattern).Items.NPTS = s.Points;
     CYCLE_HOOK(q);
@@ -463,9 +465,10 @@ void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Typ
   }
   const Factors_Type f = Factors(reflections, cycle_setup, call, s);
   intensities.INT_PHASE_CHI2(pattern, phase) = f.Chi2;
+  intensities.INT_PHASE_WD2(pattern, phase) = static_cast<float>(s.Part[0].wD2);
   cycle.RBRAGG_CURRENT(phase, pattern) = f.RF2;
   R_Factor_Output(model, reflections, messages, call, f, s);
-  if (model.RUN_ITEMS.Cry == Run_Job::Single_Crystal)
+  if (Output_Asked(Run_File_Code::Calculated_Intensities, {model, main_state, messages, pattern, phase}))
     WRITE_CALCULATED_INT_FILE(limits, model, reflections, profile_work, messages, intensities, pattern, phase);
 }
 

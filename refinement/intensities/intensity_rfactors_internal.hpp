@@ -78,11 +78,13 @@ Flip_Amplitude_Type Reflection_Files_Group(Model_Type& model, Reflections_Type& 
                                            const Group_End_Type& g);
 /// The sorted profile listing, the closing of the files and the merges after the last phase.
 void Reflection_Files_Close(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
-                            const Messages_Type& messages, Intensities_State_Type& intensities, Call_Type& call);
+                            const Messages_Type& messages, Intensities_State_Type& intensities,
+                            const Main_State_Type& main_state, Call_Type& call);
 
 // Flipping ratios
 /// The listing heading of a flipping-ratio phase (and of the .hkl file when Hkl is 2).
-void Flipping_Heading(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, const Call_Type& call);
+void Flipping_Heading(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state,
+                      const Call_Type& call);
 /// The listing lines of the reflection of a flipping-ratio group.
 void Flipping_Lines(const Model_Type& model, const Reflections_Type& reflections, const Profile_Work_Type& profile_work,
                     const Call_Type& call, const Group_End_Type& g, float d_flip, const Flip_Amplitude_Type& a);

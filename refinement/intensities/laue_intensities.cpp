@@ -120,7 +120,7 @@ class Laue_Pass_Type {
     float G = 0.0f;
     std::int32_t k = 0;
     const Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(ph, K_).Items;
-    const float wpat = run.Model.Pattern_Data_Set(K_).Items.W_PAT;
+    const float wpat = Intensity_Equation_Weight(run.Model.Pattern_Data_Set(K_).Items, false);
     for (std::int32_t r = b.Last; r >= b.First; --r) {
       Clear_Deriv();
       const std::int32_t j = Row(r, nuniq);

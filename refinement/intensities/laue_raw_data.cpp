@@ -126,8 +126,8 @@ class Laue_Reader {
     name_ = orvl::Trim_Text(pd_.Laue_Files[static_cast<std::size_t>(n - 1)]);
     line_no_ = 0;
     unit_ = orvl::Find_Free_Unit_Number();
-    if (unit_ < 0 || orvl::Open_Unit(unit_, name_, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK)
-      Stop(run.Messages, " => Error opening the Laue intensity file " + name_);
+    if (const int ios = orvl::Open_Unit(unit_, name_, orvl::Unit_Status::Old, orvl::Unit_Action::Read); ios != orvl::Iostat_OK)
+      Stop(run.Messages, " => " + orvl::Open_Failure_Text(ios, "Error opening the Laue intensity file " + name_));
     std::string line;
     if (!Next(line)) Stop_At_Line("the file has no title line");
     WRITE_MESSAGE(run.Messages, " => Reading Laue intensities from file " + name_);

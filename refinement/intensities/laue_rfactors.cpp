@@ -34,6 +34,7 @@
 #include "refinement/intensities/laue_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -132,9 +133,9 @@ class Laue_Rfactor_Pass {
   }
 
   bool Final_Setup() {
-    if (Writes_Profile_File(it_.Prf)) {
-      OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 11, p_, -ph_);
-      if (run.Read.PCR_Error) {
+    const Output_Place_Type at{run.Model, run.Main, run.Messages, p_, ph_};
+    if (const Output_Open prf = Open_Output(Run_File_Code::Integrated_Profile, at, run.Read, run.Main); prf != Output_Open::Not_Asked) {
+      if (prf == Output_Open::Failed) {
         WRITE_MESSAGE_STOP(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text), 1);
         return false;
       }
@@ -150,7 +151,7 @@ class Laue_Rfactor_Pass {
       Out(Fourier_Unit, "(A,I3,1X,A30)", " Phase No.: ", ph_, run.Model.Phase_Data_Set(ph_).Name);
     Out(Out_Unit, "(A,/,A,A)", Model_Line, "   h   k   l ivk   cod      Iobs         Ical       Ical(mag)",
         "     Dif/sig  Flux.Ext.Abs.Eff    Sinthet/lamb     Lambda ");
-    if (run.Model.RUN_ITEMS.Cry != Run_Job::Single_Crystal) {
+    if (Output_Asked(Run_File_Code::Bad_Reflections, at)) {
       const std::string job = orvl::Trim_Text(run.Model.JOB_CODE);
       const std::string name = Bad_Reflections_File_Name(run.Model);
       if (orvl::Open_Unit(Bad_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
@@ -310,7 +311,7 @@ class Laue_Rfactor_Pass {
   /// Closes the files of the final pass and merges the equivalent reflections: the Fourier
   /// file after the last phase, the observed intensities of a magnetic phase that asks for it.
   void Close_Final_Files() {
-    if (it_.Fou == Fourier_Output::Merged && run.Model.RUN_ITEMS.Cry != Run_Job::Profile && ph_ == run.Model.NPHASE) {
+    if (ph_ == run.Model.NPHASE && Output_Asked(Run_File_Code::Merged_Coefficients, {run.Model, run.Main, run.Messages, p_})) {
       if (orvl::Unit_Is_Connected(Fourier_Unit)) {
         Flush_Output_Unit(run.Messages, Fourier_Unit);
         MERGE_FOU_EQUIVALENTS(run.Model, run.Messages, run.Intensities, Fourier_Unit, 1);
@@ -319,8 +320,8 @@ class Laue_Rfactor_Pass {
     }
     Close_Output_Unit(run.Messages, Bad_Unit);
     if (Writes_Profile_File(it_.Prf) && prf_unit_ != 0) Close_Output_Unit(run.Messages, prf_unit_);
-    const Phase_Items_Type& phi = run.Model.Phase_Data_Set(ph_).Items;
-    if (!run.Intensities.Intensities_Error && Is_Magnetic_Only(phi.Jbt) && phi.MAG_MERGE != 0) {
+    if (!run.Intensities.Intensities_Error &&
+        Output_Asked(Run_File_Code::Merged_Intensities, {run.Model, run.Main, run.Messages, p_, ph_})) {
       float rf = 0.0f;
       MERGE_MAG_EQUIVALENTS(run.Limits, run.Model, run.Reflections, run.Messages, run.Intensities, p_, ph_, rf);
     }
@@ -333,6 +334,7 @@ class Laue_Rfactor_Pass {
     rf_ = 100.0f * Ratio(sums_[0].dF, st_.SumF);
     rf2_ = 100.0f * Ratio(sums_[0].dI, st_.SumF2);
     run.Intensities.INT_PHASE_CHI2(p_, ph_) = chi2_;
+    run.Intensities.INT_PHASE_WD2(p_, ph_) = static_cast<float>(sums_[0].wD2);
     run.Cycle.RBRAGG_CURRENT(ph_, p_) = rf2_;
     st_.Variance_Factor = chi2_ > 0.1f ? chi2_ : 1.0f;
     if (nvk_ != 0) {

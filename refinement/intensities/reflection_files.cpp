@@ -28,6 +28,7 @@
 #include "refinement/intensities/intensity_rfactors_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks::rfact {
 namespace {
@@ -118,9 +119,10 @@ bool Reflection_Files_Open(const Limits_Type& limits, Model_Type& model, const R
                            const Structure_Factors_State_Type& structure_factors, Intensities_State_Type& intensities,
                            Export_State_Type& export_state, Main_State_Type& main_state, Call_Type& call) {
   const auto& it = model.Pattern_Data_Set(call.Pattern).Items;
-  if (Writes_Profile_File(it.Prf)) {
-    OPEN_FILE_BY_CODE(model, read_state, main_state, 11, call.Pattern, -call.Phase);
-    if (read_state.PCR_Error) {
+  const Output_Place_Type at{model, main_state, messages, call.Pattern, call.Phase};
+  if (const Output_Open prf = Open_Output(Run_File_Code::Integrated_Profile, at, read_state, main_state);
+      prf != Output_Open::Not_Asked) {
+    if (prf == Output_Open::Failed) {
       // The run ends with the opener's message; what was written stays.
       intensities.Intensities_Error = true;
       intensities.Intensities_Error_Text = read_state.PCR_Error_Text;
@@ -189,7 +191,8 @@ Flip_Amplitude_Type Reflection_Files_Group(Model_Type& model, Reflections_Type& 
 }
 
 void Reflection_Files_Close(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
-                            const Messages_Type& messages, Intensities_State_Type& intensities, Call_Type& call) {
+                            const Messages_Type& messages, Intensities_State_Type& intensities,
+                            const Main_State_Type& main_state, Call_Type& call) {
   const auto& it = model.Pattern_Data_Set(call.Pattern).Items;
   if (call.Prf_Open && !call.Prf.empty()) {
     std::vector<float> keys;
@@ -209,14 +212,15 @@ void Reflection_Files_Close(const Limits_Type& limits, Model_Type& model, const 
   } else if (call.Mem_Unit > 0) {
     Flush_Output_Unit(messages, call.Mem_Unit);
   }
-  if (it.Fou == Fourier_Output::Merged && last && orvl::Unit_Is_Connected(Fourier)) {
+  if (last && Output_Asked(Run_File_Code::Merged_Coefficients, {model, main_state, messages, call.Pattern}) &&
+      orvl::Unit_Is_Connected(Fourier)) {
     Flush_Output_Unit(messages, Fourier);
     MERGE_FOU_EQUIVALENTS(model, messages, intensities, Fourier, 1);
     Close_Output_Unit(messages, Fourier);
   }
   if (call.Prf_Open) Close_Output_Unit(messages, Int_Prf_Unit);
-  const auto& phi = model.Phase_Data_Set(call.Phase).Items;
-  if (!intensities.Intensities_Error && Is_Magnetic_Only(phi.Jbt) && phi.MAG_MERGE != 0) {
+  if (!intensities.Intensities_Error &&
+      Output_Asked(Run_File_Code::Merged_Intensities, {model, main_state, messages, call.Pattern, call.Phase})) {
     float rf = 0.0f;
     MERGE_MAG_EQUIVALENTS(limits, model, reflections, messages, intensities, call.Pattern, call.Phase, rf);
   }

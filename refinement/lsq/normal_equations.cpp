@@ -182,6 +182,9 @@ void Add_Terms(const Point_Derivs_Type& nz, float w, float r, Real* vx, Real* rj
 /// Time of one addition of the sum of the chunks, in nanoseconds (Sum_Chunks of the cycle
 /// benchmark): with the order squared times the chunks, the work of the sum.
 constexpr double Sum_Term_Ns = 1.0;
+/// Time of one multiply-add of the products of the joint covariance, on one thread
+/// (bench_joint_covariance: 25 ms for the 1.5 n^3 of n = 400).
+constexpr double Product_Term_Ns = 0.26;
 
 }  // namespace
 
@@ -459,6 +462,110 @@ void SOLVE_NORMAL_EQUATIONS(Main_State_Type& state, float* matrix, std::int64_t 
 }
 
 // ----------------------------------------------------------------------------
+// The covariance of a joint refinement
+// ----------------------------------------------------------------------------
+
+void Begin_Shares(Weighted_Shares_Type& shares, std::int32_t n, bool needed) {
+  shares.Needed = needed && n > 0;
+  shares.N = shares.Needed ? n : 0;
+  const std::size_t nn = static_cast<std::size_t>(shares.N) * static_cast<std::size_t>(shares.N);
+  shares.M.assign(nn, 0.0);
+  shares.Seen.assign(nn, 0.0f);
+}
+
+void Close_Share(Weighted_Shares_Type& shares, const float* rjac, std::int64_t ld, double weight) {
+  if (!shares.Needed) return;
+  const std::int32_t n = shares.N;
+  for (std::int32_t l = 1; l <= n; ++l) {
+    const float* col = rjac + static_cast<std::size_t>(ld) * static_cast<std::size_t>(l - 1);
+    const std::size_t at = static_cast<std::size_t>(n) * static_cast<std::size_t>(l - 1);
+    for (std::int32_t k = 0; k < l; ++k) {
+      // The difference of two singles is exact in double precision.
+      const double gained = static_cast<double>(col[k]) - static_cast<double>(shares.Seen[at + static_cast<std::size_t>(k)]);
+      shares.M[at + static_cast<std::size_t>(k)] += weight * gained;
+      shares.Seen[at + static_cast<std::size_t>(k)] = col[k];
+    }
+  }
+}
+
+namespace {
+
+/// Element (k, l) of the symmetric matrix whose upper triangle `m` holds (leading dimension n).
+double Upper(std::span<const double> m, std::int32_t n, std::int32_t k, std::int32_t l) {
+  return m[Pos(std::min(k, l), std::max(k, l), n)];
+}
+
+/// (x M x)(k, k) alone: the variance of parameter k in the covariance of a joint refinement.
+double Joint_Variance(const float* x, std::int64_t ld, std::int32_t n, std::span<const double> m, std::int32_t k) {
+  double v = 0.0;
+  for (std::int32_t b = 1; b <= n; ++b) {
+    double row = 0.0;
+    for (std::int32_t a = 1; a <= n; ++a) row += static_cast<double>(x[Pos(k, a, ld)]) * Upper(m, n, a, b);
+    v += row * static_cast<double>(x[Pos(b, k, ld)]);
+  }
+  return v;
+}
+
+/// M without the parameters `held`: their rows and columns cleared but for the diagonal,
+/// as Take_Out_Of_Equations clears them in the normal matrix.
+std::vector<double> Shares_Without(std::span<const double> m, std::int32_t n, std::span<const std::int32_t> held) {
+  std::vector<double> out(m.begin(), m.end());
+  for (const std::int32_t k : held) {
+    if (k < 1 || k > n) continue;
+    for (std::int32_t l = 1; l <= n; ++l)
+      if (l != k) out[Pos(std::min(k, l), std::max(k, l), n)] = 0.0;
+  }
+  return out;
+}
+
+}  // namespace
+
+void Joint_Covariance(float* x, std::int64_t ld, std::int32_t n, std::span<const double> m) {
+  if (n <= 0 || m.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) return;
+  const std::size_t nn = static_cast<std::size_t>(n);
+  // Both matrices whole and in double precision, column by column.
+  std::vector<double> xd(nn * nn), md(nn * nn), y(nn * nn, 0.0);
+  for (std::int32_t l = 1; l <= n; ++l)
+    for (std::int32_t k = 1; k <= n; ++k) {
+      xd[Pos(k, l, n)] = x[Pos(k, l, ld)];
+      md[Pos(k, l, n)] = Upper(m, n, k, l);
+    }
+  // Each column of a product is formed whole by one thread, in the same order whatever the
+  // threads: the result is the same on any number of them. Only a large matrix pays for them.
+  const double work = 1.5 * static_cast<double>(nn) * static_cast<double>(nn) * static_cast<double>(nn) * Product_Term_Ns;
+  const int team = std::min(orvl::Team_For_Work(work, omp_get_max_threads()), n);
+  // y = M x, column by column: each column a sum of columns of M.
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (std::int32_t jj = 0; jj < n; ++jj) {
+    const std::size_t j = static_cast<std::size_t>(jj);
+    double* __restrict yj = &y[j * nn];
+    for (std::size_t a = 0; a < nn; ++a) {
+      const double f = xd[j * nn + a];
+      if (f == 0.0) continue;
+      const double* __restrict ma = &md[a * nn];
+      for (std::size_t i = 0; i < nn; ++i) yj[i] += ma[i] * f;
+    }
+  }
+  // x M x = x y, the upper triangle of each column, written into both triangles of x.
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (std::int32_t jj = 0; jj < n; ++jj) {
+    const std::size_t j = static_cast<std::size_t>(jj);
+    std::vector<double> c(j + 1, 0.0);
+    for (std::size_t a = 0; a < nn; ++a) {
+      const double f = y[j * nn + a];
+      if (f == 0.0) continue;
+      const double* __restrict xa = &xd[a * nn];
+      for (std::size_t i = 0; i <= j; ++i) c[i] += xa[i] * f;
+    }
+    for (std::size_t i = 0; i <= j; ++i) {
+      const float v = static_cast<float>(c[i]);
+      x[i + static_cast<std::size_t>(ld) * j] = v;
+      x[j + static_cast<std::size_t>(ld) * i] = v;
+    }
+  }
+}
+
+// ----------------------------------------------------------------------------
 // The cycle's solution
 // ----------------------------------------------------------------------------
 
@@ -547,8 +654,10 @@ void Report_Zero_Derivatives(const Messages_Type& messages, const Codes_State_Ty
 
 Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
                                       const Codes_State_Type& codes, Main_State_Type& main_state, std::int32_t n,
-                                      float s, std::span<float> prev_shift) {
+                                      float s, std::span<float> prev_shift,
+                                      const Weighted_Shares_Type* shares) {
   Clear_LSQ_Error(main_state);
+  const bool joint = shares != nullptr && shares->Needed && shares->N == n;
   std::vector<std::int32_t>& held = cycle.HELD_PARAMETERS;
   held.clear();
   if (n <= 0) return Solution_Status::Solved;
@@ -582,12 +691,14 @@ Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycl
     Report_Singular(messages, codes, main_state);
     return Solution_Status::Singular;
   }
+  bool held_done = false;
   if (!cycle.RANGE_HOLDS.empty()) {
     held = Parameters_Kept_At_Bound(cycle, std::span<const float>(v, static_cast<std::size_t>(n)));
     if (!held.empty()) {
       // Solved again without them; each keeps the variance of the whole solution.
       std::vector<float> variance;
-      for (const std::int32_t k : held) variance.push_back(m[Pos(k, k, ld)]);
+      for (const std::int32_t k : held)
+        variance.push_back(joint ? static_cast<float>(Joint_Variance(m, ld, n, shares->M, k)) : m[Pos(k, k, ld)]);
       Copy_Block(matrix.data(), n, m, ld, n);
       std::copy(vector.begin(), vector.end(), v);
       Take_Out_Of_Equations(m, ld, v, n, held);
@@ -596,12 +707,15 @@ Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycl
         Report_Singular(messages, codes, main_state);
         return Solution_Status::Singular;
       }
+      if (joint) Joint_Covariance(m, ld, n, Shares_Without(shares->M, n, held));
       for (std::size_t i = 0; i < held.size(); ++i) {
         const std::int32_t k = held[i];
         m[Pos(k, k, ld)] = variance[i];
       }
+      held_done = true;
     }
   }
+  if (joint && !held_done) Joint_Covariance(m, ld, n, shares->M);
   const float f = std::max(1.0f, s);
   for (std::int32_t l = 1; l <= n; ++l)
     for (std::int32_t k = 1; k <= n; ++k) m[Pos(k, l, ld)] *= f;

@@ -134,6 +134,33 @@ std::vector<std::int32_t> Parameters_Without_Derivative(const Lsq_Work_Type& lsq
 void Report_Zero_Derivatives(const Messages_Type& messages, const Codes_State_Type& codes,
                              std::span<const std::int32_t> params);
 
+/// The second matrix of a joint refinement, M = sum_k w_k^2 A_k + R: the normal matrix as
+/// the cycle builds it (H = sum_k w_k A_k + R, pattern k's terms A_k weighted by its share
+/// w_k of the global chi-square, the restraint terms R once) with each pattern's terms
+/// weighted once more by its share. The cycle closes a share after each pattern has added to
+/// the store's matrix, and once more (weight 1) after the restraints; the covariance of the
+/// solution is then H^-1 M H^-1 (Joint_Covariance), which a single pattern (w = 1, M = H)
+/// does not need.
+struct Weighted_Shares_Type {
+  std::int32_t N = 0;
+  bool Needed = false;       ///< some pattern's share is not 1: the covariance takes M
+  std::vector<double> M;     ///< N x N upper triangle, element (k, l) at (k - 1) + N (l - 1)
+  std::vector<float> Seen;   ///< the store's upper triangle when the last share was closed
+};
+
+/// Starts the shares of a cycle of n parameters whose store matrix was just cleared: M and
+/// the matrix seen are zero. Nothing is kept when `needed` is false.
+void Begin_Shares(Weighted_Shares_Type& shares, std::int32_t n, bool needed);
+
+/// Adds to M, weighted by `weight`, what the store's matrix `rjac` (upper triangle, leading
+/// dimension ld) gained since the last share was closed.
+void Close_Share(Weighted_Shares_Type& shares, const float* rjac, std::int64_t ld, double weight);
+
+/// Turns the inverse `x` of the normal matrix (n x n, both triangles, leading dimension ld)
+/// into the covariance x M x of a joint refinement, M the upper triangle of order n of
+/// `m` (leading dimension n). In double precision, rounded once; symmetric.
+void Joint_Covariance(float* x, std::int64_t ld, std::int32_t n, std::span<const double> m);
+
 /// How the cycle's solution ended.
 enum class Solution_Status {
   Solved,        ///< RJAC holds the scaled covariance matrix and VX the damped shifts
@@ -146,6 +173,8 @@ enum class Solution_Status {
 /// diagonal, solves, scales the covariance by max(1, s) and damps the shifts that change
 /// sign against prev_shift (n entries, read and written). A failure writes its listing line
 /// and messages; the caller ends the cycle (Bad_Diagonal) or stops the program (Singular).
+/// With `shares` that are needed (a joint refinement whose patterns share the chi-square),
+/// the covariance is the inverse x M x of Joint_Covariance, scaled by max(1, s) in the same way.
 ///
 /// Parameters held at the edge of their ranges (RANGE_HOLDS) whose solved shift would carry
 /// them outside again are left out: the equations are solved once more without them, so
@@ -154,6 +183,7 @@ enum class Solution_Status {
 /// solution with all parameters in. HELD_PARAMETERS names them.
 Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
                                       const Codes_State_Type& codes, Main_State_Type& main_state, std::int32_t n,
-                                      float s, std::span<float> prev_shift);
+                                      float s, std::span<float> prev_shift,
+                                      const Weighted_Shares_Type* shares = nullptr);
 
 }  // namespace ks

@@ -19,7 +19,14 @@
 #include "refinement/dims/agreement_items.hpp"
 #include "refinement/dims/cycle_phase_times.hpp"
 #include "refinement/dims/cycle_state.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/job_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/pattern_counts.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/results_state.hpp"
@@ -34,6 +41,7 @@
 #include "refinement/lsq/normal_equations.hpp"
 #include "refinement/main/point_pass.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/profile/reflection_order.hpp"
 #include "refinement/results/agreement_factors.hpp"
 #include "refinement/results/cycle_results.hpp"
@@ -101,7 +109,8 @@ bool Structure_Factors_Missing(Model_Type& model_record, Read_State_Type& read_s
 }
 
 /// The integrated-intensity phases of pattern p: their R-factor routine (unless final) and
-/// the sum of W_PAT INT_PHASE_CHI2 of those with |Irf| = 4.
+/// the sum of W_PAT INT_PHASE_CHI2 of those with |Irf| = 4, whose weighted sums of squares
+/// go to the cycle's data sum.
 float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_pass) {
   float s = 0.0f;
   for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
@@ -115,7 +124,11 @@ float Integrated_Chi2(Run_Type& run, std::int32_t p, std::int32_t c, bool final_
                          run.Cycle, run.Messages, run.Read, run.Structure_Factors, run.Intensities, run.Export,
                          run.Main, p, ph, 2, c);
     }
-    if (Is_Integrated_List(pp.Irf)) s += Items(run.Model, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
+    if (Is_Integrated_List(pp.Irf)) {
+      s += Items(run.Model, p).W_PAT * run.Intensities.INT_PHASE_CHI2(p, ph);
+      run.Cycle.CHI2_INTENSITY_SUM += Items(run.Model, p).W_PAT * run.Intensities.INT_PHASE_WD2(p, ph);
+      run.Cycle.CHI2_HAS_INTENSITIES = true;
+    }
   }
   return s;
 }
@@ -168,9 +181,40 @@ void Write_Viewer_Files(Run_Type& run) {
   }
 }
 
+/// Closes the share of the normal matrix that the last pass added, weighted by `weight`.
+void Close_Share(Weighted_Shares_Type& shares, const Lsq_Work_Type& lsq, double weight) {
+  if (shares.Needed) Close_Share(shares, lsq.RJAC.Data(), lsq.RJAC.Extent(0), weight);
+}
+
+/// The weight of the terms that pattern p adds to the normal equations.
+float Equation_Weight(const Run_Type& run, std::int32_t p) {
+  const Pattern_Items_Type& it = Items(run.Model, p);
+  return run.Model.INTEGRATED_DATA(p) || run.Model.RUN_ITEMS.Cry != Run_Job::Profile
+             ? Intensity_Equation_Weight(it, run.Intensities.ALT_INT_ROUTINES)
+             : Profile_Equation_Weight(it);
+}
+
+/// True when some pattern of the equations adds its terms with a weight other than 1: the
+/// covariance then takes the second matrix of the shares. One pattern alone has weight 1.
+bool Shares_Needed(const Run_Type& run) {
+  for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p)
+    if (Pattern_On(run.Model, p) && Equation_Weight(run, p) != 1.0f) return true;
+  return false;
+}
+
+/// The fit of cycle c under restraints, weighted by its Chi2 s: the last so far, and the
+/// first of the run.
+void Record_Restrained_Fit(Run_Type& run, std::int32_t c, float s) {
+  const Restrained_Fit_Type fit{s, Restraint_Data_Sum(run.Cycle), Restraint_Squares(run.Model, run.Cycle)};
+  if (c == 1 || !run.Cycle.RESTRAINED) run.Cycle.FIRST_FIT = fit;
+  run.Cycle.LAST_FIT = fit;
+  run.Cycle.RESTRAINT_WEIGHT = s;
+  run.Cycle.RESTRAINED = true;
+}
+
 /// The profile part of a cycle: reflection order, background and the per-point pass of every
-/// profile pattern. False when a stage refused.
-bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
+/// profile pattern, each closing its share. False when a stage refused.
+bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width, Weighted_Shares_Type& shares) {
   const Run_Items_Type& items = run.Model.RUN_ITEMS;
   const auto profile = [&run](std::int32_t p) { return Pattern_On(run.Model, p) && !run.Model.INTEGRATED_DATA(p); };
   Phase_Timer order(run.Main.PHASE_TIMES, Cycle_Phase::Order);
@@ -190,6 +234,7 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
     if (!profile(p)) continue;
     Calc_Pattern_Points(run, p, negative_width);
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return false;
+    Close_Share(shares, run.Lsq, Equation_Weight(run, p));
     Agreement_Type& a = run.Model.Pattern_Data_Set(p).Agreement;
     a.NPoints_All = run.Profile_Work.N_POINTS_CALC(p);
     a.NPoints_Bragg = run.Profile_Work.N_POINTS_REFL(p);
@@ -197,8 +242,9 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width) {
   return true;
 }
 
-/// The integrated-intensity part of a cycle. False when a stage refused.
-bool Intensity_Pass(Run_Type& run, std::int32_t n) {
+/// The integrated-intensity part of a cycle, each pattern closing its share. False when a
+/// stage refused.
+bool Intensity_Pass(Run_Type& run, std::int32_t n, Weighted_Shares_Type& shares) {
   const Run_Items_Type& items = run.Model.RUN_ITEMS;
   for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
     if (!Pattern_On(run.Model, p)) continue;
@@ -221,6 +267,7 @@ bool Intensity_Pass(Run_Type& run, std::int32_t n) {
         run.Intensities.ALT_INT_ROUTINES ? CALC_INT_INTENS_2(run, p, n) : CALC_INT_INTENS(run, p, n);
     }
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return false;
+    Close_Share(shares, run.Lsq, Equation_Weight(run, p));
   }
   return true;
 }
@@ -267,6 +314,8 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
   const Run_Items_Type& items = run.Model.RUN_ITEMS;
   float s = 0.0f;
   run.Cycle.CHI2_POWDER_SUM = 0.0f;
+  run.Cycle.CHI2_INTENSITY_SUM = 0.0f;
+  run.Cycle.CHI2_HAS_PROFILES = run.Cycle.CHI2_HAS_INTENSITIES = false;
   const std::int32_t npat = std::max(N_Patterns(run.Model), 1);
   const std::int32_t share = run.Model.NPAR_REFINED / npat;
   for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
@@ -283,9 +332,11 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
       // none left has no chi-square (it would be infinite or negative).
       const std::int32_t m = run.Profile_Work.N_POINTS_REFL(p) - share;
       if (m <= 0) {
+        const Pattern_Data_Type& data = run.Model.Pattern_Data_Set(p);
         Refuse(run.Read, " => Chi2 of pattern " + std::to_string(p) + " cannot be formed: " + std::to_string(run.Profile_Work.N_POINTS_REFL(p)) +
                " points with reflections for " + std::to_string(share) +
-               " refined parameters; fix some parameters or extend the pattern");
+               " refined parameters; fix some parameters or extend the pattern (data file " +
+               orvl::Trim_Text(data.Data_File) + orvl::Trim_Text(data.Data_File_Ext) + ")");
         return std::nullopt;
       }
       Clear_Results_Error(run.Results);
@@ -297,6 +348,7 @@ std::optional<float> Cycle_Chi2(Run_Type& run, std::int32_t c, bool final_pass) 
       }
       const float sum = Items(run.Model, p).W_PAT * run.Model.Pattern_Data_Set(p).Agreement.Bragg.Residual;
       run.Cycle.CHI2_POWDER_SUM += sum;
+      run.Cycle.CHI2_HAS_PROFILES = true;
       s += sum / static_cast<float>(m);
     }
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return std::nullopt;
@@ -428,9 +480,16 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     Set_Background_Flags(run.Model, run.Main, p);
   }
   std::vector<float> prev_shift(static_cast<std::size_t>(n), 0.0f);
+  // Patterns that share the chi-square (weights other than 1): the covariance of their joint
+  // solution is H^-1 M H^-1, M formed from each pattern's share of the normal matrix.
+  const bool joint = Shares_Needed(run);
+  Weighted_Shares_Type shares;
   run.Cycle.RANGE_HOLDS.clear();
   run.Cycle.HELD_PARAMETERS.clear();
   run.Cycle.CONV_FLAG = 0;
+  run.Cycle.RESTRAINED = false;
+  run.Cycle.RESTRAINT_WEIGHT = 0.0f;
+  run.Cycle.FIRST_FIT = run.Cycle.LAST_FIT = {};
   float first_chi2 = 1.0e38f, prev_chi2 = 1.0e38f;
   bool negative_width = false;
   const std::int32_t limit = items.NCY;
@@ -453,11 +512,12 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       run.Lsq.VX(k) = 0.0f;
       for (std::int32_t l = 1; l <= n; ++l) run.Lsq.RJAC(k, l) = 0.0f;
     }
-    if (items.Cry == Run_Job::Profile && !Profile_Pass(run, c, negative_width)) {
+    Begin_Shares(shares, n, joint);
+    if (items.Cry == Run_Job::Profile && !Profile_Pass(run, c, negative_width, shares)) {
       result = 1;
       return;
     }
-    if (INT_DATA_PRESENT(run.Model) && !Intensity_Pass(run, n)) {
+    if (INT_DATA_PRESENT(run.Model) && !Intensity_Pass(run, n, shares)) {
       result = 1;
       return;
     }
@@ -490,6 +550,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     if (Prints_Each_Cycle(items.Mat, Matrix_Print::Before_Restraints))
       Print_Normal_Matrix(run.Lsq, run.Messages, Matrix_Print::Before_Restraints, n, c);
     if (items.NLI > 0) LINEAR_RESTRAINTS(run, s);
+    // The restraints enter the second matrix as they enter the first.
+    Close_Share(shares, run.Lsq, 1.0);
+    if (RESTRAINTS_PRESENT(run.Model) || items.NLI > 0) Record_Restrained_Fit(run, c, s);
     for (const Matrix_Print print : {Matrix_Print::Diagonal, Matrix_Print::Before_Inversion})
       if (Prints_Each_Cycle(items.Mat, print)) Print_Normal_Matrix(run.Lsq, run.Messages, print, n, c);
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
@@ -497,7 +560,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       return;
     }
     if (n > 0) {
-      const Solution_Status st = Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, n, s, prev_shift);
+      const Solution_Status st = Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, n, s, prev_shift, &shares);
       if (st == Solution_Status::Bad_Diagonal) {
         // The refinement cannot go on: the run ends with a failure status, not as a
         // normal end without its final output.
@@ -533,7 +596,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     // (the run-control file it reads only with Ls2 = -4).
     std::int32_t asked = run.Cycle.CURRENT_CYCLE;
     CHECK_STOP_REQUEST(asked);
-    if (ls2 == Cycle_Output::Viewer_Files) {
+    if (Output_Asked(Run_File_Code::Cycle_Viewers, {run.Model, run.Main, run.Messages})) {
       Write_Viewer_Files(run);
       if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
         result = 1;
@@ -568,6 +631,11 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
       return;
     }
     break;
+  }
+  // The fit at the end is that of the last Chi2, recomputed on convergence.
+  if (run.Cycle.RESTRAINED) {
+    run.Cycle.LAST_FIT.Data_Chi2 = run.Cycle.GLOBAL_CHI2;
+    run.Cycle.LAST_FIT.Data_Sum = Restraint_Data_Sum(run.Cycle);
   }
   // End steps. A pattern calculation leaves the observed pattern as it was: its files take
   // the calculated one in its place (the final output), and a refinement that follows in the

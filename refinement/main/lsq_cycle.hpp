@@ -90,6 +90,10 @@ bool RESTRAINTS_PRESENT(const Model_Type& model);
 /// every phase, with their calculated values and figures (cycle_state.hpp), and the linear
 /// restraints of the run (NLI of them), with their values and LINEAR_RESTRAINT_SUM. Only
 /// parameters 1 to NPAR_REFINED receive terms, in the upper triangle of RJAC.
+/// The sum over the restraints of the cycle (distance, angle and moment restraints of every
+/// phase, the linear restraints) of (obs - calc)^2 / sigma^2: their terms of the sum the
+/// cycles minimise, before their weight Chi2.
+float Restraint_Squares(const Model_Type& model, const Cycle_State_Type& cycle);
 void PHASE_RESTRAINTS(Run_Type& run, float s);
 void LINEAR_RESTRAINTS(Run_Type& run, float s);
 

@@ -79,6 +79,7 @@ void Take_Command_Line(Model_Type& model, Messages_Type& messages, Main_State_Ty
   CODEFIL(model, main_state, 0) = c.Code;
   CODEFIL(model, main_state, 1) = c.Data_File.empty() ? c.Code : c.Data_File;
   DATA_FILE_EXT(model, main_state, 1) = c.Data_File.empty() ? std::string() : c.Data_Ext;
+  main_state.DATA_FILE_ARGUMENT = c.Data_File.empty() ? std::string() : c.Data_File + c.Data_Ext;
   const std::string third = orvl::Trim_Text(c.Rest);
   if (!third.empty() && third == "lprompt") {
     main_state.LPROMPT = true;
@@ -108,6 +109,7 @@ std::optional<int> Ask_For_Code(Run_Type& run) {
   CODEFIL(run.Model, run.Main, 0) = orvl::Trim_Text(code);
   CODEFIL(run.Model, run.Main, 1).clear();
   DATA_FILE_EXT(run.Model, run.Main, 1).clear();
+  run.Main.DATA_FILE_ARGUMENT.clear();
   if (Is_Sequential(code)) return Run_Sequential_Mode(run, run.Main.cmd_line);
   return std::nullopt;
 }
@@ -184,9 +186,11 @@ int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
   // A run that left the control file as it was (the fit got worse, the file was changed
   // during the run): the last line says why, and the exit status tells it from a run that
   // saved its model.
-  if (run.Main.MODEL_NEW_FILE.empty()) return END_PROGRAM(run.Messages, "END ");
-  const int status =
-      END_PROGRAM(run.Messages, "END : " + run.Main.MODEL_NEW_REASON + "; the refined model is in " + run.Main.MODEL_NEW_FILE);
+  // A refinement under restraints says what its Chi2 did beside the restraints'.
+  const std::string& note = run.Main.RESTRAINED_FIT_NOTE;
+  if (run.Main.MODEL_NEW_FILE.empty()) return END_PROGRAM(run.Messages, note.empty() ? "END " : "END : " + note);
+  const int status = END_PROGRAM(run.Messages, "END : " + run.Main.MODEL_NEW_REASON + "; the refined model is in " +
+                                                   run.Main.MODEL_NEW_FILE + (note.empty() ? "" : "; " + note));
   return status != 0 ? status : Model_Not_Saved_Status;
 }
 

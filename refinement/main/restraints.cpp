@@ -133,18 +133,20 @@ float Reciprocal_Root(float x) {
 
 /// The running sums of one kind of restraint in a phase.
 struct Restraint_Sums {
-  float Weighted = 0.0f, Squares = 0.0f;
+  float Weighted = 0.0f, Squares = 0.0f, Normalised = 0.0f;
   std::int32_t Count = 0;
-  void Add(float w, float r) {
+  /// Restraint of weight w, residual r and standard deviation sigma.
+  void Add(float w, float r, float sigma) {
     Weighted += w * r * r;
     Squares += r * r;
+    Normalised += (r / sigma) * (r / sigma);
     ++Count;
   }
   /// The figures the listing prints; all 0 when no restraint of the kind was applied.
   Restraint_Figures_Type Figures() const {
     if (Count == 0) return {};
     const float n = static_cast<float>(Count);
-    return {Count, Weighted / n, std::sqrt(Squares / n)};
+    return {Count, Weighted / n, std::sqrt(Squares / n), Normalised};
   }
 };
 
@@ -171,7 +173,7 @@ void Distance_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float ch
     const float dist = std::sqrt(std::max(0.0f, Dot(delta, gd)));
     run.Cycle.DISTANCE_CALC(j, ph) = dist;
     const float res = r.Distance - dist;
-    sums.Add(w, res);
+    sums.Add(w, res, r.Sigma);
     if (!(dist > 0.0f)) continue;  // two atoms on one site: the distance has no direction
     const Vec3 d1 = {gd[0] / dist, gd[1] / dist, gd[2] / dist};
     const Vec3 back = Back_To_Original(r.ITnum, d1);
@@ -212,7 +214,7 @@ void Angle_Restraints(Run_Type& run, std::int32_t ph, const Mat3& g, float chi2)
     const float angle = orvl::Acos_Deg_sp(cosine);
     run.Cycle.ANGLE_CALC(j, ph) = angle;
     const float res = r.Angle - angle;
-    sums.Add(w, res);
+    sums.Add(w, res, r.Sigma);
     const float sin2 = 1.0f - cosine * cosine;
     if (!(sin2 > Collinear_Sin2)) continue;
     // d(theta)/d(cos theta) in degrees, so that derivative, residual and sigma share one unit.
@@ -260,12 +262,12 @@ void Moment_Restraints(Run_Type& run, std::int32_t ph, std::int32_t first_atom, 
         const Vec3 gm = Times(g, mom);
         const float size = std::sqrt(std::max(0.0f, Dot(mom, gm)));
         res = r.Moment - size;
-        sums.Add(w, res);
+        sums.Add(w, res, r.Sigma);
         if (!(size > 0.0f)) continue;  // a zero moment has no direction
         Add_Atom_Terms(run.Model, row, atom, Atom_Slot::Moment_1, {gm[0] / size, gm[1] / size, gm[2] / size});
       } else {
         res = r.Moment - run.Model.ATOM_PARAMS(atom, Atom_Slot::Moment_1).Value;
-        sums.Add(w, res);
+        sums.Add(w, res, r.Sigma);
         const auto [k, mult] = Slot_Code(run.Model, atom, Atom_Slot::Moment_1);
         if (k != 0) row.Add(k, mult);
       }
@@ -305,6 +307,14 @@ bool RESTRAINTS_PRESENT(const Model_Type& model) {
   return false;
 }
 
+float Restraint_Squares(const Model_Type& model, const Cycle_State_Type& cycle) {
+  float sum = 0.0f;
+  for (std::int32_t ph = 1; ph <= N_Phases(model); ++ph)
+    sum += cycle.DISTANCE_FIGURES(ph).Squares + cycle.ANGLE_FIGURES(ph).Squares + cycle.MOMENT_FIGURES(ph).Squares;
+  if (model.RUN_ITEMS.NLI > 0) sum += cycle.LINEAR_RESTRAINT_SQUARES;
+  return sum;
+}
+
 void PHASE_RESTRAINTS(Run_Type& run, float chi2) {
   std::int32_t first_atom = 1;
   for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
@@ -322,6 +332,7 @@ void PHASE_RESTRAINTS(Run_Type& run, float chi2) {
 
 void LINEAR_RESTRAINTS(Run_Type& run, float chi2) {
   run.Cycle.LINEAR_RESTRAINT_SUM = 0.0f;
+  run.Cycle.LINEAR_RESTRAINT_SQUARES = 0.0f;
   const std::int32_t nli = std::clamp(run.Model.RUN_ITEMS.NLI, 0, N_LINC);
   for (std::int32_t i = 1; i <= nli; ++i) {
     const Linear_Restraint_Type& r = run.Model.RUN_ITEMS.Linear_Restraints[static_cast<std::size_t>(i - 1)];
@@ -339,6 +350,7 @@ void LINEAR_RESTRAINTS(Run_Type& run, float chi2) {
     run.Cycle.LINEAR_CALC(i) = v;
     const float res = t - v;
     run.Cycle.LINEAR_RESTRAINT_SUM += w * res * res;
+    run.Cycle.LINEAR_RESTRAINT_SQUARES += (res / r.Sigma) * (res / r.Sigma);
     row.Accumulate(w, res);
   }
 }

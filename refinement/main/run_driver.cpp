@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "refinement/final_output/final_output.hpp"
 #include "refinement/global_search/global_search.hpp"
 #include "refinement/main/job_stages.hpp"
+#include "refinement/main/main_program.hpp"
 #include "refinement/main/run_file_list.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
@@ -125,6 +127,35 @@ void Check_Result_File_Names(const Model_Type& model, Messages_Type& messages, c
   }
 }
 
+/// The control file of the multi-pattern layout names the data file of each pattern: a data
+/// file named on the command line as well must be pattern 1's, compared as the two are found
+/// (a name without extension completed as the control file completes one). Another file, or
+/// none of that name, stops the run before it writes anything, naming both and what to change;
+/// a sequential series, whose file stands for pattern 1's, and the single-pattern layout, which
+/// takes the command line's file, never get here. The job code itself, without extension, is
+/// the name a run gives pattern 1's file when the command line names none: it names nothing
+/// (the suite's launchers put it there to reach the third word, "ks2k abc abc lprompt").
+void Check_Command_Line_Data_File(const Model_Type& model, const Messages_Type& messages,
+                                  const Read_State_Type& read_state, const Main_State_Type& main_state) {
+  const std::string given = orvl::Strip_Text(main_state.DATA_FILE_ARGUMENT);
+  if (given.empty() || messages.SEQ_MODE == 1 || !read_state.DATA_FILES_NAMED) return;
+  std::string ext;
+  const std::string name = Without_Extension(given, &ext);
+  if (ext.empty() && name == orvl::Trim_Text(CODEFIL(model, main_state, 0))) return;
+  const std::optional<std::string> found = Existing_File_Name(ext.empty() ? name + Completed_Data_File_Extension(name) : given);
+  const Pattern_Data_Type& first = model.Pattern_Data_Set(1);
+  const std::string named = orvl::Trim_Text(first.Data_File) + orvl::Trim_Text(first.Data_File_Ext);
+  std::error_code ec;
+  if (found && std::filesystem::equivalent(*found, named, ec)) return;
+  const std::string control = orvl::Unit_Is_Connected(Pcr_Unit) ? orvl::Unit_File_Name(Pcr_Unit)
+                                                                 : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
+  WRITE_MESSAGE(messages, " => The data file named on the command line, " + given +
+                              (found ? std::string(",") : std::string(", does not exist, and")) +
+                              " is not the data file of pattern 1 that the control file " + control + " names: " + named);
+  Refuse_Run(messages, " => To refine " + given + ", write its name in " + control + " in place of " + named +
+                           " (the first line of the data file names, after the job lines), and run the job again");
+}
+
 /// A run that a signal interrupted ends here, its listings complete, with a failure status.
 void Stop_If_Interrupted(const Messages_Type& messages, const Model_Files_Type& model) {
   const int signal = Interrupt_Signal();
@@ -189,13 +220,14 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   run.Main.KEPT_CONTROL_FILE.clear();
   run.Main.MODEL_NEW_FILE.clear();
   run.Main.FOLLOWED_FILE_FAILURE.clear();
+  run.Main.RESTRAINED_FIT_NOTE.clear();
   run.Main.RUN_STEP = "opening the files of the run";
   WRITE_CPU_TIME(run.Messages, 1);
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? -1 : 1, 1, 1);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, selector == 1 ? Run_File_Code::Control_From_New : Run_File_Code::Control, 1, 1);
   Stop_On_Run_Error(run.Messages, run.Read);
   Record_Model_Files(model, orvl::Unit_File_Name(Pcr_Unit), orvl::Trim_Text(CODEFIL(run.Model, run.Main, 0)) + ".new");
   Watch_Model_Files(model);
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
+  (void)Open_Output(Run_File_Code::Listings, {run.Model, run.Main, run.Messages}, run.Read, run.Main);
   // A summary that cannot be written (a folder, a FIFO that no program reads) refuses the run
   // before its listing has replaced the last run's.
   if (run.Read.PCR_Error) Refuse_Run(run.Messages, run.Read.PCR_Error_Text);
@@ -217,7 +249,8 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   READ_CONTROL_FILE(run, option);
   Stop_On_Run_Error(run.Messages, run.Read);
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error reading the PCR file:");
-  if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1000, 1, 1);
+  Check_Command_Line_Data_File(run.Model, run.Messages, run.Read, run.Main);
+  if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Pattern_Suffixes, 1, 1);
   Check_Result_File_Names(run.Model, run.Messages, run.Main, holds);
   // The listings are followed while the run goes (tail -f) from here on: each is in place
   // from the first of its text that reaches the disk, and a run killed later leaves what it

@@ -174,12 +174,15 @@ bool Exists(const std::string& name) { return Existing_File_Name(name).has_value
 void Copy_If_Present(const std::string& from, const std::string& to) {
   std::error_code ec;
   if (!fs::exists(from, ec)) return;
-  std::ifstream in(from, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  // Read whole first: a read that fails copies nothing of the file.
+  std::string bytes;
+  if (!orvl::Read_Whole_File(from, bytes)) {
+    Log(" => Warning: the file " + from + " could not be copied to " + to + ": " + orvl::Fortran_Io_Message());
+    return;
+  }
   orvl::Rewritten_File out(to);
-  out.Stream() << bytes.view();
-  if (!in.good() || !out.Close()) Log(" => Warning: the file " + from + " could not be copied to " + to + ": " + out.Error());
+  out.Stream() << bytes;
+  if (!out.Close()) Log(" => Warning: the file " + from + " could not be copied to " + to + ": " + out.Error());
 }
 
 /// After a run: its listing and summary removed, the copies of the result files made.
@@ -207,38 +210,6 @@ void Report_Run(const Model_Type& model, const Messages_Type& messages, const st
 }
 
 }  // namespace
-
-std::vector<std::pair<std::string, std::string>> Series_Result_Copies(const Model_Type& model, const Main_State_Type& main_state,
-                                                                  const std::string& code, const std::vector<std::string>& data) {
-  std::vector<std::pair<std::string, std::string>> copies;
-  if (data.empty()) return copies;
-  const auto patterns = static_cast<std::int32_t>(data.size());
-  const auto data_of = [&data](std::int32_t i) { return data[static_cast<std::size_t>(i - 1)]; };
-  const std::int32_t phases = std::clamp(model.NPHASE, 0, NPHT);
-  if (main_state.SEQ_SAVE_PRF) {
-    if (model.SEQ_MULTI_PATTERN)
-      for (std::int32_t i = 1; i <= patterns; ++i) copies.emplace_back(code + "_" + std::to_string(i) + ".prf", data_of(i) + ".prf");
-    else
-      copies.emplace_back(code + ".prf", data_of(1) + ".prf");
-  }
-  for (std::int32_t j = 1; j <= phases; ++j) {
-    const std::string ph = std::to_string(j);
-    if (main_state.SEQ_SAVE_HKL) {
-      if (model.SEQ_MULTI_PATTERN)
-        for (std::int32_t i = 1; i <= patterns; ++i)
-          copies.emplace_back(code + ph + "_" + std::to_string(i) + ".hkl", data_of(i) + "_" + ph + ".hkl");
-      else
-        copies.emplace_back(code + ph + ".hkl", data_of(1) + "_" + ph + ".hkl");
-    }
-    if (main_state.SEQ_SAVE_MIC) {
-      copies.emplace_back(code + ph + ".mic", data_of(1) + "_" + ph + ".mic");
-      copies.emplace_back(code + "_strain_" + ph + ".str", data_of(1) + "_strain_" + ph + ".str");
-      copies.emplace_back(code + "_size_" + ph + ".siz", data_of(1) + "_size_" + ph + ".siz");
-    }
-    if (main_state.SEQ_SAVE_DIS) copies.emplace_back(code + "_" + ph + ".dis", data_of(1) + "_" + ph + ".dis");
-  }
-  return copies;
-}
 
 Series_Naming_Type Find_Series_Naming(Model_Type& model, Main_State_Type& main_state, std::int32_t m) {
   Series_Naming_Type f;

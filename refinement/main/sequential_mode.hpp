@@ -36,11 +36,6 @@ struct Series_Naming_Type {
 /// leading-zero widths from 8 down to one digit more than the number has.
 Series_Naming_Type Find_Series_Naming(Model_Type& model, Main_State_Type& main_state, std::int32_t first);
 
-/// The copies that a series keeps of the result files of a run of the job `code` (from, to),
-/// as its options ask for them: each under the name of its data file (`data`, the data file
-/// of each pattern of the run).
-std::vector<std::pair<std::string, std::string>> Series_Result_Copies(const Model_Type& model, const Main_State_Type& main_state,
-                                                                  const std::string& code, const std::vector<std::string>& data);
 
 /// After a run of a series: its listing and summary removed, the result files that the
 /// options keep copied under the name of each data file (named as the run's opener names

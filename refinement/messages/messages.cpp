@@ -323,7 +323,10 @@ void Read_Screen_Line(Messages_Type& messages, std::string& text) {
     return;
   }
   text.clear();
-  if (orvl::Read_Record(orvl::Std_Input_Unit, text) != orvl::Iostat_OK) {
+  const int ios = orvl::Read_Record(orvl::Std_Input_Unit, text);
+  // A read of the console that failed is no answer: the answers after it answer other questions.
+  if (ios == orvl::Iostat_System) Fatal_Stop(messages, " => " + orvl::Fortran_Io_Message());
+  if (ios != orvl::Iostat_OK) {
     text.clear();
     // No answer will end the prompt's line: end it here, so that what follows starts a line.
     if (messages.Prompt_Open) (void)orvl::Write_Record(orvl::Std_Output_Unit, "");

@@ -276,7 +276,7 @@ void Read_XY_Sigma(const Limits_Type& limits, Model_Type& model, Patterns_Type& 
   Point_Notes_Type notes;
   // A last line without its line end that holds fewer numbers than the line before is the
   // end of a file cut short, not a point.
-  const long last_line = orvl::Unterminated_Last_Line(orvl::Unit_File_Name(DATA_UNIT));
+  const long last_line = orvl::Unterminated_Last_Line(DATA_UNIT);
   std::int32_t fields = 0, fields_before = 0;
   for (;;) {
     orvl::FindFMT(DATA_UNIT, line, "fff", format);

@@ -394,10 +394,14 @@ void Open_Data_File(Model_Type& model, Messages_Type& messages, std::int32_t p) 
         }
       continue;
     }
-    if (orvl::Open_Unit(DATA_UNIT, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read) == orvl::Iostat_OK) {
+    const int ios = orvl::Open_Unit(DATA_UNIT, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read);
+    if (ios == orvl::Iostat_OK) {
       d.Data_File_Ext = name.substr(base.size());
       return;
     }
+    // A file that is there but could not be read whole ends the search: another name would
+    // read another file, or this one again.
+    if (ios == orvl::Iostat_System) Stop(messages, " => " + orvl::Fortran_Io_Message());
   }
   if (!refused.empty()) Stop(messages, " => Error opening file: " + refused + " on unit:" + std::to_string(DATA_UNIT) + ": " + problem);
   Stop(messages, " => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));

@@ -49,6 +49,7 @@ void Read_JCP_Layout(const Limits_Type& limits, Model_Type& model, Patterns_Type
   it.CONST_STEP = 0;
   std::string line;
   float value = 0.0f;
+  bool counted = false;  // a "## NPOINTS=" line was read
   for (;;) {
     Next_Heading_Line(messages, line, "JCP");
     const auto rest = [&](std::string_view key) { return std::string_view(line).substr(key.size()); };
@@ -75,10 +76,14 @@ void Read_JCP_Layout(const Limits_Type& limits, Model_Type& model, Patterns_Type
       Listing_Fmt("(a,f10.6)", " -> Scan step size: ", it.Step);
     } else if (Starts_With(line, "## NPOINTS=")) {
       Read_Value(rest("## NPOINTS="), it.NPTS);
+      counted = true;
       if (it.NPTS < 0) it.NPTS = 0;
       Check_Points(limits, messages, it.NPTS);
       Listing_Fmt("(a,i5)", " -> No. of points: ", it.NPTS);
     } else if (Starts_With(line, "## XYDATA= X++<Y..Y>")) {
+      // The records hold five intensities each, the last one fewer: only the count tells
+      // where the points end.
+      if (!counted) Family_Error(messages, "JCP", "the data block comes before a \"## NPOINTS=\" line");
       // Records of an abscissa and five intensities; a record that does not read ends the
       // run rather than leave its points undefined.
       for (std::int32_t first = 1; first <= it.NPTS; first += 5) {
@@ -104,6 +109,7 @@ void Read_CSV_Layout(const Limits_Type& limits, Model_Type& model, Patterns_Type
   std::string line;
   float value = 0.0f;
   std::int32_t declared = it.NPTS;
+  bool counted = false;  // the heading gives the count of points
   for (;;) {
     Next_Heading_Line(messages, line, "CSV");
     if (Starts_With(line, "[Scan points]")) break;
@@ -130,23 +136,37 @@ void Read_CSV_Layout(const Limits_Type& limits, Model_Type& model, Patterns_Type
       Listing_Fmt("(a,f10.6)", " -> Scan step size: ", it.Step);
     } else if (Starts_With(line, "No. of points")) {
       Read_Value(After_Key_Comma(line, "No. of points"), declared);
+      counted = true;
       Listing_Fmt("(a,i5)", " -> No. of points: ", declared);
     }
   }
   // The column heading of the points; a file that ends here ends inside its heading.
   Next_Heading_Line(messages, line, "CSV");
+  // The points: as many as the heading counts, or without a count the lines of the block
+  // up to the next section ("[...]") or the end of the file. Blank lines hold none.
   std::int32_t n = 0;
-  while (n < declared && Next_Line(line)) {
+  long end_line = 0;
+  while ((!counted || n < declared) && Next_Line(line)) {
+    const std::string body = orvl::Trim_Text(orvl::Adjust_Left(line));
+    if (body.empty() || body == "\r") continue;
+    if (body[0] == '[') break;
     float x = 0.0f, y = 0.0f;
     const std::size_t comma = line.find(',');
     const bool ok = comma != std::string::npos
                         ? orvl::List_Read(line.substr(0, comma), x) == orvl::Iostat_OK &&
                               orvl::List_Read(line.substr(comma + 1), y) == orvl::Iostat_OK
                         : orvl::List_Read(line, x, y) == orvl::Iostat_OK;
-    if (!ok) break;
+    if (!ok) {
+      end_line = Line_Number();
+      break;
+    }
     ++n;
     Store_Point(limits, patterns, messages, p, n, x, y, y > 1.0e-5f ? y : 1.0f);
   }
+  if (counted && n != declared)
+    WRITE_MESSAGE(messages, " => Warning: data file " + orvl::Unit_File_Name(DATA_UNIT) + ": its heading gives " +
+                                std::to_string(declared) + " points (No. of points), the data " + std::to_string(n) +
+                                " points" + (end_line > 0 ? ", which end at line " + std::to_string(end_line) : std::string()));
   it.NPTS = n;
 }
 

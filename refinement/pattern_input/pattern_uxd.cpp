@@ -1,7 +1,9 @@
 // pattern_uxd.cpp
 // The UXD pattern reader: a heading of keyword lines that begin with an underscore, then
 // lines of intensities (with or without a leading 2theta column), separated by tabs,
-// semicolons, commas or blanks.
+// semicolons, commas or blanks. A line that begins with a semicolon is a comment, which
+// files put among the data too (between the ranges of a scan); it is passed over. A blank
+// line ends the data. A heading's count of points that the data do not give is said.
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
@@ -35,7 +37,15 @@ struct Uxd_Layout {
   bool cps = false;
   char separator = ' ';
   std::int64_t separators = 0;
+  std::int32_t declared = -1;  // the count of points of the heading; -1 without one
+  std::string count_key;       // the keyword that gave it
 };
+
+// A comment line: its first character that is not blank is a semicolon.
+bool Comment_Line(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(" \t\r");
+  return first != std::string::npos && line[first] == ';';
+}
 
 // Reads one number from the text before the first separator (or the whole text).
 bool One_Value(std::string_view text, char sep, float& v) {
@@ -101,9 +111,12 @@ Uxd_Layout Read_Uxd_Heading(const Limits_Type& limits, Model_Type& model, Messag
         Value_After_Equals(line, it.Step);
       else if (Starts_With(line, "_STEPTIME"))
         Value_After_Equals(line, step_time);
-      else if (Starts_With(line, "_STEPCOUNT")) {
+      else if (Starts_With(line, "_STEPCOUNT") || Starts_With(line, "_STEPCNT")) {
+        // Some writers spell the count _STEPCNT.
+        l.count_key = Starts_With(line, "_STEPCOUNT") ? "_STEPCOUNT" : "_STEPCNT";
         Value_After_Equals(line, it.NPTS);
         Check_Points(limits, messages, it.NPTS);
+        l.declared = it.NPTS;
       }
     }
     if (!data) continue;
@@ -124,7 +137,9 @@ void READ_UXD_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& 
   Uxd_Layout l = Read_Uxd_Heading(limits, model, messages, p, step_time);
 
   std::string line;
-  if (!Next_Line(line)) Stop_In_File(messages, Uxd_Error);
+  do {
+    if (!Next_Line(line)) Stop_In_File(messages, Uxd_Error);
+  } while (Comment_Line(line));
   for (char c : {'\t', ';', ','})
     if (line.find(c) != std::string::npos) {
       l.separator = c;
@@ -136,8 +151,15 @@ void READ_UXD_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& 
 
   std::int64_t t = 0;
   std::vector<float> values;
+  long end_line = 0;  // the line that ends the data before the end of the file
+  std::string end_text;
   while (Next_Line(line)) {
-    if (!Line_Values(line, l, values)) break;
+    if (Comment_Line(line)) continue;
+    if (!Line_Values(line, l, values)) {
+      end_line = Line_Number();
+      end_text = orvl::Trim_Text(line).substr(0, 40);
+      break;
+    }
     const std::size_t first = l.two_theta ? 1 : (l.separator == ' ' ? 0 : 1);
     if (values.size() <= first) continue;
     Check_Points(limits, messages, t + static_cast<std::int64_t>(values.size() - first));
@@ -145,6 +167,13 @@ void READ_UXD_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& 
     for (std::size_t k = first; k < values.size(); ++k) patterns.Y(++t, p) = values[k];
   }
   it.NPTS = static_cast<std::int32_t>(t);
+  if (l.declared >= 0 && l.declared != it.NPTS)
+    WRITE_MESSAGE(messages, " => Warning: data file " + orvl::Unit_File_Name(DATA_UNIT) + ": its heading gives " +
+                                std::to_string(l.declared) + " points (" + l.count_key + "), the data " +
+                                std::to_string(it.NPTS) + " points" +
+                                (end_line > 0 ? ", which end at line " + std::to_string(end_line) +
+                                                    (end_text.empty() ? std::string(", a blank line") : ": " + end_text)
+                                              : std::string()));
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
     if (l.cps) patterns.Y(i, p) *= step_time;

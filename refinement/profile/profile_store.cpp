@@ -92,7 +92,7 @@ Pattern_Settings_Type Load_Pattern_Settings(const Model_Type& model, const Patte
     // Position k of the reader's row is element k (element 0 is not used).
     s.Background_X.assign(d.Background_Position.begin() + 1, d.Background_Position.begin() + 1 + nb);
   }
-  s.Pattern_Weight = it.W_PAT != 0.0f ? it.W_PAT : 1.0f;
+  s.Pattern_Weight = Profile_Equation_Weight(it);
   s.Dtt1_Fix = it.Dtt1_Total;
   s.Dtt2_Fix = it.Dtt2_Total;
   s.Zero_Irf = profile_work.RESOLUTION_DATA(pat).Zero_i;

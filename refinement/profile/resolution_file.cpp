@@ -141,7 +141,7 @@ bool Count_Fits(Irf_Lines& in, float count, std::int32_t& n) {
 
 bool Open_Resolution_File(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t pat) {
   // Called only while the reader's error flag is clear: a set flag is this open's failure.
-  OPEN_FILE_BY_CODE(model, read_state, main_state, 13, pat, 0);
+  OPEN_FILE_BY_CODE(model, read_state, main_state, Run_File_Code::Resolution, pat, 0);
   if (!read_state.PCR_Error) return true;
   WRITE_MESSAGE(messages, read_state.PCR_Error_Text);
   return false;

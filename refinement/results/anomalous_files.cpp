@@ -136,12 +136,6 @@ Corrected_Curves_Type Corrected_Curves(Model_Type& model, const Patterns_Type& p
 
 }  // namespace
 
-std::string Pattern_Pair_File_Name(const Model_Type& model, std::int32_t p, std::int32_t r, std::string_view ext) {
-  const bool one_digit = p >= 0 && p <= 9 && r >= 0 && r <= 9;
-  const std::string layout = one_digit ? "(2I1)" : "(2I2.2)";
-  return orvl::Trim_Text(model.JOB_CODE) + "_" + orvl::Fortran_Write(layout, p, r) + std::string(ext);
-}
-
 void RESAMPLE_ON_GRID(std::int32_t m, std::span<const float> x, std::span<float> y, float start, float step,
                       std::int32_t n) {
   m = std::clamp<std::int32_t>(m, 0, static_cast<std::int32_t>(std::min(x.size(), y.size())));

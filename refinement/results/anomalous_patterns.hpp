@@ -34,10 +34,6 @@ void RESAMPLE_ON_GRID(std::int32_t m, std::span<const float> x, std::span<float>
 /// of the reflection of r of the same packed code (none found: no contribution).
 void NONRESONANT_PATTERN(Run_Type& run, std::int32_t p, std::int32_t r, std::span<float> out);
 
-/// Name of a file of pattern pair (p, r): the run code, "_", both numbers and `ext`. Both
-/// numbers take one digit while both are below 10, two digits each (zero-padded) otherwise,
-/// so that the names of different pairs never meet.
-std::string Pattern_Pair_File_Name(const Model_Type& model, std::int32_t p, std::int32_t r, std::string_view ext);
 
 // ----------------------------------------------------------------------------
 // Pieces of the plot graphics files (unit 61) shared by the two writers

@@ -10,7 +10,6 @@
 
 #include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
-#include "refinement/dims/code_number.hpp"
 #include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/microstructure_kinds.hpp"
@@ -316,12 +315,7 @@ void Size_Sections(Model_Type& model_record, Results_State_Type& results, const 
     }
     return;
   }
-  // The harmonic models, the quadratic form and the positive codes no model names list the
-  // coefficients of the size lines.
-  const Size_Model_Form form = Form_Of(model);
-  if (form != Size_Model_Form::Harmonics && form != Size_Model_Form::Quadratic &&
-      !(form == Size_Model_Form::Uniform && Code_Number(model) > 0))
-    return;
+  if (!Lists_Size_Coefficients(model)) return;
   const char* title = model == Size_Broadening::Quadratic ? " => Quadratic form coefficients (size): h2  k2  l2  2hk  2hl  2kl"
                                   : " => Spherical Harmonics coeff.(size):";
   const auto slots = Run_Of(Phase_Slot::LorSiz, 9);

@@ -5,6 +5,7 @@
 // abscissa and intensity pairs that the pattern-data reader takes back.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "refinement/dims/results_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/results/cycle_results.hpp"
 #include "refinement/results/profile_file.hpp"
 
@@ -45,7 +47,9 @@ void WRITE_CALC_XY(Model_Type& model, const Patterns_Type& patterns, const Messa
   const auto& it = model.Pattern_Data_Set(p).Items;
   const std::int32_t n = std::clamp<std::int32_t>(it.NPTS, 0, static_cast<std::int32_t>(patterns.YC.Extent(0)));
   const std::string data = orvl::Trim_Text(CODEFIL(model, main_state, p));
-  const std::string name = Calculated_Pattern_File_Name(model, p);
+  const std::optional<std::string> asked = Output_Name(Run_File_Code::Calculated_Pattern, {model, main_state, messages, p});
+  if (!asked) return;
+  const std::string& name = *asked;
   const int unit = orvl::Find_Free_Unit_Number();
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     results.Results_Error = true;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "library/numerics/geometry_3d.hpp"
 #include "refinement/dims/codes_state.hpp"
@@ -122,6 +123,16 @@ void SUPERSPACE_MOMENT_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_Stat
 void FORM_FACTOR_RESULTS(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Messages_Type& messages,
                          Codes_State_Type& codes, std::int32_t phase, std::int32_t& n_out_of_limits, bool listed,
                          bool final, Recorded_Flags& recorded);
+/// The data sum S2 beside which the restraint summaries put the restraints: the W_PAT-weighted
+/// sums of w (obs - calc)^2 over the points of the cycle's profile patterns and over the
+/// reflections of its integrated intensities.
+float Restraint_Data_Sum(const Cycle_State_Type& cycle);
+/// The label of S2 in a summary line whose label, for profile data, is `profile_label`
+/// (holding "Sum{w(yobs-ycal)**2}"): the sums of the cycle's kinds of data in its place.
+std::string Data_Sum_Label(const Cycle_State_Type& cycle, std::string_view profile_label);
+/// The field of a restraint sum over S2 (SM/S2, LR/S2): the ratio in F12.5, or, where S2 is
+/// no positive number, why there is no ratio.
+std::string Ratio_To_Data_Sum(const Cycle_State_Type& cycle, float sum);
 /// Distance and angle restraints of phase g.
 void RESTRAINT_RESULTS(const Model_Type& model, const Cycle_State_Type& cycle, std::int32_t phase, bool listed, bool final);
 /// Global parameters, background and the other per-pattern constants of pattern p.

@@ -12,6 +12,7 @@
 #include "refinement/dims/results_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/results/cycle_results.hpp"
 #include "refinement/results/magnetic_results.hpp"
 
 namespace ks {
@@ -44,10 +45,10 @@ namespace {
 
 void Restraint_Lines(Cycle_State_Type& cycle, std::int32_t unit, const Restraint_Figures_Type& f) {
   const float sm = static_cast<float>(f.Count) * cycle.GLOBAL_CHI2 * f.Weighted;
-  const float s2 = cycle.CHI2_POWDER_SUM;
-  orvl::Unit_Write(unit, "(/,A,/,A,I2,A,G12.3,4X,A,F12.5,/,A,G12.3,/,A,G12.3)", " => Restraints(mag):",
-                   "         Sum{W(Mobs-Mcal)**2}/", f.Count, " =", f.Weighted, " SM/S2 =", s2 != 0.0f ? sm / s2 : 0.0f,
-                   "    SM=Chi2*Sum{W(Mobs-Mcal)**2} =", sm, "    S2=     Sum{w(yobs-ycal)**2} =", s2);
+  orvl::Unit_Write(unit, "(/,A,/,A,I2,A,G12.3,4X,A,A,/,A,G12.3,/,A,G12.3)", " => Restraints(mag):",
+                   "         Sum{W(Mobs-Mcal)**2}/", f.Count, " =", f.Weighted, " SM/S2 =", Ratio_To_Data_Sum(cycle, sm),
+                   "    SM=Chi2*Sum{W(Mobs-Mcal)**2} =", sm,
+                   Data_Sum_Label(cycle, "    S2=     Sum{w(yobs-ycal)**2} ="), Restraint_Data_Sum(cycle));
   orvl::Unit_Write(unit, "(A,I2,A,F10.4)", "   Rms=Sqrt{Sum[Mobs-Mcal]**2/", f.Count, "}=", f.Rms);
 }
 

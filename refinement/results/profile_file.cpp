@@ -260,13 +260,16 @@ void WRITE_PATTERN_FILES(Run_Type& run, std::int32_t pattern, std::int32_t nkv, 
   if (run.Model.RUN_ITEMS.Cry != Run_Job::Profile || pattern < 1 || pattern > NPATT) return;
   const std::int32_t p = pattern;
   const auto& it = run.Model.Pattern_Data_Set(p).Items;
-  if (run.Messages.SEQ_MODE == 1 && run.Messages.SEQ_SAVE_XY) WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, ymax);
-  if (Writes_Profile_Files({run.Model, run.Main, run.Messages, p, 0})) {
+  const Output_Place_Type at{run.Model, run.Main, run.Messages, p};
+  // A run of a "seq" series writes its calculated pattern again here, on the scale of its
+  // profile files.
+  if (run.Messages.SEQ_MODE == 1) WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, p, ymax);
+  if (Output_Asked(Run_File_Code::Profile, at)) {
     // The layouts of their own write their files; the others (and codes without a layout)
     // open the .prf file, write the layout of 1, 2 or 3 in it and close it.
     const auto prf_file = [&](auto write) {
       Close_Output_Unit(run.Messages, Prf_Unit);
-      OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 11, p, 0);
+      (void)Open_Output(Run_File_Code::Profile, at, run.Read, run.Main);
       if (!orvl::Unit_Is_Connected(Prf_Unit)) return;  // the opener has set its error
       write();
       Close_Output_Unit(run.Messages, Prf_Unit);

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/fortran_format.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
@@ -54,8 +56,9 @@ constexpr Restraint_Texts_Type Angle_Texts = {
 
 void Restraint_Summary(const Cycle_State_Type& cycle, int u, const Restraint_Texts_Type& t, const Restraint_Figures_Type& f) {
   const float sm = cycle.GLOBAL_CHI2 * static_cast<float>(f.Count) * f.Weighted;
-  orvl::Unit_Write(u, "(/,A,/,A,I3,A,G12.3,TR4,A,F12.5,/,A,G12.3,/,A,G12.3)", t.Sum_Name, t.Weighted, f.Count, " =",
-                   f.Weighted, " SM/S2 =", sm / cycle.CHI2_POWDER_SUM, t.Sm, sm, t.S2, cycle.CHI2_POWDER_SUM);
+  orvl::Unit_Write(u, "(/,A,/,A,I3,A,G12.3,TR4,A,A,/,A,G12.3,/,A,G12.3)", t.Sum_Name, t.Weighted, f.Count, " =",
+                   f.Weighted, " SM/S2 =", Ratio_To_Data_Sum(cycle, sm), t.Sm, sm, Data_Sum_Label(cycle, t.S2),
+                   Restraint_Data_Sum(cycle));
   orvl::Unit_Write(u, "(A,I3,A,F10.4)", t.Rms, f.Count, "}=", f.Rms);
 }
 
@@ -121,7 +124,35 @@ std::string Equation_Line(const Lsq_Work_Type& lsq, std::int32_t i, const Linear
   return orvl::Trim_Text(text.substr(0, 256));
 }
 
+/// The term of S2 of each kind of data, as the labels name it.
+constexpr std::string_view Profile_Term = "Sum{w(yobs-ycal)**2}";
+constexpr std::string_view Intensity_Term = "Sum{w(Fobs^2-Fcal^2)**2}";
+
 }  // namespace
+
+float Restraint_Data_Sum(const Cycle_State_Type& cycle) { return cycle.CHI2_POWDER_SUM + cycle.CHI2_INTENSITY_SUM; }
+
+std::string Data_Sum_Label(const Cycle_State_Type& cycle, std::string_view profile_label) {
+  std::string label(profile_label);
+  const std::size_t at = label.find(Profile_Term);
+  if (at == std::string::npos || !cycle.CHI2_HAS_INTENSITIES) return label;
+  const std::string term = cycle.CHI2_HAS_PROFILES ? std::string(Profile_Term) + "+" + std::string(Intensity_Term)
+                                                   : std::string(Intensity_Term);
+  // The longer term takes the blanks before it, one kept after "S2=".
+  std::size_t blanks = 0;
+  while (at > blanks + 1 && label[at - blanks - 1] == ' ' && label[at - blanks - 2] == ' ') ++blanks;
+  const std::size_t grow = term.size() - Profile_Term.size();
+  const std::size_t taken = std::min(blanks, grow);
+  return label.substr(0, at - taken) + term + label.substr(at + Profile_Term.size());
+}
+
+std::string Ratio_To_Data_Sum(const Cycle_State_Type& cycle, float sum) {
+  const float s2 = Restraint_Data_Sum(cycle);
+  if (!(s2 > 0.0f)) return "  none: S2 is 0";
+  const float ratio = sum / s2;
+  if (!std::isfinite(ratio)) return "  none: beyond a real";
+  return orvl::Fortran_Write("(F12.5)", ratio);
+}
 
 void RESTRAINT_RESULTS(const Model_Type& model, const Cycle_State_Type& cycle, std::int32_t phase, bool listed, bool final) {
   const auto& it = model.Phase_Data_Set(phase).Items;
@@ -144,12 +175,14 @@ void LINEAR_RESTRAINT_RESULTS(const Model_Type& model, Lsq_Work_Type& lsq, const
     }
   }
   const float lr = cycle.LINEAR_RESTRAINT_SUM;
+  // The sum without its weight Chi2; a Chi2 of 0 leaves the restraints' own sum.
+  const float per_restraint = (cycle.GLOBAL_CHI2 > 0.0f ? lr / cycle.GLOBAL_CHI2 : cycle.LINEAR_RESTRAINT_SQUARES) /
+                              static_cast<float>(nli);
   To_Listings(listed, final, [&](int u) {
-    orvl::Unit_Write(u, "(/,A,/,A,I3,A,G12.3,TR4,A,F12.5)",
-                     " => Sum Restraints(linear):", "         Sum{W(Vobs-Vcal)**2}/", nli, " =",
-                     lr / static_cast<float>(nli) / cycle.GLOBAL_CHI2, " LR/S2 =", lr / cycle.CHI2_POWDER_SUM);
+    orvl::Unit_Write(u, "(/,A,/,A,I3,A,G12.3,TR4,A,A)", " => Sum Restraints(linear):", "         Sum{W(Vobs-Vcal)**2}/",
+                     nli, " =", per_restraint, " LR/S2 =", Ratio_To_Data_Sum(cycle, lr));
     orvl::Unit_Write(u, "(A,G12.3)", "    LR= Chi2*Sum{W(Vobs-Vcal)**2} =", lr);
-    orvl::Unit_Write(u, "(A,G12.3)", "    S2=      Sum{w(yobs-ycal)**2} =", cycle.CHI2_POWDER_SUM);
+    orvl::Unit_Write(u, "(A,G12.3)", Data_Sum_Label(cycle, "    S2=      Sum{w(yobs-ycal)**2} ="), Restraint_Data_Sum(cycle));
   });
 }
 

@@ -24,6 +24,7 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/results/anomalous_patterns.hpp"
 #include "refinement/results/profile_file.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 

@@ -197,11 +197,10 @@ void Open_Group(Model_Type& model, Messages_Type& messages, Rigid_Bodies_State_T
       standard_angles();
       break;
     case 3: {
-      orvl::Clear_Geometry_3D_Error();
-      orvl::Get_Frame_From_Three_Points(Xl3(model, row, Atom_Slot::X), Xl3(model, row, Atom_Slot::Rgb_Internal),
-                                        Xl3(model, row, Atom_Slot::Rgb_Origin), Cr_Orth(model, phase), grp.Phi, grp.Theta,
-                                        grp.Chi, &frame);
-      if (orvl::Geometry_3D_Error() || !std::isfinite(grp.Phi + grp.Theta + grp.Chi))
+      const bool framed = orvl::Get_Frame_From_Three_Points(
+          Xl3(model, row, Atom_Slot::X), Xl3(model, row, Atom_Slot::Rgb_Internal), Xl3(model, row, Atom_Slot::Rgb_Origin),
+          Cr_Orth(model, phase), grp.Phi, grp.Theta, grp.Chi, &frame);
+      if (!framed || !std::isfinite(grp.Phi + grp.Theta + grp.Chi))
         Stop(messages, {Fortran_Write("(a,i2,a)", " => The three points of group No", g, " give no frame")},
              " Coincident or collinear points of an option-3 group");
       Xl(model, row, Atom_Slot::Phi_RGB) = grp.Phi;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "refinement/dims/main_state.hpp"
@@ -112,6 +113,29 @@ std::string Grouped_Template_File_Name(const Model_Type& model);
 inline constexpr const char* Wavelength_Histogram_File_Name = "exp_wavelength_histogram.dat";
 /// The corrections of the Laue intensities, in the working folder.
 inline constexpr const char* Laue_Corrections_File_Name = "correction_file.inf";
+/// Name of a file of pattern pair (p, r): the run code, "_", both numbers and `ext`. Both
+/// numbers take one digit while both are below 10, two digits each (zero-padded) otherwise,
+/// so that the names of different pairs never meet.
+std::string Pattern_Pair_File_Name(const Model_Type& model, std::int32_t p, std::int32_t r, std::string_view ext);
+/// The name of the magnetic structure-factor file of a phase in a pattern: the job code,
+/// "_ph", the phase, "_pat", the pattern and ".mstf", without blanks.
+std::string Mstf_File_Name(const std::string& code, std::int32_t phase, std::int32_t pattern);
+/// The name of the CIF file of the refined model that the final output writes for pattern
+/// `pattern`: the job code (or, with Rpa -4 or -5, the pattern's data-file code), with
+/// "_" and the pattern number when the run has several patterns (not for Cry /= 0).
+std::string FINAL_CIF_NAME(const Model_Type& model, const Main_State_Type& main_state, std::int32_t pattern);
+/// The profile-decomposition file (.spr) that WRITE_SPR writes for pattern n: the name the
+/// control file gives it, or the job code. A second pattern of the run whose name is the
+/// same as that of an earlier one gets "_n" after it, so that no file replaces another.
+std::string Spr_File_Name(const Model_Type& model, std::int32_t n);
+/// The copies that a series keeps of the result files of a run of the job `code` (from, to),
+/// as its options ask for them: each under the name of its data file (`data`, the data file
+/// of each pattern of the run).
+std::vector<std::pair<std::string, std::string>> Series_Result_Copies(const Model_Type& model, const Main_State_Type& main_state,
+                                                                  const std::string& code, const std::vector<std::string>& data);
+/// The file of the variance correction of pattern p: "<data>.wgt" when there is one, else
+/// "corr_var.wgt".
+std::string Weight_File_Name(const Model_Type& model, std::int32_t p);
 /// The two tables of the corrected variances, in the working folder.
 inline constexpr const char* Variance_Table_File_Name = "test_var.xy";
 inline constexpr const char* Variance_Difference_File_Name = "test_var2.xy";
@@ -123,9 +147,13 @@ inline constexpr int Rpa_Unit = 2;
 inline constexpr int Out_Unit = 7;
 inline constexpr int Sum_Unit = 8;
 
-/// The option codes of the opener by the file they name, for callers that name a file
-/// rather than pass the code through.
+/// The files of a run by the code that names them. The opener's codes carry the number of
+/// its table (OPEN_FILE_BY_CODE opens them); the codes from Log on name the files whose
+/// writers open them themselves, under the name that their row of the run's outputs builds
+/// (run_outputs.hpp). Every output file of the run is a row keyed by its code.
 enum class Run_File_Code : std::int32_t {
+  Background_File = -12,  // the .bac file of the final output, read and rewritten
+  Control_From_New = -1,  // the control file read from the .new file of the last run
   Control = 1,
   Listings = 2,
   Symmetry = 3,
@@ -151,28 +179,67 @@ enum class Run_File_Code : std::int32_t {
   Microstructure = 24,
   Flipping_Reflections = 25,
   Flipping_Instructions = 26,
+  Pattern_Suffixes = 1000,  // opens nothing: from here on the run's files are named by pattern
+  Log = 1001,
+  Variance_Tables,
+  Wavelength_Histogram,
+  Laue_Corrections,
+  Domain_Contributions,
+  Orientations,
+  Cycle_Viewers,
+  Annealing_Logs,
+  Annealing_Frames,
+  Annealing_Viewer,
+  Kept_Configurations,
+  Anomalous_Pairs,
+  Mode_Structures,
+  Domain_Viewers,
+  Tof_Resolution_Table,
+  Merged_Coefficients,
+  Calculated_Pattern,
+  Density_Files,
+  Magnetic_Cif,
+  Phase_Vesta,
+  Phase_Viewer,
+  Structure_Distances,
+  Distance_Cif,
+  Restraints,
+  Bond_Valence_Summary,
+  Mem_Files,
+  Fixed_Intensities,
+  Grouped_Pattern,
+  Integrated_Profile,
+  Calculated_Intensities,
+  Bad_Reflections,
+  Merged_Intensities,
+  Size_Strain_Files,
+  Profile_Decomposition,
+  Magnetic_Structure_Factors,
+  Structure_Files,
+  Sequential_Summary,
+  Series_Copies,
 };
 
-/// Opens the run file of option code `nopf` for pattern `n` and phase `k` (a signed
-/// selector for code 11); `alternative` selects the alternative file of code 7. On
+/// Opens the run file of option code `code` for pattern `n` and phase `k` (a signed
+/// selector for Profile); `alternative` selects the alternative file of Fourier. On
 /// return CURRENT_UNIT is connected to CURRENT_FILE_NAME, or PCR_Error is set with the
-/// message. Code 1000 opens nothing and switches on the pattern suffix for the process.
-void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf,
+/// message. Pattern_Suffixes opens nothing and switches on the pattern suffix for the
+/// process; a code of a file the opener does not open is refused as an illegal option.
+void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, Run_File_Code code,
+                       std::int32_t n, std::int32_t k, bool alternative = false);
+/// The same for the codes that leave the model as it is: every code but Data, whose open
+/// writes the extension it found into the model, and which is refused here.
+void OPEN_FILE_BY_CODE(const Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, Run_File_Code code,
                        std::int32_t n, std::int32_t k, bool alternative = false);
 
-/// The names of the file of option code `nopf` for pattern `n` and phase `k`, in the order
-/// OPEN_FILE_BY_CODE tries them (the listing and the summary for code 2), built here alone so
-/// that the run driver can look at the files a run will read and write before it writes
-/// any. Code 10 takes the name that the last code-6 call chose; code 5 (the data file, whose
-/// names the pattern reader gives), 1000 and the illegal codes have none.
-std::vector<std::string> Option_File_Names(const Model_Type& model, const Main_State_Type& main_state, std::int32_t nopf,
+/// The names of the file of option code `code` for pattern `n` and phase `k`, in the order
+/// OPEN_FILE_BY_CODE tries them (the listing and the summary for Listings), built here alone
+/// so that the run driver can look at the files a run will read and write before it writes
+/// any. Phase_Reflections_Out takes the name that the last Reflection_Input call chose; Data
+/// (the data file, whose names the pattern reader gives), Pattern_Suffixes and the codes the
+/// opener does not open have none.
+std::vector<std::string> Option_File_Names(const Model_Type& model, const Main_State_Type& main_state, Run_File_Code code,
                                            std::int32_t n, std::int32_t k, bool alternative = false);
-
-/// The names of the file `code` for pattern `n` and phase `k`, as Option_File_Names above.
-inline std::vector<std::string> Option_File_Names(const Model_Type& model, const Main_State_Type& main_state, Run_File_Code code,
-                                                  std::int32_t n, std::int32_t k) {
-  return Option_File_Names(model, main_state, static_cast<std::int32_t>(code), n, k);
-}
 
 /// The reflection file of phase k in pattern n that code 10 writes: named after the job, or
 /// after "hkl_out" when `hkl_out` (the phase's reflections came from a file of another name).

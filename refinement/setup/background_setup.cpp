@@ -26,7 +26,6 @@ namespace ks {
 
 namespace {
 
-constexpr std::int32_t Bac_Option_Code = 12;
 /// Slope of the linear interpolation taken as 0 between positions closer than this.
 constexpr float Flat_Segment = 1.0e-4f;
 /// End slopes that make the spline's ends free.
@@ -239,7 +238,7 @@ void Read_Background_File(Model_Type& model, const Messages_Type& messages, Read
                           std::vector<float>& values) {
   const bool earlier_error = read_state.PCR_Error;
   read_state.PCR_Error = false;
-  OPEN_FILE_BY_CODE(model, read_state, main_state, Bac_Option_Code, pattern, 0);
+  OPEN_FILE_BY_CODE(model, read_state, main_state, Run_File_Code::Background, pattern, 0);
   if (read_state.PCR_Error) Setup_Stop(messages, orvl::Trim_Text(read_state.PCR_Error_Text));
   read_state.PCR_Error = earlier_error;
   const int u = BACKGROUND_UNIT;
@@ -331,10 +330,10 @@ void Allocate_Additional_Profiles(Limits_Type& limits, Model_Type& model, Patter
 void Read_One_Profile(Model_Type& model, Patterns_Type& patterns, const Messages_Type& messages, std::int32_t pattern,
                       std::int32_t j, std::int32_t npts, const std::string& name) {
   const int u = ADD_BACKGROUND_UNIT;
-  if (orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind) !=
-      orvl::Iostat_OK) {
+  if (const int ios = orvl::Open_Unit(u, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read, orvl::Unit_Position::Rewind);
+      ios != orvl::Iostat_OK) {
     WRITE_MESSAGE(messages, " Error opening the file: " + name);
-    Setup_Stop(messages, " Error opening additional background file: " + name);
+    Setup_Stop(messages, " " + orvl::Open_Failure_Text(ios, "Error opening additional background file: " + name));
   }
   auto& t = patterns.ADD_BACKGROUND_PROFILES;
   for (std::int32_t i = 1; i <= npts; ++i) t(i, j, pattern) = 0.0f;

@@ -142,7 +142,7 @@ class Int_File_Reader {
         run.Patterns.IWW.Extent(0) < run.Limits.MaxREFLX || run.Reflections.IREFS.Extent(0) < run.Limits.MaxREFLX) {
       Setup_Stop(run.Messages, " => Integrated intensities need MaxREFLX <= MaxPOINT (dimension file) and allocated arrays");
     }
-    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 6, p_, k_);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Reflection_Input, p_, k_);
     if (run.Read.PCR_Error) Setup_Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Int_Unit);
     file_.Name = name_;
@@ -402,7 +402,7 @@ class Int_File_Reader {
     half_wavelength_ = half.Number != 0 || std::fabs(half.Code) > 0.0f || half.Value > 1.0e-4f;
     // A file that ends inside its last line was cut short: a last line shorter than the
     // reflection line before it is not a reflection.
-    const long last_line = orvl::Unterminated_Last_Line(name_);
+    const long last_line = orvl::Unterminated_Last_Line(file_.Unit);
     std::string text;
     std::size_t length_before = 0;
     while (Next(text)) {

@@ -78,8 +78,9 @@ class Spectrum_File {
         name_(orvl::Trim_Text(model.Pattern_Data_Set(p).Histogram_File)) {}
 
   void Read() {
-    if (orvl::Open_Unit(Spectrum_Unit, name_, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK)
-      Setup_Stop(messages_, " => Error opening the incident-spectrum file: " + name_);
+    if (const int ios = orvl::Open_Unit(Spectrum_Unit, name_, orvl::Unit_Status::Old, orvl::Unit_Action::Read);
+        ios != orvl::Iostat_OK)
+      Setup_Stop(messages_, " => " + orvl::Open_Failure_Text(ios, "Error opening the incident-spectrum file: " + name_));
     // The fluxes go to the pattern's background points.
     if (!patterns_.BK.Allocated() || patterns_.BK.Upper(1) < p_)
       Setup_Stop(messages_, " => The incident spectrum needs the allocated point arrays");

@@ -141,12 +141,12 @@ void Domain_Matrix_Lines(const Magdom_Record_Type& dom, bool file, const std::fu
   }
 }
 
-void WRITE_DOMAIN_FILE_HEADER(const Model_Type& model, Read_State_Type& read_state, std::int32_t phase) {
+void WRITE_DOMAIN_FILE_HEADER(const Model_Type& model, Read_State_Type& read_state, const std::string& name,
+                              std::int32_t phase) {
   const Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
   if (it.Magdom_Set < 1 || it.Magdom_Set > N_MAGDOM_RECORDS) return;
   const Magdom_Record_Type& dom = model.MAGDOM_PARAMS(it.Magdom_Set);
   // One file per run: the headers of the later phases follow those of the first.
-  const std::string name = Magnetic_Domain_File_Name(model);
   if (orvl::Unit_Of_File(name) != DOMAIN_FILE_UNIT) {
     if (orvl::Open_Unit(DOMAIN_FILE_UNIT, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) !=
         orvl::Iostat_OK) {

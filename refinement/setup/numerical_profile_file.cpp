@@ -52,7 +52,7 @@ void Must_Be_Finite(Messages_Type& messages, const std::vector<float>& v, const 
 void READ_NUMERICAL_PROFILE(Model_Type& model, Profile_Work_Type& profile_work, Messages_Type& messages,
                             Read_State_Type& read_state, Main_State_Type& main_state) {
   if (profile_work.NUMERICAL_PROFILE_READ) return;
-  OPEN_FILE_BY_CODE(model, read_state, main_state, 20, 1, 0);
+  OPEN_FILE_BY_CODE(model, read_state, main_state, Run_File_Code::Numerical_Profile, 1, 0);
   if (read_state.PCR_Error) Stop(messages, orvl::Trim_Text(read_state.PCR_Error_Text));
   std::string line;
   Must_Read(messages, orvl::Read_Record(Profile_Unit, line), "its title line");

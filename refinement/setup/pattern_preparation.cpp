@@ -146,7 +146,7 @@ Correction_Type Exponential_Correction(std::span<const float> a, std::span<const
 void READ_INTENSITY_CORRECTIONS(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t p) {
   const Correction_File cor = model.Pattern_Data_Set(p).Items.Cor;
   if (cor != Correction_File::Table && cor != Correction_File::Model) return;
-  OPEN_FILE_BY_CODE(model, read_state, main_state, 21, p, 0);
+  OPEN_FILE_BY_CODE(model, read_state, main_state, Run_File_Code::Correction, p, 0);
   if (read_state.PCR_Error) Stop(messages, orvl::Trim_Text(read_state.PCR_Error_Text));
   if (cor == Correction_File::Table)
     Read_Correction_Table(model, messages, p);
@@ -301,7 +301,7 @@ void PREPARE_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type&
   if (read_state.PCR_Error) return;
   READ_PATTERN_POINTS(limits, model, patterns, messages, read_state, pattern_input, p);
   if (read_state.PCR_Error) return;
-  if (main_state.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(model, main_state, p);
+  if (main_state.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(model, main_state, messages, p);
   if (it.Bkg_Model == Background_Model::Fourier_Filtering) CHECK_FOURIER_SIZE(limits, model, messages, p);
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -19,11 +20,19 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/model_items.hpp"
-#include "refinement/dims/model_kinds.hpp"
+#include "refinement/dims/code_number.hpp"
+#include "refinement/dims/job_kinds.hpp"
+#include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/output_kinds.hpp"
+#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/peak_shape_kinds.hpp"
+#include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/form_factors/atom_frames.hpp"
 #include "refinement/form_factors/form_factor_models.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/setup/phase_listing_internal.hpp"
 #include "refinement/setup/cell_setup.hpp"
 #include "refinement/setup/model_atom_lines.hpp"
@@ -336,7 +345,8 @@ void LIST_PHASE_BANNER(const Model_Type& model, std::int32_t phase) {
   if (note != nullptr) Both(Fortran_Write("(a,i3)", note, phase));
 }
 
-void LIST_PHASE_PATTERN_HEADER(Model_Type& model, Read_State_Type& read_state, std::int32_t phase, std::int32_t pattern) {
+void LIST_PHASE_PATTERN_HEADER(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                               const Main_State_Type& main_state, std::int32_t phase, std::int32_t pattern) {
   const Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
   Both(Fortran_Write("(a,i3)", " =>-------> Pattern#", pattern));
   const Data_Job jtyp = model.Phase_Pattern_Data(phase, pattern).Items.Jtyp;
@@ -361,7 +371,9 @@ void LIST_PHASE_PATTERN_HEADER(Model_Type& model, Read_State_Type& read_state, s
   Both(Fortran_Write("(a,i3)", " => Magnetic Domains read for phase:", phase));
   if (dom.Chiral) Out("    Chirality domains are included for this phase");
   Domain_Matrix_Lines(dom, false, [](const std::string& line) { Out(line); });
-  if (model.Pattern_Data_Set(pattern).Items.Hkl == Reflection_File::Domain_Contributions) WRITE_DOMAIN_FILE_HEADER(model, read_state, phase);
+  if (const std::optional<std::string> name =
+          Output_Name(Run_File_Code::Domain_Contributions, {model, main_state, messages, pattern, phase}))
+    WRITE_DOMAIN_FILE_HEADER(model, read_state, *name, phase);
 }
 
 void LIST_PHASE_PROFILE_CHOICE(const Model_Type& model, std::int32_t phase, std::int32_t pattern) {
@@ -422,8 +434,9 @@ void LIST_PHASE_DATA(Model_Type& model_record, const Messages_Type& messages, co
 void WRITE_PHASE_BANNER(const Model_Type& model, std::int32_t phase) { LIST_PHASE_BANNER(model, phase); }
 
 void WRITE_PHASE_IN_PATTERN(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages,
-                            Read_State_Type& read_state, std::int32_t phase, std::int32_t pattern) {
-  LIST_PHASE_PATTERN_HEADER(model, read_state, phase, pattern);
+                            Read_State_Type& read_state, const Main_State_Type& main_state, std::int32_t phase,
+                            std::int32_t pattern) {
+  LIST_PHASE_PATTERN_HEADER(model, messages, read_state, main_state, phase, pattern);
   if (!model.INTEGRATED_DATA(pattern)) {
     WRITE_PHASE_JOB_RULES(model, cycle_setup, messages, phase, pattern);
     if (read_state.PCR_Error) return;

@@ -10,6 +10,7 @@
 
 #include "library/numerics/geometry_3d.hpp"
 #include "refinement/dims/cycle_setup.hpp"
+#include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/setup_state.hpp"
@@ -24,7 +25,8 @@ inline constexpr int SETUP_SYMMETRY_UNIT = 3;
 void WRITE_PHASE_BANNER(const Model_Type& model, std::int32_t phase);
 /// Model texts, domains, job rules.
 void WRITE_PHASE_IN_PATTERN(Model_Type& model, Cycle_Setup_Type& cycle_setup, const Messages_Type& messages,
-                            Read_State_Type& read_state, std::int32_t phase, std::int32_t pattern);
+                            Read_State_Type& read_state, const Main_State_Type& main_state, std::int32_t phase,
+                            std::int32_t pattern);
 void WRITE_PHASE_DATA(Model_Type& model, const Messages_Type& messages, const Read_State_Type& read_state,
                       Setup_State_Type& setup, std::int32_t phase); ///< counts, symmetry, atoms, occupations, content
 void WRITE_PHASE_SYMMETRY(Model_Type& model, const Messages_Type& messages, std::int32_t phase, std::int32_t unit);
@@ -35,8 +37,10 @@ void WRITE_PHASE_CONSTRAINTS(Model_Type& model, std::int32_t phase);
 void LIST_PHASE_BANNER(const Model_Type& model, std::int32_t phase);
 
 /// The pattern line of the phase in pattern `pattern`, its different job and radiation,
-/// its structural model (LIST_STRUCTURAL_MODEL) and its magnetic domains.
-void LIST_PHASE_PATTERN_HEADER(Model_Type& model, Read_State_Type& read_state, std::int32_t phase, std::int32_t pattern);
+/// its structural model (LIST_STRUCTURAL_MODEL) and its magnetic domains, whose header goes
+/// to the file of their contributions when its row of the run's outputs asks for it.
+void LIST_PHASE_PATTERN_HEADER(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state,
+                               const Main_State_Type& main_state, std::int32_t phase, std::int32_t pattern);
 
 /// How the structure of the phase is described in the pattern (integrated intensities as
 /// observations, crystal structure, layered structure, rigid bodies, symmetry modes), on

@@ -39,10 +39,11 @@ void Layered_To_Fractional(Model_Type& model, std::int32_t phase);
 /// The magnetic and modulated model banners of a phase in a pattern, after its structural
 /// model: listing and summary.
 void LIST_MAGNETIC_BANNERS(const Model_Type& model, std::int32_t phase);
-/// The header of the phase's magnetic domains in the domain-contributions file
+/// The header of the phase's magnetic domains in the domain-contributions file `name`
 /// (<job>_mdom.hkl on unit 30, one file for the run, opened by its first header). A file
 /// that cannot be created stops the set-up with PCR_Error naming it.
-void WRITE_DOMAIN_FILE_HEADER(const Model_Type& model, Read_State_Type& read_state, std::int32_t phase);
+void WRITE_DOMAIN_FILE_HEADER(const Model_Type& model, Read_State_Type& read_state, const std::string& name,
+                              std::int32_t phase);
 /// The population, code and matrix lines of every domain of a set: to the listing, or with
 /// wider fields and the translations to the domain-contributions file.
 void Domain_Matrix_Lines(const Magdom_Record_Type& dom, bool file, const std::function<void(const std::string&)>& out);

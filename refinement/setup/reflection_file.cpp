@@ -148,14 +148,15 @@ class File_Reader {
     named_ = !name_.empty();
     if (named_) {
       const auto found = Existing_File_Name(name_);
-      if (!found || orvl::Open_Unit(Hkl_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read,
-                                    orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
-        Setup_Stop(run.Messages, " => Error opening the file " + name_);
+      const int ios = found ? orvl::Open_Unit(Hkl_Unit, *found, orvl::Unit_Status::Old, orvl::Unit_Action::Read,
+                                              orvl::Unit_Position::Rewind)
+                            : orvl::Iostat_Open;
+      if (ios != orvl::Iostat_OK) Setup_Stop(run.Messages, " => " + orvl::Open_Failure_Text(ios, "Error opening the file " + name_));
       Line(" => Reflections file name: " + name_);
       file_.Name = name_;
       return true;
     }
-    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 6, p_, k_);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Reflection_Input, p_, k_);
     if (run.Read.PCR_Error) Setup_Stop(run.Messages, orvl::Trim_Text(run.Read.PCR_Error_Text));
     name_ = orvl::Unit_File_Name(Hkl_Unit);
     file_.Name = name_;

@@ -38,7 +38,8 @@ bool Find_Temperature(const std::string& file, float& t) {
 
 }  // namespace
 
-void READ_SAMPLE_TEMPERATURE(Model_Type& model, const Main_State_Type& main_state, std::int32_t p) {
+void READ_SAMPLE_TEMPERATURE(Model_Type& model, const Main_State_Type& main_state, const Messages_Type& messages,
+                             std::int32_t p) {
   if (p < 1 || p > NPATT) return;
   Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   const std::string name = orvl::Trim_Text(main_state.TEMPERATURE_FILE_NAME);
@@ -46,8 +47,10 @@ void READ_SAMPLE_TEMPERATURE(Model_Type& model, const Main_State_Type& main_stat
   const std::string file = orvl::Lower_Case(orvl::Trim_Text(d.Data_File) + orvl::Trim_Text(d.Data_File_Ext));
   bool found = false;
   // A pattern without a data-file name would match every line.
-  if (!file.empty() &&
-      orvl::Open_Unit(Temperature_Unit, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read) == orvl::Iostat_OK) {
+  const int ios = file.empty() ? orvl::Iostat_Open
+                               : orvl::Open_Unit(Temperature_Unit, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read);
+  if (ios == orvl::Iostat_System) Setup_Stop(messages, " => " + orvl::Fortran_Io_Message());
+  if (ios == orvl::Iostat_OK) {
     found = Find_Temperature(file, d.Items.TSAMP);
     orvl::Close_Unit(Temperature_Unit);
   }

@@ -36,6 +36,7 @@
 #include "refinement/intensities/laue_raw_data.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/profile/resolution_file.hpp"
 #include "refinement/rigid_bodies/rigid_body_groups.hpp"
 #include "refinement/setup/background_setup.hpp"
@@ -105,13 +106,14 @@ void Run_Conditions(Model_Type& model, const Patterns_Type& patterns, Profile_Wo
 
 /// Step 5: the symmetry and keyword files and the options heading.
 void Options(Model_Type& model, Messages_Type& messages, Read_State_Type& read_state, Main_State_Type& main_state) {
-  if (model.RUN_ITEMS.Sym >= 1) OPEN_FILE_BY_CODE(model, read_state, main_state, 3, 1, 1);
+  const Output_Place_Type run{model, main_state, messages};
+  (void)Open_Output(Run_File_Code::Symmetry, run, read_state, main_state);
   if (Failed(read_state)) return;
-  if (Writes_Record_File(model.RUN_ITEMS.Rpa)) OPEN_FILE_BY_CODE(model, read_state, main_state, 4, 1, 1);
+  const Output_Open record = Open_Output(Run_File_Code::Record, run, read_state, main_state);
   if (Failed(read_state)) return;
   Line(Listing, " ==> INPUT/OUTPUT OPTIONS:");
   if (model.RUN_ITEMS.Sym == 1) Line(Symmetry_Unit, " " + Run_Title(model));
-  if (Writes_Record_File(model.RUN_ITEMS.Rpa)) WRITE_KEYWORD_RECORDS(model, messages);
+  if (record == Output_Open::Opened) WRITE_KEYWORD_RECORDS(model, messages);
 }
 
 bool Pattern_Calculation(Data_Job job) { return Job_Magnitude(job) == 2 || Job_Magnitude(job) == 3; }
@@ -170,7 +172,7 @@ void Rigid_Body_Groups(Model_Type& model, const Cycle_State_Type& cycle, Message
 void Phase(Run_Type& run, std::int32_t k) {
   WRITE_PHASE_BANNER(run.Model, k);
   for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p)
-    if (Contributes(run.Model, k, p)) WRITE_PHASE_IN_PATTERN(run.Model, run.Cycle_Setup, run.Messages, run.Read, k, p);
+    if (Contributes(run.Model, k, p)) WRITE_PHASE_IN_PATTERN(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Main, k, p);
   WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, k);  // also the phase's section of the symmetry file when Sym = 1
   if (Failed(run.Read)) return;
   PROFILE_BLOCK(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Profile, k);

@@ -92,20 +92,18 @@ float Interpolate(const Weight_Table_Type& t, float h, std::size_t& j) {
 
 }  // namespace
 
-std::string Weight_File_Name(const Model_Type& model, std::int32_t p) {
-  std::error_code ec;
-  const std::string own = orvl::Trim_Text(model.Pattern_Data_Set(p).Data_File) + ".wgt";
-  return std::filesystem::is_regular_file(own, ec) ? own : "corr_var.wgt";
-}
-
 void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
                        const Messages_Type& messages, std::int32_t p, std::int32_t npts) {
   if (p < 1 || p > model.NPATTERNS) return;
   npts = std::min(npts, limits.MaxPOINT);
   std::error_code ec;
   const std::string name = Weight_File_Name(model, p);
-  if (!std::filesystem::is_regular_file(name, ec) ||
-      orvl::Open_Unit(Weight_Unit, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read) != orvl::Iostat_OK) {
+  const int ios = std::filesystem::is_regular_file(name, ec)
+                      ? orvl::Open_Unit(Weight_Unit, name, orvl::Unit_Status::Old, orvl::Unit_Action::Read)
+                      : orvl::Iostat_Open;
+  // A file that is there but could not be read is no file to do without.
+  if (ios == orvl::Iostat_System) Setup_Stop(messages, " => " + orvl::Fortran_Io_Message());
+  if (ios != orvl::Iostat_OK) {
     Line(" => WARNING: File corr_var.wgt, for correcting variances, not found!");
     Line(Not_Used);
     return;

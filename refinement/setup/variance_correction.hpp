@@ -11,9 +11,6 @@
 
 namespace ks {
 
-/// The file of the variance correction of pattern p: "<data>.wgt" when there is one, else
-/// "corr_var.wgt".
-std::string Weight_File_Name(const Model_Type& model, std::int32_t p);
 
 void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
                        const Messages_Type& messages, std::int32_t pattern,

@@ -78,9 +78,8 @@ std::int32_t Last_Reflection(const Reflections_Type& reflections, std::int32_t p
   return std::clamp<std::int64_t>(nref, 0, reflections.IREFS.Upper(0));
 }
 
-void Write_Mstf(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state,
-                Main_State_Type& main_state, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
-  const std::string name = Mstf_File_Name(orvl::Trim_Text(CODEFIL(model, main_state, 0)), phase, pat);
+void Write_Mstf(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state, const std::string& name,
+                std::int32_t pat, std::int32_t nref, std::int32_t phase) {
   const int unit = orvl::Find_Free_Unit_Number();
   if (unit < 0 || orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     Set_PCR_Error(read_state, " => Error opening the magnetic structure-factor file: " + name + Unit_Failure_Reason_Text());
@@ -191,10 +190,12 @@ std::vector<Hkl_Line> Hkl_Lines(const Model_Type& model, const Reflections_Type&
   return lines;
 }
 
-void Write_Hkl_List(Model_Type& model, const Reflections_Type& reflections, Read_State_Type& read_state,
-                    Main_State_Type& main_state, std::int32_t pat, std::int32_t nref, std::int32_t phase) {
-  OPEN_FILE_BY_CODE(model, read_state, main_state, 10, pat, phase);
-  if (read_state.PCR_Error) return;
+/// The list of squared structure factors (.hkl) of phase at.Phase in pattern at.Pattern, when
+/// its row asks for it: not for a phase described by a magnetic group.
+void Write_Hkl_List(const Model_Type& model, const Reflections_Type& reflections, Read_State_Type& read_state,
+                    Main_State_Type& main_state, const Output_Place_Type& at, std::int32_t nref) {
+  const std::int32_t pat = at.Pattern, phase = at.Phase;
+  if (Open_Output(Run_File_Code::Phase_Reflections_Out, at, read_state, main_state) != Output_Open::Opened) return;
   if (!orvl::Unit_Is_Connected(Hkl_Unit)) {
     Set_PCR_Error(read_state, " => Error opening the list of squared structure factors of phase" +
                                 orvl::Fortran_Write("(i3)", phase));
@@ -244,17 +245,14 @@ void Write_Hkl_List(Model_Type& model, const Reflections_Type& reflections, Read
 
 }  // namespace
 
-std::string Mstf_File_Name(const std::string& code, std::int32_t phase, std::int32_t pattern) {
-  return orvl::Trim_Text(orvl::Remove_Blanks(orvl::Fortran_Write("(a,2(i3,a))", code + "_ph", phase, "_pat", pattern, ".mstf")));
-}
-
-void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state,
+void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, const Messages_Type& messages, Read_State_Type& read_state,
                 Main_State_Type& main_state, std::int32_t pattern, std::int32_t nref, std::int32_t phase) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
-  const Phase_Items_Type& it = model.Phase_Data_Set(phase).Items;
-  if (it.SAVE_MAG_STRF != 0) Write_Mstf(model, reflections, read_state, main_state, pattern, nref, phase);
-  if (read_state.PCR_Error || Magnetic_Group_Phase(it)) return;
-  Write_Hkl_List(model, reflections, read_state, main_state, pattern, nref, phase);
+  const Output_Place_Type at{model, main_state, messages, pattern, phase};
+  if (const std::optional<std::string> name = Output_Name(Run_File_Code::Magnetic_Structure_Factors, at))
+    Write_Mstf(model, reflections, read_state, *name, pattern, nref, phase);
+  if (read_state.PCR_Error) return;
+  Write_Hkl_List(model, reflections, read_state, main_state, at, nref);
 }
 
 void LIST_MAG_FOURIER_COEFF(Model_Type& model, Lsq_Work_Type& lsq_record,

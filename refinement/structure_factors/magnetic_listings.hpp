@@ -14,18 +14,17 @@
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/reflections.hpp"
 #include "refinement/dims/structure_factors_state.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 
-/// The name of the magnetic structure-factor file of a phase in a pattern: the job code,
-/// "_ph", the phase, "_pat", the pattern and ".mstf", without blanks.
-std::string Mstf_File_Name(const std::string& code, std::int32_t phase, std::int32_t pattern);
 
 /// Writes, for phase `phase` of pattern `pattern` (whose list holds `nref` reflections), the
-/// .mstf file when the phase asks for it (SAVE_MAG_STRF) and, unless the phase is described
-/// by a magnetic group, the .hkl list. A list that cannot be opened sets the reader's
-/// failure state with the opener's text.
-void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, Read_State_Type& read_state,
+/// files of the generated reflections that their rows of the run's outputs ask for: the
+/// .mstf file (SAVE_MAG_STRF) and, unless the phase is described by a magnetic group, the
+/// .hkl list. A list that cannot be opened sets the reader's failure state with the opener's
+/// text.
+void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, const Messages_Type& messages, Read_State_Type& read_state,
                 Main_State_Type& main_state, std::int32_t pattern, std::int32_t nref, std::int32_t phase);
 
 /// Lists on unit 7 the components along the cell axes of the Fourier coefficients of the

@@ -68,8 +68,8 @@ void Open_Ort_File(Model_Type& model, const Messages_Type& messages, Main_State_
   // Without a run code (the routines called outside a run) there is no file to name.
   if (orvl::Trim_Text(CODEFIL(model, main_state, 0)).empty()) return;
   const std::string name = Orientation_File_Name(model, phase);
-  if (orvl::Open_Unit(unit, name) != orvl::Iostat_OK)
-    Fatal_Stop(messages, " => Error opening the orientation file: " + name + Unit_Failure_Reason_Text());
+  if (const int ios = orvl::Open_Unit(unit, name); ios != orvl::Iostat_OK)
+    Fatal_Stop(messages, " => " + orvl::Open_Failure_Text(ios, "Error opening the orientation file: " + name + Unit_Failure_Reason_Text()));
 }
 
 /// The group set-up of the cycle: once per phase and cycle; the .ort file is opened for the

@@ -7,10 +7,12 @@
 #include <span>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "refinement/superspace/superspace_groups.hpp"
 #include "library/text/text_lines.hpp"
+#include "library/text/input_file_stream.hpp"
 
 namespace ks {
 
@@ -23,17 +25,23 @@ struct Data_File {
   std::size_t next = 0;  // 0-based index of the next line
   std::size_t first_line_of_read = 0;
 
+  /// Reads the file whole; false, with `fault` saying why (for a file that is there but
+  /// could not be read: its name and the reason), when it cannot be.
   bool Open(const std::string& p) {
     path = p;
-    std::ifstream in(p);
-    if (!in) return false;
+    orvl::Input_File_Stream in(p);
+    if (!in) {
+      fault = orvl::Unread_File_Text(p, "");
+      return false;
+    }
     std::string line;
     while (orvl::Get_Text_Line(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       lines.push_back(std::move(line));
     }
-    return !in.bad();
+    return true;
   }
+  std::string fault;
 
   /// Skips n lines; false at the end of the file.
   bool Skip(std::size_t n) {
@@ -244,9 +252,11 @@ void Load_SSG_Group(std::string_view folder, std::int32_t num, bool& ok, std::st
   const std::string pos_path = Db_File_Path(folder, SSG_Position_File_Name);
   Data_File data, pos;
   if (!data.Open(data_path))
-    return fail("Error opening the database file: " + data_path + " (" + orvl::Kestrane_Note() + ")");
+    return fail(!data.fault.empty() ? data.fault
+                                    : "Error opening the database file: " + data_path + " (" + orvl::Kestrane_Note() + ")");
   if (!pos.Open(pos_path))
-    return fail("Error opening the database file: " + pos_path + " (" + orvl::Kestrane_Note() + ")");
+    return fail(!pos.fault.empty() ? pos.fault
+                                   : "Error opening the database file: " + pos_path + " (" + orvl::Kestrane_Note() + ")");
   if (!In_Range(num, 1, Max_SSG_Groups))
     return fail("Error in ssg_datafile: group number " + Idx_Text(num) + " out of 1..16697");
 
@@ -278,7 +288,8 @@ void Load_SSG_Database(std::string_view folder, bool& ok, std::string& mess) {
   const std::string data_path = Db_File_Path(folder, SSG_Data_File_Name);
   Data_File data;
   if (!data.Open(data_path))
-    return fail("Error opening the database file: " + data_path + " (" + orvl::Kestrane_Note() + ")");
+    return fail(!data.fault.empty() ? data.fault
+                                    : "Error opening the database file: " + data_path + " (" + orvl::Kestrane_Note() + ")");
   if (data.lines.size() < static_cast<std::size_t>(SSG_Class_Section_Lines))
     return fail("Error in " + data_path + ": the file ends before line " + Idx_Text(SSG_Class_Section_Lines) +
                 " (end of the class section)");

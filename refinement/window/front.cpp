@@ -16,6 +16,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "library/text/text_utilities.hpp"
@@ -100,7 +101,7 @@ void Start_Up(Front_Type& f, std::size_t arguments) {
   } else {
     f.Working_Dir.clear();
     if (fs::exists(f.Last_Dir_File, ec)) {
-      std::ifstream in(f.Last_Dir_File);
+      orvl::Input_File_Stream in(f.Last_Dir_File);
       std::string line;
       if (in && orvl::Get_Text_Line(in, line) && !orvl::Strip_Text(line).empty())
         f.Working_Dir = With_Separator(orvl::Strip_Text(line));
@@ -358,7 +359,7 @@ void Use_Window_Screen_Routines() {
 }
 
 float Window_Factor(const std::string& dim_file) {
-  std::ifstream in(dim_file);
+  orvl::Input_File_Stream in(dim_file);
   for (std::string line; in && orvl::Get_Text_Line(in, line);) {
     if (line.find("shorten") == std::string::npos) continue;
     const auto eq = line.find('=');

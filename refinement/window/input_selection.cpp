@@ -11,6 +11,7 @@
 #include "kit/system.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "refinement/dims/main_state.hpp"
@@ -97,25 +98,42 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   Run_Type& run = *f.Run;
   // A path given in full stays as it is: only a relative one lies in the working folder.
   const std::string argument = orvl::Strip_Text(Unquoted(first));
+  const std::string start = f.Working_Dir;
   const std::string path = fs::path(argument).is_absolute() ? argument : orvl::Join_Path(f.Working_Dir, argument);
+  // A data file typed on the command line is a path from the folder where the program
+  // started, as the code is.
+  std::string data_argument;
+  if (second) {
+    const std::string data = orvl::Strip_Text(Unquoted(*second));
+    data_argument = data.empty() || fs::path(data).is_absolute() ? data : orvl::Join_Path(f.Working_Dir, data);
+  }
   SPLIT_PATH(path, CODEFIL(run.Model, run.Main, 0), f.Working_Dir);
-  kit::Change_Folder(f.Working_Dir);
   std::string& code = CODEFIL(run.Model, run.Main, 0);
   if (const auto dot = code.rfind('.'); dot != std::string::npos) {
     const std::string ext = code.substr(dot + 1, 3);
     if (ext == "pcr" || ext == "PCR" || ext == "Pcr" || ext == "PCr") code.resize(dot);
   }
+  // The control file as typed, of the working folder where the program started: a file
+  // that is none is said so, with its folder, and a folder as the folder given.
+  const std::string typed = orvl::Split_Path(argument).folder + orvl::Trim_Text(code) + ".pcr";
+  const std::string not_opened = "! Error opening the " + typed + " file !";
+  if (!orvl::Strip_Text(start).empty()) kit::Change_Folder(start);
+  std::string refused = orvl::Argument_File_Refusal(argument, typed, not_opened);
+  kit::Change_Folder(f.Working_Dir);
   run.Model.SEQ_MULTI_PATTERN = false;
+  run.Main.DATA_FILE_ARGUMENT.clear();
   const std::string pcr = orvl::Trim_Text(code) + ".pcr";
-  std::ifstream in(pcr);
-  const std::string not_opened = "! Error opening the " + pcr + " file !";
-  std::string refused = orvl::Input_File_Refusal(pcr, not_opened);
-  if (refused.empty() && !in) refused = not_opened;
+  orvl::Input_File_Stream in(pcr);
+  // A file that is there but could not be read is named with the reason.
+  if (refused.empty() && !in) refused = orvl::Input_File_Problem(pcr).empty() ? "! " + in.Fault() + " !" : not_opened;
   if (!refused.empty()) SHOW_ERROR_BOX(refused);
   std::string line;
   for (int n = 0; n < 10 && in && orvl::Get_Text_Line(in, line); ++n) {
     if (line.find("NPATT") != std::string::npos) {
       run.Model.SEQ_MULTI_PATTERN = true;
+      // The control file names its data files: one named here as well must be pattern 1's,
+      // which the run checks before it writes anything.
+      run.Main.DATA_FILE_ARGUMENT = data_argument;
       break;
     }
     if (line.find("!Job") == std::string::npos || !orvl::Get_Text_Line(in, line)) continue;
@@ -151,6 +169,7 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
   kit::Check_Item(Cmd_Normal, true);
   kit::Check_Item(Cmd_Sequential, false);
   CODEFIL(run.Model, run.Main, 1).clear();
+  run.Main.DATA_FILE_ARGUMENT.clear();
   kit::File_Request r;
   r.Title = "Select input PCR file";
   r.Filter = "PCR files|*.pcr;*.new|";
@@ -172,10 +191,10 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
   }
   run.Model.SEQ_MULTI_PATTERN = false;
   std::optional<std::int32_t> job;
-  std::ifstream in(name);
+  orvl::Input_File_Stream in(name);
   std::string line;
   if (!in) {
-    SHOW_ERROR_BOX("! error opening the " + name + " file !");
+    SHOW_ERROR_BOX(orvl::Input_File_Problem(name).empty() ? "! " + in.Fault() + " !" : "! error opening the " + name + " file !");
   } else if (!orvl::Get_Text_Line(in, line)) {
     SHOW_ERROR_BOX("! Error reading the " + name + " file !");
   } else {

@@ -9,6 +9,7 @@
 #include "kit/messages.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/main/run_driver.hpp"
 #include "refinement/messages/messages.hpp"
@@ -64,7 +65,7 @@ void CHECK_STOP_REQUEST(const Model_Type& model, const Messages_Type& messages, 
   {
     // A file that cannot be opened repeats the line of the previous read; one that opens
     // gives its first line, and an empty file holds none, so no request.
-    std::ifstream in(path, std::ios::binary);
+    orvl::Input_File_Stream in(path);
     if (in) {
       std::string line;
       if (!orvl::Get_Text_Line(in, line)) line.clear();

@@ -156,15 +156,16 @@ void ERROR_REPORT(const Messages_Type& messages, std::string_view text) {
     Write_Screen_Line(messages, " " + line);
 }
 
-void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf,
+void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, Run_File_Code code,
                        std::int32_t n, std::int32_t k, bool alternative) {
-  if ((nopf == 1 || nopf == -1) && Starting_Code(model)) {
+  const bool control = code == Run_File_Code::Control;
+  if ((control || code == Run_File_Code::Control_From_New) && Starting_Code(model)) {
     // A fresh control file for a starting code: made only when it is missing, so that the
     // file a user wrote is read as it is and never emptied before the run reads it.
-    const std::string name = orvl::Trim_Text(model.JOB_CODE) + (nopf == 1 ? ".pcr" : ".new");
+    const std::string name = orvl::Trim_Text(model.JOB_CODE) + (control ? ".pcr" : ".new");
     if (!Existing_File_Name(name)) orvl::Rewritten_File(name, true).Close();
   }
-  ks::OPEN_FILE_BY_CODE(model, read_state, main_state, nopf, n, k, alternative);
+  ks::OPEN_FILE_BY_CODE(model, read_state, main_state, code, n, k, alternative);
 }
 
 }  // namespace ks::window

@@ -15,6 +15,7 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/messages/messages.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks::window {
 
@@ -68,10 +69,10 @@ void ERROR_REPORT(const Messages_Type& messages, std::string_view text);
 /// any other array gives the same sequence for the same leading values.
 using ks::SET_RANDOM_SEED;
 
-/// Opens the run file of option code `nopf` as the console opener does. A job code that
-/// begins with "starting" may name a control file (codes 1 and -1) that does not exist
-/// yet: it is then created; an existing one is opened as it is and never emptied.
-void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t nopf,
+/// Opens the run file of option code `code` as the console opener does. A job code that
+/// begins with "starting" may name a control file (Control, Control_From_New) that does not
+/// exist yet: it is then created; an existing one is opened as it is and never emptied.
+void OPEN_FILE_BY_CODE(Model_Type& model, Read_State_Type& read_state, Main_State_Type& main_state, Run_File_Code code,
                        std::int32_t n, std::int32_t k, bool alternative = false);
 
 }  // namespace ks::window

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
@@ -24,6 +25,7 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/writer/pcr_blocks.hpp"
 
 namespace ks {
@@ -31,15 +33,6 @@ namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// The file the model goes to: the control file itself for Pcr = 1, else <job code>.new.
-std::string Target_Path(const Model_Type& model) {
-  if (model.RUN_ITEMS.Pcr == 1) {
-    if (orvl::Unit_Is_Connected(Pcr_Unit)) return orvl::Unit_File_Name(Pcr_Unit);
-    return orvl::Trim_Text(model.JOB_CODE) + ".pcr";
-  }
-  return orvl::Trim_Text(model.JOB_CODE) + ".new";
-}
 
 /// Step 4: signs back into the store, composed codes, the written Opt and Aut.
 void Prepare_Store(Model_Type& model, std::int32_t& opt, std::int32_t& aut) {
@@ -170,8 +163,18 @@ void Replace_Run_Control_File(Model_Type& model, const Messages_Type& messages, 
   std::string why;
   orvl::File_Replacement_Type file;
   orvl::Replacement_Outcome outcome = orvl::Replacement_Outcome::Failed;
+  // The file that the replacement would take the place of, read to tell whether it is the
+  // one the run read: a read that fails tells nothing, and the file stays.
+  int unreadable = 0;
+  const auto is_read = [&unreadable](int fd) { return orvl::Unit_File_Is(Pcr_Unit, fd, unreadable); };
   if (orvl::Begin_File_Replacement(target, file, why) && orvl::Write_Replacement(file, lines, why))
-    outcome = orvl::Finish_Replacement_Of_File_Read(file, [](int fd) { return orvl::Unit_File_Is(Pcr_Unit, fd); }, why, seam);
+    outcome = orvl::Finish_Replacement_Of_File_Read(file, is_read, why, seam);
+  if (outcome == orvl::Replacement_Outcome::Kept && unreadable != 0) {
+    to_new_file({" The control file " + target + " could not be read to tell whether it changed during the run:",
+                 " => " + orvl::Read_Failure_Text(target, unreadable)},
+                "could not be read to tell whether it changed during the run, and was not replaced");
+    return;
+  }
   switch (outcome) {
     case orvl::Replacement_Outcome::Replaced: return;
     case orvl::Replacement_Outcome::Kept:
@@ -189,8 +192,14 @@ void Replace_Run_Control_File(Model_Type& model, const Messages_Type& messages, 
 void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule) { WRITE_PCR(run, rule, {}); }
 
 void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule, const orvl::Replacement_Seam_Type& seam) {
-  if (run.Model.RUN_ITEMS.Pcr == 0) return;
-  const std::string target = Target_Path(run.Model);
+  // The file the model goes to: the control file itself for Pcr = 1, else <job code>.new;
+  // none for Pcr = 0.
+  const Output_Place_Type at{run.Model, run.Main, run.Messages};
+  const std::optional<std::string> model_file = Output_Name(Run_File_Code::New_Control, at);
+  if (!model_file) return;
+  const std::string new_file = *model_file;
+  const std::optional<std::string> control = Output_Name(Run_File_Code::Control, at);
+  const std::string target = control.value_or(new_file);
   Pcr_Lines_Type out = Pcr_Lines(run, rule);
   if (!out.Fault.empty() || !out.Refusal.empty()) {
     Report_Failure(run.Model, run.Messages, run.Read, (out.Fault.empty() ? Not_Available_Text(out.Refusal) : " => " + out.Fault) + ": " + target +
@@ -202,8 +211,7 @@ void WRITE_PCR(Run_Type& run, Pcr_Layout_Rule rule, const orvl::Replacement_Seam
   // A number that the reader cannot take back (NaN, an infinity) would leave a control
   // file that the next run refuses: the control file stays as it is and the model goes to
   // the .new file.
-  const std::string new_file = orvl::Trim_Text(run.Model.JOB_CODE) + ".new";
-  const bool control_file = run.Model.RUN_ITEMS.Pcr == 1;
+  const bool control_file = control.has_value();
   std::string path = target;
   if (out.Unreadable_Line > 0) {
     WRITE_MESSAGE(run.Messages, " W A R N I N G! ");

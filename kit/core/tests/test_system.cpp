@@ -1,5 +1,6 @@
 // Tests of the kit's operating-system services: arguments, environment, folders,
-// wildcard listing, file copy, delete, size, stamp and attributes, dates, cursors.
+// wildcard listing, file copy (a read of the file that fails copies nothing), delete, size,
+// stamp and attributes, dates, cursors.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,8 @@
 
 #include "kit/backend.hpp"
 #include "kit/system.hpp"
+#include "kit/text_windows.hpp"
+#include "library/text/tests/failing_reads.hpp"
 
 namespace fs = std::filesystem;
 
@@ -177,6 +180,34 @@ TEST_F(Kit_System, CursorIsKeptAndToldOnce) {
   EXPECT_EQ(kit::Current_Cursor(), kit::Cursor_Kind::Busy);
   kit::Set_Cursor(kit::Cursor_Kind::Cross);
   EXPECT_EQ(told, 2);
+}
+
+}  // namespace
+
+namespace {
+
+/// A copy whose read of the file fails leaves the target as it was and says the reason; so
+/// does a text window opened on it, which opens on nothing.
+TEST_F(Kit_System, AReadThatFailsCopiesNothingAndSaysTheFileAndTheReason) {
+  Write("from.txt", "12345\n67890\n");
+  Write("to.txt", "old contents");
+  const std::string expected = "Read error on file \"" + Path("from.txt") + "\": Input/output error";
+  EXPECT_EQ(failing_reads::With_Failing_Reads([&] {
+              kit::Start_Kit(kit::Backend_Type{}, {"x"});
+              const bool copied = kit::Copy_File(Path("from.txt"), Path("to.txt"));
+              return std::to_string(copied) + " " + kit::Kit_Error_Text();
+            }),
+            "0 cannot copy " + Path("from.txt") + ": " + expected);
+  std::ifstream to(Path("to.txt"));
+  std::string kept;
+  std::getline(to, kept);
+  EXPECT_EQ(kept, "old contents");
+  EXPECT_EQ(failing_reads::With_Failing_Reads([&] {
+              kit::Start_Kit(kit::Backend_Type{}, {"x"});
+              const int32_t window = kit::Open_Viewer(Path("from.txt"));
+              return std::to_string(window) + " " + kit::Kit_Error_Text();
+            }),
+            "-1 " + expected);
 }
 
 }  // namespace

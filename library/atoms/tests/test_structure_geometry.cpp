@@ -116,7 +116,7 @@ TEST(Geometry_Measures, TorsionSignConventions) {
   const Cell_Type unit_cube = Make_Cell(1, 1, 1);
   float tau = 0, sigma = 0;
   Torsion_And_Sigma(unit_cube, p1, p2, p3, p4, {}, {}, {}, {}, tau, sigma);
-  EXPECT_FALSE(Geometry_3D_Error());
+  EXPECT_FALSE(Structure_Geometry_Error());
   EXPECT_NEAR(tau, 90.0f, 1e-4f);
   EXPECT_EQ(sigma, 0.0f);
   // A trans chain: 180 degrees.
@@ -126,11 +126,11 @@ TEST(Geometry_Measures, TorsionSignConventions) {
   EXPECT_GT(sigma, 0.0f);
 
   Torsion_And_Sigma(unit_cube, {0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}, p4, {}, {}, {}, {}, tau, sigma);
-  EXPECT_TRUE(Geometry_3D_Error());
-  EXPECT_EQ(Geometry_3D_Error_Text(), Message("Problem in Torsion and Sigma routine!. Please check!"));
+  EXPECT_TRUE(Structure_Geometry_Error());
+  EXPECT_EQ(Structure_Geometry_Error_Text(), Message("Problem in Torsion and Sigma routine!. Please check!"));
   EXPECT_EQ(tau, 0.0f);
   Torsion_And_Sigma(unit_cube, p1, p1, p3, p4, {}, {}, {}, {}, tau, sigma);
-  EXPECT_EQ(Geometry_3D_Error_Text(), Message("Some of the distances between atoms are zero! "));
+  EXPECT_EQ(Structure_Geometry_Error_Text(), Message("Some of the distances between atoms are zero! "));
 }
 
 /// d(Ti-O) as a function of the cell parameters and the O coordinates, for finite differences.
@@ -194,13 +194,13 @@ TEST(Geometry_Measures, AngleWithSigma) {
   Get_Deriv_Orth_Cell(cell, derm, cell.CarType);
   float angle = 1, sigma = 1;
   Angle_And_Sigma(cell, derm, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {}, {}, {}, angle, sigma);
-  EXPECT_TRUE(Geometry_3D_Error());
-  EXPECT_EQ(Geometry_3D_Error_Text(), Message("Some of the distances between atoms are zero! "));
+  EXPECT_TRUE(Structure_Geometry_Error());
+  EXPECT_EQ(Structure_Geometry_Error_Text(), Message("Some of the distances between atoms are zero! "));
   EXPECT_EQ(angle, 0.0f);
   EXPECT_EQ(sigma, 0.0f);
 
   Angle_And_Sigma(cell, derm, {0.1f, 0, 0}, {0.2f, 0, 0}, {0.3f, 0, 0}, {}, {}, {}, angle, sigma);
-  EXPECT_FALSE(Geometry_3D_Error());
+  EXPECT_FALSE(Structure_Geometry_Error());
   EXPECT_NEAR(angle, 180.0f, 1e-3f);
   EXPECT_EQ(sigma, 0.0f);
 
@@ -297,27 +297,27 @@ TEST(Geometry_Rotations, AnglesBackFromMatrices) {
   EXPECT_NEAR(c, 50.0f, 1e-3f);
   EXPECT_NEAR(ph, 20.0f, 1e-3f);
 
-  Clear_Geometry_3D_Error();
+  Clear_Structure_Geometry_Error();
   M3 stretched = Rotation_Matrix_Z(0);
   stretched[0][0] = 2.0f;
   Get_OmegaChiPhi(stretched, omega, c, ph);
-  EXPECT_TRUE(Geometry_3D_Error());
-  EXPECT_EQ(Geometry_3D_Error_Text(), Message(" Error in Get_OmegaChiPhi ... the input matrix is not orthogonal! "));
+  EXPECT_TRUE(Structure_Geometry_Error());
+  EXPECT_EQ(Structure_Geometry_Error_Text(), Message(" Error in Get_OmegaChiPhi ... the input matrix is not orthogonal! "));
   EXPECT_NEAR(omega, 35.0f, 1e-3f);  // outputs untouched
   Get_PhiTheChi(stretched, phi, theta, chi);
-  EXPECT_EQ(Geometry_3D_Error_Text(), Message(" Error in Get_PhiTheChi ... the input matrix is not orthogonal! "));
+  EXPECT_EQ(Structure_Geometry_Error_Text(), Message(" Error in Get_PhiTheChi ... the input matrix is not orthogonal! "));
 }
 
 TEST(Geometry_Rotations, FramesAxesAndVectors) {
   M3 r{};
   float phi = 0, theta = 0, chi = 0;
-  Clear_Geometry_3D_Error();
+  Clear_Structure_Geometry_Error();
   Get_Frame_From_Three_Points({0, 0, 2}, {1, 0, 0}, {0, 0, 0}, Rotation_Matrix_Z(0), phi, theta, chi, &r, "D");
-  EXPECT_FALSE(Geometry_3D_Error());
+  EXPECT_FALSE(Structure_Geometry_Error());
   // z along p1, y normal to the plane, x = y cross z.
   Expect_Matrix_Near(r, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
   Get_Frame_From_Three_Points({0, 0, 0}, {1, 0, 0}, {0, 0, 0}, Rotation_Matrix_Z(0), phi, theta, chi, &r);
-  EXPECT_TRUE(Geometry_3D_Error());  // coincident points make no frame
+  EXPECT_TRUE(Structure_Geometry_Error());  // coincident points make no frame
 
   Atom_Vector axis{9, 9, 9};
   float angle = 9;
@@ -502,7 +502,7 @@ TEST(Coordination, CentredCubicCountsAcrossCellBoundaries) {
       // The listing search (reduced operators with the centring loop) and the
       // restraints search find the same shells.
       Calc_Distances_And_Angles(c.dmax, 0.0f, cell, g, atoms);
-      EXPECT_FALSE(Geometry_3D_Error());
+      EXPECT_FALSE(Structure_Geometry_Error());
       EXPECT_EQ(Coordination_Info.Neighbour_Count[0], c.n1 + c.n2);
       Write_Distance_Angle_Restraints(c.dmax, 0.0f, cell, g, atoms);
       EXPECT_EQ(Coordination_Info.Neighbour_Count[0], c.n1 + c.n2);
@@ -581,8 +581,8 @@ TEST(Distance_Listings, TooManyDistances) {
   const Space_Group_Type g = Make_Group("P 1");
   const Atom_Site_List_Type atoms = Make_List({Make_Atom("Atom12345", {0, 0, 0})});
   Calc_Distances_And_Angles(3.0f, 0.0f, cell, g, atoms);
-  EXPECT_TRUE(Geometry_3D_Error());
-  EXPECT_EQ(Geometry_3D_Error_Text(), Message(" => Too many distances around atom: Atom1"));
+  EXPECT_TRUE(Structure_Geometry_Error());
+  EXPECT_EQ(Structure_Geometry_Error_Text(), Message(" => Too many distances around atom: Atom1"));
   EXPECT_EQ(Coordination_Info.Max_Neighbours, 421);
   EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 0);
   EXPECT_NE(Coordination_Info.Neighbour_Atom(420, 0), 0);
@@ -600,7 +600,7 @@ TEST(Distance_Listings, TablesGrowWithTheNeighboursFound) {
         grid.push_back(Make_Atom("C" + std::to_string(grid.size() + 1), {0.1f * i, 0.1f * j, 0.1f * k}));
   const Atom_Site_List_Type atoms = Make_List(grid);
   Calc_Distances_And_Angles(3.1f, 0.0f, cell, g, atoms);
-  EXPECT_FALSE(Geometry_3D_Error());
+  EXPECT_FALSE(Structure_Geometry_Error());
   const auto& ci = Coordination_Info;
   EXPECT_EQ(ci.Atom_Count, 1000);
   EXPECT_EQ(ci.Max_Neighbours, 6);
@@ -715,7 +715,7 @@ TEST(P1_Distances, SingleAtomAndDistinctList) {
     nb.Atom_Labels[0] = label;
     nb.Atom_Positions[0] = {0, 0, 0};
     const auto lines = Capture([&](int32_t u) { P1_dist(3.1f, cell, g, nb, u); });
-    EXPECT_FALSE(Geometry_3D_Error());
+    EXPECT_FALSE(Structure_Geometry_Error());
     ASSERT_EQ(nb.Neighbour_Count[0], 6);
     EXPECT_EQ(nb.Neighbour_Atom(0, 0), 1);
     EXPECT_FLOAT_EQ(nb.Neighbour_Distance(5, 0), 3.0f);
@@ -750,15 +750,15 @@ TEST(P1_Distances, BodyCentredTranslationsAndLimit) {
   Allocate_Atoms_Neighbours(1, 1, 2.0f, t);
   t.Neighbour_Count[0] = 77;
   P1_dist(2.0f, tiny, Make_Group("P 1"), t);
-  EXPECT_TRUE(Geometry_3D_Error());
-  EXPECT_EQ(Geometry_3D_Error_Text(), Message("Too many connected atoms! in sub. P1_dist"));
+  EXPECT_TRUE(Structure_Geometry_Error());
+  EXPECT_EQ(Structure_Geometry_Error_Text(), Message("Too many connected atoms! in sub. P1_dist"));
   EXPECT_EQ(t.Neighbour_Count[0], 77);
 
   // A limit whose neighbour estimate exceeds int32 three times over: the record's
   // own slots still end the search.
   P1_dist(2000.0f, Make_Cell(3, 3, 3), Make_Group("P 1"), t);
-  EXPECT_TRUE(Geometry_3D_Error());
-  EXPECT_EQ(Geometry_3D_Error_Text(), Message("Too many connected atoms! in sub. P1_dist"));
+  EXPECT_TRUE(Structure_Geometry_Error());
+  EXPECT_EQ(Structure_Geometry_Error_Text(), Message("Too many connected atoms! in sub. P1_dist"));
 }
 
 // ============================================================================
@@ -769,7 +769,7 @@ TEST(Restraints, TablesWithoutOutputs) {
   const Space_Group_Type g = Make_Group("P 42/m n m");
   const Atom_Site_List_Type atoms = Rutile_Atoms(0.0002f);
   Write_Distance_Angle_Restraints(2.1f, 0.0f, cell, g, atoms);
-  EXPECT_FALSE(Geometry_3D_Error());
+  EXPECT_FALSE(Structure_Geometry_Error());
   const auto& ci = Coordination_Info;
   ASSERT_EQ(ci.Neighbour_Count[0], 6);
   ASSERT_EQ(ci.Neighbour_Count[1], 3);
@@ -797,7 +797,7 @@ TEST(Restraints, RutileFileListingAndCif) {
     Write_Distance_Angle_Restraints(2.1f, 2.1f, cell, g, atoms, u, res_unit, cif_unit, file);
   });
   Close_Unit(cif_unit);
-  EXPECT_FALSE(Geometry_3D_Error());
+  EXPECT_FALSE(Structure_Geometry_Error());
   EXPECT_FALSE(Unit_Is_Connected(res_unit));
 
   const auto res = Read_Lines(file);
@@ -899,8 +899,8 @@ TEST(Restraints, FileThatCannotBeOpenedIsReported) {
   const std::string file = Temp_Path("no_such_folder") + "/restraints.tpcr";
   const int32_t unit = Find_Free_Unit_Number();
   Write_Distance_Angle_Restraints(2.1f, 2.1f, cell, g, Rutile_Atoms(), std::nullopt, unit, std::nullopt, file);
-  EXPECT_TRUE(Geometry_3D_Error());
-  EXPECT_NE(Geometry_3D_Error_Text().find("no_such_folder"), std::string::npos) << Geometry_3D_Error_Text();
+  EXPECT_TRUE(Structure_Geometry_Error());
+  EXPECT_NE(Structure_Geometry_Error_Text().find("no_such_folder"), std::string::npos) << Structure_Geometry_Error_Text();
   EXPECT_FALSE(Unit_Is_Connected(unit));
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 6);  // the tables are filled all the same
@@ -1006,9 +1006,9 @@ TEST(New_Setting, SameSettingGivesTheAtomsBack) {
   const Atom_Site_List_Type atoms = Make_List({Make_Atom("Fe1", {0, 0, 0}), Make_Atom("O2", {0.1f, 0.2f, 0.3f})});
   const Cell_Atom_List_Type cell_atoms = In_Cell(g, atoms);
   Atom_Site_List_Type out;
-  Clear_Geometry_3D_Error();
+  Clear_Structure_Geometry_Error();
   Atoms_To_New_Setting(g, cell_atoms, Rotation_Matrix_Z(0), {0, 0, 0}, out);
-  EXPECT_FALSE(Geometry_3D_Error());
+  EXPECT_FALSE(Structure_Geometry_Error());
   ASSERT_EQ(out.Atom_Count, 2);
   EXPECT_EQ(out.Atoms[0].Label, "Fe1");  // the "_1" of the cell labels is cut
   EXPECT_EQ(out.Atoms[0].Mult, 2);
@@ -1060,14 +1060,14 @@ TEST(New_Setting, SupercellsAndOptions) {
   Atoms_To_New_Setting(p1, cell_atoms, m, {0, 0, 0}, out, "IT ");
   EXPECT_NEAR(out.Atoms[0].Pos[0], Reduce_Mod_One_Scalar(0.1f - 0.2f), 1e-6f);
 
-  Clear_Geometry_3D_Error();
+  Clear_Structure_Geometry_Error();
   Atoms_To_New_Setting(p1, cell_atoms, {{{1, 0, 0}, {1, 0, 0}, {0, 0, 1}}}, {0, 0, 0}, out);
-  EXPECT_TRUE(Geometry_3D_Error());
-  EXPECT_EQ(Geometry_3D_Error_Text(), Message("Inversion Matrix Failed on: Change_Setting_SG"));
+  EXPECT_TRUE(Structure_Geometry_Error());
+  EXPECT_EQ(Structure_Geometry_Error_Text(), Message("Inversion Matrix Failed on: Change_Setting_SG"));
   EXPECT_EQ(out.Atom_Count, 0);
-  Clear_Geometry_3D_Error();
+  Clear_Structure_Geometry_Error();
   Atoms_To_New_Setting(p1, Cell_Atom_List_Type{}, m, {0, 0, 0}, out);
-  EXPECT_EQ(Geometry_3D_Error_Text(), Message(" Error allocating PL for        0 values"));
+  EXPECT_EQ(Structure_Geometry_Error_Text(), Message(" Error allocating PL for        0 values"));
 }
 
 }  // namespace

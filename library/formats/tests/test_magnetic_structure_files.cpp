@@ -1131,6 +1131,9 @@ TEST(MagneticCif, CentringRowsAreAllRead) {
       {{"1 x,y,z,+1", "2 x+1/2,y+1/2,z,+1", "3 x+1/2,y+1/2,z,+1"}, " Operator "},
       {{"1 x,y,z,+1", "2 x+1/2,y,z,+1", "3 x,y+1/2,z,+1"}, " Not a group: "},
       {{"1 x,y,z,+1", "2 x+1/2,y,z,2"}, " Error reading the time inversion at line 17, MCIF file "},
+      // A time reversal that is no whole number is none: once "1/2" read as +1.
+      {{"1 x,y,z,+1", "2 x+1/2,y,z,1/2"}, " Error reading the time inversion at line 17, MCIF file "},
+      {{"1 x,y,z,+1", "2 x+1/2,y,z,-1x"}, " Error reading the time inversion at line 17, MCIF file "},
   };
   for (const auto& [rows, message] : refused) {
     const auto path = Write_File(With_One_Atom(Plus(Two_Operators, Plus(header, rows))));
@@ -1322,6 +1325,50 @@ TEST(MagneticCif, EveryNumberOfAFileIsReadWholeOrRefusedAtItsLine) {
                   "sweep.mcif", text, "^_(space_group.magn.number_bns|magnetic_space_group_bns_number)", 0, read),
               30);
   std::filesystem::remove_all(folder);
+}
+
+TEST(MagneticCif, CommentsTextFieldsAndTheLayoutsOfCifAreRead) {
+  // The file of one atom and two operators, with one trap each: a data name in a comment or in
+  // a text field (no item), a value on the next line or in a text field, two items on a line,
+  // a comment after a value, a loop on one line. Each gives a = 5, the two operators and the
+  // atom.
+  const std::vector<std::string> plain = With_One_Atom(Two_Operators);
+  const auto with = [&](const std::string& line, const std::vector<std::string>& instead) {
+    std::vector<std::string> lines;
+    for (const std::string& l : plain) {
+      if (l == line) lines.insert(lines.end(), instead.begin(), instead.end());
+      else lines.push_back(l);
+    }
+    return lines;
+  };
+  const std::string a = "_cell_length_a 5";
+  std::vector<std::string> loop_lines = {"loop_ _space_group_symop_magn_operation.id _space_group_symop_magn_operation.xyz "
+                                         "1 x,y,z,+1 2 -x,-y,-z,-1"};
+  std::vector<std::string> on_one_line = plain;
+  on_one_line.erase(std::find(on_one_line.begin(), on_one_line.end(), Two_Operators[0]),
+                    std::find(on_one_line.begin(), on_one_line.end(), Two_Operators[0]) + 5);
+  on_one_line.insert(on_one_line.begin() + 7, loop_lines[0]);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"name in a comment", with(a, {"#_cell_length_a 99", a})},
+      {"name in a text field", with(a, {"_publ_section_comment", ";", "_cell_length_a 99", ";", a})},
+      {"value on the next line", with(a, {"_cell_length_a", "# the edge", "5"})},
+      {"value in a text field", with(a, {"_cell_length_a", ";", "5", ";"})},
+      {"two items on a line", with("_cell_length_b 5", {"_cell_length_b 5 _cell_length_c 5"})},
+      {"comment after a value", with(a, {"_cell_length_a 5 # not 99"})},
+      {"operators on one line", on_one_line},
+  };
+  for (const auto& [name, lines] : cases) {
+    SCOPED_TRACE(name);
+    const auto path = Write_File(lines);
+    const auto r = Read_Mcif(path);
+    std::remove(path.c_str());
+    ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
+    EXPECT_FLOAT_EQ(r.cell.Cell_Len[0], 5.0f);
+    EXPECT_FLOAT_EQ(r.cell.Cell_Len[2], 5.0f);
+    EXPECT_EQ(r.g.Multiplicity, 2);
+    ASSERT_EQ(r.atoms.Atoms.size(), 1u);
+    Expect_Near(r.atoms.Atoms[0].Pos, {0.1f, 0.2f, 0.3f}, 1e-6f, name);
+  }
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST(CIFAtomSites, ColumnsRowsAndAnisotropicValues) {
       "_atom_site_fract_z",
       "_atom_site_U_iso_or_equiv",
       "O1 O2- a 0.1(1) 0.2 0.3 0.01(2)",
-      "C1 C b 0.5 ? . 0.02",
+      "C1 C b 0.5 0 0 0.02",
       "C1 C c 0.6 0 0 0.03",
       "loop_ # anisotropic",
       "_atom_site_aniso_label",
@@ -519,8 +519,10 @@ TEST(TabulatedOrigin, StructuresInShiftedSettingsMoveToTheTabulatedOrigin) {
       texts.push_back(text);
     }
     Space_Group_Type group;
-    formats_internal::Group_From_Operators(texts, "GEN", group);
-    ASSERT_FALSE(Symmetry_Error()) << c.symbol << Symmetry_Error_Text();
+    std::vector<Sym_Op_Type> ops;
+    for (const std::string& text : texts) ops.push_back(Read_Operator_Text(text).Op);
+    const Error_Record_Type fault = formats_internal::Group_From_Operators(ops, "GEN", group);
+    ASSERT_FALSE(fault.Flag) << c.symbol << fault.Text;
     Atom_Site_List_Type atoms;
     atoms.Atom_Count = 2;
     atoms.Atoms.resize(2);
@@ -1132,9 +1134,9 @@ TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {
   // Each word of the x column that Get_Values_With_Std reads as one value gives the loop the
   // same value and standard deviation, but for a word with an exponent, whose deviation
   // counts in units of the last digit of its mantissa moved by the exponent (1e-2(3) is
-  // 0.01 with 0.03, where Get_Values_With_Std takes 3); "?" and "." are the default 0; every
-  // other word is no number, and the row is refused naming the atom, the item, the word and
-  // its line.
+  // 0.01 with 0.03, where Get_Values_With_Std takes 3); "?" and "." give no position, and
+  // every other word is no number: the row is refused naming the atom, the item, the word
+  // and its line.
   const std::map<std::string, float> exponent_sigmas = {{"1e-2(3)", 0.03f}};
   const std::vector<std::string> words = {"0.25",       "0.1234(5)",  "-0.125(10)", ".5(3)",     "1.5(12)",
                                           "2(1)",       "1e-2(3)",    "0.1(2)x",    "(3)",       "0.25(",
@@ -1151,168 +1153,18 @@ TEST_F(ReadCIFPhase, LoopValuesReadAsTheValueReaderReadsThem) {
     int32_t n = 0;
     Get_Values_With_Std(word, v, sd, n);
     const bool number = !Text_Error() && n == 1;
-    if (!number && word != "?" && word != ".") {
+    if (!number) {
       EXPECT_TRUE(Formats_Error()) << word;
-      EXPECT_EQ(Message(), " => Atom A1: _atom_site_fract_x " + word + " is not a number at line 11") << word;
+      const std::string why = word == "?" || word == "." ? " gives no position" : " is not a number";
+      EXPECT_EQ(Message(), " => Atom A1: _atom_site_fract_x " + word + why + " at line 11") << word;
       continue;
     }
     ASSERT_FALSE(Formats_Error()) << word << Message();
     ASSERT_EQ(atoms.Atom_Count, 1) << word;
-    EXPECT_EQ(atoms.Atoms[0].Pos[0], number ? v[0] : 0.0f) << word;
+    EXPECT_EQ(atoms.Atoms[0].Pos[0], v[0]) << word;
     const auto exponent = exponent_sigmas.find(word);
-    EXPECT_EQ(atoms.Atoms[0].Pos_Sigma[0], exponent != exponent_sigmas.end() ? exponent->second : number ? sd[0] : 0.0f)
-        << word;
+    EXPECT_EQ(atoms.Atoms[0].Pos_Sigma[0], exponent != exponent_sigmas.end() ? exponent->second : sd[0]) << word;
   }
-}
-
-// ----------------------------------------------------------------------------
-// Groups kept by the readers: handed out as a build leaves them
-// ----------------------------------------------------------------------------
-/// The module states a group build may leave, the error records whole: a kept group must
-/// leave them as the build does, to the byte.
-struct Build_States {
-  Error_Record_Type symmetry;
-  std::string letter;
-  int32_t index, num_lattice;
-  std::array<Real_Vector_3, Max_Centring_Vectors> vectors;
-  bool hexagonal;
-  Error_Record_Type text, maths, tables;
-  static Build_States Now() {
-    return {Symmetry_Error_Record, Current_Lattice_Letter, Current_Lattice_Index, Current_Num_Lattice,
-            Current_Centring_Vectors, Current_Hexagonal, Text_Error_Record, Maths_Error_Record,
-            Spacegroup_Tables_Error_Record};
-  }
-  void Put() const {
-    Symmetry_Error_Record = symmetry;
-    Current_Lattice_Letter = letter;
-    Current_Lattice_Index = index;
-    Current_Num_Lattice = num_lattice;
-    Current_Centring_Vectors = vectors;
-    Current_Hexagonal = hexagonal;
-    Text_Error_Record = text;
-    Maths_Error_Record = maths;
-    Spacegroup_Tables_Error_Record = tables;
-  }
-  bool operator==(const Build_States&) const = default;
-};
-
-TEST(KeptGroups, AreTheGroupsAndStatesOfANewBuild) {
-  formats_internal::Forget_Kept_Groups();
-  struct Request {
-    std::string symbol;
-    std::vector<std::string> texts;  // operator texts; none: a symbol alone
-    std::string mode;
-  };
-  const std::vector<Request> requests = {
-      {"F m -3 m", {}, ""},
-      {"P 63/m m c", {}, ""},
-      {"R -3 m:R", {}, "HMS"},
-      {"P 21/x", {}, ""},  // no group: the error is handed out too
-      {"I 41/a m d:1", {}, "HMS"},
-      {"", {"x,y,z", "-x,y+1/2,-z+1/2"}, "GEN"},
-      {"", {"x,y,z", "x+1/2,y+1/2,z", "-x,-y,z"}, "GEN"},
-      {"", {"x,y,z", "x+1/3,y"}, "GEN"},
-      {"227", {}, ""},
-  };
-  const auto build = [](const Request& r, bool kept, Space_Group_Type& g) {
-    std::optional<std::string_view> mode;
-    if (!r.mode.empty()) mode = r.mode;
-    if (kept) {
-      std::optional<std::span<const std::string>> texts;
-      if (!r.texts.empty()) texts = std::span<const std::string>(r.texts);
-      formats_internal::Set_SpaceGroup_Kept(r.symbol, g, texts, mode);
-    } else if (!r.texts.empty()) {
-      Set_SpaceGroup(r.symbol, g, std::span<const std::string>(r.texts), static_cast<int32_t>(r.texts.size()), mode);
-    } else {
-      Set_SpaceGroup(r.symbol, g, std::nullopt, std::nullopt, mode);
-    }
-  };
-  // Rounds in changing orders and from changing states: each request is met first, then
-  // again (the build that tells what it sets), then kept.
-  const float tolerance = Maths_Tolerance_sp;
-  for (int round = 0; round < 4; ++round) {
-    if (round == 3) Maths_Tolerance_sp = 0.002f;  // another tolerance: built anew
-    for (std::size_t n = 0; n < requests.size(); ++n) {
-      const Request& r = requests[(n * (round + 1) + round) % requests.size()];
-      if (round % 2 == 1) Set_Text_Error("");
-      else Clear_Text_Error();
-      const Build_States before = Build_States::Now();
-      Space_Group_Type fresh, kept;
-      build(r, false, fresh);
-      const Build_States after_fresh = Build_States::Now();
-      before.Put();
-      build(r, true, kept);
-      EXPECT_TRUE(kept == fresh) << r.symbol << " round " << round;
-      Build_States now = Build_States::Now();
-      Build_States expected = after_fresh;
-      // The text under a cleared flag is what an earlier build happened to leave (the
-      // derivation of Wyckoff positions, done once per process, leaves one).
-      if (!now.symmetry.Flag && !expected.symmetry.Flag) now.symmetry.Text = expected.symmetry.Text = "";
-      EXPECT_TRUE(now == expected) << r.symbol << " round " << round << " hexagonal " << now.hexagonal
-                                   << expected.hexagonal << " [" << now.symmetry.Text << "|" << expected.symmetry.Text
-                                   << "]";
-    }
-  }
-  Maths_Tolerance_sp = tolerance;
-  Clear_Symmetry_Error();
-}
-
-// A group asked for again from the very states its first build began from is handed
-// out with every state that build left; from other states it is learnt, then kept.
-TEST(KeptGroups, AskedAgainFromTheSameStatesAreTheNewBuild) {
-  formats_internal::Forget_Kept_Groups();
-  const std::vector<std::string> symbols = {"F m -3 m", "R -3 m:R", "P 63/m m c", "P 21/x", "I 41/a m d:1"};
-  const std::vector<std::string> starts = {"P 1", "C 2/c", "R -3 m:H", "F d d d"};
-  for (const std::string& symbol : symbols) {
-    // The same start three times (first build, the same states again, once more), then
-    // the others (learnt, then kept).
-    for (const std::string& start : {starts[0], starts[0], starts[0], starts[1], starts[2], starts[3], starts[0]}) {
-      Space_Group_Type setup;
-      Set_SpaceGroup(start, setup);
-      if (start == "C 2/c") Set_Text_Error("");
-      else Clear_Text_Error();
-      const Build_States before = Build_States::Now();
-      Space_Group_Type fresh, kept;
-      Set_SpaceGroup(symbol, fresh);
-      Build_States expected = Build_States::Now();
-      before.Put();
-      formats_internal::Set_SpaceGroup_Kept(symbol, kept);
-      Build_States now = Build_States::Now();
-      EXPECT_TRUE(kept == fresh) << symbol << " from " << start;
-      if (!now.symmetry.Flag && !expected.symmetry.Flag) now.symmetry.Text = expected.symmetry.Text = "";
-      EXPECT_TRUE(now == expected) << symbol << " from " << start;
-    }
-  }
-  Clear_Symmetry_Error();
-}
-
-// A kept group handed out into a record that holds another group (more orbits, longer
-// texts, texts past its counts) leaves nothing of that group behind.
-TEST(KeptGroups, HandedOutIntoAFilledRecordAreTheNewBuild) {
-  formats_internal::Forget_Kept_Groups();
-  Space_Group_Type full;
-  Set_SpaceGroup("F m -3 m", full);
-  ASSERT_GT(full.Wyckoff.Read().Num_Orbits, 5);
-  full.Wyckoff.Write().Orbits[25].Points[47] = "a text past every count, longer than a short string";
-  full.Wyckoff.Write().Orbits[0].Representative = "x,x,x";
-  full.Wyckoff.Write().Orbits[1].Points[40] = "1/2,1/2,1/2";
-  const std::vector<std::string> symbols = {"P 1", "P 21/c", "R -3 m:R", "P 63/m m c", "I a -3 d", "F m -3 m", "P 21/x"};
-  for (const std::string& symbol : symbols) {
-    Space_Group_Type fresh;
-    Set_SpaceGroup(symbol, fresh);
-    // First built, then learnt, then handed out: every way out of the store.
-    for (int time = 0; time < 3; ++time) {
-      Space_Group_Type filled = full;
-      formats_internal::Set_SpaceGroup_Kept(symbol, filled);
-      EXPECT_TRUE(filled == fresh) << symbol << " time " << time;
-    }
-    // Into a record that already holds the group.
-    Space_Group_Type same = fresh;
-    formats_internal::Set_SpaceGroup_Kept(symbol, same);
-    formats_internal::Set_SpaceGroup_Kept(symbol, same);
-    EXPECT_TRUE(same == fresh) << symbol;
-  }
-  Clear_Symmetry_Error();
 }
 
 // ----------------------------------------------------------------------------

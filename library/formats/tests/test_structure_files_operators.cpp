@@ -79,8 +79,11 @@ struct Operator_Reader_Case {
   std::function<Operator_Reading(const std::string&)> Read;
 };
 
+// The last spelled out beyond the 40 characters to which a QKD text was once cut, and read as
+// the operator of its first 40 (z+1 for z+1/2).
 const std::vector<std::string> Screw_Spellings = {"-X,1/2+Y,1/2-Z", "-x, y+1/2, -z+1/2", "-x,+y+0.5,-z+.5",
-                                                  "-x,1/2+y,+1/2-z", "-x,y+1/2+0,-z+1/2"};
+                                                  "-x,1/2+y,+1/2-z", "-x,y+1/2+0,-z+1/2",
+                                                  "-x   ,   y   +   0.50000   ,   -z   +   0.50000"};
 const std::vector<std::string> Centring_Spellings = {"1/2+X,1/2+Y,Z", "x+0.5, y+.5, +z", "+x+1/2,+y+1/2,+1*z"};
 
 const Lines Magnetic_Atoms = {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
@@ -135,7 +138,8 @@ std::vector<Operator_Reader_Case> Operator_Readers() {
 }
 
 /// The damaged forms of an operator: its third field written as a hand or a tool damages
-/// one, a fourth field added, the third left out.
+/// one, a fourth field added (or a comma after the third, which opens one), the third left
+/// out.
 std::vector<std::string> Damaged_Operators(const std::string& plain) {
   const std::string head = plain.substr(0, plain.rfind(',') + 1);
   std::vector<std::string> damaged;
@@ -143,6 +147,7 @@ std::vector<std::string> Damaged_Operators(const std::string& plain) {
                             "-z+1.2.3", "1/2z", "-z+1/0"})
     damaged.push_back(head + field);
   damaged.push_back(plain + ",-x");
+  damaged.push_back(plain + ",");
   damaged.push_back(plain.substr(0, plain.rfind(',')));
   return damaged;
 }
@@ -190,17 +195,19 @@ TEST_F(Operator_Texts, EveryDamagedOperatorIsRefusedAtItsLineAndEverySoundSpelli
       EXPECT_NE(r.Message.find(path), std::string::npos) << op << ": names the file: " << r.Message;
       EXPECT_NE(r.Message.find("line " + std::to_string(line)), std::string::npos)
           << op << ": names the line: " << r.Message;
-      EXPECT_NE(r.Message.find(Operator_Text_Fault(op)), std::string::npos) << op << ": names the field: " << r.Message;
+      EXPECT_NE(r.Message.find(Read_Operator_Text(op).Field), std::string::npos)
+          << op << ": names the field: " << r.Message;
       refusals += r.Refused;
     }
   }
-  EXPECT_EQ(refusals, 8 * 13);
+  EXPECT_EQ(refusals, 8 * 14);
 }
 
-// The readers keep the operator texts they found sound: met again, a sound text is read as
-// the first time (the symmetry error state left cleared), and a damaged one is refused each
-// time it is met, at its line, however often the sound texts beside it were read.
-TEST(Operator_Text_Memory, ASoundTextReadsAgainAndADamagedOneIsRefusedEachTime) {
+// The readers read each operator text once, keeping nothing of it: a sound text read again
+// reads as the first time, leaving the symmetry error state as it found it, and a damaged
+// one is refused each time it is met, at its line, however often the sound texts beside it
+// were read.
+TEST(Operator_Text_Reading, ASoundTextReadsAgainAndADamagedOneIsRefusedEachTime) {
   formats_internal::Forget_Kept_Groups();
   for (int32_t pass = 1; pass <= 3; ++pass) {
     SCOPED_TRACE(pass);
@@ -208,14 +215,20 @@ TEST(Operator_Text_Memory, ASoundTextReadsAgainAndADamagedOneIsRefusedEachTime) 
     Real_Vector_3 t{};
     Read_Sym_Op_Text("x,y,q", 1, r, t, false);
     ASSERT_TRUE(Symmetry_Error());
-    EXPECT_TRUE(formats_internal::Operator_Text_Read("-x,1/2+y,-z", "SYMM", 7));
-    EXPECT_FALSE(Symmetry_Error());
+    const std::string symmetry_text = Symmetry_Error_Text();
+    const std::optional<Sym_Op_Type> op = formats_internal::Operator_Of_Text("-x,1/2+y,-z", "SYMM", 7);
+    ASSERT_TRUE(op.has_value());
+    EXPECT_EQ(op->Rotation, (Int_Matrix_3x3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
+    EXPECT_EQ(op->Translation, (Real_Vector_3{0.0f, 0.5f, 0.0f}));
+    EXPECT_TRUE(Symmetry_Error());
+    EXPECT_EQ(Symmetry_Error_Text(), symmetry_text);
     Clear_Formats_Error();
-    EXPECT_FALSE(formats_internal::Operator_Text_Read("-x,1/2+y,abc/2-z", "SYMM", 9));
+    EXPECT_FALSE(formats_internal::Operator_Of_Text("-x,1/2+y,abc/2-z", "SYMM", 9).has_value());
     EXPECT_TRUE(Formats_Error());
     EXPECT_NE(Formats_Error_Text().find("abc/2-z"), std::string::npos) << Formats_Error_Text();
     EXPECT_NE(Formats_Error_Text().find("line 9"), std::string::npos) << Formats_Error_Text();
     Clear_Formats_Error();
+    Clear_Symmetry_Error();
   }
 }
 

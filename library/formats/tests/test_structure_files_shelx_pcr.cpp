@@ -53,10 +53,9 @@ TEST_F(ReadSHELXPhase, AtomsOccupanciesAndRidingHydrogens) {
                                                 "H2B 2 0.1 0.2 0.3 11.0 -1.5",
                                                 "Q1 1 0.1 0.2 0.3 11.0 0.05 1.23",
                                                 "Carbon5 1 0.1 0.2 0.3",
-                                                "C9 7 0.1 0.2 0.3",
                                             });
   Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
-  ASSERT_EQ(atoms.Atom_Count, 9);
+  ASSERT_EQ(atoms.Atom_Count, 7);
   const auto& a = atoms.Atoms;
   EXPECT_EQ(a[0].Chem_Symbol, "C");
   EXPECT_FLOAT_EQ(a[0].Occ, 1.0f);
@@ -74,10 +73,15 @@ TEST_F(ReadSHELXPhase, AtomsOccupanciesAndRidingHydrogens) {
   EXPECT_FLOAT_EQ(a[4].Occ, 0.4f);  // 1 - fv(2): the complement of C2's 0.6
   EXPECT_FLOAT_EQ(a[4].Ueq, 0.045f);
   EXPECT_FLOAT_EQ(a[5].Ueq, 0.045f);
-  EXPECT_EQ(a[6].Label, "Q1");
-  EXPECT_EQ(a[7].Label, "Carb");
-  EXPECT_EQ(a[8].Label, "C9");
-  EXPECT_EQ(a[8].Chem_Symbol, "");  // SFAC slot 7 holds no name
+  // The difference-map peak is no atom, which the reader says.
+  EXPECT_EQ(a[6].Label, "Carb");
+  EXPECT_EQ(Trim_Text(Formats_Warning_Text()), " => Passed over 1 difference-map peak (Q1): no atoms");
+  // An atom whose SFAC number names no element of the SFAC cards is refused at its line.
+  const Lines unnamed = SHELX_Lines("-1", {}, {"C1 1 0.1 0.2 0.3 11.0 0.02", "C9 7 0.1 0.2 0.3"});
+  Clear_Formats_Error();
+  Read_SHELX_Phase(unnamed, Count(unnamed), cell, group, atoms);
+  EXPECT_EQ(Message(), " => Atom C9: the scattering-factor number 7 names no element of the SFAC cards (3 given) at line 9");
+  EXPECT_EQ(atoms.Atom_Count, 0);
 }
 
 TEST_F(ReadSHELXPhase, AtomsWithNumbersThatAreNotFiniteAreRefused) {
@@ -156,7 +160,8 @@ TEST_F(ReadSHELXPhase, RemarksThatNameAnInstructionAreNone) {
 }
 
 /// A SHELX file of every card the reader takes, each on one line: an isotropic atom, an
-/// anisotropic one (its twelve words on one line), a riding hydrogen and a peak.
+/// anisotropic one (its twelve words on one line), a riding hydrogen and a peak (which it
+/// passes over).
 const Lines Whole_Cards = {"TITL cards continued by =",
                            "CELL 0.71073 5.0 6.0 7.0 90 100 90",
                            "ZERR 4 0.001 0.002 0.003 0 0.01 0",
@@ -207,7 +212,7 @@ TEST_F(ReadSHELXPhase, CardsBrokenByEqualsAtAnyWordReadAsWhole) {
   ASSERT_FALSE(Formats_Error()) << Message();
   EXPECT_FLOAT_EQ(cell.Cell_Len_Sig[2], 0.003f);
   EXPECT_EQ(group.Multiplicity, 4);
-  ASSERT_EQ(atoms.Atom_Count, 4);
+  ASSERT_EQ(atoms.Atom_Count, 3);  // the peak is no atom
   // The anisotropic atom of one line of twelve words, as SHELX orders its U values.
   const Atom_Site_Type& o1 = atoms.Atoms[1];
   EXPECT_EQ(o1.Label, "O1");

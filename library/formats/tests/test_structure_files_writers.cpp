@@ -267,7 +267,9 @@ TEST_F(WriteQKD, LayoutAndRoundTrip) {
 // generators, never as "Spgr Unknown", and reads back as the same group.
 TEST_F(WriteQKD, GroupsWithoutATabulatedSymbolAreWrittenAsGenerators) {
   Structure s = Test_Structure();
-  formats_internal::Group_From_Operators({"x,y,z", "-x+1/2,y,-z", "-x+1/2,-y,-z", "x,-y,z"}, "GEN", s.group);
+  std::vector<Sym_Op_Type> ops;
+  for (const char* text : {"x,y,z", "-x+1/2,y,-z", "-x+1/2,-y,-z", "x,-y,z"}) ops.push_back(Read_Operator_Text(text).Op);
+  formats_internal::Group_From_Operators(ops, "GEN", s.group);
   ASSERT_EQ(s.group.Multiplicity, 4);
   ASSERT_LE(HM_Setting_Row(s.group.HM_Symbol), 0) << s.group.HM_Symbol;
   Temp_File file("generators.qkd");

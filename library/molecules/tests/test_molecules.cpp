@@ -2062,13 +2062,14 @@ TEST(MoleculeToAtomList, ChoosesTheConversionFromTheKinds) {
     ASSERT_EQ(atoms.Atom_Count, 3);
     EXPECT_EQ(atoms.Atoms[1].Pos, (Atom_Vector{1.5f, 0, 0}));
   }
-  // The same kind lists even with an earlier error left set; a conversion does not.
-  Clear_Molecules_Error();
-  Set_Molecules_Error("an earlier failure");
-  Molecule_to_Atom_List(c, atoms, "C");
-  EXPECT_EQ(atoms.Atom_Count, 3);
-  Molecule_to_Atom_List(c, atoms, "S");
-  EXPECT_EQ(atoms.Atom_Count, 0);
+  // An earlier error left set is no failure of this call: the list is made, with or
+  // without a conversion, and the state holds this call's verdict.
+  for (const char* kind : {"C", "S"}) {
+    Set_Molecules_Error("an earlier failure");
+    Molecule_to_Atom_List(c, atoms, kind);
+    EXPECT_EQ(atoms.Atom_Count, 3) << kind;
+    EXPECT_FALSE(Molecules_Error()) << kind;
+  }
   // Z of a Cartesian molecule needs no cell; spherical comes out about the origin.
   Clear_Molecules_Error();
   Molecule_to_Atom_List(c, atoms, "Z");
@@ -2165,13 +2166,13 @@ TEST(MolecularCrystalToAtomList, ReservesTheRecordsOfUnplacedMoleculesAndStopsAt
   Init_Atom(blank);
   for (std::size_t i = 5; i < 9; ++i) EXPECT_EQ(atoms.Atoms[i], blank) << i;
 
-  // An earlier error stops the filling at the first placed molecule.
-  Clear_Molecules_Error();
+  // An earlier error is no failure of this call: the list is filled all the same.
   Set_Molecules_Error("an earlier failure");
   Molecular_Crystal_to_Atom_List(x, atoms);
+  EXPECT_FALSE(Molecules_Error());
   ASSERT_EQ(atoms.Atom_Count, 9);
   EXPECT_EQ(atoms.Atoms[1].Label, "Cl1");
-  EXPECT_EQ(atoms.Atoms[2], blank);
+  EXPECT_EQ(atoms.Atoms[2].Label, "A1");
 
   // Counts beyond the lists are refused; nothing at all gives an empty list.
   x.N_Free = 3;

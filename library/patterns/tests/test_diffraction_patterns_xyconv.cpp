@@ -110,3 +110,42 @@ TEST(Xyconv, PanalyticalExports) {
     Expect_Same(pat, Pinned(c.file), false);
   }
 }
+
+// Comment lines and blank lines among the points, heading counts that the data do not give
+// (or none), and the layouts of CIF (tools/patterns/make_trap_fixtures.py): each reader gives
+// the points xyconv reads.
+TEST(Xyconv, CommentsBlankLinesCountsAndLayouts) {
+  struct Case {
+    const char* file;
+    void (*reader)(int, Diffraction_Pattern_Type&);
+    bool sigmas;
+  };
+  std::size_t compared = 0;
+  for (const Case& c : {Case{"trap_comment.uxd", Read_Pattern_Uxd, false}, Case{"trap_stepcnt.uxd", Read_Pattern_Uxd, false},
+                        Case{"trap_count_above.uxd", Read_Pattern_Uxd, false},
+                        Case{"trap_no_count.csv", Read_Pattern_Csv, false}, Case{"trap_blank_line.csv", Read_Pattern_Csv, false},
+                        Case{"cif_trap_comments.cif", Read_Pattern_Cif, true},
+                        Case{"cif_trap_text_field.cif", Read_Pattern_Cif, true},
+                        Case{"cif_trap_loop_on_a_line.cif", Read_Pattern_Cif, true},
+                        Case{"cif_trap_no_blank_line.cif", Read_Pattern_Cif, true},
+                        Case{"cif_trap_blank_lines.cif", Read_Pattern_Cif, true},
+                        Case{"cif_trap_items_on_a_line.cif", Read_Pattern_Cif, true},
+                        Case{"trap_blank_line.dmc", [](int u, Diffraction_Pattern_Type& p) { Read_Pattern_Dmc(u, p); }, false},
+                        Case{"trap_blank_line.udf", Read_Pattern_Udf, false}}) {
+    SCOPED_TRACE(c.file);
+    Diffraction_Pattern_Type pat;
+    pattern_test::Read_With(c.reader, Data(c.file), pat);
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
+    Expect_Same(pat, Pinned(c.file), c.sigmas, true);
+    ++compared;
+  }
+  for (const char* f : {"trap_comments.xy", "trap_comments_heading.xy"}) {
+    SCOPED_TRACE(f);
+    Diffraction_Pattern_Type pat;
+    pattern_test::Read_File(Data(f), pat, [](int u, Diffraction_Pattern_Type& p) { Read_Pattern_XYSigma(u, p); });
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
+    Expect_Same(pat, Pinned(f), false);
+    ++compared;
+  }
+  std::printf("pattern files of the traps read as xyconv reads them: %zu\n", compared);
+}

@@ -492,14 +492,44 @@ TEST_F(Symmetry, OperatorTextsWithATermDamagedAreRefusedNamingTheField) {
   };
   for (const auto& [text, field] : damaged) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(Operator_Text_Fault(text), field);
-    EXPECT_FALSE(Symmetry_Error());    // the check leaves no error state
+    Clear_Symmetry_Error();
+    const Operator_Text_Reading_Type reading = Read_Operator_Text(text);
+    EXPECT_FALSE(reading.Read());
+    EXPECT_EQ(reading.Field, field);
+    EXPECT_EQ(reading.Op, Sym_Op_Type{});
+    // The refusal names the field, or the whole text when a field is missing.
+    EXPECT_EQ(reading.Refusal, (field == text ? "the operator " : "the operator field ") + field + " cannot be read");
+    EXPECT_FALSE(Symmetry_Error());    // the reading leaves no error state
     if (text == "x,y,z,-x") continue;  // the reader of operators takes three fields
     Int_Matrix_3x3 r;
     Real_Vector_3 t;
     Read_Sym_Op_Text(text, 1, r, t, false);
     EXPECT_TRUE(Symmetry_Error());
+    // The reading's error text is the one the reader of operators gives.
+    EXPECT_EQ(reading.Error, Symmetry_Error_Text());
   }
+  // A field beyond 40 characters is cut in the refusal, so that its line and file fit.
+  const std::string long_field = "x+" + std::string(50, '1') + "/" + std::string(50, '2');
+  const Operator_Text_Reading_Type cut = Read_Operator_Text("-y," + long_field + ",z");
+  EXPECT_EQ(cut.Field, long_field);
+  EXPECT_EQ(cut.Refusal, "the operator field " + long_field.substr(0, 40) + "... cannot be read");
+  // A rotation without a determinant reads unless an invertible operator is asked for; a
+  // blank text never reads.
+  Set_Symmetry_Error(" kept");
+  EXPECT_TRUE(Read_Operator_Text("x,x,z").Read());
+  const Operator_Text_Reading_Type singular = Read_Operator_Text("x,x,z", true);
+  EXPECT_FALSE(singular.Read());
+  EXPECT_EQ(singular.Field, "");
+  EXPECT_EQ(singular.Error, " The above operator is wrong: x,x,z");
+  EXPECT_EQ(singular.Refusal, "the operator x,x,z has no inverse");
+  const Operator_Text_Reading_Type blank = Read_Operator_Text("   ");
+  EXPECT_FALSE(blank.Read());
+  EXPECT_EQ(blank.Error, " Blank operator field");
+  EXPECT_EQ(blank.Refusal, "the operator is blank");
+  // No reading touches the error state.
+  EXPECT_TRUE(Symmetry_Error());
+  EXPECT_EQ(Symmetry_Error_Text(), " kept");
+  Clear_Symmetry_Error();
   // The forms files write read as before, with the field check passed.
   const float third = 1.0f / 3.0f;
   const std::vector<std::pair<std::string, std::pair<Int_Matrix_3x3, Real_Vector_3>>> sound = {
@@ -511,7 +541,12 @@ TEST_F(Symmetry, OperatorTextsWithATermDamagedAreRefusedNamingTheField) {
   };
   for (const auto& [text, op] : sound) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(Operator_Text_Fault(text), "");
+    const Operator_Text_Reading_Type reading = Read_Operator_Text(text, true);
+    EXPECT_TRUE(reading.Read()) << reading.Error;
+    EXPECT_EQ(reading.Field, "");
+    EXPECT_EQ(reading.Refusal, "");
+    EXPECT_EQ(reading.Op.Rotation, op.first);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(reading.Op.Translation[i], op.second[i]);
     Int_Matrix_3x3 r;
     Real_Vector_3 t;
     Read_Sym_Op_Text(text, 1, r, t, false);

@@ -889,6 +889,88 @@ TEST_F(File_Replacement_Test, AWriteThatFailsEndsTheListingThereAndOneNotInPlace
   }
 }
 
+// The failures that leave no error on the stream itself: a listing whose disk filled before
+// the run followed it is never put in place by the following (its text reached the disk, but
+// not all of it); a listing whose last flush failed is not finished by the close once the
+// disk has room again; and a listing whose folder refused its name for a moment takes no
+// write after that, so that it is never put in place with a gap once the folder takes it.
+TEST_F(File_Replacement_Test, AFailureThatTheStreamForgetsStillEndsTheListing) {
+  enum class Fault { Disk_Full_Before_Following, Flush_Failed_Before_The_Close, Name_Refused_For_A_Moment };
+  struct Case {
+    const char* What;
+    Fault How;
+  };
+  const std::string record(99, 'x');
+  for (const Case& c : {Case{"the disk filled before the listing was followed", Fault::Disk_Full_Before_Following},
+                        Case{"a flush failed, and the disk had room at the close", Fault::Flush_Failed_Before_The_Close},
+                        Case{"the folder refused the listing's name for a moment", Fault::Name_Refused_For_A_Moment}}) {
+    SCOPED_TRACE(c.What);
+    const fs::path disk = root / ("disk_" + std::to_string(static_cast<int>(c.How)));
+    output_fault_test::Small_File_System small_disk(disk);
+    if (!small_disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    const fs::path listing = disk / "run.out";
+    Put(listing, "earlier run\n");
+    ASSERT_EQ(Open_Unit(26, listing.string(), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+    std::string written;
+    int i = 0;
+    const auto write_text = [&](const std::string& r) {
+      written += r + "\n";
+      return Write_Record(26, r) == Iostat_OK;
+    };
+    const auto write = [&] { return write_text(std::to_string(i++) + record); };
+    switch (c.How) {
+      case Fault::Disk_Full_Before_Following: {
+        // Part of the listing reaches its temporary file, then the disk fills.
+        for (int k = 0; k < 100; ++k) ASSERT_TRUE(write());
+        small_disk.Fill();
+        bool failed = false;
+        while (i < 5000 && !failed) failed = !write();
+        ASSERT_TRUE(failed) << "a full disk takes everything";
+        fs::remove(disk / "filler");
+        (void)Follow_Unit(26);
+        EXPECT_EQ(Slurp(listing), "earlier run\n") << "the listing that failed is put in place by its following";
+        break;
+      }
+      case Fault::Flush_Failed_Before_The_Close: {
+        ASSERT_EQ(Follow_Unit(26), Iostat_OK);
+        while (i < 1000 && Slurp(listing) == "earlier run\n") ASSERT_TRUE(write());
+        ASSERT_EQ(Flush_Unit(26), Iostat_OK);
+        // The file ends 100 bytes short of a page of the disk, so that of the next 300 the
+        // disk takes a part, then no more.
+        const std::uintmax_t page = 4096, room = (page - fs::file_size(listing) % page) % page;
+        ASSERT_TRUE(write_text(std::string((room > 101 ? room : room + page) - 101, 'p')));
+        ASSERT_EQ(Flush_Unit(26), Iostat_OK);
+        small_disk.Fill();
+        ASSERT_TRUE(write_text(std::string(299, 'q'))) << "a record short of the stream's buffer waits there";
+        ASSERT_EQ(Flush_Unit(26), Iostat_Open) << "the flush meets the full disk";
+        fs::remove(disk / "filler");
+        break;
+      }
+      case Fault::Name_Refused_For_A_Moment: {
+        ASSERT_EQ(Follow_Unit(26), Iostat_OK);
+        {
+          output_fault_test::Unwritable_Folder refusing(disk);
+          if (!refusing.Made()) GTEST_SKIP() << "no folder can refuse its names here";
+          bool failed = false;
+          while (i < 1000 && !failed) failed = !write();
+          ASSERT_TRUE(failed) << "the listing cannot take its name";
+        }
+        int taken = 0;
+        for (int k = 0; k < 100; ++k) taken += write() ? 1 : 0;
+        EXPECT_EQ(taken, 0) << "writes taken after the failure";
+        EXPECT_EQ(Slurp(listing), "earlier run\n") << "the listing that failed takes its name once the folder lets it";
+        break;
+      }
+    }
+    const std::size_t before_close = Slurp(listing).size();
+    EXPECT_EQ(Close_Unit(26), Iostat_Open) << "the close says that the listing failed";
+    const std::string now = Slurp(listing);
+    EXPECT_EQ(now.size(), before_close) << "the close wrote what the failure had left";
+    EXPECT_TRUE(now == "earlier run\n" || written.compare(0, now.size(), now) == 0) << "the listing has a gap";
+    EXPECT_EQ(Names_In(disk), std::set<std::string>{"run.out"}) << "no temporary file is left";
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // One rule for every writer: the same table of paths through each way the suite writes a
 // file whole (a text replaced at once, a unit opened to write or to read and write, a

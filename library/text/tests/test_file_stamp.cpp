@@ -75,3 +75,21 @@ TEST_F(File_Stamp_Test, WhatIsNoRegularFileHasNoStamp) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST_F(File_Stamp_Test, TheDigestOfBytesReadIsTheDigestOfTheFileThatHoldsThem) {
+  // Empty, a tail of fewer than eight bytes, whole words, and more than one block of reading.
+  for (const std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{64}, std::size_t{65536 + 3}, std::size_t{200000}}) {
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i * 7 % 26);
+    const fs::path file = dir / ("bytes_" + std::to_string(size));
+    Put(file, text);
+    EXPECT_EQ(Digest_Of_Bytes(text), Stamp_Of_File(file.string()).Digest) << size << " bytes";
+  }
+  EXPECT_NE(Digest_Of_Bytes("abcdefgh1"), Digest_Of_Bytes("abcdefgh2"));
+}
+
+}  // namespace
+}  // namespace orvl

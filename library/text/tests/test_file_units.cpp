@@ -1,11 +1,18 @@
-// Numbered units: connection, records, positioning and failures.
+// Numbered units: connection, records, positioning and failures; a file whose read fails
+// (made to fail in a child process by a seccomp filter) is read by no reader.
 #include "library/text/file_units.hpp"
 #include "library/text/file_replacement.hpp"
+#include "library/text/input_file_stream.hpp"
+#include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 #include "library/text/text_lines.hpp"
 #include "library/text/unit_write_failure.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "library/text/tests/failing_reads.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -359,7 +366,7 @@ TEST_F(File_Units_Test, AnInputThatIsNoFileIsToldInWordsOfItsKind) {
   const Case cases[] = {
       {"nothing", [](const fs::path&) { return true; }, "The file % does not exist", "Not found: %"},
       {"a link that leads nowhere", [](const fs::path& p) { fs::create_symlink("nowhere", p); return true; },
-       "The file % does not exist", "Not found: %"},
+       "% is a symbolic link to nowhere, where nothing is", "% is a symbolic link to nowhere, where nothing is"},
       {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, "% is a folder, not a file",
        "% is a folder, not a file"},
       {"a link to a folder",
@@ -385,10 +392,25 @@ TEST_F(File_Units_Test, AnInputThatIsNoFileIsToldInWordsOfItsKind) {
     EXPECT_EQ(Input_File_Refusal(path), with_name(c.Said, path));
     EXPECT_EQ(Input_File_Refusal(path, "Not found: " + path), with_name(c.Said_Own, path));
     // A program that goes on without a missing file hears nothing of it.
-    if (std::string(c.Said_Own).rfind("Not found", 0) == 0) {
+    if (std::string(c.Said_Own).rfind("Not found", 0) == 0 || std::string(c.Said_Own).find("nowhere") != std::string::npos) {
       EXPECT_EQ(Input_File_Refusal(path, ""), "");
     }
   }
+}
+
+// A name given on a command line, to which the program adds its extension: a folder given is
+// said as given, not as the file of the extension that is not there; a file of the name with
+// the extension beside a folder of the bare name is read; the rest is said of the name read.
+TEST_F(File_Units_Test, AnArgumentThatNamesAFolderIsToldAsGiven) {
+  const std::string folder = Fresh("adir", [](const fs::path& p) { return fs::create_directory(p); });
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(Argument_File_Refusal(folder, folder + ".pcr", "Not found: " + folder + ".pcr"),
+            folder + " is a folder, not a file");
+  EXPECT_EQ(Argument_File_Refusal(folder, folder, "Not found: " + folder), folder + " is a folder, not a file");
+  std::ofstream(folder + ".pcr") << "x\n";
+  EXPECT_EQ(Argument_File_Refusal(folder, folder + ".pcr", "Not found"), "");
+  const std::string none = Fresh("none", [](const fs::path&) { return true; });
+  EXPECT_EQ(Argument_File_Refusal(none, none + ".pcr", "Not found: " + none + ".pcr"), "Not found: " + none + ".pcr");
 }
 
 TEST_F(File_Units_Test, AFullDeviceFailsTheFlush) {
@@ -579,6 +601,106 @@ TEST_F(File_Units_Test, LinesEndedByCrAloneReadAsLinesEndedByLf) {
     EXPECT_EQ(lines, expected);
     EXPECT_TRUE(in.eof());
   }
+}
+
+}  // namespace
+}  // namespace orvl
+
+namespace orvl {
+namespace {
+
+using failing_reads::With_Failing_Reads;
+
+TEST_F(File_Units_Test, AFileWhoseReadFailsIsNotReadAndTheMessageNamesItAndTheReason) {
+  const std::string path = Path("pattern.dat");
+  std::ofstream(path) << "1.0 356.00\n2.0 12.00\n";
+  const std::string expected = "Read error on file \"" + path + "\": Input/output error";
+  // Opened to read, and to read and write (as a control file is): the open fails.
+  for (const Unit_Action action : {Unit_Action::Read, Unit_Action::Readwrite})
+    EXPECT_EQ(With_Failing_Reads([&] {
+                const int ios = Open_Unit(20, path, Unit_Status::Old, action);
+                return std::to_string(ios) + " " + Fortran_Io_Message() + " " + std::to_string(Unit_Is_Connected(20));
+              }),
+              std::to_string(Iostat_System) + " " + expected + " 0");
+  EXPECT_EQ(With_Failing_Reads([&] {
+              std::vector<std::string> lines{"earlier"};
+              const bool read = Read_Text_File(path, lines);
+              return std::to_string(read) + " " + std::to_string(lines.size()) + " " + Fortran_Io_Message();
+            }),
+            "0 0 " + expected);
+  EXPECT_EQ(With_Failing_Reads([&] {
+              std::string bytes = "earlier";
+              const bool read = Read_Whole_File(path, bytes);
+              return std::to_string(read) + " " + bytes + Unread_File_Text(path, "not there");
+            }),
+            "0 " + expected);
+  EXPECT_EQ(Unread_File_Text(Path("missing.dat"), "not there"), "not there");
+  // The same file read: its records, and the digest of what was read.
+  ASSERT_EQ(Open_Unit(20, path, Unit_Status::Old, Unit_Action::Read), Iostat_OK);
+  std::string line;
+  EXPECT_EQ(Read_Record(20, line), Iostat_OK);
+  EXPECT_EQ(line, "1.0 356.00");
+  EXPECT_TRUE(Keep_Unit_File_Digest(20));
+  EXPECT_TRUE(Unit_File_Unchanged(20));
+  EXPECT_EQ(Open_Failure_Text(Iostat_Open, "its own words"), "its own words");
+  Close_Unit(20);
+}
+
+TEST_F(File_Units_Test, AUnitReadsWhatItsFileHeldAtTheOpen) {
+  // The file is read whole at the open: what is written to it after is not read, and the
+  // digest kept is that of the bytes read, so that the save is told.
+  const std::string path = Path("job.pcr");
+  std::ofstream(path) << "first\nsecond\n";
+  ASSERT_EQ(Open_Unit(21, path, Unit_Status::Old, Unit_Action::Read), Iostat_OK);
+  ASSERT_TRUE(Keep_Unit_File_Digest(21));
+  std::ofstream(path, std::ios::app) << "third\n";
+  std::string line;
+  std::vector<std::string> lines;
+  while (Read_Record(21, line) == Iostat_OK) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "second"}));
+  EXPECT_FALSE(Unit_File_Unchanged(21));
+  Close_Unit(21);
+  // A unit that reads in place and then writes keeps what it read before the record written.
+  std::ofstream(path, std::ios::trunc) << "one\ntwo\nthree\n";
+  ASSERT_EQ(Open_Unit(22, path, Unit_Status::Old, Unit_Action::Readwrite), Iostat_OK);
+  ASSERT_EQ(Read_Record(22, line), Iostat_OK);
+  ASSERT_EQ(Write_Record(22, "TWO"), Iostat_OK);
+  ASSERT_EQ(Close_Unit(22), Iostat_OK);
+  EXPECT_EQ(Slurp(path), "one\nTWO\n");
+  // The line a file ends inside, from the bytes the unit read.
+  std::ofstream(path, std::ios::trunc) << "1 2\n3";
+  ASSERT_EQ(Open_Unit(23, path, Unit_Status::Old, Unit_Action::Read), Iostat_OK);
+  EXPECT_EQ(Unterminated_Last_Line(23), 2);
+  Close_Unit(23);
+}
+
+TEST_F(File_Units_Test, LinesCountedAndReadGiveAFailedReadItsReason) {
+  const std::string path = Path("lines.txt");
+  std::ofstream(path) << "a\nb\nc\n";
+  const std::string expected = "Read error on file \"" + path + "\": Input/output error";
+  EXPECT_EQ(With_Failing_Reads([&] {
+              Clear_Text_Error();
+              int32_t n = 7;
+              Count_File_Lines(path, n);
+              return std::to_string(n) + " " + Trim_Text(Text_Error_Text());
+            }),
+            "0 " + expected);
+  EXPECT_EQ(With_Failing_Reads([&] {
+              std::vector<std::string> lines;
+              Read_File_Lines(path, 3, lines);
+              return Trim_Text(Text_Error_Text());
+            }),
+            expected);
+  EXPECT_EQ(With_Failing_Reads([&] {
+              Input_File_Stream in(path);
+              return std::to_string(static_cast<bool>(in)) + " " + std::to_string(in.is_open()) + " " + in.Fault();
+            }),
+            "0 0 " + expected);
+  Input_File_Stream in(path);
+  std::string line, all;
+  while (Get_Text_Line(in, line)) all += line;
+  EXPECT_EQ(all, "abc");
+  EXPECT_TRUE(in.Fault().empty());
 }
 
 }  // namespace

@@ -3,11 +3,17 @@
 // byte-order mark is nothing at the start of a stream and text elsewhere. The three readers
 // (a text in memory, a C++ stream, a C stream) cut every text into the same lines, and the
 // reader of a text in memory, which looks at many bytes at once, cuts where a reading byte by
-// byte cuts.
+// byte cuts. A read that fails in a line makes no line of what was read of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ios>
 #include <sstream>
+#include <streambuf>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,4 +203,87 @@ TEST(TextLines, CutTheLinesOfATextWhateverEndsThem) {
   std::string_view rest = "last\r\n";
   EXPECT_EQ(Cut_Text_Line(rest), "last");
   EXPECT_TRUE(rest.empty());
+}
+
+namespace {
+
+/// A C stream that gives `first`, then fails its next read with "Input/output error" (as a
+/// disk or a network mount that times out), then gives `after`: what the C library would
+/// read past the failure.
+struct Failing_Source {
+  std::string first, after;
+  int reads = 0;
+};
+
+ssize_t Failing_Read(void* cookie, char* buffer, std::size_t size) {
+  auto& source = *static_cast<Failing_Source*>(cookie);
+  const int n = source.reads++;
+  if (n == 1) {
+    errno = EIO;
+    return -1;
+  }
+  const std::string& text = n == 0 ? source.first : n == 2 ? source.after : std::string();
+  const std::size_t count = std::min(size, text.size());
+  std::memcpy(buffer, text.data(), count);
+  return static_cast<ssize_t>(count);
+}
+
+/// A stream buffer that gives `first`, then fails as a file's buffer fails on a read that
+/// fails (libstdc++'s basic_filebuf throws ios_base::failure with the reason).
+class Failing_Buffer : public std::streambuf {
+ public:
+  explicit Failing_Buffer(std::string first) : first_(std::move(first)) {
+    setg(first_.data(), first_.data(), first_.data() + first_.size());
+  }
+
+ protected:
+  int_type underflow() override {
+    throw std::ios_base::failure("error reading the file", std::error_code(EIO, std::system_category()));
+  }
+
+ private:
+  std::string first_;
+};
+
+}  // namespace
+
+TEST(TextLines, ALineCutByAFailedReadIsNoLine) {
+  struct Case {
+    const char* What;
+    std::string First, After;
+    Lines Read;  // the lines read before the failure
+  };
+  // The number 356.00 split by the failure would read as 3.00 and 56.00.
+  const Case cases[] = {
+      {"inside the first line", "3", "56.00\n", {}},
+      {"inside a later line", "1.0 2.0\n3", "56.00 7.0\n", {"1.0 2.0"}},
+      {"at a line's end", "1.0 2.0\n", "3.0\n", {"1.0 2.0"}},
+      // Whether the CR ends the line or begins a CR LF is not known: the LF after the
+      // failure would give an empty line.
+      {"between the CR and the LF of a line end", "1.0\r", "\n2.0\n", {}},
+  };
+  for (const Case& c : cases) {
+    Failing_Source source{c.First, c.After};
+    std::FILE* fp = ::fopencookie(&source, "r", {Failing_Read, nullptr, nullptr, nullptr});
+    ASSERT_NE(fp, nullptr);
+    Lines lines;
+    std::string line;
+    long consumed = 0;
+    while (Get_Text_Line(fp, line, consumed)) lines.push_back(line);
+    EXPECT_EQ(lines, c.Read) << c.What;
+    EXPECT_TRUE(line.empty()) << c.What << ": the part of the line before the failure is no line";
+    EXPECT_TRUE(std::ferror(fp)) << c.What;
+    std::fclose(fp);
+  }
+  // A C++ stream alike: the stream is bad, errno gives the reason.
+  Failing_Buffer buffer("1.0 2.0\n3");
+  std::istream in(&buffer);
+  std::string line;
+  ASSERT_TRUE(Get_Text_Line(in, line));
+  EXPECT_EQ(line, "1.0 2.0");
+  errno = 0;
+  EXPECT_FALSE(Get_Text_Line(in, line));
+  EXPECT_TRUE(line.empty());
+  EXPECT_TRUE(in.bad());
+  EXPECT_EQ(errno, EIO);
 }

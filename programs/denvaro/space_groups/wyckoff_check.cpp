@@ -268,8 +268,8 @@ void Menu_Spgr_Wyckoff_List(Calculator_Type& calc) {
   Screen(" ");
   const int unit = Find_Free_Unit_Number();
   // A missing list is reported; it is not created.
-  if (unit < 0 || Open_Unit(unit, "itgen.spg", Unit_Status::Old, Unit_Action::Read) != Iostat_OK) {
-    Screen({" ", " The file ITGEN.SPG is not present or some problems are present", " "});
+  if (const int ios = Open_Unit(unit, "itgen.spg", Unit_Status::Old, Unit_Action::Read); ios != Iostat_OK) {
+    Screen({" ", " " + Open_Failure_Text(ios, "The file ITGEN.SPG is not present or some problems are present"), " "});
     Wait(calc);
     return;
   }

@@ -191,6 +191,13 @@ TEST(Reflection_Files, CifItems) {
       {{"_diffrn_radiation_wavelength ?"}, ""},
       {{"loop_", "_diffrn_radiation_wavelength", "_diffrn_radiation_wavelength_id", " 0.7107 a", "1.2 b"}, "0.7107"},
       {{"data_x"}, ""},
+      // Comments and text fields are no data; a value may stand on the next line, a comment
+      // after it.
+      {{"# _diffrn_radiation_wavelength 9.9", "_diffrn_radiation_wavelength 0.71073"}, "0.71073"},
+      {{"_publ_section_comment", ";", "_diffrn_radiation_wavelength 9.9", ";", "_diffrn_radiation_wavelength 1.5406"},
+       "1.5406"},
+      {{"_diffrn_radiation_wavelength", "# Cu", "1.5406"}, "1.5406"},
+      {{"_diffrn_radiation_wavelength 1.5406 # Cu Ka1"}, "1.5406"},
   };
   for (const Case& c : cases) {
     std::string value = "old";
@@ -205,6 +212,8 @@ TEST(Reflection_Files, CifItems) {
   EXPECT_TRUE(gv::Read_CIF_Item_Value({"_cell_length_a  5.43"}, "_cell_length_a", value));
   EXPECT_EQ(value, "5.43");
   EXPECT_FALSE(gv::Read_CIF_Item_Value({"_cell_length_a  ?"}, "_cell_length_a", value));
+  EXPECT_TRUE(gv::Read_CIF_Item_Value({";", "_cell_length_a 9.9", ";", "_cell_length_a", "5.43"}, "_cell_length_a", value));
+  EXPECT_EQ(value, "5.43");
 }
 
 std::vector<std::string> Powder_Lines(int32_t count, int32_t beyond_at) {

@@ -195,6 +195,92 @@ TEST_F(Front_Window, AFormMovedToAnotherFolderAsksBeforeItReplacesAFileThere) {
   EXPECT_EQ(Read_All(scratch_ / "in.smb"), text);
 }
 
+// The file named on the command line or opened lies in another folder than the one the front
+// started in, or was last saved in: its folder becomes the working folder, which the dialog
+// shows, and Save, Run and Exit's save write into that file, asking nothing of it.
+TEST_F(Front_Window, TheWorkingFolderIsTheFolderOfTheFileShown) {
+  const std::string text = "TITLE t\nSPGR  P n m a\nKVEC 0.5 0.0 0.0 X\nBASIR AXIAL\nATOM Fe1  Fe  0.2000 0.2500 0.4000\n";
+  for (const char* folder : {"a", "b", "c"}) {
+    fs::create_directories(folder);
+    std::ofstream(scratch_ / folder / "in.smb") << text;
+  }
+  const fs::path a = scratch_ / "a", b = scratch_ / "b", c = scratch_ / "c";
+  const auto no_question = [] {
+    return std::none_of(kit::Headless_Record().begin(), kit::Headless_Record().end(),
+                        [](const std::string& l) { return l.rfind("box ", 0) == 0; });
+  };
+  // Named with its folder on the command line: Save, then Exit's save of a later edit.
+  fs::current_path(a);
+  EXPECT_TRUE(Run({"gtessivar", "../b/in.smb"}, {"field 1004 Saved", "menu 40008", "field 1004 Exit", "menu 40004",
+                                                 "answer yes"}))
+      << Record_Text() << failure_;
+  EXPECT_EQ(kit::Get_Text(gtessivar::Id_Working_Dir), b.string());
+  EXPECT_NE(Read_All(b / "in.smb").find("TITLE Exit"), std::string::npos) << Record_Text();
+  EXPECT_EQ(Read_All(a / "in.smb"), text);
+  EXPECT_EQ(Record_Text().find("exists already"), std::string::npos) << Record_Text();
+  kit::Close_Kit();
+  // Browse... to B and a save agreed there, then C's file opened: its Save and Run go to C,
+  // with no question, and B keeps what was agreed.
+  fs::current_path(a);
+  s_ = gtessivar::Gui_State_Type{};
+  EXPECT_FALSE(Run({"gtessivar", "in.smb"}, {"field 1004 In B", "button 1023", "folder " + b.string(), "menu 40008",
+                                             "answer yes", "menu 40006", "file " + (c / "in.smb").string(),
+                                             "field 1004 In C", "menu 40008", "field 1004 Run in C", "menu 40002"}))
+      << failure_;
+  EXPECT_EQ(kit::Get_Text(gtessivar::Id_Working_Dir), c.string());
+  EXPECT_NE(Read_All(b / "in.smb").find("TITLE In B"), std::string::npos) << Record_Text();
+  EXPECT_NE(Read_All(c / "in.smb").find("TITLE Run in C"), std::string::npos) << Record_Text();
+  EXPECT_TRUE(fs::exists(c / "in.qnr")) << Record_Text();
+  EXPECT_FALSE(fs::exists(a / "in.qnr") || fs::exists(b / "in.qnr"));
+  EXPECT_EQ(Read_All(a / "in.smb"), text);
+  EXPECT_EQ(std::count_if(kit::Headless_Record().begin(), kit::Headless_Record().end(),
+                          [](const std::string& l) { return l.find("exists already") != std::string::npos; }),
+            1)
+      << Record_Text();
+  kit::Close_Kit();
+  // Save As of the file shown, unchanged on disk, asks no replace question.
+  fs::current_path(a);
+  s_ = gtessivar::Gui_State_Type{};
+  EXPECT_TRUE(Run({"gtessivar", "in.smb"}, {"field 1004 Saved as", "menu 40009", "file " + (a / "in.smb").string(),
+                                            "menu 40004"}))
+      << Record_Text() << failure_;
+  EXPECT_TRUE(no_question()) << Record_Text();
+  EXPECT_NE(Read_All(a / "in.smb").find("TITLE Saved as"), std::string::npos) << Record_Text();
+}
+
+// Folders of 190 and 300 characters, each beside a folder named as its path cut at 150 (and
+// 255) characters that holds a file of the same name: the file named by its whole path is read
+// and saved, the dialog shows its folder whole, and the folders of the cut names keep their
+// files.
+TEST_F(Front_Window, ALongFolderIsKeptWhole) {
+  const std::string text = "TITLE t\nSPGR  P n m a\nKVEC 0.5 0.0 0.0 X\nBASIR AXIAL\nATOM Fe1  Fe  0.2000 0.2500 0.4000\n";
+  for (const std::size_t length : {190, 300}) {
+    SCOPED_TRACE(length);
+    fs::path deep = scratch_ / std::to_string(length);
+    while (deep.string().size() < length) deep /= std::string(std::min<std::size_t>(length - deep.string().size(), 90), 'd');
+    fs::create_directories(deep);
+    std::ofstream(deep / "in.smb") << text;
+    std::vector<fs::path> cut;
+    for (const std::size_t at : {150, 255})
+      if (at < deep.string().size()) {
+        cut.push_back(deep.string().substr(0, at));
+        fs::create_directories(cut.back());
+        std::ofstream(cut.back() / "in.smb") << text;
+      }
+    fs::current_path(scratch_);
+    s_ = gtessivar::Gui_State_Type{};
+    EXPECT_TRUE(Run({"gtessivar", (deep / "in.smb").string()},
+                    {"field 1004 Deep", "menu 40008", "field 1022 " + deep.string(), "field 1004 Typed", "menu 40008",
+                     "menu 40004"}))
+        << Record_Text() << failure_;
+    EXPECT_EQ(kit::Get_Text(gtessivar::Id_Working_Dir), deep.string());
+    EXPECT_NE(Read_All(deep / "in.smb").find("TITLE Typed"), std::string::npos) << Record_Text();
+    for (const fs::path& f : cut) EXPECT_EQ(Read_All(f / "in.smb"), text) << f;
+    EXPECT_EQ(Record_Text().find("box "), std::string::npos) << Record_Text();
+    kit::Close_Kit();
+  }
+}
+
 // A save over the .smb file, changed on disk by another program since it was read, asks
 // first: No writes nothing and says so, Yes writes.
 TEST_F(Front_Window, ASaveOverAFileChangedOnDiskAsksFirst) {

@@ -156,7 +156,7 @@ TEST_F(Life_Cycle, CommandLineCodes) {
 TEST_F(Life_Cycle, APathThroughAFolderThatIsNotThereOpensNoFileOfTheStartingFolder) {
   Copy_Example("pbso4_xray");
   EXPECT_FALSE(Run({"pelquin", "no/such/folder/pbso4.pcr"}, {"answer ok"})) << failure_;
-  EXPECT_TRUE(Recorded("Error Message|The required input file wasn't found: " + (scratch_ / "no/such/folder/pbso4.pcr").string()))
+  EXPECT_TRUE(Recorded("Error Message|The required input file wasn't found: no/such/folder/pbso4.pcr"))
       << Record_Text();
   EXPECT_EQ(e_->State.Code, "") << Record_Text();
 }

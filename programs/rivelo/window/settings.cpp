@@ -9,6 +9,7 @@
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/rewritten_file.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "programs/rivelo/window/rivelo_window.hpp"
 #include "library/text/text_utilities.hpp"
 #include "library/text/text_lines.hpp"
@@ -57,7 +58,7 @@ void Read_Settings(Rivelo_Type& r) {
   s.Kestrane_Dir = kit::Environment_Variable("KESTRANE");
   s.Settings_Path = Settings_File_Path(kit::Environment_Variable("HOME"), kit::Path_Separator());
   s.Start_Dir = kit::Current_Folder();
-  std::ifstream in(s.Settings_Path);
+  orvl::Input_File_Stream in(s.Settings_Path);
   if (!in) return;
   // The folder of the last run is where the file selector opens; names keep resolving
   // against the working folder.

@@ -2,9 +2,9 @@
 // The scattering-factor data file data.sfc: the atom types of the model, their X-ray
 // coefficients, neutron lengths and atomic numbers, and the list of the types that the
 // file offers when one is missing.
-#include <fstream>
 #include <istream>
 
+#include "library/text/input_file_stream.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/stravel/engine/engine_internal.hpp"
 #include "library/text/text_lines.hpp"
@@ -121,7 +121,7 @@ bool READ_SCATT_FILE(Layer_Engine_State& st, std::istream& file) {
 }
 
 void ATOMS(Layer_Engine_State& st) {
-  std::ifstream file(Path_Word(st));
+  orvl::Input_File_Stream file(Path_Word(st));
   if (!file) return;
   Say(st, " Legal atom types are: ");
   std::string record, line;

@@ -197,6 +197,28 @@ TEST(Torvane_Cif, OxidationNumbersByPosition) {
         << row;
 }
 
+TEST(Torvane_Cif, OxidationNumbersInTheLayoutsOfCif) {
+  // A comment among the rows, the name in a text field or a comment before the loop, the loop
+  // on one line or with its rows over the lines as CIF lets them stand: the rows of the loop,
+  // by their place.
+  const std::vector<std::vector<std::string>> files = {
+      {"loop_", "_atom_type_symbol", "_atom_type_oxidation_number", "Pb 2", "# sulphur", "S 6", "O -2"},
+      {"_publ_section_comment", ";", "_atom_type_oxidation_number", "Pb 4", ";", "loop_", "_atom_type_symbol",
+       "_atom_type_oxidation_number", "Pb 2", "S 6", "O -2"},
+      {"# _atom_type_oxidation_number", "loop_", "_atom_type_symbol", "_atom_type_oxidation_number", "Pb 2", "S 6",
+       "O -2"},
+      {"loop_ _atom_type_symbol _atom_type_oxidation_number Pb 2 S 6 O -2"},
+      {"loop_", "_atom_type_symbol", "_atom_type_oxidation_number", "_atom_type_number_in_cell", "Pb 2 4 S 6", "4 O -2 16"},
+      {"_atom_type_oxidation_number", "# lead", "Pb 2", "", "S 6"},
+  };
+  for (const auto& rows : files) {
+    const auto [said, charges] = Charges_Of(rows);
+    EXPECT_EQ(said, "") << rows[0];
+    EXPECT_EQ(charges[0], 2.0f) << rows[0];
+    EXPECT_EQ(charges[1], 6.0f) << rows[0];
+  }
+}
+
 TEST(Torvane_Cif, OxidationNumbersInEveryLegalFormOfCif) {
   // Each form CIF gives a number reads as the plain number.
   for (const auto& form : cif_number_forms_test::Number_Forms()) {

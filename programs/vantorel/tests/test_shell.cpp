@@ -1,7 +1,9 @@
 // The viewer's main program on the headless backend: start-up names, the end-to-end run on
 // the spinel file that ks2k writes (orbits as spglib has them, bonds as gemmi finds them, a
 // drag turning the view as scipy composes it), continuous reading and the executable.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/headless.hpp"
 #include "kit/system.hpp"
+#include "library/text/c_numbers.hpp"
 #include "programs/vantorel/shell.hpp"
 #include "programs/vantorel/tests/viewer_test_support.hpp"
 
@@ -41,15 +44,17 @@ bool Run_Unattended(const fs::path& dir, const std::string& file, std::string& o
   return ok;
 }
 
-// A file named whole is taken as named, so that the reader can say what it is; a job name
-// stands for its .vtl file.
+// A file named whole is taken as named, so that the reader can say what it is, and so is a
+// folder; a job name stands for its .vtl file.
 TEST(Viewer_Shell, AFileNamedWholeIsTakenAsNamed) {
   const fs::path dir = fs::temp_directory_path() / ("vantorel_names_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   for (const char* f : {"nacl.cif", "job.vtl", "run.v2.vtl", "notes"}) std::ofstream(dir / f) << "x\n";
+  fs::create_directories(dir / "adir");
   const std::pair<const char*, const char*> cases[] = {
       {"nacl.cif", "nacl.cif"}, {"missing.cif", "missing.cif"}, {"job", "job.vtl"},
-      {"run.v2", "run.v2.vtl"}, {"notes", "notes"},             {"new", "new.vtl"}};
+      {"run.v2", "run.v2.vtl"}, {"notes", "notes"},             {"new", "new.vtl"},
+      {"adir", "adir"}};
   for (const auto& [argument, name] : cases)
     EXPECT_EQ(vt::Structure_Name_Of_Argument((dir / argument).string()), (dir / name).string()) << argument;
   fs::remove_all(dir);
@@ -232,6 +237,77 @@ TEST_F(Spinel, ContinuousReadingFollowsARewrittenFileOnceItStandsStill) {
   EXPECT_EQ(vt_test::Trim(kit::Get_Text(vt::Field_File_Name)), "READ CONTINUOUS");
   vt::End_Viewer(*s);
   kit::Close_Kit();
+}
+
+/// Writes `text` to `file` as the suite's programs write it: whole beside it, then renamed
+/// over it (a new inode), with the time of its last change set to `seconds` whole, as a file
+/// system that keeps whole seconds gives it.
+void Rewrite_By_Rename(const fs::path& file, const std::string& text, std::time_t seconds) {
+  const fs::path beside = file.string() + ".new";
+  std::ofstream(beside, std::ios::binary) << text;
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, beside.c_str(), times, 0), 0);
+  fs::rename(beside, file);
+}
+
+// The refinement program rewrites the file after every cycle: twice within one second, at the
+// same size, each time renamed over the last. Continuous reading follows both rewrites, where
+// the size and the time of change stay as they were.
+TEST_F(Spinel, ContinuousReadingFollowsTwoRewritesWithinOneSecond) {
+  const fs::path file = dir_ / "follow_twice.vtl";
+  std::ifstream in(dir_ / "spinel1.vtl", std::ios::binary);
+  const std::string base((std::istreambuf_iterator<char>(in)), {});
+  const std::time_t second = 1700000000;
+  Rewrite_By_Rename(file, base + "ATOM O2 O 0.1 0.2 0.3\n", second);
+  auto s = Viewer_On(file, {"check 1208 on"});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->Continuous_Read);
+  ASSERT_EQ(s->Model.Atoms.Objects.size(), 4u);
+  EXPECT_NEAR(s->Model.Atoms.Objects[3].Position[0], 0.1f, 1e-5);
+  for (const float x : {0.3f, 0.2f}) {
+    SCOPED_TRACE(x);
+    Rewrite_By_Rename(file, base + "ATOM O2 O " + orvl::C_Real_Text(x, 'f', 1) + " 0.2 0.3\n", second);
+    EXPECT_FALSE(vt::Continuous_Step(*s));
+    EXPECT_TRUE(vt::Continuous_Step(*s));
+    ASSERT_EQ(s->Model.Atoms.Objects.size(), 4u);
+    EXPECT_NEAR(s->Model.Atoms.Objects[3].Position[0], x, 1e-5);
+    EXPECT_FALSE(vt::Continuous_Step(*s));
+  }
+  vt::End_Viewer(*s);
+  kit::Close_Kit();
+}
+
+// What the continuous reading looks at: a file renamed over the last is another file; a time
+// of change of whole seconds takes a digest of the bytes, which tells a rewrite in place of the
+// same size within the second; a time with a fraction of a second needs none.
+TEST(Viewer_Shell, AFileLookTellsARewriteWithinTheSecond) {
+  const fs::path dir = fs::temp_directory_path() / ("vantorel_look_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "look.vtl";
+  const auto in_place = [&](const std::string& text, long nanoseconds) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    const timespec times[2] = {{1700000000, nanoseconds}, {1700000000, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  };
+  in_place("ATOM O2 O 0.1 0.2 0.3\n", 0);
+  const vt::File_Look_Type first = vt::File_Look(file.string());
+  in_place("ATOM O2 O 0.3 0.2 0.1\n", 0);
+  const vt::File_Look_Type second = vt::File_Look(file.string());
+  EXPECT_EQ(first.Size, second.Size);
+  EXPECT_EQ(first.Inode, second.Inode);
+  EXPECT_EQ(first.Modified, second.Modified);
+  EXPECT_NE(first.Digest, 0u);
+  EXPECT_NE(first.Digest, second.Digest);
+  EXPECT_FALSE(first == second);
+  EXPECT_EQ(vt::File_Look(file.string()), second);
+  in_place("ATOM O2 O 0.3 0.2 0.1\n", 250000000);
+  const vt::File_Look_Type fine = vt::File_Look(file.string());
+  EXPECT_EQ(fine.Digest, 0u);
+  EXPECT_EQ(fine.Modified, int64_t{1700000000} * 1000000000 + 250000000);
+  Rewrite_By_Rename(file, "ATOM O2 O 0.3 0.2 0.1\n", 1700000000);
+  EXPECT_NE(vt::File_Look(file.string()).Inode, first.Inode);
+  EXPECT_EQ(vt::File_Look((dir / "none.vtl").string()).Size, -1);
+  fs::remove_all(dir);
 }
 
 // Continuous reading over an edit not saved: the change on disk asks before it is read. No

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
 #include "library/text/text_lines.hpp"
@@ -246,7 +248,11 @@ void Reset_Generic_Data(Generic_Data_Type& g) {
 
 bool Read_Generic_Lines(const std::string& path, std::vector<std::string>& lines, std::string& message) {
   lines.clear();
-  std::ifstream in(path, std::ios::binary);
+  orvl::Input_File_Stream in(path);
+  if (!in && orvl::Input_File_Problem(path).empty()) {
+    message = in.Fault();
+    return false;
+  }
   for (std::string l; in && orvl::Get_Text_Line(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     // Tabs and other control bytes read as blanks.

@@ -317,7 +317,7 @@ void Open_Generic_File(Zorvek_Type& z, int32_t& err) {
     return;
   }
   Generic_Mode_Type& g = z.Generic;
-  g.Data.Gen_File_Name = chosen.front().substr(0, 255);
+  g.Data.Gen_File_Name = chosen.front();
   const std::string ext = Generic_Extension(g.Data.Gen_File_Name);
   if (ext == ".gdf") {
     Read_Generic_Data_File(z, g.Data.Gen_File_Name, err);

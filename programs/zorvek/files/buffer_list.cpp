@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_lines.hpp"
 
@@ -12,9 +14,9 @@ namespace zv {
 
 Buffer_List_Type Read_Buffer_List(const std::string& buffer_file, char separator) {
   Buffer_List_Type list;
-  std::ifstream in(buffer_file);
+  orvl::Input_File_Stream in(buffer_file);
   if (!in) {
-    list.error = "Unable to read buffer file ";
+    list.error = orvl::Unread_File_Text(buffer_file, "Unable to read buffer file ");
     return list;
   }
   const orvl::Path_Parts own = orvl::Split_Path(buffer_file);

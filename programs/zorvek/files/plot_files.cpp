@@ -13,6 +13,8 @@
 #include "kit/system.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/preferences_file.hpp"
@@ -241,7 +243,12 @@ std::string Recent_Files_Path(const Zorvek_Type& z) {
 
 void Add_Recent_File(Zorvek_Type& z, const std::string& name_text) {
   auto& list = z.Config.Recent_Files;
-  const std::string name = orvl::Trim_Text(name_text).substr(0, Recent_Entry_Length);
+  // Each entry is the file's full name, kept whole: a name relative to the current folder,
+  // or one cut short, would name another folder's file once a selector or a run has moved it.
+  std::string name = orvl::Trim_Text(name_text);
+  std::error_code ec;
+  if (const std::filesystem::path full = std::filesystem::absolute(name, ec); !ec && !name.empty())
+    name = full.lexically_normal().string();
   int32_t m = 0;
   for (int32_t i = 1; i <= N_Recent_Files; ++i)
     if (orvl::Trim_Text(list[static_cast<std::size_t>(i - 1)]) == name) m = i;
@@ -255,12 +262,12 @@ void Add_Recent_File(Zorvek_Type& z, const std::string& name_text) {
 }
 
 void Read_Recent_Files(Zorvek_Type& z) {
-  std::ifstream in(Recent_Files_Path(z));
+  orvl::Input_File_Stream in(Recent_Files_Path(z));
   if (!in) return;
   for (std::size_t i = 0; i < N_Recent_Files; ++i) {
     std::string line;
     if (!orvl::Get_Text_Line(in, line)) break;
-    z.Config.Recent_Files[i] = orvl::Trim_Text(line.substr(0, Recent_Entry_Length));
+    z.Config.Recent_Files[i] = orvl::Trim_Text(line);
   }
 }
 

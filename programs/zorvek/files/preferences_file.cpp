@@ -10,6 +10,8 @@
 
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "programs/zorvek/engine/plot_state.hpp"
 #include "library/text/text_lines.hpp"
@@ -161,10 +163,10 @@ void Write_Preferences(const std::string& path, const Config_Type& c, const Pref
 void Read_Preferences(const std::string& path, Config_Type& c, Preferences_Type& p, bool& err, std::string& errmess) {
   err = true;
   errmess.clear();
-  std::ifstream file(path, std::ios::binary);
+  orvl::Input_File_Stream file(path);
   std::error_code ec;
   if (!file || std::filesystem::is_directory(path, ec)) {
-    errmess = "Unable to read setting file";
+    errmess = orvl::Unread_File_Text(path, "Unable to read setting file");
     return;
   }
   Lines_Type in(file);

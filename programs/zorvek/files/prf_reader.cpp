@@ -12,6 +12,8 @@
 
 #include "library/math/general_maths.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/path_names.hpp"
@@ -839,7 +841,9 @@ void Read_Intensity_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, 
 /// Marks of one pairs file: every distance of every pair type, as phase `phase`. A file
 /// that cannot be opened gives none.
 void Read_Pairs_File(const std::string& name, int32_t phase, Profile_Info_Type& info) {
-  std::ifstream in(name, std::ios::binary);
+  orvl::Input_File_Stream in(name);
+  // A pairs file that is there but could not be read is no file without pairs.
+  if (!in && orvl::Input_File_Problem(name).empty()) throw Prf_Failure{"ERROR: " + in.Fault()};
   if (!in) return;
   Line_Reader lines(in);
   const auto fail = [&](const std::string& what) {
@@ -966,9 +970,9 @@ void Read_PRF_File(const std::string& file_name, orvl::Diffraction_Pattern_Type&
     errmess = "ERROR 00: File not found: " + name;
     return;
   }
-  std::ifstream in(name, std::ios::binary);
+  orvl::Input_File_Stream in(name);
   if (!in) {
-    errmess = "Error open file: " + name;
+    errmess = orvl::Unread_File_Text(name, "Error open file: " + name);
     return;
   }
   // The folder is kept whole (also for a name given relative to the working folder), so that

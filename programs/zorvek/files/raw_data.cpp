@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/path_names.hpp"
@@ -45,9 +47,9 @@ void Read_Raw_Data_File(Profile_Store_Type& store, bool correct, const std::stri
     message = "ERROR 00: File not found: " + name;
     return;
   }
-  std::ifstream in(name, std::ios::binary);
+  orvl::Input_File_Stream in(name);
   if (!in) {
-    message = "Error open file " + name;
+    message = orvl::Unread_File_Text(name, "Error open file " + name);
     return;
   }
   int32_t number = 0;

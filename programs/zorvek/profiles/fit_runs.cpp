@@ -252,7 +252,7 @@ bool Load_IRF(Zorvek_Type& z, int32_t name_field, const std::string& title) {
     kit::Put_Text(name_field, " ");
     return false;
   }
-  const std::string name = chosen.front().substr(0, 512);
+  const std::string name = chosen.front();
   kit::Put_Text(name_field, name);
   if (orvl::Trim_Text(name).empty()) return false;
   int32_t status = 0;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
@@ -180,12 +182,12 @@ void Read_IRF_File(IRF_Data_Type& irf, const std::string& file_name, int32_t& st
   message.clear();
   const std::string name = orvl::Trim_Text(file_name);
   const std::string path = name.find('.') != std::string::npos ? name : name + ".irf";
-  std::ifstream in;
+  orvl::Input_File_Stream in;
   std::error_code ec;
   if (std::filesystem::is_regular_file(path, ec)) in.open(path);
   if (!in.is_open()) {
     status = 1;
-    message = "Error when openning the IRF File: " + name + ".irf";
+    message = in.Fault().empty() ? "Error when openning the IRF File: " + name + ".irf" : in.Fault();
     return;
   }
   std::string line;

@@ -11,6 +11,8 @@
 
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_lines.hpp"
 #include "programs/zorvek/profiles/fit_output.hpp"
@@ -35,7 +37,7 @@ constexpr const char* CW_Global_Labels[9] = {
 /// The file being read, with the number of its last physical line and the last line that
 /// the line source delivered.
 struct Pik_Reader {
-  std::ifstream in;
+  orvl::Input_File_Stream in;
   std::string name;
   int32_t line_number = 0;
   std::string last;
@@ -255,7 +257,7 @@ void Read_PIK_File(Fit_Setup_Type& fit, Peak_Tables_Type& tables, const std::str
   else r.in.open(r.name);
   if (!r.in) {
     error = true;
-    message = "ERROR opening the file: " + r.name;
+    message = orvl::Unread_File_Text(r.name, "ERROR opening the file: " + r.name);
     return;
   }
   if (Read_Pik_Steps(r, fit, tables, error, message)) fit.Pik_Loaded = true;

@@ -12,6 +12,8 @@
 #include "kit/messages.hpp"
 #include "kit/selectors.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/rewritten_file.hpp"
@@ -221,9 +223,9 @@ void Correct_By_Efficiency_File(Zorvek_Type& z, const std::string& path, bool& e
   err = true;
   int32_t m = 0;
   for (int32_t k = 1; k <= s.N_Profiles; ++k) m = std::max(m, Slot_Pattern(s, k).npts);
-  std::ifstream in(path, std::ios::binary);
+  orvl::Input_File_Stream in(path);
   if (!in) {
-    errmess = "ERROR opening the file " + orvl::Trim_Text(path);
+    errmess = orvl::Unread_File_Text(path, "ERROR opening the file " + orvl::Trim_Text(path));
     return;
   }
   std::vector<float> a(static_cast<std::size_t>(m), 0.0f), e(static_cast<std::size_t>(m), 1.0f);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_lines.hpp"
 #include "refinement/dims/peak_shape_kinds.hpp"
@@ -77,9 +79,9 @@ std::string Control_File_Of_Profile(const std::string& prf) {
 bool Read_Refinement_Start(const std::string& pcr, Refinement_Start_Type& start, std::string& why) {
   start = Refinement_Start_Type{};
   why.clear();
-  std::ifstream in(pcr, std::ios::binary);
+  orvl::Input_File_Stream in(pcr);
   if (!in) {
-    why = "The control file " + pcr + " cannot be read";
+    why = orvl::Unread_File_Text(pcr, "The control file " + pcr + " cannot be read");
     return false;
   }
   std::vector<std::string> lines;

@@ -8,6 +8,7 @@
 #include "kit/menus.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/text_lines.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 #include "library/text/text_utilities.hpp"
@@ -136,7 +137,7 @@ void Settings_And_LastDir(Config_Type& c) {
   const std::string qtk = In_Folder(c, c.Settings_Dir, "qtk.set");
   const std::string dir = In_Folder(c, c.Settings_Dir, "zorvek.dir");
   if (Is_File(qtk)) {
-    std::ifstream in(qtk);
+    orvl::Input_File_Stream in(qtk);
     if (!in) return;
     for (std::string line; orvl::Get_Text_Line(in, line);) {
       line = orvl::Strip_Text(line.substr(0, 132));
@@ -148,7 +149,7 @@ void Settings_And_LastDir(Config_Type& c) {
       break;
     }
   } else if (Is_File(dir)) {
-    std::ifstream in(dir);
+    orvl::Input_File_Stream in(dir);
     if (!in) return;
     std::string line;
     if (orvl::Get_Text_Line(in, line)) {
@@ -157,7 +158,7 @@ void Settings_And_LastDir(Config_Type& c) {
   }
   const std::string kdir = In_Folder(c, c.Settings_Dir, "kestrane.dir");
   if (Is_File(kdir)) {
-    std::ifstream in(kdir);
+    orvl::Input_File_Stream in(kdir);
     if (!in) return;
     std::string line1, line2;
     if (!orvl::Get_Text_Line(in, line1)) line1.clear();

@@ -13,7 +13,6 @@ namespace zv {
 struct Zorvek_Type;
 
 inline constexpr int32_t N_Recent_Files = 5;
-inline constexpr std::size_t Recent_Entry_Length = 200;
 /// Commands of the five recent-file entries of the File menu.
 inline constexpr std::array<int32_t, N_Recent_Files> Recent_File_Commands{40038, 40067, 40068, 40069, 40070};
 

@@ -18,6 +18,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/rewritten_file.hpp"
@@ -161,13 +162,8 @@ void Save_Free_Format_Peaks(Zorvek_Type& z) {
   if (err) Show_Refusal(errmess);
 }
 
-/// Reads a whole text file; false when it cannot be read.
-bool File_Text(const std::string& name, std::string& text) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+/// Reads a whole text file; false (Fortran_Io_Message saying why) when it cannot be read whole.
+bool File_Text(const std::string& name, std::string& text) { return orvl::Read_Whole_File(name, text); }
 
 }  // namespace
 
@@ -279,7 +275,8 @@ void Ihand_WinChild(Zorvek_Type& z, const kit::Message_Type& m) {
   // the window goes.
   const std::string& file = it->second;
   std::string before;
-  if (!file.empty() && File_Text(file, before) && before != kit::Window_Text(m.Window) &&
+  // A file that cannot be read whole is no proof that the editor holds what it holds.
+  if (!file.empty() && (!File_Text(file, before) || before != kit::Window_Text(m.Window)) &&
       kit::Message_Box(kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, "Save the changes to " + file + "?",
                        "Zorvek text editor") == kit::Box_Answer::Yes &&
       kit::May_Write_File(file, kit::Written_Name::Own_File) && !kit::Save_Editor(m.Window))

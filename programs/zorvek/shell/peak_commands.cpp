@@ -83,7 +83,7 @@ void Fitting_Run(Zorvek_Type& z, bool choose_peaks) {
     return;
   }
   const std::string var = orvl::Trim_Text(orvl::Lower_Case(Slot_Pattern(z.Store, 1).scat_var));
-  const std::string file = Slot_Info(z.Store, 1).file_name.substr(0, 250);
+  const std::string file = Slot_Info(z.Store, 1).file_name;
   bool cancelled = true;
   int32_t error = 0;
   if (var == "2theta" || var == "distance") {

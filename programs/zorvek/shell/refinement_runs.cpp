@@ -14,6 +14,8 @@
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/file_units.hpp"
+#include "library/text/input_file_stream.hpp"
 #include "library/text/rewritten_file.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
@@ -97,7 +99,7 @@ std::string Suite_Program(const Config_Type& c, const std::string& name_text) {
 }
 
 bool Control_File_Needs_No_Data(const std::string& pcr) {
-  std::ifstream in(pcr);
+  orvl::Input_File_Stream in(pcr);
   if (!in) return false;
   std::vector<std::string> lines;
   for (std::string line; lines.size() < 7 && orvl::Get_Text_Line(in, line);) lines.push_back(line);
@@ -117,7 +119,7 @@ void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {
   err = true;
   const std::vector<std::string> chosen = kit::Ask_File(
       {kit::File_Mode::Open, "Kestrane Program", "Input PCR File|*.pcr;*.new|",
-       orvl::Trim_Text(c.LastPCR_File.substr(0, 256)), false});
+       orvl::Trim_Text(c.LastPCR_File), false});
   if (chosen.empty()) return;
   const std::string pcr = orvl::Trim_Text(chosen.front());
   const bool no_data = Control_File_Needs_No_Data(pcr);
@@ -171,7 +173,12 @@ void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {
   if (!windowed) words = Console_Words(c);
   words.push_back(Suite_Program(c, exe));
   words.push_back(code);
-  if (!data.empty()) words.push_back(data);
+  // The console program takes its third word as the wait for <Enter>: a control file that
+  // names its own data files is given the code in the data file's place, which names none.
+  if (!data.empty())
+    words.push_back(data);
+  else if (!windowed)
+    words.push_back(code);
   if (!windowed) words.push_back("lprompt");
   Start_Program(words, true, folder);
 

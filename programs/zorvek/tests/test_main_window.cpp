@@ -136,8 +136,9 @@ TEST_F(Main_Program, ProfileFileInSlotOneThroughEveryXSpaceAndBack) {
   ASSERT_EQ(info.n_excluded, 2);
   EXPECT_NEAR(info.excl_min[1], before_info.excl_min[1], 1e-3f);
   EXPECT_NEAR(info.excl_max[1], before_info.excl_max[1], 1e-3f);
-  // The exit wrote the recent files into the start folder, the name as it was given.
-  EXPECT_EQ(zv_test::Read_Lines(scratch_.path() / "zorvek.mlf").front(), "pbso4_excluded.prf");
+  // The exit wrote the recent files into the start folder, the file's full name.
+  EXPECT_EQ(zv_test::Read_Lines(scratch_.path() / "zorvek.mlf").front(),
+            (scratch_.path() / "pbso4_excluded.prf").string());
 }
 
 // Every command of the menus and toolbars does its own work: none is left to a later build.

@@ -40,16 +40,27 @@ class Files : public ::testing::Test {
 
 TEST_F(Files, RecentListRules) {
   Begin({});
-  z.Config.Recent_Files = {"A", "B", "C", "D", "E"};
-  zv::Add_Recent_File(z, "F");
-  EXPECT_EQ(z.Config.Recent_Files, (std::array<std::string, 5>{"F", "A", "B", "C", "D"}));
-  z.Config.Recent_Files = {"A", "B", "C", "D", "E"};
-  zv::Add_Recent_File(z, "C");
-  EXPECT_EQ(z.Config.Recent_Files, (std::array<std::string, 5>{"C", "B", "A", "D", "E"}));
-  zv::Add_Recent_File(z, "C");
-  EXPECT_EQ(z.Config.Recent_Files[0], "C");
-  zv::Add_Recent_File(z, "c");
-  EXPECT_EQ(z.Config.Recent_Files[0], "c");
+  z.Config.Recent_Files = {"/r/A", "/r/B", "/r/C", "/r/D", "/r/E"};
+  zv::Add_Recent_File(z, "/r/F");
+  EXPECT_EQ(z.Config.Recent_Files, (std::array<std::string, 5>{"/r/F", "/r/A", "/r/B", "/r/C", "/r/D"}));
+  z.Config.Recent_Files = {"/r/A", "/r/B", "/r/C", "/r/D", "/r/E"};
+  zv::Add_Recent_File(z, "/r/C");
+  EXPECT_EQ(z.Config.Recent_Files, (std::array<std::string, 5>{"/r/C", "/r/B", "/r/A", "/r/D", "/r/E"}));
+  zv::Add_Recent_File(z, "/r/C");
+  EXPECT_EQ(z.Config.Recent_Files[0], "/r/C");
+  zv::Add_Recent_File(z, "/r/c");
+  EXPECT_EQ(z.Config.Recent_Files[0], "/r/c");
+  // A name relative to the current folder is stored as the file's full name, whole however
+  // long: once a selector has moved the current folder, it still names the same file.
+  const std::string relative = "../B/scan_01.xys";
+  const std::string full = (fs::current_path().parent_path() / "B" / "scan_01.xys").string();
+  zv::Add_Recent_File(z, relative);
+  EXPECT_EQ(z.Config.Recent_Files[0], full);
+  zv::Add_Recent_File(z, "/r/" + relative);
+  EXPECT_EQ(z.Config.Recent_Files[0], "/B/scan_01.xys");
+  const std::string long_name = "/r/" + std::string(230, 'f') + "/scan_01.xys";
+  zv::Add_Recent_File(z, long_name);
+  EXPECT_EQ(z.Config.Recent_Files[0], long_name);
   scratch.File("zorvek.mlf", {"x.dat  ", "y.prf", "z.buf"});
   z.Config.Recent_Files.fill("-");
   zv::Read_Recent_Files(z);
@@ -57,6 +68,9 @@ TEST_F(Files, RecentListRules) {
   zv::Write_Recent_Files(z);
   EXPECT_EQ(zv_test::Read_Lines(scratch.path() / "zorvek.mlf"),
             (std::vector<std::string>{"x.dat", "y.prf", "z.buf", "-", "-"}));
+  scratch.File("zorvek.mlf", {long_name});
+  zv::Read_Recent_Files(z);
+  EXPECT_EQ(z.Config.Recent_Files[0], long_name);
 }
 
 TEST_F(Files, SelectionIsReadLastNameFirst) {

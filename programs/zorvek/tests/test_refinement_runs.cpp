@@ -100,7 +100,9 @@ TEST_F(Refinement_Runs, NewControlFileIsCopiedAndTheFirstPatternsProfileRead) {
   Begin({"file " + (scratch_.path() / "multi.new").string(), "answer yes"});
   Command(zv::Cmd_Run_Refinement);
   EXPECT_EQ(zv_test::Read_Lines("multi.pcr").at(1), "! NPATT 2");
-  EXPECT_EQ(Log(scratch_.path()), (std::vector<std::string>{fs::canonical(scratch_.path()).string(), "multi",
+  // The control file names its data files: the code stands in the data file's place, so that
+  // the wait for <Enter> is the third word.
+  EXPECT_EQ(Log(scratch_.path()), (std::vector<std::string>{fs::canonical(scratch_.path()).string(), "multi", "multi",
                                                              "lprompt"}));
   EXPECT_EQ(z_.Store.N_Profiles, 1);
 }

@@ -14,6 +14,11 @@
 //
 //   const auto run = failing_calls::Run_Failing(program, work, screen, 7, ENOSPC, std::chrono::seconds(60));
 //   run.Status, run.Calls (what was counted), run.Failed (7 when the run came to it)
+//
+// Run_Failing_Reads makes a read fail instead, as a disk or a network mount that times out
+// would: the Nth read of one file (read, pread, readv, preadv), counted as the calls come,
+// whatever the size each asks for. The file is told by its device and inode, whatever name
+// it has when it is read (a control file swapped aside by its replacement is still it).
 #pragma once
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -50,7 +55,7 @@ namespace failing_calls {
 namespace fs = std::filesystem;
 
 /// The calls that can be made to fail.
-enum class Call_Kind { Write, Sync, Close, Rename, Create };
+enum class Call_Kind { Write, Sync, Close, Rename, Create, Read };
 
 inline const char* Kind_Name(Call_Kind k) {
   switch (k) {
@@ -59,6 +64,7 @@ inline const char* Kind_Name(Call_Kind k) {
     case Call_Kind::Close: return "close";
     case Call_Kind::Rename: return "rename";
     case Call_Kind::Create: return "create";
+    case Call_Kind::Read: return "read";
   }
   return "?";
 }
@@ -69,6 +75,9 @@ struct Call_Type {
   Call_Kind Kind = Call_Kind::Write;
   std::string Path;
   std::string From;
+  /// For a read: the file read, by its device and inode.
+  dev_t Device = 0;
+  ino_t Inode = 0;
 };
 
 /// A traced run: why it could not be traced ("" when it was), its status as waitpid gives it,
@@ -113,6 +122,22 @@ inline std::vector<sock_filter> Filter() {
   return f;
 }
 
+/// The filter of a sweep of reads: every read of a descriptor goes to the tracer.
+inline std::vector<sock_filter> Read_Filter() {
+  std::vector<sock_filter> f{
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  };
+  for (const unsigned nr : {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2}) {
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  }
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  return f;
+}
+
 inline std::string Link_Text(const std::string& link) {
   char buffer[4096];
   const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
@@ -149,6 +174,19 @@ struct Tracer_Type {
   /// A disk that stays full: once the call made to fail has failed, every later write fails
   /// with the same reason (the creates, syncs, closes and renames go on as on a full disk).
   bool Stays_Full = false;
+  /// In a sweep of reads, the one file whose reads are counted (none: every regular file's).
+  bool Reads_Of_One = false;
+  dev_t Read_Device = 0;
+  ino_t Read_Inode = 0;
+
+  /// The regular file that `fd` of the tracee reads (not the screen): its name and inode.
+  bool Read_File(pid_t tid, unsigned long long fd, Call_Type& call) const {
+    struct stat st {};
+    if (!Regular_Fd(tid, fd, call.Path) || ::stat(Fd_Link(tid, fd).c_str(), &st) != 0) return false;
+    call.Device = st.st_dev;
+    call.Inode = st.st_ino;
+    return !Reads_Of_One || (st.st_dev == Read_Device && st.st_ino == Read_Inode);
+  }
 
   std::string Fd_Link(pid_t tid, unsigned long long fd) const {
     return "/proc/" + std::to_string(tid) + "/fd/" + std::to_string(fd);
@@ -230,6 +268,13 @@ struct Tracer_Type {
         call.Path = Resolved(tid, static_cast<long long>(a0), Tracee_Text(tid, a1));
         return Creates_File(call.Path);
       }
+      case SYS_read:
+      case SYS_pread64:
+      case SYS_readv:
+      case SYS_preadv:
+      case SYS_preadv2:
+        call.Kind = Call_Kind::Read;
+        return Read_File(tid, a0, call);
       default: return false;
     }
   }
@@ -310,15 +355,10 @@ class Watchdog {
   std::thread thread_;
 };
 
-}  // namespace detail
-
-namespace detail {
-
 /// In the traced process: asks to be traced, stops for the tracer to set its options, then
-/// puts the filter in place, from which on its calls of interest are counted. A process that
+/// puts `filter` in place, from which on its calls of interest are counted. A process that
 /// may not be traced ends with status 125.
-inline void Trace_Me() {
-  std::vector<sock_filter> filter = Filter();
+inline void Trace_Me(std::vector<sock_filter> filter) {
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   // The tracer sets its options at this stop, before the filter hands it the first call.
   if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
@@ -352,14 +392,19 @@ inline void Follow_Traced(pid_t pid, const fs::path& screen, Tracer_Type& tracer
   run.Timed_Out = watchdog.End();
 }
 
-/// The tracer of a run that makes the `fail_at`-th call fail with `error`.
-inline Tracer_Type Tracer_For(Traced_Run_Type& run, std::size_t fail_at, int error, bool stays_full) {
-  Tracer_Type tracer;
-  tracer.Fail_At = fail_at;
-  tracer.Error = error;
+/// Runs `p` in `work` under `filter`, traced by `tracer`, which fills `run`.
+inline void Run_Traced(const console_programs::Program_Type& p, const fs::path& work, const fs::path& screen,
+                       std::vector<sock_filter> filter, Tracer_Type& tracer, Traced_Run_Type& run,
+                       std::chrono::seconds bound) {
   tracer.Run = &run;
-  tracer.Stays_Full = stays_full;
-  return tracer;
+  const auto setup = [&filter] { Trace_Me(filter); };
+  const auto started = [&](pid_t pid, int& status) {
+    Follow_Traced(pid, screen, tracer, bound, run, status);
+    return false;
+  };
+  run.Status = console_programs::Run_Program(p, work, screen, setup, started);
+  if (run.Refusal.empty() && WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 125 && run.Calls.empty())
+    run.Refusal = "the program could not be traced (ptrace or seccomp is not permitted here)";
 }
 
 }  // namespace detail
@@ -373,14 +418,33 @@ inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, cons
                                    std::size_t fail_at, int error,
                                    std::chrono::seconds bound, bool stays_full = false) {
   Traced_Run_Type run;
-  detail::Tracer_Type tracer = detail::Tracer_For(run, fail_at, error, stays_full);
-  const auto started = [&](pid_t pid, int& status) {
-    detail::Follow_Traced(pid, screen, tracer, bound, run, status);
-    return false;
-  };
-  run.Status = console_programs::Run_Program(p, work, screen, detail::Trace_Me, started);
-  if (run.Refusal.empty() && WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 125 && run.Calls.empty())
-    run.Refusal = "the program could not be traced (ptrace or seccomp is not permitted here)";
+  detail::Tracer_Type tracer;
+  tracer.Fail_At = fail_at;
+  tracer.Error = error;
+  tracer.Stays_Full = stays_full;
+  detail::Run_Traced(p, work, screen, detail::Filter(), tracer, run, bound);
+  return run;
+}
+
+/// The same with the reads: the `fail_at`-th read (from 1) of the regular file `path` (the
+/// file there when the run starts, whatever its name when it is read) fails with `error`,
+/// and only that file's reads are counted. With `path` "", every read of a regular file is
+/// counted (Calls, in order, with the inode of each file) and none fails: the run that tells
+/// which files a program reads, and how often.
+inline Traced_Run_Type Run_Failing_Reads(const console_programs::Program_Type& p, const fs::path& work,
+                                         const fs::path& screen, const std::string& path, std::size_t fail_at,
+                                         int error, std::chrono::seconds bound) {
+  Traced_Run_Type run;
+  detail::Tracer_Type tracer;
+  tracer.Fail_At = path.empty() ? 0 : fail_at;
+  tracer.Error = error;
+  struct stat target {};
+  tracer.Reads_Of_One = !path.empty();
+  if (tracer.Reads_Of_One && ::stat(path.c_str(), &target) == 0) {
+    tracer.Read_Device = target.st_dev;
+    tracer.Read_Inode = target.st_ino;
+  }
+  detail::Run_Traced(p, work, screen, detail::Read_Filter(), tracer, run, bound);
   return run;
 }
 
@@ -390,7 +454,7 @@ inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, cons
 
 /// Starts counting (and failing) the calls of the process that calls it, a child that
 /// Run_Failing_Child runs: what the child did before (its own set-up) is not counted.
-inline void Trace_From_Here() { detail::Trace_Me(); }
+inline void Trace_From_Here() { detail::Trace_Me(detail::Filter()); }
 
 /// Runs `body` in a child of the test's process, its standard output and error on `screen`,
 /// and makes the `fail_at`-th call counted from the child's Trace_From_Here on fail as
@@ -399,7 +463,11 @@ inline void Trace_From_Here() { detail::Trace_Me(); }
 inline Traced_Run_Type Run_Failing_Child(const std::function<int()>& body, const fs::path& screen, std::size_t fail_at,
                                          int error, std::chrono::seconds bound, bool stays_full = false) {
   Traced_Run_Type run;
-  detail::Tracer_Type tracer = detail::Tracer_For(run, fail_at, error, stays_full);
+  detail::Tracer_Type tracer;
+  tracer.Fail_At = fail_at;
+  tracer.Error = error;
+  tracer.Stays_Full = stays_full;
+  tracer.Run = &run;
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int out = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

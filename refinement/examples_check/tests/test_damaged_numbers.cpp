@@ -102,10 +102,15 @@ std::string File_Text(const fs::path& path) {
 /// run to run.
 std::string Without_Clock(const std::string& text) {
   std::string kept;
-  for (const std::string& line : Lines_Of(text))
-    if (line.find("CPU-") == std::string::npos && line.find("Date:") == std::string::npos &&
+  bool after_cpu_time = false;
+  for (const std::string& line : Lines_Of(text)) {
+    // The processor time in minutes follows the line of the seconds, and grows with the load.
+    const bool minutes = after_cpu_time && line.find("minutes") != std::string::npos;
+    after_cpu_time = line.find("CPU Time:") != std::string::npos;
+    if (!minutes && line.find("CPU-") == std::string::npos && line.find("Date:") == std::string::npos &&
         line.find("Time:") == std::string::npos)
       kept += line + "\n";
+  }
   return kept;
 }
 

@@ -5,8 +5,10 @@
 // declare, each with its four functions beside it, and for an error flag kept outside a
 // record; every source (tests, benchmarks, fuzz targets and tools included) is read for a
 // record named outside the folder of its area, which is a fault naming its file and line but
-// in the few places that must take a record whole. And each area's functions store a message
-// at the length and by the rule of its text.
+// in the few places that must take a record whole. The sources of the library are read for a
+// call that sets or lowers another area's state: a routine that another area calls to learn
+// whether it failed returns its fault, and the caller keeps what it learns in its own record.
+// And each area's functions store a message at the length and by the rule of its text.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "library/atoms/atom_records.hpp"
+#include "library/atoms/structure_geometry.hpp"
 #include "library/bondvalence/bvs_energy_calc.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/formats/visual_export.hpp"
@@ -66,13 +69,35 @@ struct Allowed_Row {
 
 const std::vector<Allowed_Row>& Allowed_Files() {
   static const std::vector<Allowed_Row> rows{
-      {"library/formats/structure_files_groups.cpp",
-       "a group kept by the readers is handed out with the records its build left, put back whole"},
-      {"library/formats/tests/test_structure_files_cif.cpp",
-       "checks that a kept group leaves the records as its build does, to the byte"},
       {"refinement/examples_check/tests/test_error_records.cpp", "the scanner's own cases name records in its texts"},
   };
   return rows;
+}
+
+/// The library sources that set or clear another area's state, each with its reason.
+const std::vector<Allowed_Row>& Allowed_Writers() {
+  static const std::vector<Allowed_Row> rows{
+      {"library/formats/magnetic_structure_files_mcif.cpp",
+       "the magnetic CIF reader is a routine of the magnetic-symmetry module that reads through the file layer, "
+       "which that module cannot link: it reports through the module's record"},
+      {"library/formats/magnetic_structure_files_qkd.cpp",
+       "the reader of magnetic QKD blocks, likewise a routine of the magnetic-symmetry module"},
+  };
+  return rows;
+}
+
+/// The call in `line` of the function `name` (Set_Symmetry_Error, Clear_Symmetry_Error), as a
+/// whole word followed by its parenthesis; declarations and definitions (after "void ") are
+/// no calls.
+bool Calls(std::string_view line, std::string_view name) {
+  const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (std::size_t at = line.find(name); at != std::string_view::npos; at = line.find(name, at + 1)) {
+    const std::size_t end = at + name.size();
+    if ((at > 0 && word(line[at - 1])) || end >= line.size() || line[end] != '(') continue;
+    if (at >= 5 && line.substr(at - 5, 5) == "void ") continue;
+    return true;
+  }
+  return false;
 }
 
 const std::regex& Record_Declaration() {
@@ -169,6 +194,11 @@ TEST(Layout, TheScanOfErrorRecordsFindsDeclarationsLooseFlagsAndNames) {
   EXPECT_FALSE(Names("  if (Symmetry_Error()) return;", "Symmetry_Error_Record"));
   EXPECT_FALSE(Names("  Magnetic_Symmetry_Error_Record.Clear();", "Symmetry_Error_Record"));
   EXPECT_FALSE(Names("  Symmetry_Error_Records = 2;", "Symmetry_Error_Record"));
+  EXPECT_TRUE(Calls("    Clear_Symmetry_Error();", "Clear_Symmetry_Error"));
+  EXPECT_TRUE(Calls("  if (x) orvl::Set_Symmetry_Error(\" bad\");", "Set_Symmetry_Error"));
+  EXPECT_FALSE(Calls("inline void Clear_Symmetry_Error() { Symmetry_Error_Record.Clear(); }", "Clear_Symmetry_Error"));
+  EXPECT_FALSE(Calls("  Clear_Magnetic_Symmetry_Error();", "Clear_Symmetry_Error"));
+  EXPECT_FALSE(Calls("  // Clear_Symmetry_Error lowers the flag", "Clear_Symmetry_Error"));
 }
 
 // Each area stores a message as it always did: the length of its text and its rule (blank-
@@ -215,6 +245,8 @@ TEST(ErrorRecords, EachAreaStoresItsTextAtItsLengthByItsRule) {
        orvl::Clear_Molecules_Error, 150, R::Pad},
       {"Geometry_3D", orvl::Geometry_3D_Error, orvl::Geometry_3D_Error_Text, orvl::Set_Geometry_3D_Error,
        orvl::Clear_Geometry_3D_Error, 150, R::Pad},
+      {"Structure_Geometry", orvl::Structure_Geometry_Error, orvl::Structure_Geometry_Error_Text,
+       orvl::Set_Structure_Geometry_Error, orvl::Clear_Structure_Geometry_Error, 150, R::Pad},
       {"Random", orvl::Random_Error, orvl::Random_Error_Text, orvl::Set_Random_Error, orvl::Clear_Random_Error, 150,
        R::Pad},
       {"Optimization_LSQ", orvl::Optimization_LSQ_Error, orvl::Optimization_LSQ_Error_Text,
@@ -274,9 +306,9 @@ TEST(Layout, EveryAreasErrorRecordIsReadThroughTheAreasFunctions) {
   const fs::path root = ORVL_SOURCE_DIR;
   std::vector<std::string> faults;
   const std::vector<Record_Row> records = Declared_Records(root, faults);
-  // Every area of the library that reports errors, the two geometries apart, and the
-  // refinement program's groups and settings.
-  EXPECT_GE(records.size(), 30u);
+  // Every area of the library that reports errors and the refinement program's groups and
+  // settings.
+  EXPECT_GE(records.size(), 31u);
   std::size_t sources = 0;
   for (const fs::path& path :
        Sources_Under(root, {"library", "refinement", "programs", "kit", "bench", "fuzz", "tools"})) {
@@ -299,6 +331,48 @@ TEST(Layout, EveryAreasErrorRecordIsReadThroughTheAreasFunctions) {
   for (const std::string& f : faults) listed += f + "\n";
   EXPECT_TRUE(faults.empty()) << listed;
   for (const Allowed_Row& row : Allowed_Files())
+    EXPECT_TRUE(fs::exists(root / row.File)) << row.File << ": " << row.Why;
+}
+
+// No area of the library sets or lowers the state of another: where a routine of one area
+// tells another whether it failed, it returns its fault (Read_Operator_Text, the builds of
+// Set_SpaceGroup_Kept, Allocate_Diffraction_Pattern, the writers of grids), and the caller
+// keeps what it learns in its own record. A call of another area's Set_ or Clear_ function
+// in a source of the library, but in the few places that are named, is a fault naming its
+// file and line.
+TEST(Layout, NoLibraryAreaSetsOrLowersAnotherAreasErrorState) {
+  const fs::path root = ORVL_SOURCE_DIR;
+  std::vector<std::string> ignored;
+  const std::vector<Record_Row> records = Declared_Records(root, ignored);
+  std::vector<std::string> faults;
+  std::size_t sources = 0;
+  for (const fs::path& path : Sources_Under(root, {"library"})) {
+    const std::string file = fs::relative(path, root).generic_string();
+    if (file.find("/tests/") != std::string::npos) continue;
+    ++sources;
+    bool allowed = false;
+    for (const Allowed_Row& row : Allowed_Writers()) allowed = allowed || file == row.File;
+    if (allowed) continue;
+    std::ifstream in(path);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      if (line.find("Set_") == std::string::npos && line.find("Clear_") == std::string::npos) continue;
+      const std::string code = line.substr(0, line.find("//"));
+      for (const Record_Row& r : records) {
+        if (file.starts_with(r.Folder + "/")) continue;
+        for (const std::string& f : {"Set_" + r.Reader, "Clear_" + r.Reader})
+          if (Calls(code, f))
+            faults.push_back(file + ":" + std::to_string(number) + ": " + f + " writes the state of " + r.Header +
+                             "; let its routine return its fault: " + line);
+      }
+    }
+  }
+  EXPECT_GT(sources, 300u);
+  std::string listed;
+  for (const std::string& f : faults) listed += f + "\n";
+  EXPECT_TRUE(faults.empty()) << listed;
+  for (const Allowed_Row& row : Allowed_Writers())
     EXPECT_TRUE(fs::exists(root / row.File)) << row.File << ": " << row.Why;
 }
 

@@ -1,11 +1,11 @@
-// The READMEs and the conventions page cite only what the tree holds: every relative link, and
+// The READMEs and the pages of docs/ cite only what the tree holds: every relative link, and
 // every path in backticks that starts at a folder of the tree, names a file or folder that
 // is there (at the project's root or beside the page). Paths with a placeholder (<code>, $VAR,
 // *) and the build tree are names of a run, not of the tree. A link to a section names a
-// heading of its page. And every shell block of every README runs as a newcomer pastes it
-// into a shell, twice in the same folders, leaving the tree as it was.
+// heading of the page it links. The README indexes every page of docs/, and the examples'
+// page every folder of examples/. And every shell block of every page runs as a newcomer
+// pastes it into a shell, twice in the same folders, leaving the tree as it was.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,14 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "refinement/examples_check/tests/page_shell.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using page_shell::Read;
 
 /// Every README.md of the tree (the build trees and hidden folders aside) and docs/.
 std::vector<fs::path> Pages(const fs::path& root) {
@@ -75,15 +74,30 @@ TEST(Readmes, CiteOnlyFilesOfTheTree) {
   EXPECT_TRUE(conventions_linked) << "no README links docs/conventions.md";
 }
 
+/// The text of the table of `text` whose heading row begins with `head`, up to its first blank line.
+std::string Table_Of(const std::string& text, const std::string& head) {
+  const std::size_t at = text.find("\n" + head);
+  if (at == std::string::npos) return "";
+  const std::size_t end = text.find("\n\n", at + 1);
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+/// The folders named by the first column of the rows of `table` ("| `name` |").
+std::vector<std::string> Folders_Of(const std::string& table) {
+  const std::regex row(R"(\n\| `([a-z0-9_]+)` \|)");
+  std::vector<std::string> names;
+  for (auto m = std::sregex_iterator(table.begin(), table.end(), row); m != std::sregex_iterator(); ++m) names.push_back((*m)[1]);
+  return names;
+}
+
 // The examples' README: each refinement folder of its table holds a README.md, and a
 // true_values.json but for the two searches and the plotting program's folder, as it says.
 TEST(Readmes, EveryRefinementExampleHoldsWhatTheExamplesPageSays) {
   const fs::path examples = fs::path(ORVL_SOURCE_DIR) / "examples";
-  const std::string text = Read(examples / "README.md");
-  const std::regex row(R"(\n\| `([a-z0-9_]+)` \|)");
+  const std::string text = Table_Of(Read(examples / "README.md"), "| Folder | Data | Phases |");
+  ASSERT_FALSE(text.empty()) << "the table of the refinement examples";
   int folders = 0;
-  for (auto m = std::sregex_iterator(text.begin(), text.end(), row); m != std::sregex_iterator(); ++m) {
-    const std::string name = (*m)[1];
+  for (const std::string& name : Folders_Of(text)) {
     ++folders;
     EXPECT_TRUE(fs::exists(examples / name / "README.md")) << name;
     const bool without = name == "zorvek" || name.find("montecarlo_search") != std::string::npos ||
@@ -91,6 +105,38 @@ TEST(Readmes, EveryRefinementExampleHoldsWhatTheExamplesPageSays) {
     EXPECT_EQ(fs::exists(examples / name / "true_values.json"), !without) << name;
   }
   EXPECT_EQ(folders, 13);
+}
+
+// The examples' README lists every folder of examples/ once, in its table of the refinement
+// examples or in that of the other programs' inputs, and lists no folder the tree lacks.
+TEST(Readmes, TheExamplesPageListsEveryFolderOfTheExamples) {
+  const fs::path examples = fs::path(ORVL_SOURCE_DIR) / "examples";
+  const std::string text = Read(examples / "README.md");
+  std::vector<std::string> listed = Folders_Of(Table_Of(text, "| Folder | Data | Phases |"));
+  const std::vector<std::string> others = Folders_Of(Table_Of(text, "| Folder | Program | Inputs |"));
+  ASSERT_FALSE(others.empty()) << "the table of the other programs' inputs";
+  listed.insert(listed.end(), others.begin(), others.end());
+  std::set<std::string> folders;
+  for (const fs::directory_entry& e : fs::directory_iterator(examples))
+    if (e.is_directory()) folders.insert(e.path().filename().string());
+  const std::set<std::string> named(listed.begin(), listed.end());
+  EXPECT_EQ(named.size(), listed.size()) << "a folder is listed twice";
+  for (const std::string& f : folders) EXPECT_TRUE(named.count(f)) << "examples/README.md does not list " << f;
+  for (const std::string& f : named) EXPECT_TRUE(folders.count(f)) << "examples/README.md lists " << f << ", which is no folder";
+}
+
+// The README is the index of the documentation: it links every page of docs/.
+TEST(Readmes, TheReadmeIndexesEveryPageOfTheDocs) {
+  const fs::path root = ORVL_SOURCE_DIR;
+  const std::string text = Read(root / "README.md");
+  int pages = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(root / "docs")) {
+    if (!e.is_regular_file() || e.path().extension() != ".md") continue;
+    ++pages;
+    EXPECT_NE(text.find("](docs/" + e.path().filename().string() + ")"), std::string::npos)
+        << "README.md does not link docs/" << e.path().filename().string();
+  }
+  EXPECT_GT(pages, 20);
 }
 
 /// The anchor of a heading as the pages' viewers make it: lower case, blanks as "-", and only
@@ -105,20 +151,35 @@ std::string Anchor_Of(const std::string& heading) {
   return a;
 }
 
+/// The anchors of the headings of the page `page` (outside its code blocks).
+std::set<std::string> Anchors_Of(const fs::path& page) {
+  std::set<std::string> anchors;
+  std::istringstream in(Read(page));
+  bool code = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("```", 0) == 0) code = !code;
+    if (code || line.empty() || line.front() != '#') continue;
+    const std::size_t text = line.find_first_not_of('#');
+    if (text != std::string::npos && line[text] == ' ') anchors.insert(Anchor_Of(line.substr(line.find_first_not_of(' ', text))));
+  }
+  return anchors;
+}
+
 TEST(Readmes, LinksToSectionsNameHeadingsOfTheirPage) {
-  const std::regex heading(R"((^|\n)#+ +([^\n]+))"), link(R"(\]\(#([^)\s]+)\))");
+  const std::regex link(R"(\]\(([^)#\s]*)#([^)\s]+)\))");
   int links = 0;
   for (const fs::path& page : Pages(ORVL_SOURCE_DIR)) {
     const std::string text = Read(page);
-    std::set<std::string> anchors;
-    for (auto m = std::sregex_iterator(text.begin(), text.end(), heading); m != std::sregex_iterator(); ++m)
-      anchors.insert(Anchor_Of((*m)[2]));
     for (auto m = std::sregex_iterator(text.begin(), text.end(), link); m != std::sregex_iterator(); ++m) {
+      const std::string target = (*m)[1];
+      if (target.find("://") != std::string::npos) continue;
+      const fs::path linked = target.empty() ? page : page.parent_path() / target;
+      if (!fs::exists(linked)) continue;  // a link to a file the tree lacks fails CiteOnlyFilesOfTheTree
       ++links;
-      EXPECT_TRUE(anchors.count((*m)[1])) << page << " links to no section #" << (*m)[1];
+      EXPECT_TRUE(Anchors_Of(linked).count((*m)[2])) << page << " links to no section " << target << "#" << (*m)[2];
     }
   }
-  EXPECT_GT(links, 30) << "the README's table of contents";
+  EXPECT_GT(links, 20) << "the pages' links to each other's sections";
 }
 
 /// A shell block of a page: its lines, and where it starts.
@@ -164,32 +225,14 @@ std::set<std::string> Names_Under(const fs::path& root) {
 /// Runs `script` with /bin/sh in an environment of its own (HOME and TMPDIR of the test, the
 /// system's PATH, no display), its input /dev/null and its output in `log`; the exit status.
 int Run_Shell(const fs::path& script, const fs::path& log, const fs::path& home, const fs::path& tmp) {
-  // A newcomer's shell holds nothing of the test's environment but how a sanitized build
-  // reports (a sanitized tree runs its programs with the options its tests run with).
-  std::vector<std::string> settings = {"HOME=" + home.string(), "TMPDIR=" + tmp.string(), "PATH=/usr/bin:/bin", "LANG=C"};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-    if (const char* value = std::getenv(name)) settings.push_back(std::string(name) + "=" + value);
-  std::vector<char*> env;
-  for (std::string& s : settings) env.push_back(s.data());
-  env.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::FILE* in = std::freopen("/dev/null", "r", stdin);
-    std::FILE* out = std::freopen(log.c_str(), "w", stdout);
-    if (!in || !out || ::dup2(::fileno(stdout), 2) < 0) ::_exit(126);
-    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>(script.c_str()), nullptr};
-    ::execve("/bin/sh", argv, env.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return page_shell::Run_Shell(script, {}, log,
+                               {"HOME=" + home.string(), "TMPDIR=" + tmp.string(), "PATH=/usr/bin:/bin", "LANG=C"});
 }
 
-// Every shell block of every README, pasted into a shell as a newcomer pastes it, in a copy of
-// the tree beside this build: once, then once more in the same folders, as a user runs a
-// command again. Each block runs after the lines that put the programs on the PATH and name
-// the suite's folder (the block of README.md that exports PATH), from the tree's root, each
+// Every shell block of every page (the READMEs and docs/), pasted into a shell as a newcomer
+// pastes it, in a copy of the tree beside this build: once, then once more in the same
+// folders, as a user runs a command again. Each block runs after the lines that put the
+// programs on the PATH and name the suite's folder (the block of README.md that exports PATH), from the tree's root, each
 // of its commands to succeed. Lines that open a window on a display are left out, and so are
 // the blocks that build or test the tree itself. Run again, a block finds what it wrote the
 // first time (its "mktemp -d" gives the folder of the first run again): its headless scripts
@@ -200,7 +243,7 @@ TEST(Readmes, EveryShellBlockRunsAndRunsAgainInTheSameFolder) {
   const fs::path clone = root / "clone", home = root / "home", tmp = root / "tmp";
   fs::remove_all(root);
   for (const fs::path& d : {clone / "build", home, tmp}) fs::create_directories(d);
-  for (const char* part : {"examples", "Databases", "programs/gtessivar/tests/data", "README.md"}) {
+  for (const char* part : {"examples", "Databases", "docs", "programs/gtessivar/tests/data", "README.md"}) {
     fs::create_directories((clone / part).parent_path());
     fs::copy(source / part, clone / part, fs::copy_options::recursive);
   }
@@ -208,14 +251,13 @@ TEST(Readmes, EveryShellBlockRunsAndRunsAgainInTheSameFolder) {
   const std::set<std::string> before = Names_Under(clone);
 
   std::vector<Shell_Block_Type> blocks;
-  for (const fs::path& page : Pages(source)) {
-    if (page.filename() != "README.md") continue;
+  for (const fs::path& page : Pages(source))
     for (Shell_Block_Type& b : Shell_Blocks(page)) blocks.push_back(std::move(b));
-  }
-  const auto prelude = std::find_if(blocks.begin(), blocks.end(), [](const Shell_Block_Type& b) {
+  const std::vector<Shell_Block_Type> readme = Shell_Blocks(source / "README.md");
+  const auto prelude = std::find_if(readme.begin(), readme.end(), [](const Shell_Block_Type& b) {
     return std::any_of(b.Lines.begin(), b.Lines.end(), [](const std::string& l) { return l.rfind("export PATH=", 0) == 0; });
   });
-  ASSERT_NE(prelude, blocks.end()) << "no README block puts the programs on the PATH";
+  ASSERT_NE(prelude, readme.end()) << "no block of README.md puts the programs on the PATH";
   const std::regex builds(R"(^(sh \.ci/|cmake |ctest ))"), display(R"(#.*\bon a display\b)");
   int run = 0;
   for (const Shell_Block_Type& b : blocks) {
@@ -250,8 +292,8 @@ TEST(Readmes, EveryShellBlockRunsAndRunsAgainInTheSameFolder) {
   std::vector<std::string> added, removed;
   std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
   std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(removed));
-  for (const std::string& n : added) ADD_FAILURE() << "a README block left " << n << " in the tree";
-  for (const std::string& n : removed) ADD_FAILURE() << "a README block removed " << n << " from the tree";
+  for (const std::string& n : added) ADD_FAILURE() << "a block left " << n << " in the tree";
+  for (const std::string& n : removed) ADD_FAILURE() << "a block removed " << n << " from the tree";
   if (!HasFailure()) fs::remove_all(root);
 }
 

@@ -86,7 +86,18 @@ const std::vector<Argued_Program_Type>& Argued_Programs() {
 }
 
 /// The kind of argument a run is given.
-enum class Argument_Kind { Missing, Folder, Empty, Read_Only, Elsewhere, Below };
+enum class Argument_Kind {
+  Missing,
+  Folder,
+  Empty,
+  Read_Only,
+  Elsewhere,
+  Below,
+  Missing_Elsewhere,
+  Folder_Elsewhere,
+  Bare_Folder_Elsewhere,
+  Dangling_Elsewhere
+};
 
 const char* Kind_Name(Argument_Kind k) {
   switch (k) {
@@ -96,6 +107,10 @@ const char* Kind_Name(Argument_Kind k) {
     case Argument_Kind::Read_Only: return "a read-only file";
     case Argument_Kind::Elsewhere: return "a file in another folder";
     case Argument_Kind::Below: return "a file in a folder below";
+    case Argument_Kind::Missing_Elsewhere: return "a name where nothing is, in another folder";
+    case Argument_Kind::Folder_Elsewhere: return "a folder in another folder";
+    case Argument_Kind::Bare_Folder_Elsewhere: return "a folder without an extension, in another folder";
+    case Argument_Kind::Dangling_Elsewhere: return "a link that leads nowhere, in another folder";
   }
   return "";
 }
@@ -207,8 +222,10 @@ TEST_P(Window_Arguments, EachBadFileIsToldAndAGoodOneOpensFromAnyFolder) {
   const fs::path root = fs::temp_directory_path() / ("window_arguments_" + std::to_string(::getpid()) + "_" + p.Name);
   const std::string example_file = p.File.empty() ? "job.pcr" : p.File;
   const std::string ext = fs::path(example_file).extension().string();
-  for (const Argument_Kind kind : {Argument_Kind::Missing, Argument_Kind::Folder, Argument_Kind::Empty,
-                                   Argument_Kind::Read_Only, Argument_Kind::Elsewhere, Argument_Kind::Below}) {
+  for (const Argument_Kind kind :
+       {Argument_Kind::Missing, Argument_Kind::Folder, Argument_Kind::Empty, Argument_Kind::Read_Only,
+        Argument_Kind::Elsewhere, Argument_Kind::Below, Argument_Kind::Missing_Elsewhere, Argument_Kind::Folder_Elsewhere,
+        Argument_Kind::Bare_Folder_Elsewhere, Argument_Kind::Dangling_Elsewhere}) {
     SCOPED_TRACE(std::string(p.Name) + " on " + Kind_Name(kind));
     fs::remove_all(root);
     const fs::path work = root / "work", home = root / "home";
@@ -239,24 +256,47 @@ TEST_P(Window_Arguments, EachBadFileIsToldAndAGoodOneOpensFromAnyFolder) {
         start = root;
         argument = "work/" + example_file;
         break;
+      case Argument_Kind::Missing_Elsewhere:
+      case Argument_Kind::Folder_Elsewhere:
+      case Argument_Kind::Bare_Folder_Elsewhere:
+      case Argument_Kind::Dangling_Elsewhere:
+        // Each named with its folder, from a folder beside it.
+        start = root / "elsewhere";
+        fs::create_directories(start);
+        if (kind == Argument_Kind::Missing_Elsewhere) argument = "../work/nofile" + ext;
+        if (kind == Argument_Kind::Folder_Elsewhere) argument = "../work/folder" + ext;
+        if (kind == Argument_Kind::Bare_Folder_Elsewhere) argument = "../work/adir";
+        if (kind == Argument_Kind::Dangling_Elsewhere) {
+          argument = "../work/dangling" + ext;
+          fs::create_symlink("gone" + ext, work / ("dangling" + ext));
+        }
+        if (kind == Argument_Kind::Folder_Elsewhere || kind == Argument_Kind::Bare_Folder_Elsewhere)
+          fs::create_directory(start / argument);
+        break;
     }
     Use_Environment(home);
     const Shown_Type shown = Run_Until_It_Waits(p, start, {p.Name, argument});
     fs::current_path(fs::temp_directory_path());
     if (std::getenv("ARGUMENTS_STORY")) std::cout << p.Name << " " << argument << ":\n" << shown.Story();
     EXPECT_EQ(shown.Failure, "") << shown.Story();
-    const bool told = kind == Argument_Kind::Missing || kind == Argument_Kind::Folder ||
-                      (kind == Argument_Kind::Empty && !p.Empty.empty());
+    const bool missing = kind == Argument_Kind::Missing || kind == Argument_Kind::Missing_Elsewhere;
+    const bool folder = kind == Argument_Kind::Folder || kind == Argument_Kind::Folder_Elsewhere ||
+                        kind == Argument_Kind::Bare_Folder_Elsewhere;
+    const bool dangling = kind == Argument_Kind::Dangling_Elsewhere;
+    const bool told = missing || folder || dangling || (kind == Argument_Kind::Empty && !p.Empty.empty());
     if (p.File.empty()) {
       EXPECT_FALSE(shown.Box_Holds("Error Message|")) << shown.Story();
       EXPECT_TRUE(shown.Shows(p.Opened)) << shown.Story();
     } else if (!told) {
       EXPECT_FALSE(shown.Box_Holds("Error Message|")) << shown.Story();
       EXPECT_TRUE(shown.Shows(kind == Argument_Kind::Empty ? "empty" : p.Opened)) << shown.Story();
-    } else if (kind == Argument_Kind::Missing) {
+    } else if (missing) {
       EXPECT_TRUE(shown.Box_Holds(With_Name(p.Missing, argument))) << shown.Story();
-    } else if (kind == Argument_Kind::Folder) {
+    } else if (folder) {
       EXPECT_TRUE(shown.Box_Holds(argument + " is a folder, not a file")) << shown.Story();
+    } else if (dangling) {
+      EXPECT_TRUE(shown.Box_Holds(argument + " is a symbolic link to gone" + ext + ", where nothing is"))
+          << shown.Story();
     } else {
       EXPECT_TRUE(shown.Box_Holds(p.Empty)) << shown.Story();
     }

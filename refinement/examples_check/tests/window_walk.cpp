@@ -27,6 +27,12 @@
 // model's own file in that state count their questions: none for Save, and for Run none but
 // the one that asks to save the edits first.
 //
+// Each program that opens its model from a menu is walked once more with a model opened from
+// a third folder C (started in A, B its stored working folder), then each of its saves and
+// runs, and Exit's Yes: in folders side by side, and in folders whose paths are over 150 and
+// over 255 characters beside folders named as those paths cut short. Every file of them all
+// is compared before and after, and the folder the windows show is that of the file shown.
+//
 // The programs that the windows start (the refinement program, Fourier, tessivar, the other
 // windows, a printer, a viewer) are stand-ins on the path that do nothing: the walk is about
 // what the windows themselves write. Failures that are known and mended elsewhere are listed
@@ -68,6 +74,7 @@
 #include "kit/windows.hpp"
 #include "library/text/c_numbers.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/tests/output_fault_support.hpp"
 #include "refinement/examples_check/tests/failing_calls.hpp"
@@ -350,6 +357,10 @@ struct Walk_State_Type {
   std::optional<File_State_Type> Own_At_Exit;
   /// What the text windows showed when Exit was first given (the messages of a run).
   std::string Texts;
+  /// Called once, when the user is about to give Exit: the window is looked at there.
+  std::function<void()> Before_Exit;
+  /// The last name the user gave a save selector (empty: none).
+  fs::path Saved_As;
 };
 
 /// Thrown when the program will not end: the walk stops it there.
@@ -421,6 +432,7 @@ kit::File_Answer User_File(Walk_State_Type& w, const kit::File_Request& request,
     // The name the selector offers is taken as it is (the model's own file, often).
     const std::string name = fs::absolute(request.Name, ec).lexically_normal().string();
     w.Named.insert(name);
+    w.Saved_As = name;
     w.Log.push_back("selector " + request.Title + " -> " + name + " (offered)");
     return {name};
   }
@@ -433,6 +445,7 @@ kit::File_Answer User_File(Walk_State_Type& w, const kit::File_Request& request,
       }
     const std::string name = (w.Named_Folder / ("named_" + std::to_string(w.Named.size() + 1) + ext)).string();
     w.Named.insert(name);
+    w.Saved_As = name;
     w.Log.push_back("selector " + request.Title + " -> " + name);
     return {name};
   }
@@ -549,6 +562,7 @@ kit::Event_Type User_Event(Walk_State_Type& w) {
       return Close_Event(id);
     }
   }
+  if (w.At != Phase::Exit && w.Before_Exit) w.Before_Exit();
   if (w.At != Phase::Exit && !w.Own_File.empty()) {
     struct stat st {};
     if (::stat(w.Own_File.c_str(), &st) == 0)
@@ -1745,5 +1759,233 @@ TEST_P(Window_Run_On_A_Full_Disk, TheRunSaysWhyItFailedAndTheWindowGoesOn) {
 INSTANTIATE_TEST_SUITE_P(EveryProgramThatRuns, Window_Run_On_A_Full_Disk,
                          ::testing::Values("pelquin", "mirandel", "gtessivar", "wsorvane", "pardune", "grivane"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+// ---------------------------------------------------------------------------------------
+// A model opened from another folder
+// ---------------------------------------------------------------------------------------
+
+/// How a program opens a model from its menu: the command of its Open and the file of the
+/// example it takes there.
+struct Opened_Type {
+  const char* Name;
+  int32_t Open;
+  std::string File;
+};
+
+const std::vector<Opened_Type>& Opened_Programs() {
+  static const std::vector<Opened_Type> programs{
+      {"pelquin", 40007, "pbso4.pcr"},         {"mirandel", 40026, "pyrite.inp"},  {"gtessivar", 40006, "pnma_4c_k0.smb"},
+      {"wsorvane", 40003, "pyrite.red"},       {"pardune", 40002, "pbso4.qkd"},    {"pardune_cif", 40002, "nacl.cif"},
+      {"vantorel", 40003, "spinel_bonds.vtl"}, {"rivelo", 40007, "monoclinic.qkd"}, {"wks2k", 40001, "pbso4.pcr"},
+      {"zorvek", 40014, "scan/scan_01.xys"}};
+  return programs;
+}
+
+/// Where the folders of the walk lie: side by side in the work folder, or each so deep that
+/// its path is over 150 characters, or over 255.
+enum class Depth { Near, Over_150, Over_255 };
+
+const char* Depth_Name(Depth d) {
+  switch (d) {
+    case Depth::Near: return "near";
+    case Depth::Over_150: return "over 150 characters";
+    case Depth::Over_255: return "over 255 characters";
+  }
+  return "";
+}
+
+/// The folder `name` below `under`, as deep in folders of 60 letters `fill` as needs be for its
+/// path to be longer than `length` characters.
+fs::path Deep_Folder(const fs::path& under, std::size_t length, char fill, const std::string& name) {
+  fs::path folder = under;
+  while ((folder / name).string().size() <= length) folder /= std::string(60, fill);
+  return folder / name;
+}
+
+/// Copies the files of `from` into the folders that a path of `from` cut at 150, 250 or 255
+/// characters names (a sibling of one of its folders, or one of them): a program that cut the
+/// path would work there.
+std::vector<fs::path> Lay_Cut_Siblings(const fs::path& from) {
+  std::vector<fs::path> siblings;
+  const std::string path = from.string();
+  for (const std::size_t cut : {150, 250, 255}) {
+    if (cut >= path.size()) continue;
+    std::string named = path.substr(0, cut);
+    while (named.size() > 1 && named.back() == '/') named.pop_back();
+    fs::create_directories(named);
+    for (const auto& e : fs::directory_iterator(from))
+      if (e.is_regular_file() && !fs::exists(fs::path(named) / e.path().filename()))
+        fs::copy_file(e.path(), fs::path(named) / e.path().filename());
+    siblings.push_back(named);
+  }
+  return siblings;
+}
+
+/// What a program opened from another folder did: its faults, and the folders its windows
+/// showed before Exit.
+struct Opened_Outcome_Type {
+  std::vector<std::string> Faults;
+  std::vector<std::string> Shown_Folders;
+  std::string Story;
+};
+
+/// The folders that the texts of the windows name (the fields of every dialog, the status
+/// bars), each named itself or as the folder of a file there: those of the walk, below its
+/// root, the home folder, the suite and the stand-ins apart.
+std::vector<std::string> Folders_Shown(const Work_Folder& work) {
+  std::vector<std::string> folders;
+  const kit::Model_Type* model = kit::Shown_Model();
+  if (!model) return folders;
+  std::vector<std::string> texts;
+  for (const auto& [id, dialog] : model->Dialogs)
+    for (const auto& [field, f] : dialog.Fields) texts.push_back(orvl::Trim_Text(f.Text));
+  for (const auto& [id, window] : model->Windows)
+    for (const std::string& t : window.Status_Texts) texts.push_back(orvl::Trim_Text(t));
+  const std::string root = work.Root().string() + "/";
+  for (std::string t : texts) {
+    while (t.size() > 1 && t.back() == '/') t.pop_back();
+    std::error_code ec;
+    if (t.rfind(root, 0) != 0) continue;
+    const bool file = fs::is_regular_file(t, ec);
+    if (!file && !fs::is_directory(t, ec)) continue;
+    const fs::path folder = file ? fs::path(t).lexically_normal().parent_path() : fs::path(t).lexically_normal();
+    if (folder == work.Home() || folder == work.Suite() || folder == work.Stand_In_Folder()) continue;
+    folders.push_back(folder.string());
+  }
+  return folders;
+}
+
+/// Started in A while the settings keep B as the working folder, `p` opens its model from C by
+/// its menu, edits it and gives `command` (0: none), then Exit, whose question it answers Yes;
+/// questions to save the edits before a run are answered Yes. Every file of A, B, C, of the
+/// folders named as the cut paths of A and C, and of the folder of the names given in save
+/// selectors is compared before and after: only the model's file in C, a name given in a save
+/// selector, a run's outputs in C and the files the program keeps by its own rule in A may
+/// change. The folders its windows show before Exit are the folder of the model's file: C, or
+/// the folder of the name it was saved as.
+Opened_Outcome_Type Walk_Opened(const Walked_Program_Type& p, const Opened_Type& o, int32_t command, Depth depth) {
+  Opened_Outcome_Type out;
+  const std::string tag = std::string(p.Name) + "_opened_" + std::to_string(command) + "_" +
+                          std::to_string(static_cast<int>(depth));
+  const Work_Folder work(p, tag);
+  const Walk_Environment environment(work);
+  fs::path a = work.Start(p), c = work.Root() / "C";
+  if (depth != Depth::Near) {
+    const std::size_t length = depth == Depth::Over_150 ? 150 : 255;
+    const fs::path deep_a = Deep_Folder(work.Root(), length, 'a', "A");
+    fs::create_directories(deep_a.parent_path());
+    fs::copy(a, deep_a, fs::copy_options::recursive);
+    a = deep_a;
+    c = Deep_Folder(work.Root(), length, 'c', "C");
+  }
+  fs::create_directories(c.parent_path());
+  fs::copy(work.Start(p), c, fs::copy_options::recursive);
+  fs::copy(work.Start(p), work.Elsewhere(), fs::copy_options::recursive);
+  Store_Working_Folder(work.Home(), work.Elsewhere());
+  if (depth != Depth::Near) {
+    Lay_Cut_Siblings(a);
+    Lay_Cut_Siblings(c);
+  }
+  const std::string own = p.Own_File.empty() ? (c / o.File).string() : (c / p.Own_File).string();
+  auto w = std::make_shared<Walk_State_Type>();
+  w->Command = command;
+  w->Command_Given = command == 0;
+  w->Exit = p.Exit;
+  w->Named_Folder = work.Named();
+  w->Start_Folder = a;
+  w->Own_File = own;
+  w->Folder_Answer = work.Elsewhere();
+  w->Answers = [](const kit::Box_Request& box) -> std::optional<kit::Box_Answer> {
+    if (box.Text.find("before the run?") != std::string::npos || box.Text.find("Save them first?") != std::string::npos)
+      return kit::Box_Answer::Yes;
+    return std::nullopt;
+  };
+  w->Before_Exit = [&out, &work] { out.Shown_Folders = Folders_Shown(work); };
+  std::vector<std::string> script = {"menu " + std::to_string(o.Open), "file " + (c / o.File).string()};
+  script.insert(script.end(), p.Edit.begin(), p.Edit.end());
+  const Snapshot_Type before = work.Files();
+  fs::current_path(a);
+  const Arguments_Type arguments = {p.Arguments.front()};
+  kit::Start_Kit(Walk_Backend(script, w, own), arguments);
+  try {
+    (void)p.Main(arguments);
+  } catch (const Walk_Stopped& stopped) {
+    out.Faults.push_back(stopped.Why);
+  } catch (const kit::Window_Stop&) {
+  } catch (const std::exception& e) {
+    out.Faults.push_back(std::string("the program failed: ") + e.what());
+  }
+  if (kit::Kit_Started()) kit::Close_Kit();
+  (void)orvl::Close_All_Units();
+  fs::current_path(work.Root());
+  const Snapshot_Type after = work.Files();
+  const bool runs = std::find(p.Runs.begin(), p.Runs.end(), command) != p.Runs.end() || p.Name == std::string("wks2k");
+  const std::string own_stem = fs::path(own).stem().string();
+  for (const auto& [path, now] : after) {
+    const auto was = before.find(path);
+    if (was != before.end() && was->second == now) continue;
+    const fs::path file(path);
+    const bool allowed =
+        path == own || w->Named.count(path) > 0 || Agreed(*w, path) ||
+        (runs && file.parent_path() == c && file.stem().string().rfind(own_stem, 0) == 0) ||
+        (file.parent_path() == a && std::find(p.Program_Files.begin(), p.Program_Files.end(), file.filename().string()) !=
+                                        p.Program_Files.end());
+    if (!allowed) out.Faults.push_back((was == before.end() ? "made " : "changed ") + path);
+  }
+  for (const auto& [path, was] : before)
+    if (!after.count(path)) out.Faults.push_back("removed " + path);
+  // The edit went where the user said: the model's file in C, or the name it was saved as.
+  const bool saved_as = !w->Saved_As.empty() && after.count(w->Saved_As.string());
+  if (!p.Marker.empty() && (command == 0 || std::find(p.Saves.begin(), p.Saves.end(), command) != p.Saves.end() || runs)) {
+    const auto it = after.find(saved_as ? w->Saved_As.string() : own);
+    if (it == after.end() || it->second.Bytes.find(p.Marker) == std::string::npos)
+      out.Faults.push_back("the edit is not in " + (saved_as ? w->Saved_As.string() : own));
+  }
+  const fs::path shown = saved_as ? w->Saved_As.parent_path() : c;
+  for (const std::string& folder : out.Shown_Folders)
+    if (fs::path(folder) != shown) out.Faults.push_back("the window shows the folder " + folder + ", not " + shown.string());
+  // The list of recent files names the file opened by its full name.
+  if (p.Name == std::string("zorvek")) {
+    std::ifstream list(a / "zorvek.mlf");
+    std::string first;
+    std::getline(list, first);
+    if (first != (c / o.File).string()) out.Faults.push_back("the first recent file is " + first);
+  }
+  for (const Walk_State_Type::Box_Shown& b : w->Boxes)
+    if (b.Question && b.Line.find(fs::path(own).filename().string() + " exists already") != std::string::npos)
+      out.Faults.push_back("a needless question, a replace question for the model's own file: " + b.Line);
+  out.Story = Story_Of(*w);
+  for (const std::string& folder : out.Shown_Folders) out.Story += "    shown before Exit: " + folder + "\n";
+  return out;
+}
+
+class Opened_Elsewhere : public ::testing::TestWithParam<Opened_Type> {};
+
+void PrintTo(const Opened_Type& o, std::ostream* os) { *os << o.Name; }
+
+// Every program that opens a model from its menu, the model opened from another folder C, then
+// each of its saves and runs, and Exit's Yes: in folders near one another, and in folders whose
+// paths are over 150 and over 255 characters beside folders named as their cut paths.
+TEST_P(Opened_Elsewhere, TheWindowWritesOnlyTheFileItShowsOrOneTheUserNamed) {
+  const Opened_Type& o = GetParam();
+  const Walked_Program_Type& p = Program_Named(o.Name);
+  std::vector<int32_t> commands = p.Saves;
+  commands.insert(commands.end(), p.Runs.begin(), p.Runs.end());
+  commands.push_back(0);
+  int32_t walks = 0, folders_shown = 0;
+  for (const Depth depth : {Depth::Near, Depth::Over_150, Depth::Over_255})
+    for (const int32_t command : commands) {
+      const Opened_Outcome_Type out = Walk_Opened(p, o, command, depth);
+      ++walks;
+      folders_shown += static_cast<int32_t>(out.Shown_Folders.size());
+      for (const std::string& fault : out.Faults)
+        ADD_FAILURE() << o.Name << ", " << (command == 0 ? std::string("Exit's Yes") : "command " + std::to_string(command))
+                      << ", " << Depth_Name(depth) << ": " << fault << "\n" << out.Story;
+    }
+  std::cout << o.Name << ": " << walks << " walks; " << folders_shown << " texts of its windows named a folder, or a file in it\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgramThatOpensAModel, Opened_Elsewhere, ::testing::ValuesIn(Opened_Programs()),
+                         [](const ::testing::TestParamInfo<Opened_Type>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -64,6 +64,7 @@ class Solution_Test : public ::testing::Test {
     run.Main.MULTI_PATTERN_NAMING = false;
     for (int p = 1; p <= 2; ++p) {
       run.Model.Pattern_Data_Set(p) = Pattern_Data_Type{};
+      run.Model.Pattern_Data_Set(p).Items.PATTERN_REFINED = 1;  // refined patterns, whose files the run writes
       run.Structure_Factors.SPECIES_SLOTS(p) = Species_Slots_Type{};
       for (int s = 1; s <= NGL; ++s) run.Model.GLOBAL_PARAMS(s, p) = Param_Slot_Type{};
     }

@@ -72,6 +72,7 @@ class AtomFile : public testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(Dir);
     run.Model.JOB_CODE = (Dir / "job").string();
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;  // a refined pattern, whose files the run writes
     Clear_Export_Error(run.Export);
     run.Read.PCR_Error = false;
   }

@@ -38,6 +38,8 @@ class ChargeFlipping : public ks::solution_test::Solution_Test {
   void SetUp() override {
     Solution_Test::SetUp();
     run.Model.RUN_ITEMS.Title = "COMMHematite test";
+    // The patterns ask for the inputs of charge flipping.
+    for (int p = 1; p <= 2; ++p) run.Model.Pattern_Data_Set(p).Items.Fou = Fourier_Output::Charge_Flipping;
     Set_Phase(1, "P 1 21/c 1", {5.0f, 6.0f, 7.0f, 90.0f, 100.0f, 90.0f});
   }
 };

@@ -37,6 +37,7 @@ class GroupedIntensities : public ks::solution_test::Solution_Test {
     it.Wdt = 8.0f;
     it.AsyLim = 40.0f;
     run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::X_Rays;
+    run.Model.Phase_Pattern_Data(1, 1).Items.Contribution = 1;
     ASSERT_EQ(orvl::Open_Unit(Out_Unit, (dir_ / "abc.out").string(), orvl::Unit_Status::Replace,
                               orvl::Unit_Action::Write),
               orvl::Iostat_OK);

@@ -80,6 +80,7 @@ class Export_Test : public ::testing::Test {
     run.Model.NPHASE = 1;
     run.Main.MULTI_PATTERN_NAMING = false;
     run.Model.Pattern_Data_Set(1).Items = Pattern_Items_Type{};
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;  // a refined pattern, whose files the run writes
     run.Model.Pattern_Data_Set(1).Items.Lambda1 = 1.5406f;
     run.Model.Phase_Pattern_Data(1, 1).Items = Phase_Pattern_Items_Type{};
     run.Structure_Factors.SPECIES_SLOTS(1) = Species_Slots_Type{};
@@ -130,8 +131,10 @@ class Export_Test : public ::testing::Test {
            {"O3", "O", 0.0812f, 0.0271f, 0.8090f, 1.30f, 1.0f, 2,
             {0.0040f, 0.0080f, 0.0050f, 0.0004f, -0.0003f, 0.0002f}}});
   }
+  /// The SHELX file of pattern 1, which asks for it.
   static std::string Ins() {
     ks::Run_Type& run = ks::test::Test_Run();
+    run.Model.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Shelx;
     WRITE_SHELX_INS(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Export, run.Main, 1);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     EXPECT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
@@ -233,6 +236,7 @@ TEST_F(Export_Test, ShelxCentringWithoutALatticeCodeIsWrittenAsOperators) {
 
 TEST_F(Export_Test, ShelxFailures) {
   PbSO4();
+  run.Model.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Shelx;
   run.Model.Atom_Pattern_Items(2, 1, 1).I = 0;
   WRITE_SHELX_INS(run.Model, run.Messages, run.Read, run.Structure_Factors, run.Export, run.Main, 1);
   EXPECT_TRUE(run.Export.Export_Error);
@@ -252,7 +256,7 @@ TEST_F(Export_Test, FourierTemplateOfPbSO4) {
   run.Model.RUN_ITEMS.Title = "COMMPbSO4";
   PbSO4();
   run.Model.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Components;
-  WRITE_FOURIER_TEMPLATE(run.Model, run.Read, run.Main, 1);
+  WRITE_FOURIER_TEMPLATE(run.Model, run.Messages, run.Read, run.Main, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_EQ(File_Text("job.inp"), File_Text(Data / "pbso4.inp"));
 }
@@ -279,7 +283,7 @@ TEST_F(Export_Test, FourierTemplateChoices) {
     run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
     run.Model.Pattern_Data_Set(1).Items.Fou = static_cast<Fourier_Output>(c.fou);
     run.Model.RUN_ITEMS.itypd = static_cast<ks::Crystal_Calculation>(c.itypd);
-    WRITE_FOURIER_TEMPLATE(run.Model, run.Read, run.Main, 1);
+    WRITE_FOURIER_TEMPLATE(run.Model, run.Messages, run.Read, run.Main, 1);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const auto lines = Lines_Of(File_Text("job.inp"));
     auto at = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l); };
@@ -301,11 +305,11 @@ TEST_F(Export_Test, FourierTemplateChoices) {
 TEST_F(Export_Test, FourierTemplateOfOnePatternOfSeveral) {
   Phase("P 1", {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f}, {});
   run.Model.NPATTERNS = 3;
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1000, 1, 1);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Pattern_Suffixes, 1, 1);
   run.Model.Pattern_Data_Set(2).Items = run.Model.Pattern_Data_Set(1).Items;
   run.Model.Pattern_Data_Set(2).Items.Fou = Fourier_Output::Components;
   run.Model.Phase_Pattern_Data(1, 2).Items = Phase_Pattern_Items_Type{};
-  WRITE_FOURIER_TEMPLATE(run.Model, run.Read, run.Main, 2);
+  WRITE_FOURIER_TEMPLATE(run.Model, run.Messages, run.Read, run.Main, 2);
   run.Main.MULTI_PATTERN_NAMING = false;
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const auto lines = Lines_Of(File_Text("job_2.inp"));
@@ -319,7 +323,7 @@ TEST_F(Export_Test, FourierOccupanciesInSiteUnits) {
          {"Ba", "BA", 0.1875f, 0.25f, 0.1671f, 1.3f, 0.25f},
          {"O3", "O", 0.0812f, 0.0271f, 0.809f, 1.3f, 1.0f}});
   run.Model.Pattern_Data_Set(1).Items.Fou = Fourier_Output::Components;
-  WRITE_FOURIER_TEMPLATE(run.Model, run.Read, run.Main, 1);
+  WRITE_FOURIER_TEMPLATE(run.Model, run.Messages, run.Read, run.Main, 1);
   const auto lines = Lines_Of(File_Text("job.inp"));
   const auto first = std::find(lines.begin(), lines.end(), "  ! Atoms in the asymmetric unit ");
   ASSERT_NE(first, lines.end());

@@ -284,7 +284,7 @@ TEST_F(ViewerFile, DomainFilesCarryPositionsAndMomentsThroughEachDomain) {
   };
   for (const auto& c : cases) {
     rec.Crystallographic = c.Crystallographic;
-    WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, 2);
+    WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, run.Main, 2);
     ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
     std::vector<std::vector<std::string>> files;
     for (int n : {1, 2, 10}) {
@@ -306,15 +306,15 @@ TEST_F(ViewerFile, DomainFilesCarryPositionsAndMomentsThroughEachDomain) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   rec.Twin = true;
-  WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, 2);
+  WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, run.Main, 2);
   rec.Twin = false;
   rec.N_Domains = 0;
-  WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, 2);
+  WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, run.Main, 2);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   // A folder that does not exist: the failure names the file.
   rec.N_Domains = 1;
   run.Model.JOB_CODE = (dir / "missing" / "job").string();
-  WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, 2);
+  WRITE_DOMAIN_VTL(run.Model, run.Messages, run.Results, run.Export, run.Main, 2);
   EXPECT_TRUE(run.Export.Export_Error);
   EXPECT_NE(run.Export.Export_Error_Text.find("job_ph2_dom1.vtl"), std::string::npos);
   EXPECT_NE(run.Export.Export_Error_Text.find("(No such file or directory)"), std::string::npos) << run.Export.Export_Error_Text;

@@ -212,7 +212,7 @@ TEST_F(Final_Output, PartitionOfOverlappingPeaksAgreesWithAnIndependentSum) {
   const std::vector<Peak> peaks{{12.00f, 100.0f, 1.5f}, {12.08f, 60.0f, 0.7f}, {15.0f, 30.0f, 1.1f}};
   Pattern(peaks);
   run.Model.Pattern_Data_Set(1).Items.Hkl = Reflection_File::Intensities;
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 8, 1, 0);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Reflections, 1, 0);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const Reflection_Sums_Type s = REFLECTION_PASS(run, 1, 1, 0.0f);
   const auto expected = Expected_Partition(peaks);
@@ -254,7 +254,7 @@ TEST_F(Final_Output, PatternsInQOrInSGiveTheResultsOfTheirTwoThetaTwin) {
     float d, t, fw, iobs, icalc, diff;
   };
   const auto pass = [&]() {
-    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 8, 1, 0);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Reflections, 1, 0);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     const Reflection_Sums_Type sums = REFLECTION_PASS(run, 1, 1, 0.0f);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
@@ -404,8 +404,8 @@ TEST_F(Final_Output, FourierAndShortReflectionRecords) {
   run.Reflections.ASFA(1, 1) = 6.0f;
   run.Reflections.BSFA(1, 1) = 8.0f;
   run.Reflections.FHASEN(1, 1) = 0.9273f;
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 7, 1, 0);
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 8, 1, 0);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Fourier, 1, 0);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Reflections, 1, 0);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   (void)REFLECTION_PASS(run, 1, 1, 0.0f);
   const auto fou = Lines_Of(Text(9, "run.fou"));

@@ -62,6 +62,7 @@ class Phase_Contribution : public results_test::Store_Test {
     run.Model.Phase_Data_Set(1).Name = "Corundum from a long name of more than thirty characters";
     for (int ph = 1; ph <= 2; ++ph) {
       run.Model.Phase_Pattern_Data(ph, 1).Items.Npr = Shape_Of(0);
+      run.Model.Phase_Pattern_Data(ph, 1).Items.Contribution = 1;
       run.Model.PHASE_PARAMS(ph, Phase_Slot::Scale, 1).Value = Scale;
     }
     // Reflections 1 and 2 of phase 1, reflection 3 of phase 2 beside them.

@@ -52,6 +52,7 @@ class PhaseExports : public ::testing::Test {
     // names the file, so the tests see which phase asked for a file of its own.
     CODEFIL(run.Model, run.Main, 0) = (dir_ / "none" / "abc").string();
     run.Model.NPHASE = 12;
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;  // a refined pattern, whose files the run writes
     for (int ph = 1; ph <= NPHT; ++ph) {
       run.Model.Phase_Data_Set(ph).Items = Phase_Items_Type{};
       run.Model.Phase_Data_Set(ph).Name.clear();

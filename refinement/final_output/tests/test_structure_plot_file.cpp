@@ -47,7 +47,7 @@ class Structure_Plot : public results_test::Store_Test {
     }
   }
   std::vector<std::string> Written() {
-    WRITE_STRUCTURE_PLOT_FILE(run.Model, run.Messages, run.Read, run.Main, 2);
+    WRITE_STRUCTURE_PLOT_FILE(run.Model, run.Messages, run.Read, run.Main, 1, 2);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     return Lines_Of(Read_File(dir_ / "run2.sch"));
   }
@@ -138,7 +138,7 @@ TEST_F(Structure_Plot, PhasesWithoutAtoms) {
 TEST_F(Structure_Plot, AFileThatCannotBeOpenedEndsTheRun) {
   Phase("P -1", {"O1"}, 1);
   run.Model.JOB_CODE = (dir_ / "missing" / "run").string();
-  WRITE_STRUCTURE_PLOT_FILE(run.Model, run.Messages, run.Read, run.Main, 2);
+  WRITE_STRUCTURE_PLOT_FILE(run.Model, run.Messages, run.Read, run.Main, 1, 2);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("run2.sch"), std::string::npos) << run.Read.PCR_Error_Text;
 }

@@ -35,6 +35,9 @@ class Intensity_Test : public results_test::Store_Test {
     run.Intensities.INT_PHASE_CHI2.Elements.fill(0.0f);
     run.Cycle.RBRAGG_CURRENT.Elements.fill(0.0f);
     for (int g = 1; g <= NPHT; ++g) {
+      // Each phase takes part in pattern 1 with integrated intensities, whose files it asks for.
+      run.Model.Phase_Pattern_Data(g, 1).Items.Contribution = 1;
+      run.Model.Phase_Pattern_Data(g, 1).Items.Irf = Reflection_List::Integrated;
       run.Model.Phase_Data_Set(g).Space_Group = orvl::Space_Group_Type{};
       for (int v = 1; v <= 3; ++v)
         for (int c = 1; c <= 3; ++c) run.Model.KVEC_PARAMS(g, v, c) = Param_Slot_Type{};

@@ -36,9 +36,9 @@ inline int Run_Ks2k(const std::filesystem::path& dir, const std::string& job, co
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/// The points of a profile file (.prf): observed and calculated intensity, in order.
+/// The points of a profile file (.prf): abscissa, observed and calculated intensity, in order.
 struct Profile_Points {
-  std::vector<double> Obs, Calc;
+  std::vector<double> X, Obs, Calc;
 };
 
 inline Profile_Points Points_Of(const std::string& prf) {
@@ -54,6 +54,7 @@ inline Profile_Points Points_Of(const std::string& prf) {
   for (int i = 0; i < n && std::getline(in, line); ++i) {
     double x = 0.0, yo = 0.0, yc = 0.0;
     std::istringstream(line) >> x >> yo >> yc;
+    p.X.push_back(x);
     p.Obs.push_back(yo);
     p.Calc.push_back(yc);
   }

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,34 +81,51 @@ class Held_Run {
   }
 
   /// Waits until the run has written the first bytes of its background file, and takes
-  /// them: the run then waits in that write. False when the run ended first.
+  /// them: the run then waits in that write. False when the run ended first, which the wait
+  /// sees as soon as it ends.
   bool Hold() {
     if (fifo_ < 0 || pid_ <= 0) return false;
+    // The end of the run wakes the wait as the bytes do (a descriptor of the process, or,
+    // where the system has none, a look at it every tenth of a second).
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    const auto ended = [&] {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+      ended_ = true;
+      status_ = status;
+      return true;
+    };
+    // A bound on a run that hangs, never reached by one that works.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     for (;;) {
-      pollfd p{fifo_, POLLIN, 0};
-      // A bound on a run that hangs, never reached by one that works.
-      if (::poll(&p, 1, 300000) <= 0) return false;
+      pollfd p[2] = {{fifo_, POLLIN, 0}, {process, POLLIN, 0}};
+      const int woken = ::poll(p, process >= 0 ? 2 : 1, process >= 0 ? 300000 : 100);
+      if (woken < 0 || std::chrono::steady_clock::now() > bound) break;
+      if (woken == 0 || (p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+        if (ended()) break;
+        continue;
+      }
       char buffer[512];
       const ssize_t n = ::read(fifo_, buffer, sizeof buffer);
-      if (n > 0) return true;
+      if (n > 0) {
+        if (process >= 0) ::close(process);
+        return true;
+      }
       // No writer yet, or between the two opens of the file (it is opened to be read, then
       // to be written): the run may also have ended.
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        ended_ = true;
-        status_ = status;
-        return false;
-      }
+      if (ended()) break;
       if (n == 0) {
         // A writer came and went: this reader now sees the end at once. A new one waits for
         // the next writer's bytes (opened before this one is closed, so that the FIFO always
         // has a reader).
         const int again = ::open((dir_ / "pbso4.bac").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (again < 0) return false;
+        if (again < 0) break;
         ::close(fifo_);
         fifo_ = again;
       }
     }
+    if (process >= 0) ::close(process);
+    return false;
   }
 
   /// Lets the run go on and waits for its end; the status as waitpid gives it.
@@ -141,6 +159,23 @@ class Held_Run {
   bool ended_ = false;
   int status_ = 0;
 };
+
+/// Why the user `user` cannot start ks2k, or "" when it can: a folder on the program's path
+/// that it may not enter (a clone in a folder that only its owner may enter) keeps it out.
+std::string Unreachable_For(uid_t user) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(2);
+    ::_exit(::access(KS2K_EXE, X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return "no process can take the user's place";
+  switch (WEXITSTATUS(status)) {
+    case 0: return "";
+    case 1: return "the user " + std::to_string(user) + " cannot reach the program " + KS2K_EXE;
+    default: return "no process can take the place of the user " + std::to_string(user);
+  }
+}
 
 class Files_During_Run : public testing::Test {
  protected:
@@ -340,6 +375,7 @@ TEST_F(Files_During_Run, AControlFileThatCannotBeReplacedSendsTheModelToTheNewFi
   const auto shared_folder = [&](fs::perms mode) {
     return [&, mode]() -> std::string {
       if (::geteuid() != 0) return "the file of another user is made by root";
+      if (std::string why = Unreachable_For(Other_User); !why.empty()) return why;
       fs::permissions(dir_, fs::perms::all | fs::perms::sticky_bit);
       fs::permissions(pcr, mode);
       return "";

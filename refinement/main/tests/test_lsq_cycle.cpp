@@ -121,8 +121,8 @@ class Example_Record : public testing::Test {
     ks::CODEFIL(run.Model, run.Main, 0) = job;
     ks::CODEFIL(run.Model, run.Main, 1) = job;
     ks::DATA_FILE_EXT(run.Model, run.Main, 1).clear();
-    ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1, 1, 1);
-    ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
+    ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, ks::Run_File_Code::Control, 1, 1);
+    ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, ks::Run_File_Code::Listings, 1, 1);
     ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     testing::internal::CaptureStdout();
     ks::READ_CONTROL_FILE(run);

@@ -453,6 +453,56 @@ TEST_F(Program, ANameThatWouldBeReadAsAnotherIsRefusedNamingIt) {
   EXPECT_EQ(Read("job.pcr"), control);
 }
 
+// A control file of the multi-pattern layout names its data files itself (the first run of
+// a single-pattern file rewrites it so, naming the data file it read). A data file named on
+// the command line as well must then be its pattern 1's, compared as the two are found: the
+// same file, by any name, goes on; another, or none, stops the run with status 1 before it
+// writes anything, naming both files and what to change.
+TEST_F(Program, ACommandLineDataFileOtherThanTheControlFilesStopsTheRun) {
+  Copy_Example(dir_);
+  fs::copy_file(dir_ / "pbso4.dat", dir_ / "run5.dat");
+  fs::copy_file(dir_ / "pbso4.dat", dir_ / "run6.dat");
+  ASSERT_EQ(Run("pbso4 run5.dat"), 0) << screen_;
+  const std::string control = Read("pbso4.pcr");
+  ASSERT_NE(control.find("\nNPATT "), std::string::npos) << control;
+  ASSERT_NE(control.find("\nrun5.dat\n"), std::string::npos) << control;
+  const std::string out = Read("pbso4.out"), sum = Read("pbso4.sum");
+  struct Case {
+    const char* Data;
+    const char* Said;  ///< empty: the run goes on
+  } cases[] = {
+      {"run6.dat",
+       " => The data file named on the command line, run6.dat, is not the data file of pattern 1 that the control file "
+       "pbso4.pcr names: run5.dat\n"
+       " => To refine run6.dat, write its name in pbso4.pcr in place of run5.dat (the first line of the data file "
+       "names, after the job lines), and run the job again\n"},
+      {"run7.dat",
+       " => The data file named on the command line, run7.dat, does not exist, and is not the data file of pattern 1 that "
+       "the control file pbso4.pcr names: run5.dat\n"},
+      {"run6", " => The data file named on the command line, run6, is not the data file of pattern 1"},
+      {"run5.dat", ""},
+      {"run5", ""},
+      {"./run5.dat", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Data);
+    const int status = Run(std::string("pbso4 ") + c.Data);
+    if (*c.Said == '\0') {
+      // The same file: the run goes on and refines it again.
+      EXPECT_EQ(status, 0) << screen_;
+      EXPECT_NE(Read("pbso4.pcr").find("\nrun5.dat\n"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(status, 1) << screen_;
+    EXPECT_EQ(Read("pbso4.pcr"), control);
+    EXPECT_NE(screen_.find(c.Said), std::string::npos) << screen_;
+    // Nothing written: the listings of the last run stay as they were, and no result appears.
+    EXPECT_EQ(Read("pbso4.out"), out);
+    EXPECT_EQ(Read("pbso4.sum"), sum);
+    EXPECT_FALSE(fs::exists(dir_ / "pbso4.new"));
+  }
+}
+
 TEST_F(Program, ThirdWordSendsTheMessagesToTheLog) {
   Write("abc.pcr", Small_Control_File());
   Write("run5.dat", Small_Data_File());

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -392,6 +394,140 @@ TEST_F(CycleSolution, ParameterHeldAtItsBoundLeavesTheEquationsWhileItsShiftWoul
     }
     EXPECT_EQ(prev[1], 0.0f);
   }
+}
+
+/// A symmetric 3 x 3 matrix, [row][column], in double precision.
+using Sym3 = std::array<std::array<double, 3>, 3>;
+
+Sym3 Inverse(const Sym3& a) {
+  const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  Sym3 r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+      r[i][j] = (a[i1][j1] * a[i2][j2] - a[i1][j2] * a[i2][j1]) / det;
+    }
+  return r;
+}
+
+Sym3 Product(const Sym3& a, const Sym3& b) {
+  Sym3 r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) r[i][j] += a[i][k] * b[k][j];
+  return r;
+}
+
+/// The terms of two patterns and of a restraint, added to the store's matrix one after the
+/// other as a cycle adds them, each share closed with its weight: w1 A1 + w2 A2 + R.
+struct Joint_Terms {
+  Sym3 A1{{{4.0, 1.0, 0.5}, {1.0, 3.0, 1.0}, {0.5, 1.0, 2.0}}};
+  Sym3 A2{{{2.0, -0.5, 0.0}, {-0.5, 5.0, 0.25}, {0.0, 0.25, 1.0}}};
+  Sym3 R{{{0.0, 0.0, 0.0}, {0.0, 1.5, -1.5}, {0.0, -1.5, 1.5}}};  // a restraint on p2 - p3
+  double W1 = 0.8, W2 = 0.2;
+  Sym3 H() const { return Sum(W1, W2); }
+  Sym3 M() const { return Sum(W1 * W1, W2 * W2); }
+  Sym3 Sum(double a, double b) const {
+    Sym3 r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r[i][j] = a * A1[i][j] + b * A2[i][j] + R[i][j];
+    return r;
+  }
+  /// Adds the three shares to the store (upper triangle, as the passes add) and closes them.
+  void Add(Run_Type& run, Weighted_Shares_Type& shares) const {
+    for (int k = 1; k <= 3; ++k) {
+      run.Lsq.VX(k) = 0.0f;
+      for (int l = 1; l <= 3; ++l) run.Lsq.RJAC(k, l) = 0.0f;
+    }
+    Begin_Shares(shares, 3, true);
+    const auto add = [&](const Sym3& a, double w) {
+      for (int l = 1; l <= 3; ++l)
+        for (int k = 1; k <= l; ++k) run.Lsq.RJAC(k, l) += static_cast<float>(w * a[k - 1][l - 1]);
+      Close_Share(shares, run.Lsq.RJAC.Data(), run.Lsq.RJAC.Extent(0), w);
+    };
+    add(A1, W1);
+    add(A2, W2);
+    add(R, 1.0);  // the restraints' share: weight 1, whatever the patterns' weights
+    run.Lsq.VX(1) = 1.0f, run.Lsq.VX(2) = -2.0f, run.Lsq.VX(3) = 0.5f;
+  }
+};
+
+TEST_F(CycleSolution, JointRefinementTakesTheCovarianceOfItsShares) {
+  const Joint_Terms terms;
+  Weighted_Shares_Type shares;
+  terms.Add(run, shares);
+  // The second matrix as the shares formed it: w1^2 A1 + w2^2 A2 + R.
+  const Sym3 m = terms.M();
+  for (int l = 1; l <= 3; ++l)
+    for (int k = 1; k <= l; ++k) EXPECT_NEAR(shares.M[static_cast<std::size_t>(k - 1 + 3 * (l - 1))], m[k - 1][l - 1], 1e-6);
+  std::vector<float> prev(3, 0.0f);
+  const float s = 1.7f;
+  ASSERT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 3, s, prev, &shares),
+            Solution_Status::Solved);
+  const Sym3 x = Inverse(terms.H());
+  const Sym3 c = Product(Product(x, m), x);
+  for (int k = 1; k <= 3; ++k) {
+    // The shifts are those of the normal equations as built; only the covariance changes.
+    const double shift = x[k - 1][0] * 1.0 + x[k - 1][1] * -2.0 + x[k - 1][2] * 0.5;
+    EXPECT_NEAR(run.Lsq.VX(k), shift, 1e-6 * std::fabs(shift) + 1e-7) << k;
+    for (int l = 1; l <= 3; ++l) {
+      EXPECT_NEAR(run.Lsq.RJAC(k, l), s * c[k - 1][l - 1], 2e-6 * std::fabs(s * c[k - 1][l - 1]) + 1e-8) << k << " " << l;
+      EXPECT_EQ(run.Lsq.RJAC(k, l), run.Lsq.RJAC(l, k));
+    }
+  }
+}
+
+TEST_F(CycleSolution, SharesOfOnePatternLeaveTheSolutionAsItIsBitForBit) {
+  // The covariance without shares, and with shares a single pattern does not need.
+  Three_Parameters(-2.0f);
+  std::vector<float> prev(3, 0.0f);
+  ASSERT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 3, 1.3f, prev), Solution_Status::Solved);
+  std::vector<float> alone;
+  for (int k = 1; k <= 3; ++k)
+    for (int l = 1; l <= 3; ++l) alone.push_back(run.Lsq.RJAC(k, l));
+  for (int k = 1; k <= 3; ++k) alone.push_back(run.Lsq.VX(k));
+  Three_Parameters(-2.0f);
+  Weighted_Shares_Type shares;
+  Begin_Shares(shares, 3, false);
+  Close_Share(shares, run.Lsq.RJAC.Data(), run.Lsq.RJAC.Extent(0), 1.0);
+  std::fill(prev.begin(), prev.end(), 0.0f);
+  ASSERT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 3, 1.3f, prev, &shares),
+            Solution_Status::Solved);
+  std::vector<float> with;
+  for (int k = 1; k <= 3; ++k)
+    for (int l = 1; l <= 3; ++l) with.push_back(run.Lsq.RJAC(k, l));
+  for (int k = 1; k <= 3; ++k) with.push_back(run.Lsq.VX(k));
+  EXPECT_EQ(std::memcmp(alone.data(), with.data(), alone.size() * sizeof(float)), 0);
+}
+
+TEST_F(CycleSolution, HeldParameterOfAJointRefinementKeepsItsJointVariance) {
+  constexpr float Open = std::numeric_limits<float>::max();
+  const Joint_Terms terms;
+  Weighted_Shares_Type shares;
+  terms.Add(run, shares);
+  // Parameter 2 at the lower edge of its range, its shift carrying it below.
+  run.Cycle.RANGE_HOLDS = {{2, 0.0f, 1.0f, 0.0f, Open}};
+  std::vector<float> prev(3, 0.0f);
+  ASSERT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 3, 1.0f, prev, &shares),
+            Solution_Status::Solved);
+  ASSERT_EQ(run.Cycle.HELD_PARAMETERS, std::vector<std::int32_t>{2});
+  // Its variance is the joint one of the whole solution, with no covariance to the others.
+  const Sym3 x = Inverse(terms.H());
+  const Sym3 c = Product(Product(x, terms.M()), x);
+  EXPECT_NEAR(run.Lsq.RJAC(2, 2), c[1][1], 2e-6 * c[1][1]);
+  for (int k : {1, 3}) {
+    EXPECT_EQ(run.Lsq.RJAC(2, k), 0.0f);
+    EXPECT_EQ(run.Lsq.RJAC(k, 2), 0.0f);
+  }
+  // The others: the joint covariance of the equations without parameter 2.
+  Sym3 h = terms.H(), m = terms.M();
+  for (int i = 0; i < 3; ++i)
+    if (i != 1) h[1][i] = h[i][1] = m[1][i] = m[i][1] = 0.0;
+  const Sym3 x2 = Inverse(h);
+  const Sym3 c2 = Product(Product(x2, m), x2);
+  for (int k : {1, 3})
+    for (int l : {1, 3}) EXPECT_NEAR(run.Lsq.RJAC(k, l), c2[k - 1][l - 1], 2e-6 * std::fabs(c2[k - 1][l - 1]) + 1e-8);
 }
 
 TEST_F(CycleSolution, WithoutHoldsTheSolutionIsLeftAsItIs) {

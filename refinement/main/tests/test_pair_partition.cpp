@@ -399,8 +399,8 @@ class ExamplePartition : public testing::TestWithParam<Example> {
     ks::CODEFIL(run.Model, run.Main, 0) = job;
     ks::CODEFIL(run.Model, run.Main, 1) = job;
     ks::DATA_FILE_EXT(run.Model, run.Main, 1).clear();
-    ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1, 1, 1);
-    ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
+    ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, ks::Run_File_Code::Control, 1, 1);
+    ks::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, ks::Run_File_Code::Listings, 1, 1);
     ks::READ_CONTROL_FILE(run);
     EXPECT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
     ks::WRITE_OUT(run);

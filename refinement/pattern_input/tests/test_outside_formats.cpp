@@ -175,6 +175,62 @@ TEST_F(Pattern_Test, UxdLayoutsOfTheDataLines) {
   }
 }
 
+/// The pattern tests that read what the reader says.
+class Said_Test : public Pattern_Test {
+ protected:
+  /// The warnings on the data file of pattern 1 read with `instr` from `text` (extension `ext`).
+  std::vector<std::string> Messages_Of(Data_Format instr, const std::string& text, const std::string& ext) {
+    It(1).Ins = instr;
+    Data(1, text, ext);
+    const std::string log = (dir / "messages.log").string();
+    orvl::Open_Unit(34, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
+    run.Messages.MESSAGE_UNIT = 34;
+    READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+    orvl::Close_Unit(34);
+    run.Messages.MESSAGE_UNIT = 6;
+    std::vector<std::string> lines, warnings;
+    orvl::Read_Text_File(log, lines);
+    for (const std::string& l : lines)
+      if (l.starts_with(" => Warning: data file ")) warnings.push_back(l);
+    return warnings;
+  }
+};
+
+TEST_F(Said_Test, UxdCommentsAmongTheDataAndCountsTheDataDoNotGive) {
+  // A comment line among the data, as multi-range files put one between their ranges, is
+  // passed over: the 2751 points of the heading are read.
+  std::string text = "_STEPSIZE=0.02\n_START=10\n_STEPCNT=2751\n_COUNTS\n";
+  for (int i = 0; i < 2751; ++i) {
+    if (i == 101 || i == 2501) text += i == 101 ? ";\n" : "   ; (Data for Range number 2)\n";
+    text += std::to_string(100 + i % 50) + "\n";
+  }
+  EXPECT_TRUE(Messages_Of(Data_Format::Uxd, text, ".uxd").empty());
+  ASSERT_EQ(It(1).NPTS, 2751);
+  EXPECT_FLOAT_EQ(run.Patterns.Y(2751, 1), static_cast<float>(100 + 2750 % 50));
+  // Fewer points than the heading counts: both numbers are said, and where the data end.
+  const std::string head = "_STEPSIZE=0.02\n_STEPCOUNT=5\n_COUNTS\n";
+  std::vector<std::string> said = Messages_Of(Data_Format::Uxd, head + "1 2 3\nend of data\n", ".uxd");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find(": its heading gives 5 points (_STEPCOUNT), the data 3 points, which end at line 5: end of data"),
+            std::string::npos)
+      << said[0];
+  said = Messages_Of(Data_Format::Uxd, head + "1 2 3\n", ".uxd");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].ends_with("its heading gives 5 points (_STEPCOUNT), the data 3 points")) << said[0];
+}
+
+TEST_F(Said_Test, CsvWithoutItsCountReadsTheBlockAndACountTheDataDoNotGiveIsSaid) {
+  const std::string head = "[Measurement conditions]\nData angle range,10.0000,10.0800\nScan step size,0.020\n";
+  const std::string points = "[Scan points]\nAngle,Intensity\n10.00,5\n10.02,6\n\n10.04,7\n";
+  EXPECT_TRUE(Messages_Of(Data_Format::Panalytical, head + points + "[End]\n", ".csv").empty());
+  EXPECT_EQ(Ys(1), (std::vector<float>{5, 6, 7}));
+  const std::vector<std::string> said =
+      Messages_Of(Data_Format::Panalytical, head + "No. of points,4\n" + points, ".csv");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].ends_with("its heading gives 4 points (No. of points), the data 3 points")) << said[0];
+  EXPECT_EQ(Ys(1), (std::vector<float>{5, 6, 7}));
+}
+
 TEST_F(Pattern_Test, UxdFaults) {
   It(1).Ins = Data_Format::Uxd;
   run.Limits.MaxPOINT = 10;

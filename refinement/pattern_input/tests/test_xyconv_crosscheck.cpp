@@ -103,5 +103,17 @@ TEST_F(Xyconv_Test, XySigmaColumns) {
   Compare("xy_two_columns.xy", ".xy", 10, "text");
 }
 
+// Comment lines and blank lines among the points, and heading counts that the data do not
+// give or that the heading lacks (tools/patterns/make_trap_fixtures.py): the points xyconv
+// reads.
+TEST_F(Xyconv_Test, CommentsBlankLinesAndCounts) {
+  Compare("trap_comment.uxd", ".uxd", 9, "uxd");
+  Compare("trap_stepcnt.uxd", ".uxd", 9, "uxd");
+  Compare("trap_count_above.uxd", ".uxd", 9, "uxd");
+  Compare("trap_no_count.csv", ".csv", 13, "csv");
+  Compare("trap_blank_line.csv", ".csv", 13, "csv");
+  Compare("trap_comments_heading.xy", ".xy", 10, "text");
+}
+
 }  // namespace
 }  // namespace ks

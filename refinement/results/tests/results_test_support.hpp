@@ -83,6 +83,7 @@ class Store_Test : public ::testing::Test {
     run.Cycle.RANGE_HOLDS.clear();
     run.Cycle.HELD_PARAMETERS.clear();
     run.Model.Pattern_Data_Set(1) = Pattern_Data_Type{};
+    run.Model.Pattern_Data_Set(1).Items.PATTERN_REFINED = 1;  // a refined pattern, whose files the run writes
     run.Reflections.NREF.Elements.fill(0);
     run.Reflections.NREF_SECOND.Elements.fill(0);
     run.Model.INTEGRATED_DATA.Elements.fill(false);

@@ -168,9 +168,17 @@ TEST_F(Pattern_Files, ShortProfileIsWhatPrfOneWrites) {
 
 class Calc_File : public Pattern_Files {
  protected:
+  /// The file of a run of a sequential series that asks for it.
+  void Write(float ymax) {
+    run.Messages.SEQ_MODE = 1;
+    run.Messages.SEQ_SAVE_XY = true;
+    WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, 1, ymax);
+    run.Messages.SEQ_MODE = 0;
+    run.Messages.SEQ_SAVE_XY = false;
+  }
   std::vector<std::string> Calc(float ymax) {
     CODEFIL(run.Model, run.Main, 1) = (dir_ / "data1").string();
-    WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, 1, ymax);
+    Write(ymax);
     return Lines_Of(results_test::Read_File(dir_ / "data1.calc"));
   }
 };
@@ -251,7 +259,7 @@ TEST_F(Calc_File, UnwritableFileIsReported) {
   Points(run, 1, [](int, float& y, float& c, float& b) { y = 1.0f, c = 1.0f, b = 0.0f; });
   CODEFIL(run.Model, run.Main, 1) = (dir_ / "missing" / "data1").string();
   Clear_Results_Error(run.Results);
-  WRITE_CALC_XY(run.Model, run.Patterns, run.Messages, run.Results, run.Main, 1, 1.0f);
+  Write(1.0f);
   EXPECT_TRUE(run.Results.Results_Error);
   EXPECT_NE(run.Results.Results_Error_Text.find("data1.calc"), std::string::npos);
   Clear_Results_Error(run.Results);

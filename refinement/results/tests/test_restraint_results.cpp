@@ -44,6 +44,9 @@ class Restraint_Results : public results_test::Store_Test {
     run.Cycle.GLOBAL_CHI2 = 0.0f;
     run.Cycle.CHI2_POWDER_SUM = 0.0f;
     run.Cycle.LINEAR_RESTRAINT_SUM = 0.0f;
+    run.Cycle.LINEAR_RESTRAINT_SQUARES = 0.0f;
+    run.Cycle.CHI2_INTENSITY_SUM = 0.0f;
+    run.Cycle.CHI2_HAS_PROFILES = run.Cycle.CHI2_HAS_INTENSITIES = false;
     Store_Test::TearDown();
   }
   static void Linear_Restraints(Run_Type& run) {
@@ -122,6 +125,54 @@ TEST_F(Restraint_Results, CountsBeyondThreeDigitsShowAsterisks) {
   ASSERT_EQ(out.size(), 9u);
   EXPECT_EQ(out[5], "         Sum{W(Dobs-Dcal)**2}/*** =   0.500         SM/S2 =     1.20000");
   EXPECT_EQ(out[8], "   Rms=Sqrt{Sum[Dobs-Dcal]**2/***}=    0.1000");
+}
+
+// S2 is the sum of the data that the Chi2 took: the points of profile patterns, the
+// reflections of integrated intensities (which have no points), or both; each line says which
+// sum it is, and a ratio that cannot be formed says why instead of printing an infinity.
+TEST_F(Restraint_Results, DataSumNamesItsDataAndEveryLineIsANumberOrSaysWhyNot) {
+  struct Case {
+    const char* what;
+    float profiles, intensities;
+    bool has_profiles, has_intensities;
+    float chi2;
+    const char* dist_s2;
+    const char* linear_s2;
+    const char* ratio;  // the SM/S2 field of the distance block
+  } cases[] = {
+      {"profiles", 1000.0f, 0.0f, true, false, 2.0f, "    S2=      Sum{w(yobs-ycal)**2} =   0.100E+04",
+       "    S2=      Sum{w(yobs-ycal)**2} =   0.100E+04", "SM/S2 =     0.00300"},
+      {"intensities", 0.0f, 500.0f, false, true, 2.0f, "    S2=  Sum{w(Fobs^2-Fcal^2)**2} =    500.    ",
+       "    S2=  Sum{w(Fobs^2-Fcal^2)**2} =    500.    ", "SM/S2 =     0.00600"},
+      {"both", 1000.0f, 500.0f, true, true, 2.0f,
+       "    S2= Sum{w(yobs-ycal)**2}+Sum{w(Fobs^2-Fcal^2)**2} =   0.150E+04",
+       "    S2= Sum{w(yobs-ycal)**2}+Sum{w(Fobs^2-Fcal^2)**2} =   0.150E+04", "SM/S2 =     0.00200"},
+      {"a perfect fit", 0.0f, 0.0f, true, false, 0.0f, "    S2=      Sum{w(yobs-ycal)**2} =    0.00    ",
+       "    S2=      Sum{w(yobs-ycal)**2} =    0.00    ", "SM/S2 =  none: S2 is 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linear_Restraints(run);
+    run.Cycle.CHI2_POWDER_SUM = c.profiles;
+    run.Cycle.CHI2_INTENSITY_SUM = c.intensities;
+    run.Cycle.CHI2_HAS_PROFILES = c.has_profiles;
+    run.Cycle.CHI2_HAS_INTENSITIES = c.has_intensities;
+    run.Cycle.GLOBAL_CHI2 = c.chi2;
+    run.Cycle.LINEAR_RESTRAINT_SUM = c.chi2 * 3.5f;
+    run.Cycle.LINEAR_RESTRAINT_SQUARES = 3.5f;
+    RESTRAINT_RESULTS(run.Model, run.Cycle, 1, false, true);
+    LINEAR_RESTRAINT_RESULTS(run.Model, run.Lsq, run.Cycle, false, true);
+    const std::string sum = Sum();
+    for (const char* word : {"Infinity", "NaN", "nan", "inf"}) EXPECT_EQ(sum.find(word), std::string::npos) << word << "\n" << sum;
+    const auto lines = Lines_Of(sum);
+    ASSERT_GE(lines.size(), 10u) << sum;
+    EXPECT_NE(lines[7].find(c.ratio), std::string::npos) << lines[7];
+    EXPECT_EQ(lines[9], c.dist_s2);
+    EXPECT_EQ(lines.back(), c.linear_s2);
+    // The linear restraints' own sum over their count, without the weight Chi2 (also at Chi2 0).
+    EXPECT_NE(sum.find("         Sum{W(Vobs-Vcal)**2}/  2 =    1.75    "), std::string::npos) << sum;
+    Open(8, "run.sum");
+  }
 }
 
 TEST_F(Restraint_Results, ReferenceOutsideTheParametersKeepsItsValue) {

@@ -65,7 +65,7 @@ TEST_F(Rpa_Header, RunsOfOneJobAppendTheirHeaders) {
   run.Model.JOB_CODE = (dir_ / "job").string();
   for (const char* title : {"First run", "COMMSecond run"}) {
     run.Model.RUN_ITEMS.Title = title;
-    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 4, 0, 0);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Record, 0, 0);
     ASSERT_TRUE(orvl::Unit_Is_Connected(2));
     WRITE_RPA_HEADER(run.Model, run.Messages);
     orvl::Close_Unit(2);

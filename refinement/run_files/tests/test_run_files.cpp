@@ -11,6 +11,7 @@
 #include <string>
 
 #include "library/text/file_units.hpp"
+#include "refinement/dims/code_number.hpp"
 #include "refinement/dims/read_state.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 
@@ -18,6 +19,7 @@ namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
+using C = Run_File_Code;
 
 /// Runs each test in a fresh folder with the job code abc and the suffixes off.
 class RunFiles : public ::testing::Test {
@@ -46,9 +48,9 @@ class RunFiles : public ::testing::Test {
   }
   static void Touch(const std::string& name) { std::ofstream(name) << "x\n"; }
   /// Opens by code and returns the file that opened ("" on failure), closing its unit.
-  std::string Open(std::int32_t nopf, std::int32_t n, std::int32_t k, bool alt = false) {
+  std::string Open(Run_File_Code code, std::int32_t n, std::int32_t k, bool alt = false) {
     Clear_Read_State(ks::test::Test_Run().Read);
-    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, nopf, n, k, alt);
+    OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, code, n, k, alt);
     if (run.Read.PCR_Error) return "";
     EXPECT_TRUE(orvl::Unit_Is_Connected(run.Main.CURRENT_UNIT));
     orvl::Close_Unit(run.Main.CURRENT_UNIT);
@@ -60,53 +62,54 @@ class RunFiles : public ::testing::Test {
 
 TEST_F(RunFiles, OutputNamesAndUnits) {
   struct Case {
-    std::int32_t nopf, n, k;
+    Run_File_Code code;
+    std::int32_t n, k;
     bool suffix, alt;
     const char* name;
     std::int32_t unit;
   };
   const Case cases[] = {
-      {8, 3, 1, false, false, "abc.hkl", 10},   {8, 3, 1, true, false, "abc_3.hkl", 10},
-      {8, 0, 1, true, false, "abc_.hkl", 10},   {24, 12, 2, true, false, "abc2_12.mic", 29},
-      {11, 1, -3, false, false, "abc3.prf", 17}, {11, 1, -1, false, false, "abc.prf", 17},
-      {11, 1, 5, false, false, "abc.prf", 17},  {17, 0, 1, true, false, "abc.ins", 21},
-      {17, 2, 1, true, false, "abc_2.inp", 21}, {22, 1, 1, true, false, "abc1_cltr.int", 26},
-      {22, 2, 3, true, false, "abc3_2_cltr.int", 26}, {7, 1, 1, false, false, "abc.fou", 9},
-      {7, 1, 1, false, true, "abc.msf", 9},     {3, 0, 1, false, false, "abc.sym", 3},
-      {14, 0, 1, false, false, "abc.sim", 14},  {15, 0, 4, false, false, "abc4.sch", 18},
-      {16, 0, 1, false, false, "abc.new", 19},  {18, 0, 2, false, false, "abc2.atm", 22},
-      {19, 2, 2, true, false, "abc2_2.sub", 23}, {25, 0, 1, false, false, "abc.spf", 31},
-      {26, 0, 1, false, false, "edma.input", 32}, {10, 1, 2, false, false, "abc2.hkl", 16},
-      {-12, 1, 1, false, false, "abc.bac", 12},
+      {C::Reflections, 3, 1, false, false, "abc.hkl", 10},   {C::Reflections, 3, 1, true, false, "abc_3.hkl", 10},
+      {C::Reflections, 0, 1, true, false, "abc_.hkl", 10},   {C::Microstructure, 12, 2, true, false, "abc2_12.mic", 29},
+      {C::Profile, 1, -3, false, false, "abc3.prf", 17}, {C::Profile, 1, -1, false, false, "abc.prf", 17},
+      {C::Profile, 1, 5, false, false, "abc.prf", 17},  {C::Fourier_Program_Input, 0, 1, true, false, "abc.ins", 21},
+      {C::Fourier_Program_Input, 2, 1, true, false, "abc_2.inp", 21}, {C::Grouped_Intensities, 1, 1, true, false, "abc1_cltr.int", 26},
+      {C::Grouped_Intensities, 2, 3, true, false, "abc3_2_cltr.int", 26}, {C::Fourier, 1, 1, false, false, "abc.fou", 9},
+      {C::Fourier, 1, 1, false, true, "abc.msf", 9},     {C::Symmetry, 0, 1, false, false, "abc.sym", 3},
+      {C::Simulated_Pattern, 0, 1, false, false, "abc.sim", 14},  {C::Structure_Plot, 0, 4, false, false, "abc4.sch", 18},
+      {C::New_Control, 0, 1, false, false, "abc.new", 19},  {C::Atoms, 0, 2, false, false, "abc2.atm", 22},
+      {C::Phase_Reflections, 2, 2, true, false, "abc2_2.sub", 23}, {C::Flipping_Reflections, 0, 1, false, false, "abc.spf", 31},
+      {C::Flipping_Instructions, 0, 1, false, false, "edma.input", 32}, {C::Phase_Reflections_Out, 1, 2, false, false, "abc2.hkl", 16},
+      {C::Background_File, 1, 1, false, false, "abc.bac", 12},
   };
   for (const auto& c : cases) {
     run.Main.MULTI_PATTERN_NAMING = c.suffix;
-    EXPECT_EQ(Open(c.nopf, c.n, c.k, c.alt), c.name) << "code " << c.nopf;
-    EXPECT_EQ(run.Main.CURRENT_UNIT, c.unit) << "code " << c.nopf;
+    EXPECT_EQ(Open(c.code, c.n, c.k, c.alt), c.name) << "code " << Code_Number(c.code);
+    EXPECT_EQ(run.Main.CURRENT_UNIT, c.unit) << "code " << Code_Number(c.code);
     EXPECT_TRUE(fs::exists(c.name)) << c.name;
   }
 }
 
 TEST_F(RunFiles, CodeThousandSwitchesTheSuffixOnForTheRestOfTheProcess) {
-  EXPECT_EQ(Open(8, 3, 1), "abc.hkl");
+  EXPECT_EQ(Open(C::Reflections, 3, 1), "abc.hkl");
   Clear_Read_State(ks::test::Test_Run().Read);
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1000, 1, 1);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, C::Pattern_Suffixes, 1, 1);
   EXPECT_FALSE(run.Read.PCR_Error);
   EXPECT_TRUE(run.Main.MULTI_PATTERN_NAMING);
-  EXPECT_EQ(Open(8, 3, 1), "abc_3.hkl");
-  EXPECT_EQ(Open(8, 1, 1), "abc_1.hkl");
+  EXPECT_EQ(Open(C::Reflections, 3, 1), "abc_3.hkl");
+  EXPECT_EQ(Open(C::Reflections, 1, 1), "abc_1.hkl");
 }
 
 TEST_F(RunFiles, ControlFileAndListings) {
-  EXPECT_EQ(Open(1, 1, 1), "");
+  EXPECT_EQ(Open(C::Control, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: abc.pcr Unit: 1");
   EXPECT_FALSE(fs::exists("abc.out"));
   Touch("abc.pcr");
-  EXPECT_EQ(Open(1, 1, 1), "abc.pcr");
-  EXPECT_EQ(Open(-1, 1, 1), "");
+  EXPECT_EQ(Open(C::Control, 1, 1), "abc.pcr");
+  EXPECT_EQ(Open(C::Control_From_New, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: abc.new Unit: 1");
   Clear_Read_State(ks::test::Test_Run().Read);
-  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 2, 1, 1);
+  OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, C::Listings, 1, 1);
   EXPECT_FALSE(run.Read.PCR_Error);
   EXPECT_TRUE(orvl::Unit_Is_Connected(7));
   EXPECT_TRUE(orvl::Unit_Is_Connected(8));
@@ -116,14 +119,14 @@ TEST_F(RunFiles, ControlFileAndListings) {
 
 TEST_F(RunFiles, ListingThatCannotBeCreatedIsReported) {
   run.Model.JOB_CODE = "no_such_folder/abc";
-  EXPECT_EQ(Open(2, 1, 1), "");
+  EXPECT_EQ(Open(C::Listings, 1, 1), "");
   // The opener's reason follows on a line of its own.
   EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: no_such_folder/abc.out Unit: 7\n"
                                      " => Cannot open file \"no_such_folder/abc.out\": No such file or directory");
 }
 
 TEST_F(RunFiles, AppendingFilesGrow) {
-  for (std::int32_t code : {4, 9}) {
+  for (const Run_File_Code code : {C::Record, C::Saved_Reflections}) {
     Clear_Read_State(ks::test::Test_Run().Read);
     OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, code, 0, 1);
     ASSERT_FALSE(run.Read.PCR_Error);
@@ -134,97 +137,99 @@ TEST_F(RunFiles, AppendingFilesGrow) {
     orvl::Write_Record(run.Main.CURRENT_UNIT, "second");
     orvl::Close_Unit(run.Main.CURRENT_UNIT);
     std::vector<std::string> lines;
-    ASSERT_TRUE(orvl::Read_Text_File(code == 4 ? "abc.rpa" : "abc.sav", lines));
+    ASSERT_TRUE(orvl::Read_Text_File(code == C::Record ? "abc.rpa" : "abc.sav", lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"first", "second"}));
   }
 }
 
 TEST_F(RunFiles, DataFileExtensionsAreTriedInOrder) {
   CODEFIL(run.Model, run.Main, 1) = "run7";
-  EXPECT_EQ(Open(5, 1, 1), "");
+  EXPECT_EQ(Open(C::Data, 1, 1), "");
   EXPECT_EQ(DATA_FILE_EXT(run.Model, run.Main, 1), ".xrdml");
   EXPECT_EQ(run.Read.PCR_Error_Text,
             " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=run7 Unit: 4");
   DATA_FILE_EXT(run.Model, run.Main, 1).clear();
   Touch("run7.csv");
-  EXPECT_EQ(Open(5, 1, 1), "run7.csv");
+  EXPECT_EQ(Open(C::Data, 1, 1), "run7.csv");
   EXPECT_EQ(DATA_FILE_EXT(run.Model, run.Main, 1), ".csv");
   EXPECT_EQ(run.Main.CURRENT_UNIT, 4);
   Touch("run7.dat");
   DATA_FILE_EXT(run.Model, run.Main, 1).clear();
-  EXPECT_EQ(Open(5, 1, 1), "run7.dat");
+  EXPECT_EQ(Open(C::Data, 1, 1), "run7.dat");
   EXPECT_EQ(DATA_FILE_EXT(run.Model, run.Main, 1), ".dat");
   // A given extension that fails goes on with the list, without ".dat".
   DATA_FILE_EXT(run.Model, run.Main, 1) = ".xy";
-  EXPECT_EQ(Open(5, 1, 1), "run7.csv");
+  EXPECT_EQ(Open(C::Data, 1, 1), "run7.csv");
 }
 
 TEST_F(RunFiles, DataFilesFromOtherMachinesAreFound) {
   fs::create_directories("sub");
   Touch("sub/RUN8.DAT");
   CODEFIL(run.Model, run.Main, 1) = "sub\\run8";
-  EXPECT_EQ(Open(5, 1, 1), "sub/RUN8.DAT");
+  EXPECT_EQ(Open(C::Data, 1, 1), "sub/RUN8.DAT");
   CODEFIL(run.Model, run.Main, 2).clear();
-  EXPECT_EQ(Open(5, 2, 1), "");
+  EXPECT_EQ(Open(C::Data, 2, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text,
             " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=  Unit: 4");
 }
 
 TEST_F(RunFiles, ReflectionFileAndTheNameOfItsOutput) {
   CODEFIL(run.Model, run.Main, 1) = "dat1";
-  EXPECT_EQ(Open(6, 1, 2), "");
+  EXPECT_EQ(Open(C::Reflection_Input, 1, 2), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening a (hkl)-file: abc2.hkl,hkl2.hkl,dat1.int Unit:15");
   Touch("abc2.hkl");
-  EXPECT_EQ(Open(6, 1, 2), "abc2.hkl");
+  EXPECT_EQ(Open(C::Reflection_Input, 1, 2), "abc2.hkl");
   EXPECT_FALSE(run.Main.HKL_OUT_NAMING);
-  EXPECT_EQ(Open(10, 1, 2), "abc2.hkl");
+  EXPECT_EQ(Open(C::Phase_Reflections_Out, 1, 2), "abc2.hkl");
   Touch("hkl3.hkl");
-  EXPECT_EQ(Open(6, 1, 3), "hkl3.hkl");
+  EXPECT_EQ(Open(C::Reflection_Input, 1, 3), "hkl3.hkl");
   EXPECT_TRUE(run.Main.HKL_OUT_NAMING);
-  EXPECT_EQ(Open(10, 1, 3), "hkl_out3.hkl");
+  EXPECT_EQ(Open(C::Phase_Reflections_Out, 1, 3), "hkl_out3.hkl");
   run.Model.INTEGRATED_DATA(1) = true;
   DATA_FILE_EXT(run.Model, run.Main, 1) = ".int";
   Touch("dat1.int");
-  EXPECT_EQ(Open(6, 1, 1), "dat1.int");
+  EXPECT_EQ(Open(C::Reflection_Input, 1, 1), "dat1.int");
   EXPECT_FALSE(run.Main.HKL_OUT_NAMING);
 }
 
 TEST_F(RunFiles, FallbackNamesOfReadFiles) {
-  EXPECT_EQ(Open(20, 0, 1), "");
+  EXPECT_EQ(Open(C::Numerical_Profile, 0, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening file: global.shp Unit:24");
   Touch("global.shp");
-  EXPECT_EQ(Open(20, 0, 1), "global.shp");
+  EXPECT_EQ(Open(C::Numerical_Profile, 0, 1), "global.shp");
   Touch("abc.shp");
-  EXPECT_EQ(Open(20, 0, 1), "abc.shp");
+  EXPECT_EQ(Open(C::Numerical_Profile, 0, 1), "abc.shp");
   Touch("cor.cor");
-  EXPECT_EQ(Open(21, 0, 1), "cor.cor");
+  EXPECT_EQ(Open(C::Correction, 0, 1), "cor.cor");
   CODEFIL(run.Model, run.Main, 1) = "bk";
-  EXPECT_EQ(Open(12, 1, 1), "");
+  EXPECT_EQ(Open(C::Background, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " => Error opening a BAC-file: abc.bac   - or - bk.bac");
   Touch("bk.bac");
-  EXPECT_EQ(Open(12, 1, 1), "bk.bac");
+  EXPECT_EQ(Open(C::Background, 1, 1), "bk.bac");
   RESOLUTION_FILE(run.Model, run.Main, 1) = "inst.irf";
-  EXPECT_EQ(Open(13, 1, 1), "");
+  EXPECT_EQ(Open(C::Resolution, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, "Error opening Instrumental Resolution File: inst.irf");
   Touch("inst.irf");
-  EXPECT_EQ(Open(13, 1, 1), "inst.irf");
+  EXPECT_EQ(Open(C::Resolution, 1, 1), "inst.irf");
   EXPECT_EQ(run.Main.CURRENT_UNIT, 13);
 }
 
 TEST_F(RunFiles, IllegalCodesOpenNothing) {
-  for (std::int32_t code : {0, 23, -2, 27}) {
+  // Numbers outside the table, and the codes of files their writers open themselves.
+  for (const Run_File_Code code : {static_cast<Run_File_Code>(0), static_cast<Run_File_Code>(23), static_cast<Run_File_Code>(-2),
+                                   static_cast<Run_File_Code>(27), C::Log, C::Series_Copies}) {
     EXPECT_EQ(Open(code, 1, 1), "");
-    EXPECT_EQ(run.Read.PCR_Error_Text, " => Illegal option nopf:" + orvl::Fortran_Write("(i4)", code));
+    EXPECT_EQ(run.Read.PCR_Error_Text, " => Illegal option nopf:" + orvl::Fortran_Write("(i4)", Code_Number(code)));
   }
 }
 
 TEST_F(RunFiles, LongNamesKeepTheirWholeMessage) {
   CODEFIL(run.Model, run.Main, 1) = std::string(300, 'r');
-  EXPECT_EQ(Open(5, 1, 1), "");
+  EXPECT_EQ(Open(C::Data, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
                                 std::string(300, 'r') + " Unit: 4");
   run.Model.JOB_CODE = std::string(600, 'c');
-  EXPECT_EQ(Open(1, 1, 1), "");
+  EXPECT_EQ(Open(C::Control, 1, 1), "");
   EXPECT_EQ(run.Read.PCR_Error_Text.size(), 512u);
 }
 

@@ -164,8 +164,8 @@ TEST_F(Magnetic_Listing_Test, DomainFileHeaderOneFileForThePhases) {
   m.Population[1] = {0.4f, 0.6f};
   m.Code[0] = {11.0f, 0.0f};
   run.Model.Phase_Data_Set(1).Items.Magdom_Set = 1;
-  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run.Model, run.Read, 1);
-  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run.Model, run.Read, 1);
+  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run.Model, run.Read, Magnetic_Domain_File_Name(run.Model), 1);
+  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run.Model, run.Read, Magnetic_Domain_File_Name(run.Model), 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   orvl::Flush_Unit(30);
   const std::string header =
@@ -189,7 +189,7 @@ TEST_F(Magnetic_Listing_Test, DomainFileHeaderOneFileForThePhases) {
   // A file that cannot be created is reported.
   orvl::Close_Unit(30);
   run.Model.JOB_CODE = (dir / "no_such_folder" / "job").string();
-  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run.Model, run.Read, 1);
+  phase_listing_detail::WRITE_DOMAIN_FILE_HEADER(run.Model, run.Read, Magnetic_Domain_File_Name(run.Model), 1);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_NE(run.Read.PCR_Error_Text.find("_mdom.hkl"), std::string::npos) << run.Read.PCR_Error_Text;
 }
@@ -220,7 +220,7 @@ std::string Fixture_Listing(Run_Type& run, const std::filesystem::path& dir, con
   orvl::Close_Unit(7);
   orvl::Open_Unit(7, (dir / "listing.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
   for (std::int32_t k = 1; k <= run.Model.NPHASE; ++k) {
-    WRITE_PHASE_IN_PATTERN(run.Model, run.Cycle_Setup, run.Messages, run.Read, k, 1);
+    WRITE_PHASE_IN_PATTERN(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Main, k, 1);
     WRITE_PHASE_DATA(run.Model, run.Messages, run.Read, run.Setup, k);
     WRITE_PHASE_CONSTRAINTS(run.Model, k);
   }

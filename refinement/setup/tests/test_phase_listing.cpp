@@ -508,7 +508,7 @@ TEST_F(Phase_Listing, PatternLinesShowDifferentJobProfileAndOrientation) {
     run.Model.Phase_Pattern_Data(1, 1).Items.Npr = Shape_Of(c.npr_phase);
     run.Model.Phase_Pattern_Data(1, 1).PO_Axis[0] = {0, 0, 1, 0};
     Open_Listing();
-    WRITE_PHASE_IN_PATTERN(run.Model, run.Cycle_Setup, run.Messages, run.Read, 1, 1);
+    WRITE_PHASE_IN_PATTERN(run.Model, run.Cycle_Setup, run.Messages, run.Read, run.Main, 1, 1);
     EXPECT_EQ(Listing(), c.expected) << c.jtyp << " " << c.npr_phase;
   }
 }
@@ -528,7 +528,7 @@ TEST_F(Phase_Listing, MagneticDomainsAreListedWithOneOrTwoPopulations) {
     run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
     Open_Listing();
     orvl::Open_Unit(8, (dir / "summary.txt").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write);
-    LIST_PHASE_PATTERN_HEADER(run.Model, run.Read, 1, 1);
+    LIST_PHASE_PATTERN_HEADER(run.Model, run.Messages, run.Read, run.Main, 1, 1);
     const auto lines = Listing();
     const auto summary = Lines_Of(Read("summary.txt"));
     EXPECT_EQ(summary.back(), " => Magnetic Domains read for phase:  1");
@@ -645,7 +645,7 @@ TEST_F(Phase_Listing, StructuralModelComesAfterTheJobLinesOfEachPattern) {
   run.Model.Pattern_Data_Set(1).Items.Job = Data_Job::X_Rays;
   run.Model.Phase_Pattern_Data(1, 1).Items.Jtyp = ks::Data_Job::Neutrons;
   Open_Listing();
-  LIST_PHASE_PATTERN_HEADER(run.Model, run.Read, 1, 1);
+  LIST_PHASE_PATTERN_HEADER(run.Model, run.Messages, run.Read, run.Main, 1, 1);
   EXPECT_EQ(Listing(), (std::vector<std::string>{" =>-------> Pattern#  1", " => Different job for phase:   1",
                                                  "    Neutron diffraction data", " => Crystal Structure Refinement",
                                                  " => Layered structure along c: z-coordinates in Angstroms trasformed "

@@ -45,7 +45,7 @@ TEST_F(Temperature_Test, TheLineNamingTheDataFileGivesTheTemperature) {
     Write("temps.txt", c.file);
     run.Model.Pattern_Data_Set(1).Items.TSAMP = 300.0f;
     Open_Listing();
-    READ_SAMPLE_TEMPERATURE(run.Model, run.Main, 1);
+    READ_SAMPLE_TEMPERATURE(run.Model, run.Main, run.Messages, 1);
     EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.TSAMP, c.tsamp) << c.file;
     const std::string out = Read("listing.txt");
     EXPECT_NE(out.find(" => Trying to read temperature in the external file: " + run.Main.TEMPERATURE_FILE_NAME),
@@ -58,7 +58,7 @@ TEST_F(Temperature_Test, TheLineNamingTheDataFileGivesTheTemperature) {
 }
 
 TEST_F(Temperature_Test, AMissingFileLeavesTheTemperature) {
-  READ_SAMPLE_TEMPERATURE(run.Model, run.Main, 1);
+  READ_SAMPLE_TEMPERATURE(run.Model, run.Main, run.Messages, 1);
   EXPECT_FLOAT_EQ(run.Model.Pattern_Data_Set(1).Items.TSAMP, 300.0f);
   EXPECT_NE(Read("listing.txt").find(" => Unable to read the temperature of pattern   1:  run12.dat"), std::string::npos);
 }

@@ -30,6 +30,7 @@
 #include "refinement/results/tests/results_test_support.hpp"
 #include "refinement/structure_factors/magnetic_listings.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
+#include "refinement/run_files/run_files.hpp"
 
 namespace ks {
 namespace {
@@ -671,7 +672,7 @@ class Hkl_List : public results_test::Store_Test {
 };
 
 TEST_F(Hkl_List, MergedLineCarriesTheSummedMultiplicityAndTheSquaredStructureFactorPerReflection) {
-  WRITE_MSTF(run.Model, run.Reflections, run.Read, run.Main, 1, 3, 1);
+  WRITE_MSTF(run.Model, run.Reflections, run.Messages, run.Read, run.Main, 1, 3, 1);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   const std::vector<std::string> lines = results_test::Lines_Of(results_test::Read_File(dir_ / "run1.hkl"));
   ASSERT_EQ(lines.size(), 5u);

@@ -897,5 +897,25 @@ TEST_F(Front, ADataFileNamedAsTheListingIsRefusedWithNothingWritten) {
   for (const char* n : {"pbso4.sum", "pbso4.prf", "pbso4.new"}) EXPECT_FALSE(fs::exists(dir_ / n)) << n;
 }
 
+// A control file of the multi-pattern layout names its data files: a data file on the window's
+// command line that is not its pattern 1's stops the run with its reason, nothing written; the
+// same file, named from the folder where the program started, goes on.
+TEST_F(Front, ADataFileOtherThanTheControlFilesIsRefusedWithNothingWritten) {
+  Copy_Example();
+  ASSERT_EQ(std::system(("cd " + dir_.string() + " && " KS2K_EXE " pbso4 > log.txt").c_str()), 0);
+  ASSERT_NE(File_Lines(dir_ / "pbso4.pcr")[2].find("NPATT"), std::string::npos);
+  fs::copy_file(dir_ / "pbso4.dat", dir_ / "run6.dat");
+  const std::vector<std::string> pcr = File_Lines(dir_ / "pbso4.pcr"), out = File_Lines(dir_ / "pbso4.out");
+  EXPECT_NE(Run({"answer ok"}, {"pbso4", "run6.dat"}), 0);
+  const std::string said = kit::test::Boxes().empty() ? Pane_Text() : kit::test::Boxes().front() + Pane_Text();
+  EXPECT_NE(said.find("run6.dat"), std::string::npos) << said;
+  EXPECT_NE(said.find("is not the data file of pattern 1 that the control file"), std::string::npos) << said;
+  EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), pcr);
+  EXPECT_EQ(File_Lines(dir_ / "pbso4.out"), out);
+  EXPECT_FALSE(fs::exists(dir_ / "pbso4.new"));
+  kit::Close_Kit();
+  EXPECT_EQ(Run({"window 0", "menu 40004"}, {"pbso4", (dir_ / "pbso4.dat").string()}), 0) << Pane_Text();
+}
+
 }  // namespace
 }  // namespace ks

@@ -222,7 +222,7 @@ TEST_F(WindowScreen, AStartingControlFileIsNeverEmptied) {
   run.Main.MULTI_PATTERN_NAMING = false;
   { std::ofstream("starting_model.pcr") << "COMM a control file\n! Nph\n"; }
   Clear_Read_State(run.Read);
-  window::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1, 0, 0);
+  window::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Control, 0, 0);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   std::string line;
   ASSERT_EQ(orvl::Read_Record(1, line), orvl::Iostat_OK);
@@ -232,7 +232,7 @@ TEST_F(WindowScreen, AStartingControlFileIsNeverEmptied) {
 
   // A starting code may name a control file that is not there yet: it is made.
   Clear_Read_State(run.Read);
-  window::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, -1, 0, 0);
+  window::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Control_From_New, 0, 0);
   ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
   EXPECT_TRUE(orvl::Unit_Is_Connected(1));
   orvl::Close_Unit(1);
@@ -241,7 +241,7 @@ TEST_F(WindowScreen, AStartingControlFileIsNeverEmptied) {
   // Any other code opens as the console opener does: a missing control file is an error.
   run.Model.JOB_CODE = "model";
   Clear_Read_State(run.Read);
-  window::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, 1, 0, 0);
+  window::OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Control, 0, 0);
   EXPECT_TRUE(run.Read.PCR_Error);
   EXPECT_FALSE(fs::exists("model.pcr"));
 }

@@ -155,6 +155,28 @@ TEST_F(Gtessivar_Small_Screen, SaveAsMakesTheNameSavedAsTheCodeOfTheNextSave) {
   EXPECT_NE(Text_Of("copy.smb").find("TITLE Edited after Save As"), std::string::npos) << Text_Of("copy.smb");
 }
 
+// On a screen of 1024x768: a file opened from a folder whose path is over 150 characters; the
+// Working Directory field shows that folder whole (pictured), and an edit saved goes into the
+// file opened, not into the example of the folder where the front started.
+TEST_F(Gtessivar_Small_Screen, OpenFromALongFolderShowsItAsTheWorkingDirectory) {
+  fs::path deep = scratch_ / "other";
+  while (deep.string().size() <= 160) deep /= std::string(40, 'f');
+  fs::create_directories(deep);
+  fs::copy_file(Example, deep / "pnma_4c_k0.smb");
+  std::string folder;
+  const auto look = [&] {
+    kit::Select_Dialog(gtessivar::Dialog_Input);
+    folder = kit::Get_Text(gtessivar::Id_Working_Dir);
+  };
+  EXPECT_EQ(Play({"menu 40006", "file " + (deep / "pnma_4c_k0.smb").string()},
+                 std::string(GTESSIVAR_SCREENSHOTS) + "/gtessivar_opened_elsewhere.png", look,
+                 {"field 1004 Edited in the long folder", "menu 40008", "menu 40004"}),
+            "");
+  EXPECT_EQ(folder, deep.string());
+  EXPECT_EQ(Text_Of(scratch_ / "pnma_4c_k0.smb"), Text_Of(Example));
+  EXPECT_NE(Text_Of(deep / "pnma_4c_k0.smb").find("TITLE Edited in the long folder"), std::string::npos);
+}
+
 // The user's way: the title edited, then Exit; a box over the dialog asks about the edit,
 // and No ends the front with the example as it was. An empty file given on the command line
 // is refused in a box that names it.

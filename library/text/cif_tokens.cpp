@@ -1,0 +1,286 @@
+// cif_tokens.cpp
+// CIF lines cut into data and comments, and windows of lines into tokens, loops and items.
+#include "library/text/cif_tokens.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "library/text/cif_numbers.hpp"
+
+namespace orvl {
+
+namespace {
+
+/// The characters that separate tokens: blank, tab, carriage return and line feed.
+constexpr std::array<bool, 256> Space_Characters = [] {
+  std::array<bool, 256> t{};
+  for (const unsigned char c : {' ', '\t', '\r', '\n'}) t[c] = true;
+  return t;
+}();
+
+bool Is_Space(char c) { return Space_Characters[static_cast<unsigned char>(c)]; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool Begins_No_Case(std::string_view text, std::string_view head) {
+  if (text.size() < head.size()) return false;
+  for (std::size_t k = 0; k < head.size(); ++k)
+    if (Lower(text[k]) != head[k]) return false;
+  return true;
+}
+
+/// The text without its blanks (and a carriage return) at either end.
+std::string_view Strip(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && Is_Space(s[i])) ++i;
+  std::size_t n = s.size();
+  while (n > i && Is_Space(s[n - 1])) --n;
+  return s.substr(i, n - i);
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------------------
+// Lines
+// ----------------------------------------------------------------------------
+std::size_t CIF_Comment_Place(std::string_view line) {
+  std::size_t at = 0;
+  std::string_view value;
+  for (;;) {
+    while (at < line.size() && Is_Space(line[at])) ++at;
+    if (at >= line.size()) return std::string_view::npos;
+    if (line[at] == '#') return at;
+    Next_CIF_Value(line, at, value);
+  }
+}
+
+std::string_view CIF_Line_Data(std::string_view line) {
+  return Strip(line.substr(0, std::min(CIF_Comment_Place(line), line.size())));
+}
+
+bool CIF_Name_Or_Reserved(std::string_view value) {
+  if (value.empty()) return false;
+  if (value[0] == '_') return true;
+  if (value.size() == 5 && Begins_No_Case(value, "loop_")) return true;
+  for (std::string_view head : {"data_", "save_", "global_", "stop_"})
+    if (Begins_No_Case(value, head)) return true;
+  return false;
+}
+
+bool CIF_Begins_Item(std::string_view data) {
+  std::size_t at = 0;
+  std::string_view first;
+  while (at < data.size() && Is_Space(data[at])) ++at;
+  if (at >= data.size() || data[at] == '\'' || data[at] == '"') return false;
+  return Next_CIF_Value(data, at, first) && CIF_Name_Or_Reserved(first);
+}
+
+std::string_view CIF_Value_Text(std::string_view rest) {
+  std::size_t at = 0;
+  std::string_view value;
+  std::size_t end = 0;
+  for (;;) {
+    while (at < rest.size() && Is_Space(rest[at])) ++at;
+    if (at >= rest.size() || rest[at] == '#') break;
+    const std::size_t begin = at;
+    Next_CIF_Value(rest, at, value);
+    // A quoted value is never a name, whatever it holds.
+    if (rest[begin] != '\'' && rest[begin] != '"' && CIF_Name_Or_Reserved(value)) break;
+    end = at;
+  }
+  return Strip(rest.substr(0, end));
+}
+
+// ----------------------------------------------------------------------------
+// Tokens of a window of lines
+// ----------------------------------------------------------------------------
+namespace {
+
+CIF_Token Word_Token(std::string_view word, int32_t line) {
+  CIF_Token t{CIF_Token_Kind::Value, line, word};
+  // The reserved words are told apart by their first letter before they are compared.
+  switch (Lower(word[0])) {
+    case '_': t.kind = CIF_Token_Kind::Name; break;
+    case 'd':
+      if (Begins_No_Case(word, "data_")) t.kind = CIF_Token_Kind::Data;
+      break;
+    case 'l':
+      if (word.size() == 5 && Begins_No_Case(word, "loop_")) t.kind = CIF_Token_Kind::Loop;
+      break;
+    case 's':
+      if (Begins_No_Case(word, "save_") || Begins_No_Case(word, "stop_")) t.kind = CIF_Token_Kind::Other;
+      break;
+    case 'g':
+      if (Begins_No_Case(word, "global_")) t.kind = CIF_Token_Kind::Other;
+      break;
+    default: break;
+  }
+  return t;
+}
+
+/// The first separator of s at or after j (s.size() when none). Eight characters are
+/// looked at a step: a word of them holds a character below 0x21 when
+/// (w - 0x21 in each byte) & ~w has a high bit set, and the lowest such byte is the
+/// first of them (a borrow only reaches the bytes above); it separates unless it is some
+/// other control character.
+std::size_t Next_Space(std::string_view s, std::size_t j) {
+  const std::size_t n = s.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+    while (j + 8 <= n) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + j, 8);
+      const uint64_t below = (w - 0x21 * Ones) & ~w & Highs;
+      if (below == 0) {
+        j += 8;
+        continue;
+      }
+      j += static_cast<std::size_t>(std::countr_zero(below)) / 8;
+      if (Is_Space(s[j])) return j;
+      ++j;
+    }
+  }
+  while (j < n && !Is_Space(s[j])) ++j;
+  return j;
+}
+
+/// The tokens of one line from column `from` (from 0): comments dropped, quoted values
+/// without their quotes (a quote closes only before a blank or the end of the line).
+void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<CIF_Token>& tokens) {
+  std::size_t i = from;
+  const std::size_t n = s.size();
+  for (;;) {
+    while (i < n && Is_Space(s[i])) ++i;
+    if (i >= n || s[i] == '#') return;
+    if (s[i] == '\'' || s[i] == '"') {
+      const char quote = s[i];
+      std::size_t j = i + 1;
+      while (j < n && !(s[j] == quote && (j + 1 == n || Is_Space(s[j + 1])))) ++j;
+      tokens.push_back({CIF_Token_Kind::Value, line, s.substr(i + 1, std::min(j, n) - i - 1)});
+      i = j + 1;
+      continue;
+    }
+    const std::size_t j = Next_Space(s, i);
+    tokens.push_back(Word_Token(s.substr(i, j - i), line));
+    i = j;
+  }
+}
+
+/// Line `number` (from 1) of the lines; empty outside them.
+std::string_view Line_At(std::span<const std::string_view> lines, int32_t number) {
+  return number >= 1 && static_cast<std::size_t>(number) <= lines.size() ? lines[static_cast<std::size_t>(number - 1)]
+                                                                            : std::string_view();
+}
+
+/// The tokens of lines first..last; a line that begins with a semicolon opens a text
+/// field that the next such line closes.
+void Scan_Tokens(std::span<const std::string_view> lines, int32_t first, int32_t last, CIF_Window& w) {
+  for (int32_t i = first; i <= last; ++i) {
+    const std::string_view s = Line_At(lines, i);
+    if (s.empty() || s[0] != ';') {
+      Scan_Line(s, 0, i, w.tokens);
+      continue;
+    }
+    int32_t close = i + 1;
+    while (close <= last && (Line_At(lines, close).empty() || Line_At(lines, close)[0] != ';')) ++close;
+    CIF_Token field{CIF_Token_Kind::Value, i, s.substr(1)};
+    if (close > i + 1) {
+      std::string& joined = w.text_fields.emplace_back(s.substr(1));
+      for (int32_t k = i + 1; k < close; ++k) {
+        joined += '\n';
+        joined += Line_At(lines, k);
+      }
+      field.text = joined;
+    }
+    w.tokens.push_back(field);
+    if (close > last) {
+      w.open_text_field = i;
+      return;
+    }
+    Scan_Line(Line_At(lines, close), 1, close, w.tokens);
+    i = close;
+  }
+}
+
+/// The loops and the single items of the tokens; the scan ends at the next data block.
+void Group_Tokens(CIF_Window& w) {
+  const std::vector<CIF_Token>& t = w.tokens;
+  const std::span<const CIF_Token> all(t);
+  std::size_t k = 0;
+  bool first_block_seen = false;
+  while (k < t.size()) {
+    if (t[k].kind == CIF_Token_Kind::Data) {
+      if (first_block_seen) return;
+      first_block_seen = true;
+      ++k;
+      continue;
+    }
+    if (t[k].kind == CIF_Token_Kind::Loop) {
+      CIF_Loop loop;
+      loop.line = t[k].line;
+      const std::size_t names = ++k;
+      while (k < t.size() && t[k].kind == CIF_Token_Kind::Name) ++k;
+      const std::size_t values = k;
+      while (k < t.size() && t[k].kind == CIF_Token_Kind::Value) ++k;
+      loop.names = all.subspan(names, values - names);
+      loop.values = all.subspan(values, k - values);
+      if (!loop.names.empty() && loop.values.size() % loop.names.size() != 0)
+        loop.incomplete_row = loop.values[loop.Rows() * loop.names.size()].line;
+      w.loops.push_back(loop);
+      continue;
+    }
+    if (t[k].kind == CIF_Token_Kind::Name && k + 1 < t.size() && t[k + 1].kind == CIF_Token_Kind::Value) {
+      w.items.push_back(k);
+      k += 2;
+      continue;
+    }
+    ++k;
+  }
+}
+
+}  // namespace
+
+void Scan_CIF_Window(std::span<const std::string_view> lines, int32_t first, int32_t last, CIF_Window& w) {
+  first = std::max(first, 1);
+  last = std::min(last, static_cast<int32_t>(lines.size()));
+  w.tokens.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)) * 4);
+  Scan_Tokens(lines, first, last, w);
+  Group_Tokens(w);
+}
+
+std::vector<int32_t> CIF_Block_Lines(std::span<const std::string_view> lines) {
+  std::vector<int32_t> opening;
+  CIF_Text_Fields fields;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (fields.Next(lines[i]) != CIF_Text_Fields::Kind::Data) continue;
+    if (Begins_No_Case(Strip(lines[i]), "data_")) opening.push_back(static_cast<int32_t>(i + 1));
+  }
+  return opening;
+}
+
+const CIF_Loop* Scan_To_Loop_With(std::span<const std::string_view> lines, std::string_view name, CIF_Window& w) {
+  std::vector<int32_t> opening = CIF_Block_Lines(lines);
+  if (opening.empty()) opening.push_back(1);
+  const auto n = static_cast<int32_t>(lines.size());
+  const auto last_of = [&](std::size_t k) { return k + 1 < opening.size() ? opening[k + 1] - 1 : n; };
+  for (std::size_t k = 0; k < opening.size(); ++k) {
+    CIF_Window block;
+    Scan_CIF_Window(lines, opening[k], last_of(k), block);
+    if (CIF_Loop_With(block, name)) {
+      w = std::move(block);
+      return CIF_Loop_With(w, name);
+    }
+  }
+  w = CIF_Window{};
+  Scan_CIF_Window(lines, opening[0], last_of(0), w);
+  return nullptr;
+}
+
+const CIF_Loop* CIF_Loop_With(const CIF_Window& w, std::string_view name) {
+  for (const CIF_Loop& loop : w.loops)
+    if (loop.Column(name) >= 0) return &loop;
+  return nullptr;
+}
+
+}  // namespace orvl
