@@ -426,7 +426,6 @@ bool Read_Lines_Cut(const std::string& file_name, std::size_t length, std::vecto
     if (read != File_Read::Not_Read) return read == File_Read::Read;
   }
   int32_t n = 0;
-  Clear_Text_Error();
   Count_File_Lines(file_name, n);
   if (Text_Error()) {
     Set_Formats_Error(Trim_Text(Text_Error_Text()));

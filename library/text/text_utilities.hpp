@@ -127,7 +127,7 @@ void NumCol_from_NumFmt(std::string_view format, int32_t& n_col);
 /// Number of lines of the file (0 when it does not exist). A file whose read fails gives 0
 /// and sets the error state, naming the file and the reason ("Read error on file "x":
 /// Input/output error"): its lines are not counted as if it ended there. The state is
-/// not cleared on entry.
+/// cleared on entry.
 void Count_File_Lines(const std::string& filename, int32_t& n);
 /// Number of lines before the first one that begins (after leading blanks, in any case)
 /// with the trimmed `end_text`; a failed read as above.

@@ -126,6 +126,7 @@ bool File_Exists(const std::string& filename) {
 }
 
 void Count_Lines(const std::string& filename, int32_t& n, const std::string_view* end_text) {
+  Clear_Text_Error();
   n = 0;
   if (!File_Exists(filename)) return;
   std::string failed;
