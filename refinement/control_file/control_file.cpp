@@ -64,7 +64,8 @@ void Split_Name(const std::string& text, std::string& name, std::string& ext) {
   }
 }
 
-/// Steps 2 and 3: the title and the leading comments. False when the title is missing.
+/// Steps 2 and 3: the title and the leading comments. False when the title is missing, or the
+/// debug listing its "print_pcr" asks for cannot be made.
 bool Read_Title_And_Comments(Model_Type& model, Read_State_Type& read, std::string& layout_line) {
   std::string line;
   if (!Read_Whole_Line(read, line, false)) {
@@ -74,11 +75,13 @@ bool Read_Title_And_Comments(Model_Type& model, Read_State_Type& read, std::stri
   model.RUN_ITEMS.Title = line.substr(0, 150);
   if (Contains(Lower(model.RUN_ITEMS.Title), "print_pcr")) {
     read.DEBUG_PCR = true;
-    if (orvl::Open_Unit(DEBUG_UNIT, "debug_PCR.lst", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) ==
+    if (orvl::Open_Unit(DEBUG_UNIT, "debug_PCR.lst", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) !=
         orvl::Iostat_OK) {
-      read.Debug_Unit = DEBUG_UNIT;
-      orvl::Write_Record(read.Debug_Unit, orvl::Trim_Text(model.RUN_ITEMS.Title));
+      Set_Read_Error(read, -2, " => Error opening file: debug_PCR.lst" + Unit_Failure_Reason_Text());
+      return false;
     }
+    read.Debug_Unit = DEBUG_UNIT;
+    orvl::Write_Record(read.Debug_Unit, orvl::Trim_Text(model.RUN_ITEMS.Title));
   }
   static constexpr std::string_view chi2 = "! Current global Chi2 (Bragg contrib.) = ";
   while (Read_Whole_Line(read, line)) {
