@@ -3,6 +3,7 @@
 // lines, weighting, data and resolution files, cycle and range lines, then the pattern and
 // phase blocks, the symmetry constraints and the plot range.
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/control_file_head.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -559,8 +560,7 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   orvl::FindFMT_Reset(0);
   std::string layout;
   if (!Read_Title_And_Comments(run.Model, run.Read, layout)) return;
-  const std::string key = layout.substr(0, 5);
-  if (key == "NPATT" || key == "npatt") {
+  if (Opens_Multi_Pattern_Layout(layout)) {
     if (!Read_Multi_Layout(run.Model, run.Read, layout)) return;
   } else {
     Single_Layout_Data_File(run.Model, run.Messages, run.Read);
