@@ -6,9 +6,17 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "kit/gfx/gfx_internal.hpp"
 #include "kit/system.hpp"
@@ -113,9 +121,28 @@ void Play_Raster(cairo_t* cr, const Item_Type& item) {
   cairo_surface_destroy(s);
 }
 
+/// Why a PostScript surface failed after it was made: cairo stages the page in a temporary
+/// file of the system's temporary folder (tmpfile()) and writes the document from there, so
+/// that a write that fails is one of that staging (a full temporary folder); `error` is the
+/// system's reason (errno) where it is known.
+std::string Staging_Failure(const std::string& path, int error) {
+  return "cannot write the picture file " + path + ": its page could not be staged in the temporary folder " +
+         P_tmpdir + (error != 0 ? " (" + std::generic_category().message(error) + ")" : std::string());
+}
+
+/// The reasons a write of the staging can fail for (errno): others that the calls of cairo
+/// leave (a font not found) are none.
+bool Write_Failure_Reason(int error) {
+  return error == ENOSPC || error == EIO || error == EDQUOT || error == EFBIG || error == EROFS || error == ENXIO;
+}
+
 bool Surface_Ok(cairo_surface_t* s, const std::string& path) {
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return true;
-  Set_Kit_Error("cannot write the picture file " + path + ": " + cairo_status_to_string(cairo_surface_status(s)));
+  const int error = errno;
+  const cairo_status_t status = cairo_surface_status(s);
+  if (status == CAIRO_STATUS_SUCCESS) return true;
+  // A PostScript surface whose staging file could not be made.
+  if (status == CAIRO_STATUS_TEMP_FILE_ERROR) Set_Kit_Error(Staging_Failure(path, error));
+  else Set_Kit_Error("cannot write the picture file " + path + ": " + cairo_status_to_string(status));
   return false;
 }
 
@@ -133,6 +160,110 @@ bool Finish_File(cairo_t* cr, cairo_surface_t* s, const std::string& path, const
   const bool ok = Surface_Ok(s, path);
   cairo_surface_destroy(s);
   return ok && Write_File(path, bytes, "picture file");
+}
+
+/// Plays `items` onto a PostScript page and shows it, as Play and cairo_show_page do, keeping
+/// in `error` the system's reason (errno) of the first write of the page's staging that
+/// failed: cairo keeps no more than that a write failed.
+void Play_Staged_Page(cairo_t* cr, const Display_List& items, const Play_Options& play, int& error) {
+  const auto seen = [&] {
+    if (error == 0 && cairo_status(cr) == CAIRO_STATUS_WRITE_ERROR) error = Write_Failure_Reason(errno) ? errno : EIO;
+    return error != 0;
+  };
+  errno = 0;
+  for (const Item_Type& item : items) {
+    Play_Item(cr, item, play);
+    if (seen()) return;
+  }
+  cairo_show_page(cr);
+  (void)seen();
+}
+
+/// The number of pages a PostScript document of cairo shows: its "showpage" lines.
+std::size_t Pages_Shown(const std::string& bytes) {
+  std::size_t pages = 0;
+  for (std::size_t at = bytes.find("\nshowpage\n"); at != std::string::npos; at = bytes.find("\nshowpage\n", at + 1))
+    ++pages;
+  return pages;
+}
+
+// Ends a PostScript surface of `pages` pages as Finish_File does; a failed write of its
+// staging says so, with `error`, the reason of the write that failed, where it was seen.
+// cairo reads the staging back after a rewind, which drops the failure of its last write:
+// a document that lost the end of its last page in that write shows fewer pages.
+bool Finish_PostScript(cairo_t* cr, cairo_surface_t* s, const std::string& path, const std::string& bytes, int error,
+                       std::size_t pages) {
+  cairo_destroy(cr);
+  errno = 0;
+  cairo_surface_finish(s);
+  if (error == 0 && Write_Failure_Reason(errno)) error = errno;
+  const cairo_status_t status = cairo_surface_status(s);
+  cairo_surface_destroy(s);
+  if (status == CAIRO_STATUS_WRITE_ERROR || (status == CAIRO_STATUS_SUCCESS && Pages_Shown(bytes) != pages)) {
+    Set_Kit_Error(Staging_Failure(path, error));
+    return false;
+  }
+  if (status != CAIRO_STATUS_SUCCESS) {
+    Set_Kit_Error("cannot write the picture file " + path + ": " + cairo_status_to_string(status));
+    return false;
+  }
+  return Write_File(path, bytes, "picture file");
+}
+
+/// What the child that makes a PostScript file hands back when it fails: the kit's error, in
+/// memory that the two processes share.
+struct Child_Report_Type {
+  char Text[4096];
+};
+
+/// The exit statuses of that child: the file made and written; not, with the report; and from
+/// Stopped_In_Cairo on, a signal inside cairo, the system's reason of the last failed call
+/// (errno, at most 150) added.
+constexpr int Made_Status = 0, Reported_Status = 1, Stopped_In_Cairo = 64;
+
+/// Runs `make` (a PostScript surface of cairo played and its file written) in a child process
+/// of the program: cairo's handling of a write that fails in its staging (a full temporary
+/// folder) can end the process inside cairo, which must not take the window and its model
+/// with it. The child writes the file through the one writer as the program would; false,
+/// with the kit's error naming `path` and the reason, when it did not.
+bool Made_In_Child(const std::string& path, const std::function<bool()>& make) {
+  void* shared = ::mmap(nullptr, sizeof(Child_Report_Type), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return make();
+  auto* report = static_cast<Child_Report_Type*>(shared);
+  report->Text[0] = '\0';
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::munmap(shared, sizeof(Child_Report_Type));
+    return make();  // no child to be had: made here, as any other file
+  }
+  if (pid == 0) {
+    for (const int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+      ::signal(sig, [](int) { ::_exit(Stopped_In_Cairo + std::min(errno, 150)); });
+    const bool made = make();
+    if (!made) {
+      const std::string& said = Kit_Error_Text();
+      const std::size_t n = std::min(said.size(), sizeof report->Text - 1);
+      std::memcpy(report->Text, said.data(), n);
+      report->Text[n] = '\0';
+    }
+    ::_exit(made ? Made_Status : Reported_Status);
+  }
+  int status = 0;
+  pid_t ended = -1;
+  do {
+    ended = ::waitpid(pid, &status, 0);
+  } while (ended < 0 && errno == EINTR);
+  const std::string said(report->Text);
+  ::munmap(shared, sizeof(Child_Report_Type));
+  const int code = ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == Made_Status) return true;
+  if (code == Reported_Status && !said.empty()) {
+    Set_Kit_Error(said);
+    return false;
+  }
+  const int error = code >= Stopped_In_Cairo ? code - Stopped_In_Cairo : 0;
+  Set_Kit_Error(Staging_Failure(path, Write_Failure_Reason(error) ? error : 0));
+  return false;
 }
 
 }  // namespace
@@ -311,45 +442,55 @@ bool Write_Cairo_File(Export_Format format, const std::string& path, const Displ
   }
   double pw, ph;
   Page_Size(width, height, pw, ph);
-  cairo_surface_t* s = nullptr;
-  std::string bytes;
-  switch (format) {
-    case Export_Format::PostScript:
-    case Export_Format::EPS:
-      s = cairo_ps_surface_create_for_stream(Append_Bytes, &bytes, pw, ph);
-      if (format == Export_Format::EPS) cairo_ps_surface_set_eps(s, 1);
-      break;
-    case Export_Format::SVG: s = cairo_svg_surface_create_for_stream(Append_Bytes, &bytes, pw, ph); break;
-    case Export_Format::PDF: s = cairo_pdf_surface_create_for_stream(Append_Bytes, &bytes, pw, ph); break;
-    default: Set_Kit_Error("cairo writes no file of this format: " + path); return false;
-  }
-  if (!Surface_Ok(s, path)) {
-    cairo_surface_destroy(s);
-    return false;
-  }
-  cairo_t* cr = cairo_create(s);
-  cairo_scale(cr, pw / std::max(width, 1), ph / std::max(height, 1));
-  Set_Source(cr, 0xFFFFFF);
-  cairo_paint(cr);
-  Play(cr, items, play);
-  cairo_show_page(cr);
-  return Finish_File(cr, s, path, bytes);
+  const bool postscript = format == Export_Format::PostScript || format == Export_Format::EPS;
+  const auto make = [&] {
+    cairo_surface_t* s = nullptr;
+    std::string bytes;
+    switch (format) {
+      case Export_Format::PostScript:
+      case Export_Format::EPS:
+        s = cairo_ps_surface_create_for_stream(Append_Bytes, &bytes, pw, ph);
+        if (format == Export_Format::EPS) cairo_ps_surface_set_eps(s, 1);
+        break;
+      case Export_Format::SVG: s = cairo_svg_surface_create_for_stream(Append_Bytes, &bytes, pw, ph); break;
+      case Export_Format::PDF: s = cairo_pdf_surface_create_for_stream(Append_Bytes, &bytes, pw, ph); break;
+      default: Set_Kit_Error("cairo writes no file of this format: " + path); return false;
+    }
+    if (!Surface_Ok(s, path)) {
+      cairo_surface_destroy(s);
+      return false;
+    }
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, pw / std::max(width, 1), ph / std::max(height, 1));
+    Set_Source(cr, 0xFFFFFF);
+    cairo_paint(cr);
+    if (!postscript) {
+      Play(cr, items, play);
+      cairo_show_page(cr);
+      return Finish_File(cr, s, path, bytes);
+    }
+    int error = 0;
+    Play_Staged_Page(cr, items, play, error);
+    return Finish_PostScript(cr, s, path, bytes, error, 1);
+  };
+  return postscript ? Made_In_Child(path, make) : make();
 }
 
 bool Write_Pages(const std::string& path, const std::vector<Display_List>& pages, int32_t page_width,
                  int32_t page_height) {
-  std::string bytes;
-  cairo_surface_t* s = cairo_ps_surface_create_for_stream(Append_Bytes, &bytes, page_width, page_height);
-  if (!Surface_Ok(s, path)) {
-    cairo_surface_destroy(s);
-    return false;
-  }
-  cairo_t* cr = cairo_create(s);
-  for (const auto& page : pages) {
-    Play(cr, page);
-    cairo_show_page(cr);
-  }
-  return Finish_File(cr, s, path, bytes);
+  return Made_In_Child(path, [&] {
+    std::string bytes;
+    cairo_surface_t* s = cairo_ps_surface_create_for_stream(Append_Bytes, &bytes, page_width, page_height);
+    if (!Surface_Ok(s, path)) {
+      cairo_surface_destroy(s);
+      return false;
+    }
+    cairo_t* cr = cairo_create(s);
+    int error = 0;
+    for (const auto& page : pages)
+      if (error == 0) Play_Staged_Page(cr, page, {}, error);
+    return Finish_PostScript(cr, s, path, bytes, error, pages.size());
+  });
 }
 
 }  // namespace kit::gfx

@@ -47,10 +47,15 @@ std::string Without_Hash_Comment(const std::string& line) {
 
 /// The announced number of phases; 0 when the file gives none.
 int32_t Announced_Phases(const std::vector<std::string>& lines, int32_t n) {
+  // The layout line, the first after the title that is neither a comment nor blank, opens
+  // the multi-pattern layout with "NPATT": a title or a comment that holds the word does not.
   bool multi = false;
-  for (int32_t i = 1; i <= n && !multi; ++i) {
+  for (int32_t i = 2; i <= n; ++i) {
     const std::string& line = Line_Of(lines, i);
-    multi = Is_Data(line) && (line + " ").find("NPATT ") != std::string::npos;
+    if (!Is_Data(line)) continue;
+    const std::string key = Strip_Text(line).substr(0, 5);
+    multi = key == "NPATT" || key == "npatt";
+    break;
   }
   if (!multi) {
     for (int32_t i = 2; i <= n; ++i) {

@@ -224,4 +224,11 @@ int Open_Replacing_Unit(int unit, const std::string& path);
 /// leaving the files they were to replace as they were: for a run that stops.
 void Abandon_Replacing_Units();
 
+/// The same for the files that units opened by Open_Unit write whole, while they are not yet
+/// in place (neither flushed nor followed since they were opened): what such a unit wrote is
+/// dropped and the file it was to replace stays as it was. Units in place already (a listing
+/// that grows there) and the units of `kept` (a log of the run) are left connected. For a run
+/// that stops: a file it had not finished is none of its results.
+void Abandon_Units_Not_In_Place(const std::vector<int>& kept);
+
 }  // namespace orvl

@@ -8,17 +8,20 @@
 
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_stamp.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/text/byte_order_mark.hpp"
 #include "library/text/text_lines.hpp"
 #include "library/text/unit_write_failure.hpp"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <utility>
 #include <fcntl.h>
@@ -29,8 +32,66 @@ namespace orvl {
 
 namespace {
 
+/// The bytes of a scratch file, which lives in memory: read, written and repositioned as a
+/// file is, through a stream of the C library over them (fopencookie), and gone at its close.
+/// No temporary folder takes part, so that a full one loses nothing of it.
+struct Memory_File_Type {
+  std::string bytes;
+  std::size_t at = 0;
+};
+
+ssize_t Memory_Read(void* cookie, char* buffer, std::size_t size) {
+  auto* m = static_cast<Memory_File_Type*>(cookie);
+  const std::size_t n = m->at < m->bytes.size() ? std::min(size, m->bytes.size() - m->at) : 0;
+  std::memcpy(buffer, m->bytes.data() + m->at, n);
+  m->at += n;
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t Memory_Write(void* cookie, const char* buffer, std::size_t size) {
+  auto* m = static_cast<Memory_File_Type*>(cookie);
+  try {
+    if (m->bytes.size() < m->at + size) m->bytes.resize(m->at + size);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return -1;
+  }
+  std::memcpy(m->bytes.data() + m->at, buffer, size);
+  m->at += size;
+  return static_cast<ssize_t>(size);
+}
+
+int Memory_Seek(void* cookie, off64_t* offset, int whence) {
+  auto* m = static_cast<Memory_File_Type*>(cookie);
+  const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off64_t>(m->at) : static_cast<off64_t>(m->bytes.size());
+  if (base + *offset < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  m->at = static_cast<std::size_t>(base + *offset);
+  *offset = static_cast<off64_t>(m->at);
+  return 0;
+}
+
+int Memory_Close(void* cookie) {
+  delete static_cast<Memory_File_Type*>(cookie);
+  return 0;
+}
+
+/// A stream over a new scratch file in memory, its bytes in `memory` (owned by the stream).
+std::FILE* Open_Memory_File(Memory_File_Type*& memory) {
+  memory = new Memory_File_Type;
+  std::FILE* fp = ::fopencookie(memory, "w+", cookie_io_functions_t{Memory_Read, Memory_Write, Memory_Seek, Memory_Close});
+  if (!fp) {
+    delete memory;
+    memory = nullptr;
+  }
+  return fp;
+}
+
 struct Unit_State {
   std::FILE* fp = nullptr;
+  Memory_File_Type* memory = nullptr;  // the bytes of a scratch file (its stream owns them)
   std::string path;
   Unit_Action action = Unit_Action::Readwrite;
   bool scratch = false;
@@ -438,7 +499,7 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
   std::error_code ec;
   bool exists = status != Unit_Status::Scratch && fs::exists(path, ec);
   if (status == Unit_Status::Scratch) {
-    s.fp = std::tmpfile();
+    s.fp = Open_Memory_File(s.memory);
     s.scratch = true;
     s.path.clear();
   } else {
@@ -515,6 +576,21 @@ int Close_Unit(int unit, bool delete_file) {
   const std::string said = failed ? Write_Failure(unit, s) : std::string();
   u.erase(it);
   return failed ? Fail(Iostat_Open, said) : Iostat_OK;
+}
+
+void Abandon_Units_Not_In_Place(const std::vector<int>& kept) {
+  auto& u = Units();
+  for (auto it = u.begin(); it != u.end();) {
+    const Unit_State& s = it->second;
+    const bool in_place = s.published || s.replacement.Temporary.empty();
+    if (!s.replacing || !s.kept_at_end || in_place || std::find(kept.begin(), kept.end(), it->first) != kept.end()) {
+      ++it;
+      continue;
+    }
+    std::fclose(it->second.fp);
+    Abandon_File_Replacement(it->second.replacement);
+    it = u.erase(it);
+  }
 }
 
 int Open_Replacing_Unit(int unit, const std::string& path) {
@@ -669,7 +745,10 @@ int Write_Text(int unit, std::string_view text, bool end_record) {
     // A sequential write ends the file at the current record.
     Flushed(*s);
     long at = std::ftell(s->fp);
-    if (at >= 0 && ftruncate(fileno(s->fp), at) != 0) return Fail(Iostat_Open, "Cannot write to " + Unit_Name(unit, s));
+    if (at >= 0 && s->memory)
+      s->memory->bytes.resize(static_cast<std::size_t>(at));
+    else if (at >= 0 && ftruncate(fileno(s->fp), at) != 0)
+      return Fail(Iostat_Open, "Cannot write to " + Unit_Name(unit, s));
     std::fseek(s->fp, at, SEEK_SET);
   }
   s->last_was_write = true;
@@ -812,6 +891,12 @@ long Unit_Record_Number(int unit) {
 }
 
 std::string Unit_Write_Failure_Reason() { return Last_Write_Reason; }
+
+std::string Unit_Failure_Reason_Text() {
+  std::string reason = Unit_Write_Failure_Reason();
+  if (reason.empty()) reason = Trim_Text(Fortran_Io_Message());
+  return reason.empty() ? std::string() : " (" + reason + ")";
+}
 
 std::string Input_File_Problem(const std::string& path) {
   struct stat st {};

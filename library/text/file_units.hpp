@@ -68,12 +68,12 @@ class Unit_Table_Binding {
 
 /// Connects `unit` to the file `path`. Old: the file must exist; New: it must not;
 /// Replace: created or emptied; Unknown: opened if it exists, created otherwise
-/// (for Write it is emptied unless the position is Append); Scratch: a temporary
-/// file deleted at close. Returns Iostat_OK, or Iostat_Open with Fortran_Io_Message
-/// naming the file. Opening a connected unit closes it first. A file opened to Read is
-/// read whole here: a read that fails returns Iostat_System, with Fortran_Io_Message
-/// "Read error on file "<path>": <the reason>" ("Input/output error"), and nothing of the
-/// file is taken.
+/// (for Write it is emptied unless the position is Append); Scratch: a scratch file
+/// in memory (no temporary folder takes part), gone at its close. Returns Iostat_OK, or
+/// Iostat_Open with Fortran_Io_Message naming the file. Opening a connected unit closes
+/// it first. A file opened to Read is read whole here: a read that fails returns
+/// Iostat_System, with Fortran_Io_Message "Read error on file "<path>": <the reason>"
+/// ("Input/output error"), and nothing of the file is taken.
 int Open_Unit(int unit, const std::string& path, Unit_Status status = Unit_Status::Unknown,
               Unit_Action action = Unit_Action::Readwrite, Unit_Position position = Unit_Position::Asis);
 

@@ -56,6 +56,10 @@ bool Rewritten_File::Close() {
   if (closed_) return error_.empty();
   closed_ = true;
   if (!Replacement_In_Progress(file_)) {
+    // Never begun (error_ says why), or a write that failed abandoned it: the buffer keeps
+    // that write's message, with the file and the reason.
+    std::string failed;
+    if (error_.empty() && !buffer_->Drain(failed)) error_ = failed;
     if (error_.empty()) error_ = "Error opening file: " + file_.Path;
     return false;
   }

@@ -13,4 +13,10 @@ namespace orvl {
 /// output refused (a link of another user), which Fortran_Io_Message explains.
 std::string Unit_Write_Failure_Reason();
 
+/// The end of a message about a file that could not be opened, written or closed through a
+/// unit: " (<reason>)", the reason of the last failure of a file unit on this thread as the
+/// system says it ("No space left on device"), or what the units said of an output they
+/// refused; "" when they know of none.
+std::string Unit_Failure_Reason_Text();
+
 }  // namespace orvl

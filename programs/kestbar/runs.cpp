@@ -11,7 +11,7 @@
 #include "library/text/fortran_format.hpp"
 #include "programs/kestbar/launching.hpp"
 #include "programs/kestbar/toolbar.hpp"
-#include "refinement/dims/pattern_kinds.hpp"
+#include "refinement/dims/control_file_head.hpp"
 #include "kit/program_messages.hpp"
 #include "library/text/text_lines.hpp"
 
@@ -31,10 +31,6 @@ std::string Whole_Path(const std::string& name) {
   const fs::path path = fs::absolute(name, ec);
   return ec ? name : path.lexically_normal().string();
 }
-
-/// A job code of a control file whose patterns need no data file: the patterns that are not
-/// measured.
-bool Job_Without_Data_File(int32_t job) { return ks::Is_Calculated_Pattern(static_cast<ks::Data_Job>(job)); }
 
 bool Windowed_Build(const std::string& program) {
   const std::string p = orvl::Strip_Text(program);
@@ -64,19 +60,7 @@ std::string First_Existing(const std::vector<std::string>& candidates) {
 }
 
 bool Control_File_Names_Data(const std::string& pcr) {
-  orvl::Input_File_Stream in(pcr);
-  std::string line;
-  for (int n = 0; n < 5 && orvl::Get_Text_Line(in, line); ++n) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string head = line.substr(0, 20);
-    if (head.find("NPATT") != std::string::npos) return true;
-    if (head.find("!Job") == std::string::npos) continue;
-    std::string next;
-    if (!orvl::Get_Text_Line(in, next)) return false;
-    int32_t job = 0;
-    if (orvl::List_Read(next, job) == 0 && Job_Without_Data_File(job)) return true;
-  }
-  return false;
+  return ks::Names_Its_Data_Or_Reads_None(ks::Read_Control_File_Head(pcr));
 }
 
 void Refinement_Run(Kestbar_Type& kb) {

@@ -13,9 +13,10 @@ namespace kb {
 /// follow-ups that the settings ask for.
 void Refinement_Run(Kestbar_Type& kb);
 
-/// True when the first lines of control file `pcr` show that it names its own data
-/// ("NPATT" in the first 20 characters of one of five lines, or a "!Job" line followed by
-/// a job whose absolute value is above 1).
+/// True when control file `pcr` names its own data or reads none: its head, read as the
+/// refinement reads it, opens the multi-pattern layout ("NPATT") or gives a single pattern
+/// calculated from the model alone (Job 2, -2, 3 or -3). A comment or a title that holds
+/// "NPATT" or a job is none of these.
 bool Control_File_Names_Data(const std::string& pcr);
 
 /// The first existing file of `candidates`; blank when none exists.

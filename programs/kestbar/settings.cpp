@@ -4,7 +4,6 @@
 #include "programs/kestbar/settings.hpp"
 
 #include <fstream>
-#include <iostream>
 
 #include "kit/dialogs.hpp"
 #include "kit/processes.hpp"
@@ -191,11 +190,10 @@ void Write_Toolbar_Settings(Kestbar_Type& kb, const std::string& how) {
   }
   s.last_directory = kit::Current_Folder();
   std::string error;
+  // A failure is said in a box however the settings are saved (at Exit too): a window's
+  // user reads no error stream.
   if (!orvl::Replace_File(s.settings_file, Settings_Lines(s), error)) {
-    if (how == "dialog_box")
-      kit::Error_Message(error);
-    else
-      std::cerr << "kestbar: " << error << "\n";
+    kit::Error_Message(error);
     return;
   }
   if (how == "dialog_box")

@@ -349,9 +349,10 @@ void Import_Map_File(Mirandel_Type& m) {
   if (!kit::May_Write_File(m.front.Written, job.bin_file, kit::Written_Name::Program, "binary map file"))
     return Fail(m, "");
   orvl::Rewritten_File out(job.bin_file);
-  if (!out.Is_Open()) return Fail(m, "Opening the Binary File");
+  // The message names the file and the reason, as the output helper gives them.
+  if (!out.Is_Open()) return Fail(m, "Opening the Binary File: " + out.Error());
   fr::Write_Binary_Map_Sections(job, out.Stream());
-  if (!out.Close()) Fail(m, "Writing the Binary File: " + job.bin_file);
+  if (!out.Close()) Fail(m, "Writing the Binary File: " + out.Error());
 }
 
 }  // namespace mv

@@ -153,7 +153,8 @@ void Export(Mirandel_Type& m, int32_t command) {
     Draw_Isosurface_Picture(m, w, h);
   else
     Draw_Section_Picture(m, w, h);
-  if (!kit::Close_Hardcopy()) kit::Error_Message(kit::Hardcopy_Message());
+  // Why the file could not be written (or the printer did not take it), with the file.
+  if (!kit::Close_Hardcopy()) kit::Error_Message(kit::Kit_Error_Text());
 }
 
 void Ascii_Export(Mirandel_Type& m) {
@@ -346,7 +347,7 @@ bool Write_Section_Ascii(Mirandel_Type& m) {
   std::ostream& out = out_file.Stream();
   if (!out_file.Is_Open()) {
     m.front.error_flag = true;
-    m.front.failure = "Opening the Ascii File";
+    m.front.failure = "Opening the Ascii File: " + out_file.Error();
     return false;
   }
   std::string title = orvl::Trim_Text(m.input.title);
@@ -370,7 +371,7 @@ bool Write_Section_Ascii(Mirandel_Type& m) {
     }
   if (!out_file.Close()) {
     m.front.error_flag = true;
-    m.front.failure = "Writing the Ascii File " + m.input.map_file;
+    m.front.failure = "Writing the Ascii File: " + out_file.Error();
     return false;
   }
   return true;

@@ -209,6 +209,10 @@ bool Last_Directory(Mirandel_Type& m, const std::string& mode) {
     if (here.empty()) return true;
     orvl::Rewritten_File out(dir_file);
     out.Stream() << orvl::Trim_Text(here) << '\n';
+    if (!out.Close()) {
+      m.front.failure = "The last working folder was not saved: " + out.Error();
+      return false;
+    }
     return true;
   }
   // The folder read is where the file selectors open; names keep resolving against the

@@ -265,7 +265,7 @@ bool Quit(Mirandel_Type& m) {
     kit::Question_Message("Do you want to save the present settings?");
     if (kit::Dialog_Result() == 1 && !Write_Settings(m, "MIRANDEL")) Show_Failure(m);
   }
-  Last_Directory(m, "w");
+  if (!Last_Directory(m, "w")) Show_Failure(m);
   m.front.failure.clear();
   kit::Close_Window(kit::Main_Window);
   return true;
@@ -323,7 +323,9 @@ void Run_Fourier(Mirandel_Type& m) {
   kit::Run_Request request;
   request.Arguments = {f.fourier_program.empty() ? Fourier_Program() : f.fourier_program, input};
   request.Wait = true;
-  request.Hide = true;
+  // Its output is kept, for the box to say why a run failed (it goes where the program's own
+  // output goes too).
+  request.Keep_Output = true;
   const kit::Run_Result result = kit::Run_Program(request);
   if (kit::Dialog_Loaded(Running_Dialog)) kit::Unload_Dialog(Running_Dialog);
   Status(1, "");
@@ -335,9 +337,13 @@ void Run_Fourier(Mirandel_Type& m) {
     kit::Error_Message("Error executing Fourier Calculations: " + result.Message);
     f.error_flag = true;
   } else if (!result.Finished || result.Exit_Status != 0) {
-    // The map of a failed run is missing or older than the job: it is not loaded.
+    // The map of a failed run is missing or older than the job: it is not loaded. The box
+    // says why, by the message the program ended on (its listing may be one it could not
+    // write, an earlier run's).
+    const std::string said = kit::Console_Message_Text(kit::Last_Lines(result.Output, 3));
     kit::Error_Message("Fourier Program finished in Error (exit status " + std::to_string(result.Exit_Status) +
-                      "): " + (listing.empty() ? result.Message : "see its listing " + listing));
+                      "): " + (said.empty() ? std::string() : said + "\n") +
+                      (listing.empty() ? result.Message : "see its listing " + listing));
     if (!listing.empty()) Show_Listing(m, listing);
   } else {
     f.run_ok = true;

@@ -4,7 +4,6 @@
 // start and written once at exit; and the "User Defined" submenu of the tools.
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
@@ -146,23 +145,22 @@ void Write_Settings_File(Pelquin_Type& e) {
   Settings_Type& s = e.State.Settings;
   const std::string path = Settings_File_Path(s);
   // The file is written as the program ends: one that cannot be written (HOME read-only, or
-  // no folder) is said on the error output with its reason, and the program ends as it
+  // no folder, a full disk) is said in a box with its reason, and the program ends as it
   // would, its settings not kept.
   if (s.OS_Family == "UNIX") {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-      std::cerr << "pelquin: Error writing file: " << path << " (its folder " << folder.string()
-                << " cannot be made: " << ec.message() << "): the settings are not kept\n";
+      kit::Error_Message("Error writing file: " + path + " (its folder " + folder.string() + " cannot be made: " +
+                         ec.message() + "): the settings are not kept");
       return;
     }
   }
   if (orvl::Trim_Text(s.Kestrane).empty()) s.Kestrane = "wks2k";
   s.LastDirectory = kit::Current_Folder();
   std::string error;
-  if (!orvl::Replace_File(path, Settings_Lines(s), error))
-    std::cerr << "pelquin: " << error << ": the settings are not kept\n";
+  if (!orvl::Replace_File(path, Settings_Lines(s), error)) kit::Error_Message(error + ": the settings are not kept");
 }
 
 void Build_Tools_Menu(Pelquin_Type& e) {

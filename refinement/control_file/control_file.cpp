@@ -3,6 +3,7 @@
 // lines, weighting, data and resolution files, cycle and range lines, then the pattern and
 // phase blocks, the symmetry constraints and the plot range.
 #include "refinement/control_file/control_file.hpp"
+#include "refinement/dims/control_file_head.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,8 @@ void Split_Name(const std::string& text, std::string& name, std::string& ext) {
   }
 }
 
-/// Steps 2 and 3: the title and the leading comments. False when the title is missing.
+/// Steps 2 and 3: the title and the leading comments. False when the title is missing, or the
+/// debug listing its "print_pcr" asks for cannot be made.
 bool Read_Title_And_Comments(Model_Type& model, Read_State_Type& read, std::string& layout_line) {
   std::string line;
   if (!Read_Whole_Line(read, line, false)) {
@@ -74,11 +76,13 @@ bool Read_Title_And_Comments(Model_Type& model, Read_State_Type& read, std::stri
   model.RUN_ITEMS.Title = line.substr(0, 150);
   if (Contains(Lower(model.RUN_ITEMS.Title), "print_pcr")) {
     read.DEBUG_PCR = true;
-    if (orvl::Open_Unit(DEBUG_UNIT, "debug_PCR.lst", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) ==
+    if (orvl::Open_Unit(DEBUG_UNIT, "debug_PCR.lst", orvl::Unit_Status::Replace, orvl::Unit_Action::Readwrite) !=
         orvl::Iostat_OK) {
-      read.Debug_Unit = DEBUG_UNIT;
-      orvl::Write_Record(read.Debug_Unit, orvl::Trim_Text(model.RUN_ITEMS.Title));
+      Set_Read_Error(read, -2, " => Error opening file: debug_PCR.lst" + Unit_Failure_Reason_Text());
+      return false;
     }
+    read.Debug_Unit = DEBUG_UNIT;
+    orvl::Write_Record(read.Debug_Unit, orvl::Trim_Text(model.RUN_ITEMS.Title));
   }
   static constexpr std::string_view chi2 = "! Current global Chi2 (Bragg contrib.) = ";
   while (Read_Whole_Line(read, line)) {
@@ -556,8 +560,7 @@ void Read_All(Run_Type& run, std::optional<std::int32_t> option) {
   orvl::FindFMT_Reset(0);
   std::string layout;
   if (!Read_Title_And_Comments(run.Model, run.Read, layout)) return;
-  const std::string key = layout.substr(0, 5);
-  if (key == "NPATT" || key == "npatt") {
+  if (Opens_Multi_Pattern_Layout(layout)) {
     if (!Read_Multi_Layout(run.Model, run.Read, layout)) return;
   } else {
     Single_Layout_Data_File(run.Model, run.Messages, run.Read);

@@ -116,9 +116,10 @@ void READ_SUPERSPACE_GROUP(Model_Type& model, Read_State_Type& read_state, std::
   Clear_Superspace_Groups_Error();
   Set_SSG_From_Keywords(Superspace_Database_Folder(), lines, g);
   if (Superspace_Groups_Error() || g.Multip < 1) {
-    const std::string why = Superspace_Groups_Error() ? orvl::Trim_Text(Superspace_Groups_Error_Text())
-                                                      : "No superspace group could be built";
-    pcr::Content_Error(read_state, " " + why + " Phase:" + pcr::I3(phase), 100, false);
+    // The phase on a line of its own, so that the message of the group (a data base's file
+    // and its folder) has a line of its own too, its reason on the next (Set_Read_Error).
+    pcr::Content_Error(read_state, " The superspace group of phase" + pcr::I3(phase) + " could not be built:", 100, false);
+    if (Superspace_Groups_Error()) Set_Read_Error(read_state, 100, orvl::Trim_Text(Superspace_Groups_Error_Text()));
     return;
   }
   const auto average = std::find_if(lines.begin(), lines.end(),

@@ -49,6 +49,11 @@ struct Main_State_Type {
   /// The step of the run under way ("reading the control file", "cycle 3 of the refinement",
   /// ...): what a run that runs out of memory names.
   std::string RUN_STEP;
+  /// The message on a file that the run writes again and again as it goes (a frame of the
+  /// annealing viewer) once a write of it failed: the run writes it no more and goes on, and
+  /// the run driver stops the run with this message when the job has ended, so that it ends
+  /// as failed; blank while every write went well.
+  std::string FOLLOWED_FILE_FAILURE;
   /// Said at the start of each run when a limit of the address space (ulimit -v) leaves room
   /// for fewer threads than the processors offer; blank otherwise.
   std::string THREAD_LIMIT_NOTE;

@@ -3,6 +3,7 @@
 #include "refinement/dims/read_state.hpp"
 
 #include "library/math/error_state.hpp"
+#include "library/text/fixed_text.hpp"
 
 namespace ks {
 
@@ -15,7 +16,8 @@ void Clear_Read_State(Read_State_Type& read) {
 
 void Set_Read_Error(Read_State_Type& read, std::int32_t status, std::string_view line) {
   read.LINE_READ_STATUS = status;
-  read.LINE_READ_MESSAGES.Line.emplace_back(line.substr(0, 132));
+  // A message longer than a line keeps its file and reason: the reason on a line of its own.
+  for (std::string& l : orvl::Message_Lines(line, Read_Message_Length)) read.LINE_READ_MESSAGES.Line.push_back(std::move(l));
   read.LINE_READ_MESSAGES.Nlines = static_cast<std::int32_t>(read.LINE_READ_MESSAGES.Line.size());
 }
 

@@ -86,7 +86,12 @@ struct Read_State_Type {
 /// Clears LINE_READ_STATUS, LINE_READ_MESSAGES and the error flag and text.
 void Clear_Read_State(Read_State_Type& read);
 
-/// Sets LINE_READ_STATUS to `status` and appends `line` (cut to 132 characters) to the messages.
+/// The most characters of a line of the reader's messages.
+inline constexpr std::size_t Read_Message_Length = 132;
+
+/// Sets LINE_READ_STATUS to `status` and appends `line` to the messages, on lines of at most
+/// Read_Message_Length characters: a longer line that ends with its reason in parentheses
+/// gives the reason a line of its own (orvl::Message_Lines), so that its file stays named.
 void Set_Read_Error(Read_State_Type& read, std::int32_t status, std::string_view line);
 
 /// Sets the reader's error flag with `text` (cut to 512 characters).

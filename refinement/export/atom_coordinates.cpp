@@ -37,7 +37,7 @@ constexpr float Same_Position = 0.0002f;
 
 void Set_Error(const Messages_Type& messages, Export_State_Type& export_state, const std::string& text) {
   export_state.Export_Error = true;
-  export_state.Export_Error_Text = Message_Within(text, 150);
+  export_state.Export_Error_Text = orvl::Message_Within(text, 150);
   WRITE_MESSAGE(messages, export_state.Export_Error_Text);
 }
 

@@ -33,7 +33,7 @@ void Report(Messages_Type& messages, Export_State_Type& export_state, Cif_File_T
   if (!f.Ok) return;
   f.Ok = false;
   export_state.Export_Error = true;
-  export_state.Export_Error_Text = Message_Within(" => " + std::string(what) + f.Name + Unit_Failure_Reason_Text(), 150);
+  export_state.Export_Error_Text = orvl::Message_Within(" => " + std::string(what) + f.Name + Unit_Failure_Reason_Text(), 150);
   WRITE_MESSAGE(messages, export_state.Export_Error_Text);
 }
 

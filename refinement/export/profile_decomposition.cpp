@@ -233,7 +233,7 @@ void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patt
                                   orvl::Unit_Position::Rewind) != orvl::Iostat_OK) {
     export_state.Export_Error = true;
     export_state.Export_Error_Text =
-        Message_Within(" Error opening the profile-decomposition file: " + name + Unit_Failure_Reason_Text(), 150);
+        orvl::Message_Within(" Error opening the profile-decomposition file: " + name + Unit_Failure_Reason_Text(), 150);
     return;
   }
   (void)orvl::Unit_Write(unit, "(A)", "! Npoi  Neff x-unit");

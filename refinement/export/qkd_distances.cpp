@@ -63,7 +63,7 @@ std::string Upper(std::string s) {
 
 void Fatal(Export_State_Type& export_state, const std::string& text) {
   export_state.Export_Error = true;
-  export_state.Export_Error_Text = Message_Within(text, 150);
+  export_state.Export_Error_Text = orvl::Message_Within(text, 150);
 }
 
 /// A line of the run's listing, when it is open.

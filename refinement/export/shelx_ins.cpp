@@ -48,7 +48,7 @@ std::int32_t Latt_Number(const std::string& letter) {
 
 void Export_Failure(const Messages_Type& messages, Export_State_Type& export_state, const std::string& text) {
   export_state.Export_Error = true;
-  export_state.Export_Error_Text = text.substr(0, 150);
+  export_state.Export_Error_Text = orvl::Message_Within(text, 150);
   WRITE_MESSAGE(messages, export_state.Export_Error_Text);
 }
 

@@ -92,7 +92,7 @@ bool Open_Text(const Messages_Type& messages, Export_State_Type& export_state, c
   if (orvl::Open_Unit(Micro_File_Unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) == orvl::Iostat_OK)
     return true;
   export_state.Export_Error = true;
-  export_state.Export_Error_Text = Message_Within(" => Error opening file: " + name + Unit_Failure_Reason_Text(), 150);
+  export_state.Export_Error_Text = orvl::Message_Within(" => Error opening file: " + name + Unit_Failure_Reason_Text(), 150);
   WRITE_MESSAGE(messages, export_state.Export_Error_Text);
   return false;
 }
@@ -351,7 +351,7 @@ void WRITE_DIAGRAM_MAPS(const Model_Type& model, const Messages_Type& messages, 
   std::ostream& out = out_file.Stream();
   if (!out_file.Is_Open()) {
     export_state.Export_Error = true;
-    export_state.Export_Error_Text = Message_Within(" => " + out_file.Error(), 150);
+    export_state.Export_Error_Text = orvl::Message_Within(" => " + out_file.Error(), 150);
     WRITE_MESSAGE(messages, export_state.Export_Error_Text);
     return;
   }
@@ -376,7 +376,7 @@ void WRITE_DIAGRAM_MAPS(const Model_Type& model, const Messages_Type& messages, 
       for (int k = 1; k <= Grid_N; ++k) bs::Put_Float(out, grid(i, j, k));
   if (!out_file.Close()) {
     export_state.Export_Error = true;
-    export_state.Export_Error_Text = Message_Within(" => " + out_file.Error(), 150);
+    export_state.Export_Error_Text = orvl::Message_Within(" => " + out_file.Error(), 150);
     WRITE_MESSAGE(messages, export_state.Export_Error_Text);
     return;
   }
@@ -384,7 +384,7 @@ void WRITE_DIAGRAM_MAPS(const Model_Type& model, const Messages_Type& messages, 
   const bool map = orvl::Write_Grid_Map(grid, cell, orvl::Trim_Text(model.RUN_ITEMS.Title), base, "G");
   if (!vts || !map) {
     export_state.Export_Error = true;
-    export_state.Export_Error_Text = orvl::Trim_Text(orvl::Visual_Export_Error_Text()).substr(0, 150);
+    export_state.Export_Error_Text = orvl::Message_Within(orvl::Trim_Text(orvl::Visual_Export_Error_Text()), 150);
   }
 }
 

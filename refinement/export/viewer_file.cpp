@@ -107,7 +107,7 @@ struct Vtl_Output {
     run.Export.Export_Error = true;
     const std::string name = orvl::Trim_Text(orvl::Unit_File_Name(Unit));
     run.Export.Export_Error_Text =
-        Message_Within(orvl::Fortran_Write("(a,a,a,i3,a)", " => Error writing the structure-viewer file",
+        orvl::Message_Within(orvl::Fortran_Write("(a,a,a,i3,a)", " => Error writing the structure-viewer file",
                                            name.empty() ? std::string() : " " + name, " on unit ", Unit,
                                            Unit_Failure_Reason_Text()),
                        150);

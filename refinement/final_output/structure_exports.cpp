@@ -74,7 +74,7 @@ void Viewer_File(Run_Type& run, const Output_Place_Type& at) {
   const int unit = Viewer_Unit_Base + ph;
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
     run.Export.Export_Error = true;
-    run.Export.Export_Error_Text = Message_Within(" Error opening the structure-viewer file: " + name + Unit_Failure_Reason_Text(), 150);
+    run.Export.Export_Error_Text = orvl::Message_Within(" Error opening the structure-viewer file: " + name + Unit_Failure_Reason_Text(), 150);
     WRITE_MESSAGE(run.Messages, run.Export.Export_Error_Text);
     return;
   }

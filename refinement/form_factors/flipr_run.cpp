@@ -43,7 +43,7 @@ bool Is_Shape_Object(const std::string& typ) {
 
 bool Refuse(Structure_Factors_State_Type& sf, const std::string& text) {
   sf.Structure_Factor_Error = true;
-  sf.Structure_Factor_Error_Text = text.substr(0, 150);
+  sf.Structure_Factor_Error_Text = orvl::Message_Within(text, 150);
   return false;
 }
 

@@ -235,16 +235,24 @@ void Write_Cycle_Viewer(Run_Type& run, const Phase_Run_Type& r) {
   else if (Is_Magnetic_Only(model)) mode = -1;
   else if (model == Phase_Kind::Crystal_Magnetic) mode = -10;
   else if (!modes) return;
-  // The viewer follows the run: a frame that cannot be written is skipped.
-  if (orvl::Open_Unit(SA_VIEWER_UNIT, *viewer, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
-      orvl::Iostat_OK)
+  // The viewer follows the run, each frame written whole (synced and closed before it takes
+  // the name). A frame that cannot be written leaves the last one in place and ends the
+  // frames: the annealing goes on, and the run ends as failed, saying why.
+  std::string& failure = run.Main.FOLLOWED_FILE_FAILURE;
+  if (!failure.empty()) return;
+  const std::string& name = *viewer;
+  if (orvl::Open_Unit(SA_VIEWER_UNIT, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+    failure = " => Error opening file: " + name + Unit_Failure_Reason_Text();
+    WRITE_MESSAGE(run.Messages, failure);
     return;
+  }
   if (modes) WRITE_SA_MODE_STRUCTURE(run.Model, r.Phase);
-
   else WRITE_VTL(run, 1, 0, SA_VIEWER_UNIT, mode);
   run.Export.Export_Error = false;
-  (void)orvl::Flush_Unit(SA_VIEWER_UNIT);
-  (void)orvl::Close_Unit(SA_VIEWER_UNIT);
+  if (orvl::Close_Unit(SA_VIEWER_UNIT) != orvl::Iostat_OK) {
+    failure = " => Error writing file: " + name + Unit_Failure_Reason_Text();
+    WRITE_MESSAGE(run.Messages, failure);
+  }
 }
 
 void Write_Start_Report(const Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages, const Phase_Run_Type& r) {

@@ -136,15 +136,21 @@ void Listing_Heading(Model_Type& model, const Messages_Type& messages, Read_Stat
         "     Dif/sig   Extinction(y)      Sinthet/lamb  Lambda/2-Contr", ms, miv);
 }
 
-void Open_Bad_Reflections(const Model_Type& model) {
+/// Opens the list of the reflections that disagree most and writes its heading; false, with
+/// the error of the intensities naming the file and the reason, when it cannot be opened.
+bool Open_Bad_Reflections(const Model_Type& model, Intensities_State_Type& intensities) {
   const std::string code = orvl::Trim_Text(model.JOB_CODE);
-  if (orvl::Open_Unit(Bad_Refl_Unit, Bad_Reflections_File_Name(model), orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) !=
-      orvl::Iostat_OK)
-    return;
+  const std::string name = Bad_Reflections_File_Name(model);
+  if (orvl::Open_Unit(Bad_Refl_Unit, name, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+    intensities.Intensities_Error = true;
+    intensities.Intensities_Error_Text = " Error opening file: " + name + Unit_Failure_Reason_Text();
+    return false;
+  }
   Bad("(A,/,A)", "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)",
       "  ------------------------------------------------------------");
   Bad("(A,A)", "  => PCR-file:", code + ".pcr");
   Bad("(A,/,A)", "  => F2cal= scale*Corr*F2", "   h   k   l ivk   cod      F2obs         F2cal       Dif/sig   ");
+  return true;
 }
 
 /// Values of one calculated slot: its intensity, magnetic part and λ/2 contribution.
@@ -369,7 +375,7 @@ void RFACT_INT_INTENS(const Limits_Type& limits, Model_Type& model, Patterns_Typ
                                       export_state, main_state, call))
       return;
     Listing_Heading(model, messages, read_state, main_state, call);
-    if (bad_file) Open_Bad_Reflections(model);
+    if (bad_file && !Open_Bad_Reflections(model, intensities)) return;
   }
   const auto& x_half = model.PHASE_PARAMS(phase, Phase_Slot::X_Lambda_Half, pattern);
   Half_Lambda half{x_half.Value > 0.0001f || x_half.Number != 0 || x_half.Code != 0.0f, x_half.Value, 0};

@@ -153,14 +153,16 @@ class Laue_Rfactor_Pass {
         "     Dif/sig  Flux.Ext.Abs.Eff    Sinthet/lamb     Lambda ");
     if (Output_Asked(Run_File_Code::Bad_Reflections, at)) {
       const std::string job = orvl::Trim_Text(run.Model.JOB_CODE);
-      if (orvl::Open_Unit(Bad_Unit, Bad_Reflections_File_Name(run.Model), orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
-          orvl::Iostat_OK) {
-        Out(Bad_Unit, "(A,/,A)", "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)",
-            "  ------------------------------------------------------------");
-        Out(Bad_Unit, "(A,A)", "  => PCR-file:", job + ".pcr");
-        Out(Bad_Unit, "(A,/,A)", "  => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2",
-            "   h   k   l ivk   cod       Iobs          Ical       Dif/sig   ");
+      const std::string name = Bad_Reflections_File_Name(run.Model);
+      if (orvl::Open_Unit(Bad_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+        WRITE_MESSAGE_STOP(run.Messages, " => Error opening file: " + name + Unit_Failure_Reason_Text(), 1);
+        return false;
       }
+      Out(Bad_Unit, "(A,/,A)", "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)",
+          "  ------------------------------------------------------------");
+      Out(Bad_Unit, "(A,A)", "  => PCR-file:", job + ".pcr");
+      Out(Bad_Unit, "(A,/,A)", "  => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2",
+          "   h   k   l ivk   cod       Iobs          Ical       Dif/sig   ");
     }
     return true;
   }
@@ -384,9 +386,13 @@ class Laue_Rfactor_Pass {
 
   void Correction_File() {
     const int unit = orvl::Find_Free_Unit_Number();
-    if (orvl::Open_Unit(unit, Laue_Corrections_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
-        orvl::Iostat_OK)
+    if (unit < 0 ||
+        orvl::Open_Unit(unit, Laue_Corrections_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
+            orvl::Iostat_OK) {
+      WRITE_MESSAGE_STOP(run.Messages,
+                         std::string(" => Error opening file: ") + Laue_Corrections_File_Name + Unit_Failure_Reason_Text(), 1);
       return;
+    }
     const std::int32_t n = run.Laue.LCORR_LAMBDA.Allocated()
                                ? std::clamp<std::int32_t>(run.Laue.N_LCORR, 0,
                                                           static_cast<std::int32_t>(run.Laue.LCORR_LAMBDA.Extent(0)))

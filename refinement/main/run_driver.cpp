@@ -219,6 +219,7 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   CATCH_INTERRUPTS();
   run.Main.KEPT_CONTROL_FILE.clear();
   run.Main.MODEL_NEW_FILE.clear();
+  run.Main.FOLLOWED_FILE_FAILURE.clear();
   run.Main.RESTRAINED_FIT_NOTE.clear();
   run.Main.RUN_STEP = "opening the files of the run";
   WRITE_CPU_TIME(run.Messages, 1);
@@ -269,6 +270,9 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
 
   RUN_JOB(run, run.Model.RUN_ITEMS.Cry, run.Model.RUN_ITEMS.Nre, run.Model.NPAR_REFINED);
   if (run.Main.EXTINCTION_WARNING) WRITE_MESSAGE(run.Messages, run.Main.EXTINCTION_WARNING_TEXT);
+  // A file written as the run went that could not be written to its end fails the run now
+  // that the job has written its results.
+  if (!run.Main.FOLLOWED_FILE_FAILURE.empty()) Fatal_Stop(run.Messages, run.Main.FOLLOWED_FILE_FAILURE);
 
   run.Main.RUN_STEP = "the end of the run";
   WRITE_CPU_TIME(run.Messages, 2);

@@ -21,6 +21,7 @@
 
 #include "library/numerics/random_deviates.hpp"
 #include "library/text/console_io.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -172,29 +173,15 @@ void Message_Out(const Messages_Type& messages, const std::string& line) {
   Write_Line(messages.MESSAGE_UNIT, line);
 }
 
+/// The units of the run's listings, the .out and the .sum file.
+constexpr int Listing_Units[] = {7, 8};
+
 /// Writes `line` to a listing unit when it is open; the listings are optional here.
 void Write_Listing(int unit, const std::string& line) {
   if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, line);
 }
 
 }  // namespace
-
-std::string Unit_Failure_Reason_Text() {
-  std::string reason = orvl::Unit_Write_Failure_Reason();
-  if (reason.empty()) reason = orvl::Trim_Text(orvl::Fortran_Io_Message());
-  return reason.empty() ? std::string() : " (" + reason + ")";
-}
-
-std::string Message_Within(std::string_view text, std::size_t most) {
-  constexpr std::string_view gap = "...";
-  if (text.size() <= most) return std::string(text);
-  const std::size_t open = text.rfind(" (");
-  const std::size_t reason = open == std::string_view::npos ? 0 : text.size() - open;
-  if (reason == 0 || text.back() != ')' || reason + 2 * gap.size() >= most) return std::string(text.substr(0, most));
-  // The words of the message and the end of the path (the file's name) stay; the middle goes.
-  const std::size_t room = most - reason - gap.size(), tail = room / 2, head = room - tail;
-  return std::string(text.substr(0, head)) + std::string(gap) + std::string(text.substr(open - tail));
-}
 
 std::string Message_Line(std::string_view text) {
   std::string_view t = text.substr(0, orvl::Len_Trim(text));
@@ -233,8 +220,11 @@ bool Closed_All_Units() {
 
 namespace {
 
-/// What a stop does once its message is written: every unit closed, the screen written out.
-void Close_After_Stop() {
+/// What a stop does once its message is written: the result files the run had not finished
+/// (not yet in place) dropped, so that the files of the last run stay as they were; every
+/// other unit (the listings and the log, the record of the run) closed, the screen written out.
+void Close_After_Stop(const Messages_Type& messages) {
+  orvl::Abandon_Units_Not_In_Place({Listing_Units[0], Listing_Units[1], messages.MESSAGE_UNIT});
   (void)Closed_All_Units();
   std::fflush(stdout);
 }
@@ -247,7 +237,7 @@ void Fatal_Stop(const Messages_Type& messages, std::string_view text) {
   // writes the one of its lowest iteration (Rethrow_Loop_Error).
   if (omp_in_parallel()) throw Fatal_Error({line}, 1, false);
   Message_Out(messages, line);
-  Close_After_Stop();
+  Close_After_Stop(messages);
   throw Fatal_Error({line}, 1);
 }
 
@@ -263,7 +253,7 @@ void WRITE_MESSAGE_STOP(const Messages_Type& messages, std::string_view text, in
 void Write_Fatal_Error(const Messages_Type& messages, Fatal_Error& error) {
   if (error.Written) return;
   for (const std::string& line : error.Lines) Message_Out(messages, line);
-  Close_After_Stop();
+  Close_After_Stop(messages);
   error.Written = true;
 }
 
@@ -392,13 +382,13 @@ void WRITE_CPU_TIME(Messages_Type& messages, std::int32_t code) {
   WRITE_MESSAGE(messages, " ");
   WRITE_MESSAGE(messages, " ");
   WRITE_MESSAGE(messages, sec);
-  for (int unit : {7, 8}) {
+  for (int unit : Listing_Units) {
     Write_Listing(unit, "");
     Write_Listing(unit, " ");
     Write_Listing(unit, sec);
   }
   WRITE_MESSAGE(messages, min);
-  for (int unit : {7, 8}) Write_Listing(unit, min);
+  for (int unit : Listing_Units) Write_Listing(unit, min);
   messages.Start_Mark = Clock::now();
 }
 

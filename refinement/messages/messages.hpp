@@ -18,6 +18,7 @@
 
 #include "library/math/error_state.hpp"
 #include "library/text/program_stop.hpp"
+#include "library/text/unit_write_failure.hpp"
 
 namespace ks {
 
@@ -118,15 +119,8 @@ void Rethrow_Loop_Error(const Messages_Type& messages, const orvl::Parallel_Loop
 int END_PROGRAM(const Messages_Type& messages, std::string_view text);
 
 /// The end of a message about a result file that the run could not open, write or close:
-/// " (<reason>)", the reason of the last failure of a file unit on this thread as the system
-/// says it ("No space left on device"), or what the units said of an output they refused;
-/// "" when they know of none.
-std::string Unit_Failure_Reason_Text();
-/// `text` in at most `most` characters (an error text of a fixed length): a longer text that
-/// ends with its reason in parentheses keeps that reason whole, the start of its words and
-/// the end of what comes before the reason (the file's name), and loses the middle (of a
-/// long path) for "...", so that the message still says which file failed and why.
-std::string Message_Within(std::string_view text, std::size_t most);
+/// " (<reason>)" (unit_write_failure.hpp).
+using orvl::Unit_Failure_Reason_Text;
 
 /// Closes `unit`, a file the run has written. When what it wrote did not all reach the file
 /// (a full disk, a closed pipe) the run stops as on any fatal error, naming the file: the

@@ -38,7 +38,7 @@ std::int32_t Points_Held(const Patterns_Type& patterns, std::int32_t p, std::int
 bool Open_Pair_File(const Messages_Type& messages, Results_State_Type& results, int unit, const std::string& name) {
   if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == orvl::Iostat_OK) return true;
   results.Results_Error = true;
-  results.Results_Error_Text = Message_Within(" => Error opening file: " + name + Unit_Failure_Reason_Text(), 150);
+  results.Results_Error_Text = orvl::Message_Within(" => Error opening file: " + name + Unit_Failure_Reason_Text(), 150);
   WRITE_MESSAGE(messages, results.Results_Error_Text);
   return false;
 }

@@ -34,7 +34,7 @@ float Dot(const Rbg_Vector& a, const Rbg_Vector& b) { return a[0] * b[0] + a[1] 
 
 void Set_Mol_Error(Rigid_Bodies_State_Type& rb, std::string_view text) {
   rb.Err_Mol = true;
-  rb.Err_Mess_Mol = std::string(text.substr(0, 132));
+  rb.Err_Mess_Mol = orvl::Message_Within(text, 132);
 }
 
 /// True when atom numbers n are 1 .. Natoms.

@@ -159,9 +159,10 @@ void ASSIGN_LAUE_REFLECTIONS(const Limits_Type& limits, const Model_Type& model,
                                       100.0f * static_cast<float>(non_measured) / static_cast<float>(nuniq)));
   }
   const int unit = orvl::Find_Free_Unit_Number();
-  if (orvl::Open_Unit(unit, Wavelength_Histogram_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
-      orvl::Iostat_OK)
-    return;
+  if (unit < 0 ||
+      orvl::Open_Unit(unit, Wavelength_Histogram_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
+          orvl::Iostat_OK)
+    Fatal_Stop(messages, std::string(" => Error opening file: ") + Wavelength_Histogram_File_Name + Unit_Failure_Reason_Text());
   orvl::Unit_Write(unit, "(3F12.5,A)", it.Lambda_min, step, it.Lambda_max, "  !  Histogram of observed wavelengths");
   std::vector<std::int32_t> counts(count.begin(), count.end());
   orvl::Unit_Write(unit, "(10I8)", counts);

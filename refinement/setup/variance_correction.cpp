@@ -144,25 +144,26 @@ void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patte
     if (Scattering_Value(model, patterns, p, i, s, h)) corr[static_cast<std::size_t>(i - 1)] = Interpolate(table, h, segment);
   }
   constexpr int Var_Unit = 44, Var2_Unit = 45;
-  const bool diag = orvl::Open_Unit(Var_Unit, Variance_Table_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) ==
-                    orvl::Iostat_OK;
-  const bool diag2 = orvl::Open_Unit(Var2_Unit, Variance_Difference_File_Name, orvl::Unit_Status::Replace,
-                                     orvl::Unit_Action::Write) == orvl::Iostat_OK;
+  // The two tables of the correction are results of the run as any other: one that cannot be
+  // made stops it, naming the file and the reason.
+  for (const auto& [unit, name] : {std::pair{Var_Unit, Variance_Table_File_Name}, {Var2_Unit, Variance_Difference_File_Name}})
+    if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK)
+      Fatal_Stop(messages, std::string(" => Error opening file: ") + name + Unit_Failure_Reason_Text());
   for (std::int32_t i = 1; i <= npts; ++i) {
     const float c = corr[static_cast<std::size_t>(i - 1)];
     const float fc = fact * c;
-    if (c > 0.0f && diag2)
+    if (c > 0.0f)
       orvl::Unit_Write(Var2_Unit, "(3(1x,g14.7))", patterns.VAR(i, p) - fc, patterns.TXV(i, p),
                        fc != 0.0f ? patterns.VAR(i, p) / fc : 0.0f);
   }
   for (std::int32_t i = 1; i <= npts; ++i) {
     const float c = corr[static_cast<std::size_t>(i - 1)];
     const float v = patterns.VAR(i, p) / (1.0f + std::fabs(c) / 3.0e7f);
-    if (diag) orvl::Unit_Write(Var_Unit, "(4(1x,g14.7))", patterns.TXV(i, p), patterns.VAR(i, p), c, v);
+    orvl::Unit_Write(Var_Unit, "(4(1x,g14.7))", patterns.TXV(i, p), patterns.VAR(i, p), c, v);
     patterns.VAR(i, p) = v;
   }
-  if (diag) Close_Output_Unit(messages, Var_Unit);
-  if (diag2) Close_Output_Unit(messages, Var2_Unit);
+  Close_Output_Unit(messages, Var_Unit);
+  Close_Output_Unit(messages, Var2_Unit);
 }
 
 }  // namespace ks

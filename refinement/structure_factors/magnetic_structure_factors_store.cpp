@@ -387,7 +387,7 @@ Magnetic_Result_Type On_Store(Model_Type& model, Reflections_Type& reflections_r
   Magnetic_Phase_Type mp;
   if (!Load_Magnetic_Phase(model, cycle_setup, cycle, messages, read_state, structure_factors, c.Pattern, c.Phase, mp)) {
     structure_factors.Structure_Factor_Error = true;
-    structure_factors.Structure_Factor_Error_Text = orvl::Trim_Text(read_state.PCR_Error_Text).substr(0, 150);
+    structure_factors.Structure_Factor_Error_Text = orvl::Message_Within(orvl::Trim_Text(read_state.PCR_Error_Text), 150);
     return {};
   }
   if (!derivatives) mp.Derivatives = false;

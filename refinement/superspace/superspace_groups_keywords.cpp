@@ -224,8 +224,14 @@ bool Build_Group(std::string_view db_folder, const Keyword_Values& v, SUPERSPACE
     std::string mess;
     Set_SSG_From_Database(db_folder, v.group_number, group, ok, mess, axis_labels);
     if (Superspace_Groups_Error()) {
-      Set_Superspace_Groups_Error(" Error in generating SSG: " + orvl::Trim_Text(Superspace_Groups_Error_Text()) +
-                                  " from the database");
+      // The reader's message whole (the record keeps a cut one), " from the database" before
+      // the reason in parentheses that ends it, so that the message still ends with its reason.
+      const std::string said = mess.empty() ? orvl::Trim_Text(Superspace_Groups_Error_Text()) : mess;
+      const std::size_t reason = said.rfind(" (");
+      const bool ends_with_reason = reason != std::string::npos && said.back() == ')';
+      const std::string text = ends_with_reason ? said.substr(0, reason) + " from the database" + said.substr(reason)
+                                                : said + " from the database";
+      Set_Superspace_Groups_Error(orvl::Message_Within(" Error in generating SSG: " + text, Superspace_Groups_Error_Text_Length));
       return false;
     }
     return true;

@@ -74,20 +74,12 @@ std::string With_Separator(std::string folder) {
   return folder;
 }
 
-/// True when `path` may be written (by the suite's rule for outputs); nothing is changed.
-bool Writable(const std::string& path) {
-  orvl::Rewritten_File probe(path);
-  const bool open = probe.Is_Open();
-  probe.Abandon();
-  return open;
-}
-
 /// Writes the working folder and the code of the last control file into the
-/// last-directory file (Run and Exit).
+/// last-directory file (Run and Exit); a file that cannot be written is said in a box.
 void Write_Last_Directory(const Front_Type& f) {
-  if (!f.Last_Dir_Open) return;
   orvl::Rewritten_File out(f.Last_Dir_File);
   out.Stream() << orvl::Trim_Text(f.Working_Dir) << "\n" << orvl::Trim_Text(CODEFIL(f.Run->Model, f.Run->Main, 0)) << "\n";
+  if (!out.Close()) kit::Error_Message("The working folder was not saved: " + out.Error());
 }
 
 /// Steps 1 to 7 of the start-up: the system, the installation folder, the window factor,
@@ -106,17 +98,13 @@ void Start_Up(Front_Type& f, std::size_t arguments) {
   std::error_code ec;
   if (arguments > 0) {
     f.Working_Dir = With_Separator(kit::Current_Folder());
-    f.Last_Dir_Open = Writable(f.Last_Dir_File);
   } else {
     f.Working_Dir.clear();
     if (fs::exists(f.Last_Dir_File, ec)) {
       orvl::Input_File_Stream in(f.Last_Dir_File);
-      f.Last_Dir_Open = Writable(f.Last_Dir_File);
       std::string line;
       if (in && orvl::Get_Text_Line(in, line) && !orvl::Strip_Text(line).empty())
         f.Working_Dir = With_Separator(orvl::Strip_Text(line));
-    } else {
-      f.Last_Dir_Open = Writable(f.Last_Dir_File);
     }
   }
   kit::Change_Folder(f.Working_Dir);

@@ -50,7 +50,6 @@ struct Front_Type {
   std::string Dim_File;        ///< "kestrane.dim" there
   float Shorten = 0.7f;        ///< share of the screen given to the main window
   std::string Working_Dir;     ///< folder of the current control file, with its separator
-  bool Last_Dir_Open = false;  ///< the last-directory file could be written
   bool Loaded = false;         ///< Edit PCR and the plot's mouse events are served
   std::string Sequential_Text; ///< blank: the sequential dialog asks
   std::int32_t Text_Pane = -1;

@@ -14,6 +14,7 @@
 #include "library/text/input_file_stream.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
+#include "refinement/dims/control_file_head.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/run_record.hpp"
@@ -78,14 +79,6 @@ bool Ask_Data_File(Front_Type& f) {
   return true;
 }
 
-/// The first line after a line holding "!Job" read as an integer; nothing when it does not
-/// read (the run then seeks its data file).
-std::optional<std::int32_t> Job_Value(const std::string& line) {
-  std::int32_t job = 0;
-  if (orvl::List_Read(line, job) != orvl::Iostat_OK) return std::nullopt;
-  return job;
-}
-
 }  // namespace
 
 void SPLIT_PATH(const std::string& path, std::string& name, std::string& folder) {
@@ -127,22 +120,18 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   // A file that is there but could not be read is named with the reason.
   if (refused.empty() && !in) refused = orvl::Input_File_Problem(pcr).empty() ? "! " + in.Fault() + " !" : not_opened;
   if (!refused.empty()) SHOW_ERROR_BOX(refused);
-  std::string line;
-  for (int n = 0; n < 10 && in && orvl::Get_Text_Line(in, line); ++n) {
-    if (line.find("NPATT") != std::string::npos) {
-      run.Model.SEQ_MULTI_PATTERN = true;
-      // The control file names its data files: one named here as well must be pattern 1's,
-      // which the run checks before it writes anything.
-      run.Main.DATA_FILE_ARGUMENT = data_argument;
-      break;
-    }
-    if (line.find("!Job") == std::string::npos || !orvl::Get_Text_Line(in, line)) continue;
-    const auto job = Job_Value(line);
-    if (job && (*job == 2 || *job == -2 || *job == 3 || *job == -3)) {
-      CODEFIL(run.Model, run.Main, 1) = code;
-      run.Model.SEQ_MULTI_PATTERN = true;
-      break;
-    }
+  // The head read as the run reads it: a comment or a title that holds a keyword is none.
+  std::vector<std::string> lines;
+  for (std::string line; in && orvl::Get_Text_Line(in, line);) lines.push_back(line);
+  const Control_File_Head_Type head = Control_File_Head(lines);
+  if (head.Multi_Pattern) {
+    run.Model.SEQ_MULTI_PATTERN = true;
+    // The control file names its data files: one named here as well must be pattern 1's,
+    // which the run checks before it writes anything.
+    run.Main.DATA_FILE_ARGUMENT = data_argument;
+  } else if (Names_Its_Data_Or_Reads_None(head)) {
+    CODEFIL(run.Model, run.Main, 1) = code;
+    run.Model.SEQ_MULTI_PATTERN = true;
   }
   if (run.Model.SEQ_MULTI_PATTERN) return;
   bool found = false;
@@ -189,32 +178,19 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
     name = pcr;
     ext = ".pcr";
   }
-  run.Model.SEQ_MULTI_PATTERN = false;
-  std::optional<std::int32_t> job;
+  Control_File_Head_Type head;
   orvl::Input_File_Stream in(name);
-  std::string line;
   if (!in) {
     SHOW_ERROR_BOX(orvl::Input_File_Problem(name).empty() ? "! " + in.Fault() + " !" : "! error opening the " + name + " file !");
-  } else if (!orvl::Get_Text_Line(in, line)) {
-    SHOW_ERROR_BOX("! Error reading the " + name + " file !");
   } else {
-    bool read = false;
-    while (orvl::Get_Text_Line(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && line[0] == '!') continue;
-      if (line.rfind("NPATT", 0) == 0) {
-        run.Model.SEQ_MULTI_PATTERN = true;
-        continue;
-      }
-      if (line.rfind("W_PAT", 0) == 0) continue;
-      job = Job_Value(line);
-      read = true;
-      break;
-    }
-    if (!read || !job) SHOW_ERROR_BOX("! Error reading the " + name + " file !");
+    std::vector<std::string> lines;
+    for (std::string line; orvl::Get_Text_Line(in, line);) lines.push_back(line);
+    head = Control_File_Head(lines);
+    if (!head.Read || (!head.Multi_Pattern && !head.Job)) SHOW_ERROR_BOX("! Error reading the " + name + " file !");
   }
+  run.Model.SEQ_MULTI_PATTERN = head.Multi_Pattern;
   CODEFIL(run.Model, run.Main, 0) = name.substr(0, name.size() - ext.size());
-  if ((job && (*job == 2 || *job == 3 || *job == -3)) || run.Model.SEQ_MULTI_PATTERN || run.Messages.SEQ_MODE == 1) {
+  if (Names_Its_Data_Or_Reads_None(head) || run.Messages.SEQ_MODE == 1) {
     CODEFIL(run.Model, run.Main, 1) = CODEFIL(run.Model, run.Main, 0);
     DATA_FILE_EXT(run.Model, run.Main, 1).clear();
     return false;

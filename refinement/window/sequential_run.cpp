@@ -14,6 +14,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/path_names.hpp"
+#include "library/text/unit_write_failure.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/run_record.hpp"
@@ -217,7 +218,7 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   const std::string log = s.Code + ".log";
   if (orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
-    window::WRITE_MESSAGE_STOP(run.Messages, " => Error opening file: " + log + " Unit:34", 1);
+    window::WRITE_MESSAGE_STOP(run.Messages, " => Error opening file: " + log + " Unit:34" + orvl::Unit_Failure_Reason_Text(), 1);
   Write_Log_Header(f, s, stem);
   const std::string stars = "        **********************************************************";
   for (const std::string& line : {std::string(" "), stars, "        ** PROGRAM Kestrane.2k " + std::string(Version) + " **",

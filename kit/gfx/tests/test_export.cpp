@@ -1,14 +1,20 @@
 // Hardcopy and export of the kit's pictures: the test scene is written in every format
 // and each file is read back by an outside reader, then compared with the window's
 // picture (raster readers) or with the scene's items (vector readers).
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <regex>
 
 #include "kit/gfx/tests/gfx_fixture.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 
 #if defined(KIT_HAVE_DXFLIB)
 #include <dxflib/dl_creationadapter.h>
@@ -527,6 +533,55 @@ class Path_Guard {
  private:
   std::string saved_;
 };
+
+// cairo stages a PostScript page in a temporary file of the system's temporary folder: with
+// that folder full (a file system of 64 KiB, filled, mounted over /tmp for a child of the
+// test alone), the export of a picture and the printout of a text fail, saying which file
+// and why, the earlier file stays, and the program goes on (a write that fails there can end
+// a process inside cairo: the kit makes the page in a child process of its own).
+TEST_F(Export_Test, PostScriptWithTheTemporaryFolderFullSaysWhyAndKeepsTheEarlierFile) {
+  // The files lie in the test's working folder, which the mount over /tmp leaves in view.
+  std::string folder = (std::filesystem::current_path() / "postscript_full_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::string picture = folder + "/scene.ps", printout = folder + "/listing.ps";
+  for (const std::string& f : {picture, printout}) std::ofstream(f) << "earlier\n";
+  constexpr int Cannot_Mount = 77;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      ::_exit(Cannot_Mount);
+    const output_fault_test::Small_File_System full("/tmp");
+    if (!full.Mounted()) ::_exit(Cannot_Mount);
+    full.Fill();
+    int faults = 0;
+    const auto expect = [&faults](bool ok, const std::string& what) {
+      if (!ok) std::cerr << what << "\n";
+      faults += ok ? 0 : 1;
+    };
+    const auto said = [&](const std::string& path) {
+      const std::string& text = kit::Kit_Error_Text();
+      expect(text.find(path) != std::string::npos && text.find("/tmp") != std::string::npos &&
+                 text.find("(No space left on device)") != std::string::npos,
+             "the message names " + path + ", the temporary folder and the reason: " + text);
+    };
+    expect(kit::Open_Export(kit::Export_Format::PostScript, picture, kit::Main_Window), kit::Kit_Error_Text());
+    for (int k = 0; k < 40; ++k) Draw_Scene();
+    expect(!kit::Close_Hardcopy(), "the export failed");
+    said(picture);
+    std::vector<std::string> lines(4000, "a line of the listing that fills the temporary folder");
+    expect(!kit::Print_Text_Lines(lines, printout), "the printout failed");
+    said(printout);
+    for (const std::string& f : {picture, printout}) expect(Read_File(f) == "earlier\n", f + " is as it was");
+    ::_exit(faults == 0 ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(WIFEXITED(status)) << "the test's child ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == Cannot_Mount) GTEST_SKIP() << "no file system can be mounted over /tmp here (root only)";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the lines above";
+}
 
 TEST_F(Export_Test, PrinterKeepsThePostScriptFileWithoutLp) {
   Path_Guard path(File("nowhere"));

@@ -414,6 +414,18 @@ TEST_F(ReadPCRPhase, Failures) {
   EXPECT_EQ(atoms.Atom_Count, 2);
 }
 
+TEST_F(ReadPCRPhase, ATitleOrACommentThatHoldsTheLayoutKeywordIsNoLayout) {
+  // Only the first line after the title and the comments opens the multi-pattern layout.
+  Lines lines = Two_Phase_PCR;
+  lines[0] = "COMM NPATT 2 test";
+  lines.insert(lines.begin() + 1, "! NPATT 2 was the first try");
+  Clear_Formats_Error();
+  Read_PCR_Phase(lines, Count(lines), cell, group, atoms, std::nullopt, 2);
+  ASSERT_FALSE(Formats_Error()) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 3.615f);
+  EXPECT_EQ(atoms.Atom_Count, 1);
+}
+
 TEST_F(ReadPCRPhase, TheAtomCountIsReadFromTheLeftAdjustedLine) {
   // The first five characters after the leading blanks hold the count, however far
   // the line is indented; numbers beyond them are not the count.

@@ -463,6 +463,32 @@ TEST_F(File_Units_Test, AFullDeviceFailsTheCloseNamingTheFile) {
   EXPECT_EQ(Close_Unit(14), Iostat_OK);
 }
 
+// A run that stops drops the files it had not finished: a unit not yet in place leaves the
+// earlier file as it was (or none); a unit in place already (flushed, a listing) and a unit
+// kept (the run's log) stay connected and are closed as any other.
+TEST_F(File_Units_Test, AStopDropsTheFilesNotYetInPlaceAndKeepsTheOthers) {
+  std::ofstream(Path("earlier.txt")) << "earlier\n";
+  ASSERT_EQ(Open_Unit(14, Path("earlier.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  ASSERT_EQ(Open_Unit(15, Path("new.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  ASSERT_EQ(Open_Unit(16, Path("flushed.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  ASSERT_EQ(Open_Unit(17, Path("log.txt"), Unit_Status::Replace, Unit_Action::Write), Iostat_OK);
+  for (int unit : {14, 15, 16, 17}) Write_Record(unit, "half");
+  ASSERT_EQ(Flush_Unit(16), Iostat_OK);
+  Abandon_Units_Not_In_Place({17});
+  EXPECT_FALSE(Unit_Is_Connected(14));
+  EXPECT_FALSE(Unit_Is_Connected(15));
+  EXPECT_EQ(Slurp(Path("earlier.txt")), "earlier\n");
+  EXPECT_FALSE(fs::exists(Path("new.txt")));
+  for (int unit : {16, 17}) {
+    Write_Record(unit, "end");
+    EXPECT_EQ(Close_Unit(unit), Iostat_OK);
+  }
+  EXPECT_EQ(Slurp(Path("flushed.txt")), "half\nend\n");
+  EXPECT_EQ(Slurp(Path("log.txt")), "half\nend\n");
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string().rfind(".oranvel-", 0), 0u) << "a temporary is left: " << e.path();
+}
+
 TEST_F(File_Units_Test, LastLineWithoutLineEndIsFound) {
   const auto file = [&](const std::string& name, const std::string& text) {
     const std::string path = (dir / name).string();

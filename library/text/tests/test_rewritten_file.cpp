@@ -80,12 +80,17 @@ TEST_F(Rewritten_File_Test, NewNamesAreCreatedAndTheDestructorCloses) {
 }
 
 TEST_F(Rewritten_File_Test, FailedWritesAreReported) {
-  // /dev/full takes no byte: the writes fail and the closing says so.
+  // /dev/full takes no byte: the writes fail and the closing says so, naming the file and
+  // the reason, whether the write that failed was the closing's own or one before it.
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  Rewritten_File f("/dev/full");
-  ASSERT_TRUE(f.Is_Open());
-  f.Stream() << std::string(1 << 16, 'x');
-  EXPECT_FALSE(f.Close());
+  for (const std::size_t bytes : {std::size_t{1} << 16, std::size_t{1} << 17}) {
+    Rewritten_File f("/dev/full");
+    ASSERT_TRUE(f.Is_Open());
+    f.Stream() << std::string(bytes, 'x');
+    EXPECT_FALSE(f.Close());
+    EXPECT_NE(f.Error().find("/dev/full"), std::string::npos) << bytes << ": " << f.Error();
+    EXPECT_NE(f.Error().find("(No space left on device)"), std::string::npos) << bytes << ": " << f.Error();
+  }
 }
 
 // Why a file could not be written, for a message that names it: the system's reason, or the

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
 
-TEST(Toolbar_Control_File_Scan, ReadsFiveLinesOfTwentyCharacters) {
+TEST(Toolbar_Control_File_Scan, ReadsTheHeadAsTheRefinementReadsIt) {
   kb_test::Sandbox box("scan");
   struct Case {
     std::vector<std::string> lines;
@@ -28,9 +28,11 @@ TEST(Toolbar_Control_File_Scan, ReadsFiveLinesOfTwentyCharacters) {
       {{"title", "!Job Npr Nph", "  -2   7   1"}, true},
       {{"title", "!Job Npr Nph", "   1   7   1"}, false},
       {{"title", "!Job Npr Nph", "   0   7   1"}, false},
-      {{"title", "                     NPATT 2"}, false},  // beyond column 20
-      {{"1", "2", "3", "4", "5", "NPATT 2"}, false},         // the sixth line
-      {{"title", "!Job"}, false},                           // ends before the job
+      {{"title", "                     NPATT 2"}, true},      // left-adjusted, as the run reads it
+      {{"title", "!1", "!2", "!3", "!4", "NPATT 2"}, true},  // after any number of comments
+      {{"title NPATT 2", "   0   7   1"}, false},             // a title is no layout line
+      {{"title", "! NPATT 2", "   1   7   1"}, false},        // nor is a comment
+      {{"title", "!Job"}, false},                            // ends before the job
       {{}, false},
   };
   for (const Case& c : cases) {

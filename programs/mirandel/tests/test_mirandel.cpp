@@ -428,9 +428,8 @@ TEST(Mirandel_Run, FailuresOfTheRunAreReported) {
     mv::Mirandel_Type m;
     Headless_Kit kit({"answer ok", "menu 40024"}, {"mirandel", "pyrite"});
     Run_Front(m, dir);
-    EXPECT_TRUE(Was_Recorded("Error Message|Fourier Program finished in Error (exit status 1): see its listing "
-                             "pyrite.fout"))
-        << Record_Text();
+    EXPECT_TRUE(Was_Recorded("Error Message|Fourier Program finished in Error (exit status 1): ")) << Record_Text();
+    EXPECT_TRUE(Was_Recorded("see its listing pyrite.fout")) << Record_Text();
     EXPECT_TRUE(Was_Recorded("title 1 View of calculations")) << Record_Text();
     EXPECT_FALSE(Was_Recorded("map view")) << Record_Text();
     EXPECT_TRUE(m.map.rho.Values.empty());

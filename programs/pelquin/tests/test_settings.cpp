@@ -93,18 +93,19 @@ TEST_F(Settings_File, ToolsOfTheFileInTheMenuAndStarted) {
 
 // A home folder where the settings cannot be kept (a plain file named as the home, or its
 // .kst a file, or a home folder that may not be written): the program ends by Exit as it
-// would, says on the error output that the settings are not kept and why, and asks nothing.
+// would, saying in a box that the settings are not kept, naming the file and why.
 TEST_F(Settings_File, AHomeWhereTheSettingsCannotBeWrittenEndsTheProgramWithAWord) {
   const auto exits = [&](const std::string& reason) {
     SCOPED_TRACE(reason);
-    testing::internal::CaptureStderr();
-    const bool left = Run({"pelquin"}, {"menu 40005"});
-    const std::string said = testing::internal::GetCapturedStderr();
+    const bool left = Run({"pelquin"}, {"menu 40005", "answer ok"});
     EXPECT_TRUE(left) << failure_ << Record_Text();
-    EXPECT_NE(said.find("pelquin.set"), std::string::npos) << said;
-    EXPECT_NE(said.find("the settings are not kept"), std::string::npos) << said;
-    EXPECT_NE(said.find(reason), std::string::npos) << said;
-    EXPECT_FALSE(Recorded("Error Message")) << Record_Text();
+    const std::string said = Record_Text();
+    const std::size_t box = said.find("|Error Message|");
+    ASSERT_NE(box, std::string::npos) << said;
+    const std::string line = said.substr(box, said.find('\n', box) - box);
+    EXPECT_NE(line.find("pelquin.set"), std::string::npos) << line;
+    EXPECT_NE(line.find("the settings are not kept"), std::string::npos) << line;
+    EXPECT_NE(line.find(reason), std::string::npos) << line;
     kit::Close_Kit();
   };
   {

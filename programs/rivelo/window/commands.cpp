@@ -217,9 +217,11 @@ void Export_Plot(Rivelo_Type& r, kit::Export_Format format, const std::string& n
   }
   Draw_Hardcopy(r);
   const bool written = kit::Close_Hardcopy();
+  // The reason, before the drawing on the window clears the kit's error.
+  const std::string why = written ? std::string() : kit::Kit_Error_Text();
   Back_To_Window(r);
   if (!written) {
-    kit::Error_Message("The plot cannot be exported to " + name + ": " + kit::Kit_Error_Text());
+    kit::Error_Message("The plot cannot be exported to " + name + ": " + why);
     return;
   }
   kit::Write_Scroll_Text(" => Plot exported to " + name);
@@ -264,8 +266,13 @@ void Print_Plot(Rivelo_Type& r) {
     return;
   }
   Draw_Hardcopy(r);
-  kit::Close_Hardcopy();
+  const bool printed = kit::Close_Hardcopy();
+  const std::string why = printed ? std::string() : kit::Kit_Error_Text();
   Back_To_Window(r);
+  if (!printed) {
+    kit::Error_Message("The plot cannot be printed: " + why);
+    return;
+  }
   kit::Write_Scroll_Text(" => " + kit::Hardcopy_Message());
 }
 

@@ -232,8 +232,8 @@ void Read_Settings(Rivelo_Type& r);
 /// The file named by the first command-line argument (blank: none), opened at the start.
 std::string Start_Argument();
 /// Writes the settings file with the folder of the last file chosen, else the present one
-/// (creating its folder), and returns to the start folder; false when the file could not
-/// be written.
+/// (creating its folder), and returns to the start folder; false, said in a box with the
+/// file and the reason, when the file could not be written.
 bool Write_Settings(Rivelo_Type& r);
 
 // ---- Shell ----

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/program_messages.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "library/text/rewritten_file.hpp"
@@ -87,6 +88,7 @@ bool Write_Settings(Rivelo_Type& r) {
                << "  LastDirectory = " << Trim(s.Last_Dir) << "\n"
                << "   \n";
   const bool ok = out.Close();
+  if (!ok) kit::Error_Message("The settings were not saved: " + out.Error());
   if (!Trim(s.Start_Dir).empty()) kit::Change_Folder(s.Start_Dir);
   return ok;
 }

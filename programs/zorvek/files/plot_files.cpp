@@ -210,7 +210,7 @@ void Open_Prf_Steps(Zorvek_Type& z, const std::string& selection) {
   s.Load_Error = true;
   Read_PRF_File(z.Files.Prf_File_Name, Slot_Pattern(s, k), Slot_Info(s, k), s.Load_Error, s.Load_Error_Text);
   if (s.Load_Error) {
-    Error_Message(s.Load_Error_Text.substr(0, 200));
+    Error_Message(orvl::Message_Within(s.Load_Error_Text, 200));
     --s.N_Profiles;
     return;
   }
@@ -275,7 +275,7 @@ void Write_Recent_Files(const Zorvek_Type& z) {
   std::vector<std::string> lines;
   for (const std::string& e : z.Config.Recent_Files) lines.push_back(orvl::Trim_Text(e));
   std::string why;
-  orvl::Replace_File(Recent_Files_Path(z), lines, why);
+  if (!orvl::Replace_File(Recent_Files_Path(z), lines, why)) Error_Message("The list of recent files was not saved: " + why);
 }
 
 void Open_Pattern_Files(Zorvek_Type& z, const std::string& name) {

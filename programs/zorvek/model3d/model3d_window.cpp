@@ -120,7 +120,7 @@ void Print_Model(Zorvek_Type& z) {
   kit::Model3D_Eye(s.Eye[0], s.Eye[1], s.Eye[2]);
   kit::Model3D_Hardcopy(s.Render);
   Draw_Plot_Title(z);
-  kit::Close_Hardcopy();
+  if (!kit::Close_Hardcopy()) Error_Message(kit::Kit_Error_Text());
 }
 
 void Info_Dialog() {

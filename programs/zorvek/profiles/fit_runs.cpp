@@ -19,6 +19,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/unit_write_failure.hpp"
 #include "programs/zorvek/engine/plot_graph2d.hpp"
 #include "programs/zorvek/profiles/fit_models.hpp"
 #include "programs/zorvek/profiles/fit_output.hpp"
@@ -346,16 +347,20 @@ int32_t Open_Output(const std::string& path, bool append) {
                                      orvl::Unit_Action::Write,
                                      append ? orvl::Unit_Position::Append : orvl::Unit_Position::Asis);
   if (status != orvl::Iostat_OK) {
-    Error_Message("Unable to open the file " + path);
+    Error_Message("Unable to open the file " + path + orvl::Unit_Failure_Reason_Text());
     return -1;
   }
   return unit;
 }
 
-void Close_Output(int32_t& unit) {
-  if (unit < 0) return;
-  if (orvl::Close_Unit(unit) != orvl::Iostat_OK) Error_Message(orvl::Trim_Text(orvl::Fortran_Io_Message()));
+/// Closes `unit` (none when negative); false, with an error message naming the file and the
+/// reason, when what was written did not all reach it (the file that was there stays).
+bool Close_Output(int32_t& unit) {
+  if (unit < 0) return true;
+  const bool closed = orvl::Close_Unit(unit) == orvl::Iostat_OK;
+  if (!closed) Error_Message(orvl::Trim_Text(orvl::Fortran_Io_Message()));
   unit = -1;
+  return closed;
 }
 
 /// The observations of the fitted range (strictly inside it), with sigma and weights;
@@ -582,8 +587,9 @@ Peak_Curve TOF_Peak_Curve(Zorvek_Type& z) {
 }
 
 /// The steps both runs share, from the observations to the copy-back; `listing` is the
-/// open .out unit, `write_irf` writes the resolution rows, `final_listing` the listing of
-/// the Info Window. False when nothing was fitted (the listing keeps its echo).
+/// open .out unit, `final_listing` the listing of the Info Window, `after_report` writes what
+/// follows a listing that reached its file (the resolution file). False when nothing was
+/// fitted (the listing keeps its echo).
 bool Fit_And_Report(Zorvek_Type& z, const Run_Kind& kind, int32_t& listing, int32_t& error,
                     const std::function<void()>& final_listing, const std::function<void()>& after_report) {
   Fit_Setup_Type& f = z.Fit;
@@ -602,7 +608,7 @@ bool Fit_And_Report(Zorvek_Type& z, const Run_Kind& kind, int32_t& listing, int3
   const std::string box = kind.model == Fit_Model_Kind::Constant_Wavelength
                               ? orvl::Trim_Text(message) + end + chi2_line
                               : head + end + tail + end + chi2_line;
-  kit::Info_Message(box.substr(0, 256));
+  kit::Info_Message(orvl::Message_Within(box, 256));
   // A fit that ran into NaN leaves nothing behind but its echo: the starting values, the
   // plot and the peak files stay as they were.
   if (box.find("NaN") != std::string::npos || std::isnan(f.Chi2)) {
@@ -618,8 +624,9 @@ bool Fit_And_Report(Zorvek_Type& z, const Run_Kind& kind, int32_t& listing, int3
   const orvl::LSQ_Observations_Type& o = f.Fit_Observations;
   orvl::Write_Marquardt_Final_Report(f.Chi2, 0.0f, o.nobs, o.x, o.y_obs, o.y_calc, weights, listing, f.Fit_Control,
                                      f.Fit_Vector);
-  Close_Output(listing);
-  after_report();
+  // A listing that could not be written (said by its close) is no ground for the files that
+  // come of it: the fit is shown all the same.
+  if (Close_Output(listing)) after_report();
   Set_Calculated_Profile(z);
   return true;
 }
@@ -923,23 +930,22 @@ void Run_CW_Profile_Fit(Zorvek_Type& z, const std::string& file_name, int32_t& e
   m.CW_Wave_Mode = f.CW_Wave_Mode;
   m.CW_Lambda_Ratio = f.CW_Lambda_Ratio;
   Set_Model_Background(z);
-  int32_t irf = -1;
-  const std::string irf_name = base + "_pf.irf";
-  if (f.Irf_Output) {
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(irf_name, ec);
-    irf = Open_Output(irf_name, exists);
-    if (irf >= 0 && !exists) Write_Lines(irf, IRF_Table_Header(used));
-  }
   int32_t listing = Open_Output(base + "_pf.out", false);
   if (listing < 0) {
-    Close_Output(irf);
     error = 1;
     return;
   }
   Write_Lines(listing, CW_Out_Header(z, used));
+  // The resolution file takes the rows of a fit whose listing was written: begun (its heading,
+  // when it is new) with its rows, never before, so that no heading without rows takes its name.
   const auto irf_rows = [&] {
+    if (!f.Irf_Output) return;
+    const std::string irf_name = base + "_pf.irf";
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(irf_name, ec);
+    int32_t irf = Open_Output(irf_name, exists);
     if (irf < 0) return;
+    if (!exists) Write_Lines(irf, IRF_Table_Header(used));
     for (int32_t j = 1; j <= std::min(used, Max_Fit_Model_Peaks); ++j) {
       const CW_Peak_Cache_Type& c = m.CW_Peak_Cache[static_cast<std::size_t>(j - 1)];
       (void)orvl::Write_Record(irf, IRF_Table_Row(Par(v, f.Nbac + 10 + 4 * (j - 1)), c.fwhm1, c.eta1, Par(v, 2),
@@ -949,7 +955,6 @@ void Run_CW_Profile_Fit(Zorvek_Type& z, const std::string& file_name, int32_t& e
   };
   const bool fitted = Fit_And_Report(z, CW_Run, listing, error, [&] { Show_CW_Final_Parameters(z); }, irf_rows);
   Close_Output(listing);
-  Close_Output(irf);
   if (!fitted) return;
   Set_Fit_Plot(z, CW_Run, used);
   Individual_Peaks(z, used, CW_Peak_Curve(z));

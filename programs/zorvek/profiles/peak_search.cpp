@@ -43,7 +43,8 @@ struct Search_Work {
 
 void Fail(Peak_Search_Type& s, const std::string& text) {
   s.Search_Error = true;
-  s.Search_Error_Text = text.substr(0, 120);
+  // Whole: a message on a file gives its name and the reason, whatever their length.
+  s.Search_Error_Text = text;
 }
 
 /// The zone i1 .. i1 + nz - 1 of the points from `xlow` to `xhigh`.
@@ -324,11 +325,10 @@ void Filter_Kalpha2_Peaks(const Peak_Search_Type& s, Search_Work& k) {
 
 /// Writes "peak.aps" or "background.xy" (a `what`) when `may_write` lets it: two header lines
 /// naming the pattern, a column heading, then the rows; the file is replaced whole. False with
-/// the error state set.
+/// the error state set, naming the file and the reason.
 bool Write_Search_File(Peak_Search_Type& s, const orvl::Diffraction_Pattern_Type& pat, const std::string& name,
                        std::string_view what, const Search_File_Rule& may_write, const std::string& heading,
-                       const std::vector<std::vector<float>>& columns, const std::string& open_error,
-                       const std::string& write_error) {
+                       const std::vector<std::vector<float>>& columns) {
   std::string text = "! Data file: " + orvl::Trim_Text(pat.filename) + "\n";
   text += "! Format:    " + orvl::Trim_Text(pat.instr) + "\n" + heading + "\n";
   for (std::size_t i = 0; i < columns.front().size(); ++i)
@@ -346,12 +346,12 @@ bool Write_Search_File(Peak_Search_Type& s, const orvl::Diffraction_Pattern_Type
   // The message says why the file could not be written (a folder that may not be written,
   // a full disk), as the output helper gives it.
   if (!orvl::Begin_File_Replacement(name, r, why)) {
-    Fail(s, open_error + why);
+    Fail(s, " Problem opening the '" + name + "' file: " + why);
     return false;
   }
   if (!orvl::Write_Replacement(r, text, why) || !orvl::Finish_File_Replacement(r, why)) {
     orvl::Abandon_File_Replacement(r);
-    Fail(s, write_error + why);
+    Fail(s, " Problem writing in the '" + name + "' file: " + why);
     return false;
   }
   return true;
@@ -406,9 +406,7 @@ void Search_Pattern_Peaks(Peak_Search_Type& s, const orvl::Diffraction_Pattern_T
   if (k.bpos.size() < 2) return Fail(s, Too_Low);
   if (mode == "background") {
     if (!Write_Search_File(s, pat, "background.xy", "list of background points", may_write,
-                           "! position      background_value", {k.bpos, k.bval},
-                           " Problem opening the 'background.xy' file",
-                           " Problem writing in the 'background.xy' file: please check file properties ! "))
+                           "! position      background_value", {k.bpos, k.bval}))
       return;
     return Set_Result(result, k.bpos, k.bval, nullptr);
   }
@@ -422,9 +420,7 @@ void Search_Pattern_Peaks(Peak_Search_Type& s, const orvl::Diffraction_Pattern_T
   Filter_Kalpha2_Peaks(s, k);
   if (k.ppos.empty()) return;
   if (!Write_Search_File(s, pat, "peak.aps", "peak list", may_write, "! peak_position   peak_intensity   background",
-                         {k.ppos, k.pint, k.pbgr},
-                         " Problem opening the 'peak.aps' file: please check the file properties. ",
-                         " Problem writing in the 'peak.xy' file. Please check the file properties ! "))
+                         {k.ppos, k.pint, k.pbgr}))
     return;
   Set_Result(result, k.ppos, k.pint, &k.pbgr);
 }

@@ -24,7 +24,7 @@ struct Peak_Search_Type {
   int32_t Smooth_Iterations = 3;    ///< smoothing passes of the derivative (0 or less: none)
   int32_t Peak_Type = 1;            ///< 1 single peaks; 2 Cu, 3 Mo, 4 Co K-alpha doublets
   bool Search_Error = false;
-  std::string Search_Error_Text;    // 120
+  std::string Search_Error_Text;    // whole: a message on a file names it and the reason
 };
 
 /// The K-alpha data of a peak type: the two wavelengths and the intensity ratio of the

@@ -210,6 +210,7 @@ void Exit_Sequence(Zorvek_Type& z) {
   if (!folder.empty()) {
     orvl::Rewritten_File out(folder + c.DirSep + "zorvek.dir");
     out.Stream() << orvl::Trim_Text(c.LastDir) << '\n';
+    if (!out.Close()) Error_Message("The working folder was not saved: " + out.Error());
   }
   Write_Recent_Files(z);
   kit::Close_Window(kit::Main_Window);

@@ -23,6 +23,7 @@
 #include "library/text/text_lines.hpp"
 #include "programs/zorvek/shell/outside_programs.hpp"
 #include "programs/zorvek/shell/xspace.hpp"
+#include "refinement/dims/control_file_head.hpp"
 #include "programs/zorvek/zorvek_state.hpp"
 
 namespace zv {
@@ -99,19 +100,7 @@ std::string Suite_Program(const Config_Type& c, const std::string& name_text) {
 }
 
 bool Control_File_Needs_No_Data(const std::string& pcr) {
-  orvl::Input_File_Stream in(pcr);
-  if (!in) return false;
-  std::vector<std::string> lines;
-  for (std::string line; lines.size() < 7 && orvl::Get_Text_Line(in, line);) lines.push_back(line);
-  for (std::size_t i = 0; i < lines.size() && i < 4; ++i)
-    if (lines[i].find("NPATT") != std::string::npos) return true;
-  for (std::size_t i = 0; i < lines.size() && i < 6; ++i) {
-    if (lines[i].find("!Job") == std::string::npos || i + 1 >= lines.size()) continue;
-    std::istringstream numbers(lines[i + 1]);
-    int job = 0;
-    if (numbers >> job && (job == 2 || job == -2 || job == 3 || job == -3)) return true;
-  }
-  return false;
+  return ks::Names_Its_Data_Or_Reads_None(ks::Read_Control_File_Head(pcr));
 }
 
 void Run_Refinement_PCR(Zorvek_Type& z, bool& err) {

@@ -17,9 +17,9 @@ struct Config_Type;
 /// folder is kept as it is.
 std::string Suite_Program(const Config_Type& c, const std::string& name);
 
-/// True when the control file `pcr` runs without a data-file argument: "NPATT" in one of
-/// its first four lines, or a "!Job" line within the first six whose next line starts with
-/// a job code of magnitude 2 or 3.
+/// True when the control file `pcr` runs without a data-file argument: its head, read as
+/// the refinement reads it, opens the multi-pattern layout ("NPATT") or gives a single
+/// pattern calculated from the model alone (Job 2, -2, 3 or -3).
 bool Control_File_Needs_No_Data(const std::string& pcr);
 
 /// Lets the user choose a control file, runs the refinement program on it and reads the

@@ -27,6 +27,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/profile/resolution_file.hpp"
 #include "kit/program_messages.hpp"
+#include "library/text/tests/output_fault_support.hpp"
 
 namespace {
 
@@ -300,7 +301,29 @@ TEST_F(Fit_Runs, AFitThatRunsIntoNaNLeavesEverythingAsItWas) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), "");
   EXPECT_EQ(out[out.size() - 2], " => Total number of refined parameters:   10");
-  EXPECT_EQ(Read_Lines("cw_three_peaks_pf.irf").size(), 2u);
+  // The resolution table is begun with its rows: a fit with none writes no head of a table.
+  EXPECT_FALSE(fs::exists("cw_three_peaks_pf.irf"));
+}
+
+// A fit whose listing cannot be written (a disk that takes nothing) says so, naming the
+// listing and the reason, and puts no resolution table in place: a table stands only
+// beside the listing of its fit.
+TEST_F(Fit_Runs, AListingThatCannotBeWrittenSaysWhyAndLeavesNoResolutionTable) {
+  if (!output_fault_test::Make_Full_Device("cw_three_peaks_pf.out")) GTEST_SKIP() << "no device can be made here";
+  zv_test::Start(z_, {"answer yes if cw_three_peaks_pf.out", "answer ok", "answer ok"});
+  Three_Peak_Setup();
+  int32_t error = -1;
+  zv::Run_CW_Profile_Fit(z_, "cw_three_peaks.xys", error);
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|Error Message|Write error on file \"cw_three_peaks_pf.out\": No space "
+                                    "left on device")
+                .size(),
+            1u)
+      << [] {
+           std::string all;
+           for (const std::string& l : kit::Headless_Record()) all += l + "\n";
+           return all;
+         }();
+  EXPECT_FALSE(fs::exists("cw_three_peaks_pf.irf"));
 }
 
 TEST_F(Fit_Runs, InfoWindowOfAFitLeavesThePlotInView) {

@@ -50,8 +50,10 @@ TEST_F(Refinement_Runs, ControlFilesThatNeedNoDataFile) {
     bool no_data;
   };
   const Case cases[] = {
-      {"COMM x\n! NPATT 2\nline\n", true},
-      {"COMM x\na\nb\nc\nNPATT 2\n", false},  // past the fourth line
+      {"COMM x\nNPATT 2\nW_PAT 1 1\n", true},
+      {"COMM x\n!a\n!b\n!c\n!d\nNPATT 2\n", true},  // after any number of comments
+      {"COMM x\n! NPATT 2\n 1 5 1\n", false},        // a comment is no layout line
+      {"COMM NPATT 2\n 1 5 1\n", false},               // nor is the title
       {"COMM x\n!Job Npr\n -2 5 1\n", true},
       {"COMM x\n!Job Npr\n 3 5 1\n", true},
       {"COMM x\n!Job Npr\n 1 5 1\n", false},
@@ -86,7 +88,7 @@ TEST_F(Refinement_Runs, RunsInTheControlFilesFolderAndLoadsTheProfile) {
 TEST_F(Refinement_Runs, NewControlFileIsCopiedAndTheFirstPatternsProfileRead) {
   ASSERT_FALSE(zv_test::Bundled_Prf().empty());
   Stub("$1_1.prf");
-  std::ofstream("multi.new") << "COMM two patterns\n! NPATT 2\n";
+  std::ofstream("multi.new") << "COMM two patterns\nNPATT 2\n";
   std::ofstream("multi.pcr") << "old\n";
   // The control file there is the user's: replaced only after a question, and No runs nothing
   // (the profile of no run is then said not to load, as after a Cancel).
@@ -99,7 +101,7 @@ TEST_F(Refinement_Runs, NewControlFileIsCopiedAndTheFirstPatternsProfileRead) {
   kit::Close_Kit();
   Begin({"file " + (scratch_.path() / "multi.new").string(), "answer yes"});
   Command(zv::Cmd_Run_Refinement);
-  EXPECT_EQ(zv_test::Read_Lines("multi.pcr").at(1), "! NPATT 2");
+  EXPECT_EQ(zv_test::Read_Lines("multi.pcr").at(1), "NPATT 2");
   // The control file names its data files: the code stands in the data file's place, so that
   // the wait for <Enter> is the third word.
   EXPECT_EQ(Log(scratch_.path()), (std::vector<std::string>{fs::canonical(scratch_.path()).string(), "multi", "multi",
@@ -122,7 +124,7 @@ TEST_F(Refinement_Runs, WindowedProgramTakesNoPromptWordAndAskedDataFile) {
 }
 
 TEST_F(Refinement_Runs, FailuresGiveTheSlotBackAndSaySo) {
-  std::ofstream("none.pcr") << "! NPATT 1\n";
+  std::ofstream("none.pcr") << "COMM\nNPATT 1\n";
   // No program at all, hence no profile file: the missing program is named, then the load.
   Begin({"file " + (scratch_.path() / "none.pcr").string(), "answer ok", "answer ok", "answer ok"});
   z_.Config.Exe_Refinement = "no_such_refinement_program";

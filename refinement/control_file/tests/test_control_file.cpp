@@ -2304,7 +2304,9 @@ TEST_F(Reader_Test, SuperspaceGroupsThatCannotBeBuiltOrNameAnAverageGroup) {
   // line that gives them and the phase.
   Read(Edit(t, "DIMD 1", "DIMD 2000000000"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
-  EXPECT_NE(Messages().find("in the line 'DIMD 2000000000': at most 3 modulation vectors are allowed ! Phase:  1"),
+  EXPECT_NE(Messages().find(" The superspace group of phase  1 could not be built:\n"
+                            " The d-value (3+d) is 2000000000 in the line 'DIMD 2000000000': at most 3 modulation "
+                            "vectors are allowed !"),
             std::string::npos)
       << Messages();
   Read(Edit(t, "N_QC 1", "N_QC 2000000000"));

@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -170,6 +171,9 @@ struct Tracer_Type {
   int Error = 0;
   Traced_Run_Type* Run = nullptr;
   std::size_t Count = 0;
+  /// A disk that stays full: once the call made to fail has failed, every later write fails
+  /// with the same reason (the creates, syncs, closes and renames go on as on a full disk).
+  bool Stays_Full = false;
   /// In a sweep of reads, the one file whose reads are counted (none: every regular file's).
   bool Reads_Of_One = false;
   dev_t Read_Device = 0;
@@ -282,10 +286,11 @@ struct Tracer_Type {
     Call_Type call;
     if (!Counted(tid, r, call)) return;
     Run->Calls.push_back(call);
-    if (++Count != Fail_At) return;
+    const bool full = Stays_Full && Run->Failed != 0 && call.Kind == Call_Kind::Write;
+    if (++Count != Fail_At && !full) return;
     r.orig_rax = static_cast<unsigned long long>(-1);
     r.rax = static_cast<unsigned long long>(-static_cast<long long>(Error));
-    if (::ptrace(PTRACE_SETREGS, tid, nullptr, &r) == 0) Run->Failed = Count;
+    if (::ptrace(PTRACE_SETREGS, tid, nullptr, &r) == 0 && !full) Run->Failed = Count;
   }
 };
 
@@ -350,39 +355,51 @@ class Watchdog {
   std::thread thread_;
 };
 
+/// In the traced process: asks to be traced, stops for the tracer to set its options, then
+/// puts `filter` in place, from which on its calls of interest are counted. A process that
+/// may not be traced ends with status 125.
+inline void Trace_Me(std::vector<sock_filter> filter) {
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  // The tracer sets its options at this stop, before the filter hands it the first call.
+  if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
+  ::raise(SIGSTOP);
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    ::_exit(125);
+}
+
+/// In the tracer: waits for the first stop of `pid` (its Trace_Me), sets the options of the
+/// trace and follows it to its end, `status` its status as waitpid gives it.
+inline void Follow_Traced(pid_t pid, const fs::path& screen, Tracer_Type& tracer, std::chrono::seconds bound,
+                          Traced_Run_Type& run, int& status) {
+  int st = 0;
+  if (::waitpid(pid, &st, __WALL) != pid || !WIFSTOPPED(st)) {
+    run.Refusal = "the program could not be traced (ptrace is not permitted here)";
+    status = st;
+    return;
+  }
+  const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK |
+                       PTRACE_O_TRACEEXEC | PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL;
+  if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, options) != 0) {
+    run.Refusal = "the options of the trace cannot be set here";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, __WALL);
+    return;
+  }
+  ::stat(screen.c_str(), &tracer.Screen);
+  Watchdog watchdog(pid, bound);
+  ::ptrace(PTRACE_CONT, pid, nullptr, 0);
+  status = Follow(pid, tracer);
+  run.Timed_Out = watchdog.End();
+}
+
 /// Runs `p` in `work` under `filter`, traced by `tracer`, which fills `run`.
 inline void Run_Traced(const console_programs::Program_Type& p, const fs::path& work, const fs::path& screen,
                        std::vector<sock_filter> filter, Tracer_Type& tracer, Traced_Run_Type& run,
                        std::chrono::seconds bound) {
-  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   tracer.Run = &run;
-  const auto setup = [&program] {
-    // The tracer sets its options at this stop, before the filter hands it the first call.
-    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
-    ::raise(SIGSTOP);
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-      ::_exit(125);
-  };
+  const auto setup = [&filter] { Trace_Me(filter); };
   const auto started = [&](pid_t pid, int& status) {
-    int st = 0;
-    if (::waitpid(pid, &st, __WALL) != pid || !WIFSTOPPED(st)) {
-      run.Refusal = "the program could not be traced (ptrace is not permitted here)";
-      status = st;
-      return false;
-    }
-    const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK |
-                         PTRACE_O_TRACEEXEC | PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL;
-    if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, options) != 0) {
-      run.Refusal = "the options of the trace cannot be set here";
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, __WALL);
-      return false;
-    }
-    ::stat(screen.c_str(), &tracer.Screen);
-    detail::Watchdog watchdog(pid, bound);
-    ::ptrace(PTRACE_CONT, pid, nullptr, 0);
-    status = detail::Follow(pid, tracer);
-    run.Timed_Out = watchdog.End();
+    Follow_Traced(pid, screen, tracer, bound, run, status);
     return false;
   };
   run.Status = console_programs::Run_Program(p, work, screen, setup, started);
@@ -394,14 +411,17 @@ inline void Run_Traced(const console_programs::Program_Type& p, const fs::path& 
 
 /// Runs `p` in `work` as console_programs::Run_Program does, its screen in `screen`, and makes
 /// the `fail_at`-th call counted (from 1; 0: none) fail with `error`. A run that has not ended
-/// after `bound` is killed (Timed_Out). Refusal says why the run could not be traced.
+/// after `bound` is killed (Timed_Out). Refusal says why the run could not be traced. With
+/// `stays_full`, every write after the failed call fails with `error` too (a disk that
+/// stays full).
 inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, const fs::path& work, const fs::path& screen,
                                    std::size_t fail_at, int error,
-                                   std::chrono::seconds bound) {
+                                   std::chrono::seconds bound, bool stays_full = false) {
   Traced_Run_Type run;
   detail::Tracer_Type tracer;
   tracer.Fail_At = fail_at;
   tracer.Error = error;
+  tracer.Stays_Full = stays_full;
   detail::Run_Traced(p, work, screen, detail::Filter(), tracer, run, bound);
   return run;
 }
@@ -426,6 +446,80 @@ inline Traced_Run_Type Run_Failing_Reads(const console_programs::Program_Type& p
   }
   detail::Run_Traced(p, work, screen, detail::Read_Filter(), tracer, run, bound);
   return run;
+}
+
+// ---------------------------------------------------------------------------------------
+// A part of the test's own program, run in a child of it and traced from where it asks
+// ---------------------------------------------------------------------------------------
+
+/// Starts counting (and failing) the calls of the process that calls it, a child that
+/// Run_Failing_Child runs: what the child did before (its own set-up) is not counted.
+inline void Trace_From_Here() { detail::Trace_Me(detail::Filter()); }
+
+/// Runs `body` in a child of the test's process, its standard output and error on `screen`,
+/// and makes the `fail_at`-th call counted from the child's Trace_From_Here on fail as
+/// Run_Failing does; `body` must call Trace_From_Here, and its result is the child's exit
+/// status. Status is the child's status as waitpid gives it.
+inline Traced_Run_Type Run_Failing_Child(const std::function<int()>& body, const fs::path& screen, std::size_t fail_at,
+                                         int error, std::chrono::seconds bound, bool stays_full = false) {
+  Traced_Run_Type run;
+  detail::Tracer_Type tracer;
+  tracer.Fail_At = fail_at;
+  tracer.Error = error;
+  tracer.Stays_Full = stays_full;
+  tracer.Run = &run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) ::_exit(126);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::_exit(body());
+  }
+  if (pid < 0) {
+    run.Refusal = "no child process could be made";
+    return run;
+  }
+  detail::Follow_Traced(pid, screen, tracer, bound, run, run.Status);
+  if (run.Refusal.empty() && WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 125 && run.Calls.empty())
+    run.Refusal = "the child could not be traced (ptrace or seccomp is not permitted here)";
+  return run;
+}
+
+// ---------------------------------------------------------------------------------------
+// The order of a file's last calls
+// ---------------------------------------------------------------------------------------
+
+/// The files renamed into place before all of them reached the disk, in the calls of a run:
+/// a temporary (`is_temporary` of its name) renamed over its target with no sync of it since
+/// it was made, or with the file still written (a write, sync or close on the target after
+/// the rename, before it is replaced again). The call `failed` (from 1; 0: none), made to
+/// fail, did not happen; targets that `in_place` names are put in place while they are
+/// written, by design (a listing that grows in place).
+inline std::vector<std::string> Renamed_Before_Done(const std::vector<Call_Type>& calls, std::size_t failed,
+                                                    const std::function<bool(const std::string&)>& is_temporary,
+                                                    const std::function<bool(const std::string&)>& in_place) {
+  std::vector<std::string> faults;
+  std::set<std::string> synced;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (i + 1 == failed) continue;  // a sync that failed synced nothing
+    const Call_Type& c = calls[i];
+    if (c.Kind == Call_Kind::Create) synced.erase(c.Path);
+    if (c.Kind == Call_Kind::Sync) synced.insert(c.Path);
+    if (c.Kind != Call_Kind::Rename || !is_temporary(fs::path(c.From).filename().string())) continue;
+    const std::string target = fs::path(c.Path).filename().string();
+    if (in_place(target)) continue;
+    if (!synced.count(c.From))
+      faults.push_back(target + " is renamed into place without a sync (call " + std::to_string(i + 1) + ")");
+    for (std::size_t j = i + 1; j < calls.size(); ++j) {
+      if (calls[j].Path != c.Path) continue;
+      if (calls[j].Kind == Call_Kind::Rename || calls[j].Kind == Call_Kind::Create) break;
+      faults.push_back(target + " is renamed into place (call " + std::to_string(i + 1) + ") before its " +
+                       Kind_Name(calls[j].Kind) + " (call " + std::to_string(j + 1) + ")");
+      break;
+    }
+  }
+  return faults;
 }
 
 }  // namespace failing_calls

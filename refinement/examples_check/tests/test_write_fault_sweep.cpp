@@ -1,15 +1,19 @@
-// Every console program on its example, and ks2k on a powder and a magnetic example, with each
+// Every console program on its example, and ks2k on every one of its examples, with each
 // write, sync, close, rename and create of a file made to fail in turn, once with "No space
 // left on device" and once with "Input/output error" (failing_calls.hpp). Whatever call
 // fails, the run must end with a failure status and a message naming the file and the
 // reason; every input must be as it was; every other file as it was before the run, or as a
 // run without the failure leaves it, whole; a program's listing, the record of its run, may
 // hold the run's text up to the failure (where a listing that grows in place, tail -f, ends)
-// and say what failed, but never with a hole and never ending as a whole listing ends; and no
-// temporary file may be left. The short programs are swept at every call; ks2k and the long runs at a stride,
-// with the first and the last call of each of their files. A second test looks at the calls
-// of the run without a failure: every file that takes its name by a rename is synced and
-// closed before.
+// and say what failed, but never with a hole and never ending as a whole listing ends; no
+// temporary file may be left; and every file the failed run put in place it synced and
+// closed first. The short programs are swept at every call; ks2k and the long runs at a
+// stride, with the first and the last call of each of their files, and for ks2k the first
+// and the last of each kind of call of each file. ks2k's examples run three times: with an
+// earlier text of each of its outputs in place, with none, and on a disk that stays full
+// once the call fails (every later write fails too). A second test looks at the calls of the
+// run without a failure: every file that takes its name by a rename is synced and closed
+// before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -27,6 +32,7 @@
 
 #include "console_programs.hpp"
 #include "failing_calls.hpp"
+#include "listing_rule.hpp"
 #include "library/text/tests/output_fault_support.hpp"
 
 namespace {
@@ -34,7 +40,18 @@ namespace {
 namespace fs = std::filesystem;
 namespace fc = failing_calls;
 namespace oft = output_fault_test;
+using namespace listing_rule;
 using console_programs::Program_Type;
+
+/// What the disk holds and does in the runs of a sweep: each output of the program there
+/// already (an earlier text of it), or none of them; and a disk on which only the call made
+/// to fail fails, or one that stays full from that call on (every later write fails too).
+enum class Disk_Mode { Earlier_Outputs, No_Earlier_Outputs, Stays_Full };
+
+/// A change the sweep makes to a file of the example before each run: `From` replaced by `To`.
+struct Example_Edit_Type {
+  std::string File, From, To;
+};
 
 /// A program on an example and how densely its calls are swept: every call (1), or every
 /// Stride-th call and the first and last of each file; 0: every call of a short run, and a
@@ -46,6 +63,14 @@ struct Sweep_Type {
   /// run gives that one: ks2k's .new file, the refined model of a control file it could not
   /// replace.
   std::map<std::string, std::string> Instead = {};
+  Disk_Mode Mode = Disk_Mode::Earlier_Outputs;
+  /// Beside the stride, every kind of call of each file at its first and its last: its
+  /// create, first write, sync, close and rename.
+  bool Every_Kind_Of_Each_File = false;
+  std::vector<Example_Edit_Type> Edits = {};
+  /// The numbers of every result differ from run to run (a search from a random start drawn
+  /// from the clock): files and listings are compared with their numbers made alike.
+  bool Random_Numbers = false;
 };
 
 /// ks2k makes about a hundred calls on each of its two examples: every seventh is enough
@@ -61,18 +86,68 @@ Sweep_Type Ks2k_Sweep(const Program_Type& p) {
   return {p, Ks2k_Stride, {{job + ".new", job + ".pcr"}}};
 }
 
+/// ks2k on `example`, the job `job`: the files its run writes beside the control file, the
+/// listing and the summary (each of its examples writes them all).
+Program_Type Ks2k_On(const char* example, const std::string& job, std::vector<std::string> outputs) {
+  outputs.insert(outputs.begin(), {job + ".out", job + ".sum", job + ".pcr"});
+  return {"ks2k", KS2K_EXE, example, job, "", outputs, {}, job + ".pcr", {job + ".out", job + ".sum"}};
+}
+
+/// Every example of ks2k, with what its run writes beside its listings and control file.
+const std::vector<Program_Type>& Ks2k_Examples() {
+  static const std::vector<Program_Type> examples{
+      Ks2k_On("pbso4_xray", "pbso4", {"pbso4.prf", "pbso41.vtl"}),
+      Ks2k_On("antiferromagnet_mno_neutron", "mno", {"mno.prf", "mno1.vtl", "mno2.hkl", "mno2.mcif", "mno2.vtl"}),
+      Ks2k_On("corundum_silicon_neutron", "al2o3_si", {"al2o3_si.prf", "al2o3_si1.vtl", "al2o3_si2.vtl"}),
+      Ks2k_On("ferromagnet_flipping_ratios", "fe", {"fe1.mcif", "fe1.vtl", "fe_bad_refl.hkl"}),
+      Ks2k_On("kso4_rigid_body_neutron", "kso4", {"kso4.prf", "kso41.ort", "kso41.vtl"}),
+      Ks2k_On("mnf2_magnetic_modes_neutron", "mnf2",
+              {"mnf2.prf", "mnf21.mcif", "mnf21.vesta", "mnf21.vtl", "mnf2_1.qkd", "mnf2_parent.cif"}),
+      Ks2k_On("modulated_moment_neutron", "fe8", {"fe8.prf", "fe81.mcif", "fe81.vtl"}),
+      Ks2k_On("pbso4_modes_xray", "pbso4m",
+              {"pbso4m.prf", "pbso4m1.vtl", "pbso4m_1.qkd", "pbso4m_1_mode_1.vtl", "pbso4m_parent.cif"}),
+      Ks2k_On("pyrite_montecarlo_search", "pyrite",
+              {"pyrite.so1", "pyrite.so2", "pyrite.so3", "pyrite.so4", "pyrite.so5", "pyrite1.vtl",
+               "pyrite_bad_refl.hkl"}),
+      Ks2k_On("pyrite_simulated_annealing", "pyrite",
+              {"pyrite.anl", "pyrite.cfg", "pyrite.so1", "pyrite.so2", "pyrite.so3", "pyrite.so4", "pyrite.so5",
+               "pyrite1.vtl", "pyrite_bad_refl.hkl", "simann.vtl"}),
+      Ks2k_On("pyrite_single_crystal_neutron", "pyrite", {"pyrite1.vtl", "pyrite_bad_refl.hkl"}),
+      Ks2k_On("spinel_tof_neutron", "spinel", {"spinel.prf", "spinel1.vtl", "TOF_irf_file.irf"}),
+  };
+  return examples;
+}
+
+/// The sweeps of every example of ks2k in `mode`: each kind of call of each file failed at its
+/// first and last, beside the stride. The annealing runs 4 temperatures of its 40: the same
+/// files, each frame of the viewer as it is at every step, in a tenth of the calls.
+std::vector<Sweep_Type> Ks2k_Example_Sweeps(Disk_Mode mode) {
+  std::vector<Sweep_Type> sweeps;
+  for (const Program_Type& p : Ks2k_Examples()) {
+    Sweep_Type s = Ks2k_Sweep(p);
+    s.Mode = mode;
+    s.Every_Kind_Of_Each_File = true;
+    s.Random_Numbers = std::string_view(p.Example) == "pyrite_montecarlo_search";
+    if (std::string_view(p.Example) == "pyrite_simulated_annealing")
+      s.Edits = {{"pyrite.pcr", "  5.00000   0.8500  0.01000       40 ", "  5.00000   0.8500  0.01000        4 "}};
+    sweeps.push_back(s);
+  }
+  return sweeps;
+}
+
 std::vector<Sweep_Type> Sweeps() {
   std::vector<Sweep_Type> sweeps;
   for (const Program_Type& p : console_programs::Programs())
-    sweeps.push_back(std::string(p.Name) == "ks2k" ? Ks2k_Sweep(p) : Sweep_Type{p});
-  sweeps.push_back(Ks2k_Sweep({"ks2k", KS2K_EXE, "antiferromagnet_mno_neutron", "mno", "",
-                               {"mno.out", "mno.sum", "mno.prf", "mno.pcr", "mno1.vtl", "mno2.mcif"}, {}, "mno.pcr",
-                               {"mno.out", "mno.sum"}}));
+    if (std::string(p.Name) != "ks2k") sweeps.push_back(Sweep_Type{p});
+  for (const Disk_Mode mode : {Disk_Mode::Earlier_Outputs, Disk_Mode::No_Earlier_Outputs, Disk_Mode::Stays_Full})
+    for (const Sweep_Type& s : Ks2k_Example_Sweeps(mode)) sweeps.push_back(s);
   return sweeps;
 }
 
 std::string Sweep_Name(const Sweep_Type& s) {
   std::string name = std::string(s.Program.Name) + "_" + s.Program.Example;
+  if (s.Mode == Disk_Mode::No_Earlier_Outputs) name += "_fresh";
+  if (s.Mode == Disk_Mode::Stays_Full) name += "_disk_stays_full";
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
@@ -86,45 +161,6 @@ const std::map<std::string, std::string>& Known_Failures() {
   static const std::map<std::string, std::string> known{
   };
   return known;
-}
-
-/// The words of the lines that say when a run was made and how long it took.
-constexpr const char* Timing_Words[] = {"Date", "Time", "time", "seconds", "minutes", "hours"};
-
-/// `text` with every digit made alike.
-std::string Without_Digits(std::string text) {
-  for (char& c : text)
-    if (std::isdigit(static_cast<unsigned char>(c))) c = '#';
-  return text;
-}
-
-/// A text with the digits of its dates, times and processor times made alike: two runs
-/// differ in them alone.
-std::string Masked(const std::string& text) {
-  std::string out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const bool timing = std::any_of(std::begin(Timing_Words), std::end(Timing_Words),
-                                    [&](const char* w) { return line.find(w) != std::string::npos; });
-    out += timing ? Without_Digits(line) : line;
-    if (!in.eof()) out += '\n';
-  }
-  return out;
-}
-
-/// The lines of `text` that hold more than blanks.
-std::vector<std::string> Text_Lines_Of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(line);
-  return lines;
-}
-
-/// The last line of `text` that holds more than blanks.
-std::string Last_Line(const std::string& text) {
-  const std::vector<std::string> lines = Text_Lines_Of(text);
-  return lines.empty() ? std::string() : lines.back();
 }
 
 /// The texts of the regular files of `folder`, by name.
@@ -163,16 +199,20 @@ std::string Named_File(const fc::Call_Type& call, const fs::path& work, const Re
   return fs::equivalent(path.parent_path(), work, ec) && !fs::is_directory(path, ec) ? name : std::string();
 }
 
-/// The calls to fail: all, or every Stride-th with the first and the last of each file.
+/// The calls to fail: all, or every Stride-th with the first and the last of each file (and,
+/// where the sweep asks, of each kind of call of each file).
 std::vector<std::size_t> Calls_To_Fail(const Sweep_Type& s, const fs::path& work, const Reference_Type& ref) {
   const std::size_t stride = s.Stride != 0 ? s.Stride : (ref.Calls.size() + Most_Calls - 1) / Most_Calls;
   std::set<std::size_t> chosen;
-  std::map<std::string, std::pair<std::size_t, std::size_t>> of_file;
+  std::map<std::pair<std::string, int>, std::pair<std::size_t, std::size_t>> of_file;
   for (std::size_t n = 1; n <= ref.Calls.size(); ++n) {
     if (stride <= 1 || n % stride == 1) chosen.insert(n);
     const std::string file = Named_File(ref.Calls[n - 1], work, ref);
-    auto [it, added] = of_file.try_emplace(file, n, n);
-    it->second.second = n;
+    const int kind = s.Every_Kind_Of_Each_File ? static_cast<int>(ref.Calls[n - 1].Kind) : -1;
+    for (const int k : {-1, kind}) {
+      auto [it, added] = of_file.try_emplace({file, k}, n, n);
+      it->second.second = n;
+    }
   }
   for (const auto& [file, range] : of_file) chosen.insert({range.first, range.second});
   return {chosen.begin(), chosen.end()};
@@ -212,49 +252,17 @@ const Listing_Row* Listing_Of(const Program_Type& p, const std::string& file) {
 }
 
 /// The results a failed run may leave whole but with other numbers than the unfailed run's,
-/// by design: the structure-viewer file that tavrin rewrites whole at each step of the
-/// annealing, for a viewer to show the state so far (after a failure the last one written
-/// stays); and obtaris' sums of numors, which leave out a numor that could not be read (here:
-/// not extracted, the disk full under the archiver), say so and fail the run.
+/// by example, by design: the structure-viewer files that tavrin and ks2k's annealing rewrite
+/// whole at each step, for a viewer to show the state so far (after a failure the last one
+/// written stays); obtaris' sums of numors, which leave out a numor that could not be read
+/// (here: not extracted, the disk full under the archiver), say so and fail the run.
 const std::set<std::pair<std::string, std::string>>& Whole_With_Other_Numbers() {
   static const std::set<std::pair<std::string, std::string>> files{
-      {"tavrin", "sns.vtl"}, {"obtaris", "belsk_sum_0001.xys"}, {"obtaris", "belsk_time_0001.dat"}};
+      {"tavrin", "sns.vtl"},
+      {"pyrite_simulated_annealing", "simann.vtl"},
+      {"obtaris", "belsk_sum_0001.xys"},
+      {"obtaris", "belsk_time_0001.dat"}};
   return files;
-}
-
-/// The most lines a failed run's listing may hold that the unfailed run's does not: what
-/// failed, and the closing lines of a run that failed.
-constexpr std::size_t Listing_Lines_Of_Its_Own = 24;
-
-/// The faults of a listing, `text` after the failed run: it must be what it was (`earlier`),
-/// or the unfailed run's text (`whole`) in its order, without a line of it missing but at its
-/// end, with a few lines of its own put in (what failed) or added; it may end at the failure
-/// (a followed listing whose write failed ends where the disk refused it), but never as a
-/// whole listing ends (its `whole_end` line, or its last) unless the whole text is there.
-std::string Listing_Fault(const std::string& text, const std::string& earlier, const std::string& whole,
-                          const std::string& whole_end) {
-  if (text == earlier) return {};
-  const std::vector<std::string> got = Text_Lines_Of(Masked(text)), want = Text_Lines_Of(Masked(whole));
-  const std::string end = whole_end.empty() ? Masked(Last_Line(whole)) : whole_end;
-  std::size_t matched = 0, own = 0, departs = 0;
-  bool ends_whole = false;  // a line of its own says what the end of a whole listing says
-  for (const std::string& line : got) {
-    if (matched < want.size() && line == want[matched]) {
-      ++matched;
-      continue;
-    }
-    if (own++ == 0) departs = matched;
-    ends_whole = ends_whole || (!end.empty() && line.find(end) != std::string::npos);
-  }
-  // The last line, cut where the disk refused it, is part of the unfailed run's.
-  if (own > 0 && matched < want.size() && want[matched].starts_with(got.back())) --own;
-  if (own > Listing_Lines_Of_Its_Own)
-    return "departs from the unfailed run's text after its line " + std::to_string(departs) + " of " +
-           std::to_string(want.size()) + " and holds " + std::to_string(own) + " lines of its own (a hole?)";
-  if (matched < want.size() && ends_whole)
-    return "ends as a whole listing does (\"" + end + "\") with lines " + std::to_string(matched + 1) + " to " +
-           std::to_string(want.size()) + " of the unfailed run's text missing";
-  return {};
 }
 
 /// Everything wrong with the failed run `run` in `work`, one line each.
@@ -276,7 +284,16 @@ std::vector<std::string> Faults(const Sweep_Type& s, const fc::Traced_Run_Type& 
     if (after.count(l)) said += after.at(l);
   if (said.find(reason) == std::string::npos) faults.push_back("no message gives the reason \"" + reason + "\"");
   const std::string named = Named_File(run.Calls[run.Failed - 1], work, ref);
-  if (!named.empty() && said.find(named) == std::string::npos) faults.push_back("no message names " + named);
+  // On a disk that stays full every later write fails too: the run may meet the failure of
+  // another file first (the one whose buffer it wrote out first), and name that one.
+  std::set<std::string> failed_files{named};
+  if (s.Mode == Disk_Mode::Stays_Full)
+    for (std::size_t i = run.Failed; i < run.Calls.size(); ++i)
+      if (run.Calls[i].Kind == fc::Call_Kind::Write) failed_files.insert(Named_File(run.Calls[i], work, ref));
+  const bool names_one = std::any_of(failed_files.begin(), failed_files.end(), [&](const std::string& f) {
+    return !f.empty() && said.find(f) != std::string::npos;
+  });
+  if (!named.empty() && !names_one) faults.push_back("no message names " + named);
   // Every file: an input as it was; an output as it was or whole; a listing up to a point.
   std::set<std::string> names;
   for (const auto& [n, t] : after) names.insert(n);
@@ -301,47 +318,32 @@ std::vector<std::string> Faults(const Sweep_Type& s, const fc::Traced_Run_Type& 
       faults.push_back(n + " is left, which the unfailed run does not leave");
       continue;
     }
+    const auto alike = [&s](const std::string& text) { return s.Random_Numbers ? Numbers_Alike(text) : text; };
     if (const Listing_Row* listing = Listing_Of(p, n); listing || appended.count(n)) {
-      if (std::string f = Listing_Fault(now->second, was, whole->second, listing ? listing->Whole_End : "");
+      if (std::string f = Listing_Fault(alike(now->second), alike(was), alike(whole->second),
+                                        listing ? listing->Whole_End : "");
           !f.empty())
         faults.push_back(n + " " + f);
       continue;
     }
-    if (Whole_With_Other_Numbers().count({p.Name, n}) && Without_Digits(now->second) == Without_Digits(whole->second)) continue;
-    if (Masked(now->second) != Masked(whole->second))
+    if (Whole_With_Other_Numbers().count({p.Example, n}) && Without_Digits(now->second) == Without_Digits(whole->second)) continue;
+    if (Masked(alike(now->second)) != Masked(alike(whole->second)))
       faults.push_back(n + " is neither as it was nor whole (" + std::to_string(now->second.size()) + " bytes of " +
                        std::to_string(whole->second.size()) + ")");
   }
   return faults;
 }
 
-/// The files renamed into place before all of them reached the disk, in the calls of a run:
-/// a temporary renamed over its target with no sync of it since it was made, or with the
-/// file still written (a write, sync or close on the target after the rename, before it is
-/// replaced again). The listings that grow in place and the files appended to are put in
-/// place while they are written, by design.
-std::vector<std::string> Unsynced_Renames(const Program_Type& p, const std::vector<fc::Call_Type>& calls) {
-  std::set<std::string> growing(p.Appended.begin(), p.Appended.end());
-  std::vector<std::string> faults;
-  std::set<std::string> synced;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const fc::Call_Type& c = calls[i];
-    if (c.Kind == fc::Call_Kind::Create) synced.erase(c.Path);
-    if (c.Kind == fc::Call_Kind::Sync) synced.insert(c.Path);
-    if (c.Kind != fc::Call_Kind::Rename || !oft::Is_Temporary_Name(fs::path(c.From).filename().string())) continue;
-    const std::string target = fs::path(c.Path).filename().string();
-    if (const Listing_Row* listing = Listing_Of(p, target); growing.count(target) || (listing && listing->In_Place_At_Flush))
-      continue;
-    if (!synced.count(c.From)) faults.push_back(target + " is renamed into place without a sync (call " + std::to_string(i + 1) + ")");
-    for (std::size_t j = i + 1; j < calls.size(); ++j) {
-      if (calls[j].Path != c.Path) continue;
-      if (calls[j].Kind == fc::Call_Kind::Rename || calls[j].Kind == fc::Call_Kind::Create) break;
-      faults.push_back(target + " is renamed into place (call " + std::to_string(i + 1) + ") before its " +
-                       fc::Kind_Name(calls[j].Kind) + " (call " + std::to_string(j + 1) + ")");
-      break;
-    }
-  }
-  return faults;
+/// The files renamed into place before all of them reached the disk, in the calls of a run
+/// (fc::Renamed_Before_Done), the call `failed` left out. The listings that grow in place and
+/// the files appended to are put in place while they are written, by design.
+std::vector<std::string> Unsynced_Renames(const Program_Type& p, const std::vector<fc::Call_Type>& calls,
+                                          std::size_t failed = 0) {
+  const std::set<std::string> growing(p.Appended.begin(), p.Appended.end());
+  return fc::Renamed_Before_Done(calls, failed, oft::Is_Temporary_Name, [&](const std::string& target) {
+    const Listing_Row* listing = Listing_Of(p, target);
+    return growing.count(target) > 0 || (listing && listing->In_Place_At_Flush);
+  });
 }
 
 void PrintTo(const Sweep_Type& s, std::ostream* os) { *os << Sweep_Name(s); }
@@ -371,12 +373,21 @@ class Write_Fault_Sweep : public testing::TestWithParam<Sweep_Type> {
     fs::remove_all(root_, ec);
   }
 
-  /// Lays out the example in `folder` of the test's own, with an earlier text of each output.
+  /// Lays out the example in `folder` of the test's own, with the sweep's edits and, unless
+  /// the sweep runs without them, an earlier text of each output.
   bool Lay_Out(const std::string& folder, fs::path& work) const {
+    const Sweep_Type& s = GetParam();
     std::error_code ec;
-    work = console_programs::Lay_Out_Example(root_ / folder, GetParam().Program, ec);
+    work = console_programs::Lay_Out_Example(root_ / folder, s.Program, ec);
     if (ec) return false;
-    (void)console_programs::Earlier_Outputs(work, GetParam().Program);
+    for (const Example_Edit_Type& e : s.Edits) {
+      std::string text = oft::File_Text(work / e.File);
+      const std::size_t at = text.find(e.From);
+      if (at == std::string::npos) return false;
+      text.replace(at, e.From.size(), e.To);
+      std::ofstream(work / e.File, std::ios::binary | std::ios::trunc) << text;
+    }
+    if (s.Mode != Disk_Mode::No_Earlier_Outputs) (void)console_programs::Earlier_Outputs(work, s.Program);
     return true;
   }
 
@@ -432,16 +443,22 @@ TEST_P(Write_Fault_Sweep, EachFailedCallEndsTheRunWithItsReasonAndLeavesEveryFil
   const std::vector<std::size_t> to_fail = Calls_To_Fail(s, work_, ref);
   std::vector<std::string> faults;
   std::size_t runs = 0;
-  for (const int error : {ENOSPC, EIO})
+  const bool full = s.Mode == Disk_Mode::Stays_Full;
+  // A disk that stays full says that it is full.
+  const std::vector<int> errors = full ? std::vector<int>{ENOSPC} : std::vector<int>{ENOSPC, EIO};
+  for (const int error : errors)
     for (const std::size_t n : to_fail) {
       fs::path here;
       ASSERT_TRUE(Lay_Out("failed", here));
       const fs::path screen = root_ / "failed" / "screen.txt";
-      const fc::Traced_Run_Type run = fc::Run_Failing(s.Program, here, screen, n, error, Run_Bound);
+      const fc::Traced_Run_Type run = fc::Run_Failing(s.Program, here, screen, n, error, Run_Bound, full);
       if (run.Failed == 0) continue;  // this run made fewer calls
       ++runs;
       const fc::Call_Type& call = run.Calls[run.Failed - 1];
-      for (const std::string& f : Faults(s, run, here, oft::File_Text(screen), error, ref))
+      std::vector<std::string> found = Faults(s, run, here, oft::File_Text(screen), error, ref);
+      // What a run put in place, it synced and closed first, whatever failed.
+      for (const std::string& f : Unsynced_Renames(s.Program, run.Calls, run.Failed)) found.push_back(f);
+      for (const std::string& f : found)
         faults.push_back("call " + std::to_string(n) + " (" + fc::Kind_Name(call.Kind) + " " +
                          fs::path(call.Path).filename().string() + ") failed with \"" + std::strerror(error) +
                          "\": " + f);

@@ -40,11 +40,17 @@
 // true. WALK_STORY="command 40018" (or "button 1002") prints what each walk of that command
 // did, failed or not.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,12 +70,15 @@
 #include "kit/window_commands.hpp"
 #include "kit/resources.hpp"
 #include "kit/system.hpp"
+#include "kit/text_windows.hpp"
 #include "kit/windows.hpp"
 #include "library/text/c_numbers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/program_stop.hpp"
 #include "library/text/tests/output_fault_support.hpp"
+#include "refinement/examples_check/tests/failing_calls.hpp"
+#include "refinement/examples_check/tests/listing_rule.hpp"
 #include "refinement/examples_check/tests/windowed_mains.hpp"
 
 namespace {
@@ -246,8 +255,9 @@ const char* const Stand_Ins[] = {"ks2k",     "wks2k",   "fourier", "tessivar", "
 /// folder where the names given in save selectors lie.
 class Work_Folder {
  public:
-  Work_Folder(const Walked_Program_Type& p, const std::string& tag) {
-    root_ = fs::temp_directory_path() / ("window_walk_" + std::to_string(::getpid()) + "_" + tag);
+  /// The folders in `root`, or in a folder of the walk's own (tagged) when it is empty.
+  Work_Folder(const Walked_Program_Type& p, const std::string& tag, const fs::path& root = {}) {
+    root_ = !root.empty() ? root : fs::temp_directory_path() / ("window_walk_" + std::to_string(::getpid()) + "_" + tag);
     fs::remove_all(root_);
     for (const std::string& input : p.Inputs) {
       const fs::path from = fs::path(ORVL_SOURCE_DIR) / "examples" / input;
@@ -345,6 +355,8 @@ struct Walk_State_Type {
   bool Folder_Given = false;
   /// The model's own file as it was when Exit was first given (nothing: not there).
   std::optional<File_State_Type> Own_At_Exit;
+  /// What the text windows showed when Exit was first given (the messages of a run).
+  std::string Texts;
   /// Called once, when the user is about to give Exit: the window is looked at there.
   std::function<void()> Before_Exit;
   /// The last name the user gave a save selector (empty: none).
@@ -556,6 +568,10 @@ kit::Event_Type User_Event(Walk_State_Type& w) {
     if (::stat(w.Own_File.c_str(), &st) == 0)
       w.Own_At_Exit = File_State_Type{Read_All(w.Own_File), st.st_ino, static_cast<mode_t>(st.st_mode & 07777)};
   }
+  // The text windows and the text panes of windows (a pane is no window of the model's).
+  if (w.At != Phase::Exit)
+    for (int32_t id = 0; id < 1024; ++id)
+      if (kit::Is_Text_Window(id)) w.Texts += kit::Window_Text(id) + "\n";
   w.At = Phase::Exit;
   if (++w.Exits_Given > 4) throw Walk_Stopped{"the program did not end at Exit"};
   w.Log.push_back("exit");
@@ -702,6 +718,7 @@ struct Walk_Outcome_Type {
   std::vector<std::string> Questions;        ///< the questions among them asked before Exit
   std::string Ran;                           ///< what the stand-ins were given to read
   std::string Runs;                          ///< the stand-ins that ran: "NAME|FOLDER|ARGUMENTS" lines
+  std::string Texts;                          ///< what the text windows showed at Exit
 };
 
 /// Whether a question named the file `path` (and said `also`, when given).
@@ -784,6 +801,10 @@ struct Walk_Setting_Type {
   /// when `Move_Folder` (Elsewhere_Of).
   bool Elsewhere = false;
   bool Move_Folder = true;
+  /// The folder the walk lays out and runs in (empty: one of its own, removed after), and
+  /// what is told of the outcome once the program has ended, while the folder is still there.
+  fs::path Root;
+  std::function<void(const Walk_Outcome_Type&)> Ended;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -883,7 +904,7 @@ Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Comman
                                const Walk_Setting_Type& setting = {}) {
   Walk_Outcome_Type out;
   const std::string tag = std::string(p.Name) + "_" + std::to_string(index) + "_" + std::to_string(static_cast<int>(walked));
-  const Work_Folder work(p, tag);
+  const Work_Folder work(p, tag, setting.Root);
   const Walk_Environment environment(work);
   const fs::path start = work.Start(p);
   fs::current_path(start);
@@ -937,6 +958,7 @@ Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Comman
   }
   out.Ran = Read_All(work.Ran());
   out.Runs = Read_All(work.Runs());
+  out.Texts = w->Texts;
   out.Given = !w->Command_Greyed;
   if (out.Given) {
     const bool runs = c.Lines.empty() && std::find(p.Runs.begin(), p.Runs.end(), c.Command) != p.Runs.end();
@@ -952,6 +974,7 @@ Walk_Outcome_Type Walk_Command(const Walked_Program_Type& p, const Walked_Comman
     if (setting.Elsewhere) Check_Elsewhere(*w, elsewhere, own, before, after, out.Runs, out);
   }
   out.Story = Story_Of(*w);
+  if (setting.Ended) setting.Ended(out);
   return out;
 }
 
@@ -1180,7 +1203,9 @@ TEST_P(Read_Only_File, SaveAsksBeforeItReplacesItAndKeepsItsMode) {
       if (box.Text == kit::Save_Modifications_Question) return kit::Box_Answer::No;
       return std::nullopt;
     };
-    const Walk_Outcome_Type out = Walk_Command(p, {p.Saves.front(), false, {}}, 0, Variant::Read_Only, {answers, {}});
+    Walk_Setting_Type setting;
+    setting.Answers = answers;
+    const Walk_Outcome_Type out = Walk_Command(p, {p.Saves.front(), false, {}}, 0, Variant::Read_Only, setting);
     ASSERT_TRUE(out.Given) << out.Story;
     ASSERT_TRUE(out.Own_After) << out.Story;
     EXPECT_TRUE(Said(out, p.Own_File + " is read-only: its owner took away the permission to write it")) << out.Story;
@@ -1231,6 +1256,508 @@ TEST_P(Unwritable_Folder, SaveNamesTheFolderThatMayNotBeWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEditor, Unwritable_Folder, ::testing::Values("pelquin", "mirandel", "gtessivar", "pardune"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+// ---------------------------------------------------------------------------------------
+// Every write of every command failed
+// ---------------------------------------------------------------------------------------
+//
+// Each command of each program walked again (its edit kept, Exit saving it) with each call
+// that puts one of its files on the disk made to fail in turn, as a full or broken disk
+// would (failing_calls.hpp): the first and the last create, write, sync, close and rename of
+// each file, the program's settings and recent lists at Exit among them, once with "No space
+// left on device" and once with "Input/output error", and again on a disk that stays full.
+// The walk runs in a child of the test, traced from the moment the program starts. Whatever
+// call fails, the program must go on and end at Exit as it would have (the window still open
+// with its model: the edit saved at Exit, where a disk that stays full lets it); a box must
+// give the reason and name the file; every file of the walk's folders must be as it was
+// before, or as the walk without the failure leaves it, whole; no temporary may be left; and
+// what was put in place must have been synced and closed first. A file that the calls of an
+// earlier command failed already is not failed again for a later one (the settings that every
+// Exit writes, a model's own file): the saves are walked first.
+
+
+namespace fc = failing_calls;
+namespace oft = output_fault_test;
+
+/// Memory that the test and a child of it share: what the walk of a command in the child came
+/// to, made while its folder is still there (the child ends at once after).
+class Shared_Report {
+ public:
+  Shared_Report() {
+    void* m = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    text_ = m == MAP_FAILED ? nullptr : static_cast<char*>(m);
+    Put("");
+  }
+  ~Shared_Report() {
+    if (text_) ::munmap(text_, Size);
+  }
+  Shared_Report(const Shared_Report&) = delete;
+  Shared_Report& operator=(const Shared_Report&) = delete;
+  void Put(const std::string& text) {
+    if (!text_) return;
+    const std::size_t n = std::min(text.size(), Size - 1);
+    std::memcpy(text_, text.data(), n);
+    text_[n] = '\0';
+  }
+  std::string Get() const { return text_ ? std::string(text_) : std::string(); }
+
+ private:
+  static constexpr std::size_t Size = std::size_t{1} << 20;
+  char* text_ = nullptr;
+};
+
+/// The outcome of a walk as the child hands it on: its boxes and its faults, a line each.
+std::string Outcome_Lines(const Walk_Outcome_Type& out) {
+  std::string text = out.Given ? "given\n" : "not given\n";
+  const auto one_line = [](std::string l) {
+    std::replace(l.begin(), l.end(), '\n', ' ');
+    std::replace(l.begin(), l.end(), '\r', ' ');
+    return l;
+  };
+  for (const std::string& b : out.Boxes) text += "box " + one_line(b) + "\n";
+  for (const std::string& f : out.Faults) text += "fault " + one_line(f) + "\n";
+  std::istringstream texts(out.Texts);
+  for (std::string l; std::getline(texts, l);) text += "text " + one_line(l) + "\n";
+  return text;
+}
+
+/// The lines of `text` that begin with `word` and a blank, without them.
+std::vector<std::string> Lines_Of(const std::string& text, const std::string& word) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind(word + " ", 0) == 0) lines.push_back(l.substr(word.size() + 1));
+  return lines;
+}
+
+/// The regular files below `root` by their path from it, the stand-ins' folder apart (the
+/// programs that the windows start write there, not the windows).
+std::map<std::string, std::string> Tree_Texts(const fs::path& root) {
+  std::map<std::string, std::string> texts;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string rel = fs::relative(it->path(), root, ec).generic_string();
+    if (it->is_directory() && rel == "stand_ins") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file() && !it->is_symlink()) texts[rel] = Read_All(it->path());
+  }
+  return texts;
+}
+
+/// How a sweep of a program's commands meets the disk: a call failed once, or a disk that
+/// stays full from that call on.
+enum class Disk_Kind { Once, Stays_Full };
+
+struct Fault_Sweep_Type {
+  std::string Program;
+  Disk_Kind Disk = Disk_Kind::Once;
+};
+
+std::string Fault_Sweep_Name(const Fault_Sweep_Type& s) {
+  return s.Program + (s.Disk == Disk_Kind::Stays_Full ? "_disk_stays_full" : "");
+}
+
+/// The longest a walk may take before it counts as hanging.
+constexpr std::chrono::seconds Walk_Bound{120};
+
+class Window_Write_Faults : public ::testing::TestWithParam<Fault_Sweep_Type> {
+ protected:
+  void SetUp() override {
+    std::string folder = (fs::path(::testing::TempDir()) / ("window_faults_" + Fault_Sweep_Name(GetParam()) + "_XXXXXX")).string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr) << folder;
+    root_ = folder;
+    // The walks sync every file they write, hundreds of times: in memory where the test may
+    // mount a file system of its own, on the disk otherwise.
+    memory_ = std::make_unique<oft::Small_File_System>(root_, "512m");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::current_path(fs::temp_directory_path(), ec);
+    memory_.reset();
+    for (auto& e : fs::recursive_directory_iterator(root_, ec))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+  /// Walks command `c` of `p` in a traced child in the folder Walk(), failing call `fail_at`
+  /// (0: none) with `error`; for the walk without a failure, the folder as the program found
+  /// it is copied to Before() first. The report of the walk in `report`.
+  fc::Traced_Run_Type Walk_Traced(const Walked_Program_Type& p, const Walked_Command_Type& c, int32_t index,
+                                  std::size_t fail_at, int error, Shared_Report& report) {
+    report.Put("");
+    const bool reference = fail_at == 0;
+    const auto body = [&]() -> int {
+      // The cache of the OpenGL driver is none of the windows' files.
+      ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+      Walk_Setting_Type setting;
+      setting.Root = Walk();
+      setting.Lay_Out = [&](const fs::path&) -> std::shared_ptr<void> {
+        if (reference) {
+          std::error_code ec;
+          fs::remove_all(Before(), ec);
+          fs::copy(Walk(), Before(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        }
+        fc::Trace_From_Here();
+        return nullptr;
+      };
+      // The outcome is told and the child ends at once: the folder stays for the test.
+      setting.Ended = [&](const Walk_Outcome_Type& out) {
+        report.Put(Outcome_Lines(out));
+        ::_exit(0);
+      };
+      (void)Walk_Command(p, c, index, Variant::Keep, setting);
+      return 3;
+    };
+    return fc::Run_Failing_Child(body, root_ / "screen.txt", fail_at, error, Walk_Bound,
+                                 GetParam().Disk == Disk_Kind::Stays_Full);
+  }
+  fs::path Walk() const { return root_ / "walk"; }
+  fs::path Before() const { return root_ / "before"; }
+  fs::path root_;
+  std::unique_ptr<oft::Small_File_System> memory_;
+};
+
+/// The commands of `p` (Commands_Of), read in a child of the test: the program's run time of
+/// threads (OpenMP), once started, does not work in a child forked after it, and each walk
+/// runs in a child of its own.
+Command_List_Type Commands_In_A_Child(const Walked_Program_Type& p) {
+  Shared_Report report;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const Command_List_Type list = Commands_Of(p);
+    std::string text = "failure " + list.Failure + "\n" + std::to_string(list.Menu_Commands) + " " +
+                       std::to_string(list.Buttons) + "\n";
+    for (const Walked_Command_Type& c : list.Commands) {
+      text += std::to_string(c.Command) + " " + (c.Button ? "1" : "0") + " " + std::to_string(c.Lines.size()) + "\n";
+      for (const std::string& l : c.Lines) text += l + "\n";
+    }
+    report.Put(text);
+    ::_exit(0);
+  }
+  Command_List_Type list;
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    list.Failure = "the commands could not be read in a child of the test";
+    return list;
+  }
+  std::istringstream in(report.Get());
+  std::string line;
+  std::getline(in, line);
+  list.Failure = line.substr(std::min<std::size_t>(8, line.size()));
+  in >> list.Menu_Commands >> list.Buttons;
+  for (Walked_Command_Type c; in >> c.Command;) {
+    int button = 0;
+    std::size_t lines = 0;
+    in >> button >> lines;
+    c.Button = button != 0;
+    std::getline(in, line);
+    c.Lines.clear();
+    for (std::size_t k = 0; k < lines && std::getline(in, line); ++k) c.Lines.push_back(line);
+    list.Commands.push_back(c);
+  }
+  return list;
+}
+
+/// What the walk without a failure knows of a command: its calls, the target of each
+/// temporary, and the files before and after.
+struct Walk_Reference_Type {
+  std::vector<fc::Call_Type> Calls;
+  std::map<std::string, std::string> Targets;  ///< by the tag of a temporary, the target's full path
+  std::map<std::string, std::string> Before, After;
+};
+
+/// The start of the name of a temporary file that stands for its target (".oranvel-<tag>-").
+std::string Temporary_Tag_Of(const std::string& name) {
+  if (!oft::Is_Temporary_Name(name)) return {};
+  const std::size_t end = name.find('-', std::strlen(".oranvel-"));
+  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+/// The file a call is on, as a user knows it: the target of a temporary, else the file itself.
+std::string Target_Of(const fc::Call_Type& call, const Walk_Reference_Type& ref) {
+  const std::string tag = Temporary_Tag_Of(fs::path(call.Path).filename().string());
+  if (tag.empty()) return call.Path;
+  const auto it = ref.Targets.find(tag);
+  return it == ref.Targets.end() ? std::string() : it->second;
+}
+
+std::string Failure_Story(const std::string& command, std::size_t n, const fc::Call_Type& call, int error) {
+  return command + ", call " + std::to_string(n) + " (" + fc::Kind_Name(call.Kind) + " " +
+         fs::path(call.Path).filename().string() + ") failed with \"" + std::strerror(error) + "\": ";
+}
+
+TEST_P(Window_Write_Faults, EachFailedCallIsSaidAndLeavesTheFilesAndTheModel) {
+  const Walked_Program_Type& p = Program_Named(GetParam().Program);
+  const bool full = GetParam().Disk == Disk_Kind::Stays_Full;
+  const Command_List_Type list = Commands_In_A_Child(p);
+  ASSERT_EQ(list.Failure, "") << p.Name;
+  // The saves first: their own writes of the model's file are theirs, not a later Exit's.
+  std::vector<Walked_Command_Type> commands = list.Commands;
+  std::stable_partition(commands.begin(), commands.end(), [&](const Walked_Command_Type& c) {
+    return c.Lines.empty() && !c.Button && std::find(p.Saves.begin(), p.Saves.end(), c.Command) != p.Saves.end();
+  });
+  const std::vector<int> errors = full ? std::vector<int>{ENOSPC} : std::vector<int>{ENOSPC, EIO};
+  // The model's own file, and the listings that grow in place: those the window names and
+  // those of the refinement that runs the model (its .out and .sum).
+  const std::string own = p.Own_File.empty() ? std::string() : p.Start + "/" + p.Own_File;
+  const std::set<std::string> listings(p.Listings.begin(), p.Listings.end());
+  // A program that runs the refinement in its window (wks2k) writes the run's files: those
+  // are the console sweep's (every example of ks2k); here only the window's own are failed,
+  // and the run's files, of which each run leaves its own, are not compared.
+  const std::string own_stem = fs::path(p.Own_File).stem().string();
+  const auto run_file = [&](const std::string& rel) {
+    const fs::path f(rel);
+    return p.Runs_At_Start && !own_stem.empty() && f.parent_path() == p.Start && f.stem().string().rfind(own_stem, 0) == 0;
+  };
+  Shared_Report report;
+  std::set<std::pair<std::string, int>> swept;  // the files and kinds of call failed already
+  std::vector<std::string> faults;
+  std::size_t runs = 0, walked = 0;
+  int32_t index = 0;
+  for (const Walked_Command_Type& c : commands) {
+    ++index;
+    // The walk without a failure: what it calls, and the files before and after.
+    const fc::Traced_Run_Type unfailed = Walk_Traced(p, c, index, 0, 0, report);
+    if (!unfailed.Refusal.empty()) GTEST_SKIP() << "The calls of a program cannot be traced and failed here: " << unfailed.Refusal;
+    ASSERT_TRUE(WIFEXITED(unfailed.Status) && WEXITSTATUS(unfailed.Status) == 0)
+        << c.Name() << ": " << unfailed.Status << "\n" << Read_All(root_ / "screen.txt");
+    if (report.Get().rfind("not given", 0) == 0) continue;
+    ++walked;
+    Walk_Reference_Type ref;
+    ref.Calls = unfailed.Calls;
+    ref.Before = Tree_Texts(Before());
+    ref.After = Tree_Texts(Walk());
+    for (const fc::Call_Type& call : ref.Calls)
+      if (call.Kind == fc::Call_Kind::Rename)
+        if (const std::string tag = Temporary_Tag_Of(fs::path(call.From).filename().string()); !tag.empty())
+          ref.Targets[tag] = call.Path;
+    fs::remove_all(Walk());
+    // The calls to fail: the first and the last of each kind of each file not swept before.
+    const std::string walk_folder = Walk().string() + "/", stand_ins = walk_folder + "stand_ins/";
+    std::map<std::pair<std::string, int>, std::pair<std::size_t, std::size_t>> of_file;
+    for (std::size_t n = 1; n <= ref.Calls.size(); ++n) {
+      const fc::Call_Type& call = ref.Calls[n - 1];
+      if (call.Path.rfind(stand_ins, 0) == 0) continue;
+      const std::string target = Target_Of(call, ref);
+      const std::string key = target.rfind(walk_folder, 0) == 0 ? target.substr(walk_folder.size()) : "elsewhere";
+      if (run_file(key)) continue;
+      auto [it, added] = of_file.try_emplace({key, static_cast<int>(call.Kind)}, n, n);
+      it->second.second = n;
+    }
+    std::set<std::size_t> chosen;
+    for (const auto& [key, range] : of_file)
+      if (swept.insert(key).second) chosen.insert({range.first, range.second});
+    for (const int error : errors)
+      for (const std::size_t n : chosen) {
+        const fc::Traced_Run_Type run = Walk_Traced(p, c, index, n, error, report);
+        if (run.Failed == 0) {
+          fs::remove_all(Walk());
+          continue;  // this walk made fewer calls
+        }
+        ++runs;
+        const fc::Call_Type& call = run.Calls[run.Failed - 1];
+        const std::string story = Failure_Story(c.Name(), n, call, error);
+        std::vector<std::string> found;
+        const std::string outcome = report.Get();
+        if (run.Timed_Out) found.push_back("did not end in time");
+        if (!WIFEXITED(run.Status) || WEXITSTATUS(run.Status) != 0)
+          found.push_back("the program did not end at Exit (status " + std::to_string(run.Status) + "): " +
+                          Read_All(root_ / "screen.txt"));
+        // The walk's own faults but the dropped edit: a save that failed may leave the edit
+        // unsaved, having said so (the model's own file is looked at below).
+        for (const std::string& f : Lines_Of(outcome, "fault"))
+          if (!Known_For(p, c.Command, Variant::Keep, f) && f.find("the edit was dropped") == std::string::npos)
+            found.push_back(f);
+        // A box, or the text of a window (the messages of a run), gives the reason, and names
+        // the file where it is one of the walk's folders.
+        std::vector<std::string> boxes = Lines_Of(outcome, "box");
+        for (const std::string& t : Lines_Of(outcome, "text")) boxes.push_back(t);
+        const std::string reason = std::strerror(error);
+        std::set<std::string> names;
+        for (std::size_t i = run.Failed - 1; i < run.Calls.size(); ++i) {
+          if (i + 1 != run.Failed && (!full || run.Calls[i].Kind != fc::Call_Kind::Write)) continue;
+          const std::string target = Target_Of(run.Calls[i], ref);
+          if (target.rfind(walk_folder, 0) == 0 && target.rfind(stand_ins, 0) != 0)
+            names.insert(fs::path(target).filename().string());
+        }
+        // A call outside the walk's folders that creates or closes a temporary of the system
+        // (cairo's staging) may fail without harm: the C library makes the file another way,
+        // what was read back is read; a failed write there is said as any other.
+        const bool harmless = names.empty() && call.Kind != fc::Call_Kind::Write &&
+                              Target_Of(call, ref).rfind(walk_folder, 0) != 0;
+        const bool told = harmless || std::any_of(boxes.begin(), boxes.end(), [&](const std::string& b) {
+          return b.find(reason) != std::string::npos &&
+                 (names.empty() || std::any_of(names.begin(), names.end(),
+                                               [&](const std::string& n) { return b.find(n) != std::string::npos; }));
+        });
+        if (!told) {
+          std::string shown;
+          for (const std::string& b : boxes) shown += "\n      " + b;
+          found.push_back("no box gives the reason and names " +
+                          (names.empty() ? std::string("the file") : *names.begin()) + "; the boxes:" + shown);
+        }
+        // Every file as it was, or whole; no temporary left.
+        const std::map<std::string, std::string> now = Tree_Texts(Walk());
+        std::set<std::string> all;
+        using Texts = std::map<std::string, std::string>;
+        for (const Texts* m : std::initializer_list<const Texts*>{&now, &ref.Before, &ref.After})
+          for (const auto& [n_, t] : *m) all.insert(n_);
+        for (const std::string& f : all) {
+          if (oft::Is_Temporary_Name(fs::path(f).filename().string())) {
+            if (now.count(f)) found.push_back("left the temporary file " + f);
+            continue;
+          }
+          if (run_file(f)) continue;
+          const auto is = now.find(f);
+          const auto was = ref.Before.find(f), whole = ref.After.find(f);
+          if (is == now.end()) {
+            if (was != ref.Before.end()) found.push_back(f + " is gone");
+            continue;
+          }
+          const std::string earlier = was == ref.Before.end() ? std::string() : was->second;
+          if (listings.count(fs::path(f).filename().string()) && whole != ref.After.end()) {
+            if (const std::string fault = listing_rule::Listing_Fault(is->second, earlier, whole->second, "");
+                !fault.empty())
+              found.push_back(f + " " + fault);
+            continue;
+          }
+          // The edit of the model stays when no call on the model's own file failed.
+          if (f == own && !full && Target_Of(call, ref) != (Walk() / own).string() && whole != ref.After.end() &&
+              is->second != whole->second) {
+            found.push_back("the edit was lost: " + f + " is not as Exit saves it");
+            continue;
+          }
+          if ((was != ref.Before.end() && is->second == earlier) ||
+              (whole != ref.After.end() && listing_rule::Masked(is->second) == listing_rule::Masked(whole->second)))
+            continue;
+          found.push_back(whole == ref.After.end() ? f + " is left, which the walk without the failure does not leave"
+                                                   : f + " is neither as it was nor whole (" +
+                                                         std::to_string(is->second.size()) + " bytes of " +
+                                                         std::to_string(whole->second.size()) + ")");
+        }
+        // What was put in place was synced and closed first.
+        // The run's listings (wks2k) grow in place, as every listing of ks2k.
+        const auto in_place = [&](const std::string& t) { return listings.count(t) > 0 || run_file(p.Start + "/" + t); };
+        for (const std::string& f : fc::Renamed_Before_Done(run.Calls, run.Failed, oft::Is_Temporary_Name, in_place))
+          found.push_back(f);
+        for (const std::string& f : found) faults.push_back(story + f);
+        fs::remove_all(Walk());
+      }
+  }
+  EXPECT_GT(walked, 0u);
+  std::string listed;
+  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) listed += "\n  " + faults[i];
+  if (faults.size() > 40) listed += "\n  ... and " + std::to_string(faults.size() - 40) + " more";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " runs of " << walked << " commands:" << listed;
+  std::cout << p.Name << ": " << runs << " runs with a failed call, of " << walked << " commands\n";
+}
+
+std::vector<Fault_Sweep_Type> Fault_Sweeps() {
+  std::vector<Fault_Sweep_Type> sweeps;
+  for (const Disk_Kind disk : {Disk_Kind::Once, Disk_Kind::Stays_Full})
+    for (const std::string& name : Program_Names()) sweeps.push_back({name, disk});
+  return sweeps;
+}
+
+void PrintTo(const Fault_Sweep_Type& s, std::ostream* os) { *os << Fault_Sweep_Name(s); }
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowedProgram, Window_Write_Faults, ::testing::ValuesIn(Fault_Sweeps()),
+                         [](const ::testing::TestParamInfo<Fault_Sweep_Type>& i) { return Fault_Sweep_Name(i.param); });
+
+// ---------------------------------------------------------------------------------------
+// A run on a full disk
+// ---------------------------------------------------------------------------------------
+//
+// Each program's Run of its model (the front's own run, or the program it starts: the
+// build's, first on the path) with the model's folder on a file system that is full: the
+// run fails, and the window must say why ("No space left on device", in a box or in its
+// text), go on and end at Exit; every file of the folder must be as it was, with no
+// temporary left. The model is not edited, so that the run does not save it first. (The
+// toolbar's Run starts the windowed refinement program, a window of its own, and the
+// windowed refinement program started on a model runs it before its window opens, saying
+// on its screen why a run failed, as ks2k does: neither is here.)
+
+class Window_Run_On_A_Full_Disk : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Window_Run_On_A_Full_Disk, TheRunSaysWhyItFailedAndTheWindowGoesOn) {
+  Walked_Program_Type p = Program_Named(GetParam());
+  p.Edit.clear();
+  p.Marker.clear();
+  ASSERT_FALSE(p.Runs.empty()) << p.Name;
+  std::string folder = (fs::path(::testing::TempDir()) / ("window_full_run_" + std::string(p.Name) + "_XXXXXX")).string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const fs::path root = folder, walk = root / "walk", start = walk / p.Start;
+  for (const int32_t command : p.Runs) {
+    SCOPED_TRACE("command " + std::to_string(command));
+    const Walked_Command_Type c{command, p.Name == std::string("grivane"), {}};
+    Shared_Report report;
+    const auto body = [&]() -> int {
+      Walk_Setting_Type setting;
+      setting.Root = walk;
+      setting.Lay_Out = [&](const fs::path& here) -> std::shared_ptr<void> {
+        // The programs the window starts are the build's; the folder a full file system
+        // that holds what the example laid there.
+        ::setenv("PATH", (std::string(ORVL_BIN_DIR) + ":" + std::getenv("PATH")).c_str(), 1);
+        std::error_code ec;
+        const fs::path laid = root / "laid";
+        fs::remove_all(laid, ec);
+        fs::rename(here, laid, ec);
+        fs::create_directories(here, ec);
+        auto full = std::make_shared<oft::Small_File_System>(here, "16m");
+        if (!full->Mounted()) ::_exit(77);
+        fs::copy(laid, here, fs::copy_options::recursive, ec);
+        full->Fill();
+        fs::current_path(here, ec);  // the working folder moved with its files: back to the name
+        fc::Trace_From_Here();
+        return nullptr;
+      };
+      setting.Ended = [&](const Walk_Outcome_Type& out) {
+        report.Put(Outcome_Lines(out));
+        ::_exit(0);
+      };
+      (void)Walk_Command(p, c, 0, Variant::Keep, setting);
+      return 3;
+    };
+    const fc::Traced_Run_Type run = fc::Run_Failing_Child(body, root / "screen.txt", 0, 0, Walk_Bound);
+    // The full file system stays mounted (in the test's view too) until the files are read.
+    struct Unmount {
+      fs::path Folder;
+      ~Unmount() { ::umount2(Folder.c_str(), MNT_DETACH); }
+    } const unmount{start};
+    if (WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 77) GTEST_SKIP() << "no file system can be mounted here (root only)";
+    ASSERT_TRUE(run.Refusal.empty()) << run.Refusal;
+    EXPECT_FALSE(run.Timed_Out);
+    ASSERT_TRUE(WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 0)
+        << "the program did not end at Exit: " << run.Status << "\n" << Read_All(root / "screen.txt");
+    const std::string outcome = report.Get();
+    for (const std::string& f : Lines_Of(outcome, "fault"))
+      if (!Known_For(p, command, Variant::Keep, f)) ADD_FAILURE() << f << "\n" << outcome;
+    std::vector<std::string> said = Lines_Of(outcome, "box");
+    for (const std::string& t : Lines_Of(outcome, "text")) said.push_back(t);
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                            [](const std::string& l) { return l.find("No space left on device") != std::string::npos; }))
+        << "nothing says why the run failed:\n" << outcome << "\nthe screen:\n" << Read_All(root / "screen.txt");
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(start, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      const fs::path rel = fs::relative(it->path(), start, ec);
+      EXPECT_FALSE(oft::Is_Temporary_Name(it->path().filename().string())) << "a temporary is left: " << rel;
+      if (!it->is_regular_file() || rel == "filler") continue;  // the file that fills the disk
+      const fs::path laid = root / "laid" / rel;
+      EXPECT_TRUE(fs::exists(laid)) << rel << " is left, which was not there";
+      if (fs::exists(laid)) {
+        EXPECT_EQ(Read_All(it->path()), Read_All(laid)) << rel << " is not as it was";
+      }
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgramThatRuns, Window_Run_On_A_Full_Disk,
+                         ::testing::Values("pelquin", "mirandel", "gtessivar", "wsorvane", "pardune", "grivane"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 // ---------------------------------------------------------------------------------------

@@ -87,8 +87,8 @@ TEST_F(Superspace_Fixture, WithoutTheFilesOnlyTheDataBaseRouteFails) {
   From_Keywords({"SSG_NUM 4"}, nowhere);
   EXPECT_TRUE(Superspace_Groups_Error());
   EXPECT_EQ(orvl::Trim_Text(Superspace_Groups_Error_Text()),
-            " Error in generating SSG: Error opening the database file: " + nowhere + "/ssg_datafile.txt (" +
-                orvl::Kestrane_Note() + ") from the database");
+            " Error in generating SSG: Error opening the database file: " + nowhere +
+                "/ssg_datafile.txt from the database (" + orvl::Kestrane_Note() + ")");
   for (const std::vector<std::string>& lines :
        {std::vector<std::string>{"GENR -x1,-x2,-x3,-x4"}, std::vector<std::string>{"GENERATORS -x1,-x2,-x3,-x4"},
         std::vector<std::string>{"SPGR P -1"}}) {

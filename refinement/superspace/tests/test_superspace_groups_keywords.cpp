@@ -210,8 +210,8 @@ TEST_F(Superspace_Keywords, ABadCellGivesTheMessageOfTheCell) {
 TEST_F(Superspace_Keywords, TheDataBaseRouteWithoutItsFilesGivesItsMessage) {
   SUPERSPACEGROUP_TYPE g;
   EXPECT_EQ(Set({"SSG_NUM 1", "DIMD 1", "KVEC 0 0 0.3"}, g),
-            " Error in generating SSG: Error opening the database file: /nonexistent/Databases/ssg_datafile.txt (" +
-                orvl::Kestrane_Note() + ") from the database");
+            " Error in generating SSG: Error opening the database file: /nonexistent/Databases/ssg_datafile.txt from the "
+            "database (" + orvl::Kestrane_Note() + ")");
 }
 
 }  // namespace

@@ -583,6 +583,11 @@ TEST_F(Front, CommandLineInputFindsTheCodeAndTheDataFile) {
   EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{"box exclamation|Error Message|! Error opening the z.pCR.pcr file ! -> ok"}));
   std::ofstream(dir_ / "j.pcr") << "T\n!Job Npr\n  -3  0\n";
   EXPECT_EQ(input("j"), "j|j|");
+  // A title or a comment that holds a keyword is read as the run reads it: no layout line.
+  std::ofstream(dir_ / "c.pcr") << "T NPATT 2\n! NPATT 2\n!Job Npr\n   0  0\n";
+  std::ofstream(dir_ / "c.dat") << "1\n";
+  EXPECT_EQ(input("c"), "c|c|.dat");
+  EXPECT_FALSE(run_.Model.SEQ_MULTI_PATTERN);
   // No data file at all: the selector asks; cancelled, the names stay blank.
   std::ofstream(dir_ / "w.pcr") << "T\n";
   kit::Start_Kit(kit::Headless_Backend({"cancel"}, "test"), {"wks2k"});
