@@ -154,13 +154,6 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
 
   // The names of the single items are found in one pass over the block.
   const Item_Search search(lines, first, last);
-  // A block names each item once: of an item given twice, neither value is the block's.
-  if (const Item_Search::Given_Twice& twice = search.Name_Given_Twice(); !twice.Name.empty()) {
-    Set_Formats_Error(" => The item " + std::string(twice.Name) + " is given twice, at lines " +
-                      std::to_string(twice.First_Line) + " and " + std::to_string(twice.Second_Line) +
-                      (Source_File_Name.empty() ? std::string() : " of " + Source_File_Name));
-    return;
-  }
   if (!Cell_Values_Finite(search, first, last)) return;
   Cell_Parameters values{}, sigmas{};
   int32_t start = first;
@@ -173,6 +166,7 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
 
   CIF_Window w;
   Scan_Window(lines, first, last, w);
+  if (!Names_Given_Once(w)) return;
   CIF_Site_Rows rows;
   if (!Atom_Sites_Of(w, atoms, rows.lines)) return;
   const Block_Symbols symbols = Symbols_Of(search, first, last);

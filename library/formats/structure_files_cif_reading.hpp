@@ -3,7 +3,6 @@
 // item search over the lines of a block, the tokens and loops of a window of lines, the
 // atom sites and the symmetry read from them; not part of the module's interface.
 #pragma once
-#include <cctype>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -128,10 +127,9 @@ class Item_Search {
     first_ = std::max(first, 1);
     last_ = std::min(last, lines.Count());
     indexed_ = true;
-    // The names not yet found, a bit each. The whole window is read, so that a name given
-    // again after its first line is known: a block names each item once.
+    // The names not yet found, a bit each.
     uint32_t missing = (1u << Indexed_Names.size()) - 1;
-    for (int32_t i = first_; i <= last_; ++i) {
+    for (int32_t i = first_; i <= last_ && missing != 0; ++i) {
       // A line without an underscore holds no name: told before its blanks are stripped.
       if (lines[i].find('_') == std::string_view::npos) continue;
       const std::string_view body = Data(i);
@@ -140,7 +138,7 @@ class Item_Search {
       for (std::size_t p = body.find('_'); p != std::string_view::npos; p = body.find('_', p + 1)) {
         const std::string_view rest = body.substr(p);
         if (rest.size() < 2) continue;
-        for (uint32_t tried = Indexed_By_Second_Letter[static_cast<unsigned char>(rest[1])]; tried != 0;
+        for (uint32_t tried = Indexed_By_Second_Letter[static_cast<unsigned char>(rest[1])] & missing; tried != 0;
              tried &= tried - 1) {
           const auto k = static_cast<std::size_t>(std::countr_zero(tried));
           const std::string_view name = Indexed_Names[k];
@@ -148,20 +146,6 @@ class Item_Search {
           // the last letter is tried before the whole name.
           if (rest.size() < name.size() || CIF_Name_Char(rest[name.size() - 1]) != name.back()) continue;
           if (!Begins_With_Name(rest, name)) continue;
-          // A name that stands as a whole word (not the end of a longer name, as
-          // "_space_group_name_hall" ends "_symmetry_space_group_name_hall") a second time,
-          // in the same spelling: "_cell.length_a" beside "_cell_length_a" gives the item
-          // in both dictionaries' spellings, as some writers do.
-          if (p == 0 || body[p - 1] == ' ' || body[p - 1] == '\t') {
-            const std::string_view spelled = rest.substr(0, name.size());
-            if (word_line_[k] == 0) {
-              word_line_[k] = i;
-              word_spelling_[k] = spelled;
-            } else if (twice_.Name.empty() && Same_Spelling(spelled, word_spelling_[k])) {
-              twice_ = {name, word_line_[k], i};
-            }
-          }
-          if ((missing & (1u << k)) == 0) continue;
           line_of_[k] = i;
           found_[k] = Item_At(body, p, i);
           missing &= ~(1u << k);
@@ -171,14 +155,6 @@ class Item_Search {
   }
 
   const Line_Views& Lines() const { return *lines_; }
-
-  /// An indexed name that the window gives a second time: the name and its two lines; no
-  /// name when each is given once at most.
-  struct Given_Twice {
-    std::string_view Name;
-    int32_t First_Line = 0, Second_Line = 0;
-  };
-  const Given_Twice& Name_Given_Twice() const { return twice_; }
 
   /// The data of line `number` the search reads: none for a line of a text field, a blank
   /// line or a comment.
@@ -261,17 +237,6 @@ class Item_Search {
   int32_t first_ = 0, last_ = -1;
   std::array<int32_t, Indexed_Names.size()> line_of_{};
   std::array<Item, Indexed_Names.size()> found_{};
-  /// The two spellings are one, case aside.
-  static bool Same_Spelling(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t j = 0; j < a.size(); ++j)
-      if (std::tolower(static_cast<unsigned char>(a[j])) != std::tolower(static_cast<unsigned char>(b[j]))) return false;
-    return true;
-  }
-
-  std::array<int32_t, Indexed_Names.size()> word_line_{};
-  std::array<std::string_view, Indexed_Names.size()> word_spelling_{};
-  Given_Twice twice_;
 };
 
 /// The single items of a block (structure_files_cif_items.cpp): an item found by name,
@@ -294,6 +259,9 @@ bool Cell_Given(const std::array<bool, 6>& given, int32_t first);
 // ----------------------------------------------------------------------------
 /// The tokens, loops and atom sites of a window of lines (structure_files_cif_loops.cpp).
 void Scan_Window(const Line_Views& lines, int32_t first, int32_t last, CIF_Window& w);
+/// False, with the error state set naming the name and both its lines, when the window gives
+/// a data name twice (CIF_Name_Given_Twice).
+bool Names_Given_Once(const CIF_Window& w);
 const CIF_Loop* Loop_With(const CIF_Window& w, std::string_view name);
 bool Report_Truncation(const CIF_Window& w, const CIF_Loop* loop);
 bool Atom_Sites_Of(const CIF_Window& w, Atom_Site_List_Type& atoms, std::vector<int32_t>& lines);

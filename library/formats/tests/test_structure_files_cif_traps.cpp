@@ -158,10 +158,11 @@ TEST_F(CIFTraps, AnItemGivenTwiceInOneBlockIsRefusedWithItsTwoLines) {
   // The same name twice, in any letter case, on two lines or on one: neither value is taken.
   for (const auto& [more, message] : std::vector<std::pair<Lines, std::string>>{
            {{"_cell_length_a 6"}, " => The item _cell_length_a is given twice, at lines 2 and 9"},
-           {{"_CELL_LENGTH_A 6"}, " => The item _cell_length_a is given twice, at lines 2 and 9"},
+           {{"_CELL_LENGTH_A 6"}, " => The item _CELL_LENGTH_A is given twice, at lines 2 and 9"},
            {{"_symmetry_space_group_name_H-M 'P -1'"},
-            " => The item _symmetry_space_group_name_h-m is given twice, at lines 8 and 9"},
+            " => The item _symmetry_space_group_name_H-M is given twice, at lines 8 and 9"},
            {{"_cell_angle_beta 91 _cell_angle_beta 92"}, " => The item _cell_angle_beta is given twice, at lines 6 and 9"},
+           {{"_journal_year 1990", "_journal_year 1991"}, " => The item _journal_year is given twice, at lines 9 and 10"},
        }) {
     Read(block(more));
     EXPECT_TRUE(Formats_Error()) << more[0];
