@@ -166,6 +166,7 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
 
   CIF_Window w;
   Scan_Window(lines, first, last, w);
+  if (!Names_Given_Once(w)) return;
   CIF_Site_Rows rows;
   if (!Atom_Sites_Of(w, atoms, rows.lines)) return;
   const Block_Symbols symbols = Symbols_Of(search, first, last);

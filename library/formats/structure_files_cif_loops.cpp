@@ -47,6 +47,15 @@ void cif_reading::Scan_Window(const Line_Views& lines, int32_t first, int32_t la
   Scan_CIF_Window(lines.Views(), first, last, w);
 }
 
+bool cif_reading::Names_Given_Once(const CIF_Window& w) {
+  const CIF_Name_Twice twice = CIF_Name_Given_Twice(w);
+  if (twice.name.empty()) return true;
+  Set_Formats_Error(" => The item " + std::string(twice.name) + " is given twice, at lines " +
+                    std::to_string(twice.first_line) + " and " + std::to_string(twice.second_line) +
+                    (Source_File_Name.empty() ? std::string() : " of " + Source_File_Name));
+  return false;
+}
+
 /// The first loop holding `name`; nullptr when none does.
 const CIF_Loop* cif_reading::Loop_With(const CIF_Window& w, std::string_view name) { return CIF_Loop_With(w, name); }
 

@@ -259,6 +259,9 @@ bool Cell_Given(const std::array<bool, 6>& given, int32_t first);
 // ----------------------------------------------------------------------------
 /// The tokens, loops and atom sites of a window of lines (structure_files_cif_loops.cpp).
 void Scan_Window(const Line_Views& lines, int32_t first, int32_t last, CIF_Window& w);
+/// False, with the error state set naming the name and both its lines, when the window gives
+/// a data name twice (CIF_Name_Given_Twice).
+bool Names_Given_Once(const CIF_Window& w);
 const CIF_Loop* Loop_With(const CIF_Window& w, std::string_view name);
 bool Report_Truncation(const CIF_Window& w, const CIF_Loop* loop);
 bool Atom_Sites_Of(const CIF_Window& w, Atom_Site_List_Type& atoms, std::vector<int32_t>& lines);

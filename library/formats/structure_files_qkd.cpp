@@ -248,7 +248,7 @@ void Read_QKD_Cell(const std::vector<std::string>& lines, int32_t first, int32_t
   Clear_Formats_Error();
   Values r;
   int32_t start = first;
-  Read_Keyword_Values(lines, start, last, "cell", r.v, r.i, r.n);
+  Read_Keyword_Values(Lines_Opened_By(lines, "cell"), start, last, "cell", r.v, r.i, r.n);
   if (r.n != 6) {
     Refuse_Cell_Numbers(lines, first, last, false);
     return;
@@ -261,7 +261,7 @@ void Read_QKD_Cell_With_Sigmas(const std::vector<std::string>& lines, int32_t fi
   Clear_Formats_Error();
   Values_Std r;
   int32_t start = first;
-  Read_Keyword_Values_Std(lines, start, last, "cell", r.v, r.s, r.n);
+  Read_Keyword_Values_Std(Lines_Opened_By(lines, "cell"), start, last, "cell", r.v, r.s, r.n);
   if (r.n != 6 || Text_Error()) {
     Refuse_Cell_Numbers(lines, first, last, true);
     return;
@@ -344,7 +344,7 @@ void Read_QKD_Wavelength(const std::vector<std::string>& lines, int32_t first, i
   ratio = 0.0f;
   Values r;
   int32_t start = first;
-  Read_Keyword_Values(lines, start, last, "wave", r.v, r.i, r.n);
+  Read_Keyword_Values(Lines_Opened_By(lines, "wave"), start, last, "wave", r.v, r.i, r.n);
   if (r.n <= 0) {
     lambda2 = Default_Wavelength;
   } else if (r.n == 1) {
@@ -361,7 +361,7 @@ void Read_QKD_Stl_Range(const std::vector<std::string>& lines, int32_t first, in
   Clear_Formats_Error();
   Values r;
   int32_t start = first;
-  Read_Keyword_Values(lines, start, last, "rngsl", r.v, r.i, r.n);
+  Read_Keyword_Values(Lines_Opened_By(lines, "rngsl"), start, last, "rngsl", r.v, r.i, r.n);
   low = 0.0f;
   high = 1.0f;
   if (r.n == 1) {
@@ -377,10 +377,11 @@ void Read_QKD_Space_Group_Symbol(const std::vector<std::string>& lines, int32_t 
   Clear_Formats_Error();
   std::string text;
   int32_t start = first;
-  Read_Keyword_Text_Values(lines, start, last, subgroup ? "subg" : "spgr", text);
+  const char* keyword = subgroup ? "subg" : "spgr";
+  Read_Keyword_Text_Values(Lines_Opened_By(lines, keyword), start, last, keyword, text);
   if (Is_Blank(text)) {
     start = first;
-    Read_Keyword_Text_Values(lines, start, last, "spaceg", text);
+    Read_Keyword_Text_Values(Lines_Opened_By(lines, "spaceg"), start, last, "spaceg", text);
   }
   symbol = Trim_Text(text.substr(0, symbol_length));
   if (symbol.empty()) Set_Formats_Error(" Problems reading the Space Group symbol/number");
@@ -392,7 +393,7 @@ void Read_QKD_Transformation(const std::vector<std::string>& lines, int32_t firs
   Values r;
   std::string text;
   int32_t start = first;
-  Read_Keyword_Values(lines, start, last, "trans", r.v, r.i, r.n, '#', text);
+  Read_Keyword_Values(Lines_Opened_By(lines, "trans"), start, last, "trans", r.v, r.i, r.n, '#', text);
   text = Trim_Text(Lower_Case(text).substr(0, Transformation_Text_Length));
   if (r.n == 12 && !Text_Error()) {
     for (std::size_t i = 0; i < 3; ++i)

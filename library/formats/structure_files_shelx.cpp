@@ -7,6 +7,8 @@
 // peaks and whatever follows END are no atoms.
 #include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "library/formats/structure_files.hpp"
 #include "library/formats/structure_files_internal.hpp"
@@ -552,6 +554,38 @@ bool Cards_Whole(const Shelx_Cards& cards) {
   return false;
 }
 
+/// False, with the error state set naming both lines, when a card that a file gives once
+/// is given twice within the first `n` lines: a second CELL or ZERR, or a second LATT of
+/// another lattice. Neither card would be the file's.
+bool Cards_Once(const Shelx_Cards& cards, int32_t n) {
+  // The words of a card after its first, one blank apart.
+  const auto values = [](const std::string& card) {
+    std::istringstream in(card);
+    std::string word, joined;
+    in >> word;
+    while (in >> word) joined += " " + word;
+    return joined;
+  };
+  for (std::string_view name : {"CELL", "ZERR", "LATT"}) {
+    const std::vector<std::string> found = cards.Lines(name);
+    int32_t first = 0;
+    for (int32_t i = 1; i <= std::min(n, static_cast<int32_t>(found.size())); ++i) {
+      const std::string& card = found[Slot(i)];
+      if (card.empty()) continue;
+      if (first == 0) {
+        first = i;
+        continue;
+      }
+      // The lattice given again as it was is the same lattice.
+      if (name == "LATT" && values(card) == values(found[Slot(first)])) continue;
+      Set_Formats_Error(" => The " + std::string(name) + " card is given twice, at lines " + std::to_string(first) +
+                        " and " + std::to_string(i) + (Source_File_Name.empty() ? std::string() : " of " + Source_File_Name));
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void Get_SHELX_Title(const std::vector<std::string>& lines, int32_t& start, int32_t end, std::string& title) {
@@ -607,7 +641,7 @@ void Read_SHELX_Phase(const std::vector<std::string>& lines, int32_t n_lines, Ce
   const int32_t n = Line_Range(lines, 1, n_lines).Last();
   const std::vector<std::string> kept(lines.begin(), lines.begin() + std::max(n, 0));
   const Shelx_Cards cards(kept);
-  if (!Cards_Whole(cards)) return;
+  if (!Cards_Whole(cards) || !Cards_Once(cards, n)) return;
   int32_t start = 1;
 
   Cell_Parameters values{}, sigmas{};

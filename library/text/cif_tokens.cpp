@@ -241,6 +241,26 @@ void Group_Tokens(CIF_Window& w) {
 
 }  // namespace
 
+CIF_Name_Twice CIF_Name_Given_Twice(const CIF_Window& w) {
+  const auto lower_less = [](std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return Lower(x) < Lower(y); });
+  };
+  std::vector<const CIF_Token*> names;
+  for (std::size_t k = 0; k < w.items.size(); ++k) names.push_back(&w.tokens[w.items[k]]);
+  // In name order, then in file order: a name given twice is two neighbours.
+  std::stable_sort(names.begin(), names.end(),
+                   [&](const CIF_Token* a, const CIF_Token* b) { return lower_less(a->text, b->text); });
+  CIF_Name_Twice twice;
+  for (std::size_t k = 1; k < names.size(); ++k) {
+    const CIF_Token& a = *names[k - 1];
+    const CIF_Token& b = *names[k];
+    if (lower_less(a.text, b.text)) continue;
+    if (twice.name.empty() || b.line < twice.second_line) twice = {b.text, a.line, b.line};
+  }
+  return twice;
+}
+
 void Scan_CIF_Window(std::span<const std::string_view> lines, int32_t first, int32_t last, CIF_Window& w) {
   first = std::max(first, 1);
   last = std::min(last, static_cast<int32_t>(lines.size()));

@@ -145,6 +145,19 @@ struct CIF_Window {
   }
 };
 
+/// A data name that a window gives twice, and its two lines.
+struct CIF_Name_Twice {
+  std::string_view name;
+  int32_t first_line = 0, second_line = 0;
+};
+
+/// The first data name (by its second line) of an item outside loops that the window gives
+/// twice in the same spelling, case aside; no name when each is given once. (A second loop
+/// of a category is the loops' readers' to take or refuse.) CIF names each item of a block once: of an item given twice, neither value is
+/// the block's. Its names in the other dictionary's spelling ("_cell.length_a" beside
+/// "_cell_length_a"), as some writers add them, are not the same spelling.
+CIF_Name_Twice CIF_Name_Given_Twice(const CIF_Window& w);
+
 /// The tokens, loops and items of lines first..last (numbered from 1: `lines[0]` is line 1);
 /// the scan ends at the second data block it meets.
 void Scan_CIF_Window(std::span<const std::string_view> lines, int32_t first, int32_t last, CIF_Window& w);

@@ -169,6 +169,11 @@ int32_t Find_Keyword_Line(const std::vector<std::string>& lines, int32_t first, 
 void Read_Keyword_Values_Std(const std::vector<std::string>& lines, int32_t& first, int32_t last,
                              std::string_view keyword, std::vector<float>& vet1, std::vector<float>& vet2,
                              int32_t& iv, char comment = ' ');
+/// The lines of `lines` whose first word begins with `keyword` (in any case, after their
+/// leading blanks), each at its place, and every other line blank. The readers above, given
+/// them, find a keyword of a file whose keywords open their lines only where it opens one:
+/// never in a title, a value or a name that holds it ("TITLE rock salt cell").
+std::vector<std::string> Lines_Opened_By(const std::vector<std::string>& lines, std::string_view keyword);
 
 // ----------------------------------------------------------------------------
 // Free-format line reader

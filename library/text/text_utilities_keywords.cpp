@@ -260,4 +260,16 @@ void Read_Keyword_Values_Std(const std::vector<std::string>& lines, int32_t& fir
   if (!Text_Error()) first = hit.line_number;
 }
 
+std::vector<std::string> Lines_Opened_By(const std::vector<std::string>& lines, std::string_view keyword) {
+  const std::string key = Lower_Case(Strip_Text(keyword));
+  std::vector<std::string> opened(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const std::size_t lead = line.find_first_not_of(' ');
+    if (lead == std::string_view::npos || line.size() - lead < key.size()) continue;
+    if (Lower_Case(line.substr(lead, key.size())) == key) opened[i] = lines[i];
+  }
+  return opened;
+}
+
 }  // namespace orvl

@@ -235,13 +235,14 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   const auto n = static_cast<std::int32_t>(lines.size());
   std::string text;
   std::int32_t first = 1;
-  orvl::Read_Keyword_Text(lines, first, n, "title", text);
+  orvl::Read_Keyword_Text(orvl::Lines_Opened_By(lines, "title"), first, n, "title", text);
   std::vector<float> values;
   std::vector<std::int32_t> ints;
   std::int32_t count = 0;
   first = 1;
   std::string cell_text;
-  orvl::Read_Keyword_Values(lines, first, n, "cell", values, ints, count, ' ', cell_text);
+  const std::vector<std::string> cell_lines = orvl::Lines_Opened_By(lines, "cell");
+  orvl::Read_Keyword_Values(cell_lines, first, n, "cell", values, ints, count, ' ', cell_text);
   // A word of the cell or of an atom that is no number ("0.5x", "0.5.3", "abc") before its
   // comment refuses the file at its line.
   const auto no_number = [&](std::int32_t line, std::string_view numbers) {
@@ -252,7 +253,7 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
     kit::Error_Message(orvl::Not_A_Number_Text("The value", word, line, file));
     return true;
   };
-  if (no_number(orvl::Find_Keyword_Line(lines, 1, n, "cell"), cell_text)) return false;
+  if (no_number(orvl::Find_Keyword_Line(cell_lines, 1, n, "cell"), cell_text)) return false;
   if (count != 6) {
     // The defaults with the title, one pattern and one phase: the user sees what was read.
     One_Pattern_One_Phase(e);
@@ -262,7 +263,7 @@ bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   }
   std::string symbol;
   first = 1;
-  orvl::Read_Keyword_Text(lines, first, n, "spgr", symbol);
+  orvl::Read_Keyword_Text(orvl::Lines_Opened_By(lines, "spgr"), first, n, "spgr", symbol);
   symbol = orvl::Strip_Text(symbol).substr(0, 20);
   orvl::Space_Group_Type group;
   orvl::Set_SpaceGroup(symbol, group);

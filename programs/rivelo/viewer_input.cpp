@@ -55,26 +55,20 @@ struct Keyword_Hit {
   std::string Bad;  // the first word of the rest that is no number, when the line begins with the keyword
 };
 
-/// True when line `number` holds `keyword` as the keyword readers find it.
-bool Line_Holds_Keyword(const std::vector<std::string>& lines, int32_t number, std::string_view keyword) {
-  if (number < 1 || number > static_cast<int32_t>(lines.size())) return false;
-  const std::string line = orvl::Adjust_Left(lines[static_cast<std::size_t>(number - 1)]);
-  if (line.empty() || line[0] == '!') return false;
-  return orvl::Lower_Case(line).find(orvl::Lower_Case(keyword)) != std::string::npos;
-}
-
-/// The first line from `from` on that holds `keyword`, with the numbers of its rest.
+/// The first line from `from` on that `keyword` opens, with the numbers of its rest: the
+/// keyword within other words (a title that holds it) is none.
 std::optional<Keyword_Hit> Find_Keyword(const Input_Reader& in, std::string_view keyword, int32_t from = 1) {
   if (from > in.Last()) return std::nullopt;
   Keyword_Hit hit;
   int32_t first = from;
-  orvl::Read_Keyword_Text(in.lines.Text_Lines, first, in.Last(), keyword, hit.Rest);
-  if (first == from && !Line_Holds_Keyword(in.lines.Text_Lines, from, keyword)) return std::nullopt;
+  const std::vector<std::string> opened = orvl::Lines_Opened_By(in.lines.Text_Lines, keyword);
+  orvl::Read_Keyword_Text(opened, first, in.Last(), keyword, hit.Rest);
+  if (first == from && (from < 1 || from > static_cast<int32_t>(opened.size()) ||
+                        opened[static_cast<std::size_t>(from - 1)].empty()))
+    return std::nullopt;
   hit.Line = first;
   if (!orvl::Trim_Text(hit.Rest).empty()) orvl::GETNUM(hit.Rest, hit.Values, hit.Integers, hit.Count);
-  // The keyword is found within other words too (a title); only a line it begins is its own.
-  const std::string line = orvl::Lower_Case(orvl::Adjust_Left(in.lines.Text_Lines[static_cast<std::size_t>(first - 1)]));
-  if (orvl::Text_Error() && line.rfind(orvl::Lower_Case(keyword), 0) == 0)
+  if (orvl::Text_Error())
     hit.Bad = orvl::First_Non_Number_Word(hit.Rest, orvl::Number_Rule::Getnum).Word;
   hit.Values.resize(std::max<std::size_t>(hit.Values.size(), 8), 0.0f);
   hit.Integers.resize(std::max<std::size_t>(hit.Integers.size(), 8), 0);

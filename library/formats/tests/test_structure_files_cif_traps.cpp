@@ -144,6 +144,48 @@ TEST_F(CIFTraps, APositionOfUnknownOrInapplicableCoordinatesIsRefusedAtItsLine) 
   }
 }
 
+TEST_F(CIFTraps, AnItemGivenTwiceInOneBlockIsRefusedWithItsTwoLines) {
+  const Lines head{"data_q", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5", "_cell_angle_alpha 90",
+                   "_cell_angle_beta 90", "_cell_angle_gamma 90", "_symmetry_space_group_name_H-M 'P 1'"};
+  const Lines sites{"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                    "Fe1 0 0 0"};
+  const auto block = [&](const Lines& more) {
+    Lines lines = head;
+    lines.insert(lines.end(), more.begin(), more.end());
+    lines.insert(lines.end(), sites.begin(), sites.end());
+    return lines;
+  };
+  // The same name twice, in any letter case, on two lines or on one: neither value is taken.
+  for (const auto& [more, message] : std::vector<std::pair<Lines, std::string>>{
+           {{"_cell_length_a 6"}, " => The item _cell_length_a is given twice, at lines 2 and 9"},
+           {{"_CELL_LENGTH_A 6"}, " => The item _CELL_LENGTH_A is given twice, at lines 2 and 9"},
+           {{"_symmetry_space_group_name_H-M 'P -1'"},
+            " => The item _symmetry_space_group_name_H-M is given twice, at lines 8 and 9"},
+           {{"_cell_angle_beta 91 _cell_angle_beta 92"}, " => The item _cell_angle_beta is given twice, at lines 6 and 9"},
+           {{"_journal_year 1990", "_journal_year 1991"}, " => The item _journal_year is given twice, at lines 9 and 10"},
+       }) {
+    Read(block(more));
+    EXPECT_TRUE(Formats_Error()) << more[0];
+    EXPECT_EQ(Message(), message) << more[0];
+  }
+  // Once each: a name in a comment, in a text field, in a value, as the end of a longer
+  // name, or in the other dictionary's spelling; and a name of the next block.
+  for (const Lines& more : std::vector<Lines>{{"# _cell_length_a 6"},
+                                             {"_publ_section_title", ";", "_cell_length_a 6", ";"},
+                                             {"_journal_name_full 'x_cell_length_a'"},
+                                             {"_symmetry_space_group_name_Hall 'P 1'", "_space_group_name_Hall 'P 1'"},
+                                             {"_cell.length_a 5"}}) {
+    Read(block(more));
+    EXPECT_FALSE(Formats_Error()) << more[0] << ": " << Message();
+    EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.0f) << more[0];
+  }
+  Lines two = block({});
+  const Lines second = block({});
+  two.insert(two.end(), second.begin(), second.end());
+  Read(two);
+  EXPECT_FALSE(Formats_Error()) << Message();
+}
+
 TEST_F(CIFTraps, TrigonalGroupsWithTheirThreefoldAlongABodyDiagonalAreNoRhombohedralGroups) {
   // P -3 m 1 in a cell whose a+b+c is the threefold axis of its hexagonal lattice, as cctbx
   // writes it, is read (the reference table holds it); its sites keep their multiplicities.

@@ -285,6 +285,25 @@ TEST_F(ReadQKDPhase, WithoutPhaseLinesTheWholeFileIsOnePhase) {
   EXPECT_TRUE(Formats_Error());  // the last line alone has no cell
 }
 
+TEST_F(ReadQKDPhase, AKeywordIsReadOnlyWhereItOpensItsLine) {
+  // A title or an atom's note that holds a keyword once gave the cell "is not six numbers",
+  // the group a symbol from the title, or the wavelength a word of it.
+  const Lines lines = {"TITLE rock salt: cell and spgr from wave 1.54 data", "SPGR F m -3 m",
+                       "CELL 5.64 5.64 5.64 90 90 90", "WAVE 0.7093", "ATOM Na1 NA 0 0 0 0.8 1.0 # cell corner",
+                       "ATOM Cl1 CL 0.5 0.5 0.5 0.8 1.0"};
+  Read_QKD_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error()) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.64f);
+  EXPECT_EQ(group.Multiplicity, 192);
+  EXPECT_EQ(atoms.Atom_Count, 2);
+  float lambda1 = 0, lambda2 = 0, ratio = 0;
+  Read_QKD_Wavelength(lines, 1, Count(lines), lambda1, lambda2, ratio);
+  EXPECT_FLOAT_EQ(lambda1, 0.7093f);
+  std::string symbol;
+  Read_QKD_Space_Group_Symbol(lines, 1, Count(lines), symbol, false, 20);
+  EXPECT_EQ(symbol, "F m -3 m");
+}
+
 TEST_F(ReadQKDPhase, AFailedFirstAtomIsLostSilently) {
   const Lines lines = {"CELL 5 5 5 90 90 90", "SPGR P 1", "ATOM A C 0.1 0.2", "ATOM B C 0.1 0.2 0.3"};
   Read_QKD_Phase(lines, Count(lines), cell, group, atoms);

@@ -159,6 +159,34 @@ TEST_F(ReadSHELXPhase, RemarksThatNameAnInstructionAreNone) {
   EXPECT_EQ(atoms.Atom_Count, 1);
 }
 
+TEST_F(ReadSHELXPhase, ACellOrALatticeGivenTwiceIsRefusedWithItsTwoLines) {
+  const Lines base = SHELX_Lines("1", {}, {"C1 1 0.1 0.2 0.3 11.0 0.02"});
+  // Lines 2, 3 and 4 hold CELL, ZERR and LATT: a second card of each goes after line 4.
+  for (const auto& [card, message] : std::vector<std::pair<std::string, std::string>>{
+           {"CELL 0.71073 6.0 6.0 7.0 90 100 90", " => The CELL card is given twice, at lines 2 and 5"},
+           {"cell 0.71073 5.0 6.0 7.0 90 100 90", " => The CELL card is given twice, at lines 2 and 5"},
+           {"ZERR 4 0.001 0.002 0.003 0 0.01 0", " => The ZERR card is given twice, at lines 3 and 5"},
+           {"LATT -4", " => The LATT card is given twice, at lines 4 and 5"}}) {
+    Lines lines = base;
+    lines.insert(lines.begin() + 4, card);
+    Clear_Formats_Error();
+    Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_TRUE(Formats_Error()) << card;
+    EXPECT_EQ(Message(), message) << card;
+  }
+  // A remark or a comment that holds a card, and the lattice given again as it was, are read.
+  for (const std::string& line : {std::string("REM CELL 0.71073 6.0 6.0 7.0 90 100 90"),
+                                  std::string("LATT  1   ! as above")}) {
+    Lines lines = base;
+    lines.insert(lines.begin() + 4, line);
+    Clear_Formats_Error();
+    Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+    EXPECT_FALSE(Formats_Error()) << line << ": " << Message();
+    EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.0f) << line;
+    EXPECT_EQ(group.Multiplicity, 2) << line;
+  }
+}
+
 /// A SHELX file of every card the reader takes, each on one line: an isotropic atom, an
 /// anisotropic one (its twelve words on one line), a riding hydrogen and a peak (which it
 /// passes over).

@@ -619,6 +619,20 @@ TEST(Keyword_Readers, TextAfterAKeyword) {
   EXPECT_EQ(first, 2);
 }
 
+TEST(Keyword_Readers, LinesOpenedByAKeywordKeepTheirPlaces) {
+  const std::vector<std::string> lines = {"TITLE cell of salt", "  Cell 5 5 5", "! cell 9", "supercell 1",
+                                          "CELLS 2", "", "ce"};
+  EXPECT_EQ(Lines_Opened_By(lines, "cell"),
+            (std::vector<std::string>{"", "  Cell 5 5 5", "", "", "CELLS 2", "", ""}));
+  // Read through them, the keyword is its line's first word: the title is passed over.
+  std::string text;
+  int32_t first = 1;
+  Read_Keyword_Text(Lines_Opened_By(lines, "cell"), first, 7, "cell", text);
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(text, "5 5 5");
+  EXPECT_TRUE(Lines_Opened_By({}, "cell").empty());
+}
+
 TEST(Keyword_Readers, KeywordAtTheEndOfALeftAdjustedLine) {
   std::string text = "x";
   int32_t first = 1;

@@ -91,4 +91,14 @@ TEST_F(Shelx_Imports, KeywordFilePastTheAtomListIsRefusedAndTheModelKept) {
   EXPECT_EQ(e_->Run->Model.NATM(1), ks::NATS);
 }
 
+TEST_F(Shelx_Imports, KeywordFileKeywordsAreReadOnlyWhereTheyOpenTheirLines) {
+  // The title holds "cell" and "spgr": the cell and the group are those of their own lines.
+  Write_All("salt.txt", "title rock salt cell and spgr of 1962\nspgr F m -3 m\ncell 5.64 5.64 5.64 90 90 90\n"
+                        "atom Na1 NA 0 0 0\natom Cl1 CL 0.5 0.5 0.5\n");
+  Start_Kit({"pelquin"}, {"answer ok"});
+  ASSERT_TRUE(Import_Keyword_File(*e_, "salt.txt")) << Record_Text();
+  EXPECT_EQ(e_->Run->Model.NATM(1), 2);
+  EXPECT_EQ(e_->Run->Model.RUN_ITEMS.Title.substr(0, 14), "COMM rock salt");
+}
+
 }  // namespace

@@ -55,6 +55,19 @@ TEST_F(Viewer_Input, FurtherCellLinesGiveUpToThreeCells) {
   EXPECT_EQ(model_.XYZ_Limits, (std::array<float, 6>{-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}));
 }
 
+TEST_F(Viewer_Input, AKeywordWithinATitleIsNoKeyword) {
+  // The title holds CELL, WAVE and D_MIN: they are read only from the lines they open.
+  Read({"Title cell 7 7 7 90 90 90, wave 2.0 and d_min 3.0 of an old run", "Cell 5 5 5 90 90 90", "Spgr P 1",
+        "CELL 6 6 6 90 90 120", "WAVE 1.2"});
+  ASSERT_EQ(model_.Read_Status, 0);
+  EXPECT_EQ(model_.N_Cells, 2);
+  EXPECT_FLOAT_EQ(model_.Cells[0].Cell_Len[0], 5.0f);
+  EXPECT_FLOAT_EQ(model_.Cells[1].Cell_Ang[2], 120.0f);
+  EXPECT_FLOAT_EQ(model_.Lambda, 1.2f);
+  EXPECT_EQ(model_.D_Min, 1.0f);
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(Viewer_Input, WavelengthLines) {
   Read(With({"LAMBDA 1.2 1.3"}));
   EXPECT_EQ(model_.Read_Status, 0);
