@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "library/formats/magnetic_structure_files.hpp"
+#include "library/magnetic/magnetic_structure_files.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/text/file_units.hpp"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "fuzz/fuzz_input.hpp"
-#include "library/formats/magnetic_structure_files.hpp"
+#include "library/magnetic/magnetic_structure_files.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/text/file_units.hpp"
 #include "fuzz/fuzz_scratch.hpp"

@@ -130,12 +130,12 @@ void Deallocate_BVS_Atom_List(BVS_Atom_List_Type& a) {
   a.Natoms = a.N_Spec = a.N_Anions = a.N_Cations = 0;
 }
 
-void Species_List_From_Atoms(BVS_Atom_List_Type& a, std::optional<int32_t> mult_gen, std::optional<float> tol,
+bool Species_List_From_Atoms(BVS_Atom_List_Type& a, std::optional<int32_t> mult_gen, std::optional<float> tol,
                              bool covalent, std::optional<bool> soft) {
-  if (a.Natoms <= 0) return;
+  if (a.Natoms <= 0) return true;
   if (static_cast<std::size_t>(a.Natoms) > a.Atom.size()) {
     Set_Bond_Valence_Error(" The bond-valence atom list holds fewer records than its atom count");
-    return;
+    return false;
   }
   if (tol) a.Tol = *tol;
   if (mult_gen) {
@@ -143,7 +143,7 @@ void Species_List_From_Atoms(BVS_Atom_List_Type& a, std::optional<int32_t> mult_
     if (*mult_gen == 0 || a1.Occ == 0.0f || a1.Mult == 0) {
       Set_Bond_Valence_Error(" The Atom " + Pad_Text(a1.Label, 20) +
                              "has zero occupancy or multiplicity: chemical occupancies cannot be set");
-      return;
+      return false;
     }
   }
   Set_Chemical_Occupancies(a, mult_gen);
@@ -155,12 +155,12 @@ void Species_List_From_Atoms(BVS_Atom_List_Type& a, std::optional<int32_t> mult_
     const int32_t v = Nint(at.Charge);
     if (v == 0) {
       Set_Bond_Valence_Error(" The Atom " + Pad_Text(at.Label, 20) + "has not charge");
-      return;
+      return false;
     }
     if (v < -9 || v > 9) {
       Set_Bond_Valence_Error(" The Atom " + Trim_Text(at.Label) + " has a charge (" + std::to_string(v) +
                              ") outside -9..+9, which a species symbol cannot hold");
-      return;
+      return false;
     }
     const std::string s = Species_Symbol(at.Chem_Symbol, v);
     auto& list = v > 0 ? cations : anions;
@@ -176,6 +176,7 @@ void Species_List_From_Atoms(BVS_Atom_List_Type& a, std::optional<int32_t> mult_
   a.Radius.assign(static_cast<std::size_t>(a.N_Spec), 0.0f);
   Set_Species_Radii(a, covalent, soft);
   Set_Species_Indices(a);
+  return true;
 }
 
 void Get_Effective_Radius(std::string_view symbol, float& radius) {

@@ -151,8 +151,9 @@ void Deallocate_BVS_Atom_List(BVS_Atom_List_Type& a);
 /// `mult_gen` is the multiplicity of the general position, `tol` the tolerance in
 /// percent; `covalent` asks for covalent radii, `soft` (given with any value) for the
 /// radii of the ion table. Fails for an atom without charge or with a charge beyond
-/// -9..+9, and for a zero occupancy or multiplicity of atom 1 with `mult_gen`.
-void Species_List_From_Atoms(BVS_Atom_List_Type& a, std::optional<int32_t> mult_gen = std::nullopt,
+/// -9..+9, and for a zero occupancy or multiplicity of atom 1 with `mult_gen`: returns
+/// false then, with the error state set (the state is not cleared on entry).
+bool Species_List_From_Atoms(BVS_Atom_List_Type& a, std::optional<int32_t> mult_gen = std::nullopt,
                              std::optional<float> tol = std::nullopt, bool covalent = false,
                              std::optional<bool> soft = std::nullopt);
 
@@ -225,8 +226,9 @@ inline thread_local Real_Matrix_Type Table_B0;
 inline thread_local Int_Matrix_Type Table_Ref;
 
 /// d0, B0 and reference of every cation-anion pair of the species, from the classic
-/// table, the soft one (`soft`) or the user lines ("cation anion d0 [B0]").
-void Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines = std::nullopt,
+/// table, the soft one (`soft`) or the user lines ("cation anion d0 [B0]"). False, with the
+/// error state set, for no species or a species found in no table.
+bool Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines = std::nullopt,
                     bool soft = false);
 /// Applies user lines to the pair tables.
 void Set_User_d0_b_Pairs(const BVS_Atom_List_Type& a, std::span<const std::string> user_lines);

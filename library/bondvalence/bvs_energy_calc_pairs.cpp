@@ -81,10 +81,10 @@ void Set_User_d0_b_Pairs(const BVS_Atom_List_Type& a, std::span<const std::strin
   }
 }
 
-void Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines, bool soft) {
+bool Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines, bool soft) {
   if (a.N_Spec <= 0) {
     Set_Bond_Valence_Error(" The number of different species is zero, tables cannot be set");
-    return;
+    return false;
   }
   Table_d0 = Real_Matrix_Type(a.N_Spec, a.N_Spec, 0.0f);
   Table_B0 = Real_Matrix_Type(a.N_Spec, a.N_Spec, 0.37f);
@@ -99,18 +99,18 @@ void Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const s
     if (ks == 0 && kc == 0) {
       if (!user_lines) {
         Set_Bond_Valence_Error(" Cation not found on the internal list: " + Pad_Text(s, 4));
-        return;
+        return false;
       }
       // A cation outside the built-in tables takes only what the user lines give.
       Set_User_d0_b_Pairs(a, *user_lines);
-      if (Bond_Valence_Error()) return;
+      if (Bond_Valence_Error()) return false;
       continue;
     }
     for (int32_t j = a.N_Cations + 1; j <= a.N_Spec; ++j) {
       const int32_t m = Default_Anion_Index(Species_Row(a, j));
       if (m == 0) {
         Set_Bond_Valence_Error(" Anion not found on the internal list: " + Pad_Text(Species_Row(a, j), 4));
-        return;
+        return false;
       }
       const auto c = static_cast<std::size_t>(m - 1);
       if (ks != 0) {
@@ -124,6 +124,7 @@ void Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const s
   }
   Deallocate_BVS_Table();
   if (soft) Deallocate_SoftBVS_Table();
+  return true;
 }
 
 }  // namespace orvl

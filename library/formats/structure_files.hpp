@@ -49,8 +49,7 @@ inline void Set_Formats_Error(std::string_view message) { Formats_Error_Record.S
 inline void Clear_Formats_Error() { Formats_Error_Record.Clear(); }
 
 /// Set by a reader that read the file but met something in it that it did not follow
-/// (a CIF symbol that disagrees with the file's operator loop, a magnetic CIF file
-/// without magnetic operators read with the identity alone) or that the reading leaves out
+/// (a CIF symbol that disagrees with the file's operator loop) or that the reading leaves out
 /// (the other structure blocks of a CIF file); cleared by that reader and by
 /// Readn_Set_Crystal_Structure. Its text is kept whole.
 inline thread_local Error_Record_Type Formats_Warning_Record{0, Error_Text_Rule::Whole};
@@ -74,9 +73,9 @@ struct File_Lines_Type {
   std::vector<std::string> Text_Lines;
 };
 
-/// Frees `lines` and fills it with the lines of the file; a missing or empty file
-/// sets the error state (which is not cleared on entry).
-void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines);
+/// Frees `lines` and fills it with the lines of the file; false for a missing or empty file,
+/// which sets the error state (the state is not cleared on entry).
+bool Load_File_Lines(const std::string& file_name, File_Lines_Type& lines);
 
 /// First (index 0) and last (index 1) line of one phase of a file.
 using Phase_Range = std::array<int32_t, 2>;

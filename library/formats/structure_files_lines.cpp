@@ -616,21 +616,22 @@ void Locate_PCR_Blocks(const std::string& file_name, int32_t& count, std::vector
 
 }  // namespace
 
-void Load_File_Lines(const std::string& file_name, File_Lines_Type& lines) {
+bool Load_File_Lines(const std::string& file_name, File_Lines_Type& lines) {
   lines = File_Lines_Type{};
   const std::string name = Trim_Text(file_name);
   std::vector<std::string> read;
-  if (!Read_Lines_Cut(name, std::string::npos, read)) return;
+  if (!Read_Lines_Cut(name, std::string::npos, read)) return false;
   if (read.empty()) {
     Set_Formats_Error(Nothing_Read(name));
-    return;
+    return false;
   }
   // Restraint files and magnetic CIF files alike: the numbers are checked by their readers.
-  if (!Lines_Readable(read, name, File_Line_Length, false)) return;
+  if (!Lines_Readable(read, name, File_Line_Length, false)) return false;
   for (std::string& line : read)
     if (line.size() > File_Line_Length) line.resize(File_Line_Length);
   lines.Line_Count = static_cast<int32_t>(read.size());
   lines.Text_Lines = std::move(read);
+  return true;
 }
 
 void Locate_CIF_Phases(const std::string& file_name, int32_t& count, std::vector<std::string>& names,

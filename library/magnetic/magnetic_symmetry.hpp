@@ -44,6 +44,15 @@ inline const std::string& Magnetic_Symmetry_Error_Text() { return Magnetic_Symme
 inline void Set_Magnetic_Symmetry_Error(std::string_view message) { Magnetic_Symmetry_Error_Record.Set(message); }
 inline void Clear_Magnetic_Symmetry_Error() { Magnetic_Symmetry_Error_Record.Clear(); }
 
+/// Set by the magnetic CIF reader where it read a file without magnetic operators, and no
+/// other symmetry stated, with the identity alone; cleared on entry by that reader. Its text
+/// is kept whole.
+inline thread_local Error_Record_Type Magnetic_Symmetry_Warning_Record{0, Error_Text_Rule::Whole};
+inline bool Magnetic_Symmetry_Warning() { return Magnetic_Symmetry_Warning_Record.Flag; }
+inline const std::string& Magnetic_Symmetry_Warning_Text() { return Magnetic_Symmetry_Warning_Record.Text; }
+inline void Set_Magnetic_Symmetry_Warning(std::string_view message) { Magnetic_Symmetry_Warning_Record.Set(message); }
+inline void Clear_Magnetic_Symmetry_Warning() { Magnetic_Symmetry_Warning_Record.Clear(); }
+
 // ---------------------------------------------------------------------------
 // Limits of the records
 // ---------------------------------------------------------------------------
@@ -294,7 +303,7 @@ void Complete_Magnetic_Group_From_Operators(Magnetic_Space_Group_Type& group);
 // Files
 // ---------------------------------------------------------------------------
 // The readers of magnetic QKD blocks and magnetic CIF files are declared in
-// library/formats/magnetic_structure_files.hpp: they read through the file layer.
+// library/magnetic/magnetic_structure_files.hpp, beside the file layer they read through.
 /// Writes the group, the cell and the atoms as a magnetic CIF file on `unit`; `other_cell`
 /// is used when the group's own cell is not known.
 void Write_Magnetic_CIF_File(int32_t unit, const Cell_Type& cell, const Magnetic_Space_Group_Type& group,

@@ -218,6 +218,7 @@ void Get_Magnetic_Moment_Codes(const Real_Vector_3& x, Real_Vector_3& m, const M
                                int32_t& npar, std::array<float, 3>& codes, std::optional<int32_t> order,
                                std::optional<std::span<const int32_t>> ptr,
                                std::optional<std::span<const Real_Vector_3>> trans, std::optional<int32_t> unit) {
+  Clear_Magnetic_Symmetry_Error();
   Component_Ties ties(m);
   std::array<float, 3> u{};
   for (std::size_t i = 0; i < 3; ++i) {

@@ -371,6 +371,7 @@ void Pcr_Mode(const Block_Lines& line, int32_t first, int32_t last, Magnetic_Spa
 
 void Set_Magnetic_Group_From_Source(const std::vector<std::string>& lines, int32_t first, int32_t last,
                                     Magnetic_Space_Group_Type& group, std::string_view mode, bool uvw_moments) {
+  Clear_Magnetic_Symmetry_Error();
   group = Magnetic_Space_Group_Type{};
   std::string work = Trim_Text(Lower_Case(Cut(mode, 8)));
   Init_Magnetic_Space_Group(group);

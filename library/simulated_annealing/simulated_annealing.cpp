@@ -159,6 +159,7 @@ void Read_SimAnn_Cond(const std::vector<std::string>& lines, SimAnn_Conditions_T
 void Set_SimAnn_StateV(int32_t npar, std::span<const int32_t> bcond, std::span<const float> limits,
                        std::span<const std::string> names, std::span<const float> values, SimAnn_StateV_Type& st,
                        std::optional<std::span<const int32_t>> codes) {
+  Clear_SAnn_Error();
   if (npar > SAnn_Max_Par) {
     Set_SAnn_Error(Too_Many_Parameters());
     return;
@@ -182,6 +183,7 @@ void Set_SimAnn_StateV(int32_t npar, std::span<const int32_t> bcond, std::span<c
 void Set_SimAnn_MStateV(int32_t npar, int32_t nconf, std::span<const int32_t> bcond, std::span<const float> limits,
                         std::span<const std::string> names, std::span<const float> values, SimAnn_MStateV_Type& st,
                         std::optional<std::span<const int32_t>> codes) {
+  Clear_SAnn_Error();
   if (npar > SAnn_Max_Par) {
     Set_SAnn_Error(Too_Many_Parameters());
     return;

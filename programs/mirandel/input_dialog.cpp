@@ -234,7 +234,6 @@ void Page_Space_Group(Mirandel_Type& m, Page_Action action, int32_t field) {
         Page_Failure(m, "The SpaceGroup Information is undefined");
       } else {
         orvl::Set_SpaceGroup(d.spg_symbol, m.map.space_group);
-        orvl::Clear_Symmetry_Error();
       }
       orvl::Free_Spgr_Info_Table();
       break;

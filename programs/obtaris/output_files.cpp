@@ -222,7 +222,6 @@ bool Write_Pattern(Obtaris_Run_Type& run, const std::string& name) {
   // The cell exclusions cover the first 6400 points; a longer pattern keeps its others.
   std::vector<bool> excluded = s.excluded_cell;
   if (excluded.size() < pat.x.size()) excluded.resize(pat.x.size(), false);
-  orvl::Clear_Patterns_Error();
   switch (s.out_format) {
     case 0:
       orvl::Write_Pattern_Free_Format(name, pat, &excluded, s.tth_min, s.tth_max);

@@ -31,9 +31,7 @@ bool Site_Group(const ks::Model_Type& model, std::int32_t p, orvl::Space_Group_T
   const ks::Phase_Data_Type& d = model.Phase_Data_Set(p);
   if (d.Items.Isy == ks::Symmetry_Input::Symbol) {
     orvl::Set_SpaceGroup(orvl::Trim_Text(d.Space_Group_Symbol), group);
-    const bool built = !orvl::Symmetry_Error() && group.Multiplicity > 0;
-    orvl::Clear_Symmetry_Error();
-    return built;
+    return !orvl::Symmetry_Error() && group.Multiplicity > 0;
   }
   group = d.Space_Group;
   return group.Multiplicity > 0;

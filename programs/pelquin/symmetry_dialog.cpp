@@ -120,9 +120,7 @@ void Fill_Operators_Page(const ks::Phase_Data_Type& d, const Symmetry_Work_Type&
   } else {
     orvl::Space_Group_Type g;
     orvl::Set_SpaceGroup(w.Symbol, g);
-    if (orvl::Symmetry_Error()) {
-      orvl::Clear_Symmetry_Error();
-    } else {
+    if (!orvl::Symmetry_Error()) {
       const std::int32_t laue = Laue_Item(orvl::Laue_Class_Number(g.Laue_Class));
       if (laue >= 1 && laue <= 14) kit::Put_Option(Id_Laue, laue);
       kit::Put_Check(Id_Centric, g.Centric_Code != 1);
@@ -256,7 +254,6 @@ bool Matrix_Line(std::int32_t grid, std::int32_t row, std::string& line) {
 /// False, with `why` naming it, when the operator or matrix `text` of line `line` is not one
 /// the refinement program's reader takes.
 bool Readable_Line(const std::string& keyword, const std::string& text, std::int32_t o, std::string& why) {
-  orvl::Clear_Symmetry_Error();
   if (keyword == "SYMM") {
     orvl::Int_Matrix_3x3 r{};
     orvl::Real_Vector_3 t{};
@@ -269,7 +266,6 @@ bool Readable_Line(const std::string& keyword, const std::string& text, std::int
   if (!orvl::Symmetry_Error()) return true;
   why = "The " + keyword + " text " + text + " of operator " + std::to_string(o) +
         " cannot be read: " + orvl::Trim_Text(orvl::Symmetry_Error_Text());
-  orvl::Clear_Symmetry_Error();
   return false;
 }
 
@@ -367,7 +363,6 @@ bool Store_Symmetry(Pelquin_Type& e, const Symmetry_Work_Type& w, const std::str
     orvl::Set_SpaceGroup(symbol, g);
     if (orvl::Symmetry_Error()) {
       const std::string why = orvl::Trim_Text(orvl::Symmetry_Error_Text());
-      orvl::Clear_Symmetry_Error();
       kit::Error_Message("The space group " + symbol + " cannot be built: " + why);
       return false;
     }

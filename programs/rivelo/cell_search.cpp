@@ -210,7 +210,6 @@ bool Reduce_Cell(const Viewer_Model_Type& model, const std::array<float, 6>& par
   niggli = par;
   orvl::Cell_Type niggli_cell;
   Mat3 tn{};
-  orvl::Clear_Cell_Error();
   orvl::Niggli_Cell_From_Cell(niggli, nullptr, &niggli_cell, &tn);
   reduced = !orvl::Cell_Error();
   if (!reduced) {

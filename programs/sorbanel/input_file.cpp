@@ -359,9 +359,7 @@ bool Read_Phase_Keywords(Reader& r, int32_t q, std::array<int32_t, 2> range, flo
         model.Use_Restraints[s] = false;
         r.Stop("Restraint file: " + model.Restraint_File[s] + " Not Found!");
       }
-      Clear_Formats_Error();
-      Load_File_Lines(model.Restraint_File[s], model.Restraint_Lines[s]);
-      if (Formats_Error()) {
+      if (!Load_File_Lines(model.Restraint_File[s], model.Restraint_Lines[s])) {
         Screen(Trim_Text(Formats_Error_Text()));
         return r.Fail(Trim_Text(Formats_Error_Text()));
       }

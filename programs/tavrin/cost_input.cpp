@@ -138,9 +138,7 @@ void Set_Bond_Valence_List(Tavrin_Run_Type& run, std::optional<float> tol) {
   Allocate_BVS_Atom_List(run.Atm.Atom_Count, run.Ac_BVS);
   for (int32_t i = 0; i < run.Atm.Atom_Count; ++i)
     run.Ac_BVS.Atom[static_cast<std::size_t>(i)] = run.Atm.Atoms[static_cast<std::size_t>(i)];
-  Clear_Bond_Valence_Error();
-  Species_List_From_Atoms(run.Ac_BVS, run.SpG.Multiplicity, tol);
-  if (Bond_Valence_Error()) {
+  if (!Species_List_From_Atoms(run.Ac_BVS, run.SpG.Multiplicity, tol)) {
     Cost_Failure(run, Bond_Valence_Error_Text());
     return;
   }

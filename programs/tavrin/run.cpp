@@ -213,7 +213,6 @@ void Refuse_Atom_Values_Beyond_Their_Field(const Tavrin_Run_Type& run) {
 void Read_Structure(Tavrin_Run_Type& run) {
   const std::string input = run.File_Code + ".qkd";
   if (!std::filesystem::exists(input)) Stop(" File: " + run.File_Code + ".cif (or .qkd) does'nt exist!");
-  Clear_Formats_Error();
   Readn_Set_Crystal_Structure(input, run.Cell, run.SpG, run.Atm, "QKD", std::nullopt, nullptr, &run.File_List);
   if (Formats_Error()) {
     Close_Unit(run.Listing);
@@ -240,10 +239,8 @@ void Read_Cost_Functions_And_Codes(Tavrin_Run_Type& run) {
 
   if (On(run, C_Dis_Restr) || On(run, C_Ang_Restr) || On(run, C_Tor_Restr)) {
     if (const std::string* l = First_Line(run.File_List, "RESTR_FILE")) {
-      Clear_Formats_Error();
       const std::string restraints = Value_Text(Keyword_Text(*l), 12);
-      Load_File_Lines(restraints, run.Restr_List);
-      if (Formats_Error()) Stop(Trim_Text(Formats_Error_Text()));
+      if (!Load_File_Lines(restraints, run.Restr_List)) Stop(Trim_Text(Formats_Error_Text()));
       for (std::size_t n = 0; n < run.Restr_List.Text_Lines.size(); ++n)
         if (const std::string problem = Text_Line_Problem(run.Restr_List.Text_Lines[n]); !problem.empty())
           Stop(" => " + Where(restraints, n) + ": " + problem);
@@ -420,7 +417,6 @@ void Anneal(Tavrin_Run_Type& run) {
     viewer = [&run, text](std::span<const float> v, float c) { Write_VTL(run, text, v, c); };
   }
   SimAnn_Conditions_Type& c = run.Conditions;
-  Clear_SAnn_Error();
   if (c.num_conf == 1) {
     Set_SimAnn_StateV(npar, bcond, limits, names, values, run.StateV);
     if (SAnn_Error()) {

@@ -116,7 +116,6 @@ void Build_Sites(const Viewer_Type& v, Mag_Atom_Object_Type& a) {
         for (std::size_t ax = 0; ax < 3; ++ax) c.Site_Components[j][ax] = ms_s[ax] * e;
       }
     }
-  orvl::Clear_Symmetry_Error();
 }
 
 /// Names the lists of the object need: the arrows, and per site its envelope and outline.

@@ -333,7 +333,6 @@ bool Magnetic_Operator_Of_Line(Reading& r, const std::string& symmetry, const st
   orvl::Int_Matrix_3x3 rot{};
   orvl::Real_Vector_3 tr{};
   orvl::Read_Sym_Op_Text(symmetry, 1, rot, tr);
-  orvl::Clear_Symmetry_Error();
   const int32_t f = orvl::Determ_3x3I(rot) * static_cast<int32_t>(t[0]);
   for (auto& row : rot)
     for (int32_t& e : row) e *= f;
@@ -404,7 +403,6 @@ void Store_Magnetic_Symmetry(Reading& r) {
       r.sym_ops.push_back(orvl::Trim_Text(text));
       r.msym_ops.push_back(r.msym_ops[i]);
     }
-    orvl::Clear_Symmetry_Error();
   }
   Set_Magnetic_Symmetry(r.v, r.lattice, r.k_list, r.sym_ops, r.msym_ops, static_cast<int32_t>(r.magnetic_operators));
 }
@@ -650,9 +648,7 @@ std::string Block_Line_Problem(const std::string& line) {
     orvl::Int_Matrix_3x3 m{};
     int32_t number = 0;
     orvl::Read_MSym_Op_Text(commas < 3 ? op + ",0" : op, m, number);
-    const bool read = !orvl::Symmetry_Error();
-    orvl::Clear_Symmetry_Error();
-    if (!read) return "MSYM: the magnetic operator " + orvl::Strip_Text(op) + " cannot be read";
+    if (orvl::Symmetry_Error()) return "MSYM: the magnetic operator " + orvl::Strip_Text(op) + " cannot be read";
   }
   return {};
 }

@@ -485,7 +485,6 @@ bool Moment_Constraints(Model_Type& model, Read_State_Type& read, std::int32_t p
     m[u] = model.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Value;
     codes[u] = model.ATOM_PARAMS(atom, Atom_Slot::Moment_1 + i).Code;
   }
-  orvl::Clear_Magnetic_Symmetry_Error();
   orvl::Get_Magnetic_Moment_Codes(x, m, g, model.Maximum_Lcode, codes);
   if (orvl::Magnetic_Symmetry_Error()) {
     Refuse(read, " " + orvl::Trim_Text(orvl::Magnetic_Symmetry_Error_Text()) + " (atom " +

@@ -124,7 +124,6 @@ void Update_Position_Symbols(const Real_Vector_3& xr, const Int_Matrix_3x3& R, c
     Int_Matrix_3x3 r0;
     Real_Vector_3 q{};
     orvl::Read_Sym_Op_Text(element.substr(semicolon + 1), 1, r0, q, false);
-    orvl::Clear_Symmetry_Error();
     if (std::fabs(xr[0] - q[0]) + std::fabs(xr[1] - q[1]) + std::fabs(xr[2] - q[2]) < 0.001f) {
       for (auto& v : sym) v.assign(1, '0');
       return;

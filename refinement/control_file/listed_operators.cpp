@@ -46,7 +46,6 @@ std::string Reflection_Symbol(const std::string& letter, const orvl::Space_Group
     orvl::Set_SpaceGroup(letter + text, g);
     if (!orvl::Symmetry_Error() && g.Multiplicity > 0 && Laue_Rotations(g) == wanted) return letter + text;
   }
-  orvl::Clear_Symmetry_Error();
   return letter + " -1";
 }
 
@@ -60,7 +59,6 @@ bool Centring_Of_Letter(const std::string& letter, const orvl::Space_Group_Type&
                           group.Centring_Vectors.end(), [](const orvl::Real_Vector_3& a, const orvl::Real_Vector_3& b) {
                             return orvl::Is_Lattice_Vector({a[0] - b[0], a[1] - b[1], a[2] - b[2]}, "P");
                           });
-  orvl::Clear_Symmetry_Error();
   return same;
 }
 

@@ -58,7 +58,6 @@ bool Build_Magnetic_Group_From_Lines(Model_Type& model, Read_State_Type& read_st
   Phase_Items_Type& it = d.Items;
   const std::int32_t n = std::clamp(it.N_Symmetry_Lines, 1, static_cast<std::int32_t>(d.Symmetry_Lines.size()));
   const std::vector<std::string> lines(d.Symmetry_Lines.begin(), d.Symmetry_Lines.begin() + n);
-  orvl::Clear_Magnetic_Symmetry_Error();
   orvl::Magnetic_Space_Group_Type& g = d.Magnetic_Group.Group;
   g = orvl::Magnetic_Space_Group_Type{};
   orvl::Set_Magnetic_Group_From_Source(lines, 1, n, g, "pcr", true);

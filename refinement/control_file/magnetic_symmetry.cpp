@@ -234,10 +234,7 @@ bool Matrix_Line(Read_State_Type& read, orvl::Int_Matrix_3x3& m, float& phase) {
 std::int32_t Matrix_Index(const Messages_Type& messages, const orvl::Int_Matrix_3x3& m) {
   std::int32_t ind = 0;
   orvl::Rotation_Indices_In_Reference(m, 1, 36, ind);
-  if (orvl::Symmetry_Error()) {
-    WRITE_MESSAGE(messages, orvl::Trim_Text(orvl::Symmetry_Error_Text()));
-    orvl::Clear_Symmetry_Error();
-  }
+  if (orvl::Symmetry_Error()) WRITE_MESSAGE(messages, orvl::Trim_Text(orvl::Symmetry_Error_Text()));
   return ind;
 }
 
@@ -518,7 +515,6 @@ void READ_MAGNETIC_SYMMETRY(Model_Type& model, const Messages_Type& messages, Re
     Keep_Operator(messages, b, j, r, t, it.Isy == Symmetry_Input::Magnetic_Group);
   }
   if (it.Isy != Symmetry_Input::Symbol) {
-    orvl::Clear_Symmetry_Error();
     if (b.magnetic) {
       // The symbol of a magnetic phase serves its reflections; the operators, the magnetic ones.
       std::string s(symbol);

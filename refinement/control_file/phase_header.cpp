@@ -74,7 +74,6 @@ bool Read_Magdom(const Limits_Type& limits, Model_Type& model, Read_State_Type& 
   }
   const auto j = static_cast<std::size_t>(d.N_Domains);
   const std::string op = line.substr(start, colon - start);
-  orvl::Clear_Symmetry_Error();
   if (crystallographic) {
     d.Crystallographic = true;
     orvl::Read_Sym_Op_Text(op, 1, d.Rotation[j], d.Translation[j]);
@@ -457,7 +456,6 @@ bool Symbol_From_Hkl_Files(const Model_Type& model, Read_State_Type& read, std::
 bool Build_Symbol_Group(Model_Type& model, Read_State_Type& read, std::int32_t phase, const std::string& symbol) {
   Phase_Data_Type& d = model.Phase_Data_Set(phase);
   Phase_Items_Type& it = d.Items;
-  orvl::Clear_Symmetry_Error();
   const std::string up = Upper(orvl::Adjust_Left(symbol));
   if (up.rfind("HALL", 0) == 0) {
     orvl::Set_SpaceGroup(orvl::Adjust_Left(symbol.substr(4)), d.Space_Group, std::nullopt, std::nullopt, "HAL");

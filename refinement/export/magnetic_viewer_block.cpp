@@ -322,10 +322,7 @@ std::vector<std::string> Stored_Operator_Lines(const Model_Type& model, std::int
       orvl::Int_Matrix_3x3 r{};
       orvl::Real_Vector_3 t{};
       orvl::Read_Sym_Op_Text(l, 5, r, t);
-      if (orvl::Symmetry_Error()) {
-        orvl::Clear_Symmetry_Error();
-        continue;
-      }
+      if (orvl::Symmetry_Error()) continue;
       for (auto& row : r)
         for (auto& v : row) v = -v;
       std::string text;

@@ -179,13 +179,10 @@ void Banner(Model_Type& model, Messages_Type& messages, int unit, const orvl::Fi
 /// multiplicity: the chemical occupancies are taken relative to the first atom.
 bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Space_Group_Type& group, float tolerance,
                         orvl::BVS_Atom_List_Type& bv) {
-  orvl::Clear_Bond_Valence_Error();
   orvl::Allocate_BVS_Atom_List(atoms.Atom_Count, bv);
   const std::size_t n = std::min(bv.Atom.size(), atoms.Atoms.size());
   std::copy_n(atoms.Atoms.begin(), n, bv.Atom.begin());
-  orvl::Species_List_From_Atoms(bv, group.Multiplicity, tolerance);
-  if (!orvl::Bond_Valence_Error()) orvl::Set_Table_d0_b(bv);
-  return !orvl::Bond_Valence_Error();
+  return orvl::Species_List_From_Atoms(bv, group.Multiplicity, tolerance) && orvl::Set_Table_d0_b(bv);
 }
 
 void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,

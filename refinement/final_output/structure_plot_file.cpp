@@ -41,12 +41,8 @@ struct Lattice_Type {
 /// The lattice of the phase's space-group symbol; a symbol without a known lattice letter
 /// counts as primitive without a letter.
 Lattice_Type Lattice_Of(const std::string& symbol) {
-  orvl::Clear_Symmetry_Error();
   orvl::Lattice_Centring_Vectors(symbol);
-  if (orvl::Symmetry_Error()) {
-    orvl::Clear_Symmetry_Error();
-    return {1, 1, " "};
-  }
+  if (orvl::Symmetry_Error()) return {1, 1, " "};
   return {orvl::Current_Lattice_Index, orvl::Current_Num_Lattice, orvl::Current_Lattice_Letter};
 }
 

@@ -9,7 +9,7 @@ gemmi: the operators of the file's magnetic operator loop (the time inversion dr
 the space group, and get_all_unit_cell_sites() lists the positions.
 
 Usage: /usr/bin/python3 tools/magnetic_cif_reference/atom_just_off_its_site.py OUT
-       (OUT library/formats/tests/data)
+       (OUT library/magnetic/tests/data)
 writes OUT/atom_just_off_its_site.mcif and OUT/atom_just_off_its_site_reference.txt, one line per atom:
   LABEL PYMATGEN_COUNT GEMMI_COUNT
 """

@@ -20,7 +20,7 @@ Per file:
 
 Usage: /usr/bin/python3 tools/magnetic_cif_reference/pymatgen_reference.py SOURCE OUT
        (SOURCE /usr/share/doc/pymatgen-test-files/examples/test_files,
-        OUT library/formats/tests/data/pymatgen)
+        OUT library/magnetic/tests/data/pymatgen)
 writes OUT/reference.txt and OUT/GdB4_written_by_pymatgen.mcif.
 """
 import pathlib

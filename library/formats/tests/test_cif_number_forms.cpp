@@ -8,7 +8,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "library/formats/magnetic_structure_files.hpp"
+#include "library/magnetic/magnetic_structure_files.hpp"
 #include "library/formats/tests/structure_digest.hpp"
 #include "library/formats/tests/structure_files_test_support.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"

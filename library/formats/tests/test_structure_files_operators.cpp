@@ -5,7 +5,7 @@
 // reader and the magnetic one) and the GEN and SYMM lines of QKD files.
 #include <functional>
 
-#include "library/formats/magnetic_structure_files.hpp"
+#include "library/magnetic/magnetic_structure_files.hpp"
 #include "structure_files_test_support.hpp"
 
 namespace orvl {

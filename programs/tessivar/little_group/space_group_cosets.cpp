@@ -54,7 +54,6 @@ void Get_SpaceGroup_Generators(int32_t Lun, const std::string& Spg_Text, bool Ge
                                const std::optional<std::string>& Spg_Symbol,
                                orvl::Space_Group_Type& SpG, int32_t& Ngen,
                                std::vector<Seitz_Matrix>& Gens) {
-  orvl::Clear_Symmetry_Error();
   if (Gen_Given) {
     const std::string text = orvl::Trim_Text(Spg_Text);
     int32_t m = 0;

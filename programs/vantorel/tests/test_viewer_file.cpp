@@ -197,14 +197,15 @@ TEST_F(Viewer_GL, SubstringKeywordsAsTheFileGrammarHasThem) {
 TEST(Viewer_File, FilesOfOtherKindsAreRefusedNamingTheLineAndWhatTheViewerReads) {
   const std::string root = ORVL_SOURCE_DIR;
   const std::string formats = root + "/library/formats/tests/data/";
+  const std::string magnetic = root + "/library/magnetic/tests/data/";
   struct Case {
     std::string File;
     std::string Message;  // after "<file>, line "
   };
   const Case cases[] = {
       {root + "/examples/builder/nacl.cif", "1: \"data_NaCl\" is CIF, which the viewer does not read"},
-      {formats + "pymatgen/GdB4_written_by_pymatgen.mcif", "2: \"data_GdB4\" is CIF, which the viewer does not read"},
-      {formats + "pymatgen/magnetic.example.NiO.mcif", "8: \"data_5yOhtAoR\" is CIF, which the viewer does not read"},
+      {magnetic + "pymatgen/GdB4_written_by_pymatgen.mcif", "2: \"data_GdB4\" is CIF, which the viewer does not read"},
+      {magnetic + "pymatgen/magnetic.example.NiO.mcif", "8: \"data_5yOhtAoR\" is CIF, which the viewer does not read"},
       {formats + "cif_submission_form_0.cif", "6: \"data_global\" is CIF, which the viewer does not read"},
       {root + "/examples/pbso4_xray/pbso4.pcr",
        "1: \"PbSO4\" is no keyword of a structure file, nor does any other line begin with one"},

@@ -6,11 +6,14 @@
 // record; every source (tests, benchmarks, fuzz targets and tools included) is read for a
 // record named outside the folder of its area, which is a fault naming its file and line but
 // in the few places that must take a record whole. The sources of the library are read for a
-// call that sets or lowers another area's state: a routine that another area calls to learn
-// whether it failed returns its fault, and the caller keeps what it learns in its own record.
+// call that sets or lowers another area's state, and those of the refinement program and the
+// other programs for a call that sets or lowers a library area's: a routine that another area
+// calls to learn whether it failed returns its fault, and the caller keeps what it learns in
+// its own record.
 // And each area's functions store a message at the length and by the rule of its text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -74,14 +77,32 @@ const std::vector<Allowed_Row>& Allowed_Files() {
   return rows;
 }
 
-/// The library sources that set or clear another area's state, each with its reason.
+/// The sources of the programs that still set or lower a library area's state, each with its
+/// reason; a row whose file no longer does is a fault too, so that the list only shrinks.
 const std::vector<Allowed_Row>& Allowed_Writers() {
   static const std::vector<Allowed_Row> rows{
-      {"library/formats/magnetic_structure_files_mcif.cpp",
-       "the magnetic CIF reader is a routine of the magnetic-symmetry module that reads through the file layer, "
-       "which that module cannot link: it reports through the module's record"},
-      {"library/formats/magnetic_structure_files_qkd.cpp",
-       "the reader of magnetic QKD blocks, likewise a routine of the magnetic-symmetry module"},
+      {"programs/brimsel/input.cpp",
+       "lowers the molecules' state before its pass over the cell lines"},
+      {"programs/brimsel/transform.cpp",
+       "lowers the molecules' state around each conversion of a molecule, which does not clear it on entry"},
+      {"programs/obtaris/cadro_image.cpp",
+       "keeps the faults of its image reader in the instrument's state"},
+      {"programs/obtaris/numors.cpp",
+       "keeps a fault of its numor reader in the instrument's state"},
+      {"programs/sorbanel/input_file.cpp",
+       "keeps the faults of its input reader in the formats' state"},
+      {"programs/sorbanel/run.cpp",
+       "lowers the least-squares state before each fit: the module never lowers it itself"},
+      {"programs/stravel/cif_template.cpp",
+       "lowers the formats' state before the CIF readers of a phase and of its sites, which do not clear it on entry"},
+      {"programs/stravel/refinement.cpp",
+       "lowers the least-squares state before its fit: the module never lowers it itself"},
+      {"programs/stravel/svl_layers_stacking.cpp",
+       "lowers the text state before each number its reader of fractions reads"},
+      {"programs/stravel/svl_reader.cpp",
+       "keeps the faults of its reader of fractions in the text state"},
+      {"programs/zorvek/detector/detector_dialog.cpp",
+       "lowers the instrument's state around the dialog's reads of a detector"},
   };
   return rows;
 }
@@ -236,6 +257,8 @@ TEST(ErrorRecords, EachAreaStoresItsTextAtItsLengthByItsRule) {
        orvl::Set_Refinement_Codes_Error, orvl::Clear_Refinement_Codes_Error, 150, R::Pad},
       {"Magnetic_Symmetry", orvl::Magnetic_Symmetry_Error, orvl::Magnetic_Symmetry_Error_Text,
        orvl::Set_Magnetic_Symmetry_Error, orvl::Clear_Magnetic_Symmetry_Error, 150, R::Cut},
+      {"Magnetic_Symmetry warning", orvl::Magnetic_Symmetry_Warning, orvl::Magnetic_Symmetry_Warning_Text,
+       orvl::Set_Magnetic_Symmetry_Warning, orvl::Clear_Magnetic_Symmetry_Warning, 0, R::Whole},
       {"Maps", orvl::Maps_Error, orvl::Maps_Error_Text, orvl::Set_Maps_Error, orvl::Clear_Maps_Error, 150, R::Pad},
       {"Maths", orvl::Maths_Error, orvl::Maths_Error_Text, orvl::Set_Maths_Error, orvl::Clear_Maths_Error, 150, R::Pad},
       {"Cell", orvl::Cell_Error, orvl::Cell_Error_Text, orvl::Set_Cell_Error, orvl::Clear_Cell_Error, 150, R::Cut},
@@ -336,23 +359,28 @@ TEST(Layout, EveryAreasErrorRecordIsReadThroughTheAreasFunctions) {
 
 // No area of the library sets or lowers the state of another: where a routine of one area
 // tells another whether it failed, it returns its fault (Read_Operator_Text, the builds of
-// Set_SpaceGroup_Kept, Allocate_Diffraction_Pattern, the writers of grids), and the caller
-// keeps what it learns in its own record. A call of another area's Set_ or Clear_ function
-// in a source of the library, but in the few places that are named, is a fault naming its
-// file and line.
+// Set_SpaceGroup_Kept, Allocate_Diffraction_Pattern, the writers of grids, the species and
+// pair tables of the bond valences) or clears its own state on entry, and the caller keeps
+// what it learns in its own record. The refinement program and the other programs neither
+// set nor lower a library area's state: they test what its routines leave. Their own
+// records stay theirs: the refinement program's (Results, Export, Intensities, LSQ, ...),
+// which its run driver sets and lowers, and the kit's, which the windowed programs clear
+// before the calls whose faults they test together. A call of an area's Set_ or Clear_
+// function outside the area, but in the few places named, is a fault naming its file and line.
 TEST(Layout, NoLibraryAreaSetsOrLowersAnotherAreasErrorState) {
   const fs::path root = ORVL_SOURCE_DIR;
   std::vector<std::string> ignored;
   const std::vector<Record_Row> records = Declared_Records(root, ignored);
   std::vector<std::string> faults;
   std::size_t sources = 0;
-  for (const fs::path& path : Sources_Under(root, {"library"})) {
+  std::vector<std::string> writers;  // the allowed files that still write a library area's state
+  for (const fs::path& path : Sources_Under(root, {"library", "refinement", "programs"})) {
     const std::string file = fs::relative(path, root).generic_string();
     if (file.find("/tests/") != std::string::npos) continue;
     ++sources;
+    const bool library = file.starts_with("library/");
     bool allowed = false;
     for (const Allowed_Row& row : Allowed_Writers()) allowed = allowed || file == row.File;
-    if (allowed) continue;
     std::ifstream in(path);
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -360,20 +388,25 @@ TEST(Layout, NoLibraryAreaSetsOrLowersAnotherAreasErrorState) {
       if (line.find("Set_") == std::string::npos && line.find("Clear_") == std::string::npos) continue;
       const std::string code = line.substr(0, line.find("//"));
       for (const Record_Row& r : records) {
-        if (file.starts_with(r.Folder + "/")) continue;
-        for (const std::string& f : {"Set_" + r.Reader, "Clear_" + r.Reader})
-          if (Calls(code, f))
+        // Outside the library only the library's records count: a program's own are its own.
+        if (file.starts_with(r.Folder + "/") || (!library && !r.Folder.starts_with("library/"))) continue;
+        for (const std::string& f : {"Set_" + r.Reader, "Clear_" + r.Reader}) {
+          if (!Calls(code, f)) continue;
+          if (allowed) writers.push_back(file);
+          else
             faults.push_back(file + ":" + std::to_string(number) + ": " + f + " writes the state of " + r.Header +
-                             "; let its routine return its fault: " + line);
+                             "; let its routine return its fault or clear its state on entry: " + line);
+        }
       }
     }
   }
-  EXPECT_GT(sources, 300u);
+  EXPECT_GT(sources, 1200u);
   std::string listed;
   for (const std::string& f : faults) listed += f + "\n";
   EXPECT_TRUE(faults.empty()) << listed;
   for (const Allowed_Row& row : Allowed_Writers())
-    EXPECT_TRUE(fs::exists(root / row.File)) << row.File << ": " << row.Why;
+    EXPECT_NE(std::find(writers.begin(), writers.end(), row.File), writers.end())
+        << row.File << " no longer writes a library area's state: remove its row (" << row.Why << ")";
 }
 
 }  // namespace

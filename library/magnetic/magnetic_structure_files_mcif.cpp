@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/formats/magnetic_structure_files.hpp"
+#include "library/magnetic/magnetic_structure_files.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
 // The helpers the magnetic-symmetry module shares among its sources, these readers included.
@@ -864,8 +864,8 @@ bool Mcif_Reader::Identity_Only() {
                 " is named" + In_File());
   ops1_.Names = {"_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz"};
   ops1_.Rows = {{0, "1 x,y,z,+1", {"1", "x,y,z,+1"}}};
-  Formats_Warning_Record.Set(" => No magnetic symmetry operators in the MCIF file " + name_ +
-                             ": the identity x,y,z,+1 is taken");
+  Set_Magnetic_Symmetry_Warning(" => No magnetic symmetry operators in the MCIF file " + name_ +
+                                ": the identity x,y,z,+1 is taken");
   return true;
 }
 
@@ -1182,7 +1182,7 @@ void Read_Magnetic_CIF_File(const std::string& file_name, Cell_Type& cell, Magne
   atoms = Magnetic_Atom_Site_List_Type{};
   group = Magnetic_Space_Group_Type{};
   Clear_Magnetic_Symmetry_Error();
-  Clear_Formats_Warning();
+  Clear_Magnetic_Symmetry_Warning();
   Mcif_Reader reader(file_name, cell, group, atoms);
   reader.Read();
 }

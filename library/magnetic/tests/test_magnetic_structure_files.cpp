@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "library/formats/magnetic_structure_files.hpp"
+#include "library/magnetic/magnetic_structure_files.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
 #include "library/magnetic/tests/magnetic_test_support.hpp"
@@ -769,7 +769,7 @@ TEST(MagneticCifFromPymatgen, FilesReadAsPymatgenReadsThem) {
   for (const Reference_File& f : reference) {
     const auto r = Read_Mcif(Pymatgen_File(f.name));
     ASSERT_FALSE(Magnetic_Symmetry_Error()) << f.name << ": " << Magnetic_Symmetry_Error_Text();
-    EXPECT_FALSE(Formats_Warning()) << f.name;
+    EXPECT_FALSE(Magnetic_Symmetry_Warning()) << f.name;
     for (std::size_t k = 0; k < 3; ++k) {
       EXPECT_NEAR(r.cell.Cell_Len[k], f.cell[k], 1e-4f) << f.name;
       EXPECT_NEAR(r.cell.Cell_Ang[k], f.cell[k + 3], 1e-4f) << f.name;
@@ -1020,9 +1020,9 @@ TEST(MagneticCifFromPymatgen, EveryVariantReadsAsTheOriginal) {
 TEST(MagneticCifFromPymatgen, PymatgenOwnP1FileIsReadWithTheIdentity) {
   const auto r = Read_Mcif(Pymatgen_File("GdB4_written_by_pymatgen.mcif"));
   ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
-  EXPECT_TRUE(Formats_Warning());
-  EXPECT_NE(Formats_Warning_Text().find("the identity x,y,z,+1 is taken"), std::string::npos)
-      << Formats_Warning_Text();
+  EXPECT_TRUE(Magnetic_Symmetry_Warning());
+  EXPECT_NE(Magnetic_Symmetry_Warning_Text().find("the identity x,y,z,+1 is taken"), std::string::npos)
+      << Magnetic_Symmetry_Warning_Text();
   ASSERT_EQ(r.g.Multiplicity, 1);
   EXPECT_EQ(r.g.Sym_Ops[0].Rotation, I3);
   ASSERT_EQ(r.atoms.Atom_Count, 20);
@@ -1218,8 +1218,8 @@ TEST(MagneticCif, FilesWithoutMagneticOperators) {
   ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
   EXPECT_EQ(r.g.Multiplicity, 1);
   EXPECT_EQ(r.atoms.Atoms[0].Mult, 1);
-  EXPECT_TRUE(Formats_Warning());
-  EXPECT_EQ(Formats_Warning_Text(),
+  EXPECT_TRUE(Magnetic_Symmetry_Warning());
+  EXPECT_EQ(Magnetic_Symmetry_Warning_Text(),
             " => No magnetic symmetry operators in the MCIF file " + path + ": the identity x,y,z,+1 is taken");
   std::remove(path.c_str());
   // Refused where the file gives a symmetry of more than the identity.
@@ -1233,7 +1233,7 @@ TEST(MagneticCif, FilesWithoutMagneticOperators) {
     path = Write_File(With_One_Atom(lines));
     Read_Mcif(path);
     EXPECT_EQ(Magnetic_Symmetry_Error_Text().substr(0, message.size()), message);
-    EXPECT_FALSE(Formats_Warning());
+    EXPECT_FALSE(Magnetic_Symmetry_Warning());
     std::remove(path.c_str());
   }
 }

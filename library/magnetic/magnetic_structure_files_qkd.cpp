@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "library/formats/magnetic_structure_files.hpp"
+#include "library/magnetic/magnetic_structure_files.hpp"
 #include "library/formats/structure_files.hpp"
 #include "library/magnetic/magnetic_symmetry.hpp"
 // The helpers the magnetic-symmetry module shares among its sources, these readers included.

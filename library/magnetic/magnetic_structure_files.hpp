@@ -1,7 +1,9 @@
 // magnetic_structure_files.hpp
 // The readers of magnetic structures from files: the magnetic block of a QKD file
-// and a magnetic CIF file, into the records of the magnetic-symmetry module. They
-// report through that module's error state (Magnetic_Symmetry_Error(), Magnetic_Symmetry_Error_Text()).
+// and a magnetic CIF file, into the records of the magnetic-symmetry module. They read
+// through the file layer of library/formats and report through this module's error state
+// (Magnetic_Symmetry_Error(), Magnetic_Symmetry_Error_Text()) and warning
+// (Magnetic_Symmetry_Warning()).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,7 +23,7 @@ void READN_SET_MAGNETIC_STRUCTURE_QKD(const File_Lines_Type& lines, int32_t& fir
 
 /// Reads a magnetic CIF file into the cell (changed only when the file gives one), the
 /// group and the magnetic atoms. A file with atoms but no magnetic operators, and no
-/// other symmetry stated, is read with the identity alone and Formats_Warning() set.
+/// other symmetry stated, is read with the identity alone and Magnetic_Symmetry_Warning() set.
 void Read_Magnetic_CIF_File(const std::string& file_name, Cell_Type& cell, Magnetic_Space_Group_Type& group,
                             Magnetic_Atom_Site_List_Type& atoms);
 
