@@ -101,8 +101,6 @@ const std::vector<Allowed_Row>& Allowed_Writers() {
        "lowers the text state before each number its reader of fractions reads"},
       {"programs/stravel/svl_reader.cpp",
        "keeps the faults of its reader of fractions in the text state"},
-      {"programs/zorvek/detector/detector_dialog.cpp",
-       "lowers the instrument's state around the dialog's reads of a detector"},
   };
   return rows;
 }
