@@ -87,8 +87,6 @@ const std::vector<Allowed_Row>& Allowed_Writers() {
        "lowers the molecules' state around each conversion of a molecule, which does not clear it on entry"},
       {"programs/obtaris/cadro_image.cpp",
        "keeps the faults of its image reader in the instrument's state"},
-      {"programs/obtaris/numors.cpp",
-       "keeps a fault of its numor reader in the instrument's state"},
       {"programs/sorbanel/input_file.cpp",
        "keeps the faults of its input reader in the formats' state"},
       {"programs/sorbanel/run.cpp",
