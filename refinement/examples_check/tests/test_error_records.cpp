@@ -95,8 +95,6 @@ const std::vector<Allowed_Row>& Allowed_Writers() {
        "lowers the formats' state before the CIF readers of a phase and of its sites, which do not clear it on entry"},
       {"programs/stravel/refinement.cpp",
        "lowers the least-squares state before its fit: the module never lowers it itself"},
-      {"programs/stravel/svl_layers_stacking.cpp",
-       "lowers the text state before each number its reader of fractions reads"},
       {"programs/stravel/svl_reader.cpp",
        "keeps the faults of its reader of fractions in the text state"},
   };
