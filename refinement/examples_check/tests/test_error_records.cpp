@@ -81,8 +81,6 @@ const std::vector<Allowed_Row>& Allowed_Files() {
 /// reason; a row whose file no longer does is a fault too, so that the list only shrinks.
 const std::vector<Allowed_Row>& Allowed_Writers() {
   static const std::vector<Allowed_Row> rows{
-      {"programs/brimsel/input.cpp",
-       "lowers the molecules' state before its pass over the cell lines"},
       {"programs/brimsel/transform.cpp",
        "lowers the molecules' state around each conversion of a molecule, which does not clear it on entry"},
       {"programs/obtaris/cadro_image.cpp",
