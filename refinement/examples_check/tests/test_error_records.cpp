@@ -89,8 +89,6 @@ const std::vector<Allowed_Row>& Allowed_Writers() {
        "keeps the faults of its input reader in the formats' state"},
       {"programs/sorbanel/run.cpp",
        "lowers the least-squares state before each fit: the module never lowers it itself"},
-      {"programs/stravel/cif_template.cpp",
-       "lowers the formats' state before the CIF readers of a phase and of its sites, which do not clear it on entry"},
       {"programs/stravel/refinement.cpp",
        "lowers the least-squares state before its fit: the module never lowers it itself"},
       {"programs/stravel/svl_reader.cpp",
