@@ -87,10 +87,6 @@ const std::vector<Allowed_Row>& Allowed_Writers() {
        "keeps the faults of its image reader in the instrument's state"},
       {"programs/sorbanel/input_file.cpp",
        "keeps the faults of its input reader in the formats' state"},
-      {"programs/sorbanel/run.cpp",
-       "lowers the least-squares state before each fit: the module never lowers it itself"},
-      {"programs/stravel/refinement.cpp",
-       "lowers the least-squares state before its fit: the module never lowers it itself"},
       {"programs/stravel/svl_reader.cpp",
        "keeps the faults of its reader of fractions in the text state"},
   };
