@@ -82,13 +82,14 @@ const std::vector<Allowed_Row>& Allowed_Files() {
 const std::vector<Allowed_Row>& Allowed_Writers() {
   static const std::vector<Allowed_Row> rows{
       {"programs/brimsel/transform.cpp",
-       "lowers the molecules' state around each conversion of a molecule, which does not clear it on entry"},
+       "lowers the molecules' state before each conversion of a molecule: no conversion clears it on entry, and "
+       "those through Cartesian coordinates take a state left raised for a failure of their first step"},
       {"programs/obtaris/cadro_image.cpp",
-       "keeps the faults of its image reader in the instrument's state"},
+       "keeps the faults of its image builder in the instrument's state, where its callers and tests read them"},
       {"programs/sorbanel/input_file.cpp",
-       "keeps the faults of its input reader in the formats' state"},
+       "keeps the faults of its input reader in the formats' state, where its callers and tests read them"},
       {"programs/stravel/svl_reader.cpp",
-       "keeps the faults of its reader of fractions in the text state"},
+       "keeps the faults of its reader of fractions in the text state, where its callers and tests read them"},
   };
   return rows;
 }
