@@ -20,7 +20,6 @@ namespace {
 constexpr std::size_t Cif_Value_Length = 64;
 constexpr std::string_view Cif_Squared_Sigma = "_refln_F_squared_sigma";
 constexpr std::string_view Cif_Wavelength = "_diffrn_radiation_wavelength";
-constexpr std::string_view Cif_Wavelength_Id = "_diffrn_radiation_wavelength_id";
 constexpr std::string_view Cif_Cell_Setting = "_symmetry_cell_setting";
 
 /// Serves the lines of a file from `next` on to a list-directed read that goes on over
@@ -176,15 +175,6 @@ bool Cif_Value(std::string_view text, std::string& value) {
   return true;
 }
 
-/// True when the first word of the left-justified line is the item, in either spelling of its
-/// name; `rest` is then what follows that word.
-bool Starts_With_Item(std::string_view line, std::string_view item, std::string_view& rest) {
-  const std::string_view word = line.substr(0, line.find(' '));
-  if (!orvl::Same_CIF_Name(word, item)) return false;
-  rest = line.substr(word.size());
-  return true;
-}
-
 /// The first word of a free-format value (blanks and commas separate words).
 std::string First_Free_Word(std::string_view text) {
   const std::size_t b = text.find_first_not_of(" ,");
@@ -194,20 +184,23 @@ std::string First_Free_Word(std::string_view text) {
 }
 
 void Read_Cif_Wavelength(const std::vector<std::string>& lines, std::string& value) {
-  const std::vector<std::string> data = Data_Lines(lines);
-  std::size_t i = 0;
-  for (; i < data.size(); ++i) {
-    // "_diffrn_radiation_wavelength_id" names the wavelength of a loop, not its value.
-    std::string_view rest;
-    if (!Starts_With_Item(data[i], Cif_Wavelength, rest)) continue;
-    if (Cif_Value(Item_Value_Text(data, i, rest), value)) return;
-    break;
-  }
   value.clear();
-  // The item heads a loop: its value is the first word of the loop's first line.
-  if (i + 1 >= data.size()) return;
-  const std::string next = orvl::Lower_Case(data[i + 1]);
-  if (orvl::CIF_Name_Begins(next, Cif_Wavelength_Id) && i + 2 < data.size()) value = First_Free_Word(data[i + 2]);
+  // The items as CIF lays them out: several on a line, a value on a later line or in a text
+  // field, none in a comment or a text field.
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  orvl::CIF_Window w;
+  orvl::Scan_CIF_Window(views, 1, static_cast<int32_t>(views.size()), w);
+  for (std::size_t k = 0; k < w.items.size(); ++k)
+    if (orvl::Same_CIF_Item(w.Item_Name(k), Cif_Wavelength)) {
+      // A text field gives its first line that holds text.
+      std::string_view text = w.Item_Value(k).text;
+      text.remove_prefix(std::min(text.find_first_not_of(" \t\r\n"), text.size()));
+      if (!Cif_Value(text.substr(0, text.find_first_of("\r\n")), value)) value.clear();
+      return;
+    }
+  // The item heads a column of a loop: its value is the loop's first row's.
+  if (const orvl::CIF_Loop* loop = orvl::CIF_Loop_With(w, Cif_Wavelength); loop && loop->Rows() > 0)
+    value = First_Free_Word(loop->Value(0, loop->Column(Cif_Wavelength)));
 }
 
 }  // namespace

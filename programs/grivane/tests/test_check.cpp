@@ -198,6 +198,10 @@ TEST(Reflection_Files, CifItems) {
        "1.5406"},
       {{"_diffrn_radiation_wavelength", "# Cu", "1.5406"}, "1.5406"},
       {{"_diffrn_radiation_wavelength 1.5406 # Cu Ka1"}, "1.5406"},
+      // Two items on a line, the wavelength the second; a value in a text field.
+      {{"_diffrn_radiation_type 'Mo Ka' _diffrn_radiation_wavelength 0.71073"}, "0.71073"},
+      {{"_diffrn_radiation_wavelength", ";", "0.71073", ";"}, "0.71073"},
+      {{"loop_", "_diffrn_radiation_wavelength_id", "_diffrn_radiation_wavelength", "a 0.7107", "b 1.2"}, "0.7107"},
   };
   for (const Case& c : cases) {
     std::string value = "old";
