@@ -268,11 +268,12 @@ void Get_CIF_HM_Symbol(const std::vector<std::string>& lines, int32_t& start, in
 void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
                                 std::vector<std::string>& operators);
 /// The atoms of the atom-site loops with the U values of the anisotropic loop.
-/// Sets the error state when the loop has no coordinates or no rows.
+/// Clears the error state on entry and sets it when the loop has no coordinates or no rows.
 void Get_CIF_Atom_Sites(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
                         Atom_Site_List_Type& atoms);
 /// Data block `phase` (1 when absent) as a structure; a file of several structure blocks
-/// names the block read and the blocks left in Formats_Warning().
+/// names the block read and the blocks left in Formats_Warning(). The error state is
+/// cleared on entry.
 void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell_Type& cell,
                     Space_Group_Type& group, Atom_Site_List_Type& atoms,
                     std::optional<std::string_view> car_type = std::nullopt,

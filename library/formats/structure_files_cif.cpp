@@ -127,6 +127,7 @@ std::string Blocks_Left_Text(const std::vector<CIF_Block>& blocks, int32_t phase
 void Read_CIF_Phase(const std::vector<std::string>& lines, int32_t n_lines, Cell_Type& cell,
                     Space_Group_Type& group, Atom_Site_List_Type& atoms, std::optional<std::string_view> car_type,
                     std::optional<int32_t> phase) {
+  Clear_Formats_Error();
   Read_CIF_Block(Line_Views(lines), n_lines, cell, group, atoms, car_type, phase);
 }
 

@@ -441,6 +441,7 @@ bool cif_reading::Atom_Sites_Of(const CIF_Window& w, Atom_Site_List_Type& atoms,
 
 void Get_CIF_Atom_Sites(const std::vector<std::string>& lines, int32_t& start, int32_t end, int32_t& count,
                         Atom_Site_List_Type& atoms) {
+  Clear_Formats_Error();
   const Line_Views views(lines);
   CIF_Window w;
   Scan_Window(views, start, end, w);

@@ -606,7 +606,8 @@ void Count_Header_Frame_Lines(const std::string& file_name, int32_t& header_line
 /// Fills Current_Instrument from the keyword lines of a definition file (the
 /// form Write_Current_Instrument writes), stores its UBMAT (with SETTING) in
 /// Current_Orientation and sets Current_Instrument_Set. On a bad line the
-/// error state names the file and the item, and the orientation is unchanged.
+/// error state names the file and the item, and the orientation is unchanged;
+/// the state is cleared on entry.
 void Read_Current_Instrm(const std::string& file_name);
 /// Writes the wavelength and UB into the definition file (kept first as
 /// file_name + ".bak"), replacing its WAVE and UBMAT lines or adding them, and

@@ -129,6 +129,7 @@ std::vector<std::string> File_Lines(const std::string& name, bool& ok) {
 }  // namespace
 
 void Read_Current_Instrm(const std::string& file_name) {
+  Clear_Instrument_Error();
   const std::string name = Trim_Text(file_name);
   bool opened = false;
   Definition_Lines in(File_Lines(name, opened));

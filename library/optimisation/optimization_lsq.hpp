@@ -180,8 +180,9 @@ void LM_DIF(const LM_Dif_Model& model, std::int32_t m, LSQ_Control_Type& control
             std::optional<int> listing_unit = std::nullopt);
 /// Fit of a plain parameter vector x with the caller's Jacobian, standard deviations in
 /// sigma (elements beyond n set to 0) and a regularised inverse when the final
-/// curvature matrix is singular.
-void LM_DERV(const LM_Der_Model& model, std::int32_t m, LSQ_Control_Type& control, std::span<float> x,
+/// curvature matrix is singular. False when the fit raised the error state, whose text
+/// then tells its fault; true when it raised none, the state left as the caller had it.
+bool LM_DERV(const LM_Der_Model& model, std::int32_t m, LSQ_Control_Type& control, std::span<float> x,
              std::span<float> sigma, float& chi2, bool flag, std::string& summary, std::span<float> residuals = {});
 /// lmder1 with the caller's print interval; info 8 is reported as 4.
 void LM_Der_Simple(const LM_Der_Model& model, std::int32_t m, std::int32_t n, std::span<float> x, std::span<float> fvec,

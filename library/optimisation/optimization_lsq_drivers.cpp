@@ -390,8 +390,11 @@ void LM_DIF(const LM_Dif_Model& model, std::int32_t m, LSQ_Control_Type& control
   Fit_Vector(Driver::Dif, nullptr, &model, m, control, vector, chi2, summary, residuals, listing_unit);
 }
 
-void LM_DERV(const LM_Der_Model& model, std::int32_t m, LSQ_Control_Type& control, std::span<float> x,
-             std::span<float> sigma, float& chi2, bool /*flag*/, std::string& summary, std::span<float> residuals) {
+namespace {
+
+/// The work of LM_DERV, which raises the error state on a fault.
+void Fit_Plain_Vector(const LM_Der_Model& model, std::int32_t m, LSQ_Control_Type& control, std::span<float> x,
+                      std::span<float> sigma, float& chi2, std::string& summary, std::span<float> residuals) {
   if (!Start_Fit(m, control, chi2, summary)) return;
   const std::int32_t n = control.nfree_par;
   const float tol = control.tol;
@@ -439,6 +442,20 @@ void LM_DERV(const LM_Der_Model& model, std::int32_t m, LSQ_Control_Type& contro
   if (!verdict.empty()) Write_Summary(summary, verdict);
   if (Converged_By(info)) control.converged = true;
   if (!residuals.empty()) std::copy_n(fvec.begin(), std::min(Size_Of(m), residuals.size()), residuals.begin());
+}
+
+}  // namespace
+
+bool LM_DERV(const LM_Der_Model& model, std::int32_t m, LSQ_Control_Type& control, std::span<float> x,
+             std::span<float> sigma, float& chi2, bool /*flag*/, std::string& summary, std::span<float> residuals) {
+  // The fit starts from a blank state so that its own faults are told apart from an
+  // earlier one; when it raises none, the state of the caller is as it was.
+  const Error_Record_Type on_entry = Optimization_LSQ_Error_Record;
+  Clear_Optimization_LSQ_Error();
+  Fit_Plain_Vector(model, m, control, x, sigma, chi2, summary, residuals);
+  if (Optimization_LSQ_Error()) return false;
+  Optimization_LSQ_Error_Record = on_entry;
+  return true;
 }
 
 void LM_Der_Simple(const LM_Der_Model& model, std::int32_t m, std::int32_t n, std::span<float> x, std::span<float> fvec,

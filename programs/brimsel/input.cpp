@@ -170,7 +170,6 @@ void Read_Molecule_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& scree
 /// the cell services reject (or that holds a number that is not finite) stops the run: the
 /// molecules would otherwise be converted in a cell the user did not give.
 void Read_Cell_Pass(Brimsel_Run_Type& run, int32_t unit, std::ostream& screen) {
-  Clear_Molecules_Error();
   Rewind_Unit(unit);
   std::string line;
   while (Next_Line(unit, line)) {

@@ -204,31 +204,33 @@ long Non_Finite_Line(const std::string& path) {
 
 /// A temperature of the numor (set point, regulation, sample) that is no finite number would
 /// be written as the temperature of its patterns, and group nothing: the read fails, naming
-/// the line.
-void Check_Temperatures(const std::array<float, 5>& conditions, const std::string& path) {
-  if (orvl::Instrument_Error() ||
-      std::all_of(conditions.begin(), conditions.begin() + 3, [](float t) { return std::isfinite(t); }))
-    return;
+/// the line. The fault, or blank when every temperature is a number.
+std::string Temperature_Fault(const std::array<float, 5>& conditions, const std::string& path) {
+  if (std::all_of(conditions.begin(), conditions.begin() + 3, [](float t) { return std::isfinite(t); })) return {};
   const long line = Non_Finite_Line(path);
-  orvl::Set_Instrument_Error(" A temperature of the numor is not a finite number" +
-                             (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()));
+  return " A temperature of the numor is not a finite number" +
+         (line > 0 ? " (line " + std::to_string(line) + ")" : std::string());
 }
 
-/// Reads the numor at `path` into record j (1 to N); false when the reader failed.
-bool Read_Record(Obtaris_Run_Type& run, const std::string& path, int32_t j) {
+/// Reads the numor at `path` into record j (1 to N); the reader's fault, or the numor's,
+/// blank when it was read.
+std::string Read_Record(Obtaris_Run_Type& run, const std::string& path, int32_t j) {
   const Run_Settings_Type& s = run.Run_Settings;
   const std::string key = Reader_Key(s.instrm_name);
   const auto r = static_cast<std::size_t>(j - 1);
+  std::string fault;
   if (s.powder_instrm) {
     orvl::Read_Powder_Numor(path, key, run.Powder_Numors.at(r), s.info_only);
-    Check_Temperatures(run.Powder_Numors.at(r).Conditions, path);
+    fault = orvl::Instrument_Error() ? orvl::Instrument_Error_Text()
+                                     : Temperature_Fault(run.Powder_Numors.at(r).Conditions, path);
   } else {
     orvl::Read_SXTAL_Numor(path, key, run.SXTAL_Numors.at(r), s.info_only);
-    Check_Temperatures(run.SXTAL_Numors.at(r).Conditions, path);
+    fault = orvl::Instrument_Error() ? orvl::Instrument_Error_Text()
+                                     : Temperature_Fault(run.SXTAL_Numors.at(r).Conditions, path);
   }
-  const bool failed = orvl::Instrument_Error();
+  const bool failed = !fault.empty();
   if (s.info_only) Write_Info_Numor_Line(run, j, failed);
-  return !failed;
+  return fault;
 }
 
 }  // namespace
@@ -294,14 +296,14 @@ void Read_Instruction_Numors(Obtaris_Run_Type& run) {
       run.Numor_Status.at(static_cast<std::size_t>(j - 1)) = true;
       path = name;
     }
-    const bool read = Read_Record(run, path, j);
+    const std::string fault = Read_Record(run, path, j);
     // Only the copy this run extracted is removed, whether or not it could be read.
     if (run.Numor_Status.at(static_cast<std::size_t>(j - 1)))
       Remove_Copy(name);
     else
       run.Numor_Files.push_back(path);
-    if (!read) {
-      Error_Message(run, orvl::Trim_Text(orvl::Instrument_Error_Text()));
+    if (!fault.empty()) {
+      Error_Message(run, orvl::Trim_Text(fault));
       Warning_Message(run, "  in the numor file " + (run.Numor_Status.at(static_cast<std::size_t>(j - 1))
                                                          ? path + " extracted from " + s.data_dir + name + ".Z"
                                                          : path));

@@ -191,12 +191,11 @@ float Global_Iterations(Sorbanel_Model_Type& model, int32_t m) {
                                               " G(r) points and ", m - points, " restraints for GLOBAL ITERATION: ", k));
     Write_Record(model.Listing, "");
     std::string summary(256, ' ');
-    Clear_Optimization_LSQ_Error();
     std::vector<float> x(Refinable_Values.begin(), Refinable_Values.begin() + n);
     std::vector<float> sx(static_cast<std::size_t>(n), 0.0f);
-    LM_DERV(function, m, model.Lsq_Control, x, sx, chi2, true, summary);
+    const bool fitted = LM_DERV(function, m, model.Lsq_Control, x, sx, chi2, true, summary);
     std::copy(sx.begin(), sx.end(), Refinable_Sigmas.begin());
-    if (Optimization_LSQ_Error()) {
+    if (!fitted) {
       Both(model, " => " + Trim_Text(Optimization_LSQ_Error_Text()));
     } else {
       std::copy(x.begin(), x.end(), Refinable_Values.begin());

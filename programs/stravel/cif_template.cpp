@@ -87,7 +87,6 @@ void Group_Of_File(Stravel_Run_Type& run, const std::string& file, const std::ve
                    orvl::Space_Group_Type& group) {
   orvl::Cell_Type cell;
   orvl::Atom_Site_List_Type atoms;
-  orvl::Clear_Formats_Error();
   orvl::Read_CIF_Phase(lines, static_cast<int32_t>(lines.size()), cell, group, atoms);
   if (!orvl::Formats_Error()) {
     // What the reader met or left (another structure block of the file) is said.
@@ -131,7 +130,6 @@ void Build_Template(Stravel_Run_Type& run, const std::string& filename, int32_t 
   orvl::Atom_Site_List_Type listed;
   int32_t count = 0;
   start = 1;
-  orvl::Clear_Formats_Error();
   orvl::Get_CIF_Atom_Sites(lines, start, static_cast<int32_t>(lines.size()), count, listed);
   if (orvl::Formats_Error() || count < 1) Refuse(file, "the file holds no atom sites (_atom_site_fract_x ...)");
 

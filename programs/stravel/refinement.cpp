@@ -301,7 +301,6 @@ void Run_Refinement(Stravel_Run_Type& run) {
                                     int32_t& iflag) { CALC_RESIDUALS(run, mm, nn, x.data(), fvec.data(), iflag); };
   float chi2 = 0.0f;
   r.message.assign(3000, ' ');
-  orvl::Clear_Optimization_LSQ_Error();
   orvl::LM_DIF(model, mres, m.lsq_control, m.lsq_vector, chi2, r.message);
   Final_Report(run, chi2);
   Say(run, " => " + orvl::Trim_Text(r.message));

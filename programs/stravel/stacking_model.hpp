@@ -283,7 +283,8 @@ void READ_SVL_LINES(Stacking_Model_Type& model, const std::string& filename, con
                     bool& ok);
 /// Fills section_line; the line of EXPERIMENTAL when all eight headers were found, else 0.
 int32_t FIND_SVL_SECTIONS(Stacking_Model_Type& model);
-/// A real or a fraction p/q from a word; failures raise the text-utilities error state.
+/// A real or a fraction p/q from a word; the text-utilities error state is cleared on entry
+/// and raised on a failure.
 void READ_REAL_OR_FRACTION(const std::string& text, float& value);
 bool Read_Instrumental_Section(Stacking_Model_Type& model);
 bool Read_Structural_Section(Stacking_Model_Type& model);

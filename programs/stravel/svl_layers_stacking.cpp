@@ -336,7 +336,6 @@ bool Read_Transitions_Section(Stacking_Model_Type& m) {
           return Fail(m, "ERROR reading table of probabilities. Number of columns is not equal to n_layers.");
         for (int32_t col = 1; col <= nl; ++col) {
           float v = m.trans_value(col, row)[static_cast<size_t>(tw->quantity)];
-          orvl::Clear_Text_Error();
           READ_REAL_OR_FRACTION(words[static_cast<size_t>(col - 1)], v);
           Store_Transition(m, tw->quantity, col, row, v);
         }

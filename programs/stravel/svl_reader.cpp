@@ -126,6 +126,7 @@ std::vector<Code_Ref> All_Codes(Stacking_Model_Type& m) {
 }  // namespace
 
 void READ_REAL_OR_FRACTION(const std::string& text, float& value) {
+  orvl::Clear_Text_Error();
   const std::string t = text.substr(0, std::min<size_t>(text.size(), 20));
   const size_t p = t.find('/');
   if (p == std::string::npos) {

@@ -280,6 +280,22 @@ TEST_F(ReadCIFPhase, BlocksCellGroupAndOccupancies) {
   EXPECT_EQ(Message(), " Error reading atoms");
 }
 
+TEST_F(ReadCIFPhase, TheReadersOfAPhaseAndOfItsSitesClearTheStateOnEntry) {
+  // A caller tests the state after either reader: a failure before it is not this file's.
+  Set_Formats_Error("an earlier failure");
+  Read_CIF_Phase(Rutile_CIF, Count(Rutile_CIF), cell, group, atoms);
+  EXPECT_FALSE(Formats_Error()) << Message();
+  EXPECT_EQ(group.Number, 136);
+  const std::vector<std::string> loop = {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                         "_atom_site_fract_z", "Na 0.1 0.2 0.3"};
+  Set_Formats_Error("an earlier failure");
+  int32_t start = 1, count = 0;
+  Atom_Site_List_Type sites;
+  Get_CIF_Atom_Sites(loop, start, Count(loop), count, sites);
+  EXPECT_FALSE(Formats_Error()) << Message();
+  EXPECT_EQ(count, 1);
+}
+
 TEST_F(ReadCIFPhase, MissingSymmetryAndTooManyBlocks) {
   const Lines no_symmetry = {"data_x", "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
                              "_atom_site_fract_z", "A 0 0 0"};

@@ -73,6 +73,14 @@ TEST(DefinitionFile, EveryKeywordOfTheFixture) {
   EXPECT_FLOAT_EQ(o.ub[2][2], 0.09f);
 }
 
+TEST(DefinitionFile, AReadClearsAnEarlierFailure) {
+  // The dialog that reads a definition file tests the state after it, and lowers it nowhere.
+  Set_Instrument_Error("an earlier failure");
+  Read_Current_Instrm(Fixture("current_instrument.dat"));
+  EXPECT_FALSE(Instrument_Error()) << Message();
+  EXPECT_TRUE(Current_Instrument_Set);
+}
+
 TEST(DefinitionFile, WrittenDefinitionReadsBack) {
   Load_Default_Instrument();
   const Diffractometer_Type before = Current_Instrument;

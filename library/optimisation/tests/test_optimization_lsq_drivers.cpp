@@ -375,6 +375,36 @@ TEST_F(LsqDrivers, TheErrorFlagIsNeverLoweredByTheModule) {
   EXPECT_EQ(Message(), "earlier failure");
 }
 
+TEST_F(LsqDrivers, ThePlainVectorFitReturnsItsOwnFaultAndKeepsAnEarlierOne) {
+  const Decay d = Read_Decay();
+  const auto m = static_cast<std::int32_t>(d.t.size());
+  struct Case {
+    const char* earlier;   // the state on entry, "" for blank
+    std::size_t room;      // elements of the parameter and sigma vectors
+    bool fitted;
+    const char* message;   // what the state tells after the fit
+  };
+  const Case cases[] = {
+      {"", 3, true, ""},
+      {"earlier failure", 3, true, "earlier failure"},
+      {"", 2, false, " => LM_DERV: the parameter or sigma vector holds fewer than 3 elements"},
+      {"earlier failure", 2, false, " => LM_DERV: the parameter or sigma vector holds fewer than 3 elements"},
+  };
+  for (const Case& c : cases) {
+    Clear_Optimization_LSQ_Error();
+    if (*c.earlier) Set_Optimization_LSQ_Error(c.earlier);
+    LSQ_Control_Type control = Control(3);
+    std::vector<float> x(c.room, 1.0f), sigma(c.room, 0.0f);
+    x.back() = 0.0f;
+    float chi2 = 0;
+    std::string summary(256, ' ');
+    EXPECT_EQ(LM_DERV(Decay_Der(d), m, control, x, sigma, chi2, true, summary), c.fitted) << c.earlier << c.room;
+    EXPECT_EQ(Optimization_LSQ_Error(), *c.message != '\0') << c.earlier << c.room;
+    EXPECT_EQ(Message(), c.message) << c.earlier << c.room;
+  }
+  Clear_Optimization_LSQ_Error();
+}
+
 TEST_F(LsqDrivers, EvaluationLimitsAndTheirVerdicts) {
   const Decay d = Read_Decay();
   // LM_DER takes the limit as it is; Rosenbrock needs more than 10 evaluations.

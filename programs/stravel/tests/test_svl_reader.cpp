@@ -239,6 +239,16 @@ TEST(SvlReader, ReadsRealsAndFractions) {
   }
 }
 
+TEST(SvlReader, AFractionReadAfterAFailedOneIsNotTakenForAFailure) {
+  // The layer readers test the text state after each value, and lower it nowhere.
+  float v = 7.0f;
+  READ_REAL_OR_FRACTION("3/0", v);
+  ASSERT_TRUE(orvl::Text_Error());
+  READ_REAL_OR_FRACTION("1/4", v);
+  EXPECT_FALSE(orvl::Text_Error()) << orvl::Text_Error_Text();
+  EXPECT_FLOAT_EQ(v, 0.25f);
+}
+
 TEST(SvlReader, FindsSectionHeadersInOrderOnly) {
   auto m = Model();
   std::vector<std::string> lines = Fcc_Lines();

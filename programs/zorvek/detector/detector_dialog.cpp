@@ -104,10 +104,7 @@ void Choose_Directory(Zorvek_Type& z) {
   const std::optional<std::string> dir = kit::Ask_Folder("Select Data Directory", kit::Get_Text(Det2D_Dir_Text));
   if (!dir) return;
   orvl::Set_Instrm_Directory(*dir);
-  if (orvl::Instrument_Error()) {
-    Error_Message(orvl::Instrument_Error_Text());
-    orvl::Clear_Instrument_Error();
-  }
+  if (orvl::Instrument_Error()) Error_Message(orvl::Instrument_Error_Text());
   kit::Select_Dialog(Dialog_Det2D);
   kit::Put_Text(Det2D_Dir_Text, orvl::Trim_Text(orvl::Instrm_Directory));
   List_Data_Directory(z, false);
@@ -144,7 +141,6 @@ void Search_Numor(Zorvek_Type& z) {
   const std::string p = orvl::Trim_Text(path);
   const std::size_t cut = p.find_last_of("/\\");
   orvl::Set_Instrm_Directory(cut == std::string::npos ? std::string() : p.substr(0, cut + 1));
-  orvl::Clear_Instrument_Error();
   kit::Put_Text(Det2D_Dir_Text, orvl::Trim_Text(orvl::Instrm_Directory));
   List_Data_Directory(z, true);
   kit::Put_Integer(Det2D_Read_From, numor);
@@ -161,7 +157,6 @@ void Choose_Instrument_File() {
   kit::Select_Dialog(Dialog_Det2D);
   if (orvl::Instrument_Error()) {
     Error_Message(orvl::Instrument_Error_Text());
-    orvl::Clear_Instrument_Error();
     return;
   }
   kit::Put_Text(Det2D_Instrument_File, orvl::Trim_Text(names.front()));
@@ -220,10 +215,7 @@ void Read_Numors(Zorvek_Type& z) {
   d.FileNames.clear();
   d.FileCount = 0;
   kit::Set_Cursor(kit::Cursor_Kind::Arrow);
-  if (failed) {
-    orvl::Clear_Instrument_Error();
-    return;
-  }
+  if (failed) return;
   Set_Indicator(true);
   Enable_Numor_Fields(true);
   Locate_Numor_In_List(d, d.NumorNo);
@@ -476,10 +468,8 @@ void Ihand_Det2D_Fields(Zorvek_Type& z, const kit::Message_Type& m) {
       if (!d.HasDetector) return;
       Enable({1620, 1626, 1627, 1628, 1579, 1578}, true);
       orvl::Set_Instrm_Directory(std::nullopt, orvl::Trim_Text(d.Instrument));
-      if (orvl::Instrument_Error()) {
+      if (orvl::Instrument_Error())
         Error_Message(orvl::Trim_Text(orvl::Instrument_Error_Text()) + " An instrument file should be given!");
-        orvl::Clear_Instrument_Error();
-      }
       kit::Select_Dialog(Dialog_Det2D);
       kit::Put_Text(Det2D_Dir_Text, orvl::Trim_Text(orvl::Instrm_Directory));
       List_Data_Directory(z, false);

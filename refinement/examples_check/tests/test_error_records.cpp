@@ -81,28 +81,15 @@ const std::vector<Allowed_Row>& Allowed_Files() {
 /// reason; a row whose file no longer does is a fault too, so that the list only shrinks.
 const std::vector<Allowed_Row>& Allowed_Writers() {
   static const std::vector<Allowed_Row> rows{
-      {"programs/brimsel/input.cpp",
-       "lowers the molecules' state before its pass over the cell lines"},
       {"programs/brimsel/transform.cpp",
-       "lowers the molecules' state around each conversion of a molecule, which does not clear it on entry"},
+       "lowers the molecules' state before each conversion of a molecule: no conversion clears it on entry, and "
+       "those through Cartesian coordinates take a state left raised for a failure of their first step"},
       {"programs/obtaris/cadro_image.cpp",
-       "keeps the faults of its image reader in the instrument's state"},
-      {"programs/obtaris/numors.cpp",
-       "keeps a fault of its numor reader in the instrument's state"},
+       "keeps the faults of its image builder in the instrument's state, where its callers and tests read them"},
       {"programs/sorbanel/input_file.cpp",
-       "keeps the faults of its input reader in the formats' state"},
-      {"programs/sorbanel/run.cpp",
-       "lowers the least-squares state before each fit: the module never lowers it itself"},
-      {"programs/stravel/cif_template.cpp",
-       "lowers the formats' state before the CIF readers of a phase and of its sites, which do not clear it on entry"},
-      {"programs/stravel/refinement.cpp",
-       "lowers the least-squares state before its fit: the module never lowers it itself"},
-      {"programs/stravel/svl_layers_stacking.cpp",
-       "lowers the text state before each number its reader of fractions reads"},
+       "keeps the faults of its input reader in the formats' state, where its callers and tests read them"},
       {"programs/stravel/svl_reader.cpp",
-       "keeps the faults of its reader of fractions in the text state"},
-      {"programs/zorvek/detector/detector_dialog.cpp",
-       "lowers the instrument's state around the dialog's reads of a detector"},
+       "keeps the faults of its reader of fractions in the text state, where its callers and tests read them"},
   };
   return rows;
 }
