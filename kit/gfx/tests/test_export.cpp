@@ -1,6 +1,7 @@
 // Hardcopy and export of the kit's pictures: the test scene is written in every format
 // and each file is read back by an outside reader, then compared with the window's
 // picture (raster readers) or with the scene's items (vector readers).
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -540,18 +541,27 @@ class Path_Guard {
 // and why, the earlier file stays, and the program goes on (a write that fails there can end
 // a process inside cairo: the kit makes the page in a child process of its own).
 TEST_F(Export_Test, PostScriptWithTheTemporaryFolderFullSaysWhyAndKeepsTheEarlierFile) {
-  // The files lie in the test's working folder, which the mount over /tmp leaves in view.
+  // The files lie in a folder of the test's working folder, which may itself lie below /tmp
+  // (a clone in the system's temporary folder): the child opens the folder before the mount
+  // and names the files through that open folder, which the mount over /tmp cannot hide.
   std::string folder = (std::filesystem::current_path() / "postscript_full_XXXXXX").string();
   ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  const std::string picture = folder + "/scene.ps", printout = folder + "/listing.ps";
-  for (const std::string& f : {picture, printout}) std::ofstream(f) << "earlier\n";
+  for (const char* f : {"/scene.ps", "/listing.ps"}) std::ofstream(folder + f) << "earlier\n";
   constexpr int Cannot_Mount = 77;
   const pid_t pid = ::fork();
   if (pid == 0) {
+    const int kept = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (kept < 0) ::_exit(Cannot_Mount);
+    const std::string in_view = "/proc/self/fd/" + std::to_string(kept);
+    const std::string picture = in_view + "/scene.ps", printout = in_view + "/listing.ps";
     if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       ::_exit(Cannot_Mount);
     const output_fault_test::Small_File_System full("/tmp");
     if (!full.Mounted()) ::_exit(Cannot_Mount);
+    if (!std::filesystem::exists(picture)) {
+      std::cerr << "the kept folder " << in_view << " is not in view after the mount\n";
+      ::_exit(1);
+    }
     full.Fill();
     int faults = 0;
     const auto expect = [&faults](bool ok, const std::string& what) {
