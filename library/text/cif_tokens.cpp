@@ -211,7 +211,7 @@ void Scan_Tokens(std::span<const std::string_view> lines, int32_t first, int32_t
     while (close <= last && (Line_At(lines, close).empty() || Line_At(lines, close)[0] != ';')) ++close;
     CIF_Token field{CIF_Token_Kind::Value, i, s.substr(1)};
     if (close > i + 1) {
-      std::string& joined = w.text_fields.emplace_back(s.substr(1));
+      std::string& joined = *w.text_fields.emplace_back(std::make_unique<std::string>(s.substr(1)));
       for (int32_t k = i + 1; k < close; ++k) {
         joined += '\n';
         joined += Line_At(lines, k);
@@ -267,7 +267,10 @@ void Group_Tokens(CIF_Window& w) {
 }  // namespace
 
 CIF_Name_Twice CIF_Name_Given_Twice(const CIF_Window& w) {
+  // Any strict order serves that puts the same names side by side: names of another length
+  // are told apart without a look at their letters.
   const auto lower_less = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return a.size() < b.size();
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return Lower(x) < Lower(y); });
   };
@@ -332,9 +335,9 @@ const CIF_Loop* Pairs_Loop_With(const CIF_Window& w, std::string_view name) {
     if (Same_CIF_Item(w.Item_Name(k), name)) given = k;
   if (given == w.items.size()) return nullptr;
   const std::string_view item = w.Item_Name(given);
-  for (const CIF_Pairs_Loop& made : w.pair_loops)
-    if (Same_CIF_Category(made.names[0].text, item)) return &made.loop;
-  CIF_Pairs_Loop& pairs = w.pair_loops.emplace_back();
+  for (const std::unique_ptr<CIF_Pairs_Loop>& made : w.pair_loops)
+    if (Same_CIF_Category(made->names[0].text, item)) return &made->loop;
+  CIF_Pairs_Loop& pairs = *w.pair_loops.emplace_back(std::make_unique<CIF_Pairs_Loop>());
   for (std::size_t k = 0; k < w.items.size(); ++k) {
     const std::string_view other = w.Item_Name(k);
     if (!Same_CIF_Category(other, item)) continue;

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -148,12 +148,14 @@ struct CIF_Pairs_Loop {
 /// The data items of a window: its tokens, its loops and the items outside loops.
 struct CIF_Window {
   std::vector<CIF_Token> tokens;
-  std::deque<std::string> text_fields;  // the joined lines of text fields of several lines
+  // The joined lines of text fields of several lines, each held where its tokens view it
+  // (a window without any allocates nothing for them).
+  std::vector<std::unique_ptr<std::string>> text_fields;
   std::vector<CIF_Loop> loops;
   std::vector<std::size_t> items;   // token of the name of each item outside loops (its value follows)
   int32_t open_text_field = 0;      // the line of a text field that is never closed; 0 when none
   /// The categories given as pairs that a reader asked for (CIF_Loop_With), made once each.
-  mutable std::deque<CIF_Pairs_Loop> pair_loops;
+  mutable std::vector<std::unique_ptr<CIF_Pairs_Loop>> pair_loops;
 
   std::string_view Item_Name(std::size_t k) const { return tokens[items[k]].text; }
   const CIF_Token& Item_Value(std::size_t k) const { return tokens[items[k] + 1]; }
