@@ -5,7 +5,8 @@
 // vectors, magnetic atoms with their moments, moment constraints and atom types).
 // Items are read one a line. A loop's item names are the lines that follow its "loop_";
 // its rows, one a line, run to the next item, loop or data block, whatever blank lines
-// stand between them; its columns are found by their item names, in the file's order.
+// stand between them; its columns are found by their item names, in the file's order. A
+// category given as items outside a loop is the loop of one row it is.
 // The operators read, centring copies included, must form a group.
 #include <algorithm>
 #include <array>
