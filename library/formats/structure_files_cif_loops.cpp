@@ -70,9 +70,26 @@ constexpr std::array<std::string_view, Site_Items> Site_Names = {
     "_atom_site_fract_z", "_atom_site_occupancy",   "_atom_site_u_iso_or_equiv", "_atom_site_b_iso_or_equiv"};
 
 enum Aniso_Item { A_Label = 0, U11, U22, U33, U12, U13, U23, Aniso_Items };
-constexpr std::array<std::string_view, Aniso_Items> Aniso_Names = {
-    "_atom_site_aniso_label", "_atom_site_aniso_u_11", "_atom_site_aniso_u_22", "_atom_site_aniso_u_33",
-    "_atom_site_aniso_u_12",  "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"};
+
+/// The forms a loop of anisotropic values gives them in, as the dictionary defines them:
+/// U_ij, B_ij = 8 pi^2 U_ij and the dimensionless beta_ij; each is kept in its own kind, which
+/// the reading of the block turns into betas.
+struct Aniso_Form {
+  std::array<std::string_view, Aniso_Items> names;
+  std::string_view kind;
+};
+constexpr std::array<Aniso_Form, 3> Aniso_Forms = {{
+    {{"_atom_site_aniso_label", "_atom_site_aniso_u_11", "_atom_site_aniso_u_22", "_atom_site_aniso_u_33",
+      "_atom_site_aniso_u_12", "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"},
+     "u_ij"},
+    {{"_atom_site_aniso_label", "_atom_site_aniso_b_11", "_atom_site_aniso_b_22", "_atom_site_aniso_b_33",
+      "_atom_site_aniso_b_12", "_atom_site_aniso_b_13", "_atom_site_aniso_b_23"},
+     "b_ij"},
+    {{"_atom_site_aniso_label", "_atom_site_aniso_beta_11", "_atom_site_aniso_beta_22", "_atom_site_aniso_beta_33",
+      "_atom_site_aniso_beta_12", "_atom_site_aniso_beta_13", "_atom_site_aniso_beta_23"},
+     "beta"},
+}};
+constexpr std::string_view Aniso_Label = "_atom_site_aniso_label";
 
 /// The values of one row of a loop by item; blank for an item the loop lacks.
 template <std::size_t N>
@@ -235,27 +252,6 @@ bool cif_reading::Report_Truncation(const CIF_Window& w, const CIF_Loop* loop) {
 
 namespace {
 
-/// A loop made of the atom-site items that stand alone (a structure of one atom), with
-/// the tokens it is made of.
-struct Single_Site_Loop {
-  std::vector<CIF_Token> names, values;
-  CIF_Loop loop;
-};
-
-void Single_Site(const CIF_Window& w, Single_Site_Loop& single) {
-  for (std::size_t k = 0; k < w.items.size(); ++k) {
-    const std::string_view name = w.Item_Name(k);
-    if (!CIF_Name_Begins(name, "_atom_site_") || CIF_Name_Begins(name, "_atom_site_aniso_")) continue;
-    const bool known = std::any_of(single.names.begin(), single.names.end(),
-                                   [&](const CIF_Token& t) { return Same_Name(t.text, name); });
-    if (known) continue;
-    single.names.push_back(w.tokens[w.items[k]]);
-    single.values.push_back(w.Item_Value(k));
-  }
-  single.loop.names = single.names;
-  single.loop.values = single.values;
-}
-
 enum class Sites_Read { Read, No_Loop, Refused };
 
 /// The atoms read from the atom-site loops, with the line of each one's row.
@@ -301,15 +297,9 @@ bool Has_Coordinates(const std::array<int32_t, Site_Items>& column) { return col
 /// further loop of sites are read with them, which is said, and a further loop that gives
 /// no coordinates is refused: neither is left unread without a word.
 Sites_Read Read_Site_Loop(const CIF_Window& w, Read_Sites& read) {
-  std::vector<const CIF_Loop*> loops;
-  for (const CIF_Loop& loop : w.loops)
-    if (loop.Column(Site_Names[Label]) >= 0) loops.push_back(&loop);
-  Single_Site_Loop single;
-  if (loops.empty()) {
-    Single_Site(w, single);
-    if (single.loop.Column(Site_Names[Label]) < 0) return Sites_Read::No_Loop;
-    loops.push_back(&single.loop);
-  }
+  // A structure of one atom may give its sites as pairs: the one-row loop they are.
+  const std::vector<const CIF_Loop*> loops = CIF_Loops_With(w, Site_Names[Label]);
+  if (loops.empty()) return Sites_Read::No_Loop;
   const auto column = Loop_Columns(*loops[0], Site_Names);
   if (!Has_Coordinates(column)) return Sites_Read::No_Loop;
   std::vector<std::string> formula;
@@ -336,18 +326,19 @@ Sites_Read Read_Site_Loop(const CIF_Window& w, Read_Sites& read) {
   return Sites_Read::Read;
 }
 
-/// The rows of one loop of anisotropic values, each to the first atom of its label not yet
-/// anisotropic; false with the error state set on a row that cannot be read. `given` counts
-/// the rows given to an atom, `left` those whose label names no such atom, and `first_given`
-/// is the label of the first row given.
-bool Read_Aniso_Rows(const CIF_Window& w, const CIF_Loop& loop, const std::array<int32_t, Aniso_Items>& column,
-                     std::vector<Atom_Site_Type>& atoms, std::size_t& given, std::size_t& left, std::string& first_given) {
+/// The rows of one loop of anisotropic values in the form `form`, each to the first atom of
+/// its label not yet anisotropic; false with the error state set on a row that cannot be read.
+/// `given` counts the rows given to an atom, `left` those whose label names no such atom, and
+/// `first_given` is the label of the first row given.
+bool Read_Aniso_Rows(const CIF_Window& w, const CIF_Loop& loop, const Aniso_Form& form,
+                     const std::array<int32_t, Aniso_Items>& column, std::vector<Atom_Site_Type>& atoms,
+                     std::size_t& given, std::size_t& left, std::string& first_given) {
   if (Report_Truncation(w, &loop)) return false;
   for (std::size_t row = 0; row < loop.Rows(); ++row) {
     const Loop_Row<Aniso_Items> r{loop, row, column};
     std::array<Value_Sigma, Aniso_Items> values{};
     std::array<bool, Aniso_Items> fraction{};
-    if (!Read_Row_Values(r, U11, Aniso_Names, false, values, fraction)) return false;
+    if (!Read_Row_Values(r, U11, form.names, false, values, fraction)) return false;
     const std::string_view label = r.At(A_Label);
     auto atom = std::find_if(atoms.begin(), atoms.end(), [&](const Atom_Site_Type& a) {
       return a.Thermal_Kind != "aniso" && std::string_view(a.Label).substr(0, Len_Trim(a.Label)) == label;
@@ -361,6 +352,7 @@ bool Read_Aniso_Rows(const CIF_Window& w, const CIF_Loop& loop, const std::array
       atom->Aniso[k] = u.value;
       atom->Aniso_Sigma[k] = u.sigma;
     }
+    atom->Aniso_Kind = form.kind;
     atom->Thermal_Kind = "aniso";
     atom->Biso = 0.0f;
     atom->Biso_Sigma = 0.0f;
@@ -369,31 +361,44 @@ bool Read_Aniso_Rows(const CIF_Window& w, const CIF_Loop& loop, const std::array
   return true;
 }
 
-/// The anisotropic values of the loops of _atom_site_aniso_label. A block gives them in one
-/// loop; the rows of a further loop are read with it, which is said, and a further loop that
-/// lacks one of the six values is refused: neither is left unread without a word.
+/// The form whose six values the loop gives all of (U_ij before B_ij before beta_ij), with
+/// its columns; nullptr when it gives no form whole.
+const Aniso_Form* Form_Of(const CIF_Loop& loop, std::array<int32_t, Aniso_Items>& column) {
+  for (const Aniso_Form& form : Aniso_Forms) {
+    column = Loop_Columns(loop, form.names);
+    if (std::all_of(column.begin(), column.end(), [](int32_t c) { return c >= 0; })) return &form;
+  }
+  return nullptr;
+}
+
+/// The anisotropic values of the loops of _atom_site_aniso_label, as a loop or as the pairs of
+/// a structure of one atom, in any of their forms. A block gives them in one loop; the rows of
+/// a further loop are read with it, which is said. A loop that gives no form whole leaves its
+/// atoms isotropic: the first is said, a further one refused; none is left without a word.
 bool Read_Aniso_Loop(const CIF_Window& w, std::vector<Atom_Site_Type>& atoms) {
-  std::vector<const CIF_Loop*> loops;
-  for (const CIF_Loop& loop : w.loops)
-    if (loop.Column(Aniso_Names[A_Label]) >= 0) loops.push_back(&loop);
+  const std::vector<const CIF_Loop*> loops = CIF_Loops_With(w, Aniso_Label);
   if (loops.empty()) return true;
-  const auto complete = [](const std::array<int32_t, Aniso_Items>& column) {
-    return std::all_of(column.begin(), column.end(), [](int32_t c) { return c >= 0; });
-  };
   for (std::size_t k = 0; k < loops.size(); ++k) {
     const CIF_Loop& loop = *loops[k];
-    const auto column = Loop_Columns(loop, Aniso_Names);
-    if (!complete(column)) {
-      // The first loop of other values (B_ij) is not read, as before; a further one is refused.
-      if (k == 0) continue;
-      Set_Formats_Error(" => Line " + std::to_string(loop.line) + ": a second loop of " + std::string(Aniso_Names[A_Label]) +
+    std::array<int32_t, Aniso_Items> column{};
+    const Aniso_Form* form = Form_Of(loop, column);
+    if (!form && k == 0) {
+      Set_Formats_Warning(" => Line " + std::to_string(loop.line) + ": the " +
+                          (loop.pairs ? "items of " + std::string(Aniso_Label) + " give"
+                                      : "loop of " + std::string(Aniso_Label) + " gives") +
+                          " not all of _atom_site_aniso_U_11 to _U_23, nor of _B_11 to _B_23, nor of _beta_11 "
+                          "to _beta_23: the atoms are left isotropic");
+      continue;
+    }
+    if (!form) {
+      Set_Formats_Error(" => Line " + std::to_string(loop.line) + ": a second loop of " + std::string(Aniso_Label) +
                         " (the first at line " + std::to_string(loops[0]->line) + ") gives not all of " +
-                        std::string(Aniso_Names[U11]) + " to " + std::string(Aniso_Names[U23]));
+                        std::string(Aniso_Forms[0].names[U11]) + " to " + std::string(Aniso_Forms[0].names[U23]));
       return false;
     }
     std::size_t given = 0, left = 0;
     std::string first_given;
-    if (!Read_Aniso_Rows(w, loop, column, atoms, given, left, first_given)) return false;
+    if (!Read_Aniso_Rows(w, loop, *form, column, atoms, given, left, first_given)) return false;
     if (k == 0) continue;
     const auto rows = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); };
     std::string said;

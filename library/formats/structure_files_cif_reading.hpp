@@ -70,9 +70,10 @@ inline std::string_view Searched_Text(std::string_view line) {
   return body.find('#') == std::string_view::npos ? body : CIF_Line_Data(body);
 }
 
-/// Where the data name `name` (lower case) first stands in `body`, either spelling, case
-/// aside; npos when it does not.
-inline std::size_t Name_Place(std::string_view body, std::string_view name) { return CIF_Name_Place(body, name); }
+/// Where the data name `name` (lower case) first stands in `body` as the name of an item,
+/// either spelling, case aside (never inside a quoted value: a quoted value is no data);
+/// npos when it does not.
+inline std::size_t Name_Place(std::string_view body, std::string_view name) { return CIF_Item_Name_Place(body, name); }
 
 /// An item found: the line that holds its name, and its value: what follows the word
 /// holding the name on that line up to a comment or a further item, or else the value
@@ -115,8 +116,8 @@ inline constexpr std::array<uint16_t, 256> Indexed_By_Second_Letter = [] {
 }();
 
 /// The item search over lines: the first line of start..end whose searched text holds the
-/// name, case aside. Comments and the lines of text fields are no data and are never
-/// searched. Over the window it was made for, it answers for the indexed names from a table
+/// name as the name of an item, case aside. Comments, the lines of text fields and quoted
+/// values are no data and are never searched. Over the window it was made for, it answers for the indexed names from a table
 /// filled in one pass over the lines.
 class Item_Search {
  public:
@@ -145,7 +146,7 @@ class Item_Search {
           // The names of one kind differ at their ends ("_cell_length_a", "_cell_length_b"):
           // the last letter is tried before the whole name.
           if (rest.size() < name.size() || CIF_Name_Char(rest[name.size() - 1]) != name.back()) continue;
-          if (!Begins_With_Name(rest, name)) continue;
+          if (!Begins_With_Name(rest, name) || !CIF_Value_Begins_At(body, p)) continue;
           line_of_[k] = i;
           found_[k] = Item_At(body, p, i);
           missing &= ~(1u << k);

@@ -115,7 +115,7 @@ bool Magnetic_Operators_Of(const CIF_Window& w, std::vector<std::string>& owned,
 }
 
 /// The operator texts of a window and their operators, each text read once: the values of
-/// its operator loop, or the one operator of an item outside a loop, or else the
+/// its operator loop (the one operator of an item outside a loop its one row), or else the
 /// structural operators of its magnetic operation and centring loops (their texts then
 /// held in `owned`). `last_line` receives the line of the last one.
 bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops,
@@ -148,8 +148,6 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
         if (!add(loop->At(row, column), name)) return false;
       return true;
     }
-    for (std::size_t k = 0; k < w.items.size(); ++k)
-      if (Same_Name(w.Item_Name(k), name)) return add(w.Item_Value(k), name);
   }
   if (!Magnetic_Operators_Of(w, owned, ops, last_line)) return false;
   operators.assign(owned.begin(), owned.end());

@@ -159,6 +159,7 @@ Sites_Store& Sites_Kept() {
 
 void Forget_Kept_Groups() {
   Forget_Kept_SpaceGroups();
+  Forget_Read_Operators();
   Sites_Kept() = Sites_Store();
 }
 

@@ -37,6 +37,9 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
 /// would build another group.
 std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line);
 
+/// Empties this thread's operators read from texts (a benchmark's cold start).
+void Forget_Read_Operators();
+
 /// Line `number` (from 1) of `lines`; an empty line outside them.
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number);
 

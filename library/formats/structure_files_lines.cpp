@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,9 +61,37 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
   return false;
 }
 
+namespace {
+
+/// The operator texts this thread has read, each with its operator: the files of a set share
+/// most of them, and a text is read once. Emptied when it grows past its bound.
+struct Read_Operators {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  static constexpr std::size_t Bound = 4096;
+  std::unordered_map<std::string, Sym_Op_Type, Hash, std::equal_to<>> ops;
+};
+
+Read_Operators& Operators_Read() {
+  thread_local Read_Operators read;
+  return read;
+}
+
+}  // namespace
+
+void Forget_Read_Operators() { Operators_Read().ops.clear(); }
+
 std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line) {
+  Read_Operators& read = Operators_Read();
+  if (const auto known = read.ops.find(text); known != read.ops.end()) return known->second;
   const Operator_Text_Reading_Type reading = Read_Operator_Text(text);
-  if (reading.Read()) return reading.Op;
+  if (reading.Read()) {
+    if (read.ops.size() >= Read_Operators::Bound) read.ops.clear();
+    read.ops.emplace(text, reading.Op);
+    return reading.Op;
+  }
   Set_Formats_Error(" => " + std::string(what) + ": " + reading.Refusal + Line_Reference(line));
   return std::nullopt;
 }
@@ -391,8 +420,15 @@ bool Read_Whole(const std::string& file_name) { return Unit_Of_File(file_name) <
 /// True when the first word of `line` is a title keyword (TITLE, TITL, COMM): its text is
 /// the user's own words, not numbers.
 bool Title_Line(std::string_view line) {
-  const std::string head = Upper_Case(Strip_Text(line).substr(0, 4));
-  return head == "TITL" || head == "COMM";
+  std::size_t first = 0;
+  while (first < line.size() && line[first] == ' ') ++first;
+  const std::string_view head = line.substr(first, 4);
+  const auto is = [&](std::string_view word) {
+    return head.size() == word.size() && std::equal(head.begin(), head.end(), word.begin(), [](char a, char b) {
+             return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+           });
+  };
+  return is("TITL") || is("COMM");
 }
 
 /// The error state of line `number` (from 1) of the file `name`, which holds `problem`. The

@@ -5,7 +5,8 @@
 // vectors, magnetic atoms with their moments, moment constraints and atom types).
 // Items are read one a line. A loop's item names are the lines that follow its "loop_";
 // its rows, one a line, run to the next item, loop or data block, whatever blank lines
-// stand between them; its columns are found by their item names, in the file's order.
+// stand between them; its columns are found by their item names, in the file's order. A
+// category given as items outside a loop is the loop of one row it is.
 // The operators read, centring copies included, must form a group.
 #include <algorithm>
 #include <array>
@@ -331,6 +332,11 @@ class Mcif_Reader {
   bool Operator_Of_Row(const Loop_Row& row, std::string_view text, Sym_Op_Type& op);
 
   bool Scan();
+  /// Adds an item outside loops to the one-row loop of its category (a category given as
+  /// pairs is the one-row loop it is).
+  void Add_Pair(const std::string& word, const std::string& value, int32_t line);
+  /// Keeps the categories given as pairs whose kind no loop gave.
+  bool Keep_Pairs();
   bool Item(const std::string& word, const std::string& value, int32_t line);
   bool Cell_Value(const std::string& value, int32_t i, const char* name, int32_t line);
   /// The number of column c of a row of `t`: its kind; for a number its value and standard
@@ -371,6 +377,8 @@ class Mcif_Reader {
   std::array<float, 6> cell_values_{}, cell_sigmas_{};
   Loop_Table ops1_, ops2_, centrings_, irreps_, vectors_, types_, constraints_, atom_rows_, moments_;
   std::vector<Loop_Table> plain_operators_;
+  std::vector<Loop_Table> pairs_;  // the items outside loops, a one-row loop a category
+  std::vector<Loop_Kind> loop_kinds_;  // the kinds the loops of the file gave
   int32_t superspace_line_ = 0;  // the first line that gives a superspace group; 0 when none
 };
 
@@ -534,6 +542,7 @@ bool Mcif_Reader::Keep(Loop_Table&& t) {
     return t.Find([&](const std::string& n) { return n.starts_with(head); }) >= 0;
   };
   const Loop_Kind kind = Kind_Of(t);
+  loop_kinds_.push_back(kind);
   switch (kind) {
     case Loop_Kind::Superspace:
       if (superspace_line_ == 0) superspace_line_ = t.Line;
@@ -658,8 +667,36 @@ bool Mcif_Reader::Scan() {
           }
         }
       }
+      Add_Pair(word, value, line);
       if (!Item(word, value, line)) return false;
     }
+  }
+  return Keep_Pairs();
+}
+
+void Mcif_Reader::Add_Pair(const std::string& word, const std::string& value, int32_t line) {
+  auto t = std::find_if(pairs_.begin(), pairs_.end(),
+                        [&](const Loop_Table& p) { return Same_CIF_Category(p.Names[0], word); });
+  if (t == pairs_.end()) {
+    t = pairs_.emplace(pairs_.end());
+    t->Line = line;
+    t->Rows.push_back({line, {}, {}});
+  }
+  if (t->Column(word) >= 0) return;
+  // The value as a row gives it: without its quotes.
+  const std::vector<std::string> values = Row_Values(value);
+  t->Names.push_back(word);
+  t->Rows[0].Values.push_back(values.size() == 1 ? values[0] : value);
+  t->Rows[0].Text += (t->Rows[0].Text.empty() ? "" : " ") + word + " " + value;
+}
+
+bool Mcif_Reader::Keep_Pairs() {
+  std::vector<Loop_Table> pairs = std::move(pairs_);
+  const std::vector<Loop_Kind> given = loop_kinds_;
+  for (Loop_Table& t : pairs) {
+    const Loop_Kind kind = Kind_Of(t);
+    if (kind == Loop_Kind::Other || std::find(given.begin(), given.end(), kind) != given.end()) continue;
+    if (!Keep(std::move(t))) return false;
   }
   return true;
 }

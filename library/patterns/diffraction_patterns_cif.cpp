@@ -36,9 +36,10 @@ struct Cif_Columns {
 };
 
 /// The loop of the points in a block, and its columns: the first loop that names an abscissa
-/// and the observed intensity; nullptr when none does.
+/// and the observed intensity (the one row of a point given as pairs); nullptr when none does.
 const CIF_Loop* Point_Loop(const CIF_Window& w, Cif_Columns& col) {
-  for (const CIF_Loop& loop : w.loops) {
+  for (const CIF_Loop* given : CIF_Loops_With(w, "_pd_proc_intensity_total")) {
+    const CIF_Loop& loop = *given;
     const int32_t two_theta = loop.Column("_pd_proc_2theta_corrected");
     const int32_t d = loop.Column("_pd_proc_d_spacing");
     const int32_t yobs = loop.Column("_pd_proc_intensity_total");

@@ -30,6 +30,16 @@ bool Same_CIF_Name(std::string_view a, std::string_view b);
 /// spellings of "_atom_site_" begin "_atom_site.label").
 bool CIF_Name_Begins(std::string_view name, std::string_view head);
 
+/// The category of a data name, as the head its items share: a name of the current
+/// dictionaries up to and with its dot ("_atom_site_aniso." of "_atom_site_aniso.U_11"); a name
+/// of the older ones up to and with the underscore that ends the longest category of the
+/// dictionaries (core, powder, magnetic) that begins it ("_atom_site_aniso_" of
+/// "_atom_site_aniso_U_11", "_atom_site_" of "_atom_site_label"); the whole name when none does.
+std::string_view CIF_Category_Head(std::string_view name);
+
+/// True when the two names are items of one category, whatever their spellings.
+bool Same_CIF_Category(std::string_view a, std::string_view b);
+
 /// Where `name` first stands in `text`, its characters compared as CIF_Name_Char compares
 /// them; npos when it does not. The first character of `name` is matched as it is.
 std::size_t CIF_Name_Place(std::string_view text, std::string_view name);

@@ -92,6 +92,31 @@ std::string_view CIF_Value_Text(std::string_view rest) {
   return Strip(rest.substr(0, end));
 }
 
+bool CIF_Value_Begins_At(std::string_view data, std::size_t at) {
+  if (at >= data.size()) return false;
+  if (at == 0) return data[0] != '\'' && data[0] != '"';
+  if (!Is_Space(data[at - 1]) || data[at] == '\'' || data[at] == '"') return false;
+  // Without a quote before it, every blank begins a value.
+  if (data.substr(0, at).find_first_of("'\"") == std::string_view::npos) return true;
+  std::size_t place = 0;
+  std::string_view value;
+  for (;;) {
+    while (place < data.size() && Is_Space(data[place])) ++place;
+    if (place >= at) return place == at;
+    if (!Next_CIF_Value(data, place, value) || place > at) return false;
+  }
+}
+
+std::size_t CIF_Item_Name_Place(std::string_view data, std::string_view name) {
+  for (std::size_t from = 0; from < data.size();) {
+    const std::size_t at = CIF_Name_Place(data.substr(from), name);
+    if (at == std::string_view::npos) return at;
+    if (CIF_Value_Begins_At(data, from + at)) return from + at;
+    from += at + 1;
+  }
+  return std::string_view::npos;
+}
+
 // ----------------------------------------------------------------------------
 // Tokens of a window of lines
 // ----------------------------------------------------------------------------
@@ -186,7 +211,7 @@ void Scan_Tokens(std::span<const std::string_view> lines, int32_t first, int32_t
     while (close <= last && (Line_At(lines, close).empty() || Line_At(lines, close)[0] != ';')) ++close;
     CIF_Token field{CIF_Token_Kind::Value, i, s.substr(1)};
     if (close > i + 1) {
-      std::string& joined = w.text_fields.emplace_back(s.substr(1));
+      std::string& joined = *w.text_fields.emplace_back(std::make_unique<std::string>(s.substr(1)));
       for (int32_t k = i + 1; k < close; ++k) {
         joined += '\n';
         joined += Line_At(lines, k);
@@ -242,7 +267,10 @@ void Group_Tokens(CIF_Window& w) {
 }  // namespace
 
 CIF_Name_Twice CIF_Name_Given_Twice(const CIF_Window& w) {
+  // Any strict order serves that puts the same names side by side: names of another length
+  // are told apart without a look at their letters.
   const auto lower_less = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return a.size() < b.size();
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return Lower(x) < Lower(y); });
   };
@@ -297,10 +325,50 @@ const CIF_Loop* Scan_To_Loop_With(std::span<const std::string_view> lines, std::
   return nullptr;
 }
 
+namespace {
+
+/// The one-row loop of the category of the item `name` given outside loops; nullptr when the
+/// window gives no such item.
+const CIF_Loop* Pairs_Loop_With(const CIF_Window& w, std::string_view name) {
+  std::size_t given = w.items.size();
+  for (std::size_t k = 0; k < w.items.size() && given == w.items.size(); ++k)
+    if (Same_CIF_Item(w.Item_Name(k), name)) given = k;
+  if (given == w.items.size()) return nullptr;
+  const std::string_view item = w.Item_Name(given);
+  for (const std::unique_ptr<CIF_Pairs_Loop>& made : w.pair_loops)
+    if (Same_CIF_Category(made->names[0].text, item)) return &made->loop;
+  CIF_Pairs_Loop& pairs = *w.pair_loops.emplace_back(std::make_unique<CIF_Pairs_Loop>());
+  for (std::size_t k = 0; k < w.items.size(); ++k) {
+    const std::string_view other = w.Item_Name(k);
+    if (!Same_CIF_Category(other, item)) continue;
+    const bool known = std::any_of(pairs.names.begin(), pairs.names.end(),
+                                   [&](const CIF_Token& t) { return Same_CIF_Item(t.text, other); });
+    if (known) continue;
+    pairs.names.push_back(w.tokens[w.items[k]]);
+    pairs.values.push_back(w.Item_Value(k));
+  }
+  pairs.loop.names = pairs.names;
+  pairs.loop.values = pairs.values;
+  pairs.loop.line = pairs.names[0].line;
+  pairs.loop.pairs = true;
+  return &pairs.loop;
+}
+
+}  // namespace
+
 const CIF_Loop* CIF_Loop_With(const CIF_Window& w, std::string_view name) {
   for (const CIF_Loop& loop : w.loops)
     if (loop.Column(name) >= 0) return &loop;
-  return nullptr;
+  return Pairs_Loop_With(w, name);
+}
+
+std::vector<const CIF_Loop*> CIF_Loops_With(const CIF_Window& w, std::string_view name) {
+  std::vector<const CIF_Loop*> loops;
+  for (const CIF_Loop& loop : w.loops)
+    if (loop.Column(name) >= 0) loops.push_back(&loop);
+  if (loops.empty())
+    if (const CIF_Loop* pairs = Pairs_Loop_With(w, name)) loops.push_back(pairs);
+  return loops;
 }
 
 }  // namespace orvl

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +46,16 @@ bool CIF_Begins_Item(std::string_view data);
 /// value runs to the comment, or to the next data name or reserved word that begins a value
 /// (a second item on the line), without the blanks around it.
 std::string_view CIF_Value_Text(std::string_view rest);
+
+/// True when a value of `data` (a line's data), as Next_CIF_Value cuts it, begins at `at`
+/// without a quote: a data name there names an item; inside a quoted value or a word it is
+/// text, as it is in a comment or a text field.
+bool CIF_Value_Begins_At(std::string_view data, std::size_t at);
+
+/// Where the data name `name` (lower case) first stands in `data` (a line's data) as the name
+/// of an item, either spelling, case aside: at the beginning of a value that is not quoted
+/// (CIF_Value_Begins_At); npos when it does not.
+std::size_t CIF_Item_Name_Place(std::string_view data, std::string_view name);
 
 /// The text fields of a file, told line by line: fed the lines in file order, it says what
 /// each one is.
@@ -111,8 +121,9 @@ struct CIF_Token {
 struct CIF_Loop {
   std::span<const CIF_Token> names;
   std::span<const CIF_Token> values;
-  int32_t line = 0;            // the line of "loop_"
+  int32_t line = 0;            // the line of "loop_" (of the first item of a category given as pairs)
   int32_t incomplete_row = 0;  // line of a last row with fewer values than names; 0 when none
+  bool pairs = false;          // a category given as items outside loops: the one-row loop it is
 
   /// Column (from 0) of the lower-case `name`; -1 when the loop has no such name.
   int32_t Column(std::string_view name) const {
@@ -127,13 +138,24 @@ struct CIF_Loop {
   std::string_view Value(std::size_t row, int32_t column) const { return At(row, column).text; }
 };
 
+/// A category given as items outside loops, as the one-row loop it is: its names and values
+/// in the order of the file, the first of a name given twice.
+struct CIF_Pairs_Loop {
+  std::vector<CIF_Token> names, values;
+  CIF_Loop loop;
+};
+
 /// The data items of a window: its tokens, its loops and the items outside loops.
 struct CIF_Window {
   std::vector<CIF_Token> tokens;
-  std::deque<std::string> text_fields;  // the joined lines of text fields of several lines
+  // The joined lines of text fields of several lines, each held where its tokens view it
+  // (a window without any allocates nothing for them).
+  std::vector<std::unique_ptr<std::string>> text_fields;
   std::vector<CIF_Loop> loops;
   std::vector<std::size_t> items;   // token of the name of each item outside loops (its value follows)
   int32_t open_text_field = 0;      // the line of a text field that is never closed; 0 when none
+  /// The categories given as pairs that a reader asked for (CIF_Loop_With), made once each.
+  mutable std::vector<std::unique_ptr<CIF_Pairs_Loop>> pair_loops;
 
   std::string_view Item_Name(std::size_t k) const { return tokens[items[k]].text; }
   const CIF_Token& Item_Value(std::size_t k) const { return tokens[items[k] + 1]; }
@@ -166,12 +188,19 @@ void Scan_CIF_Window(std::span<const std::string_view> lines, int32_t first, int
 /// fields, in file order.
 std::vector<int32_t> CIF_Block_Lines(std::span<const std::string_view> lines);
 
-/// The first loop holding `name` (lower case) in the data blocks of the lines, scanned into
-/// `w` block by block (the whole text as one block when it has no "data_" line); nullptr,
-/// with `w` the first block, when no loop holds it.
+/// The first loop holding `name` (lower case) in the data blocks of the lines, as
+/// CIF_Loop_With finds it (a category given as pairs too), scanned into `w` block by block
+/// (the whole text as one block when it has no "data_" line); nullptr, with `w` the first
+/// block, when no block holds it.
 const CIF_Loop* Scan_To_Loop_With(std::span<const std::string_view> lines, std::string_view name, CIF_Window& w);
 
-/// The first loop of the window holding `name` (lower case); nullptr when none does.
+/// The first loop of the window holding `name` (lower case); when no loop does and the window
+/// gives `name` as an item outside loops, its category given as pairs, as the one-row loop it
+/// is (the items of the window of that category, CIF_Category_Head); nullptr when neither.
 const CIF_Loop* CIF_Loop_With(const CIF_Window& w, std::string_view name);
+
+/// Every loop of the window holding `name` (lower case), in file order; when none does, the
+/// one-row loop of its category given as pairs, as CIF_Loop_With finds it; empty when neither.
+std::vector<const CIF_Loop*> CIF_Loops_With(const CIF_Window& w, std::string_view name);
 
 }  // namespace orvl

@@ -55,8 +55,12 @@ std::string Line_Past_Length_Problem(std::size_t length) {
 std::string Text_Line_Problem(std::string_view line, std::size_t length, bool numbers) {
   if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos)
     return "it holds a NUL byte at column " + std::to_string(nul + 1) + ", which no text holds";
+  // A line no longer than the limit holds no more characters than it may, and only a line
+  // with a comma can hold a decimal comma: most lines are told without a look at their words.
+  const bool longer = length > 0 && line.size() > length;
+  if (!longer && (!numbers || line.find(',') == std::string_view::npos)) return {};
   const std::string_view data = Without_Comment(line);
-  if (length > 0 && Len_Trim(data) > length)
+  if (longer && Len_Trim(data) > length)
     return "it holds " + std::to_string(Len_Trim(data)) + " characters, more than the " + std::to_string(length) +
            " a line of this file may hold";
   if (!numbers) return {};

@@ -155,6 +155,7 @@ bool Read_Instruction_Lines(const std::vector<std::string>& lines, std::string_v
 struct Reading_Outcome_Type {
   bool Failed = false;
   std::string Message;
+  std::vector<std::string> Notes;  // what the reading left or changed, said in the report
 };
 
 /// Reads the reflections of `lines` (the file `file_name`) in the form the settings name:
@@ -165,7 +166,7 @@ Reading_Outcome_Type Read_Reflection_Lines(const std::vector<std::string>& lines
 /// The lines of a text file, whatever their line ends; false when it cannot be read.
 bool Read_Text_Lines(const std::string& path, std::vector<std::string>& lines);
 
-/// The line (from 0) after the header of the CIF loop that holds "_refln_F_squared_sigma"
+/// The line (from 0) of the first row of the CIF loop that holds "_refln_F_squared_sigma"
 /// (the number of lines when there is none), and whether it is the direction-cosine form.
 struct Cif_Reflections_Place_Type {
   std::size_t First_Data_Line = 0;

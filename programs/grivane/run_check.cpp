@@ -88,6 +88,10 @@ void Test_Space_Groups(Grivane_Type& g) {
   }
   Report_Lines_Type report;
   Report_Head(s, check, report);
+  for (const std::string& note : read.Notes) {
+    report.Screen.push_back(note);
+    report.File.push_back(note);
+  }
   Show_Screen_Lines(report.Screen, 0, true);
   Select_Good_Reflections(s, check);
   const std::size_t n = check.List.Ref.size();

@@ -40,8 +40,13 @@ void Say_Interruptions() {
 
 int main(int argc, char** argv) {
   Say_Interruptions();
-  auto run = std::make_unique<stravel::Stravel_Run_Type>();
+  // The run record is made inside the run: memory that its making meets too little of is
+  // said as the run's, never an uncaught end.
   return orvl::Console_Main(
-      argc, argv, [&](const std::vector<std::string>& args) { return stravel::Run_Stravel(*run, args); },
+      argc, argv,
+      [](const std::vector<std::string>& args) {
+        auto run = std::make_unique<stravel::Stravel_Run_Type>();
+        return stravel::Run_Stravel(*run, args);
+      },
       orvl::Console_End(orvl::FINISH_PROMPT));
 }

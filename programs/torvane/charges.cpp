@@ -100,7 +100,14 @@ std::string Set_Cif_Charges(Torvane_Run_Type& run) {
   const std::vector<std::string>& lines = run.Cif_Lines.Text_Lines;
   const std::vector<std::string_view> views(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n_lines));
   CIF_Window w;
-  if (const CIF_Loop* loop = Scan_To_Loop_With(views, Oxidation_Header, w)) {
+  const CIF_Loop* loop = Scan_To_Loop_With(views, Oxidation_Header, w);
+  // The items of one atom type given as pairs are the one row of its loop. A name alone on
+  // its line is followed by rows of symbols and charges, read below.
+  if (loop && loop->pairs) {
+    const auto column = static_cast<std::size_t>(loop->Column(Oxidation_Header));
+    if (loop->names[column].line != loop->values[column].line) loop = nullptr;
+  }
+  if (loop) {
     // The rows are taken by position: the v-th row of the loop is the v-th symbol.
     const int32_t column = loop->Column(Oxidation_Header);
     for (std::size_t v = 0; v < m && v < loop->Rows(); ++v) {

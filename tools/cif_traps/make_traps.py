@@ -8,7 +8,8 @@ Each file is the same block of baryte-like BaSO4 in P n m a (a = 8.4803), with o
 data name in a comment or in a text field (which must not be read), a value on the line
 after its name or in a text field, two or three items on one line, the symmetry loop or the
 atom-site loop on one line, a "#" comment after a value, a comment between a name and its
-value, a "data_" line inside a text field. Beside them, p3m1_skewed.cif: a structure in
+value, a "data_" line inside a text field, a data name inside a quoted value (in single,
+double and, as CIF 2.0 writes one on one line, triple quotes). Beside them, p3m1_skewed.cif: a structure in
 P -3 m 1 as cctbx writes it in the setting (-a-b+1/12,a+c-1/4,b-1/12), whose threefold axis
 lies along a+b+c of a hexagonal lattice. OUT_DIR/cctbx_reference.txt holds, one line a
 file, what cctbx's CIF reader (iotbx.cif of Debian's python3-cctbx) reads:
@@ -87,6 +88,11 @@ CASES = {
                               if l not in ("_cell_angle_beta 90", "_cell_angle_gamma 90")],
     "symmetry_loop_on_a_line": replace(HM, ["loop_ _symmetry_equiv_pos_as_xyz " + " ".join("'%s'" % o for o in OPS)]),
     "site_loop_on_a_line": BASE[:BASE.index("loop_")] + [" ".join(SITES)],
+    "name_in_single_quotes": insert_after("data_trap", ["_publ_section_comment '_cell_length_b 77.7 old'"]),
+    "name_in_double_quotes": insert_after("data_trap", ['_publ_section_comment "_cell_length_b 77.7 old"']),
+    "name_in_triple_quotes": insert_after("data_trap", ["_publ_section_comment \'\'\'_cell_length_b 77.7 old\'\'\'"]),
+    "name_after_a_quoted_value": replace(CELL_A, ["_journal_name_full 'x _cell_length_b y' _cell_length_a 8.4803"]),
+    "symbol_in_quotes_before_it": insert_after("data_trap", ['_publ_section_comment "_symmetry_space_group_name_H-M \'P 1\'"']),
     "hall_after_a_commented_symbol": replace(HM, ["# _symmetry_space_group_name_H-M 'P 1'",
                                                   "_symmetry_space_group_name_Hall '-P 2ac 2n'"]),
 }

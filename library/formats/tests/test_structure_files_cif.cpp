@@ -1417,6 +1417,92 @@ TEST(CIFNames, FilesOfCctbxInEverySpellingAreTheSameStructure) {
   }
 }
 
+/// cctbx's values of one structure of the writer styles (tools/cif_styles/make_style_fixtures.py):
+/// per site its position and U_iso, or its six U_ij.
+struct Styled_Structure {
+  std::string name;
+  std::array<double, 6> cell{};
+  int32_t order = 0;
+  struct Site {
+    std::string label;
+    std::array<double, 3> position{};
+    std::vector<double> u;  // one U_iso, or U11 U22 U33 U12 U13 U23
+  };
+  std::vector<Site> sites;
+};
+
+std::vector<Styled_Structure> Styled_Structures() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/cif_styles/cctbx_styles.txt");
+  std::vector<Styled_Structure> table;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "structure") {
+      Styled_Structure& s = table.emplace_back();
+      int32_t sites = 0;
+      words >> s.name;
+      for (double& v : s.cell) words >> v;
+      words >> s.order >> sites;
+    } else if (kind == "site" && !table.empty()) {
+      Styled_Structure::Site& site = table.back().sites.emplace_back();
+      words >> site.label >> site.position[0] >> site.position[1] >> site.position[2];
+      for (double u = 0; words >> u;) site.u.push_back(u);
+    }
+  }
+  return table;
+}
+
+// Each structure as cctbx writes it and as gemmi writes it again in its styles (PreferPairs
+// and Pdbx give a category of one row as pairs: every category of the structure of one atom
+// in P 1), in the older and the current spellings, its anisotropic displacements as U_ij,
+// B_ij or beta_ij: each file is the structure cctbx reads from the file of U_ij.
+TEST(CIFStyles, EveryWriterStyleSpellingAndFormOfTheDisplacementsIsTheStructureCctbxReads) {
+  const std::vector<Styled_Structure> table = Styled_Structures();
+  ASSERT_EQ(table.size(), 3u);
+  const std::string dir = std::string(ORVL_TEST_DATA) + "/cif_styles/";
+  int32_t files = 0;
+  for (const Styled_Structure& c : table)
+    for (const char* style : {"cctbx", "simple", "pairs", "pdbx"})
+      for (const char* spelling : {"core", "dotted"})
+        for (const char* form : {"u", "b", "beta"}) {
+          const std::string file = c.name + "_" + style + "_" + spelling + "_" + form + ".cif";
+          SCOPED_TRACE(file);
+          Cell_Type cell;
+          Space_Group_Type group;
+          Atom_Site_List_Type atoms;
+          Clear_Formats_Warning();
+          Readn_Set_Crystal_Structure(dir + file, cell, group, atoms, "CIF");
+          ASSERT_FALSE(Formats_Error()) << Message();
+          // Nothing is left: no warning at all.
+          EXPECT_FALSE(Formats_Warning()) << Formats_Warning_Text();
+          for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(cell.Cell_Len[k], c.cell[k], 1e-4);
+            EXPECT_NEAR(cell.Cell_Ang[k], c.cell[k + 3], 1e-4);
+          }
+          EXPECT_EQ(group.Multiplicity, c.order);
+          ASSERT_EQ(atoms.Atoms.size(), c.sites.size());
+          for (std::size_t i = 0; i < c.sites.size(); ++i) {
+            const Atom_Site_Type& a = atoms.Atoms[i];
+            const Styled_Structure::Site& s = c.sites[i];
+            EXPECT_EQ(Trim_Text(a.Label), s.label);
+            for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(a.Pos[k], s.position[k], 1e-5) << s.label;
+            if (s.u.size() == 1) {
+              EXPECT_EQ(a.Thermal_Kind, "isotr") << s.label;
+              EXPECT_NEAR(a.Biso, 8.0 * std::numbers::pi * std::numbers::pi * s.u[0], 1e-4) << s.label;
+              continue;
+            }
+            ASSERT_EQ(a.Thermal_Kind, "aniso") << s.label;
+            Tensor_Six u{};
+            for (std::size_t k = 0; k < 6; ++k) u[k] = static_cast<float>(s.u[k]);
+            const Tensor_Six beta = U_To_Beta(u, cell);
+            for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(a.Aniso[k], beta[k], 2e-6) << s.label << " " << k;
+          }
+          ++files;
+        }
+  EXPECT_EQ(files, 72);
+}
+
 TEST(CIFNames, ABlockWithoutItsCellIsRefusedNamingTheFile) {
   // The cell of the file given in a spelling no dictionary has: no cell at all.
   const std::string dir = std::string(ORVL_TEST_DATA) + "/cif_names/";

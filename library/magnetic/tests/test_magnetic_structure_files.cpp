@@ -1107,6 +1107,34 @@ TEST(MagneticCif, PropagationVectorsInTheFormsFilesWrite) {
       << Magnetic_Symmetry_Error_Text();
 }
 
+// A magnetic structure of one atom as gemmi writes it in its PreferPairs and Pdbx styles
+// (tools/cif_styles/make_style_fixtures.py): every category of one row as pairs, each the
+// one-row loop it is, read as the same file in loops.
+TEST(MagneticCif, CategoriesGivenAsPairsAreTheirOneRowLoops) {
+  const Mcif_Result loops = Read_Mcif(Data("cif_styles/magnetic_loops.mcif"));
+  ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
+  ASSERT_EQ(loops.atoms.Atoms.size(), 1u);
+  EXPECT_EQ(loops.atoms.Atoms[0].Coef_Re[0], (Real_Vector_3{1.5f, -2.0f, 0.5f}));
+  for (const char* style : {"pairs", "pdbx"}) {
+    SCOPED_TRACE(style);
+    const Mcif_Result r = Read_Mcif(Data(std::string("cif_styles/magnetic_") + style + ".mcif"));
+    ASSERT_FALSE(Magnetic_Symmetry_Error()) << Magnetic_Symmetry_Error_Text();
+    // The operation is the file's own, not the identity taken for a file without one.
+    EXPECT_FALSE(Magnetic_Symmetry_Warning());
+    EXPECT_EQ(r.g.Multiplicity, loops.g.Multiplicity);
+    EXPECT_EQ(Operator_Set(r.g), Operator_Set(loops.g));
+    ASSERT_EQ(r.atoms.Atoms.size(), 1u);
+    const Magnetic_Atom_Site_Type& a = r.atoms.Atoms[0];
+    const Magnetic_Atom_Site_Type& b = loops.atoms.Atoms[0];
+    EXPECT_EQ(a.Label, b.Label);
+    EXPECT_EQ(a.Scat_Symbol, b.Scat_Symbol);
+    EXPECT_EQ(a.Pos, b.Pos);
+    EXPECT_EQ(a.Occ, b.Occ);
+    EXPECT_EQ(a.Coef_Re[0], b.Coef_Re[0]);
+    EXPECT_EQ(a.Moment, b.Moment);
+  }
+}
+
 TEST(MagneticCif, CentringRowsAreAllRead) {
   const std::vector<std::string> header = {"loop_", "_space_group_symop_magn_centering.id",
                                            "_space_group_symop_magn_centering.xyz"};

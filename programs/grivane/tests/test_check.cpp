@@ -160,8 +160,9 @@ TEST(Reflection_Files, CifLoopInBothForms) {
     cif.push_back(l);
   gv::Reflection_List_Type l = Read_List(cif, s);
   ASSERT_EQ(l.Ref.size(), 2u);
-  EXPECT_FLOAT_EQ(l.Ref[1].Intensity, 10.0f);
-  // Direction cosines: two lines a reflection, five implied decimals.
+  // A CIF number is the number it writes: 1000 is 1000, not 10.00 as in SHELX columns.
+  EXPECT_FLOAT_EQ(l.Ref[1].Intensity, 1000.0f);
+  // Direction cosines: two lines a reflection, its values read over both.
   cif = head;
   cif.push_back("_refln_nonius_diffracted_cos_cstar");
   for (int i = 1; i <= 10; ++i) {
@@ -174,10 +175,102 @@ TEST(Reflection_Files, CifLoopInBothForms) {
   EXPECT_EQ(place.First_Data_Line, 8u);
   l = Read_List(cif, s);
   ASSERT_EQ(l.Ref.size(), 10u);
-  EXPECT_FLOAT_EQ(l.Ref[0].Intensity, 1.0f);
-  EXPECT_FLOAT_EQ(l.Ref[0].Sigma, 0.0002f);
-  // No reflection loop: nothing.
-  EXPECT_TRUE(Read_List({"data_x", "_cell_length_a 5"}, s).Ref.empty());
+  EXPECT_EQ(l.Ref[9].H, (orvl::Hkl_Vector{10, 0, 0}));
+  EXPECT_FLOAT_EQ(l.Ref[0].Intensity, 100000.0f);
+  EXPECT_FLOAT_EQ(l.Ref[0].Sigma, 20.0f);
+  // No reflection loop: said, naming the file.
+  gv::Reading_Outcome_Type o;
+  EXPECT_TRUE(Read_List({"data_x", "_cell_length_a 5"}, s, &o).Ref.empty());
+  EXPECT_TRUE(o.Failed);
+  EXPECT_EQ(o.Message, "The file data.hkl holds no reflection loop (no _refln_F_squared_sigma): no reflection is read");
+}
+
+// The reflection loop as CIF lays it out, by its item names: the values and the refusals of
+// the cases below are those of the CIF grammar (and of gemmi's and cctbx's reading of them).
+TEST(Reflection_Files, CifLoopIsReadByItsNamesInEveryLayout) {
+  gv::Check_Settings_Type s;
+  s.Hkl_Format = 2;
+  const std::vector<std::string> names = {"_refln_index_h", "_refln_index_k", "_refln_index_l",
+                                          "_refln_F_squared_meas", "_refln_F_squared_sigma"};
+  const auto loop = [&](std::vector<std::string> head, const std::vector<std::string>& rows) {
+    std::vector<std::string> lines = {"data_r", "_cell_length_a 5", "loop_"};
+    lines.insert(lines.end(), head.begin(), head.end());
+    lines.insert(lines.end(), rows.begin(), rows.end());
+    return lines;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::array<float, 5>> read;  // h k l F^2 sigma
+    std::string message;                     // the refusal; empty when read
+  };
+  const std::vector<Case> cases = {
+      {"cctbx's whole numbers", loop(names, {"  -4   1   8      297   14.73", "   1   0   0  12  1"}),
+       {{-4, 1, 8, 297, 14.73f}, {1, 0, 0, 12, 1}}, ""},
+      {"a comment after the names and between rows",
+       loop(names, {"# h k l F2 sigma", "-4 1 8 297 14.73", "  # next", "1 0 0 12 1 # last"}),
+       {{-4, 1, 8, 297, 14.73f}, {1, 0, 0, 12, 1}}, ""},
+      {"a status column", loop({"_refln.index_h", "_refln.index_k", "_refln.index_l", "_refln.F_squared_meas",
+                                "_refln.status", "_refln.F_squared_sigma"},
+                               {"-4 1 8 297 o 14.73", "1 0 0 12 < 1"}),
+       {{-4, 1, 8, 297, 14.73f}, {1, 0, 0, 12, 1}}, ""},
+      {"another column order", loop({"_refln_F_squared_sigma", "_refln_F_squared_meas", "_refln_index_l",
+                                     "_refln_index_k", "_refln_index_h"},
+                                    {"14.73 297 8 1 -4", "1 12 0 0 1"}),
+       {{-4, 1, 8, 297, 14.73f}, {1, 0, 0, 12, 1}}, ""},
+      {"CIF numbers", loop(names, {"-4 1 8 2.97e+02(15) '14.73'", "+1 0 0 .12E2 1."}),
+       {{-4, 1, 8, 297, 14.73f}, {1, 0, 0, 12, 1}}, ""},
+      {"rows over lines and on one line", loop(names, {"-4 1 8", "297 14.73 1 0 0 12 1"}),
+       {{-4, 1, 8, 297, 14.73f}, {1, 0, 0, 12, 1}}, ""},
+      {"a row 0 0 0 ends the list", loop(names, {"-4 1 8 297 14.73", "0 0 0 0 0", "1 0 0 12 1"}),
+       {{-4, 1, 8, 297, 14.73f}}, ""},
+      {"one reflection as pairs",
+       {"data_r", "_refln_index_h -4", "_refln_index_k 1", "_refln_index_l 8", "_refln_F_squared_meas 297",
+        "_refln_F_squared_sigma 14.73"},
+       {{-4, 1, 8, 297, 14.73f}}, ""},
+      {"F squared unknown", loop(names, {"-4 1 8 297 14.73", "1 0 0 ? 1"}), {{-4, 1, 8, 297, 14.73f}}, ""},
+      {"a damaged number", loop(names, {"-4 1 8 297 14.73", "1 0 0 12x 1"}), {},
+       "F squared 12x is not a number at line 10 of data.cif"},
+      {"a damaged index", loop(names, {"-4 1.5 8 297 14.73"}), {}, "The index 1.5 is not a number at line 9 of data.cif"},
+      {"a short last row", loop(names, {"-4 1 8 297 14.73", "1 0 0 12"}), {},
+       "The reflection at line 10 of data.cif gives fewer values than the loop's names"},
+      {"no rows", loop(names, {}), {},
+       "The reflection loop gives no reflection (loop of line 3 of data.cif): it has no rows"},
+      {"a first row 0 0 0", loop(names, {"0 0 0 0 0", "1 0 0 12 1"}), {},
+       "The reflection loop gives no reflection (loop of line 3 of data.cif)"},
+      {"no F squared", loop({"_refln_index_h", "_refln_index_k", "_refln_index_l", "_refln_F_squared_sigma"},
+                            {"1 0 0 1"}),
+       {}, "The reflection loop gives no _refln_F_squared_meas (loop of line 3 of data.cif)"},
+      {"direction cosines without the second line",
+       loop({"_refln_index_h", "_refln_index_k", "_refln_index_l", "_refln_F_squared_meas", "_refln_F_squared_sigma",
+             "_refln_nonius_diffracted_cos_cstar"},
+            {"1 0 0 100 2", "0.1 0.2", "2 0 0 50 1"}),
+       {}, "The reflection at line 12 of data.cif has no second line (the loop gives direction cosines: two lines a "
+           "reflection)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gv::Reflection_List_Type list;
+    const gv::Reading_Outcome_Type o = gv::Read_Reflection_Lines(c.lines, "data.cif", s, list);
+    EXPECT_EQ(o.Failed, !c.message.empty()) << o.Message;
+    if (o.Failed) {
+      EXPECT_EQ(o.Message, c.message);
+      continue;
+    }
+    ASSERT_EQ(list.Ref.size(), c.read.size());
+    for (std::size_t i = 0; i < c.read.size(); ++i) {
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(list.Ref[i].H[k], static_cast<int32_t>(c.read[i][k]));
+      EXPECT_FLOAT_EQ(list.Ref[i].Intensity, c.read[i][3]);
+      EXPECT_FLOAT_EQ(list.Ref[i].Sigma, c.read[i][4]);
+    }
+  }
+  // A reflection left out is said, naming the file and its line.
+  gv::Reflection_List_Type list;
+  const gv::Reading_Outcome_Type o = gv::Read_Reflection_Lines(
+      loop(names, {"-4 1 8 297 14.73", "1 0 0 ? 1", "2 0 0 5 ."}), "data.cif", s, list);
+  ASSERT_EQ(o.Notes.size(), 1u);
+  EXPECT_EQ(o.Notes[0],
+            " => 2 reflections of data.cif (the first at line 10) give F squared or its sigma as ? or . and are left out");
 }
 
 TEST(Reflection_Files, CifItems) {
@@ -463,6 +556,7 @@ Check_Result_Type Check_Case(const std::string& name, const std::string& file, c
   s.Max_Angle = e.Max_Angle;
   s.Fwhm_Factor = e.Fwhm;
   g.Test_Centred = e.Centred == "Y";
+  s.Hkl_Format = file.ends_with(".cif") ? 2 : 0;
   Check_Result_Type c;
   c.System = *gv::Rows_Of_System(s.Crystal_System);
   std::vector<std::string> lines;
@@ -517,6 +611,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values("sc_p21c", "sc_c2c", "sc_c2c_primitive", "sc_pnma", "sc_fddd", "sc_ibca", "sc_i41amd",
                       "sc_p42nbc", "sc_r3c", "sc_p3121", "sc_p63mmc", "sc_p61", "sc_fd3m", "sc_ia3d", "sc_pa3",
                       "pw_pnma", "pw_p21c", "pw_i41amd", "pw_r3c", "pw_p63mmc", "pw_ia3d"));
+
+// The same reflections as reflection CIFs of other writers (tools/grivane/make_reflection_cifs.py:
+// cctbx's, and gemmi's with a status column, with comments in the older spelling, with the
+// columns in another order), which cctbx and gemmi read as the .hkl file: each is checked as
+// the .hkl file is.
+class Cif_Writer_Case : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Cif_Writer_Case, ReflectionCifsOfOtherWritersCheckAsTheirHklFile) {
+  for (const char* style : {"cctbx", "status", "comments", "reordered"}) {
+    SCOPED_TRACE(style);
+    Compare_With_Cctbx(GetParam(), std::string(ORVL_TEST_DATA) + "/refln_cif/" + GetParam() + "_" + style + ".cif");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, Cif_Writer_Case, ::testing::Values("sc_p21c", "sc_pnma", "sc_ibca"));
 
 TEST(Cctbx_Case, CentredGroupsAreSkippedWhenNotTested) {
   const Expected_Type e = Expected("sc_ibca");

@@ -173,6 +173,10 @@ TEST(Torvane_Cif, OxidationNumbersByPosition) {
       {{"loop_", "_atom_type_symbol", "  _atom_type_oxidation_number", "O -2", "S 6", "Pb 2"}, {-2, 6, 2, 2}},
       {{"loop_", "_atom_type_symbol", "_atom_type_oxidation_number", "Pb 2", "S"}, {2, 0, 0, 0}},
       {{"_atom_type_oxidation_number", "Pb 2"}, {2, 0, 0, 0}},  // rows past the end are not read
+      // One atom type given as pairs (gemmi's PreferPairs and Pdbx styles): its one row, the
+      // items after it no row of charges.
+      {{"_atom_type_symbol Pb", "_atom_type_oxidation_number +2", "_atom_type_number_in_cell 4"}, {2, 0, 0, 0}},
+      {{"#", "_atom_type.symbol Pb", "_atom_type.oxidation_number 2", "#", "_atom_site_label Pb1"}, {2, 0, 0, 0}},
       {{"loop_", "_atom_type_symbol"}, {9, 9, 9, 9}},          // no header: charges as read
   };
   for (const Case& c : cases) {

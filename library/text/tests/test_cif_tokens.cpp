@@ -1,0 +1,94 @@
+// The tokens of CIF lines as every reader of the suite takes them: the categories given as
+// pairs, as the one-row loops they are, and the data names that quoted values hold, which
+// are no names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/text/cif_names.hpp"
+#include "library/text/cif_tokens.hpp"
+
+namespace orvl {
+namespace {
+
+CIF_Window Window_Of(const std::vector<std::string_view>& lines) {
+  CIF_Window w;
+  Scan_CIF_Window(lines, 1, static_cast<int32_t>(lines.size()), w);
+  return w;
+}
+
+TEST(CIFCategories, TheCategoryOfANameInEitherSpelling) {
+  for (const auto& [name, head] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"_atom_site_aniso_U_11", "_atom_site_aniso_"},
+           {"_atom_site_aniso.B_11", "_atom_site_aniso."},
+           {"_atom_site_label", "_atom_site_"},
+           {"_ATOM_SITE_TYPE_SYMBOL", "_ATOM_SITE_"},
+           {"_atom_type_scat_source", "_atom_type_scat_"},
+           {"_refln_index_h", "_refln_"},
+           {"_reflns_number_total", "_reflns_"},
+           {"_space_group_symop_magn_operation_xyz", "_space_group_symop_magn_operation_"},
+           {"_journal_year", "_journal_year"}}) {
+    EXPECT_EQ(CIF_Category_Head(name), head) << name;
+  }
+  EXPECT_TRUE(Same_CIF_Category("_atom_site_aniso.U_11", "_atom_site_aniso_label"));
+  EXPECT_FALSE(Same_CIF_Category("_atom_site_aniso_U_11", "_atom_site_label"));
+  EXPECT_FALSE(Same_CIF_Category("_refln_index_h", "_reflns_number_total"));
+}
+
+TEST(CIFPairs, ACategoryGivenAsPairsIsItsOneRowLoop) {
+  const std::vector<std::string_view> lines = {
+      "data_one", "_cell_length_a 5", "_atom_site_label Fe1", "_atom_site_fract_x 0.1 _atom_site_fract_y 0.2",
+      "_atom_site_fract_z", "# its value on the next line", "0.3", "_atom_site_aniso.label Fe1",
+      "_atom_site_aniso.U_11 0.01", "loop_", "_atom_type_symbol", "Fe"};
+  const CIF_Window w = Window_Of(lines);
+  const CIF_Loop* sites = CIF_Loop_With(w, "_atom_site_fract_y");
+  ASSERT_NE(sites, nullptr);
+  EXPECT_TRUE(sites->pairs);
+  EXPECT_EQ(sites->line, 3);
+  ASSERT_EQ(sites->Rows(), 1u);
+  ASSERT_EQ(sites->names.size(), 4u);  // the aniso items are a category of their own
+  EXPECT_EQ(sites->Value(0, sites->Column("_atom_site_label")), "Fe1");
+  EXPECT_EQ(sites->Value(0, sites->Column("_atom_site_fract_z")), "0.3");
+  // Asked again, by another of its names: the same loop.
+  EXPECT_EQ(CIF_Loop_With(w, "_atom_site_label"), sites);
+  const CIF_Loop* aniso = CIF_Loop_With(w, "_atom_site_aniso_u_11");
+  ASSERT_NE(aniso, nullptr);
+  EXPECT_EQ(aniso->Value(0, aniso->Column("_atom_site_aniso_label")), "Fe1");
+  // A loop is found as a loop; an item of no category asked for is its own one-row loop.
+  const CIF_Loop* types = CIF_Loop_With(w, "_atom_type_symbol");
+  ASSERT_NE(types, nullptr);
+  EXPECT_FALSE(types->pairs);
+  EXPECT_EQ(CIF_Loops_With(w, "_atom_type_symbol").size(), 1u);
+  EXPECT_EQ(CIF_Loop_With(w, "_atom_site_occupancy"), nullptr);
+  EXPECT_TRUE(CIF_Loops_With(w, "_atom_site_occupancy").empty());
+  // The window moved keeps its loops of pairs.
+  CIF_Window moved = Window_Of(lines);
+  const CIF_Loop* before = CIF_Loop_With(moved, "_atom_site_label");
+  const CIF_Window after = std::move(moved);
+  EXPECT_EQ(CIF_Loop_With(after, "_atom_site_label"), before);
+  EXPECT_EQ(before->Value(0, 0), "Fe1");
+}
+
+TEST(CIFPairs, ANameInAQuotedValueOrInAWordIsNoName) {
+  struct Case {
+    std::string_view data, name;
+    std::size_t place;
+  };
+  constexpr std::size_t none = std::string_view::npos;
+  for (const Case& c : std::vector<Case>{
+           {"_cell_length_b 5.4", "_cell_length_b", 0},
+           {"_publ_section_comment '_cell_length_b 77.7 old'", "_cell_length_b", none},
+           {"_publ_section_comment \"_cell_length_b 77.7 old\"", "_cell_length_b", none},
+           {"_publ_section_comment '''_cell_length_b 77.7 old'''", "_cell_length_b", none},
+           {"_publ_section_comment 'it's _cell_length_b' _cell_length_b 5.4", "_cell_length_b", 44},
+           {"_journal_name_full x_cell_length_b", "_cell_length_b", none},
+           {"_cell_length_a 5 _cell_length_b 5.4", "_cell_length_b", 17},
+           {"_symmetry_space_group_name_Hall '-P 2ac'", "_space_group_name_hall", none}}) {
+    EXPECT_EQ(CIF_Item_Name_Place(c.data, c.name), c.place) << c.data;
+  }
+}
+
+}  // namespace
+}  // namespace orvl
