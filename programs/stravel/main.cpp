@@ -40,8 +40,14 @@ void Say_Interruptions() {
 
 int main(int argc, char** argv) {
   Say_Interruptions();
-  auto run = std::make_unique<stravel::Stravel_Run_Type>();
+  // The run record is made within the run, so that memory that runs out for it is said as
+  // for any step of the run, not left to end the program on an exception.
+  std::unique_ptr<stravel::Stravel_Run_Type> run;
   return orvl::Console_Main(
-      argc, argv, [&](const std::vector<std::string>& args) { return stravel::Run_Stravel(*run, args); },
+      argc, argv,
+      [&](const std::vector<std::string>& args) {
+        run = std::make_unique<stravel::Stravel_Run_Type>();
+        return stravel::Run_Stravel(*run, args);
+      },
       orvl::Console_End(orvl::FINISH_PROMPT));
 }

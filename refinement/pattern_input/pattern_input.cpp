@@ -195,10 +195,12 @@ void Warn_Low_Sigmas(const Messages_Type& messages, const Point_Notes_Type& note
 void Warn_Floored_Points(const Messages_Type& messages, const Point_Notes_Type& notes) {
   if (notes.Floored_Count == 0) return;
   const std::int64_t n = notes.Floored_Count;
+  const std::string line = std::to_string(notes.First_Floored_Line);
+  const std::string which = n == 1 ? (notes.Negative_Count == 1 ? "negative, at line " : "at line ") + line
+                                   : std::to_string(notes.Negative_Count) + " of them negative, the first at line " + line;
   Say(messages, " => Warning: data file " + orvl::Unit_File_Name(DATA_UNIT) + ": " + std::to_string(n) + " point" +
-                    (n == 1 ? "" : "s") + " with an intensity below 1e-5 (" + std::to_string(notes.Negative_Count) +
-                    " of them negative, the first at line " + std::to_string(notes.First_Floored_Line) + ") " +
-                    (n == 1 ? "gets" : "get") + " the intensity 1e-5 and the variance 1");
+                    (n == 1 ? "" : "s") + " with an intensity below 1e-5 (" + which + ") " + (n == 1 ? "gets" : "get") +
+                    " the intensity 1e-5 and the variance 1");
 }
 
 namespace {

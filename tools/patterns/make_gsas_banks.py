@@ -37,25 +37,29 @@ def counts(n, seed):
     return [100 + (37 * i + seed) % 400 for i in range(n)]
 
 
-def std_cw(bank, n, start, step, given=None):
-    """Constant-wavelength STD bank: start and step in centidegrees; divisors 1 and 2."""
+def constant_bank(kind, bank, n, start, step, given=None):
+    """A constant-wavelength bank of n points, `given` of them written: STD pairs of a count
+    divisor (1 and 2 in turn) and a count, ten a record, or ESD pairs of a count and its
+    deviation, five a record; start and step in centidegrees."""
     y = counts(n, bank)
-    div = [1 + (i % 2) for i in range(n)]
     g = n if given is None else given
-    text = rec("BANK %d %d %d CONST %.2f %.2f 0 0 STD" % (bank, n, (n + 9) // 10, start, step))
-    text += records(["%2d%6d" % (div[i], y[i]) for i in range(g)], 10)
-    pts = [(start / 100 + i * step / 100, y[i], y[i] / div[i]) for i in range(g)]
-    return text, pts
+    if kind == "STD":
+        second = [1 + (i % 2) for i in range(n)]
+        fields, per, var = ["%2d%6d" % (second[i], y[i]) for i in range(g)], 10, [y[i] / second[i] for i in range(n)]
+    else:
+        second = [3.0 + (i % 5) for i in range(n)]
+        fields, per, var = ["%8.1f%8.1f" % (y[i], second[i]) for i in range(g)], 5, [v ** 2 for v in second]
+    text = rec("BANK %d %d %d CONST %.2f %.2f 0 0 %s" % (bank, n, (n + per - 1) // per, start, step, kind))
+    text += records(fields, per)
+    return text, [(start / 100 + i * step / 100, y[i], var[i]) for i in range(g)]
+
+
+def std_cw(bank, n, start, step, given=None):
+    return constant_bank("STD", bank, n, start, step, given)
 
 
 def esd(bank, n, start, step, given=None):
-    y = counts(n, bank)
-    s = [3.0 + (i % 5) for i in range(n)]
-    g = n if given is None else given
-    text = rec("BANK %d %d %d CONST %.2f %.2f 0 0 ESD" % (bank, n, (n + 4) // 5, start, step))
-    text += records(["%8.1f%8.1f" % (y[i], s[i]) for i in range(g)], 5)
-    pts = [(start / 100 + i * step / 100, y[i], s[i] ** 2) for i in range(g)]
-    return text, pts
+    return constant_bank("ESD", bank, n, start, step, given)
 
 
 def alt_const(bank, n, t0, dt):
