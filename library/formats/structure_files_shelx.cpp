@@ -29,6 +29,7 @@ constexpr std::size_t Atom_Line_Length = 80;
 constexpr std::size_t Sfac_Name_Length = 2;
 constexpr int32_t Max_Listed_Values = 15;
 constexpr float Default_U = 0.05f;
+constexpr float Default_Occupancy_Code = 11.0f;
 constexpr float Default_B = 3.94784f;
 
 /// The instructions of the published format: lines that begin with one of them are
@@ -271,8 +272,13 @@ bool Atom_Of_Card(const Shelx_Cards& cards, int32_t i, const std::vector<std::st
   atom.Chem_Symbol = Chem_Symbol_Of(Adjust_Left(sfac[Slot(sfac_index)]), "");
   atom.Pos = {w[2], w[3], w[4]};
   atom.Aniso_Kind = "u_ij";
-  if (count >= 6) atom.Occ = w[5];
-  if (count == 7 || count == 8) {
+  // A card that stops before its occupancy or its U takes SHELXL's values for them: the
+  // occupancy 11.0 (1, held fixed) and an isotropic U of 0.05.
+  atom.Occ = count >= 6 ? w[5] : Default_Occupancy_Code;
+  if (count <= 6) {
+    atom.Ueq = Default_U;
+    atom.Thermal_Kind = "isotr";
+  } else if (count == 7 || count == 8) {
     atom.Ueq = w[6];
     atom.Thermal_Kind = "isotr";
   } else if (count == Anisotropic_Words) {
@@ -498,19 +504,39 @@ struct Passed_Over_Type {
   std::string first_peak;
   int32_t after_end = 0;
   int32_t end_line = 0;
+  /// The fragments (FRAG ... FEND): the lines between, and the lines of the first FRAG and
+  /// of the last FEND.
+  int32_t fragments = 0, fragment_lines = 0, first_frag = 0, last_fend = 0;
 };
 
-/// The note of the cards passed over (the peaks wherever they stand, after END among them);
-/// empty when there are none.
+std::string Plural(int32_t n, std::string_view word) {
+  return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
+}
+
+/// The note of the cards passed over (the peaks wherever they stand, after END among them,
+/// and the atoms of fragments); empty when there are none.
 std::string Passed_Over_Text(const Passed_Over_Type& passed) {
-  std::string text;
+  std::vector<std::string> parts;
   if (passed.peaks > 0)
-    text = std::to_string(passed.peaks) + " difference-map peak" + (passed.peaks == 1 ? "" : "s") + " (" +
-           passed.first_peak + (passed.peaks > 1 ? " ...)" : ")");
+    parts.push_back(Plural(passed.peaks, "difference-map peak") + " (" + passed.first_peak +
+                    (passed.peaks > 1 ? " ...)" : ")"));
+  if (passed.fragments > 0)
+    parts.push_back(Plural(passed.fragment_lines, "line") + " of " +
+                    (passed.fragments == 1 ? std::string("a fragment") : Plural(passed.fragments, "fragment")) +
+                    " between FRAG and FEND (lines " + std::to_string(passed.first_frag) + " to " +
+                    std::to_string(passed.last_fend) + ")");
   if (passed.after_end > 0)
-    text += (text.empty() ? "" : " and ") + std::to_string(passed.after_end) + " line" +
-            (passed.after_end == 1 ? "" : "s") + " after END (line " + std::to_string(passed.end_line) + ")";
+    parts.push_back(Plural(passed.after_end, "line") + " after END (line " + std::to_string(passed.end_line) + ")");
+  std::string text;
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    text += (k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ") + parts[k];
   return text.empty() ? text : " => Passed over " + text + ": no atoms";
+}
+
+/// Whether the card `card` (left-adjusted) is the instruction `name`.
+bool Card_Is(const std::string& card, std::string_view name) {
+  const std::string word = Upper_Case(card.substr(0, card.find(' ')));
+  return word == name;
 }
 
 /// The atoms of the cards of start..end, decoded with the free variables; the peaks and the
@@ -528,8 +554,25 @@ bool Atoms_Of_Cards(const Shelx_Cards& cards, int32_t start, int32_t end, const 
   const int32_t end_card = End_Line(cards, range.First(), range.Last());
   passed.end_line = end_card;
   bool bad = false;
+  int32_t frag = 0;  // the line of the FRAG card whose FEND is still to come
   for (int32_t i = range.First(); i <= range.Last() && !bad; ++i) {
     const std::string card = Adjust_Left(range[i]);
+    // The atoms of a fragment (in a cell of its own, for the fit of AFIX 66) are no atoms
+    // of the structure: SHELXL passes over what stands between FRAG and FEND.
+    if (frag > 0 && i <= end_card) {
+      if (Card_Is(card, "FEND")) {
+        frag = 0;
+        passed.last_fend = i;
+      } else if (!Is_Blank(card)) {
+        ++passed.fragment_lines;
+      }
+      continue;
+    }
+    if (Card_Is(card, "FRAG") && i < end_card) {
+      frag = i;
+      if (passed.fragments++ == 0) passed.first_frag = i;
+      continue;
+    }
     const std::string label = card.substr(0, card.find(' '));
     const bool peak = Peak_Label(label) && !Is_Instruction(label);
     if (peak && passed.peaks++ == 0) passed.first_peak = label;
@@ -537,6 +580,12 @@ bool Atoms_Of_Cards(const Shelx_Cards& cards, int32_t start, int32_t end, const 
     if (!Atom_Of_Card(cards, i, sfac_names, atom, bad)) continue;
     read.push_back(atom);
     lines.push_back(i);
+  }
+  if (frag > 0 && !bad) {
+    // Without its FEND a fragment would swallow the atoms that follow it.
+    Set_Formats_Error(" => The FRAG card is not closed by a FEND card before " +
+                      std::string(end_card <= range.Last() ? "END" : "the end of the file") + Line_Reference(frag));
+    bad = true;
   }
   const Line_Range file(cards.File_Lines(), end_card + 1, range.Last());
   for (int32_t i = file.First(); i <= file.Last(); ++i) passed.after_end += Is_Blank(file[i]) ? 0 : 1;

@@ -162,6 +162,16 @@ void Read_Pattern_Jcamp(int unit, Diffraction_Pattern_Type& pat);
 /// PANalytical UDF export: the title, labeled lines up to "RawScan", then eight
 /// intensities a line on the grid of the angle range and the step.
 void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat);
+/// The intensities of a UDF file that follow its "RawScan" line on `unit`: numbers
+/// separated by commas, in any columns, the last one closed by "/". At most `npts` are read
+/// into `y` (the values beyond them are not kept); the reading ends at the "/" (`closed`)
+/// or at the end of the file, so that `y` may hold fewer. `lines` receives the lines read.
+/// Returns "" or, for a field that is no number, what the line at `lines` should hold.
+std::string Read_Udf_Intensities(int unit, std::int32_t npts, std::vector<float>& y, std::size_t& lines, bool& closed);
+/// A data line of a JCAMP-DX "XYDATA= X++<Y..Y>" block: an abscissa, then one or more
+/// intensities, numbers as written separated by blanks or commas (no implied decimals, any
+/// number of intensities). False for a line that is not so.
+bool Read_Jcamp_Data_Line(std::string_view line, float& x, std::vector<float>& y);
 /// PANalytical XRDML: the wavelengths, the 2theta range and the intensities (or counts)
 /// of every scan of the first measurement (Read_Xrdml_Measurement); the scans are summed.
 void Read_Pattern_Xrdml(int unit, Diffraction_Pattern_Type& pat);

@@ -1,6 +1,8 @@
 // diffraction_patterns_gsas.cpp
 // One bank of a GSAS standard powder data file: the title, the BANK line with its bin
-// type and coefficients, and the data records of the STD, ESD and ALT layouts.
+// type and coefficients, and the data records of the STD, ESD and ALT layouts. A bank whose
+// records give fewer points than its BANK line counts, and a bank of another type, are
+// refused: no point is made up for them.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -53,31 +55,48 @@ Gsas_Bank Bank_Of(const std::vector<std::string>& words) {
   return g;
 }
 
-/// Reads the data records, `per_record` points of `fields` values each, until the points
-/// are read or a record is not one of numbers (stepped back over, so that a following
-/// BANK line stays to be read). Points not read keep their zeros.
-void Read_Records(int unit, std::string_view format, std::int32_t npts, std::int32_t per_record,
-                  const std::vector<float*>& columns, std::vector<std::int32_t>* counters) {
+/// Reads the data records, `per_record` points of `fields` values each in `columns`
+/// columns a point, until the points are read, a record is not one of numbers (stepped back
+/// over, so that a following BANK line stays to be read), the file ends, or a record holds
+/// fewer points than it should (cut short: its blank fields are no zeros of the file).
+/// Returns the points read.
+std::int32_t Read_Records(int unit, std::string_view format, std::int32_t npts, std::int32_t per_record,
+                          std::size_t columns, const std::vector<float*>& fields, std::vector<std::int32_t>* counters) {
   std::string line;
-  for (std::int32_t first = 0; first < npts; first += per_record) {
-    if (!Next_Line(unit, line, std::string::npos)) return;
+  std::int32_t first = 0;
+  for (; first < npts; first += per_record) {
+    if (!Next_Line(unit, line, std::string::npos)) return first;
     const std::int32_t k = std::min(per_record, npts - first);
     std::vector<Fortran_Target> t;
     std::vector<std::int32_t> c(static_cast<std::size_t>(k), 0);
-    std::vector<float> v(static_cast<std::size_t>(k) * columns.size(), 0.0f);
+    std::vector<float> v(static_cast<std::size_t>(k) * fields.size(), 0.0f);
     for (std::int32_t j = 0; j < k; ++j) {
       if (counters) fortran_detail::Add(t, c[static_cast<std::size_t>(j)]);
-      for (std::size_t col = 0; col < columns.size(); ++col) fortran_detail::Add(t, v[j * columns.size() + col]);
+      for (std::size_t col = 0; col < fields.size(); ++col) fortran_detail::Add(t, v[j * fields.size() + col]);
     }
     if (Fortran_Read_Targets(line, format, t) != Iostat_OK) {
       (void)Backspace_Unit(unit);
-      return;
+      return first;
     }
-    for (std::int32_t j = 0; j < k; ++j) {
+    const auto given = static_cast<std::int32_t>(std::min<std::size_t>((Len_Trim(line) + columns - 1) / columns,
+                                                                       static_cast<std::size_t>(k)));
+    for (std::int32_t j = 0; j < given; ++j) {
       if (counters) (*counters)[static_cast<std::size_t>(first + j)] = c[static_cast<std::size_t>(j)];
-      for (std::size_t col = 0; col < columns.size(); ++col) columns[col][first + j] = v[j * columns.size() + col];
+      for (std::size_t col = 0; col < fields.size(); ++col) fields[col][first + j] = v[j * fields.size() + col];
     }
+    if (given < k) return first + given;
   }
+  return npts;
+}
+
+/// False, with the error state set, when the records gave fewer points than the BANK line
+/// at `bank_line` counts: the points the file does not give are no points of it.
+bool All_Points_Given(int unit, std::int32_t got, std::int32_t nchan, long bank_line, std::string_view bank) {
+  if (got >= nchan) return true;
+  Set_Patterns_Error(" GSAS bank cut short: its records give " + std::to_string(got) + " of the " + std::to_string(nchan) +
+                     " points of the BANK line at line " + std::to_string(bank_line) + " (" + Trim_Text(Trim_Text(bank).substr(0, 12)) +
+                     " ...) of " + Unit_File_Name(unit));
+  return false;
 }
 
 }  // namespace
@@ -117,6 +136,8 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
     }
     words = Bank_Words(line);
   }
+  const long bank_line = Unit_Record_Number(unit);
+  const std::string bank_text = line;
   const Gsas_Bank g = Bank_Of(words);
   pat.npts = g.nchan;
   // A bank that ends early keeps zeros; one far longer than the file is a damaged line.
@@ -124,11 +145,22 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
     Set_Patterns_Error(" Error in Intensity file, check your instr parameter!");
     return;
   }
+  const std::string bintyp = Trim_Text(g.bintyp), type = Trim_Text(g.type);
+  // A bank of another type (FXYE, FXY, ...) holds no records of these layouts.
+  if (type != "STD" && type != "ESD" && type != "ALT") {
+    Set_Patterns_Error(" GSAS bank of the type " + type + ", which is not read (only STD, ESD and ALT are): the BANK line at line " +
+                       std::to_string(bank_line) + " of " + Unit_File_Name(unit));
+    return;
+  }
   Allocate_Diffraction_Pattern(pat, g.nchan);
   if (Patterns_Error()) return;
+  const auto given = [&](std::int32_t got) {
+    if (All_Points_Given(unit, got, g.nchan, bank_line, bank_text)) return true;
+    pat.npts = 0;
+    return false;
+  };
   std::vector<std::int32_t> counters(static_cast<std::size_t>(g.nchan), 0);
   std::vector<float> sd(static_cast<std::size_t>(g.nchan), 0.0f);
-  const std::string bintyp = Trim_Text(g.bintyp), type = Trim_Text(g.type);
   const auto grid_end = [&] { pat.xmax = pat.xmin + static_cast<float>(pat.npts - 1) * pat.step; };
   if (type == "STD") {
     pat.const_step = true;
@@ -140,10 +172,10 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
     pat.step = g.bcoef[1] / divisor;
     grid_end();
     if (tof) {
-      Read_Records(unit, "(10f8.0)", pat.npts, 10, {pat.y.data()}, nullptr);
+      if (!given(Read_Records(unit, "(10f8.0)", pat.npts, 10, 8, {pat.y.data()}, nullptr))) return;
       std::fill(counters.begin(), counters.end(), 1);
     } else {
-      Read_Records(unit, "(10(i2,f6.0))", pat.npts, 10, {pat.y.data()}, &counters);
+      if (!given(Read_Records(unit, "(10(i2,f6.0))", pat.npts, 10, 8, {pat.y.data()}, &counters))) return;
     }
     for (std::size_t i = 0; i < counters.size(); ++i) {
       if (counters[i] == 0) counters[i] = 1;
@@ -159,7 +191,7 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
     pat.xmin = g.bcoef[0] / divisor;
     pat.const_step = true;
     grid_end();
-    Read_Records(unit, "(10f8.0)", pat.npts, 5, {pat.y.data(), sd.data()}, nullptr);
+    if (!given(Read_Records(unit, "(10f8.0)", pat.npts, 5, 16, {pat.y.data(), sd.data()}, nullptr))) return;
     Fill_Grid(pat);
     for (std::size_t i = 0; i < sd.size(); ++i) pat.sigma[i] = sd[i] * sd[i];
   } else if (type == "ALT") {
@@ -168,7 +200,9 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
       return;
     }
     pat.const_step = bintyp == "CONST";
-    Read_Records(unit, "(4(f8.0,f7.0,f5.0))", pat.npts, 4, {pat.x.data(), pat.y.data(), sd.data()}, nullptr);
+    if (!given(Read_Records(unit, "(4(f8.0,f7.0,f5.0))", pat.npts, 4, 20, {pat.x.data(), pat.y.data(), sd.data()},
+                            nullptr)))
+      return;
     for (float& x : pat.x) x /= 32.0f;
     if (bintyp == "RALF") {
       for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(pat.npts); ++i) {

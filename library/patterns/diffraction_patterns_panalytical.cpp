@@ -340,15 +340,17 @@ void Read_Pattern_Jcamp(int unit, Diffraction_Pattern_Type& pat) {
         Allocate_Diffraction_Pattern(pat, npts);
         if (Patterns_Error()) return;
         data = true;
-        for (std::int32_t k = 0; ok && k < npts; k += 5) {
+        // A line holds an abscissa and the intensities from it on, as many as it gives,
+        // each a number as written (an intensity 1234 is 1234).
+        std::vector<float> y;
+        for (std::int32_t k = 0; ok && k < npts;) {
           float x0 = 0.0f;
-          std::array<float, 5> y{};
           std::string d;
-          ok = Next_Line(unit, d, 132) && Fortran_Read(d, "(f9.3,tr1,5f11.3)", x0, y[0], y[1], y[2], y[3], y[4]) == Iostat_OK;
+          ok = Next_Line(unit, d, std::string::npos) && Read_Jcamp_Data_Line(d, x0, y);
           // The last line may hold more values than the points left; they are not kept.
-          for (std::int32_t j = 0; ok && j < 5 && k + j < npts; ++j) {
-            pat.x[static_cast<std::size_t>(k + j)] = x0 + static_cast<float>(j) * pat.step;
-            pat.y[static_cast<std::size_t>(k + j)] = y[static_cast<std::size_t>(j)];
+          for (std::size_t j = 0; ok && j < y.size() && k < npts; ++j, ++k) {
+            pat.x[static_cast<std::size_t>(k)] = x0 + static_cast<float>(j) * pat.step;
+            pat.y[static_cast<std::size_t>(k)] = y[j];
           }
         }
       }
@@ -407,13 +409,26 @@ void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat) {
   if (!Count_Fits_File(unit, npts)) return fail_at(step_line, "a step that the file has intensities for");
   Allocate_Diffraction_Pattern(pat, npts);
   if (Patterns_Error()) return;
-  // The intensities are separated by commas, in any columns, and end with "/".
-  std::int32_t k = 0;
+  std::vector<float> y;
+  std::size_t read = 0;
   bool closed = false;
-  while (k < npts && !closed) {
-    if (!Next_Line(unit, line, std::string::npos))
-      return fail_at(number, std::to_string(npts) + " intensities, found " + std::to_string(k), true);
-    ++number;
+  const std::string fault = Read_Udf_Intensities(unit, npts, y, read, closed);
+  if (!fault.empty()) return fail_at(number + read, fault);
+  std::copy(y.begin(), y.end(), pat.y.begin());
+  const auto k = static_cast<std::int32_t>(y.size());
+  if (k < npts) return fail_at(number + read, std::to_string(npts) + " intensities, found " + std::to_string(k), !closed);
+  Fill_Grid(pat);
+  Finish_Counts(pat);
+}
+
+std::string Read_Udf_Intensities(int unit, std::int32_t npts, std::vector<float>& y, std::size_t& lines, bool& closed) {
+  y.clear();
+  lines = 0;
+  closed = false;
+  std::string line;
+  while (static_cast<std::int32_t>(y.size()) < npts && !closed) {
+    if (!Next_Line(unit, line, std::string::npos)) return {};
+    ++lines;
     std::string_view rest(line);
     if (const std::size_t slash = rest.find('/'); slash != std::string_view::npos) {
       rest = rest.substr(0, slash);
@@ -424,20 +439,29 @@ void Read_Pattern_Udf(int unit, Diffraction_Pattern_Type& pat) {
       const std::string_view field = rest.substr(at, comma - at);
       const bool last = comma == rest.size();
       if (Len_Trim(field) > 0) {
-        if (k == npts) break;  // values beyond the count are not kept
-        if (Count_Words(field) != 1 || !Read_Numbers(field, pat.y[static_cast<std::size_t>(k)]))
-          return fail_at(number, "intensities separated by commas");
-        ++k;
+        if (static_cast<std::int32_t>(y.size()) == npts) break;  // values beyond the count are not kept
+        float v = 0.0f;
+        if (Count_Words(field) != 1 || !Read_Numbers(field, v)) return "intensities separated by commas";
+        y.push_back(v);
       } else if (!last) {
-        return fail_at(number, "an intensity between two commas");
+        return "an intensity between two commas";
       }
       if (last) break;
       at = comma + 1;
     }
   }
-  if (k < npts) return fail_at(number, std::to_string(npts) + " intensities, found " + std::to_string(k));
-  Fill_Grid(pat);
-  Finish_Counts(pat);
+  return {};
+}
+
+bool Read_Jcamp_Data_Line(std::string_view line, float& x, std::vector<float>& y) {
+  y.clear();
+  std::string text(line);
+  std::replace(text.begin(), text.end(), ',', ' ');
+  std::size_t at = 0;
+  if (!Next_Value(text, at, x)) return false;
+  for (float v = 0.0f; Next_Value(text, at, v);) y.push_back(v);
+  while (at < text.size() && Is_Blank(text[at])) ++at;
+  return at >= text.size() && !y.empty();
 }
 
 std::string Read_Xrdml_Measurement(int unit, bool wavelengths, Xrdml_Measurement_Type& m) {

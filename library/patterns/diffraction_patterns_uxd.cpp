@@ -89,16 +89,21 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
     else if (l.starts_with("_WL2")) store(pat.conv_const[1]);
     else if (l.starts_with("_WLRATIO")) store(pat.conv_const[2]);
   }
-  if (pat.npts < 1) {
-    if (pat.step <= 1.0e-6f) {
+  // Without a count the scan runs as far as its data: the points are counted as they are
+  // read (a scan taken to end at 160 degrees would refuse a long fine scan as too long for
+  // its file, and cut one that goes further).
+  const bool counted = pat.npts >= 1;
+  std::int32_t up_to_160 = 0;  // the points of a scan up to 160 degrees
+  if (!counted) {
+    const auto n = pat.step > 1.0e-6f ? Nint_Count((160.0 - pat.xmin) / pat.step + 1.0) : std::nullopt;
+    if (!n || *n < 1) {
+      pat.npts = 0;
       Set_Patterns_Error(Count_Error);
       return;
     }
-    // Without a count the scan is taken to run up to 160 degrees.
-    const auto n = Nint_Count((160.0 - pat.xmin) / pat.step + 1.0);
-    pat.npts = n ? *n : 0;
-  }
-  if (pat.npts < 1 || !Count_Fits_File(unit, pat.npts)) {
+    up_to_160 = *n;
+  } else if (!Count_Fits_File(unit, pat.npts)) {
+    pat.npts = 0;
     Set_Patterns_Error(Count_Error);
     return;
   }
@@ -116,8 +121,16 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
     }
   }
   const std::int32_t allocated = pat.npts;
-  Allocate_Diffraction_Pattern(pat, allocated);
-  if (Patterns_Error()) return;
+  if (counted) {
+    Allocate_Diffraction_Pattern(pat, allocated);
+    if (Patterns_Error()) return;
+  }
+  std::vector<float> values;  // the intensities read, counted or not
+  const auto store = [&](float v) {
+    if (counted && values.size() == static_cast<std::size_t>(allocated)) return false;
+    values.push_back(v);
+    return true;
+  };
   do ++at;
   while (at < lines.size() && empty(at));
   if (at >= lines.size()) {
@@ -135,7 +148,6 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
   const std::size_t fields = sep ? static_cast<std::size_t>(std::count(lines[at].begin(), lines[at].end(), sep)) + 1 : 0;
 
   std::vector<float> row;
-  std::size_t p = 0;  // intensities stored
   bool full = false;
   for (; at < lines.size() && !full; ++at) {
     const std::string& l = lines[at];
@@ -174,22 +186,26 @@ void Read_Pattern_Uxd(int unit, Diffraction_Pattern_Type& pat) {
       }
       // A field that is not a number ends the data after the intensities before it.
       if (bad) {
-        for (float v : row) {
-          if (p == static_cast<std::size_t>(allocated)) break;
-          pat.y[p++] = v;
-        }
+        for (float v : row)
+          if (!store(v)) break;
         break;
       }
     }
     if (bad) break;
-    for (float v : row) {
-      if (p == static_cast<std::size_t>(allocated)) {
+    for (float v : row)
+      if (!store(v)) {
         full = true;
         break;
       }
-      pat.y[p++] = v;
-    }
   }
+  const std::size_t p = values.size();
+  if (!counted) {
+    // The arrays hold a scan up to 160 degrees where the file can, and the points read.
+    const std::size_t room = Count_Fits_File(unit, up_to_160) ? static_cast<std::size_t>(up_to_160) : 1;
+    Allocate_Diffraction_Pattern(pat, static_cast<std::int32_t>(std::max(p, room)));
+    if (Patterns_Error()) return;
+  }
+  std::copy(values.begin(), values.end(), pat.y.begin());
   pat.npts = static_cast<std::int32_t>(p);
   pat.xmax = pat.xmin + static_cast<float>(pat.npts - 1) * pat.step;
   const bool rates = block == Uxd_Block::Cps || block == Uxd_Block::Theta_Cps;

@@ -13,6 +13,7 @@ namespace ks {
 /// Working values of the GSAS reader; BINTYP and COEFFS keep what an earlier bank gave them.
 struct Gsas_State {
   std::string Bank_Line;
+  long Bank_Line_Number = 0;  ///< its line in the data file
   std::string BINTYP = "        ";
   std::string DATTYP = "STD     ";
   std::array<float, 4> COEFFS{};

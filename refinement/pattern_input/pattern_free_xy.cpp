@@ -167,6 +167,12 @@ void Read_Inter_Line(Messages_Type& messages, Pattern_Input_State_Type& pattern_
   Listing_Fmt("(a,f12.4)", " -> Input Y & Sigma-values multiplied internally by ", pattern_input.YFAC);
 }
 
+/// Whether `line` reads as a point: no comment, and two numbers in free format.
+bool Reads_As_Point(const std::string& line) {
+  float a = 0.0f, b = 0.0f;
+  return !Is_Comment(line) && orvl::List_Read(line, a, b) == orvl::Iostat_OK;
+}
+
 XY_Heading Read_XY_Heading(Model_Type& model, Messages_Type& messages, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
   XY_Heading h;
   std::string line;
@@ -175,11 +181,21 @@ XY_Heading Read_XY_Heading(Model_Type& model, Messages_Type& messages, Pattern_I
     Listing(" -> No recognizable heading in input data file X,Y,sigma");
     Listing("    First 6 lines are considered as COMMENTS (except for TSAMP keyword)");
     Listing(" -> COMMENT: " + orvl::Trim_Text(line));
+    // A plain x-y file of another program has its points from the first line on: those of
+    // the six lines are lost, which is said with the way to keep them.
+    std::int32_t points = Reads_As_Point(line) ? 1 : 0;
     for (int k = 2; k <= 6; ++k) {
       if (!Next_Line(line)) Stop_In_File(messages, " End of file *.DAT ");
       Read_Tsamp(model, line, p);
       Listing(" -> COMMENT: " + orvl::Trim_Text(line));
+      points += Reads_As_Point(line) ? 1 : 0;
     }
+    if (points > 0)
+      Say(messages, " => Warning: data file " + orvl::Unit_File_Name(DATA_UNIT) +
+                        " has no XYDATA heading: its first 6 lines are read as comments, though " +
+                        std::to_string(points) + (points == 1 ? " of them holds a point" : " of them hold points") +
+                        " (x, y), which are not kept; to keep them, put a heading of six lines before the points,"
+                        " its first line beginning with XYDATA");
     return h;
   }
   Listing(" => Heading of input data file X,Y,sigma");
@@ -209,8 +225,7 @@ XY_Heading Read_XY_Heading(Model_Type& model, Messages_Type& messages, Pattern_I
   for (;;) {
     if (!Next_Line(line)) Stop_In_File(messages, " End of file *.DAT ");
     if (Is_Comment(line)) continue;
-    float a = 0.0f, b = 0.0f;
-    if (orvl::List_Read(line, a, b) == orvl::Iostat_OK) {
+    if (Reads_As_Point(line)) {
       for (const auto& [number, text] : passed)
         if (const std::string word = orvl::Damaged_Row_Word(text, line, orvl::Between_Rows::Text); !word.empty()) {
           WRITE_MESSAGE(messages, " Data file: " + orvl::Unit_File_Name(DATA_UNIT) + ", at line " + std::to_string(number));
@@ -292,12 +307,13 @@ void Read_XY_Sigma(const Limits_Type& limits, Model_Type& model, Patterns_Type& 
                    (fields < 2 ? "intensity (field 2)" : "sigma (field 3)") + " is missing ");
     // A line of the abscissa alone has no intensity to weigh: it is no point.
     if (fields < 2) Stop_In_File(messages, " This data line holds its abscissa only: its intensity (field 2) is missing ");
-    if (!Keep_XYS_Point(limits, model, patterns, messages, pattern_input, p, n, x, y, s, pattern_input.XFAC, sum_var)) continue;
+    if (!Keep_XYS_Point(limits, model, patterns, messages, pattern_input, p, n, x, y, s, pattern_input.XFAC, sum_var, notes)) continue;
     Check_Kept_Point(model, patterns, messages, p, n, x, y, s, notes);
     ratio += patterns.VAR(n, p) / std::max(patterns.Y(n, p), 0.001f);
     if (n >= 2) step_sum += patterns.TXV(n, p) - patterns.TXV(n - 1, p);
   }
   Warn_Low_Sigmas(messages, notes, sum_var);
+  Warn_Floored_Points(messages, notes);
   // A pattern needs two points for its step.
   if (n < 2) Stop_In_File(messages, " Fewer than two points in the X-Y-sigma file ");
   const auto np = static_cast<std::int32_t>(n);

@@ -43,6 +43,7 @@ void Find_Bank_Line(const Patterns_Type& patterns, Messages_Type& messages, Patt
   if (patterns.KEEP_OPEN) {
     if (!Next_Line(line)) Stop_In_File(messages, " => Error in the input GSAS-file: BANK not found!");
     pattern_input.gsas.Bank_Line = line;
+    pattern_input.gsas.Bank_Line_Number = Line_Number();
     return;
   }
   Listing(" => Heading of GSAS file:");
@@ -51,10 +52,36 @@ void Find_Bank_Line(const Patterns_Type& patterns, Messages_Type& messages, Patt
     Listing("    " + orvl::Trim_Text(line));
     if (Starts_With(line, "BANK")) {
       pattern_input.gsas.Bank_Line = line;
+      pattern_input.gsas.Bank_Line_Number = Line_Number();
       return;
     }
   }
   Stop_In_File(messages, " => Error in the input GSAS-file: BANK not found!");
+}
+
+/// The points of a bank whose records `r` gave: the bank's count when they gave all of it;
+/// otherwise those they gave, said with the count of the BANK line and where the records
+/// ended. A bank that gives none is refused: no point of it is the file's.
+std::int32_t Points_Given(Messages_Type& messages, const Pattern_Input_State_Type& pattern_input,
+                          const Record_Groups_Type& r, std::int32_t count) {
+  if (r.Groups >= count) return count;
+  const auto got = static_cast<std::int32_t>(r.Groups);
+  using End = Record_Groups_Type::End_Kind;
+  std::string where;
+  switch (r.End) {
+    case End::All_Read: break;
+    case End::End_Of_File: where = "the end of the file"; break;
+    case End::Other_Line: where = "line " + std::to_string(r.End_Line) + ": " + r.End_Text.substr(0, 40); break;
+    case End::Short_Record: where = "line " + std::to_string(r.End_Line) + ", a record cut short"; break;
+  }
+  const std::string bank = "its BANK line (line " + std::to_string(pattern_input.gsas.Bank_Line_Number) + ": " +
+                           orvl::Trim_Text(pattern_input.gsas.Bank_Line).substr(0, 60) + ") gives " +
+                           std::to_string(count) + " points";
+  const std::string file = orvl::Unit_File_Name(DATA_UNIT);
+  if (got == 0) Stop(messages, " => The GSAS bank of the data file " + file + " holds no point: " + bank + ", the records end at " + where);
+  Say(messages, " => Warning: data file " + file + ": " + bank + ", the data " + std::to_string(got) +
+                    " points, which end at " + where);
+  return got;
 }
 
 template <class T>
@@ -73,12 +100,13 @@ void Standard_Data(Model_Type& model, Patterns_Type& patterns, Messages_Type& me
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
   if (Is_Negative_Job(it.Job)) {
     auto t = orvl::Fortran_Targets(Column(patterns.Y, p, 1, it.NPTS));
-    (void)Read_Record_Groups("(10f8.0)", t, 1, 10, false);
     for (auto& w : patterns.IWW.Slot(p)) w = 1;
+    it.NPTS = Points_Given(messages, pattern_input, Read_Record_Groups("(10f8.0)", t, 1, 10, 8), it.NPTS);
   } else {
     const auto t = Pairs(patterns.IWW, patterns.Y, p, 1, it.NPTS);
-    (void)Read_Record_Groups("(10(i2,f6.0))", t, 2, 10, true);
+    it.NPTS = Points_Given(messages, pattern_input, Read_Record_Groups("(10(i2,f6.0))", t, 2, 10, 8), it.NPTS);
   }
+  it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
   Check_Read_Intensities(patterns, messages, p, it.NPTS);
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
     if (patterns.IWW(i, p) == 0) patterns.IWW(i, p) = 1;
@@ -101,7 +129,8 @@ void Esd_Data(Model_Type& model, Patterns_Type& patterns, Messages_Type& message
   it.CONST_STEP = 1;
   it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
   const auto t = Pairs(patterns.Y, patterns.VAR, p, 1, it.NPTS);
-  (void)Read_Record_Groups("(10f8.0)", t, 2, 5, true);
+  it.NPTS = Points_Given(messages, pattern_input, Read_Record_Groups("(10f8.0)", t, 2, 5, 16), it.NPTS);
+  it.Thmax = it.Thmin + static_cast<float>(it.NPTS - 1) * it.Step;
   double sum = 0.0;
   for (std::int32_t i = 1; i <= it.NPTS; ++i) {
     patterns.VAR(i, p) *= patterns.VAR(i, p);
@@ -113,6 +142,7 @@ void Esd_Data(Model_Type& model, Patterns_Type& patterns, Messages_Type& message
 
 void Alt_Data(Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
               const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int32_t nchan) {
+  // A bin of the variable binning needs the triplet after it as its upper edge.
   auto& it = model.Pattern_Data_Set(p).Items;
   const bool ralf = pattern_input.gsas.BINTYP == "RALF    ";
   if (!ralf && pattern_input.gsas.BINTYP != "CONST   ")
@@ -133,7 +163,7 @@ void Alt_Data(Model_Type& model, Patterns_Type& patterns, Messages_Type& message
     orvl::fortran_detail::Add(t, patterns.Y(i, p));
     orvl::fortran_detail::Add(t, patterns.VAR(i, p));
   }
-  (void)Read_Record_Groups("(4(f8.0,f7.4,f5.2))", t, 3, 4, true);
+  nchan = Points_Given(messages, pattern_input, Read_Record_Groups("(4(f8.0,f7.4,f5.2))", t, 3, 4, 20), nchan);
   for (std::int32_t i = 1; i <= nchan; ++i) patterns.TXV(i, p) /= 32.0f;
   double sum = 0.0;
   if (!ralf) {
@@ -209,6 +239,13 @@ void READ_GSAS_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type&
   // The bank is refused before any of its records is stored.
   if (nchan < 0) Stop_In_File(messages, " => Error in the input GSAS-file: negative number of points in the BANK line");
   Check_Points(limits, messages, nchan);
+  // A bank of another type (FXYE, FXY, ...) holds no records of these layouts: read as
+  // one, its abscissae and counts would be the file's other columns.
+  const std::string type = orvl::Trim_Text(pattern_input.gsas.DATTYP);
+  if (type != "STD" && type != "ESD" && type != "ALT")
+    Stop_In_File(messages, " => The GSAS bank of this BANK line is of the type " + type +
+                               ", which is not read: only STD, ESD and ALT banks are (" +
+                               orvl::Trim_Text(pattern_input.gsas.Bank_Line).substr(0, 60) + ")");
   it.NPTS = nchan;
   const float div = !Is_Negative_Job(it.Job) ? 100.0f : 1.0f;
   if (pattern_input.gsas.DATTYP == "STD     ") {
@@ -217,7 +254,7 @@ void READ_GSAS_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type&
   }
   if (pattern_input.gsas.DATTYP == "ESD     ")
     Esd_Data(model, patterns, messages, pattern_input, p, div);
-  else if (pattern_input.gsas.DATTYP == "ALT     ")
+  else
     Alt_Data(model, patterns, messages, pattern_input, p, nchan);
   Cut_Range(model, patterns, p);
 }

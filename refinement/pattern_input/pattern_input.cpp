@@ -97,7 +97,7 @@ void Store_Point(const Limits_Type& limits, Patterns_Type& patterns, Messages_Ty
 
 bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
                     const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int64_t& n, float x, float y,
-                    float s, float x_factor, double& sum_var) {
+                    float s, float x_factor, double& sum_var, Point_Notes_Type& notes) {
   const auto& range = Items(model, p).TOFRG;
   if ((range[0] > 1.0f && x < range[0]) || (range[1] > 1.0f && x > range[1])) return false;
   if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) return false;
@@ -108,9 +108,13 @@ bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type&
   sum_var += v;
   if (v < 1.0e-5f) v = 1.0f;
   ++n;
-  if (yy < 1.0e-5f)
+  if (yy < 1.0e-5f) {
+    // The fit weighs no count below 0: the point is kept as a small count of weight 1, and
+    // said once for the file.
+    if (notes.Floored_Count++ == 0) notes.First_Floored_Line = Line_Number();
+    if (yy < 0.0f) ++notes.Negative_Count;
     Store_Point(limits, patterns, messages, p, n, x_factor * x, 1.0e-5f, 1.0f);
-  else
+  } else
     Store_Point(limits, patterns, messages, p, n, x_factor * x, yy, v);
   return true;
 }
@@ -186,6 +190,17 @@ void Warn_Low_Sigmas(const Messages_Type& messages, const Point_Notes_Type& note
                   " (weight " + Value_Text(1.0f / l.variance) + ")");
   const std::int64_t rest = notes.Low_Sigma_Count - static_cast<std::int64_t>(notes.Low_Sigma.size());
   if (rest > 0) WRITE_MESSAGE(messages, " => Warning: ... and " + std::to_string(rest) + " more points with a sigma not above 0");
+}
+
+void Warn_Floored_Points(const Messages_Type& messages, const Point_Notes_Type& notes) {
+  if (notes.Floored_Count == 0) return;
+  const std::int64_t n = notes.Floored_Count;
+  const std::string line = std::to_string(notes.First_Floored_Line);
+  const std::string which = n == 1 ? (notes.Negative_Count == 1 ? "negative, at line " : "at line ") + line
+                                   : std::to_string(notes.Negative_Count) + " of them negative, the first at line " + line;
+  Say(messages, " => Warning: data file " + orvl::Unit_File_Name(DATA_UNIT) + ": " + std::to_string(n) + " point" +
+                    (n == 1 ? "" : "s") + " with an intensity below 1e-5 (" + which + ") " + (n == 1 ? "gets" : "get") +
+                    " the intensity 1e-5 and the variance 1");
 }
 
 namespace {
@@ -286,6 +301,11 @@ std::string Panalytical_Extension_List() {
 
 void Listing(std::string_view text) { (void)orvl::Write_Record(LISTING_UNIT, text); }
 
+void Say(const Messages_Type& messages, std::string_view text) {
+  Listing(text);
+  WRITE_MESSAGE(messages, text);
+}
+
 void Write_DATT(Model_Type& model, std::int32_t p, std::int32_t index) {
   if (Writes_Record_File(model.RUN_ITEMS.Rpa))
     (void)orvl::Unit_Write(KEYWORD_UNIT, "(a,i8,i4,f12.2)", "DATT ", Items(model, p).NUMOR, index, Items(model, p).TSAMP);
@@ -326,22 +346,39 @@ void Counts_On_Grid(Model_Type& model, Patterns_Type& patterns, std::int32_t p) 
   Clamp_Variances(patterns, p, it.NPTS);
 }
 
-std::int64_t Read_Record_Groups(std::string_view format, std::span<const orvl::Fortran_Target> targets,
-                                std::int64_t group, std::int64_t per_record, bool step_back) {
+Record_Groups_Type Read_Record_Groups(std::string_view format, std::span<const orvl::Fortran_Target> targets,
+                                      std::int64_t group, std::int64_t per_record, std::size_t columns) {
   const auto total = static_cast<std::int64_t>(targets.size()) / group;
-  std::int64_t done = 0;
+  Record_Groups_Type r;
   std::string line;
-  while (done < total) {
-    if (!Next_Line(line)) break;
-    const std::int64_t k = std::min(per_record, total - done);
-    const auto sub = targets.subspan(static_cast<std::size_t>(done * group), static_cast<std::size_t>(k * group));
-    if (orvl::Fortran_Read_Targets(line, format, sub) != orvl::Iostat_OK) {
-      if (step_back) Back_One_Line();
-      break;
+  while (r.Groups < total) {
+    if (!Next_Line(line)) {
+      r.End = Record_Groups_Type::End_Kind::End_Of_File;
+      r.End_Line = Line_Number();
+      return r;
     }
-    done += k;
+    const std::int64_t k = std::min(per_record, total - r.Groups);
+    const auto sub = targets.subspan(static_cast<std::size_t>(r.Groups * group), static_cast<std::size_t>(k * group));
+    if (orvl::Fortran_Read_Targets(line, format, sub) != orvl::Iostat_OK) {
+      // The record that is no record of the bank (the next BANK line) stays to be read.
+      r.End_Line = Line_Number();
+      Back_One_Line();
+      r.End = Record_Groups_Type::End_Kind::Other_Line;
+      r.End_Text = orvl::Trim_Text(line);
+      return r;
+    }
+    // A record cut short gives the groups its columns reach; the fields after them are
+    // blank, which the read took as zeros.
+    const auto given = static_cast<std::int64_t>((orvl::Len_Trim(line) + columns - 1) / columns);
+    if (given < k) {
+      r.Groups += given;
+      r.End = Record_Groups_Type::End_Kind::Short_Record;
+      r.End_Line = Line_Number();
+      return r;
+    }
+    r.Groups += k;
   }
-  return done;
+  return r;
 }
 
 std::int32_t Nint_Clamped(float x) {
@@ -460,11 +497,9 @@ void Report_Range_Change(Model_Type& model, const Messages_Type& messages, std::
     return std::fabs(a - b) > 1.0e-4f * std::max({std::fabs(a), std::fabs(b), 1.0f});
   };
   if (!differs(given_min, it.Thmin) && !differs(given_max, it.Thmax)) return;
-  const std::string text = " => The " + Abscissa_Name(model, p) + " range of the control file, " + Value_Text(given_min) +
-                           " to " + Value_Text(given_max) + ", is replaced by that of the data: " +
-                           Value_Text(it.Thmin) + " to " + Value_Text(it.Thmax);
-  Listing(text);
-  WRITE_MESSAGE(messages, text);
+  Say(messages, " => The " + Abscissa_Name(model, p) + " range of the control file, " + Value_Text(given_min) + " to " +
+                    Value_Text(given_max) + ", is replaced by that of the data: " + Value_Text(it.Thmin) + " to " +
+                    Value_Text(it.Thmax));
 }
 
 }  // namespace

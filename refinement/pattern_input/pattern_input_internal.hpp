@@ -63,20 +63,6 @@ void Write_Location(const Messages_Type& messages);
 void Check_Points(const Limits_Type& limits, Messages_Type& messages, std::int64_t n);
 /// Stores point n (from 1) of pattern p, refusing any n beyond MaxPOINT.
 void Store_Point(const Limits_Type& limits, Patterns_Type& patterns, Messages_Type& messages, std::int32_t p, std::int64_t n, float x, float y, float var);
-/// One (x, y, sigma) line of the X-Y and ISIS layouts: dropped outside the TOFRG limits of
-/// the pattern and when x, y and sigma are all 0; otherwise stored as point n + 1 with the
-/// abscissa x_factor x, the intensity and sigma scaled by YFAC (a small intensity becomes
-/// 1.0e-5 with variance 1.0, a small variance 1.0; one beyond what the sums of the fit can
-/// hold, on either sign, ends the run at its line). The squared sigma is added to
-/// `sum_var`. Returns true when the point was kept (n then counts it).
-bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
-                    const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int64_t& n, float x, float y,
-                    float s, float x_factor, double& sum_var);
-/// Number of points of a range: int((thmax - thmin)/step + add), refused (instr error)
-/// when the step is not above 0, the end lies below the start or the result is not a
-/// count, the cause said first; refused above MaxPOINT.
-std::int32_t Points_Of_Range(const Limits_Type& limits, Messages_Type& messages, float thmin, float step, float thmax, float add);
-
 /// What the point readers note of the points they keep, for one warning after the reading:
 /// the points whose sigma is not above 0 (the first ones with their line and what they got).
 struct Point_Notes_Type {
@@ -88,7 +74,26 @@ struct Point_Notes_Type {
   std::vector<long> Point_Lines;          ///< the line of each point kept ([point - 1])
   std::int64_t Low_Sigma_Count = 0;
   static constexpr std::size_t Max_Named = 20;
+  /// The points whose intensity (as scaled) was below 1e-5 and so became 1e-5 with the
+  /// variance 1, those of them below 0, and the line of the first.
+  std::int64_t Floored_Count = 0, Negative_Count = 0;
+  long First_Floored_Line = 0;
 };
+/// One (x, y, sigma) line of the X-Y and ISIS layouts: dropped outside the TOFRG limits of
+/// the pattern and when x, y and sigma are all 0; otherwise stored as point n + 1 with the
+/// abscissa x_factor x, the intensity and sigma scaled by YFAC (a small intensity becomes
+/// 1.0e-5 with variance 1.0, a small variance 1.0; one beyond what the sums of the fit can
+/// hold, on either sign, ends the run at its line; one made 1e-5 is noted in `notes`). The
+/// squared sigma is added to `sum_var`. Returns true when the point was kept (n then counts
+/// it).
+bool Keep_XYS_Point(const Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
+                    const Pattern_Input_State_Type& pattern_input, std::int32_t p, std::int64_t& n, float x, float y,
+                    float s, float x_factor, double& sum_var, Point_Notes_Type& notes);
+/// Number of points of a range: int((thmax - thmin)/step + add), refused (instr error)
+/// when the step is not above 0, the end lies below the start or the result is not a
+/// count, the cause said first; refused above MaxPOINT.
+std::int32_t Points_Of_Range(const Limits_Type& limits, Messages_Type& messages, float thmin, float step, float thmax, float add);
+
 /// Checks point n of pattern p, just kept from the line read last with the values x, y and
 /// sigma s of that line: a value beyond the range of a real, an abscissa not above that of
 /// the point before, or a time of flight not above 0 ends the run, naming the file, the line
@@ -99,6 +104,9 @@ void Check_Kept_Point(Model_Type& model, Patterns_Type& patterns, Messages_Type&
 /// each got, when the file gives sigmas (`sum_var` not below 1e-5; without them every point
 /// takes its intensity as variance).
 void Warn_Low_Sigmas(const Messages_Type& messages, const Point_Notes_Type& notes, double sum_var);
+/// Says once, on the screen and in the listing, how many points noted an intensity below
+/// 1e-5 that became 1e-5 with the variance 1 (how many of them negative, and the first line).
+void Warn_Floored_Points(const Messages_Type& messages, const Point_Notes_Type& notes);
 /// An intensity as a reader read it (before a floor is put under small or negative counts)
 /// beyond what the sums of the fit can hold on either sign ends the run: `where()` writes its
 /// place first.
@@ -131,6 +139,8 @@ std::string Panalytical_Extension_List();
 
 /// Writes a line to the listing.
 void Listing(std::string_view text);
+/// Writes a line to the listing and as a message to the screen.
+void Say(const Messages_Type& messages, std::string_view text);
 template <class... A>
 void Listing_Fmt(std::string_view format, const A&... args) {
   (void)orvl::Unit_Write(LISTING_UNIT, format, args...);
@@ -198,11 +208,22 @@ void Read_JCP_Layout(const Limits_Type& limits, Model_Type& model, Patterns_Type
 }  // namespace ks::pattern_detail
 
 namespace ks::pattern_detail {
+/// How the records of a bank ended: the groups read, and what stopped them before all
+/// were read (the end of the file, a line that is no record, a record cut short).
+struct Record_Groups_Type {
+  enum class End_Kind { All_Read, End_Of_File, Other_Line, Short_Record };
+  std::int64_t Groups = 0;
+  End_Kind End = End_Kind::All_Read;
+  long End_Line = 0;     ///< the line that ended them (the next to read for Other_Line)
+  std::string End_Text;  ///< that line, for Other_Line
+};
 /// Reads records with `format` one at a time, each into the next `per_record` groups of
-/// `group` targets, until all targets are read, the file ends or a record cannot be read
-/// (stepped back over when `step_back`). Returns the number of groups read in full.
-std::int64_t Read_Record_Groups(std::string_view format, std::span<const orvl::Fortran_Target> targets,
-                                std::int64_t group, std::int64_t per_record, bool step_back);
+/// `group` targets of `columns` columns a group, until all targets are read, the file ends,
+/// a record cannot be read (stepped back over, so that the next bank of the file begins at
+/// it) or a record holds fewer groups than it should (the groups its columns reach are
+/// kept). Targets after the groups read hold nothing of the file.
+Record_Groups_Type Read_Record_Groups(std::string_view format, std::span<const orvl::Fortran_Target> targets,
+                                      std::int64_t group, std::int64_t per_record, std::size_t columns);
 /// Targets of the interleaved columns a(i), b(i) for the points first..first+n-1.
 template <class A, class B>
 std::vector<orvl::Fortran_Target> Pairs(A& a, B& b, std::int32_t p, std::int64_t first, std::int64_t n) {

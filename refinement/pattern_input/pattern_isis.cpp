@@ -85,7 +85,7 @@ void Read_ISIS_Banks(const Limits_Type& limits, Model_Type& model, Patterns_Type
     if (orvl::FindFMT_Error_Code != 0) Stop_Line_Reader(messages, " Error reading a profile DATA file:");
     float x = 0.0f, y = 0.0f, s = 0.0f;
     if (orvl::Fortran_Read(line, format, x, y, s) != orvl::Iostat_OK) continue;
-    if (!Keep_XYS_Point(limits, model, patterns, messages, pattern_input, p, n, x, y, s, 1.0f, sum_var)) continue;
+    if (!Keep_XYS_Point(limits, model, patterns, messages, pattern_input, p, n, x, y, s, 1.0f, sum_var, notes)) continue;
     Check_Kept_Point(model, patterns, messages, p, n, x, y, s, notes);
     if (!pattern_input.RALF_FLAG)
       patterns.IWW(n, p) = std::max(1, Nint_Clamped(patterns.Y(n, p) / patterns.VAR(n, p)));
@@ -101,6 +101,7 @@ void Read_ISIS_Banks(const Limits_Type& limits, Model_Type& model, Patterns_Type
     --n;
   }
   Warn_Low_Sigmas(messages, notes, sum_var);
+  Warn_Floored_Points(messages, notes);
   // A bank needs two points for its step.
   if (n < 2) Stop_In_File(messages, " Fewer than two points in the bank of the ISIS file ");
   it.NPTS = static_cast<std::int32_t>(n);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "library/patterns/diffraction_patterns.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/model.hpp"
@@ -84,17 +85,16 @@ void Read_JCP_Layout(const Limits_Type& limits, Model_Type& model, Patterns_Type
       // The records hold five intensities each, the last one fewer: only the count tells
       // where the points end.
       if (!counted) Family_Error(messages, "JCP", "the data block comes before a \"## NPOINTS=\" line");
-      // Records of an abscissa and five intensities; a record that does not read ends the
-      // run rather than leave its points undefined.
-      for (std::int32_t first = 1; first <= it.NPTS; first += 5) {
+      // Records of an abscissa and the intensities from it on, numbers as written; a
+      // record that does not read ends the run rather than leave its points undefined.
+      std::vector<float> y;
+      for (std::int32_t first = 1; first <= it.NPTS;) {
         Next_Heading_Line(messages, line, "JCP");
         float x = 0.0f;
-        std::array<float, 5> y{};
-        if (orvl::Fortran_Read(line, "(f9.3,1x,5f11.3)", x, y) != orvl::Iostat_OK)
-          Family_Error(messages, "JCP", "unreadable data record");
-        for (std::int32_t j = 0; j < 5 && first + j <= it.NPTS; ++j) {
-          patterns.TXV(first + j, p) = x + static_cast<float>(j) * it.Step;
-          patterns.Y(first + j, p) = y[static_cast<std::size_t>(j)];
+        if (!orvl::Read_Jcamp_Data_Line(line, x, y)) Family_Error(messages, "JCP", "unreadable data record");
+        for (std::size_t j = 0; j < y.size() && first <= it.NPTS; ++j, ++first) {
+          patterns.TXV(first, p) = x + static_cast<float>(j) * it.Step;
+          patterns.Y(first, p) = y[j];
         }
       }
     }
@@ -258,22 +258,21 @@ void READ_UDF_DATA(const Limits_Type& limits, Model_Type& model, Patterns_Type& 
       Listing_Fmt("(a,i6)", " -> No. of points: ", it.NPTS);
     }
   }
-  const std::int32_t full = it.NPTS / 8, rest = it.NPTS % 8;
-  for (std::int32_t k = 0; k < full; ++k) {
-    Next_Heading_Line(messages, line, "UDF");
-    // A line that does not read in full keeps the values before the failing one.
-    std::array<float, 8> v{};
-    for (std::int32_t j = 0; j < 8; ++j) v[static_cast<std::size_t>(j)] = patterns.Y(8 * k + j + 1, p);
-    (void)orvl::Fortran_Read(line, "(7(f8.0,1x),f8.0)", v);
-    for (std::int32_t j = 0; j < 8; ++j) patterns.Y(8 * k + j + 1, p) = v[static_cast<std::size_t>(j)];
-  }
-  if (rest > 0) {
-    Next_Heading_Line(messages, line, "UDF");
-    std::vector<float> v(static_cast<std::size_t>(rest));
-    for (std::int32_t j = 0; j < rest; ++j) v[static_cast<std::size_t>(j)] = patterns.Y(8 * full + j + 1, p);
-    (void)orvl::Fortran_Read(line, "(" + std::to_string(rest) + "(f8.0,tr1))", v);
-    for (std::int32_t j = 0; j < rest; ++j) patterns.Y(8 * full + j + 1, p) = v[static_cast<std::size_t>(j)];
-  }
+  // The intensities are separated by commas, in any columns, and closed by "/": eight of
+  // eight columns a line is one writer's layout.
+  std::vector<float> y;
+  std::size_t lines = 0;
+  bool closed = false;
+  const std::int32_t count = it.NPTS;
+  if (const std::string fault = orvl::Read_Udf_Intensities(DATA_UNIT, count, y, lines, closed); !fault.empty())
+    Family_Error(messages, "UDF", "expected " + fault);
+  // The grid of the heading holds a point for each intensity: one it gives no intensity
+  // for would be no point of the file.
+  if (static_cast<std::int32_t>(y.size()) < count)
+    Family_Error(messages, "UDF", "its heading gives " + std::to_string(count) +
+                                      " points (DataAngleRange, ScanStepSize), the data " + std::to_string(y.size()) +
+                                      ", which end " + (closed ? "with \"/\"" : "with the file"));
+  for (std::int32_t i = 1; i <= it.NPTS; ++i) patterns.Y(i, p) = y[static_cast<std::size_t>(i - 1)];
   Counts_On_Grid(model, patterns, p);
 }
 

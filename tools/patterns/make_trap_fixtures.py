@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Writes the pattern fixtures of the layouts that a reading line by line gets wrong, in the
 formats xylib's xyconv also reads: comment lines among the points, blank lines among them, a
-heading whose count of points the data do not give (or no count at all), and for the powder
-CIF the layouts of CIF (a data name in a comment or a text field, items on one line, the loop
-on one line or without a blank line after its names).
+heading whose count of points the data do not give (or no count at all), UDF counts outside
+fields of eight columns, and for the powder CIF the layouts of CIF (a data name in a comment or
+a text field, items on one line, the loop on one line or without a blank line after its names).
 
 The fixtures go to library/patterns/tests/data (their xyconv readings are pinned by
 tools/patterns/pin_xyconv.sh), and those of the layouts the refinement program reads (UXD,
-csv, its x-y layout with a heading of six lines) to refinement/pattern_input/tests/data too,
+csv, UDF, its x-y layout with a heading of six lines) to refinement/pattern_input/tests/data too,
 whose tests run xyconv on them. Run from anywhere: python3 tools/patterns/make_trap_fixtures.py"""
 import os
 
@@ -72,6 +72,15 @@ DMC = {
                             "     156,     163,     170/"],
 }
 
+# Counts of a UDF file not in fields of eight columns, the last one touching the closing "/",
+# as other writers than the instrument's software space them.
+UDF = {
+    "trap_free_columns.udf": ["SampleIdent,Corundum test scan ,/", "Title1,test ,/", "LabdaAlpha1,1.54060,/",
+                              "LabdaAlpha2,1.54439,/", "RatioAlpha21,0.50000,/", "DataAngleRange,10.0000,10.2200,/",
+                              "ScanStepSize,0.020,/", "ScanType,CONTINUOUS,/", "RawScan",
+                              "318,  313,  307,  301,  295,  290,", "  284,  280,  291,  305,  322,  342/"],
+}
+
 PD_ROWS = ["     1    10.0000    100(10)      98.0000     90.0000",
            "     2    10.0500    121(11)     125.0000     90.0000",
            "     3    10.1000    400(20)     380.0000     91.0000",
@@ -115,10 +124,10 @@ def main():
     for name, text in UXD.items():
         for folder in (LIBRARY, REFINEMENT):
             write(folder, name, text)
-    for table in (CSV, XY, CIF, DMC):
+    for table in (CSV, XY, CIF, DMC, UDF):
         for name, lines in table.items():
             write(LIBRARY, name, "\n".join(lines) + "\n")
-            if table is CSV or name == "trap_comments_heading.xy":
+            if table is CSV or table is UDF or name == "trap_comments_heading.xy":
                 write(REFINEMENT, name, "\n".join(lines) + "\n")
 
 

@@ -14,8 +14,8 @@ mkdir -p "$out"
 # layouts of one content are written by tools/patterns/make_layout_fixtures.py; xyconv reads
 # neither the XRDML document with namespace prefixes nor the "counts" element, which the
 # tests compare with the same document's other layouts. The trap_* and cif_trap_* fixtures
-# (comment and blank lines among the points, counts the data do not give, the layouts of
-# CIF) are written by tools/patterns/make_trap_fixtures.py.
+# (comment and blank lines among the points, counts the data do not give, UDF counts outside
+# fields of eight columns, the layouts of CIF) are written by tools/patterns/make_trap_fixtures.py.
 for entry in riet7:dmc_sigmas.dat riet7:dmc_plain.dat riet7:dmc_sigmas_crlf.dat text:xy_free.xys text:xy_free_crlf.xys \
              text:xy_two_columns.xy uxd:uxd_counts.uxd uxd:uxd_counts_crlf.uxd uxd:uxd_tabs.uxd \
              philips_udf:udf_small.udf philips_udf:udf_small_crlf.udf xrdml:xrdml_one.xrdml xrdml:xrdml_one_crlf.xrdml \
@@ -23,7 +23,7 @@ for entry in riet7:dmc_sigmas.dat riet7:dmc_plain.dat riet7:dmc_sigmas_crlf.dat 
              xrdml:xrdml_layout_indented.xrdml xrdml:xrdml_layout_one_line.xrdml xrdml:xrdml_layout_spread.xrdml \
              xrdml:xrdml_layout_crlf.xrdml xrdml:xrdml_no_kbeta.xrdml \
              uxd:trap_comment.uxd uxd:trap_stepcnt.uxd uxd:trap_count_above.uxd text:trap_comments.xy \
-             text:trap_comments_heading.xy riet7:trap_blank_line.dmc philips_udf:trap_blank_line.udf; do
+             text:trap_comments_heading.xy riet7:trap_blank_line.dmc philips_udf:trap_blank_line.udf philips_udf:trap_free_columns.udf; do
   type=${entry%%:*}
   file=${entry#*:}
   xyconv -t "$type" -s "$data/$file" - | grep -v '^#' > "$out/$file.xy"

@@ -8,7 +8,14 @@ Each file holds what those programs write that a reader of the first card of eac
 wrong: several FVAR cards (SHELXL writes seven free variables a card), several SFAC cards, the
 long SFAC form (an element and its coefficients, a card each, continued with "="), the codes
 10 + p (a value held fixed) and +-(10 m + p) (a multiple of free variable m) on coordinates,
-occupancies and U values, riding hydrogen atoms, and difference-map peaks before and after END.
+occupancies and U values, riding hydrogen atoms, difference-map peaks before and after END, a
+fragment between FRAG and FEND (as fragment data bases put into .ins files, for the fit of AFIX 66),
+and atom cards that stop before their occupancy or their U.
+
+iotbx refuses a fragment and a short atom card; SHELXL passes over what stands between FRAG and
+FEND, and gives a card without its occupancy 11.0 (1, held fixed) and one without its U an
+isotropic U of 0.05. The copy iotbx reads is made by these rules of SHELXL: no fragment, the
+short cards completed with those values.
 
 iotbx reads neither several SFAC cards nor the long form, and takes no peak amid the atoms in
 SHELXL's strict model: it reads a copy of each file with its elements on one short SFAC card,
@@ -118,7 +125,56 @@ O2   3  10.00000  10.50000  10.00000  10.25000  -51.0000
 HKLF 4
 END
 """),
+    # A fragment of a data base in its own cell (its atoms no atoms of the structure), and
+    # atom cards of five words (no occupancy, no U) and of six (no U), one with a free
+    # variable, as hand-made and converted files hold them.
+    "fragment_and_short_cards.ins": (
+        dict(title="fragment and short cards", cell="9.8765 10.1234 11.5678 90.000 104.321 90.000", latt="1",
+             symm="SYMM -X, 0.5+Y, 0.5-Z"),
+        """SFAC C N O
+UNIT 24 4 8
+FVAR 1.00000 0.65000
+FRAG 17 1.39 1.39 1.0 90 90 90
+C1 1 1.2 0.0 0.0
+C2 1 0.6 1.039 0.0
+C3 1 -0.6 1.039 0.0
+C4 1 -1.2 0.0 0.0
+C5 1 -0.6 -1.039 0.0
+C6 1 0.6 -1.039 0.0
+FEND
+N1   2  0.234567  0.456789  0.567890
+O1   3  0.312300  0.155400  0.418700  21.00000
+O2   3  0.412300  0.255400  0.318700  -21.00000
+C1   1  0.110200  0.388300  0.477100
+C2   1  0.220300  0.312400  0.525600  11.00000  0.03120
+C3   1  0.330300  0.222400  0.635600  10.50000
+HKLF 4
+END
+"""),
 }
+
+INSTRUCTIONS = {"TITL", "CELL", "ZERR", "LATT", "SYMM", "SFAC", "UNIT", "FVAR", "HKLF", "END", "REM", "L.S.",
+                "PLAN", "WGHT", "FRAG", "FEND"}
+
+
+def shelxl_rules(lines):
+    """The lines as SHELXL takes them: nothing between FRAG and FEND, and each atom card of
+    five or six words completed with the occupancy 11.0 and the U 0.05 it stops before."""
+    out = []
+    fragment = False
+    for line in lines:
+        words = line.split()
+        head = words[0].upper() if words else ""
+        if head == "FRAG":
+            fragment = True
+            continue
+        if fragment:
+            fragment = head != "FEND"
+            continue
+        if head not in INSTRUCTIONS and len(words) in (5, 6) and re.match(r"^[0-9]+$", words[1]):
+            line = line + ("  11.00000" if len(words) == 5 else "") + "  0.05000"
+        out.append(line)
+    return out
 
 
 def iotbx_copy(text):
@@ -142,6 +198,7 @@ def iotbx_copy(text):
         lines.append(line)
         if words and words[0].upper() == "END":
             break
+    lines = shelxl_rules(lines)
     return "\n".join("SFAC " + " ".join(cards) if l == "SFAC" else l for l in lines) + "\n"
 
 

@@ -1,6 +1,7 @@
 // The SHELX reader on files as SHELXL and SHELXT write them (several FVAR and SFAC cards, the
-// long SFAC form, codes on every value, peaks before and after END), site by site against the
-// atoms cctbx reads from them (tools/shelx_files/make_shelx_table.py).
+// long SFAC form, codes on every value, peaks before and after END) and as fragment data bases
+// and hand-made files hold them (FRAG ... FEND, atom cards without occupancy or U), site by
+// site against the atoms cctbx reads from them (tools/shelx_files/make_shelx_table.py).
 #include "structure_files_test_support.hpp"
 
 namespace orvl {
@@ -45,7 +46,7 @@ class SHELXFiles : public Phase_Records {
 
 TEST_F(SHELXFiles, SiteBySiteAsCctbxReadsThem) {
   const auto pinned = Pinned_Sites();
-  ASSERT_EQ(pinned.size(), 3u);
+  ASSERT_EQ(pinned.size(), 4u);
   std::size_t compared = 0;
   for (const auto& [file, sites] : pinned) {
     SCOPED_TRACE(file);
@@ -77,11 +78,43 @@ TEST_F(SHELXFiles, ThePeaksAndTheLinesAfterEndAreSaid) {
   const std::vector<std::pair<std::string, std::string>> said = {
       {"shelxl_two_fvar_cards.res", " => Passed over 3 difference-map peaks (Q1 ...) and 5 lines after END (line 33): no atoms"},
       {"shelxt_peaks_before_end.res", " => Passed over 2 difference-map peaks (Q1 ...): no atoms"},
+      {"fragment_and_short_cards.ins",
+       " => Passed over 6 lines of a fragment between FRAG and FEND (lines 9 to 16): no atoms"},
   };
   for (const auto& [file, text] : said) {
     Read(file);
     ASSERT_FALSE(Formats_Error()) << Message();
     EXPECT_EQ(Trim_Text(Formats_Warning_Text()), text) << file;
+  }
+}
+
+TEST_F(ReadSHELXPhase, FragmentsArePassedOverAndAFragmentWithoutFendIsRefused) {
+  // Two fragments, a peak and a line after END: each said once, no fragment atom read; a
+  // short card takes SHELXL's occupancy and U, and so B = 8 pi^2 0.05.
+  Lines lines = {"TITL f", "CELL 0.7 5 6 7 90 90 90", "LATT -1", "SFAC C", "FRAG 17 1 1 1 90 90 90",
+                 "C1 1 1.2 0.0 0.0", "FEND", "C9 1 0.1 0.2 0.3", "FRAG 18 1 1 1 90 90 90", "C1 1 1.2 0.0 0.0",
+                 "C2 1 0.6 1.0 0.0", "FEND", "Q1 1 0.5 0.5 0.5 11.0 0.05 1.2", "END", "C8 1 0.1 0.1 0.1"};
+  Clear_Formats_Error();
+  Read_SHELX_Phase(lines, Count(lines), cell, group, atoms);
+  ASSERT_FALSE(Formats_Error()) << Message();
+  ASSERT_EQ(atoms.Atom_Count, 1);
+  EXPECT_EQ(Trim_Text(atoms.Atoms[0].Label), "C9");
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Occ, 1.0f);
+  EXPECT_FLOAT_EQ(atoms.Atoms[0].Ueq, 0.05f);
+  EXPECT_NEAR(atoms.Atoms[0].Biso, 3.94784f, 1e-5f);
+  EXPECT_EQ(Trim_Text(Formats_Warning_Text()),
+            " => Passed over 1 difference-map peak (Q1), 3 lines of 2 fragments between FRAG and FEND (lines 5 to 12)"
+            " and 1 line after END (line 14): no atoms");
+  // A FRAG that no FEND closes would take the atoms after it: refused at its line.
+  for (const auto& [tail, said] : std::vector<std::pair<Lines, std::string>>{
+           {{"C2 1 0.6 1.0 0.0", "END"}, " => The FRAG card is not closed by a FEND card before END at line 5"},
+           {{"C2 1 0.6 1.0 0.0"}, " => The FRAG card is not closed by a FEND card before the end of the file at line 5"}}) {
+    Lines open = {"TITL f", "CELL 0.7 5 6 7 90 90 90", "LATT -1", "SFAC C", "FRAG 17 1 1 1 90 90 90"};
+    open.insert(open.end(), tail.begin(), tail.end());
+    Clear_Formats_Error();
+    Read_SHELX_Phase(open, Count(open), cell, group, atoms);
+    EXPECT_EQ(Message(), said);
+    EXPECT_EQ(atoms.Atom_Count, 0);
   }
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "library/patterns/diffraction_patterns.hpp"
 #include "library/patterns/tests/pattern_test_support.hpp"
@@ -130,9 +132,55 @@ TEST(Gsas, Failures) {
   EXPECT_EQ(Error_Text(), " =>  Only BINTYP=RALF or CONST is allowed for ALT data");
   Read_Gsas(Scratch("gsas_nchan.gsa", "t\nBANK 1 0 1 CONST 100 5 0 0 STD\n"), pat, std::nullopt);
   EXPECT_EQ(Error_Text(), " Error in Intensity file, check your instr parameter!");
-  // A bank that ends early keeps zeros and is no error.
-  Read_Gsas(Scratch("gsas_short.gsa", "t\nBANK 1 30 1 CONST 100 5 0 0 STD\n 1   100 1   200\n"), pat, std::nullopt);
-  ASSERT_FALSE(Patterns_Error()) << Error_Text();
-  EXPECT_EQ(pat.y[1], 200.0f);
-  EXPECT_EQ(pat.y[29], 0.0f);
+  // A bank that ends early has no points for the rest of its count: it is refused, naming
+  // the file, the BANK line and both numbers.
+  const std::string shorter = Scratch("gsas_short.gsa", "t\nBANK 1 30 1 CONST 100 5 0 0 STD\n 1   100 1   200\n");
+  Read_Gsas(shorter, pat, std::nullopt);
+  EXPECT_EQ(Error_Text(), " GSAS bank cut short: its records give 2 of the 30 points of the BANK line at line 2 (BANK 1 30 1 "
+                          "...) of " + shorter);
+  EXPECT_EQ(pat.npts, 0);
+}
+
+TEST(Gsas, BanksOfEveryTypeAndCutShortAsWritten) {
+  // The banks of tools/patterns/make_gsas_banks.py: those a BANK line counts in full give
+  // their points; one cut short, or of a type not read, is refused. Bank 1 is read as
+  // constant-wavelength data, bank 2 as time of flight (the abscissae then in the file's
+  // units, so only the counts are compared).
+  std::ifstream in(Data("gsas/gsas_points.txt"));
+  std::size_t rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    ++rows;
+    std::vector<std::string> f;
+    std::stringstream s(line);
+    for (std::string part; std::getline(s, part, '|');) f.push_back(part);
+    SCOPED_TRACE(line);
+    Diffraction_Pattern_Type pat;
+    const bool second = f.at(1) == "2";
+    Read_Gsas(Data("gsas/" + f.at(0)), pat, second ? std::optional<std::string_view>("TOF2") : std::nullopt);
+    if (f.at(2) == "refused") {
+      EXPECT_NE(Error_Text().find("GSAS bank of the type " + f.at(3) + ", which is not read"), std::string::npos) << Error_Text();
+      continue;
+    }
+    if (f.at(2) != f.at(3)) {
+      EXPECT_NE(Error_Text().find("its records give " + f.at(2) + " of the " + f.at(3) + " points"), std::string::npos)
+          << Error_Text();
+      EXPECT_EQ(pat.npts, 0);
+      continue;
+    }
+    ASSERT_FALSE(Patterns_Error()) << Error_Text();
+    ASSERT_EQ(pat.npts, std::stoi(f.at(2)));
+    if (!second) {
+      EXPECT_NEAR(pat.x[0], std::stof(f.at(4)), 1e-3f);
+      EXPECT_NEAR(pat.x[static_cast<std::size_t>(pat.npts - 1)], std::stof(f.at(5)), 1e-3f);
+    }
+    double sum_y = 0, sum_var = 0;
+    for (std::int32_t i = 0; i < pat.npts; ++i) {
+      sum_y += pat.y[static_cast<std::size_t>(i)];
+      sum_var += pat.sigma[static_cast<std::size_t>(i)];
+    }
+    EXPECT_NEAR(sum_y, std::stod(f.at(6)), 1e-6 * sum_y);
+    EXPECT_NEAR(sum_var, std::stod(f.at(7)), 1e-6 * sum_var);
+  }
+  EXPECT_EQ(rows, 9u);
 }

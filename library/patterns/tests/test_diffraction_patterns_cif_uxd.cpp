@@ -238,6 +238,26 @@ TEST(SocabimUxd, SeparatedFields) {
   EXPECT_EQ(pat.npts, 3);
 }
 
+TEST(SocabimUxd, AScanWithoutItsCountIsReadToItsEnd) {
+  // 1000 points from 5 degrees at a step of 0.001: without _STEPCOUNT the scan runs as far
+  // as its data, neither refused as too long for its file nor cut at 160 degrees.
+  std::string text = "_START=5.000\n_STEPSIZE=0.001\n_COUNTS\n";
+  for (int i = 0; i < 1000; ++i) text += std::to_string(100 + i % 37) + (i % 8 == 7 ? "\n" : " ");
+  Diffraction_Pattern_Type pat;
+  Read_With(Read_Pattern_Uxd, Scratch("fine.uxd", text), pat);
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
+  ASSERT_EQ(pat.npts, 1000);
+  EXPECT_EQ(pat.y[999], static_cast<float>(100 + 999 % 37));
+  EXPECT_NEAR(pat.x[999], 5.999f, 1e-4f);
+  EXPECT_NEAR(pat.xmax, 5.999f, 1e-4f);
+  // A scan that runs past 160 degrees keeps its points.
+  text = "_START=150\n_STEPSIZE=1\n_COUNTS\n";
+  for (int i = 0; i < 20; ++i) text += "7\n";
+  Read_With(Read_Pattern_Uxd, Scratch("wide.uxd", text), pat);
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
+  EXPECT_EQ(pat.npts, 20);
+}
+
 TEST(SocabimUxd, Failures) {
   Diffraction_Pattern_Type pat;
   Read_With(Read_Pattern_Uxd, Data("uxd_truncated.uxd"), pat);

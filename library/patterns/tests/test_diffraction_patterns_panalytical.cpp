@@ -102,8 +102,9 @@ TEST(PanalyticalJcamp, FivePointsALine) {
   }
 }
 
-TEST(PanalyticalJcamp, ImpliedDecimalsLastLineAndLastx) {
-  // Seven points: the second line holds five values, two of them past the points.
+TEST(PanalyticalJcamp, NumbersAsWrittenLastLineAndLastx) {
+  // Seven points: the second line holds five values, two of them past the points. A count
+  // written 1234 is 1234: JCAMP-DX numbers have no implied decimals.
   const std::string text =
       "t\n##LASTX= 99\n## LASTX=  20.12\n## DELTAX= 0.02\n## NPOINTS= 7\n## XYDATA= X++<Y..Y>\n"
       "   20.000       1234    110.000    120.000    130.000    140.000\n"
@@ -112,8 +113,16 @@ TEST(PanalyticalJcamp, ImpliedDecimalsLastLineAndLastx) {
   Read_With(Read_Pattern_Jcamp, Scratch("d.jcp", text), pat);
   ASSERT_FALSE(Patterns_Error()) << Error_Text();
   EXPECT_EQ(pat.npts, 7);
-  EXPECT_FLOAT_EQ(pat.y[0], 1.234f);
+  EXPECT_FLOAT_EQ(pat.y[0], 1234.0f);
   EXPECT_EQ(pat.y[6], 160.0f);
+  // Lines of another writer: any spacing, commas, as many counts a line as it gives.
+  Read_With(Read_Pattern_Jcamp, Scratch("w.jcp", "t\n## DELTAX= 0.02\n## NPOINTS= 7\n## XYDATA= X++<Y..Y>\n"
+                                                  "20.00 1234 1250 1301\n20.06 1290,1275 1220 1200\n## END=\n"),
+            pat);
+  ASSERT_FALSE(Patterns_Error()) << Error_Text();
+  EXPECT_EQ(pat.y, (std::vector<float>{1234, 1250, 1301, 1290, 1275, 1220, 1200}));
+  EXPECT_NEAR(pat.x[3], 20.06f, 1e-5f);
+  EXPECT_NEAR(pat.x[6], 20.12f, 1e-5f);
   EXPECT_FLOAT_EQ(pat.xmax, 20.12f);
   // "## LASTX=" must be followed by a blank.
   Read_With(Read_Pattern_Jcamp, Scratch("l.jcp", "t\n## LASTX=5\n## NPOINTS= 1\n## XYDATA= X++<Y..Y>\n"

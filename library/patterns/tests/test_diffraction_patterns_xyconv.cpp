@@ -131,7 +131,8 @@ TEST(Xyconv, CommentsBlankLinesCountsAndLayouts) {
                         Case{"cif_trap_blank_lines.cif", Read_Pattern_Cif, true},
                         Case{"cif_trap_items_on_a_line.cif", Read_Pattern_Cif, true},
                         Case{"trap_blank_line.dmc", [](int u, Diffraction_Pattern_Type& p) { Read_Pattern_Dmc(u, p); }, false},
-                        Case{"trap_blank_line.udf", Read_Pattern_Udf, false}}) {
+                        Case{"trap_blank_line.udf", Read_Pattern_Udf, false},
+                        Case{"trap_free_columns.udf", Read_Pattern_Udf, false}}) {
     SCOPED_TRACE(c.file);
     Diffraction_Pattern_Type pat;
     pattern_test::Read_With(c.reader, Data(c.file), pat);

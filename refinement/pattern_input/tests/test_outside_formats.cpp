@@ -104,6 +104,7 @@ TEST_F(Pattern_Test, GsasFaults) {
       {Rec80("BANK 1 x 1 CONST 1 2 3 4"), "unreadable item in the BANK line: x", 1},
       {Rec80("BANK 1 -5 1 CONST 1 2 3 4"), "negative number of points", 1},
       {Rec80("BANK 1 5000 1 CONST 1 2 3 4"), "Too many points", 1},
+      {Rec80("BANK 1 2 1 CONST 1 2 3 4") + Rec80("BANK 2 2 1 CONST 1 2 3 4"), "holds no point: its BANK line (line 1", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -119,10 +120,91 @@ TEST_F(Pattern_Test, GsasBadRecordStopsTheBankWhereTheNextOneBegins) {
   Data(1, text);
   Data(2, text);
   READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
-  EXPECT_EQ(It(1).NPTS, 20) << "the count of the BANK line stays";
-  EXPECT_FLOAT_EQ(run.Patterns.Y(2, 1), 20.0f);
+  EXPECT_EQ(Ys(1), (std::vector<float>{10, 20})) << "the points the bank gives, no more";
+  EXPECT_TRUE(Listing_Has(": its BANK line (line 1: BANK 1 20 2 CONST 1000 2 0 0) gives 20 points, the data 2 points,"
+                          " which end at line 2, a record cut short"));
   READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 2);
   EXPECT_EQ(Ys(2), (std::vector<float>{7, 8}));
+}
+
+/// One bank of tools/patterns/make_gsas_banks.py: the points it gives, or its refusal.
+struct Gsas_Bank_Row {
+  std::string file;
+  std::int32_t bank = 0, given = 0, announced = 0;
+  float first = 0, last = 0;
+  double sum_y = 0, sum_var = 0;
+  std::string refused;  // the type of a refused bank
+};
+
+std::vector<Gsas_Bank_Row> Gsas_Bank_Rows() {
+  std::vector<Gsas_Bank_Row> rows;
+  std::istringstream in(Fixture_Text("gsas/gsas_points.txt"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    std::stringstream s(line);
+    for (std::string part; std::getline(s, part, '|');) f.push_back(part);
+    Gsas_Bank_Row r;
+    r.file = f.at(0);
+    r.bank = std::stoi(f.at(1));
+    if (f.at(2) == "refused") {
+      r.refused = f.at(3);
+    } else {
+      r.given = std::stoi(f.at(2));
+      r.announced = std::stoi(f.at(3));
+      r.first = std::stof(f.at(4));
+      r.last = std::stof(f.at(5));
+      r.sum_y = std::stod(f.at(6));
+      r.sum_var = std::stod(f.at(7));
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+TEST_F(Pattern_Test, GsasBanksOfEveryTypeAndCutShortAsWritten) {
+  // Each bank of each file in turn, the banks of one file as patterns of one run: the
+  // points the bank gives (never one made up for a point it announces and does not give),
+  // both counts said where they differ, and a bank of a type not read refused by name.
+  const std::vector<Gsas_Bank_Row> rows = Gsas_Bank_Rows();
+  ASSERT_EQ(rows.size(), 9u);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const Gsas_Bank_Row& r = rows[k];
+    SCOPED_TRACE(r.file + " bank " + std::to_string(r.bank));
+    const bool next_too = k + 1 < rows.size() && rows[k + 1].file == r.file;
+    const std::int32_t p = r.bank;
+    if (p == 1) {
+      for (std::int32_t q = 1; q <= 2; ++q) {
+        Data(q, Fixture_Text("gsas/" + r.file), ".gsa", "bank");
+        It(q).Ins = Data_Format::Gsas;
+        It(q).Job = r.file.starts_with("alt") ? Data_Job::Neutrons_Tof : Data_Job::X_Rays;
+      }
+      run.Model.NPATTERNS = next_too ? 2 : 1;
+      run.Patterns.KEEP_OPEN = false;
+      (void)orvl::Close_Unit(DATA_UNIT);
+    }
+    const auto read = [this, p] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, p); };
+    if (!r.refused.empty()) {
+      Expect_Stop(read, "The GSAS bank of this BANK line is of the type " + r.refused + ", which is not read", 3);
+      // The stop closed the listing: the next banks write a new one.
+      ASSERT_EQ(orvl::Open_Unit(LISTING_UNIT, (dir / "run.out").string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write),
+                orvl::Iostat_OK);
+      continue;
+    }
+    read();
+    ASSERT_EQ(It(p).NPTS, r.given);
+    EXPECT_NEAR(run.Patterns.TXV(1, p), r.first, 1e-3f);
+    EXPECT_NEAR(run.Patterns.TXV(r.given, p), r.last, 1e-3f);
+    double sum_y = 0, sum_var = 0;
+    for (std::int32_t i = 1; i <= r.given; ++i) {
+      sum_y += run.Patterns.Y(i, p);
+      sum_var += run.Patterns.VAR(i, p);
+    }
+    EXPECT_NEAR(sum_y, r.sum_y, 1e-6 * r.sum_y);
+    EXPECT_NEAR(sum_var, r.sum_var, 1e-6 * r.sum_var);
+    EXPECT_EQ(Listing_Has("gives " + std::to_string(r.announced) + " points, the data " + std::to_string(r.given) + " points"),
+              r.given < r.announced);
+  }
 }
 
 // ---------------------------------------------------------------- UXD
@@ -229,6 +311,34 @@ TEST_F(Said_Test, CsvWithoutItsCountReadsTheBlockAndACountTheDataDoNotGiveIsSaid
   ASSERT_EQ(said.size(), 1u);
   EXPECT_TRUE(said[0].ends_with("its heading gives 4 points (No. of points), the data 3 points")) << said[0];
   EXPECT_EQ(Ys(1), (std::vector<float>{5, 6, 7}));
+}
+
+TEST_F(Said_Test, XySigmaWithoutHeadingSaysThePointsItTakesForCommentsAndTheCountsMadeSmall) {
+  // A plain two-column file of another program: its first six lines, five of them points,
+  // are comments; said with the way to keep them. With the XYDATA heading nothing is lost.
+  std::string points;
+  for (int i = 0; i < 10; ++i) points += std::to_string(10.0 + 0.02 * i) + " " + std::to_string(100 + i) + "\n";
+  const std::vector<std::string> said = Messages_Of(Data_Format::Xy_Sigma, "# from another program\n" + points, ".xy");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("has no XYDATA heading: its first 6 lines are read as comments, though 5 of them hold points"
+                         " (x, y), which are not kept; to keep them, put a heading of six lines before the points, its"
+                         " first line beginning with XYDATA"),
+            std::string::npos)
+      << said[0];
+  EXPECT_EQ(It(1).NPTS, 5);
+  EXPECT_TRUE(Listing_Has("though 5 of them hold points"));
+  const std::string heading = "XYDATA\nTITLE t\nCOMMENT c\n!\n!\n!\n";
+  EXPECT_TRUE(Messages_Of(Data_Format::Xy_Sigma, heading + points, ".xy").empty());
+  EXPECT_EQ(It(1).NPTS, 10);
+  // Counts below 1e-5 (three negative, one zero) become 1e-5 with the variance 1: said once.
+  const std::vector<std::string> floored =
+      Messages_Of(Data_Format::Xy_Sigma, heading + "10.00 5 2\n10.02 -3 2\n10.04 -1 1\n10.06 0 1\n10.08 -7 3\n10.10 4 2\n", ".xy");
+  ASSERT_EQ(floored.size(), 1u);
+  EXPECT_TRUE(floored[0].ends_with(": 4 points with an intensity below 1e-5 (3 of them negative, the first at line 8) get"
+                                   " the intensity 1e-5 and the variance 1"))
+      << floored[0];
+  EXPECT_EQ(Ys(1), (std::vector<float>{5, 1e-5f, 1e-5f, 1e-5f, 1e-5f, 4}));
+  EXPECT_EQ(Vars(1), (std::vector<float>{4, 1, 1, 1, 1, 4}));
 }
 
 TEST_F(Pattern_Test, UxdFaults) {
@@ -441,11 +551,25 @@ TEST_F(Pattern_Test, UdfCountsAndRanges) {
   EXPECT_FLOAT_EQ(run.Patterns.Y(501, 1), 2.0f);
   EXPECT_FLOAT_EQ(run.Patterns.VAR(4, 1), 1.0f);
   It(1).Thmin = 3.0f;
-  Data(1, "DataAngleRange,  10.0000 ,/\nScanStepSize,    1.0,/\nRawScan\n       1,       2,/\n", ".udf");
+  Data(1, "DataAngleRange,  10.0000 ,/\nScanStepSize,    1.0,/\nRawScan\n       1,       2,3,4,5,6,7,8/\n", ".udf");
   READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
   EXPECT_FLOAT_EQ(It(1).Thmin, 3.0f);
   EXPECT_FLOAT_EQ(It(1).Thmax, 10.0f);
   EXPECT_EQ(It(1).NPTS, 8);
+}
+
+TEST_F(Pattern_Test, UdfCountsAreReadBetweenTheirCommasInAnyColumns) {
+  // Counts as another writer spaces them, the last one touching the closing "/" (xyconv
+  // reads 318, 313, ..., 342): none of them is read from fixed columns.
+  It(1).Ins = Data_Format::Panalytical;
+  Data(1, "DataAngleRange,10.0000,10.1400,/\nScanStepSize,0.020,/\nRawScan\n318,  313,  307,\n 301,295,  338,  340,342/\n",
+       ".udf");
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+  EXPECT_EQ(Ys(1), (std::vector<float>{318, 313, 307, 301, 295, 338, 340, 342}));
+  // A file that gives fewer counts than its grid has points is refused, naming both.
+  Data(1, "DataAngleRange,10.0000,10.1400,/\nScanStepSize,0.020,/\nRawScan\n318,  313,  307/\n", ".udf");
+  Expect_Stop([this] { READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1); },
+              "its heading gives 8 points (DataAngleRange, ScanStepSize), the data 3, which end with \"/\"", 4);
 }
 
 TEST_F(Pattern_Test, UdfFaults) {
@@ -511,6 +635,18 @@ TEST_F(Pattern_Test, JcpDataBlock) {
     EXPECT_EQ(Vars(1), Ys(1));
   }
   EXPECT_TRUE(Listing_Has(" -> Title: a JCP file"));
+}
+
+TEST_F(Pattern_Test, JcpCountsAreReadAsWrittenAsManyALineAsItHolds) {
+  // 1234 is 1234 (no implied decimals), and a line holds as many counts as it gives.
+  It(1).Ins = Data_Format::Panalytical;
+  Data(1,
+       "## DELTAX= 0.02\n## NPOINTS= 7\n## XYDATA= X++<Y..Y>\n10.00 1234 1250 1301\n10.06 1290,1275 1220 1200\n## END=\n",
+       ".jcp");
+  READ_PATTERN_DATA(run.Limits, run.Model, run.Patterns, run.Messages, run.Pattern_Input, 1);
+  EXPECT_EQ(Ys(1), (std::vector<float>{1234, 1250, 1301, 1290, 1275, 1220, 1200}));
+  EXPECT_NEAR(run.Patterns.TXV(4, 1), 10.06f, 1e-5f);
+  EXPECT_NEAR(run.Patterns.TXV(7, 1), 10.12f, 1e-5f);
 }
 
 TEST_F(Pattern_Test, JcpAndCsvFaults) {

@@ -113,6 +113,8 @@ TEST_F(Xyconv_Test, CommentsBlankLinesAndCounts) {
   Compare("trap_no_count.csv", ".csv", 13, "csv");
   Compare("trap_blank_line.csv", ".csv", 13, "csv");
   Compare("trap_comments_heading.xy", ".xy", 10, "text");
+  // UDF counts outside fields of eight columns, the last one touching the closing "/".
+  Compare("trap_free_columns.udf", ".udf", 13, "philips_udf");
 }
 
 }  // namespace
