@@ -291,14 +291,16 @@ struct Phase_Items_Type {
   std::int32_t Mag_Modes_Limited = 0;  ///< 1: magnetic amplitudes kept within [-B, B]
   float Mag_Max_Amplitude = 0.0f;      ///< limit B of the magnetic amplitudes
   std::int32_t N_Mag_Modes = 0;        ///< magnetic symmetry modes
-  // Intensity of a reflection: 1 when the chiral fraction of the phase is used (its profile
-  // line), and 1 when a Jbt = +-10 phase takes the magnetic part at its fundamental reflections.
-  std::int32_t CHIRALITY_SWITCH = 0;
-  std::int32_t K0_MAGNETIC = 0;
-  std::array<std::int32_t, 10> Reserved{};
+  std::array<std::int32_t, 12> Reserved{};
   bool operator==(const Phase_Items_Type&) const = default;
 };
 static_assert(sizeof(Phase_Items_Type) == 96 * 4 && std::is_trivially_copyable_v<Phase_Items_Type>);
+
+/// A phase with a nuclear and a magnetic part adds its magnetic part to the fundamental
+/// reflections when its magnetic structure has no propagation vector and is described by
+/// representations (Ireps >= 1, Nvk = 0). A magnetic component at k = 0 beside other vectors
+/// is given as a vector (0, 0, 0) of its own, whose reflections are satellites.
+constexpr bool Magnetic_At_Fundamentals(const Phase_Items_Type& it) { return it.Ireps >= 1 && it.Nvk == 0; }
 
 /// Strain-Model as the control file gives it, from the field that Str selects. `R` is a
 /// record with Str, Strain_Model and Strain_Laue (the phase's items, the profile's settings).

@@ -56,7 +56,7 @@ void Score_Reflection(Run_Type& run, const Search_Phase_Type& w, std::int32_t r)
   const std::int32_t K = w.Pattern;
   const Reflection_Geometry_Type x = Reflection_Geometry(run.Model, run.Reflections, K, r, w.Phase, w.Metric);
   const Sf_Reflection_Call_Type c = Reflection_Call(run.Model, K, r, w.Phase, x.Hkl, x.H, x.S2);
-  const Reflection_Intensity_Type e = Reflection_Intensity(Sf_Records_Of(run), run.Intensities, c, false, 0);
+  const Reflection_Intensity_Type e = Reflection_Intensity(Sf_Records_Of(run), run.Intensities, c, {});
   if (run.Intensities.Intensities_Error || Take_Structure_Factor_Refusal(run.Structure_Factors, run.Intensities))
     WRITE_MESSAGE_STOP(run.Messages, run.Intensities.Intensities_Error_Text, 1);
   if (e.Magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, K, r, e.Im);

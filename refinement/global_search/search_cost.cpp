@@ -35,93 +35,6 @@ namespace {
 
 using namespace intensity_detail;
 
-constexpr Domain_Options_Type Ordinary_Magnetic{true, false, true};
-constexpr Domain_Options_Type Single_Magnetic{false, false, false};
-
-Magnetic_Routine Annealed_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
-  if (it.Hel == Helix_Model::Multi_Helix) return rt.Mag_Helical;
-  return it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
-}
-
-/// Intensity e of reflection c (its magnetic part in Im when `magnetic`), by the phase kind.
-float Trial_Intensity(const Sf_Records_Type& records, const Sf_Reflection_Call_Type& c, std::int32_t first,
-                      const Intensity_Routines_Type& rt, char& mode, std::vector<float>& domains, float& Im,
-                      bool& magnetic) {
-  const std::int32_t K = c.Pattern, ph = c.Phase;
-  const Phase_Items_Type& it = records.Model.Phase_Data_Set(ph).Items;
-  float I = 0.0f;
-  Im = 0.0f;
-  magnetic = false;
-  auto atoms = [&] {
-    float e = 0.0f;
-    STFAC_ATOM_CONTRIB(records.Model, records.Patterns, records.Reflections, records.Structure_Factors, K, first,
-                       c.Reflection, ph, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, e);
-    return e;
-  };
-  switch (it.Jbt) {
-    case Phase_Kind::Crystal: return atoms();
-    case Phase_Kind::Rigid_Body: rt.Update_Rbg(records, c, I); return I;
-    case Phase_Kind::Symmetry_Modes: rt.Modes_ND(records, c, I); return I;
-    case Phase_Kind::Magnetic:
-    case Phase_Kind::Magnetic_Spherical:
-      magnetic = true;
-      Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
-               .Magnetic;
-      return Im;
-    case Phase_Kind::Conical:
-    case Phase_Kind::Conical_Negative:
-      magnetic = true;
-      rt.Mag_Conical(records, c, I);
-      Im = I;
-      return I;
-    case Phase_Kind::Magnetic_Symmetry_Modes: {
-      const Two_Parts_Type t = Domain_Sum(records.Model, records.Lsq, K, ph, Both_Parts(records, rt.Mag_Modes, c), Single_Magnetic, mode, domains);
-      return t.Nuclear + t.Magnetic;
-    }
-    case Phase_Kind::Modulated:
-    case Phase_Kind::Modulated_Spherical: {
-      float In = 0.0f;
-      magnetic = true;
-      rt.Superspace(records, c, In, Im);
-      return In + Im;
-    }
-    case Phase_Kind::Crystal_Magnetic:
-    case Phase_Kind::Crystal_Magnetic_Spherical: {
-      if (records.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
-        rt.Flipr(records, c, I);
-        return I;
-      }
-      if (it.Isy == Symmetry_Input::Magnetic_Group) {
-        const Two_Parts_Type t = Domain_Sum(records.Model, records.Lsq, K, ph, Both_Parts(records, rt.Cryst_Mag, c), Single_Magnetic, mode, domains);
-        return t.Nuclear + t.Magnetic;
-      }
-      magnetic = true;
-      if (records.Reflections.IHKL(c.Reflection, K) != 0) {
-        Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, Annealed_Magnetic(it, rt), c), Ordinary_Magnetic, mode, domains)
-                 .Magnetic;
-        return Im;
-      }
-      I = atoms();
-      if ((it.Ireps > 0 && it.Nvk == 0) || it.K0_MAGNETIC == 1) {
-        const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
-        Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, f, c), Single_Magnetic, mode, domains).Magnetic;
-      } else {
-        magnetic = false;
-      }
-      return I + Im;
-    }
-    // The other kinds have no intensity here: they get 0 rather than a stale value.
-    case Phase_Kind::Profile_Matching_Fixed:
-    case Phase_Kind::Profile_Matching_Fixed_F2:
-    case Phase_Kind::Profile_Matching_Variable:
-    case Phase_Kind::Profile_Matching_Variable_F2:
-    case Phase_Kind::Rigid_Body_Negative:
-    case Phase_Kind::Modulated_Crystal_Magnetic:
-    case Phase_Kind::Modulated_Crystal_Magnetic_Spherical: return 0.0f;
-  }
-  return 0.0f;
-}
-
 /// sigma^2 and the factor f of an observation u with calculated t by the pattern's weighting.
 std::pair<float, float> Cost_Variance(const Model_Type& model, const Patterns_Type& patterns,
                                       const Reflections_Type& reflections, std::int32_t K, std::int32_t r,
@@ -278,12 +191,20 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
   run.Cycle.MODES_ND_READY(ph) = 0;
   run.Cycle.MAG_READY(ph) = 0;
   char mode = 'N';
-  const Intensity_Routines_Type& rt = Intensity_Routines(run.Intensities);
   const Phase_Pattern_Items_Type& pp = model.Phase_Pattern_Data(ph, K).Items;
   const Metric_Type g = Phase_Metric(run.Model, K, ph);
   const bool single_crystal = reflections.INT_FILE_DATA(ph, K).Itypdata != 2 && pp.INT_DATA_TYPE == Integrated_Data::Single_Crystal;
   std::vector<float> domains;
   const Sf_Records_Type records = Sf_Records_Of(run);
+  // The crystals of a trial take their scattering factors from the table of the search.
+  Intensity_Request_Type request;
+  request.Use = Intensity_Use::Search;
+  request.Crystal = [&records, first](const Sf_Reflection_Call_Type& c) {
+    float e = 0.0f;
+    STFAC_ATOM_CONTRIB(records.Model, records.Patterns, records.Reflections, records.Structure_Factors, c.Pattern, first,
+                       c.Reflection, c.Phase, c.Nsym, c.Nat, c.Offset, c.Cen, c.H, c.S2, e);
+    return e;
+  };
   for (std::int32_t r = first; r >= last; --r) {
     Reflection_Geometry_Type x = Reflection_Geometry(run.Model, run.Reflections, K, r, ph, g);
     const float stl = reflections.REFS(r, Refl_Col::Stl, K);
@@ -291,13 +212,11 @@ void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int
     // The correction rests on FF of the previous evaluation: FF is refilled only below.
     if (single_crystal) EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, K, r, ph, x.H, x.S2, pp.Lambda);
     const Sf_Reflection_Call_Type c = Reflection_Call(run.Model, K, r, ph, x.Hkl, x.H, x.S2);
-    float Im = 0.0f;
-    bool magnetic = false;
     domains.clear();
-    const float e = Trial_Intensity(records, c, first, rt, mode, domains, Im, magnetic);
+    const Reflection_Intensity_Type e = Kind_Intensity(records, run.Intensities, c, request, mode, domains);
     if (Take_Structure_Factor_Refusal(run.Structure_Factors, run.Intensities)) WRITE_MESSAGE_STOP(run.Messages, run.Intensities.Intensities_Error_Text, 1);
-    if (magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, K, r, Im);
-    reflections.FF(r, K) = e;
+    if (e.Magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, K, r, e.Im);
+    reflections.FF(r, K) = e.I;
   }
   if (first < last) return;
   if (grouped) {

@@ -28,84 +28,20 @@ namespace {
 
 using namespace intensity_detail;
 
-Magnetic_Routine Simulated_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
-  if (it.Hel == Helix_Model::Multi_Helix) return rt.Mag_Helical;
-  return it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
-}
-
-constexpr Domain_Options_Type No_Derivatives{true, false, true};
-constexpr Domain_Options_Type Populations_Only{false, false, false};
-
-/// Intensity of reflection c of its phase without derivatives; Im is the magnetic part that
-/// BK keeps (none when `magnetic` is left false).
-float Simulated_Intensity(const Sf_Records_Type& records, const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt,
-                          char& mode, std::vector<float>& domains, float& Im, bool& magnetic) {
-  const std::int32_t K = c.Pattern, ph = c.Phase;
-  const Phase_Items_Type& it = records.Model.Phase_Data_Set(ph).Items;
-  float I = 0.0f;
-  magnetic = true;
-  switch (it.Jbt) {
-    case Phase_Kind::Crystal: rt.Cryst(records, c, I); magnetic = false; return I;
-    case Phase_Kind::Rigid_Body: rt.Update_Rbg(records, c, I); magnetic = false; return I;
-    case Phase_Kind::Symmetry_Modes:
-    case Phase_Kind::Magnetic_Symmetry_Modes: rt.Modes_ND(records, c, I); magnetic = false; return I;
-    case Phase_Kind::Conical:
-    case Phase_Kind::Conical_Negative: rt.Mag_Conical(records, c, I); Im = I; return I;
-    case Phase_Kind::Modulated:
-    case Phase_Kind::Modulated_Spherical: {
-      float In = 0.0f;
-      rt.Superspace(records, c, In, Im);
-      return In + Im;
-    }
-    case Phase_Kind::Magnetic:
-    case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains).Magnetic;
-      return Im;
-    case Phase_Kind::Crystal_Magnetic:
-    case Phase_Kind::Crystal_Magnetic_Spherical:
-      if (records.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
-        rt.Flipr(records, c, I);
-        magnetic = false;
-        return I;
-      }
-      if (records.Reflections.IHKL(c.Reflection, K) != 0) {
-        Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, Simulated_Magnetic(it, rt), c), No_Derivatives, mode, domains)
-                 .Magnetic;
-        return Im;
-      }
-      rt.Cryst(records, c, I);
-      if (it.Ireps >= 1 && it.Nvk == 0) {
-        const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis_ND : rt.Mag_ND;
-        Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, f, c), Populations_Only, mode, domains).Magnetic;
-      }
-      return I + Im;
-    // The other kinds have no intensity of their own: they get nothing rather than what the
-    // reflection before them got.
-    case Phase_Kind::Profile_Matching_Fixed:
-    case Phase_Kind::Profile_Matching_Fixed_F2:
-    case Phase_Kind::Profile_Matching_Variable:
-    case Phase_Kind::Profile_Matching_Variable_F2:
-    case Phase_Kind::Rigid_Body_Negative:
-    case Phase_Kind::Modulated_Crystal_Magnetic:
-    case Phase_Kind::Modulated_Crystal_Magnetic_Spherical: magnetic = false; return 0.0f;
-  }
-  magnetic = false;
-  return 0.0f;
-}
-
 /// FF of reflection r of its phase and the magnetic part Im (kept in BK when the phase has
 /// one); false when a routine refused.
 bool Simulate_Reflection(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph,
-                         const Reflection_Geometry_Type& x, const Intensity_Routines_Type& rt, char& mode,
+                         const Reflection_Geometry_Type& x, char& mode,
                          std::vector<float>& domains, float& Im) {
   const Sf_Reflection_Call_Type c = Reflection_Call(run.Model, K, r, ph, x.Hkl, x.H, x.S2);
-  Im = 0.0f;
-  bool magnetic = false;
   domains.clear();
-  const float I = Simulated_Intensity(Sf_Records_Of(run), c, rt, mode, domains, Im, magnetic);
+  Intensity_Request_Type request;
+  request.Use = Intensity_Use::Simulation;
+  const Reflection_Intensity_Type e = Kind_Intensity(Sf_Records_Of(run), run.Intensities, c, request, mode, domains);
+  Im = e.Im;
   if (Take_Structure_Factor_Refusal(run.Structure_Factors, run.Intensities)) return false;
-  if (magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, K, r, Im);
-  run.Reflections.FF(r, K) = I;
+  if (e.Magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, K, r, Im);
+  run.Reflections.FF(r, K) = e.I;
   return true;
 }
 
@@ -115,7 +51,6 @@ bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) 
   const Metric_Type g = Phase_Metric(run.Model, K, ph);
   const Phase_Pattern_Items_Type& pp = run.Model.Phase_Pattern_Data(ph, K).Items;
   const bool flipping = Is_Flipping_Phase(run.Model, run.Reflections, K, ph);
-  const Intensity_Routines_Type& rt = Intensity_Routines(run.Intensities);
   std::vector<float> domains;
   // A symmetry-mode phase takes the scattering factors of its atoms from a table of the block.
   if (Model_Of(run.Model.Phase_Data_Set(ph).Items.Jbt) == Phase_Kind::Symmetry_Modes) {
@@ -127,7 +62,7 @@ bool Simulate_Phase(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode) 
   for (std::int32_t r = range.Last; r >= range.First; --r) {
     const Reflection_Geometry_Type x = Reflection_Geometry(run.Model, run.Reflections, K, r, ph, g);
     float Im = 0.0f;
-    if (!Simulate_Reflection(run, K, r, ph, x, rt, mode, domains, Im)) return false;
+    if (!Simulate_Reflection(run, K, r, ph, x, mode, domains, Im)) return false;
     if (!flipping)
       EXTINCTION_CORR(run.Model, run.Reflections, run.Lsq, run.Main, K, r, ph, x.H, x.S2,
                       pp.Jtyp == Data_Job::Neutrons_Tof ? run.Reflections.REFS(r, Refl_Col::Wavelength, K) : pp.Lambda);
@@ -146,7 +81,6 @@ bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode,
   const Param_Slot_Type& half = run.Model.PHASE_PARAMS(ph, Phase_Slot::X_Lambda_Half, K);
   const bool half_on = half.Number != 0 || half.Value > 0.0001f;
   const bool calculation = run.Model.RUN_ITEMS.Cry == Run_Job::Single_Crystal;
-  const Intensity_Routines_Type& rt = Intensity_Routines(run.Intensities);
   std::vector<float> domains;
   float U = 0.0f;
   // The partners lie below all phases, as the cycle stores them.
@@ -165,7 +99,7 @@ bool Simulate_Ratios(Run_Type& run, std::int32_t K, std::int32_t ph, char& mode,
       if (half_on) s = scale_of(run.Patterns.IWW(r, K));
     } else {
       float Im = 0.0f;
-      if (!Simulate_Reflection(run, K, r, ph, x, rt, mode, domains, Im)) return false;
+      if (!Simulate_Reflection(run, K, r, ph, x, mode, domains, Im)) return false;
       if (flipping) {
         // The ratio carries its own extinction.
         s = 1.0f;

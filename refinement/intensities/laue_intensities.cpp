@@ -36,7 +36,10 @@ using Laue_F2_Type = intensity_detail::Reflection_Intensity_Type;
 Laue_F2_Type Laue_F2(Run_Type& run, std::int32_t K, std::int32_t r, std::int32_t ph, std::int32_t nsym,
                      std::int32_t nat, std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
                      const std::array<float, 3>& H, float s2, std::int32_t kv) {
-  return intensity_detail::Reflection_Intensity(Sf_Records_Of(run), run.Intensities, {K, r, ph, nsym, nat, offset, cen, hkl, H, s2}, true, kv);
+  intensity_detail::Intensity_Request_Type request;
+  request.Use = intensity_detail::Intensity_Use::Laue;
+  request.Kvec = kv;
+  return intensity_detail::Reflection_Intensity(Sf_Records_Of(run), run.Intensities, {K, r, ph, nsym, nat, offset, cen, hkl, H, s2}, request);
 }
 
 std::int32_t Magnetic_Position(const Limits_Type& limits, std::int32_t r) { return limits.MaxPOINT - limits.MaxREFLX + r; }

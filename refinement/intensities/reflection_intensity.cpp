@@ -1,6 +1,7 @@
 // reflection_intensity.cpp
-// The structure-factor dispatch of one integrated-intensity reflection and the sums over
-// magnetic domains and chiralities.
+// The intensity of one integrated-intensity reflection by the kind of its phase, for every
+// use (refinement, Laue pass, simulation, search cost): the structure-factor routine of the
+// kind and the sums over magnetic domains and chiralities, with their derivatives.
 #include "refinement/intensities/reflection_intensity.hpp"
 
 #include <algorithm>
@@ -32,18 +33,6 @@
 namespace ks {
 namespace intensity_detail {
 namespace {
-
-/// The job codes an enumerator names.
-bool Named_Kind(Phase_Kind k) {
-  using K = Phase_Kind;
-  for (const K n : {K::Crystal, K::Magnetic, K::Magnetic_Spherical, K::Profile_Matching_Fixed, K::Profile_Matching_Fixed_F2,
-                    K::Profile_Matching_Variable, K::Profile_Matching_Variable_F2, K::Rigid_Body, K::Rigid_Body_Negative,
-                    K::Conical, K::Conical_Negative, K::Symmetry_Modes, K::Magnetic_Symmetry_Modes, K::Modulated,
-                    K::Modulated_Spherical, K::Crystal_Magnetic, K::Crystal_Magnetic_Spherical,
-                    K::Modulated_Crystal_Magnetic, K::Modulated_Crystal_Magnetic_Spherical})
-    if (n == k) return true;
-  return false;
-}
 
 // The built-in routines of the table, each handing the records of `r` it uses to its area.
 void Stored_Crystal(const Sf_Records_Type& r, const Sf_Reflection_Call_Type& c, float& result) {
@@ -112,44 +101,6 @@ const Magdom_Record_Type* Domain_Set(const Model_Type& model, std::int32_t ph) {
   return d.N_Domains >= 1 ? &d : nullptr;
 }
 
-Two_Parts_Type Over_Domains(Lsq_Work_Type& lsq, const Magdom_Record_Type& set, const Domain_Routine& routine,
-                            const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
-  if (set.Twin) mode = 'T';
-  const auto n = static_cast<std::size_t>(std::min(set.N_Domains, N_MAGDOM_DOMAINS));
-  const bool chiral = options.Chirality && set.Chiral;
-  domains.assign(chiral ? 2 * n : n, 0.0f);
-  Two_Parts_Type sum;
-  for (std::size_t i = 0; i < n; ++i) {
-    Magnetic_Domain_Call_Type d;
-    d.Rotation = &set.Rotation[i];
-    d.Translation = set.Crystallographic ? &set.Translation[i] : nullptr;
-    d.Mode = mode;
-    d.Domain_Flag = 1;
-    d.Kvec = options.Kvec;
-    const Two_Parts_Type a = routine(d);
-    sum.Nuclear = a.Nuclear;
-    domains[i] = a.Magnetic;
-    sum.Magnetic += set.Population[0][i] * a.Magnetic;
-    if (!chiral) continue;
-    d.Opposite_Chirality = true;
-    domains[n + i] = routine(d).Magnetic;
-    sum.Magnetic += set.Population[1][i] * domains[n + i];
-  }
-  if (!options.Population_Derivatives) return sum;
-  // The last population is 1 minus the others: every term is taken against its intensity.
-  if (chiral) {
-    const float ref = domains[2 * n - 1];
-    for (std::size_t i = 0; i < n; ++i) {
-      Add_Derivative(lsq, set.Number[0][i], domains[i] - ref);
-      Add_Derivative(lsq, set.Number[1][i], domains[n + i] - ref);
-    }
-  } else {
-    const float ref = domains[n - 1];
-    for (std::size_t i = 0; i + 1 < n; ++i) Add_Derivative(lsq, set.Number[0][i], domains[i] - ref);
-  }
-  return sum;
-}
-
 /// Fills the empty entries of r with the built-in routines.
 void Fill_Built_In(Intensity_Routines_Type& r) {
   if (!r.Cryst) r.Cryst = Stored_Crystal;
@@ -199,41 +150,6 @@ Sf_Reflection_Call_Type Reflection_Call(const Model_Type& model, std::int32_t K,
   c.H = H;
   c.S2 = s2;
   return c;
-}
-
-Two_Parts_Type Domain_Sum(const Model_Type& model, Lsq_Work_Type& lsq, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
-                          const Domain_Options_Type& options, char& mode, std::vector<float>& domains) {
-  domains.clear();
-  if (const Magdom_Record_Type* set = Domain_Set(model, ph))
-    return Over_Domains(lsq, *set, routine, options, mode, domains);
-  Magnetic_Domain_Call_Type d;
-  d.Mode = mode;
-  d.Kvec = options.Kvec;
-  if (options.Chiral_Fraction && model.Phase_Data_Set(ph).Items.CHIRALITY_SWITCH != 0) {
-    const Two_Parts_Type a = routine(d);
-    d.Opposite_Chirality = true;
-    const Two_Parts_Type b = routine(d);
-    const Param_Slot_Type& f = model.PHASE_PARAMS(ph, Phase_Slot::Shift2, K);
-    if (options.Population_Derivatives) Add_Derivative(lsq, static_cast<float>(f.Number), b.Magnetic - a.Magnetic);
-    return {b.Nuclear, f.Value * b.Magnetic + (1.0f - f.Value) * a.Magnetic};
-  }
-  return routine(d);
-}
-
-Domain_Routine Magnetic_Only(const Sf_Records_Type& records, Magnetic_Routine f, const Sf_Reflection_Call_Type& c) {
-  return [&records, f, &c](const Magnetic_Domain_Call_Type& d) {
-    Two_Parts_Type t;
-    f(records, c, d, t.Magnetic);
-    return t;
-  };
-}
-
-Domain_Routine Both_Parts(const Sf_Records_Type& records, Two_Part_Routine f, const Sf_Reflection_Call_Type& c) {
-  return [&records, f, &c](const Magnetic_Domain_Call_Type& d) {
-    Two_Parts_Type t;
-    f(records, c, d, t.Nuclear, t.Magnetic);
-    return t;
-  };
 }
 
 void Write_Domain_Line(const Model_Type& model, const Cycle_State_Type& cycle, std::int32_t K, std::int32_t ph, const std::array<float, 3>& H, float Im,
@@ -336,118 +252,315 @@ std::int32_t Scale_Slot(std::int32_t n) {
 
 namespace {
 
-/// The magnetic routine of a +-1 phase (and of the satellites of a +-10 phase).
-Magnetic_Routine Chosen_Magnetic(const Phase_Items_Type& it, const Intensity_Routines_Type& rt) {
-  if (it.Hel == Helix_Model::Multi_Helix) return rt.Mag_Helical;
-  return it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis : rt.Mag;
+/// What each use asks of the decisions by kind: its routines and what it wants beside the
+/// intensity. The decisions themselves (which kinds have an intensity, domains and
+/// chiralities, the magnetic part of the fundamental reflections) are the same for all.
+enum class Modes_Magnetic_Part {
+  Kept,         ///< -6: summed over the domains, the magnetic part kept for the listings
+  Summed,       ///< -6: summed over the domains, no magnetic part kept
+  Modes_Alone,  ///< -6: the symmetry-mode routine alone
+};
+struct Use_Row_Type {
+  bool Derivatives;         ///< derivatives: population, chiral fraction, and the structural ones weighted
+  bool Lean;                ///< the routines without derivatives (_ND, UPDATE_RBG_ATOMS)
+  Modes_Magnetic_Part Magnetic_Modes;
+  bool Flipping_Ratios;     ///< +-10 with Itypdata 2 gives the flipping ratio
+  bool Combined_List;       ///< +-10 with Isy 2 takes nuclear and magnetic part from one list
+  bool Nuclear_By_Code;     ///< a fundamental's nuclear part needs a code or a lambda/2 partner
+  bool Keeps_Every_Part;    ///< +-10 keeps its magnetic part also where none was computed
+};
+
+const Use_Row_Type& Row_Of(Intensity_Use u) {
+  using M = Modes_Magnetic_Part;
+  static constexpr Use_Row_Type Refinement{true, false, M::Kept, true, true, true, true};
+  static constexpr Use_Row_Type Laue{true, false, M::Modes_Alone, false, false, false, true};
+  static constexpr Use_Row_Type Simulation{false, true, M::Modes_Alone, true, false, false, true};
+  static constexpr Use_Row_Type Search{false, true, M::Summed, true, true, false, false};
+  switch (u) {
+    case Intensity_Use::Refinement: return Refinement;
+    case Intensity_Use::Laue: return Laue;
+    case Intensity_Use::Simulation: return Simulation;
+    case Intensity_Use::Search: return Search;
+  }
+  return Refinement;
 }
 
-Domain_Options_Type Options(bool chirality, bool populations, bool chiral_fraction, std::int32_t kv) {
-  Domain_Options_Type o;
-  o.Chirality = chirality;
-  o.Population_Derivatives = populations;
-  o.Chiral_Fraction = chiral_fraction;
-  o.Kvec = kv;
-  return o;
+/// How the domains of a phase are summed in one branch of its kind.
+struct Domain_Options_Type {
+  bool Chirality = false;               ///< the set's second chiralities; without a set, the chiral fraction
+  bool Population_Derivatives = false;  ///< derivatives of the populations and of the chiral fraction
+  std::int32_t Kvec = 0;                ///< propagation-vector number given to the magnetic routines
+};
+
+/// Nuclear and magnetic parts of one call.
+struct Two_Parts_Type {
+  float Nuclear = 0.0f;
+  float Magnetic = 0.0f;
+};
+using Domain_Routine = std::function<Two_Parts_Type(const Magnetic_Domain_Call_Type&)>;
+
+/// Where the sums of one reflection keep their scratch: the derivatives before a call, the
+/// number of derivatives to weight (0: none are formed), the mode character and the
+/// per-domain intensities (I1..IN, then I'1..I'N).
+struct Domain_Work_Type {
+  Lsq_Work_Type& Lsq;
+  std::int32_t Weighted = 0;
+  char& Mode;
+  std::vector<float>& Domains;
+  std::vector<float> Before;
+};
+
+/// Calls `routine` for one domain or chirality whose intensity enters the sum with weight w,
+/// and scales by w what the call added to DERIV: the derivatives of a weighted sum of
+/// intensities are the same sum of theirs.
+Two_Parts_Type Weighted_Call(Domain_Work_Type& w, const Domain_Routine& routine, const Magnetic_Domain_Call_Type& d,
+                             float weight) {
+  if (w.Weighted <= 0 || weight == 1.0f) return routine(d);
+  float* e = w.Lsq.DERIV.Data();
+  w.Before.assign(e, e + w.Weighted);
+  const Two_Parts_Type t = routine(d);
+  for (std::int32_t k = 0; k < w.Weighted; ++k) {
+    const float b = w.Before[static_cast<std::size_t>(k)];
+    e[k] = b + weight * (e[k] - b);
+  }
+  return t;
 }
 
-/// Intensity of a +-10 phase: flipping ratio, nuclear and magnetic list, satellite or
-/// fundamental reflection. Returns I and leaves Im.
-float Crystal_And_Magnetic(const Sf_Records_Type& records, const Sf_Reflection_Call_Type& c, const Intensity_Routines_Type& rt,
-                           bool laue, std::int32_t kv, char& mode, std::vector<float>& domains, float& Im,
-                           bool& magnetic_kept) {
-  const std::int32_t K = c.Pattern, r = c.Reflection, ph = c.Phase;
-  const Phase_Items_Type& it = records.Model.Phase_Data_Set(ph).Items;
-  float I = 0.0f;
-  if (!laue && records.Reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
-    rt.Flipr(records, c, I);
-    magnetic_kept = false;
+/// The sum over the domains of a set: Im = sum of population(i) Ii (and of the second
+/// population times I'i with chiralities). A nuclear part, the same in every call, is that of
+/// the last; its derivatives come out summed over the populations, which add up to one.
+Two_Parts_Type Over_Domains(Domain_Work_Type& w, const Magdom_Record_Type& set, const Domain_Routine& routine,
+                            const Domain_Options_Type& options) {
+  if (set.Twin) w.Mode = 'T';
+  const auto n = static_cast<std::size_t>(std::min(set.N_Domains, N_MAGDOM_DOMAINS));
+  const bool chiral = options.Chirality && set.Chiral;
+  std::vector<float>& domains = w.Domains;
+  domains.assign(chiral ? 2 * n : n, 0.0f);
+  Two_Parts_Type sum;
+  for (std::size_t i = 0; i < n; ++i) {
+    Magnetic_Domain_Call_Type d;
+    d.Rotation = &set.Rotation[i];
+    d.Translation = set.Crystallographic ? &set.Translation[i] : nullptr;
+    d.Mode = w.Mode;
+    d.Domain_Flag = 1;
+    d.Kvec = options.Kvec;
+    const Two_Parts_Type a = Weighted_Call(w, routine, d, set.Population[0][i]);
+    sum.Nuclear = a.Nuclear;
+    domains[i] = a.Magnetic;
+    sum.Magnetic += set.Population[0][i] * a.Magnetic;
+    if (!chiral) continue;
+    d.Opposite_Chirality = true;
+    domains[n + i] = Weighted_Call(w, routine, d, set.Population[1][i]).Magnetic;
+    sum.Magnetic += set.Population[1][i] * domains[n + i];
+  }
+  if (!options.Population_Derivatives) return sum;
+  // The last population is 1 minus the others: every term is taken against its intensity.
+  if (chiral) {
+    const float ref = domains[2 * n - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+      Add_Derivative(w.Lsq, set.Number[0][i], domains[i] - ref);
+      Add_Derivative(w.Lsq, set.Number[1][i], domains[n + i] - ref);
+    }
+  } else {
+    const float ref = domains[n - 1];
+    for (std::size_t i = 0; i + 1 < n; ++i) Add_Derivative(w.Lsq, set.Number[0][i], domains[i] - ref);
+  }
+  return sum;
+}
+
+/// The magnetic part Im of a reflection of phase ph in pattern K (and the nuclear part of the
+/// last call) from `routine`: per domain of the phase's set, or, for a phase whose chiral
+/// fractions were read, both chiralities mixed by the fraction f of the opposite one,
+/// Im = f I(opposite) + (1 - f) I(as given), or once.
+Two_Parts_Type Domain_Sum(const Model_Type& model, Domain_Work_Type& w, std::int32_t K, std::int32_t ph,
+                          const Domain_Routine& routine, const Domain_Options_Type& options) {
+  w.Domains.clear();
+  if (const Magdom_Record_Type* set = Domain_Set(model, ph)) return Over_Domains(w, *set, routine, options);
+  Magnetic_Domain_Call_Type d;
+  d.Mode = w.Mode;
+  d.Kvec = options.Kvec;
+  if (!options.Chirality || !model.Phase_Data_Set(ph).Chiral) return routine(d);
+  const Param_Slot_Type& f = model.PHASE_PARAMS(ph, Phase_Slot::Shift2, K);
+  const Two_Parts_Type a = Weighted_Call(w, routine, d, 1.0f - f.Value);
+  d.Opposite_Chirality = true;
+  const Two_Parts_Type b = Weighted_Call(w, routine, d, f.Value);
+  if (options.Population_Derivatives) Add_Derivative(w.Lsq, static_cast<float>(f.Number), b.Magnetic - a.Magnetic);
+  return {b.Nuclear, f.Value * b.Magnetic + (1.0f - f.Value) * a.Magnetic};
+}
+
+Domain_Routine Magnetic_Only(const Sf_Records_Type& records, Magnetic_Routine f, const Sf_Reflection_Call_Type& c) {
+  return [&records, f, &c](const Magnetic_Domain_Call_Type& d) {
+    Two_Parts_Type t;
+    f(records, c, d, t.Magnetic);
+    return t;
+  };
+}
+
+Domain_Routine Both_Parts(const Sf_Records_Type& records, Two_Part_Routine f, const Sf_Reflection_Call_Type& c) {
+  return [&records, f, &c](const Magnetic_Domain_Call_Type& d) {
+    Two_Parts_Type t;
+    f(records, c, d, t.Nuclear, t.Magnetic);
+    return t;
+  };
+}
+
+/// The routines of one reflection for one use, and what it sums.
+class Kind_Dispatch {
+ public:
+  Kind_Dispatch(const Sf_Records_Type& records, const Intensity_Routines_Type& rt, const Sf_Reflection_Call_Type& c,
+                const Intensity_Request_Type& q, Domain_Work_Type& work)
+      : records_(records), rt_(rt), c_(c), q_(q), row_(Row_Of(q.Use)), work_(work),
+        it_(records.Model.Phase_Data_Set(c.Phase).Items) {}
+
+  Reflection_Intensity_Type Intensity() {
+    Reflection_Intensity_Type x;
+    switch (it_.Jbt) {
+      case Phase_Kind::Crystal: x.I = Crystal(); break;
+      case Phase_Kind::Rigid_Body: (row_.Lean ? rt_.Update_Rbg : rt_.Rbg)(records_, c_, x.I); break;
+      case Phase_Kind::Symmetry_Modes: x.I = Modes(); break;
+      case Phase_Kind::Modulated:
+      case Phase_Kind::Modulated_Spherical: {
+        float In = 0.0f;
+        rt_.Superspace(records_, c_, In, x.Im);
+        x.I = In + x.Im;
+        x.Magnetic = true;
+        break;
+      }
+      case Phase_Kind::Conical:
+      case Phase_Kind::Conical_Negative:
+        rt_.Mag_Conical(records_, c_, x.I);
+        x.Im = x.I;
+        x.Magnetic = true;
+        break;
+      case Phase_Kind::Magnetic_Symmetry_Modes: Magnetic_Modes(x); break;
+      case Phase_Kind::Magnetic:
+      case Phase_Kind::Magnetic_Spherical:
+        x.Im = Satellite();
+        x.I = x.Im;
+        x.Magnetic = true;
+        break;
+      case Phase_Kind::Crystal_Magnetic:
+      case Phase_Kind::Crystal_Magnetic_Spherical: Crystal_And_Magnetic(x); break;
+      // The other kinds (profile matching, -4, +-15) have no intensity of their own here:
+      // they contribute nothing rather than what the last reflection left.
+      case Phase_Kind::Profile_Matching_Fixed:
+      case Phase_Kind::Profile_Matching_Fixed_F2:
+      case Phase_Kind::Profile_Matching_Variable:
+      case Phase_Kind::Profile_Matching_Variable_F2:
+      case Phase_Kind::Rigid_Body_Negative:
+      case Phase_Kind::Modulated_Crystal_Magnetic:
+      case Phase_Kind::Modulated_Crystal_Magnetic_Spherical: break;
+    }
+    // So does a code no kind names: it takes no case above.
+    return x;
+  }
+
+ private:
+  float Crystal() const {
+    if (q_.Crystal) return q_.Crystal(c_);
+    float I = 0.0f;
+    rt_.Cryst(records_, c_, I);
     return I;
   }
-  if (!laue && it.Isy == Symmetry_Input::Magnetic_Group) {
-    const Two_Parts_Type t =
-        Domain_Sum(records.Model, records.Lsq, K, ph, Both_Parts(records, rt.Cryst_Mag, c), Options(false, false, false, kv), mode, domains);
-    Im = t.Magnetic;
-    return t.Nuclear + t.Magnetic;
+  float Modes() const {
+    float I = 0.0f;
+    (row_.Lean ? rt_.Modes_ND : rt_.Modes)(records_, c_, I);
+    return I;
   }
-  if (laue ? kv != 0 : records.Reflections.IHKL(r, K) != 0) {
-    Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv), mode, domains)
-             .Magnetic;
-    return Im;
+  Magnetic_Routine Plain_Or_Basis() const {
+    if (it_.Isy == Symmetry_Input::Basis_Functions) return row_.Lean ? rt_.Mag_Basis_ND : rt_.Mag_Basis;
+    return row_.Lean ? rt_.Mag_ND : rt_.Mag;
   }
-  float In = 0.0f;
-  if (laue || records.Reflections.ICOD(r, K) >= 1 || records.Patterns.IWW(r, K) >= 1) rt.Cryst(records, c, In);
-  if ((it.Ireps >= 1 && it.Nvk == 0) || it.K0_MAGNETIC != 0) {
-    const Magnetic_Routine f = it.Isy == Symmetry_Input::Basis_Functions ? rt.Mag_Basis : rt.Mag;
-    Im = Domain_Sum(records.Model, records.Lsq, K, ph, Magnetic_Only(records, f, c), Options(false, false, false, kv), mode, domains).Magnetic;
+  Two_Parts_Type Sum(const Domain_Routine& routine, bool chirality, bool populations) const {
+    Domain_Options_Type o;
+    o.Chirality = chirality;
+    o.Population_Derivatives = populations && row_.Derivatives;
+    o.Kvec = q_.Kvec;
+    return Domain_Sum(records_.Model, work_, c_.Pattern, c_.Phase, routine, o);
   }
-  return In + Im;
-}
+  /// The magnetic part of a +-1 phase and of the satellites of a +-10 phase: the helix, the
+  /// basis functions or the Fourier components, over domains and chiralities.
+  float Satellite() const {
+    const Magnetic_Routine f = it_.Hel == Helix_Model::Multi_Helix ? rt_.Mag_Helical : Plain_Or_Basis();
+    return Sum(Magnetic_Only(records_, f, c_), true, true).Magnetic;
+  }
+  void Magnetic_Modes(Reflection_Intensity_Type& x) const {
+    if (row_.Magnetic_Modes == Modes_Magnetic_Part::Modes_Alone) {
+      x.I = Modes();
+      return;
+    }
+    // One population per domain: a magnetic-mode phase has no second chirality.
+    const Two_Parts_Type t = Sum(Both_Parts(records_, rt_.Mag_Modes, c_), false, true);
+    x.Im = t.Magnetic;
+    x.I = t.Nuclear + t.Magnetic;
+    x.Magnetic = row_.Magnetic_Modes == Modes_Magnetic_Part::Kept;
+  }
+  /// +-10: a flipping ratio, the nuclear and magnetic list of a magnetic group, a satellite
+  /// or a fundamental reflection.
+  void Crystal_And_Magnetic(Reflection_Intensity_Type& x) const {
+    const std::int32_t K = c_.Pattern, r = c_.Reflection, ph = c_.Phase;
+    const Reflections_Type& reflections = records_.Reflections;
+    if (row_.Flipping_Ratios && reflections.INT_FILE_DATA(ph, K).Itypdata == 2) {
+      rt_.Flipr(records_, c_, x.I);
+      return;
+    }
+    x.Magnetic = row_.Keeps_Every_Part;
+    if (row_.Combined_List && it_.Isy == Symmetry_Input::Magnetic_Group) {
+      const Two_Parts_Type t = Sum(Both_Parts(records_, rt_.Cryst_Mag, c_), false, false);
+      x.Im = t.Magnetic;
+      x.I = t.Nuclear + t.Magnetic;
+      return;
+    }
+    const bool satellite = q_.Use == Intensity_Use::Laue ? q_.Kvec != 0 : reflections.IHKL(r, K) != 0;
+    if (satellite) {
+      x.Im = Satellite();
+      x.I = x.Im;
+      x.Magnetic = true;
+      return;
+    }
+    float In = 0.0f;
+    if (!row_.Nuclear_By_Code || reflections.ICOD(r, K) >= 1 || records_.Patterns.IWW(r, K) >= 1) In = Crystal();
+    if (Magnetic_At_Fundamentals(it_)) {
+      // Population-weighted, without chiralities or population derivatives, and no helix.
+      x.Im = Sum(Magnetic_Only(records_, Plain_Or_Basis(), c_), false, false).Magnetic;
+      x.Magnetic = true;
+    }
+    x.I = In + x.Im;
+  }
+
+  const Sf_Records_Type& records_;
+  const Intensity_Routines_Type& rt_;
+  const Sf_Reflection_Call_Type& c_;
+  const Intensity_Request_Type& q_;
+  const Use_Row_Type& row_;
+  Domain_Work_Type& work_;
+  const Phase_Items_Type& it_;
+};
 
 }  // namespace
 
+Reflection_Intensity_Type Kind_Intensity(const Sf_Records_Type& records, Intensities_State_Type& intensities,
+                                         const Sf_Reflection_Call_Type& c, const Intensity_Request_Type& request,
+                                         char& mode, std::vector<float>& domains) {
+  if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT) return {};
+  const Lsq_Work_Type& lsq = records.Lsq;
+  const std::int32_t weighted =
+      Row_Of(request.Use).Derivatives && lsq.DERIV.Allocated()
+          ? static_cast<std::int32_t>(std::min<std::int64_t>(std::max(records.Model.NPAR_REFINED, 0),
+                                                              static_cast<std::int64_t>(lsq.DERIV.Size())))
+          : 0;
+  Domain_Work_Type work{records.Lsq, weighted, mode, domains, {}};
+  return Kind_Dispatch(records, Intensity_Routines(intensities), c, request, work).Intensity();
+}
+
 Reflection_Intensity_Type Reflection_Intensity(const Sf_Records_Type& records, Intensities_State_Type& intensities,
-                                               const Sf_Reflection_Call_Type& c, bool laue, std::int32_t kv) {
-  Reflection_Intensity_Type x;
-  if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT) return x;
-  const Intensity_Routines_Type& rt = Intensity_Routines(intensities);
-  const Phase_Items_Type& it = records.Model.Phase_Data_Set(c.Phase).Items;
+                                               const Sf_Reflection_Call_Type& c, const Intensity_Request_Type& request) {
+  if (c.Pattern < 1 || c.Pattern > NPATT || c.Phase < 1 || c.Phase > NPHT) return {};
   char mode = 'N';
   std::vector<float> domains;
-  float& I = x.I;
-  float& Im = x.Im;
-  bool magnetic_kept = true;
-  switch (it.Jbt) {
-    case Phase_Kind::Crystal: rt.Cryst(records, c, I); magnetic_kept = false; break;
-    case Phase_Kind::Rigid_Body: rt.Rbg(records, c, I); magnetic_kept = false; break;
-    case Phase_Kind::Symmetry_Modes: rt.Modes(records, c, I); magnetic_kept = false; break;
-    case Phase_Kind::Modulated:
-    case Phase_Kind::Modulated_Spherical: {
-      float In = 0.0f;
-      rt.Superspace(records, c, In, Im);
-      I = In + Im;
-      break;
-    }
-    case Phase_Kind::Conical:
-    case Phase_Kind::Conical_Negative: rt.Mag_Conical(records, c, I); Im = I; break;
-    case Phase_Kind::Magnetic_Symmetry_Modes: {
-      if (laue) {
-        rt.Modes(records, c, I);
-        magnetic_kept = false;
-        break;
-      }
-      const Two_Parts_Type t = Domain_Sum(records.Model, records.Lsq, c.Pattern, c.Phase, Both_Parts(records, rt.Mag_Modes, c),
-                                          Options(false, true, false, kv), mode, domains);
-      Im = t.Magnetic;
-      I = t.Nuclear + t.Magnetic;
-      break;
-    }
-    case Phase_Kind::Magnetic:
-    case Phase_Kind::Magnetic_Spherical:
-      Im = Domain_Sum(records.Model, records.Lsq, c.Pattern, c.Phase, Magnetic_Only(records, Chosen_Magnetic(it, rt), c), Options(true, true, true, kv),
-                      mode, domains)
-               .Magnetic;
-      I = Im;
-      break;
-    case Phase_Kind::Crystal_Magnetic:
-    case Phase_Kind::Crystal_Magnetic_Spherical:
-      I = Crystal_And_Magnetic(records, c, rt, laue, kv, mode, domains, Im, magnetic_kept);
-      break;
-    // The other kinds (profile matching, -4, +-8, +-9) have no intensity of their own here:
-    // they contribute nothing rather than what the last reflection left.
-    case Phase_Kind::Profile_Matching_Fixed:
-    case Phase_Kind::Profile_Matching_Fixed_F2:
-    case Phase_Kind::Profile_Matching_Variable:
-    case Phase_Kind::Profile_Matching_Variable_F2:
-    case Phase_Kind::Rigid_Body_Negative:
-    case Phase_Kind::Modulated_Crystal_Magnetic:
-    case Phase_Kind::Modulated_Crystal_Magnetic_Spherical: magnetic_kept = false; break;
-  }
-  // So does a code no kind names.
-  if (!Named_Kind(it.Jbt)) magnetic_kept = false;
+  const Reflection_Intensity_Type x = Kind_Intensity(records, intensities, c, request, mode, domains);
   if (Take_Structure_Factor_Refusal(records.Structure_Factors, intensities)) return {};
-  x.Magnetic = magnetic_kept;
-  Write_Domain_Line(records.Model, records.Cycle, c.Pattern, c.Phase, c.H, Im, domains);
+  Write_Domain_Line(records.Model, records.Cycle, c.Pattern, c.Phase, c.H, x.Im, domains);
   return x;
 }
 
@@ -459,7 +572,7 @@ void CALC_REFL_INTENS(Run_Type& run, std::int32_t pattern, std::int32_t r, std::
                       std::int32_t nat, std::int32_t offset, std::int32_t cen, const std::array<std::int32_t, 3>& hkl,
                       const std::array<float, 3>& H, float s2, float& I) {
   const Reflection_Intensity_Type x =
-      Reflection_Intensity(Sf_Records_Of(run), run.Intensities, {pattern, r, phase, nsym, nat, offset, cen, hkl, H, s2}, false, 0);
+      Reflection_Intensity(Sf_Records_Of(run), run.Intensities, {pattern, r, phase, nsym, nat, offset, cen, hkl, H, s2}, {});
   I = x.I;
   if (x.Magnetic) Store_Magnetic_Part(run.Limits, run.Patterns, pattern, r, x.Im);
 }

@@ -1,8 +1,8 @@
 // reflection_intensity_internal.hpp
 // What the intensity calculations of this area share: the structure-factor routines they call
 // (the table of the run record, in which the tests put routines of their own), the arguments of those
-// routines for a reflection of a phase, the sum over magnetic domains and chiralities, and the
-// line of the magnetic-domain file.
+// routines for a reflection of a phase, the one dispatch by the phase's kind with its sums over
+// magnetic domains and chiralities, and the line of the magnetic-domain file.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -39,34 +39,6 @@ Sf_Reflection_Call_Type Reflection_Call(const Model_Type& model, std::int32_t K,
                                         const std::array<std::int32_t, 3>& hkl, const std::array<float, 3>& H,
                                         float s2);
 
-/// How the domains of a phase are summed.
-struct Domain_Options_Type {
-  bool Chirality = true;               ///< two chiralities per domain when the set has them
-  bool Population_Derivatives = true;  ///< derivatives of the populations and the chiral fraction
-  bool Chiral_Fraction = true;         ///< without a domain set, the phase's chiral fraction is used
-  std::int32_t Kvec = 0;               ///< propagation-vector number given to the magnetic routines
-};
-
-/// Nuclear and magnetic parts of one call.
-struct Two_Parts_Type {
-  float Nuclear = 0.0f;
-  float Magnetic = 0.0f;
-};
-/// A structure-factor routine of one domain call, as Domain_Sum calls it.
-using Domain_Routine = std::function<Two_Parts_Type(const Magnetic_Domain_Call_Type&)>;
-
-/// The magnetic part Im of a reflection of phase ph in pattern K (and the nuclear part of the
-/// last call) from `routine`, called per domain of the phase's set, or for both chiralities
-/// mixed by the chiral fraction, or once. `mode` is the mode character, turned to T when the
-/// set's mode switch is on. The per-domain intensities go to `domains` (I1..IN, then I'1..I'N).
-Two_Parts_Type Domain_Sum(const Model_Type& model, Lsq_Work_Type& lsq, std::int32_t K, std::int32_t ph, const Domain_Routine& routine,
-                          const Domain_Options_Type& options, char& mode, std::vector<float>& domains);
-
-/// A magnetic routine (no nuclear part) and one that gives both parts, bound to reflection c
-/// and the records the routines take.
-Domain_Routine Magnetic_Only(const Sf_Records_Type& records, Magnetic_Routine f, const Sf_Reflection_Call_Type& c);
-Domain_Routine Both_Parts(const Sf_Records_Type& records, Two_Part_Routine f, const Sf_Reflection_Call_Type& c);
-
 /// Writes the line of the magnetic-domain file (H, Im, the per-domain intensities) when phase
 /// ph has a domain set, pattern K asks for it (Hkl = 10), the cycle is the first and the file
 /// is open.
@@ -80,14 +52,43 @@ struct Reflection_Intensity_Type {
   float Im = 0.0f;
   bool Magnetic = false;
 };
-/// The structure-factor dispatch of reflection c (CALC_REFL_INTENS without storing the
-/// magnetic part). The Laue variant computes a -6 phase with the symmetry-mode routine alone,
-/// gives a +-10 phase no flipping-ratio and no combined-list branch, takes a +-10 reflection as
-/// a satellite when kv is not 0 and always computes the nuclear part of a fundamental one, and
-/// gives kv to the magnetic routines. A refusal sets Intensities_Error and gives 0.
+
+/// Who asks for the intensity of a reflection. What the phase's kind decides is the same for
+/// all: which kinds have an intensity, how the magnetic domains and the two chiralities are
+/// summed, when a nuclear-and-magnetic phase adds its magnetic part at the fundamental
+/// reflections. The uses differ in the routines they call and in what they keep.
+enum class Intensity_Use {
+  Refinement,  ///< the least-squares cycle and the Monte-Carlo search: routines with derivatives
+  Laue,        ///< a Laue pass: as the refinement, for a reflection of a given vector, without
+               ///< flipping ratios or the combined list of a magnetic group; -6 by its modes alone
+  Simulation,  ///< a calculation run: the routines without derivatives; -6 by its modes alone
+  Search,      ///< the cost of an annealing move: without derivatives, crystals from the trial's table
+};
+
+/// What a use passes beside the reflection.
+struct Intensity_Request_Type {
+  Intensity_Use Use = Intensity_Use::Refinement;
+  /// Laue: the propagation-vector number of the reflection (0 fundamental), which the
+  /// magnetic routines take instead of the entry's own.
+  std::int32_t Kvec = 0;
+  /// The squared structure factor of a crystal when the use has its own (the search's, from
+  /// the trial's atom table); empty: the table's crystal routine.
+  std::function<float(const Sf_Reflection_Call_Type&)> Crystal;
+};
+
+/// The intensity of reflection c by the kind of its phase, from the routines of the table in
+/// `intensities`: the one place that decides it for every use. `mode` is the mode character (N, turned to T by a domain set's mode switch);
+/// the per-domain intensities go to `domains` (I1..IN, then I'1..I'N). The refinement's and
+/// Laue's structural derivatives of domains and chiralities are weighted as their
+/// intensities, and the derivatives of populations and the chiral fraction added to DERIV.
+Reflection_Intensity_Type Kind_Intensity(const Sf_Records_Type& records, Intensities_State_Type& intensities,
+                                         const Sf_Reflection_Call_Type& c, const Intensity_Request_Type& request,
+                                         char& mode, std::vector<float>& domains);
+
+/// CALC_REFL_INTENS without storing the magnetic part: Kind_Intensity with the mode reset,
+/// the domain line written and a refusal of a routine in Intensities_Error (the result 0).
 Reflection_Intensity_Type Reflection_Intensity(const Sf_Records_Type& records, Intensities_State_Type& intensities,
-                                               const Sf_Reflection_Call_Type& c, bool laue,
-                                               std::int32_t kv);
+                                               const Sf_Reflection_Call_Type& c, const Intensity_Request_Type& request);
 
 /// Moves a refusal of the structure-factor routines into the error state of this area; true
 /// when there was one.

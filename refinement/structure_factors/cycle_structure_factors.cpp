@@ -55,7 +55,7 @@ bool Load_Cycle_Structure_Factors(Run_Type& run, std::int32_t pat, Cycle_Structu
     const Magnetic_Model model = rec.Magnetic.Model;
     rec.Nuclear_And_Magnetic = Model_Of(pd.Items.Jbt) == Phase_Kind::Crystal_Magnetic && model != Magnetic_Model::None &&
                                model != Magnetic_Model::Crystal_Magnetic;
-    rec.Magnetic_At_Lattice_Points = (pd.Items.Ireps >= 1 && pd.Items.Nvk == 0) || pd.Items.K0_MAGNETIC != 0;
+    rec.Magnetic_At_Lattice_Points = Magnetic_At_Fundamentals(pd.Items);
     rec.Mode_Phase = pd.Items.Jbt == Phase_Kind::Symmetry_Modes;
     rec.Crystal = (pd.Items.Jbt == Phase_Kind::Crystal || rec.Nuclear_And_Magnetic || rec.Mode_Phase) &&
                   n >= 0 && offset + n <= NATS;

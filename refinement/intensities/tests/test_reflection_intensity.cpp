@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "library/text/file_units.hpp"
 #include "refinement/dims/cycle_state.hpp"
@@ -175,15 +176,71 @@ TEST_F(ReflectionIntensity, ChiralDomainsTakeTheSecondChiralityOfTheLastDomainAs
 
 TEST_F(ReflectionIntensity, ChiralFractionMixesTheTwoChiralities) {
   Phase().Jbt = Kind_Of(1);
-  Phase().CHIRALITY_SWITCH = 1;
+  // The reader marks a phase whose chiral fractions it read (test_chiral_helix.cpp reads them
+  // from a control file).
+  run.Model.Phase_Data_Set(1).Chiral = true;
   run.Model.PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.25f, 1.0f, 6};
   // Ia = 3, Ib = 8.
   EXPECT_FLOAT_EQ(Intensity(), 0.25f * 8 + 0.75f * 3);
   EXPECT_FLOAT_EQ(run.Lsq.DERIV(6), 8.0f - 3.0f);
-  // Basis functions (Isy = -2) choose the other routine.
-  Phase().CHIRALITY_SWITCH = 0;
+  // The same in a calculation run and in the cost of a search.
+  char mode = 'N';
+  std::vector<float> domains;
+  const Sf_Reflection_Call_Type c{1, 5, 1, 1, 0, 0, 1, {1, 0, 0}, {1.0f, 0.0f, 0.0f}, 0.1f};
+  Intensity_Routines(run.Intensities).Mag_ND = Fake_Mag;
+  for (const intensity_detail::Intensity_Use use : {intensity_detail::Intensity_Use::Simulation, intensity_detail::Intensity_Use::Search}) {
+    intensity_detail::Intensity_Request_Type q;
+    q.Use = use;
+    EXPECT_FLOAT_EQ(intensity_detail::Kind_Intensity(Sf_Records_Of(run), run.Intensities, c, q, mode, domains).I, 0.25f * 8 + 0.75f * 3);
+  }
+  // Without chiral fractions, one call; basis functions (Isy = -2) choose the other routine.
+  run.Model.Phase_Data_Set(1).Chiral = false;
+  EXPECT_FLOAT_EQ(Intensity(), 3.0f);
   Phase().Isy = Symmetry_Input::Basis_Functions;
   EXPECT_FLOAT_EQ(Intensity(), 1003.0f);
+}
+
+// A routine that also leaves a structural derivative, 2 I at parameter 7, to follow the
+// derivatives through the sums: each call's derivatives must be weighted as its intensity.
+void Fake_Mag_Derivative(const Sf_Records_Type& r, const Sf_Reflection_Call_Type&, const Magnetic_Domain_Call_Type& d,
+                         float& x) {
+  x = Fake_Magnetic(d);
+  r.Lsq.DERIV(7) += 2.0f * x;
+}
+
+TEST_F(ReflectionIntensity, StructuralDerivativesAreWeightedAsTheIntensitiesOfDomainsAndChiralities) {
+  run.Model.NPAR_REFINED = 8;
+  Phase().Jbt = Kind_Of(1);
+  Intensity_Routines(run.Intensities).Mag = Fake_Mag_Derivative;
+  // Three domains: I = 10, 20, 30.
+  Magdom_Record_Type& d = Domains(3);
+  d.Population[0] = {0.5f, 0.3f, 0.2f};
+  EXPECT_FLOAT_EQ(Intensity(), 0.5f * 10 + 0.3f * 20 + 0.2f * 30);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(7), 2.0f * (0.5f * 10 + 0.3f * 20 + 0.2f * 30));
+  // With chiralities: I = 10, 20; I' = 15, 25.
+  Magdom_Record_Type& two = Domains(2);
+  two.Chiral = true;
+  two.Population[0] = {0.4f, 0.1f};
+  two.Population[1] = {0.3f, 0.2f};
+  const float I = Intensity();
+  EXPECT_FLOAT_EQ(I, 0.4f * 10 + 0.1f * 20 + 0.3f * 15 + 0.2f * 25);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(7), 2.0f * I);
+  // No domain set, the chiral fraction f = 0.25 of the opposite chirality: Ia = 3, Ib = 8.
+  Phase().Magdom_Set = 0;
+  run.Model.Phase_Data_Set(1).Chiral = true;
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Shift2, 1) = {0.25f, 0.0f, 0};
+  EXPECT_FLOAT_EQ(Intensity(), 0.25f * 8 + 0.75f * 3);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(7), 2.0f * (0.25f * 8 + 0.75f * 3));
+  // A nuclear-and-magnetic phase at a fundamental reflection of a k = 0 structure: the
+  // magnetic part by the populations.
+  run.Model.Phase_Data_Set(1).Chiral = false;
+  Phase().Jbt = Kind_Of(10);
+  Phase().Ireps = 1;
+  run.Reflections.ICOD(5, 1) = 0;
+  run.Patterns.IWW(5, 1) = 0;
+  Domains(2).Population[0] = {0.6f, 0.4f};
+  EXPECT_FLOAT_EQ(Intensity(), 0.6f * 10 + 0.4f * 20);
+  EXPECT_FLOAT_EQ(run.Lsq.DERIV(7), 2.0f * (0.6f * 10 + 0.4f * 20));
 }
 
 TEST_F(ReflectionIntensity, CrystalAndMagneticPhaseByReflectionKind) {
@@ -197,11 +254,9 @@ TEST_F(ReflectionIntensity, CrystalAndMagneticPhaseByReflectionKind) {
   run.Reflections.ICOD(5, 1) = 1;
   EXPECT_FLOAT_EQ(Intensity(), 8.0f + 3.0f);
   EXPECT_FLOAT_EQ(Magnetic_Part(), 3.0f);
-  // With propagation vectors and the k = 0 switch off, no magnetic part at fundamentals.
+  // With propagation vectors, no magnetic part at fundamentals.
   Phase().Nvk = 1;
   EXPECT_FLOAT_EQ(Intensity(), 8.0f);
-  Phase().K0_MAGNETIC = 1;
-  EXPECT_FLOAT_EQ(Intensity(), 11.0f);
   // A satellite has the magnetic part only.
   run.Reflections.IHKL(5, 1) = 1;
   Crystal_Calls = 0;
