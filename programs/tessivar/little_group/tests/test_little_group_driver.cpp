@@ -121,18 +121,32 @@ void Check_Irreps_Algebra(const Irreps_Table_Type& t, const std::array<float, 3>
     }
 }
 
+/// Runs the driver on the group of a standard symbol at k into `table`; the sorted rotations of Gk.
+std::vector<Rot9> Run_Driver(const std::string& symbol, const std::array<float, 3>& k, Irreps_Table_Type& table) {
+  Listing lst;
+  orvl::Space_Group_Type spg;
+  Little_Group_Driver(lst.unit, k, " X", symbol, false, symbol, spg, table);
+  std::vector<Rot9> rots;
+  for (int n = 1; n <= table.Nops; ++n) rots.push_back(Rotation(table, n));
+  std::sort(rots.begin(), rots.end());
+  return rots;
+}
+
+/// The name of a case of a table of groups: its symbol and index, letters and digits only.
+template <class Info>
+std::string Case_Name(const Info& info) {
+  std::string n;
+  for (char c : info.param.symbol + "_" + std::to_string(info.index))
+    n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return n;
+}
+
 class Cogroup_Cases : public ::testing::TestWithParam<Cogroup_Case> {};
 
 TEST_P(Cogroup_Cases, LittleCoGroupMatchesCctbxAndIrrepsHoldTheirAlgebra) {
   const Cogroup_Case& tc = GetParam();
-  Listing lst;
-  orvl::Space_Group_Type spg;
   Irreps_Table_Type table;
-  Little_Group_Driver(lst.unit, tc.k, " X", tc.symbol, false, tc.symbol, spg, table);
-  std::vector<Rot9> rots;
-  for (int n = 1; n <= table.Nops; ++n) rots.push_back(Rotation(table, n));
-  std::sort(rots.begin(), rots.end());
-  EXPECT_EQ(rots, tc.rotations) << tc.symbol;
+  EXPECT_EQ(Run_Driver(tc.symbol, tc.k, table), tc.rotations) << tc.symbol;
   EXPECT_EQ(Rotation(table, 1), (Rot9{1, 0, 0, 0, 1, 0, 0, 0, 1}));
   for (int n = 1; n <= table.Nops; ++n) {
     EXPECT_GE(table.Op_Phase(n), 0.0f);
@@ -141,12 +155,8 @@ TEST_P(Cogroup_Cases, LittleCoGroupMatchesCctbxAndIrrepsHoldTheirAlgebra) {
   Check_Irreps_Algebra(table, tc.k, tc.symbol);
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, Cogroup_Cases, ::testing::ValuesIn(Cogroups), [](const auto& info) {
-  std::string n;
-  for (char c : info.param.symbol + "_" + std::to_string(info.index))
-    n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Groups, Cogroup_Cases, ::testing::ValuesIn(Cogroups),
+                         [](const auto& info) { return Case_Name(info); });
 
 struct Irreps_Case {
   std::string symbol;
@@ -181,14 +191,8 @@ class Allowed_Irreps_Cases : public ::testing::TestWithParam<Irreps_Case> {};
 
 TEST_P(Allowed_Irreps_Cases, IrrepsHaveTheDimensionsOfTheCentralExtension) {
   const Irreps_Case& tc = GetParam();
-  Listing lst;
-  orvl::Space_Group_Type spg;
   Irreps_Table_Type table;
-  Little_Group_Driver(lst.unit, tc.k, " K", tc.symbol, false, tc.symbol, spg, table);
-  std::vector<Rot9> rots;
-  for (int n = 1; n <= table.Nops; ++n) rots.push_back(Rotation(table, n));
-  std::sort(rots.begin(), rots.end());
-  EXPECT_EQ(rots, tc.rotations) << tc.symbol;
+  EXPECT_EQ(Run_Driver(tc.symbol, tc.k, table), tc.rotations) << tc.symbol;
   std::vector<int> dims;
   for (int l = 1; l <= table.Nirreps; ++l) dims.push_back(table.Dim_Ir(l));
   std::sort(dims.begin(), dims.end());
@@ -196,12 +200,8 @@ TEST_P(Allowed_Irreps_Cases, IrrepsHaveTheDimensionsOfTheCentralExtension) {
   Check_Irreps_Algebra(table, tc.k, tc.symbol);
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, Allowed_Irreps_Cases, ::testing::ValuesIn(Allowed_Irreps), [](const auto& info) {
-  std::string n;
-  for (char c : info.param.symbol + "_" + std::to_string(info.index))
-    n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Groups, Allowed_Irreps_Cases, ::testing::ValuesIn(Allowed_Irreps),
+                         [](const auto& info) { return Case_Name(info); });
 
 /// The class of a rotation of 4/mmm (a, b, c tetragonal) by trace, determinant and form.
 int D4h_Class(const Rot9& r) {
