@@ -226,8 +226,10 @@ inline thread_local Real_Matrix_Type Table_B0;
 inline thread_local Int_Matrix_Type Table_Ref;
 
 /// d0, B0 and reference of every cation-anion pair of the species, from the classic
-/// table, the soft one (`soft`) or the user lines ("cation anion d0 [B0]"). False, with the
-/// error state set, for no species or a species found in no table.
+/// table, the soft one (`soft`) or the user lines ("cation anion d0 [B0]"). In soft mode a
+/// pair whose soft slot is empty takes the classic cell when the classic table has the
+/// cation, and a soft row without any parameters counts as absent. False, with the error
+/// state set, for no species or a species found in no table.
 bool Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const std::string>> user_lines = std::nullopt,
                     bool soft = false);
 /// Applies user lines to the pair tables.

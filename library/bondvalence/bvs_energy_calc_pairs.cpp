@@ -94,11 +94,15 @@ bool Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const s
 
   for (int32_t i = 1; i <= a.N_Cations; ++i) {
     const std::string& s = Species_Row(a, i);
-    const int32_t ks = soft ? SoftBVS_Table_Index(s) : 0;
-    const int32_t kc = ks == 0 ? BVS_Table_Index(s) : 0;
+    int32_t ks = soft ? SoftBVS_Table_Index(s) : 0;
+    const int32_t kc = BVS_Table_Index(s);
+    // A soft row without any parameters is a cation the soft table lacks.
+    const bool soft_row_empty = ks != 0 && bvs_detail::Soft_Row_Empty(SoftBVS_Table_Row(ks));
+    if (soft_row_empty) ks = 0;
     if (ks == 0 && kc == 0) {
       if (!user_lines) {
-        Set_Bond_Valence_Error(" Cation not found on the internal list: " + Pad_Text(s, 4));
+        Set_Bond_Valence_Error(" Cation not found on the internal list: " + Pad_Text(s, 4) +
+                               (soft_row_empty ? bvs_detail::Not_In_This_Build("soft bond-valence table") : ""));
         return false;
       }
       // A cation outside the built-in tables takes only what the user lines give.
@@ -113,7 +117,9 @@ bool Set_Table_d0_b(const BVS_Atom_List_Type& a, std::optional<std::span<const s
         return false;
       }
       const auto c = static_cast<std::size_t>(m - 1);
-      if (ks != 0) {
+      // A pair the soft row leaves empty takes the classic parameters where the classic
+      // table has the cation.
+      if (ks != 0 && (kc == 0 || !bvs_detail::Soft_Slot_Empty(SoftBVS_Table_Row(ks), c))) {
         const auto& row = SoftBVS_Table_Row(ks);
         Set_Pair(i, j, row.R0[c], row.B0[c], row.Ref[c]);
       } else {
@@ -183,10 +189,14 @@ bool BVEL_Table_Mode(const BVS_Atom_List_Type& a, std::optional<std::span<const 
   for (int32_t i = 1; i <= a.N_Cations; ++i) {
     const std::string& cation = Species_Row(a, i);
     int32_t k = BVEL_Table_Index(cation);
-    // A row without parameters (reference 0) is a cation the compiled table lacks.
-    if (k != 0 && BVEL_Table_Row(k).Ref == 0) k = 0;
+    // A row without parameters (reference 0) is a cation the table of this build lacks.
+    const bool row_empty = k != 0 && BVEL_Table_Row(k).Ref == 0;
+    if (row_empty) k = 0;
     if (k == 0) {
-      if (!Use_User_Lines(a, user_lines, " Cation not found on the internal list: " + Pad_Text(cation, 4))) return false;
+      if (!Use_User_Lines(a, user_lines,
+                          " Cation not found on the internal list: " + Pad_Text(cation, 4) +
+                              (row_empty ? bvs_detail::Not_In_This_Build("bond-valence-energy table") : "")))
+        return false;
       continue;
     }
     const BVEL_Par_Type& row = BVEL_Table_Row(k);
@@ -251,11 +261,14 @@ bool BVEL_Soft_Mode(const BVS_Atom_List_Type& a, std::optional<std::span<const s
       const auto c = static_cast<std::size_t>(m - 1);
       const std::string_view entry = Default_Anions[c];
       float r0 = row.R0[c], b = row.B0[c], nc = row.Nc[c];
-      if (r0 + b < 1.0e-5f) {
+      if (bvs_detail::Soft_Slot_Empty(row, c)) {
         if (!bvs_lines) {
           if (!Use_User_Lines(a, user_lines,
                               " Bond-Valence parameters not found for pair: " + Trim_Text(cation) + "-" +
-                                  std::string(entry)))
+                                  std::string(entry) +
+                                  (bvs_detail::Soft_Slot_Published(kk, m)
+                                       ? bvs_detail::Not_In_This_Build("soft bond-valence table")
+                                       : "")))
             return false;
           continue;
         }

@@ -7,6 +7,7 @@
 
 #include "library/bondvalence/bvs_energy_calc.hpp"
 #include "library/bondvalence/bvs_energy_calc_data.hpp"
+#include "library/bondvalence/bvs_energy_calc_internal.hpp"
 #include "library/text/fixed_text.hpp"
 
 namespace orvl {
@@ -108,6 +109,17 @@ void Deallocate_SoftBVS_Table() { std::vector<SoftBVS_Par_Type>().swap(SoftBVS_T
 
 int32_t BVS_Table_Index(std::string_view symbol) { return Index_By_Symbol(BVS_Table, symbol); }
 int32_t SoftBVS_Table_Index(std::string_view symbol) { return Index_By_Symbol(SoftBVS_Table, symbol); }
+
+bool bvs_detail::Soft_Row_Empty(const SoftBVS_Par_Type& row) {
+  for (std::size_t c = 0; c < row.R0.size(); ++c)
+    if (!Soft_Slot_Empty(row, c)) return false;
+  return true;
+}
+
+bool bvs_detail::Soft_Slot_Published(int32_t entry, int32_t slot) {
+  const uint16_t slots = Table_Entry(bvs_data::Soft_Published_Slots, entry, "Soft_Published_Slots");
+  return slot >= 1 && slot <= N_Default_Anions && (slots >> (slot - 1) & 1u) != 0;
+}
 
 int32_t Default_Anion_Index(std::string_view symbol) {
   for (std::size_t k = 0; k < Default_Anions.size(); ++k)

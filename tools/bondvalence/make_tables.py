@@ -157,6 +157,21 @@ def ion_rows():
     return out
 
 
+# Filled slots of the soft table per anion, as the table's documentation states them.
+SOFT_SLOT_COUNTS = {"O-2": 148, "F-1": 103, "CL-1": 92, "BR-1": 54, "I-1": 47, "S-2": 88, "SE-2": 55,
+                    "TE-2": 41, "N-3": 21}
+
+
+def check_soft_layout():
+    """Stops unless the layout of the soft table has its stated counts."""
+    assert len(SOFT_ENTRIES) == 168
+    assert sum(len(slots) for _, slots in SOFT_ENTRIES) == 649
+    for an, count in SOFT_SLOT_COUNTS.items():
+        got = sum(ANIONS.index(an) + 1 in slots for _, slots in SOFT_ENTRIES)
+        assert got == count, (an, got, count)
+    assert all(slots and max(slots) <= 9 for _, slots in SOFT_ENTRIES)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_tables.py BVPARM2009_CIF > bvs_energy_calc_data.hpp")
@@ -219,7 +234,16 @@ def main():
                    for s, an, d0, b0, nc, cut, ref in SOFT_TELLING)
     w("inline constexpr std::array<Soft_Cell, %d> Soft_Cells{{\n" % len(cells))
     for e, sl, d0, b0, nc, cut, ref in cells:
+        assert sl in SOFT_ENTRIES[e - 1][1], (e, sl)
         w("    {%d, %d, %s, %s, %s, %s, %d},\n" % (e, sl, f(d0), f(b0), f(nc), f(cut), ref))
+    w("}};\n")
+    check_soft_layout()
+    w("/// The anion slots the published compilation fills for each entry (bit slot - 1), whether\n")
+    w("/// or not Soft_Cells holds their values.\n")
+    w("inline constexpr std::array<uint16_t, %d> Soft_Published_Slots{{\n" % len(SOFT_ENTRIES))
+    masks = ["0x%04x," % sum(1 << (sl - 1) for sl in slots) for _, slots in SOFT_ENTRIES]
+    for k in range(0, len(masks), 10):
+        w("    " + " ".join(masks[k:k + 10]) + "\n")
     w("}};\n\n")
 
     w("/// Oxidation states and electronegativity of element Z = 1..108.\n")

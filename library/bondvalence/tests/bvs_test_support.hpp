@@ -13,6 +13,7 @@
 #include "library/atoms/structure_geometry.hpp"
 #include "library/atoms/tests/atoms_test_support.hpp"
 #include "library/bondvalence/bvs_energy_calc.hpp"
+#include "library/text/fixed_text.hpp"
 
 namespace orvl::bvs_test {
 
@@ -114,6 +115,13 @@ inline BVS_Atom_List_Type BVS_List(const Atom_Site_List_Type& atoms, std::option
   for (int32_t i = 0; i < atoms.Atom_Count; ++i) a.Atom[static_cast<std::size_t>(i)] = atoms.Atoms[static_cast<std::size_t>(i)];
   Species_List_From_Atoms(a, std::nullopt, tol);
   return a;
+}
+
+/// Species number (from 1) of a symbol in the list, trailing blanks ignored; 0 when none.
+inline int32_t Species_Number(const BVS_Atom_List_Type& a, const std::string& symbol) {
+  for (int32_t s = 1; s <= a.N_Spec; ++s)
+    if (Equal_Text(Species_Row(a, s), symbol)) return s;
+  return 0;
 }
 
 }  // namespace orvl::bvs_test

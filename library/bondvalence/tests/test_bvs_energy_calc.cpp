@@ -448,7 +448,8 @@ TEST(BVS_Pairs, ClassicSoftAndMissingCations) {
   EXPECT_FLOAT_EQ(Table_d0(0, 1), 0.70779f);
   EXPECT_FLOAT_EQ(Table_B0(0, 1), 0.558f);
   EXPECT_EQ(Table_Ref(0, 1), 34);
-  // Soft: a slot the soft row lacks passes on d0 = B0 = 0.
+  // Soft: a slot the soft row lacks takes the classic cell, here one without a parameter
+  // (d0 0, B0 0.37), as AG+1 has no N-3 parameters in either table.
   auto ag = List_Of({Ion("Ag1", "Ag", 1.0f), Ion("Se1", "Se", -2.0f), Ion("N1", "N", -3.0f)});
   Species_List_From_Atoms(ag);
   Set_Table_d0_b(ag, std::nullopt, true);
@@ -457,7 +458,7 @@ TEST(BVS_Pairs, ClassicSoftAndMissingCations) {
   EXPECT_FLOAT_EQ(Table_B0(0, 2), 0.385f);
   EXPECT_EQ(Table_Ref(0, 2), 34);
   EXPECT_FLOAT_EQ(Table_d0(0, 1), 0.0f);
-  EXPECT_FLOAT_EQ(Table_B0(0, 1), 0.0f);
+  EXPECT_FLOAT_EQ(Table_B0(0, 1), 0.37f);
   EXPECT_TRUE(SoftBVS_Table.empty());
 
   auto fe5 = List_Of({Ion("Fe1", "Fe", 5.0f), Ion("O1", "O", -2.0f)});
@@ -493,6 +494,69 @@ TEST(BVS_Pairs, ClassicSoftAndMissingCations) {
   Set_Table_d0_b(none);
   ASSERT_TRUE(Bond_Valence_Error());
   EXPECT_EQ(Message(), " The number of different species is zero, tables cannot be set");
+}
+
+TEST(BVS_Pairs, SoftModeTakesTheClassicParametersOfPairsTheSoftTableLacks) {
+  // The classic values are the accumulated table of I. D. Brown (bvparm2009.cif: Pb 2 O -2
+  // 1.963 0.49 q, S 6 O -2 1.624 0.37 a, Al 3 F -1 1.545 0.37 a, Au 1 Cl -1 2.02 0.37 e);
+  // the soft ones those the soft table holds (Al-O, Au-S). PB+2 and S+6 are soft keys
+  // without parameters here, AL+3 lacks its F-1 values here, AU+1 has no CL-1 slot at all.
+  struct Pair {
+    std::string cation, anion;
+    float d0, b0;
+    int32_t ref;
+  };
+  struct Case {
+    std::vector<Atom_Site_Type> atoms;
+    std::vector<Pair> pairs;
+  };
+  const std::vector<Case> cases{
+      {{Ion("Pb1", "Pb", 2.0f), Ion("S1", "S", 6.0f), Ion("O1", "O", -2.0f), Ion("O2", "O", -2.0f)},
+       {{"PB+2", "O-2", 1.963f, 0.49f, 17}, {"S+6", "O-2", 1.624f, 0.37f, 1}}},
+      {{Ion("Al1", "Al", 3.0f), Ion("O1", "O", -2.0f), Ion("F1", "F", -1.0f)},
+       {{"AL+3", "O-2", 1.59901f, 0.424f, 33}, {"AL+3", "F-1", 1.545f, 0.37f, 1}}},
+      {{Ion("Au1", "Au", 1.0f), Ion("S1", "S", -2.0f), Ion("Cl1", "Cl", -1.0f)},
+       {{"AU+1", "S-2", 2.06404f, 0.342f, 34}, {"AU+1", "CL-1", 2.02f, 0.37f, 5}}},
+  };
+  for (const Case& c : cases) {
+    auto a = List_Of(c.atoms);
+    Species_List_From_Atoms(a);
+    Clear_Bond_Valence_Error();
+    Set_Table_d0_b(a, std::nullopt, true);
+    ASSERT_FALSE(Bond_Valence_Error()) << Message();
+    for (const Pair& p : c.pairs) {
+      const int32_t i = Species_Number(a, p.cation) - 1, j = Species_Number(a, p.anion) - 1;
+      ASSERT_GE(i, 0);
+      ASSERT_GE(j, 0);
+      EXPECT_FLOAT_EQ(Table_d0(i, j), p.d0) << p.cation << "-" << p.anion;
+      EXPECT_FLOAT_EQ(Table_B0(j, i), p.b0) << p.cation << "-" << p.anion;
+      EXPECT_EQ(Table_Ref(i, j), p.ref) << p.cation << "-" << p.anion;
+    }
+  }
+}
+
+TEST(BVS_Pairs, SoftKeyWithoutParametersIsAMissingCationThatSaysWhy) {
+  // W+4 is a key of the soft table only, and its row holds no parameters here.
+  auto w = List_Of({Ion("W1", "W", 4.0f), Ion("O1", "O", -2.0f)});
+  Species_List_From_Atoms(w);
+  Clear_Bond_Valence_Error();
+  Set_Table_d0_b(w, std::nullopt, true);
+  ASSERT_TRUE(Bond_Valence_Error());
+  EXPECT_EQ(Message(), " Cation not found on the internal list: W+4  (the soft bond-valence table holds no "
+                       "parameters for it in this build)");
+  // Without the soft switch the classic table alone is asked, which has no such key.
+  Clear_Bond_Valence_Error();
+  Set_Table_d0_b(w);
+  ASSERT_TRUE(Bond_Valence_Error());
+  EXPECT_EQ(Message(), " Cation not found on the internal list: W+4");
+  // With user lines the cation takes what they give.
+  Clear_Bond_Valence_Error();
+  const std::vector<std::string> lines{"W+4 O-2 1.91 0.40"};
+  Set_Table_d0_b(w, std::span<const std::string>(lines), true);
+  ASSERT_FALSE(Bond_Valence_Error()) << Message();
+  EXPECT_FLOAT_EQ(Table_d0(0, 1), 1.91f);
+  EXPECT_FLOAT_EQ(Table_B0(1, 0), 0.40f);
+  EXPECT_EQ(Table_Ref(0, 1), 0);
 }
 
 TEST(BVS_Pairs, UserLines) {

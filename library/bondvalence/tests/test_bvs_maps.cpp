@@ -52,12 +52,6 @@ Structure Make_Structure(const std::array<float, 6>& cell, const std::string& gr
   return s;
 }
 
-int32_t Species_Number(const BVS_Atom_List_Type& a, const std::string& symbol) {
-  for (int32_t s = 1; s <= a.N_Spec; ++s)
-    if (Equal_Text(Species_Row(a, s), symbol)) return s;
-  return 0;
-}
-
 // ---------------------------------------------------------------------------
 // The LiFePO4 fixture
 // ---------------------------------------------------------------------------
@@ -362,11 +356,37 @@ TEST(BVELPairs, MissingIonsAndUserLines) {
                                 {Ion("Fe", "Fe", 2, {0.5f, 0.5f, 0.5f}), Ion("O", "O", -2, {0, 0, 0})});
   Clear_Bond_Valence_Error();
   Set_Table_BVEL_Params(s2.List);
-  EXPECT_EQ(Trim_Text(Bond_Valence_Error_Text()), " Cation not found on the internal list: FE+2");
+  EXPECT_EQ(Trim_Text(Bond_Valence_Error_Text()),
+            " Cation not found on the internal list: FE+2 (the bond-valence-energy table holds no parameters for it in "
+            "this build)");
   BVS_Atom_List_Type empty;
   Clear_Bond_Valence_Error();
   Set_Table_BVEL_Params(empty);
   EXPECT_EQ(Trim_Text(Bond_Valence_Error_Text()), " The number of different species is zero, tables cannot be set");
+}
+
+TEST(BVELPairs, SoftModeNamesThePairsThisBuildLacks) {
+  // FE+3-O-2 and AL+3-F-1 are slots of the published soft compilation whose values this
+  // build does not hold; XE+2-O-2 is no slot of it.
+  struct Case {
+    std::string cation, anion;
+    float charge, anion_charge;
+    std::string message;
+  };
+  const std::string reason = " (the soft bond-valence table holds no parameters for it in this build)";
+  for (const Case& c : {Case{"Fe", "O", 3, -2, " Bond-Valence parameters not found for pair: FE+3-O-2 " + reason},
+                        Case{"Al", "F", 3, -1, " Bond-Valence parameters not found for pair: AL+3-F-1 " + reason},
+                        Case{"Xe", "O", 2, -2, " Bond-Valence parameters not found for pair: XE+2-O-2"}}) {
+    Structure s = Make_Structure({5, 5, 5, 90, 90, 90}, "P 1",
+                                 {Ion(c.cation, c.cation, c.charge, {0.5f, 0.5f, 0.5f}),
+                                  Ion(c.anion, c.anion, c.anion_charge, {0, 0, 0})});
+    Clear_Bond_Valence_Error();
+    Set_Table_BVEL_Params(s.List, std::nullopt, true);
+    ASSERT_TRUE(Bond_Valence_Error()) << c.cation;
+    EXPECT_EQ(Trim_Text(Bond_Valence_Error_Text()), c.message);
+  }
+  Deallocate_SoftBVS_Table();
+  Deallocate_Ion_Table();
 }
 
 TEST(BVELPairs, SoftModeTakesTheAnionAsPartner) {

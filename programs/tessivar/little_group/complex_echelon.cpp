@@ -11,17 +11,15 @@ namespace tessivar {
 
 namespace {
 
-constexpr float Cut_Off = 1.0e-6f;
-
 double Modulus(std::complex<float> z) {
   const double re = z.real(), im = z.imag();
   return std::sqrt(re * re + im * im);
 }
 
-std::complex<float> Clean(std::complex<float> z) {
+std::complex<float> Clean(std::complex<float> z, float cut_off) {
   float re = z.real(), im = z.imag();
-  if (std::fabs(re) < Cut_Off) re = 0.0f;
-  if (std::fabs(im) < Cut_Off) im = 0.0f;
+  if (std::fabs(re) < cut_off) re = 0.0f;
+  if (std::fabs(im) < cut_off) im = 0.0f;
   return {re, im};
 }
 
@@ -53,7 +51,7 @@ Little_Group_Work_Type::Little_Group_Work_Type()
   Irrep_Mod(1, 1, 1, 1, 1) = 1.0f;
 }
 
-void Complex_Row_Echelon(Little_Group_Work_Type& w, int32_t M, int32_t N, int32_t& Rank) {
+void Complex_Row_Echelon(Little_Group_Work_Type& w, int32_t M, int32_t N, int32_t& Rank, float cut_off) {
   if (M < 1 || M > Max_Echelon_Rows || N < 1 || N > Max_Echelon_Cols)
     throw Tessivar_Error("The intertwining equations have " + std::to_string(M) + " rows and " +
                          std::to_string(N) + " unknowns: at most " +
@@ -77,7 +75,7 @@ void Complex_Row_Echelon(Little_Group_Work_Type& w, int32_t M, int32_t N, int32_
         best = r;
       }
     }
-    if (best_value < Cut_Off) continue;
+    if (best_value < cut_off) continue;
     ++Rank;
     w.Pivot_Col(Rank) = c;
     if (best != Rank) {
@@ -90,7 +88,7 @@ void Complex_Row_Echelon(Little_Group_Work_Type& w, int32_t M, int32_t N, int32_
     for (int32_t cc = c; cc <= N; ++cc) A(Rank, cc) *= recip;
     for (int32_t r = Rank + 1; r <= M; ++r) {
       const std::complex<float> f = A(r, c);
-      for (int32_t cc = c; cc <= N; ++cc) A(r, cc) = Clean(A(r, cc) - f * A(Rank, cc));
+      for (int32_t cc = c; cc <= N; ++cc) A(r, cc) = Clean(A(r, cc) - f * A(Rank, cc), cut_off);
     }
   }
   for (int32_t c = 1; c <= N; ++c) w.Pivot_Flag(c) = 0;
@@ -101,7 +99,7 @@ void Complex_Row_Echelon(Little_Group_Work_Type& w, int32_t M, int32_t N, int32_
     for (int32_t r = 1; r < i; ++r) {
       const std::complex<float> f = A(r, pc);
       for (int32_t cc = pc + 1; cc <= N; ++cc)
-        if (w.Pivot_Flag(cc) == 0) A(r, cc) = Clean(A(r, cc) - f * A(i, cc));
+        if (w.Pivot_Flag(cc) == 0) A(r, cc) = Clean(A(r, cc) - f * A(i, cc), cut_off);
       A(r, pc) = 0.0f;
     }
   }
@@ -135,7 +133,7 @@ void Complex_Null_Space(Little_Group_Work_Type& w, int32_t N, int32_t Rank, int3
     sum += m * m;
   }
   float norm = std::sqrt(sum);
-  if (norm < Cut_Off) norm = 1.0f;
+  if (norm < Echelon_Cut_Off) norm = 1.0f;
   for (int32_t r = 1; r <= D; ++r)
     for (int32_t c = 1; c <= D; ++c) A(r, c) = w.Null_Basis((r - 1) * D + c, 1) / norm;
 }

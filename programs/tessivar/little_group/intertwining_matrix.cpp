@@ -10,12 +10,31 @@ namespace tessivar {
 
 namespace {
 
-constexpr float Cut_Off = 1.0e-6f;
+using Generator_Matrices = Numbered_Table<std::complex<float>, 3>;  // (j, a, b)
 
 /// The matrix entry, with parts below the cut-off made exactly 0.
 std::complex<float> Entry_Of(float r, float phase) {
   const std::complex<float> z = From_Polar_24(r, phase);
-  return {std::fabs(z.real()) < Cut_Off ? 0.0f : z.real(), std::fabs(z.imag()) < Cut_Off ? 0.0f : z.imag()};
+  return {std::fabs(z.real()) < Echelon_Cut_Off ? 0.0f : z.real(),
+          std::fabs(z.imag()) < Echelon_Cut_Off ? 0.0f : z.imag()};
+}
+
+/// The equations (U C_j - M_j U)(r, c) = 0 into Elim_Matrix, U(r, c) being unknown (r - 1) d + c.
+void Build_Equations(Little_Group_Work_Type& w, int32_t n_g, int32_t d, const Generator_Matrices& C,
+                     const Generator_Matrices& Mg) {
+  const int32_t nu = d * d;
+  auto& A = w.Elim_Matrix;
+  for (int32_t row = 1; row <= n_g * nu; ++row)
+    for (int32_t c = 1; c <= nu; ++c) A(row, c) = 0.0f;
+  for (int32_t j = 1; j <= n_g; ++j)
+    for (int32_t r = 1; r <= d; ++r)
+      for (int32_t c = 1; c <= d; ++c) {
+        const int32_t row = (j - 1) * nu + (r - 1) * d + c;
+        for (int32_t q = 1; q <= d; ++q) {
+          A(row, (r - 1) * d + q) += C(j, q, c);
+          A(row, (q - 1) * d + c) -= Mg(j, r, q);
+        }
+      }
 }
 
 }  // namespace
@@ -28,10 +47,8 @@ void Intertwining_Matrix(Little_Group_Work_Type& w, int32_t n_g, int32_t d, int3
                          " over " + std::to_string(n_g) + " generators and index " +
                          std::to_string(p) + ": at most dimension 3 and 5 generators");
   // Matrices of g^-1 h_j g and of h_j for each generator h_j of H.
-  Numbered_Table<std::complex<float>, 3> C("conjugate generator matrices", {1, 1, 1},
-                                           {Max_Inter_Gens, Max_Inter_Dim, Max_Inter_Dim});
-  Numbered_Table<std::complex<float>, 3> Mg("generator matrices", {1, 1, 1},
-                                            {Max_Inter_Gens, Max_Inter_Dim, Max_Inter_Dim});
+  Generator_Matrices C("conjugate generator matrices", {1, 1, 1}, {Max_Inter_Gens, Max_Inter_Dim, Max_Inter_Dim});
+  Generator_Matrices Mg("generator matrices", {1, 1, 1}, {Max_Inter_Gens, Max_Inter_Dim, Max_Inter_Dim});
   for (int32_t j = 1; j <= n_g; ++j) {
     const int32_t h = L(j);
     const int32_t t = w.Conj_Index(2, h);
@@ -43,23 +60,20 @@ void Intertwining_Matrix(Little_Group_Work_Type& w, int32_t n_g, int32_t d, int3
         Mg(j, a, b) = Entry_Of(w.Irrep_Mod(a, b, l, h, s), w.Irrep_Phase(a, b, l, h, s));
       }
   }
-  // The equations (U C_j - M_j U)(r, c) = 0, U(r, c) being unknown (r - 1) d + c.
   const int32_t nu = d * d;
   const int32_t neq = n_g * nu;
   auto& A = w.Elim_Matrix;
-  for (int32_t row = 1; row <= neq; ++row)
-    for (int32_t c = 1; c <= nu; ++c) A(row, c) = 0.0f;
-  for (int32_t j = 1; j <= n_g; ++j)
-    for (int32_t r = 1; r <= d; ++r)
-      for (int32_t c = 1; c <= d; ++c) {
-        const int32_t row = (j - 1) * nu + (r - 1) * d + c;
-        for (int32_t q = 1; q <= d; ++q) {
-          A(row, (r - 1) * d + q) += C(j, q, c);
-          A(row, (q - 1) * d + c) -= Mg(j, r, q);
-        }
-      }
+  Build_Equations(w, n_g, d, C, Mg);
   int32_t rank = 0;
   Complex_Row_Echelon(w, neq, nu, rank);
+  if (rank == nu) {
+    // The equations of a self-conjugate irrep always have a solution. The irreps of H are
+    // built in single precision, and their rounding (a few 1e-6) can survive the elimination
+    // above the cut-off and be taken for a pivot: reduce again, taking as zero what the
+    // precision of the irreps does not resolve.
+    Build_Equations(w, n_g, d, C, Mg);
+    Complex_Row_Echelon(w, neq, nu, rank, Char_Tolerance);
+  }
   Complex_Null_Space(w, nu, rank, d);
   // Powers U^k in the diagonal blocks of the same matrix.
   for (int32_t k = 2; k <= p; ++k)

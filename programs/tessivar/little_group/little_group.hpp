@@ -30,6 +30,11 @@ inline constexpr int32_t Max_Echelon_Cols = 9;
 inline constexpr int32_t Max_Null_Vectors = 5;
 inline constexpr int32_t Max_Inter_Dim = 3;     // dimension of an extended or inducing irrep
 inline constexpr int32_t Max_Inter_Gens = 5;    // generators of H in the intertwining equations
+/// What the reduction of the intertwining equations takes as zero.
+inline constexpr float Echelon_Cut_Off = 1.0e-6f;
+/// The tolerance within which the engine compares characters; it also bounds what the
+/// single-precision irreps of a subgroup resolve in the intertwining equations.
+inline constexpr float Char_Tolerance = 1.0e-4f;
 
 /// A table addressed by the numbers its entries have (element 1 is the identity, row 1 is the
 /// first row): every subscript is checked against its range, and a violation is a
@@ -134,8 +139,10 @@ struct Little_Group_Work_Type {
 };
 
 /// Reduced row-echelon form of Elim_Matrix(1..M, 1..N) by scaled partial pivoting; its rank
-/// and the pivot column of each pivot row.
-void Complex_Row_Echelon(Little_Group_Work_Type& w, int32_t M, int32_t N, int32_t& Rank);
+/// and the pivot column of each pivot row. A scaled pivot candidate, and a part of an updated
+/// entry, below `cut_off` counts as zero.
+void Complex_Row_Echelon(Little_Group_Work_Type& w, int32_t M, int32_t N, int32_t& Rank,
+                         float cut_off = Echelon_Cut_Off);
 /// The null-space basis of the reduced matrix into Null_Basis; the first vector, normalised
 /// over its first D components, is written back into Elim_Matrix(1..D, 1..D). A matrix of full
 /// rank has no null vector: a Tessivar_Error.

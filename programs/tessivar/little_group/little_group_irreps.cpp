@@ -11,8 +11,6 @@ namespace tessivar {
 
 namespace {
 
-constexpr float Char_Tolerance = 0.0001f;
-
 int32_t Nearest_Integer(float x) { return static_cast<int32_t>(std::lround(x)); }
 
 /// g^-1: the adjugate of R over det R, translation -R^-1 t.
