@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "library/instrument/instrument.hpp"
@@ -96,7 +97,8 @@ bool Run_To_File(const std::vector<std::string>& words, const std::string& outpu
     ~Abandoned() { Abandon_File_Replacement(file); }
   } abandoned{file};
   if (failed != 0) {
-    message = " The program '" + words[0] + "' to uncompress numors cannot be started";
+    message = " The program '" + words[0] + "' to uncompress numors cannot be started (" +
+              std::generic_category().message(failed) + ")";
     return false;
   }
   int status = 0;

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "library/instrument/instrument.hpp"
@@ -79,6 +81,16 @@ std::vector<std::string> Command_Words(const std::string& command) {
 
 /// The most of the archiver's error stream that is kept: its last bytes, where it says why it
 /// stopped.
+/// Whether a folder of the search path holds a file `name` (a name with a slash: that file).
+bool On_Search_Path(const std::string& name) {
+  if (name.find('/') != std::string::npos) return ::access(name.c_str(), F_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (::access(((folder.empty() ? std::string(".") : folder) + "/" + name).c_str(), F_OK) == 0) return true;
+  return false;
+}
+
 constexpr std::size_t Archiver_Words_Kept = 4096;
 
 /// What the archiver wrote on its error stream `fd` until it closed it: the lines that hold
@@ -129,10 +141,13 @@ std::string Run_Archiver(const std::string& command, const std::string& compress
   const std::string said = piped && rc == 0 ? Archiver_Words(ends[0]) : std::string();
   if (piped) ::close(ends[0]);
   if (rc != 0) {
-    if (rc == ENOENT)
+    // A folder of the search path that may not be entered makes the search end with EACCES
+    // where no folder holds the program: that program is missing all the same.
+    if (rc == ENOENT || (rc == EACCES && !On_Search_Path(words.front())))
       return "The archiver program " + words.front() +
              " was not found: install it (Debian package p7zip-full) to read compressed numors";
-    return "The archiver program " + words.front() + " could not be started";
+    return "The archiver program " + words.front() + " could not be started (" +
+           std::generic_category().message(rc) + ")";
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {

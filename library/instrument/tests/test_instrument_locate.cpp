@@ -108,7 +108,13 @@ TEST_F(Data_Tree, ExtractionFailuresAreReported) {
   Set_Uncompress_Command("no-such-uncompressor -d");
   Locate_Numor_File(12345, "K3P", path, 24, 3);
   EXPECT_EQ(path, "");
-  EXPECT_EQ(Message(), " The program 'no-such-uncompressor' to uncompress numors cannot be started");
+  // The reason follows: "No such file or directory", or "Permission denied" where a folder of
+  // the search path may not be entered.
+  const std::string said = Message();
+  EXPECT_EQ(said.rfind(" The program 'no-such-uncompressor' to uncompress numors cannot be started (", 0), 0u) << said;
+  EXPECT_TRUE(said.find("(No such file or directory)") != std::string::npos ||
+              said.find("(Permission denied)") != std::string::npos)
+      << said;
   Set_Uncompress_Command("false");
   Locate_Numor_File(12345, "K3P", path, 24, 3);
   EXPECT_EQ(path, "");

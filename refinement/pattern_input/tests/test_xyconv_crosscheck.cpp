@@ -1,6 +1,7 @@
 // Cross-check of the readers against xyconv (Debian's libxy-bin): the fixtures that xyconv
 // also reads give the same points. Skipped when xyconv is not installed.
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -24,7 +25,7 @@ std::string Find_Xyconv() {
   std::stringstream dirs(path ? path : "/usr/bin");
   std::string d;
   while (std::getline(dirs, d, ':'))
-    if (!d.empty() && std::filesystem::exists(d + "/xyconv")) return d + "/xyconv";
+    if (!d.empty() && ::access((d + "/xyconv").c_str(), X_OK) == 0) return d + "/xyconv";
   return {};
 }
 

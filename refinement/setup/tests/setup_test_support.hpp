@@ -3,6 +3,7 @@
 // message unit caught in files, and the messages of a run that stops on a fatal error.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,9 +20,11 @@
 namespace ks::test {
 
 /// A path in the test's temporary folder that neither the other tests of this suite, which
-/// run at the same time, nor the tests of other checkouts share.
+/// run at the same time, nor the tests of other checkouts or other users share (the files
+/// another user's run left in a shared temporary folder cannot be replaced).
 inline std::string Temp_Path(const std::string& name) {
-  static const std::string tag = std::to_string(std::hash<std::string>{}(ORVL_SOURCE_DIR) % 1000000007u);
+  static const std::string tag = std::to_string(std::hash<std::string>{}(ORVL_SOURCE_DIR) % 1000000007u) + "_" +
+                                 std::to_string(::geteuid());
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string owner = test ? std::string(test->test_suite_name()) + "." + test->name() + "_" : "";
   std::replace(owner.begin(), owner.end(), '/', '.');  // parameterised names hold slashes
