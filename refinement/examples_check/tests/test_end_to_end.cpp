@@ -832,6 +832,73 @@ TEST(WorseFit, GoesToTheNewFileAndLeavesTheControlFileAsItWas) {
   }
 }
 
+/// The first cycle's sums of a listing: "SumYdif SumYobs SumYcal SumwYobsSQ Residual", as printed.
+std::vector<std::string> First_Cycle_Sums(const std::string& out) {
+  static const std::regex sums(R"(=> +SumYdif +SumYobs +SumYcal +SumwYobsSQ +Residual +Condition\s*\n +(\S+) +(\S+) +(\S+) +(\S+) +(\S+))");
+  std::smatch m;
+  if (!std::regex_search(out, m, sums)) return {};
+  return {m[1], m[2], m[3], m[4], m[5]};
+}
+
+/// Rwp of the first R-factor line of a summary, -1 when there is none.
+double Summary_Rwp(const std::string& sum) {
+  static const std::regex line(R"(=> Rp: +\S+ +Rwp: +(\S+))");
+  std::smatch m;
+  return std::regex_search(sum, m, line) ? std::stod(m[1]) : -1.0;
+}
+
+/// The PbSO4 example made a profile match (Jbt 2) that refines the shape, the widths and the
+/// cell, its atoms kept (`keep_atoms`) or dropped, the scale as the Rietveld run starts it.
+std::string Profile_Match(std::string pcr, bool keep_atoms) {
+  pcr = Replaced(pcr, "      30    !Number of refined parameters", "      13    !Number of refined parameters");
+  pcr = Replaced(pcr, "   5   0   0 0.0 0.0 1.0   0   0", keep_atoms ? "   5   0   0 0.0 0.0 1.0   2   0"
+                                                                      : "   0   0   0 0.0 0.0 1.0   2   0");
+  const std::size_t from = pcr.find("Pb     PB"), to = pcr.find("!-------> Profile Parameters");
+  EXPECT_LT(from, to);
+  if (keep_atoms) {
+    // Each atom line is followed by its codes: no code of the match numbers an atom.
+    std::istringstream in(pcr.substr(from, to - from));
+    std::string block, line;
+    for (int n = 0; std::getline(in, line); ++n)
+      block += (n % 2 == 0 ? line : "                  0.00     0.00     0.00     0.00     0.00") + "\n";
+    pcr.replace(from, to - from, block);
+  } else {
+    pcr.erase(from, to - from);
+  }
+  pcr = Replaced(pcr, "      221.00      261.00", "        0.00       61.00");
+  pcr = Replaced(pcr, "     231.00     241.00     251.00     271.00", "      71.00      81.00      91.00     101.00");
+  pcr = Replaced(pcr, "     281.00     291.00     301.00", "     111.00     121.00     131.00");
+  return pcr;
+}
+
+TEST(ProfileMatchingExample, APhaseThatKeepsItsAtomsStartsFromTheRietveldIntensitiesAndReachesTheAtomFreeFit) {
+  // The example's Rietveld run, and its profile match with the atoms kept and without them.
+  // The match that keeps its atoms starts from the intensities of its structure: its first
+  // cycle draws the very pattern of the Rietveld run's first cycle, and it ends where the
+  // match without atoms, started from the counts, ends.
+  const fs::path rietveld = Private_Copy("pbso4_xray", "ks_match_rietveld_");
+  ASSERT_EQ(Run_Program(rietveld, "pbso4"), 0) << Read(rietveld / "pbso4.log");
+  const std::string start = Read(fs::path(KS_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.pcr");
+  const fs::path atoms = Private_Copy("pbso4_xray", "ks_match_atoms_");
+  std::ofstream(atoms / "pbso4.pcr") << Profile_Match(start, true);
+  ASSERT_EQ(Run_Program(atoms, "pbso4"), 0) << Read(atoms / "pbso4.log");
+  const fs::path free = Private_Copy("pbso4_xray", "ks_match_free_");
+  std::ofstream(free / "pbso4.pcr") << Profile_Match(start, false);
+  ASSERT_EQ(Run_Program(free, "pbso4"), 0) << Read(free / "pbso4.log");
+  const std::vector<std::string> first_rietveld = First_Cycle_Sums(Read(rietveld / "pbso4.out"));
+  ASSERT_EQ(first_rietveld.size(), 5u);
+  EXPECT_EQ(First_Cycle_Sums(Read(atoms / "pbso4.out")), first_rietveld);
+  const double rwp_atoms = Summary_Rwp(Read(atoms / "pbso4.sum")), rwp_free = Summary_Rwp(Read(free / "pbso4.sum"));
+  ASSERT_GT(rwp_free, 0.0);
+  EXPECT_LT(rwp_free, 4.0);
+  EXPECT_NEAR(rwp_atoms, rwp_free, 0.3);
+  if (!HasFailure()) {
+    fs::remove_all(rietveld);
+    fs::remove_all(atoms);
+    fs::remove_all(free);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(Examples()),
                          [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
 INSTANTIATE_TEST_SUITE_P(Examples, CalculationModes, testing::ValuesIn(Constant_Wavelength_Examples()),
