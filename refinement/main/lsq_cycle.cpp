@@ -472,6 +472,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   Clear_Export_Error(run.Export);
   Clear_Results_Error(run.Results);
   Clear_LSQ_Error(run.Main);
+  run.Main.LSQ_Singular_In_Effect = {};
   std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns(run.Model)) + 1);
   lines[0] = Cycle_Message_Line(run.Model, run.Main, 0);
   for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
@@ -646,6 +647,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     WRITE_MESSAGE(run.Messages, "Check the FWHM in the list of reflections given in the OUT file ...");
     WRITE_MESSAGE(run.Messages, "Restart, eventually, with new values of half-width parameters ...");
   }
+  // The fit ends as the last solution left it: a matrix its data could not decide is said,
+  // whatever the correlations printed.
+  Report_Singular_In_Effect(run.Messages, run.Codes, run.Main.LSQ_Singular_In_Effect);
   WRITE_MESSAGE(run.Messages, Interrupt_Signal() != 0 ? "Interrupted run, final calculations and writing..."
                                         : "Normal end, final calculations and writing...");
 }

@@ -127,6 +127,9 @@ TEST_P(EndToEnd, RefinementReachesTheGeneratorsValuesAndRefinesAgainFromItsOwnCo
   ASSERT_EQ(Run_Program(run, ex.Job), 0) << Read(run / (ex.Job + ".log"));
   const std::string out = Read(run / (ex.Job + ".out"));
   EXPECT_GT(Convergence_Cycle(out), 1) << "no convergence";
+  // No example is a fit that its data cannot decide.
+  EXPECT_EQ(out.find("singular in effect"), std::string::npos);
+  EXPECT_EQ(Read(run / (ex.Job + ".log")).find("singular in effect"), std::string::npos);
   const double chi2 = Summary_Chi2(Read(run / (ex.Job + ".sum")));
   EXPECT_GT(chi2, 1.0 - ex.Chi2_Band);
   EXPECT_LT(chi2, 1.0 + ex.Chi2_Band);
@@ -896,6 +899,48 @@ TEST(ProfileMatchingExample, APhaseThatKeepsItsAtomsStartsFromTheRietveldIntensi
     fs::remove_all(rietveld);
     fs::remove_all(atoms);
     fs::remove_all(free);
+  }
+}
+
+TEST(SingleCrystalExample, AFitItsDataCannotDecideEndsAsBeforeButSaysSoNamingTheParameters) {
+  // Pyrite without extinction, its scale refined with the occupancies of both atoms: the
+  // scale s and the occupancies o give the same intensities as s/c^2 and c o, whatever the
+  // data. The run ends as it did (status 0, the control file rewritten), and the listing and
+  // the screen name the three, whether the correlation matrix is printed (Mat 1) or not. With
+  // one occupancy fixed the fit is decided and nothing is said.
+  struct Case {
+    const char* Name;
+    const char* Fe_Codes;
+    const char* Mat;
+    bool Singular;
+  };
+  const Case cases[] = {{"both_occupancies", "31.00    61.00", "   0", true},
+                        {"both_occupancies_mat1", "31.00    61.00", "   1", true},
+                        {"one_occupancy", "31.00     0.00", "   0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path dir = Private_Copy("pyrite_single_crystal_neutron", std::string("ks_undecided_") + c.Name + "_");
+    std::string pcr = Read(dir / "pyrite.pcr");
+    pcr = Replaced(pcr, "   0   0   1   0   1   0", std::string("   0   0   1") + c.Mat + "   1   0");
+    pcr = Replaced(pcr, "       5    !Number", c.Singular ? "       6    !Number" : "       5    !Number");
+    pcr = Replaced(pcr, "31.00     0.00", c.Fe_Codes);
+    pcr = Replaced(pcr, "21.00    41.00     0.00", "21.00    41.00    51.00");
+    pcr = Replaced(pcr, "    4.00000  0.00000   0.00000   0.00000   0.00000   0.00000   0.00000    1\n     51.00",
+                   "    0.00000  0.00000   0.00000   0.00000   0.00000   0.00000   0.00000    1\n      0.00");
+    std::ofstream(dir / "pyrite.pcr") << pcr;
+    ASSERT_EQ(Run_Program(dir, "pyrite"), 0) << Read(dir / "pyrite.log");
+    EXPECT_NE(Read(dir / "pyrite.pcr"), pcr);
+    const std::string log = Read(dir / "pyrite.log"), out = Read(dir / "pyrite.out");
+    EXPECT_NE(log.find(" => END"), std::string::npos) << log;
+    for (const std::string& text : {log, out}) {
+      const std::size_t at = text.find(" => WARNING: the normal matrix is singular in effect");
+      EXPECT_EQ(at != std::string::npos, c.Singular) << text;
+      if (at != std::string::npos) {
+        EXPECT_EQ(text.find(" ==> Parameters involved: Scale1 (1), Occ_S (5), Occ_Fe (6)", at), text.find('\n', at) + 1)
+            << text.substr(at, 400);
+      }
+    }
+    if (!HasFailure()) fs::remove_all(dir);
   }
 }
 
