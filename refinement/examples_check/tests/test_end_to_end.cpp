@@ -944,6 +944,59 @@ TEST(SingleCrystalExample, AFitItsDataCannotDecideEndsAsBeforeButSaysSoNamingThe
   }
 }
 
+TEST(SharedParameterExample, AnOccupancyExchangeIsNamedAfterTheAtomWhoseValueItCarries) {
+  // The spinel example with 10 % inversion refined: Al on the Mg site and Mg on the Al site,
+  // one occupancy parameter carried by Mg1 (-1), Al2 (+1), Mg2 (+1) and Al1 (-1), so that the
+  // composition stays. The parameter is named after Al2, the first carrier with a positive
+  // multiplier, and the value listed under that name is Al2's occupancy, not Mg1's; Mg1 and
+  // Al2 still fill their site (1/24).
+  const fs::path dir = Private_Copy("spinel_tof_neutron", "ks_shared_name_");
+  std::string pcr = Read(dir / "spinel.pcr");
+  pcr = Replaced(pcr, "      13    !Number", "      14    !Number");
+  pcr = Replaced(pcr, "   3   0   0 0.0 0.0 1.0   0   0", "   5   0   0 0.0 0.0 1.0   0   0");
+  pcr = Replaced(pcr,
+                 "Mg     MG      0.12500  0.12500  0.12500   0.7500  0.041667   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    61.00     0.00\n"
+                 "Al     AL      0.50000  0.50000  0.50000   0.6800  0.083333   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    71.00     0.00\n",
+                 "Mg1    MG      0.12500  0.12500  0.12500   0.7500  0.037500   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    61.00  -141.00\n"
+                 "Al2    AL      0.12500  0.12500  0.12500   0.7500  0.004167   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    61.00   141.00\n"
+                 "Mg2    MG      0.50000  0.50000  0.50000   0.6800  0.004167   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    71.00   141.00\n"
+                 "Al1    AL      0.50000  0.50000  0.50000   0.6800  0.079167   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    71.00  -141.00\n");
+  std::ofstream(dir / "spinel.pcr") << pcr;
+  ASSERT_EQ(Run_Program(dir, "spinel"), 0) << Read(dir / "spinel.log");
+  const std::string out = Read(dir / "spinel.out");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(Parameter number   14   -> Symbolic Name: (\S+) +(\S+))")));
+  EXPECT_EQ(m[1], "Occ_Al2_ph1");
+  EXPECT_NEAR(std::stod(m[2]), 0.004167, 1e-6);
+  const std::map<std::string, Value> refined = Final_Parameters(out);
+  ASSERT_TRUE(refined.count("Occ_Al2_ph1")) << out.substr(out.size() - 3000);
+  // The occupancy of each atom in the last atom listing of the .out (the 13th number).
+  const auto occupancy = [&](const std::string& label) {
+    double v = -1.0;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string first;
+      std::vector<double> x(13);
+      if (!(words >> first) || first != label) continue;
+      for (double& d : x) words >> d;
+      if (words) v = x[12];
+    }
+    return v;
+  };
+  const double al2 = occupancy("Al2"), mg1 = occupancy("Mg1");
+  ASSERT_GE(al2, 0.0);
+  EXPECT_NEAR(refined.at("Occ_Al2_ph1").V, al2, 6e-6);
+  EXPECT_NEAR(mg1 + al2, 1.0 / 24.0, 2e-5);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(Examples()),
                          [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
 INSTANTIATE_TEST_SUITE_P(Examples, CalculationModes, testing::ValuesIn(Constant_Wavelength_Examples()),
