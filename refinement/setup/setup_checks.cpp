@@ -260,10 +260,16 @@ void Hole_Check(const Limits_Type& limits, Model_Type& model, Cycle_Setup_Type& 
     WRITE_MESSAGE(messages, rest);
     Setup_List_Line(rest);
   }
-  // A hole is a number that no code of the control file carries: most often a code written
-  // twice where the next number was meant.
+  // A hole is a number that no code the run takes carries: a code the run does not take (in
+  // the block of a phase for a pattern it does not contribute to), or else most often a code
+  // written twice where the next number was meant.
   if (holes > 0) {
     const std::string file = orvl::Unit_Is_Connected(Pcr_Unit) ? orvl::Unit_File_Name(Pcr_Unit) : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
+    const std::string untaken = Codes_Not_Taken(model);
+    if (!untaken.empty())
+      Setup_Stop(messages, " Hole(s) in the Normal Matrix: no code of " + file +
+                               " that the run takes numbers the parameters above. It takes no code of a phase in a pattern"
+                               " the phase does not contribute to: " + untaken);
     Setup_Stop(messages, " Hole(s) in the Normal Matrix: no code of " + file +
                         " numbers the parameters above (is a code repeated where the next number was meant?)");
   }
