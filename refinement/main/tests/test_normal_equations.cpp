@@ -48,6 +48,28 @@ std::vector<double> Numbers(const std::string& line) {
   return v;
 }
 
+/// The heading "case <name> <n> <solved|singular|resolved>" of a case of the numpy fixtures;
+/// false for any other line.
+bool Case_Heading(const std::string& line, std::string& name, int& n, bool& singular) {
+  if (line.rfind("case ", 0) != 0) return false;
+  std::istringstream head(line.substr(5));
+  std::string kind;
+  head >> name >> n >> kind;
+  singular = kind == "singular";
+  return true;
+}
+
+/// The n rows of n numbers that follow a heading, as a column-major matrix.
+std::vector<float> Matrix_Rows(std::istream& in, std::size_t n) {
+  std::vector<float> m(n * n);
+  std::string line;
+  for (std::size_t r = 0; r < n && std::getline(in, line); ++r) {
+    const std::vector<double> row = Numbers(line);
+    for (std::size_t j = 0; j < n; ++j) m[r + n * j] = static_cast<float>(row.at(j));
+  }
+  return m;
+}
+
 std::vector<Solve_Case> Load_Cases() {
   std::ifstream in(std::string(ORVL_TEST_DATA) + "/solve_cases.txt");
   std::vector<Solve_Case> cases;
@@ -57,19 +79,11 @@ std::vector<Solve_Case> Load_Cases() {
     return Numbers(line);
   };
   while (std::getline(in, line)) {
-    if (line.rfind("case ", 0) != 0) continue;
-    std::istringstream head(line.substr(5));
     Solve_Case c;
-    std::string kind;
-    head >> c.Name >> c.N >> kind;
-    c.Singular = kind == "singular";
+    if (!Case_Heading(line, c.Name, c.N, c.Singular)) continue;
     const std::size_t n = static_cast<std::size_t>(c.N);
-    c.M.resize(n * n);
+    c.M = Matrix_Rows(in, n);
     c.Inv.resize(n * n);
-    for (std::size_t r = 0; r < n; ++r) {
-      const auto row = next();
-      for (std::size_t j = 0; j < n; ++j) c.M[r + n * j] = static_cast<float>(row.at(j));
-    }
     for (double x : next()) c.V.push_back(static_cast<float>(x));
     if (c.Singular) {
       for (double k : next()) c.Params.insert(static_cast<int>(k));
@@ -147,18 +161,9 @@ std::vector<Singular_In_Effect_Case> Singular_In_Effect_Cases() {
   std::vector<Singular_In_Effect_Case> cases;
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("case ", 0) != 0) continue;
-    std::istringstream head(line.substr(5));
     Singular_In_Effect_Case c;
-    std::string kind;
-    head >> c.Name >> c.N >> kind;
-    c.Singular = kind == "singular";
-    const std::size_t n = static_cast<std::size_t>(c.N);
-    c.M.resize(n * n);
-    for (std::size_t r = 0; r < n && std::getline(in, line); ++r) {
-      const std::vector<double> row = Numbers(line);
-      for (std::size_t j = 0; j < n; ++j) c.M[r + n * j] = static_cast<float>(row.at(j));
-    }
+    if (!Case_Heading(line, c.Name, c.N, c.Singular)) continue;
+    c.M = Matrix_Rows(in, static_cast<std::size_t>(c.N));
     std::getline(in, line);
     std::istringstream(line) >> c.Cond >> c.Correlation >> c.First >> c.Second;
     std::getline(in, line);
