@@ -997,6 +997,30 @@ TEST(SharedParameterExample, AnOccupancyExchangeIsNamedAfterTheAtomWhoseValueItC
   if (!HasFailure()) fs::remove_all(dir);
 }
 
+TEST(SharedParameterExample, AParameterOfANegativeMultiplierAloneListsTheValueOfItsSlot) {
+  // The spinel example with the B of Mg coded -61: the parameter is the slot's value with the
+  // sign turned, and it is listed, at the start and at the end, with the value of the slot it
+  // is named after (0.75 at the start, the refined B of the atom list at the end), not 0(0).
+  const fs::path dir = Private_Copy("spinel_tof_neutron", "ks_negative_carrier_");
+  std::string pcr = Read(dir / "spinel.pcr");
+  pcr = Replaced(pcr, "                  0.00     0.00     0.00    61.00     0.00",
+                 "                  0.00     0.00     0.00   -61.00     0.00");
+  std::ofstream(dir / "spinel.pcr") << pcr;
+  ASSERT_EQ(Run_Program(dir, "spinel"), 0) << Read(dir / "spinel.log");
+  const std::string out = Read(dir / "spinel.out");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(Parameter number    6   -> Symbolic Name: (\S+) +(\S+))")));
+  EXPECT_EQ(m[1], "Biso_Mg_ph1");
+  EXPECT_NEAR(std::stod(m[2]), 0.75, 1e-6);
+  const std::map<std::string, Value> refined = Final_Parameters(out);
+  ASSERT_TRUE(refined.count("Biso_Mg_ph1"));
+  const std::string sum = Read(dir / "spinel.sum");
+  ASSERT_TRUE(std::regex_search(sum, m, std::regex(R"(\n Mg +\S+ +\S+ +\S+ +\S+ +\S+ +\S+ +(\d+\.\d+)\( *(\d+)\))")));
+  EXPECT_NEAR(refined.at("Biso_Mg_ph1").V, std::stod(m[1]), 5e-4);
+  EXPECT_NEAR(refined.at("Biso_Mg_ph1").Sigma, std::stod(m[2]) * 1e-3, 5e-4);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(Examples()),
                          [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
 INSTANTIATE_TEST_SUITE_P(Examples, CalculationModes, testing::ValuesIn(Constant_Wavelength_Examples()),
