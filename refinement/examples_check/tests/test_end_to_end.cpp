@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -944,6 +945,30 @@ TEST(SingleCrystalExample, AFitItsDataCannotDecideEndsAsBeforeButSaysSoNamingThe
   }
 }
 
+/// The listing of a run of `job` in `dir` on the control file `pcr`, written first; empty,
+/// with a failure, when the run fails.
+std::string Refined_Listing(const fs::path& dir, const std::string& job, const std::string& pcr) {
+  std::ofstream(dir / (job + ".pcr")) << pcr;
+  const int status = Run_Program(dir, job);
+  EXPECT_EQ(status, 0) << Read(dir / (job + ".log"));
+  return status == 0 ? Read(dir / (job + ".out")) : std::string();
+}
+
+/// The refined parameters of a listing, once refined parameter `number` is found in its
+/// set-up listing under `name` with the starting value `start`.
+std::map<std::string, Value> Refined_From(const std::string& out, int number, const std::string& name, double start) {
+  char head[64];
+  std::snprintf(head, sizeof head, "Parameter number %4d   -> Symbolic Name: ", number);
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(out, m, std::regex(std::string(head) + R"((\S+) +(\S+))"))) << number;
+  if (m.empty()) return {};
+  EXPECT_EQ(m[1], name);
+  EXPECT_NEAR(std::stod(m[2]), start, 1e-6);
+  const std::map<std::string, Value> refined = Final_Parameters(out);
+  EXPECT_TRUE(refined.count(name)) << name;
+  return refined;
+}
+
 TEST(SharedParameterExample, AnOccupancyExchangeIsNamedAfterTheAtomWhoseValueItCarries) {
   // The spinel example with 10 % inversion refined: Al on the Mg site and Mg on the Al site,
   // one occupancy parameter carried by Mg1 (-1), Al2 (+1), Mg2 (+1) and Al1 (-1), so that the
@@ -967,15 +992,9 @@ TEST(SharedParameterExample, AnOccupancyExchangeIsNamedAfterTheAtomWhoseValueItC
                  "                  0.00     0.00     0.00    71.00   141.00\n"
                  "Al1    AL      0.50000  0.50000  0.50000   0.6800  0.079167   0   0   0    0\n"
                  "                  0.00     0.00     0.00    71.00  -141.00\n");
-  std::ofstream(dir / "spinel.pcr") << pcr;
-  ASSERT_EQ(Run_Program(dir, "spinel"), 0) << Read(dir / "spinel.log");
-  const std::string out = Read(dir / "spinel.out");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(Parameter number   14   -> Symbolic Name: (\S+) +(\S+))")));
-  EXPECT_EQ(m[1], "Occ_Al2_ph1");
-  EXPECT_NEAR(std::stod(m[2]), 0.004167, 1e-6);
-  const std::map<std::string, Value> refined = Final_Parameters(out);
-  ASSERT_TRUE(refined.count("Occ_Al2_ph1")) << out.substr(out.size() - 3000);
+  const std::string out = Refined_Listing(dir, "spinel", pcr);
+  const std::map<std::string, Value> refined = Refined_From(out, 14, "Occ_Al2_ph1", 0.004167);
+  ASSERT_TRUE(refined.count("Occ_Al2_ph1"));
   // The occupancy of each atom in the last atom listing of the .out (the 13th number).
   const auto occupancy = [&](const std::string& label) {
     double v = -1.0;
@@ -1005,16 +1024,11 @@ TEST(SharedParameterExample, AParameterOfANegativeMultiplierAloneListsTheValueOf
   std::string pcr = Read(dir / "spinel.pcr");
   pcr = Replaced(pcr, "                  0.00     0.00     0.00    61.00     0.00",
                  "                  0.00     0.00     0.00   -61.00     0.00");
-  std::ofstream(dir / "spinel.pcr") << pcr;
-  ASSERT_EQ(Run_Program(dir, "spinel"), 0) << Read(dir / "spinel.log");
-  const std::string out = Read(dir / "spinel.out");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(Parameter number    6   -> Symbolic Name: (\S+) +(\S+))")));
-  EXPECT_EQ(m[1], "Biso_Mg_ph1");
-  EXPECT_NEAR(std::stod(m[2]), 0.75, 1e-6);
-  const std::map<std::string, Value> refined = Final_Parameters(out);
+  const std::string out = Refined_Listing(dir, "spinel", pcr);
+  const std::map<std::string, Value> refined = Refined_From(out, 6, "Biso_Mg_ph1", 0.75);
   ASSERT_TRUE(refined.count("Biso_Mg_ph1"));
   const std::string sum = Read(dir / "spinel.sum");
+  std::smatch m;
   ASSERT_TRUE(std::regex_search(sum, m, std::regex(R"(\n Mg +\S+ +\S+ +\S+ +\S+ +\S+ +\S+ +(\d+\.\d+)\( *(\d+)\))")));
   EXPECT_NEAR(refined.at("Biso_Mg_ph1").V, std::stod(m[1]), 5e-4);
   EXPECT_NEAR(refined.at("Biso_Mg_ph1").Sigma, std::stod(m[2]) * 1e-3, 5e-4);
