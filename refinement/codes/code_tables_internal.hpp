@@ -29,9 +29,12 @@ inline std::int32_t Phase_Kvecs(const Model_Type& model, std::int32_t p) {
 }
 
 /// The magnetic-domain record of phase p, or none.
-inline Magdom_Record_Type* Domain_Record(Model_Type& model, std::int32_t p) {
+inline const Magdom_Record_Type* Domain_Record(const Model_Type& model, std::int32_t p) {
   const std::int32_t r = model.Phase_Data_Set(p).Items.Magdom_Set;
   return r >= 1 && r <= N_MAGDOM_RECORDS ? &model.MAGDOM_PARAMS(r) : nullptr;
+}
+inline Magdom_Record_Type* Domain_Record(Model_Type& model, std::int32_t p) {
+  return const_cast<Magdom_Record_Type*>(Domain_Record(static_cast<const Model_Type&>(model), p));
 }
 
 /// Domains of a record within its arrays.

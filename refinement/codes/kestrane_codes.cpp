@@ -12,6 +12,7 @@
 
 #include "library/text/fortran_format.hpp"
 #include "refinement/codes/code_tables_internal.hpp"
+#include "refinement/codes/param_names.hpp"
 #include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/phase_kinds.hpp"
@@ -363,9 +364,11 @@ void BUILD_REFINED_SET(const Limits_Type& limits, Model_Type& model, Lsq_Work_Ty
   const std::int32_t n = std::max(0, std::min(model.NPAR_REFINED, limits.MaxPARAM));
   const auto within = [](const auto& table, std::int32_t k) { return table.Allocated() && k <= table.Upper(0); };
   std::vector<Refined_Parameter_Type> set(static_cast<std::size_t>(n));
+  const std::vector<std::optional<Refined_Slot_Type>> named = Naming_Slots(model, n);
   for (std::int32_t k = 1; k <= n; ++k) {
     Refined_Parameter_Type& p = set[static_cast<std::size_t>(k - 1)];
     p.Number = k;
+    p.Named = named[static_cast<std::size_t>(k - 1)];
     if (within(lsq.NAMPAR, k)) p.Name = lsq.NAMPAR(k).Text();
     p.Guard.Limited = within(lsq.NUMPAR, k) && lsq.NUMPAR(k) != 0;
     if (within(lsq.VLIM1, k)) p.Guard.Low = lsq.VLIM1(k);

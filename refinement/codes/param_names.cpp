@@ -300,9 +300,55 @@ using code_tables::Domain_Record;
 using code_tables::Phase_Atoms;
 using code_tables::Phase_Kvecs;
 
-/// Number of a slot in the form the tables are in.
-std::int32_t Slot_Number(const Model_Type& model, const Param_Slot_Type& s) {
-  return model.CODES_SPLIT ? s.Number : Split_Code(s.Code).Number;
+/// Number and multiplier of a slot's code field in the form the tables are in.
+Code_Split_Type Slot_Code(const Model_Type& model, std::int32_t number, float code) {
+  return model.CODES_SPLIT ? Code_Split_Type{number, code} : Split_Code(code);
+}
+
+/// The walk of the names, in the order of the numbering's split: for each phase its atoms,
+/// propagation vectors and domain populations, then per pattern the profile slots of every
+/// phase and the pattern's own slots. f(where, number and multiplier, namer) is called for
+/// every slot; namer(name) writes the slot's name into a field of NAMPAR's width.
+template <class F>
+void Walk_Naming_Order(const Model_Type& model, F&& f) {
+  using Table = Refined_Slot_Type::Table;
+  const std::int32_t nph = std::min(model.NPHASE, NPHT), npat = std::min(model.NPATTERNS, NPATT);
+  for (std::int32_t p = 1; p <= nph; ++p) {
+    const std::int32_t base = Atom_Base(model, p);
+    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(model, p); ++a)
+      for (std::int32_t s = 1; s <= NAT_P; ++s) {
+        const Param_Slot_Type& slot = model.ATOM_PARAMS(a, s);
+        f(Refined_Slot_Type{Table::Atom, a, s, 0}, Slot_Code(model, slot.Number, slot.Code),
+          [&](std::string& t) { ATOM_PARAM_NAME(model, a, s, p, t); });
+      }
+    for (std::int32_t v = 1; v <= Phase_Kvecs(model, p); ++v)
+      for (std::int32_t c = 1; c <= 3; ++c) {
+        const Param_Slot_Type& slot = model.KVEC_PARAMS(p, v, c);
+        f(Refined_Slot_Type{Table::Kvec, p, v, c}, Slot_Code(model, slot.Number, slot.Code),
+          [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
+      }
+    if (const Magdom_Record_Type* d = Domain_Record(model, p))
+      for (std::int32_t j = 1; j <= Domain_Count(*d); ++j)
+        for (std::int32_t kind = 1; kind <= 2; ++kind) {
+          const auto i = static_cast<std::size_t>(kind - 1), jj = static_cast<std::size_t>(j - 1);
+          f(Refined_Slot_Type{Table::Domain, model.Phase_Data_Set(p).Items.Magdom_Set, kind - 1, j - 1},
+            Slot_Code(model, static_cast<std::int32_t>(d->Number[i][jj]), d->Code[i][jj]),
+            [&](std::string& t) { MAGDOM_PARAM_NAME(p, kind, j, t); });
+        }
+  }
+  for (std::int32_t q = 1; q <= npat; ++q) {
+    for (std::int32_t p = 1; p <= nph; ++p)
+      for (std::int32_t s = 1; s <= MPAR; ++s) {
+        const Param_Slot_Type& slot = model.PHASE_PARAMS(p, s, q);
+        f(Refined_Slot_Type{Table::Phase, p, s, q}, Slot_Code(model, slot.Number, slot.Code),
+          [&](std::string& t) { PROFILE_PARAM_NAME(model, p, s, q, t); });
+      }
+    for (std::int32_t s = 1; s <= NGL; ++s) {
+      const Param_Slot_Type& slot = model.GLOBAL_PARAMS(s, q);
+      f(Refined_Slot_Type{Table::Global, s, q, 0}, Slot_Code(model, slot.Number, slot.Code),
+        [&](std::string& t) { PATTERN_PARAM_NAME(model, s, q, t); });
+    }
+  }
 }
 
 }  // namespace
@@ -400,44 +446,30 @@ void CHOOSE_PAIR_FORMAT(std::int32_t a, std::int32_t b, std::string& format) {
   format = orvl::Pad_Text(f, 12);
 }
 
+std::vector<std::optional<Refined_Slot_Type>> Naming_Slots(const Model_Type& model, std::int32_t n) {
+  std::vector<std::optional<Refined_Slot_Type>> first(static_cast<std::size_t>(std::max(n, 0)));
+  std::vector<std::optional<Refined_Slot_Type>> positive(first.size());
+  Walk_Naming_Order(model, [&](const Refined_Slot_Type& where, const Code_Split_Type& code, const auto&) {
+    if (code.Number < 1 || code.Number > n) return;
+    const auto k = static_cast<std::size_t>(code.Number - 1);
+    if (!first[k]) first[k] = where;
+    if (!positive[k] && code.Multiplier > 0.0f) positive[k] = where;
+  });
+  for (std::size_t k = 0; k < first.size(); ++k)
+    if (positive[k]) first[k] = positive[k];
+  return first;
+}
+
 void SET_PARAM_NAMES(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, std::int32_t n) {
   const std::int32_t top = lsq.NAMPAR.Allocated() ? std::min(n, limits.MaxPARAM) : 0;
   if (top < 1) return;
-  std::vector<char> named(static_cast<std::size_t>(top) + 1, 0);
+  const std::vector<std::optional<Refined_Slot_Type>> slots = Naming_Slots(model, top);
   std::string name;
-  // Names number k after the first slot that carries it.
-  const auto visit = [&](std::int32_t k, auto&& form) {
-    if (k < 1 || k > top || named[static_cast<std::size_t>(k)]) return;
-    form(name);
-    lsq.NAMPAR(k).Set(name);
-    named[static_cast<std::size_t>(k)] = 1;
-  };
-  const std::int32_t nph = std::min(model.NPHASE, NPHT), npat = std::min(model.NPATTERNS, NPATT);
-  for (std::int32_t p = 1; p <= nph; ++p) {
-    const std::int32_t base = Atom_Base(model, p);
-    for (std::int32_t a = base + 1; a <= base + Phase_Atoms(model, p); ++a)
-      for (std::int32_t s = 1; s <= NAT_P; ++s)
-        visit(Slot_Number(model, model.ATOM_PARAMS(a, s)), [&](std::string& t) { ATOM_PARAM_NAME(model, a, s, p, t); });
-    for (std::int32_t v = 1; v <= Phase_Kvecs(model, p); ++v)
-      for (std::int32_t c = 1; c <= 3; ++c)
-        visit(Slot_Number(model, model.KVEC_PARAMS(p, v, c)), [&](std::string& t) { PVK_PARAM_NAME(p, v, c, t); });
-    if (const Magdom_Record_Type* d = Domain_Record(model, p))
-      for (std::int32_t j = 1; j <= Domain_Count(*d); ++j)
-        for (std::int32_t kind = 1; kind <= 2; ++kind) {
-          const auto i = static_cast<std::size_t>(kind - 1), jj = static_cast<std::size_t>(j - 1);
-          const std::int32_t k =
-              model.CODES_SPLIT ? static_cast<std::int32_t>(d->Number[i][jj]) : Split_Code(d->Code[i][jj]).Number;
-          visit(k, [&](std::string& t) { MAGDOM_PARAM_NAME(p, kind, j, t); });
-        }
-  }
-  for (std::int32_t q = 1; q <= npat; ++q) {
-    for (std::int32_t p = 1; p <= nph; ++p)
-      for (std::int32_t s = 1; s <= MPAR; ++s)
-        visit(Slot_Number(model, model.PHASE_PARAMS(p, s, q)),
-              [&](std::string& t) { PROFILE_PARAM_NAME(model, p, s, q, t); });
-    for (std::int32_t s = 1; s <= NGL; ++s)
-      visit(Slot_Number(model, model.GLOBAL_PARAMS(s, q)), [&](std::string& t) { PATTERN_PARAM_NAME(model, s, q, t); });
-  }
+  Walk_Naming_Order(model, [&](const Refined_Slot_Type& where, const Code_Split_Type& code, const auto& namer) {
+    if (code.Number < 1 || code.Number > top || slots[static_cast<std::size_t>(code.Number - 1)] != where) return;
+    namer(name);
+    lsq.NAMPAR(code.Number).Set(name);
+  });
 }
 
 // ----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,16 @@ namespace ks {
 inline constexpr std::size_t Param_Name_Length = 20;
 inline constexpr std::size_t Param_List_Name_Length = 30;
 
+/// The slot that parameter k stands for, k = 1 .. n at entry k - 1: the first slot of the
+/// walk (atoms, propagation vectors and domains of each phase, then per pattern the profile
+/// slots of every phase and the pattern's slots) that carries k with a positive multiplier,
+/// the slot whose value the numbering takes for the parameter's; when only negative
+/// multipliers carry k, the first slot that carries it; none when no slot carries k.
+std::vector<std::optional<Refined_Slot_Type>> Naming_Slots(const Model_Type& model, std::int32_t n);
+
 /// Writes NAMPAR(k) for every number k from 1 to n that some slot carries, with the name of
-/// the first slot that carries it in the walk (atoms, propagation vectors and domains of
-/// each phase, then per pattern the profile slots of every phase and the pattern's slots).
-/// Entries of numbers no slot carries are left as they are.
+/// the slot that k stands for (Naming_Slots). Entries of numbers no slot carries are left as
+/// they are.
 void SET_PARAM_NAMES(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, std::int32_t n);
 
 /// Name of slot `slot` of atom `atom` (row of the atom table) of phase `phase`, in a field

@@ -515,6 +515,14 @@ bool Read_Plot_Range(Model_Type& model, Read_State_Type& read) {
   return true;
 }
 
+/// "pattern 2", "patterns 1 and 2", "patterns 1, 2 and 3".
+std::string Pattern_List(const std::vector<std::int32_t>& patterns) {
+  std::string text = patterns.size() == 1 ? "pattern " : "patterns ";
+  for (std::size_t i = 0; i < patterns.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == patterns.size() ? " and " : ", ") + std::to_string(patterns[i]);
+  return text;
+}
+
 /// The refined-parameter count that stands as read against the highest parameter number
 /// of the codes: a count of 0 refines nothing (a warning, when codes number parameters);
 /// any other count must be that number, the parameters being numbered 1 to the count.
@@ -537,6 +545,9 @@ bool Check_Refined_Count(Model_Type& model, const Messages_Type& messages, Read_
                 100, false);
   Add_Message(read_state, model.NPAR_REFINED > highest ? " Parameters above it would be holes in the normal matrix"
                                                     : " Parameters above the count would not be refined");
+  const std::string skipped = Codes_Not_Taken(model);
+  if (model.NPAR_REFINED > highest && !skipped.empty())
+    Add_Message(read_state, " No code is read of a phase in a pattern the phase does not contribute to: " + skipped);
   Add_Message(read_state, " => Please check your input file at line: " + at + " !");
   return false;
 }
@@ -606,6 +617,23 @@ void READ_CONTROL_FILE(Run_Type& run, std::optional<std::int32_t> option) {
   run.Read.DEBUG_PCR = false;
   run.Read.Debug_Unit = 0;
   Read_All(run, option);
+}
+
+std::string Codes_Not_Taken(const Model_Type& model) {
+  if (model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) return {};
+  std::string text;
+  for (std::int32_t k = 1; k <= std::min(model.NPHASE, NPHT); ++k) {
+    std::vector<std::int32_t> patterns;
+    for (std::int32_t p = 1; p <= std::min(model.NPATTERNS, NPATT); ++p)
+      if (model.Phase_Pattern_Data(k, p).Items.Contribution == 0) patterns.push_back(p);
+    const bool idle = model.Phase_Data_Set(k).Items.PHASE_IDLE != 0;
+    if (patterns.empty() && !idle) continue;
+    std::string item = "phase " + std::to_string(k);
+    if (!patterns.empty()) item += " in " + Pattern_List(patterns);
+    if (idle) item += std::string(patterns.empty() ? "" : ",") + " and its atoms (it contributes to no refined pattern)";
+    text += (text.empty() ? "" : "; ") + item;
+  }
+  return text;
 }
 
 }  // namespace ks

@@ -51,6 +51,14 @@ void READ_PATTERN_PHASE_BLOCKS(Run_Type& run);
 /// calculation, search job or single-crystal simulation sets it.
 bool Refined_Count_As_Read(Model_Type& model);
 
+/// The codes of the control file that the run does not take, by phase: the block of a phase
+/// for a pattern it does not contribute to is not read, and the atoms of a phase that the
+/// numbering left idle (PHASE_IDLE: it contributes to no refined pattern) are not refined.
+/// "phase 1 in pattern 2; phase 2 in patterns 1 and 2, and its atoms (it contributes to no
+/// refined pattern)"; empty when the run takes every code it reads (the single-pattern
+/// layout among them).
+std::string Codes_Not_Taken(const Model_Type& model);
+
 /// The head of phase `phase`: name, commands, control lines, per-pattern lines, distance
 /// lines and space group. Returns the phase's atom count in `nat`.
 void READ_PHASE_HEADER(const Limits_Type& limits, Model_Type& model, const Messages_Type& messages,

@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,12 +84,14 @@ struct Range_Guard_Type {
 
 /// One refined parameter: its number, its name (of NAMPAR), every slot that
 /// carries it, in the order of the numbering walk (a parameter drives several slots through
-/// constraints), and its range guard.
+/// constraints), and its range guard. `Named` is the slot it stands for: the one it is named
+/// after, whose value, shift and deviation are the parameter's in the listings.
 struct Refined_Parameter_Type {
   std::int32_t Number = 0;
   std::string Name;
   std::vector<Refined_Slot_Type> Slots;
   Range_Guard_Type Guard;
+  std::optional<Refined_Slot_Type> Named;
 };
 
 /// The refined parameters of the run, numbers 1 to Count(). Built by refinement/codes

@@ -21,6 +21,21 @@ namespace ks {
 /// fronts that start the program tell it from a failure by it.
 inline constexpr int Model_Not_Saved_Status = 3;
 
+/// How near the normal matrix of a solution came to singular in its single-precision values
+/// (normal_equations.hpp): a matrix the data cannot decide solves all the same, since its
+/// rounding leaves every pivot some size, and its shifts and standard deviations then say
+/// nothing of the parameters involved.
+struct Singular_In_Effect_Type {
+  /// Condition estimate of the matrix brought to unit diagonal (1 for a single parameter).
+  double Condition = 0.0;
+  /// The correlation of largest modulus and its two parameters (0 when fewer than two).
+  double Correlation = 0.0;
+  std::int32_t First = 0, Second = 0;
+  /// The parameters the data cannot decide, in increasing order; empty when the matrix is
+  /// resolved.
+  std::vector<std::int32_t> Params;
+};
+
 struct Main_State_Type {
   // The command line (main_program.hpp).
   std::string cmd_line;   ///< the arguments joined into one line; blank when there were none
@@ -102,6 +117,9 @@ struct Main_State_Type {
   /// Parameter numbers met by the last solution that failed on a pivot: the parameter whose
   /// column had no pivot left, then those whose columns it depends on.
   std::vector<std::int32_t> LSQ_Singular_Params;
+  /// How near singular the matrix of the last solution of the run came; cleared when the
+  /// cycles start.
+  Singular_In_Effect_Type LSQ_Singular_In_Effect;
 
   // The background (background.hpp).
   /// Per pattern, set when the cycle starts: the background is rebuilt every cycle (and

@@ -111,9 +111,9 @@ constexpr const char* Restraint_Raises_Chi2 = "a restraint raises the data Chi2"
 
 /// The fit of a refinement under restraints, in the listings, before the control file is
 /// replaced (or kept): a data Chi2 that rose is what its restraints ask.
-void Restrained_Fit_Listing(Run_Type& run) {
-  run.Main.RESTRAINED_FIT_NOTE = Restrained_Fit_Note(run.Cycle);
-  for (const std::string& line : Restrained_Fit_Lines(run.Cycle))
+void Restrained_Fit_Listing(Main_State_Type& main_state, const Cycle_State_Type& cycle) {
+  main_state.RESTRAINED_FIT_NOTE = Restrained_Fit_Note(cycle);
+  for (const std::string& line : Restrained_Fit_Lines(cycle))
     for (const int unit : {Out_Unit, Sum_Unit})
       if (orvl::Unit_Is_Connected(unit)) (void)orvl::Write_Record(unit, line);
 }
@@ -494,7 +494,7 @@ void EXPUT(Run_Type& run, std::int32_t) {
     observed.Show(1, [&](std::int32_t i) { return run.Patterns.YC(i, 1) + run.Patterns.BK(i, 1); });
   Background_And_Anomalous_Files(run);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
-  Restrained_Fit_Listing(run);
+  Restrained_Fit_Listing(run.Main, run.Cycle);
   Updated_Control_File(run);
   if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
   Mode_And_Domain_Files(run);

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +40,16 @@ constexpr float Diagonal_Limit = 1.0e-30f;
 constexpr double Dependence_Share = 1.0e-4;
 /// At most this many parameters are named in the message of a singular matrix.
 constexpr std::size_t Named_Limit = 12;
+/// The condition that a matrix of single-precision values resolves: beyond 1/epsilon of
+/// single precision the rounding of its elements alone can move the solution by its size.
+constexpr double Resolved_Condition = 1.0 / std::numeric_limits<float>::epsilon();
+/// A correlation whose modulus is this close to 1 is +-1 within the roundings of single
+/// precision that the matrix and its inverse carry.
+constexpr double Unit_Correlation_Margin = 8.0 * std::numeric_limits<float>::epsilon();
+/// In a matrix singular in effect, a parameter is named when its row of the equilibrated
+/// inverse is at least this share of the largest row: it takes part in the direction the
+/// data do not decide.
+constexpr double Unresolved_Share = 1.0e-3;
 
 void Set_Error(Main_State_Type& state, std::string text) {
   state.LSQ_Error = true;
@@ -57,17 +68,22 @@ std::size_t Pos(std::int32_t k, std::int32_t l, std::int64_t ld) {
 /// The name of refined parameter k, empty outside the set of the refined parameters.
 std::string Param_Name(const Codes_State_Type& codes, std::int32_t k) { return codes.REFINED_SET.Name(k); }
 
+/// The line that names the parameters `involved` of a singular matrix, with their numbers.
+std::string Involved_Line(const Codes_State_Type& codes, const std::vector<std::int32_t>& involved) {
+  std::string names;
+  for (std::size_t i = 0; i < involved.size() && i < Named_Limit; ++i) {
+    const std::int32_t k = involved[i];
+    names += (i == 0 ? " " : ", ") + orvl::Strip_Text(Param_Name(codes, k)) + " (" + std::to_string(k) + ")";
+  }
+  if (involved.size() > Named_Limit) names += ", ...";
+  return " ==> Parameters involved:" + names;
+}
+
 /// The listing line and messages of a solution that found no pivot.
 void Report_Singular(const Messages_Type& messages, const Codes_State_Type& codes, const Main_State_Type& main_state) {
   Write_Listing_Line(" ==> Singular matrix!!, fix some parameters!");
   WRITE_MESSAGE(messages, " Singular matrix!!, fix some parameters!");
-  std::string names;
-  const std::vector<std::int32_t>& involved = main_state.LSQ_Singular_Params;
-  for (std::size_t i = 0; i < involved.size() && i < Named_Limit; ++i) {
-    const std::int32_t k = involved[i];
-    names += (i == 0 ? " " : ", ") + Param_Name(codes, k) + " (" + std::to_string(k) + ")";
-  }
-  const std::string line = " ==> Parameters involved:" + names;
+  const std::string line = Involved_Line(codes, main_state.LSQ_Singular_Params);
   Write_Listing_Line(line);
   WRITE_MESSAGE(messages, line);
 }
@@ -462,6 +478,89 @@ void SOLVE_NORMAL_EQUATIONS(Main_State_Type& state, float* matrix, std::int64_t 
 }
 
 // ----------------------------------------------------------------------------
+// A matrix singular in effect
+// ----------------------------------------------------------------------------
+
+namespace {
+
+/// sqrt of a diagonal element, the scale of its row and column at unit diagonal; 1 for an
+/// element that is not positive (the diagonal test refuses those before a solution).
+double Unit_Scale(double d) { return d > 0.0 ? std::sqrt(d) : 1.0; }
+
+/// The correlation of elements (k, l) of an inverse with diagonal elements a and b; 0 when
+/// one of them has no variance.
+double Correlation_Of(double c, double a, double b) {
+  const double ab = a * b;
+  if (ab == 0.0) return 0.0;
+  const double r = c * (ab < 0.0 ? -1.0 : 1.0) / std::sqrt(std::fabs(ab));
+  return std::isfinite(r) ? r : 0.0;
+}
+
+}  // namespace
+
+Equilibration_Type Equilibration_Of(const float* m, std::int64_t ld, std::int32_t n) {
+  Equilibration_Type e;
+  if (n <= 0) return e;
+  e.Diagonal.resize(static_cast<std::size_t>(n));
+  for (std::int32_t k = 1; k <= n; ++k) e.Diagonal[static_cast<std::size_t>(k - 1)] = m[Pos(k, k, ld)];
+  for (std::int32_t k = 1; k <= n; ++k) {
+    const double sk = Unit_Scale(e.Diagonal[static_cast<std::size_t>(k - 1)]);
+    double sum = 0.0;
+    for (std::int32_t l = 1; l <= n; ++l)
+      sum += std::fabs(static_cast<double>(m[Pos(k, l, ld)])) / (sk * Unit_Scale(e.Diagonal[static_cast<std::size_t>(l - 1)]));
+    e.Norm = std::max(e.Norm, sum);
+  }
+  return e;
+}
+
+Singular_In_Effect_Type Singular_In_Effect(const Equilibration_Type& e, const float* inverse, std::int64_t ld,
+                                           std::int32_t n) {
+  Singular_In_Effect_Type r;
+  if (n <= 0 || e.Diagonal.size() < static_cast<std::size_t>(n)) return r;
+  const auto at = [&](std::int32_t k, std::int32_t l) { return static_cast<double>(inverse[Pos(k, l, ld)]); };
+  const auto scale = [&](std::int32_t k) { return Unit_Scale(e.Diagonal[static_cast<std::size_t>(k - 1)]); };
+  std::vector<double> rows(static_cast<std::size_t>(n), 0.0);
+  std::vector<std::int32_t> unit;
+  for (std::int32_t k = 1; k <= n; ++k)
+    for (std::int32_t l = 1; l <= n; ++l) {
+      rows[static_cast<std::size_t>(k - 1)] += std::fabs(at(k, l)) * scale(k) * scale(l);
+      if (l <= k) continue;
+      const double c = Correlation_Of(at(k, l), at(k, k), at(l, l));
+      if (std::fabs(c) > std::fabs(r.Correlation)) r.Correlation = c, r.First = k, r.Second = l;
+      if (std::fabs(c) >= 1.0 - Unit_Correlation_Margin) unit.insert(unit.end(), {k, l});
+    }
+  const double largest = *std::max_element(rows.begin(), rows.end());
+  r.Condition = e.Norm * largest;
+  // A condition that is not a number resolves nothing either.
+  if (!(r.Condition <= Resolved_Condition))
+    for (std::int32_t k = 1; k <= n; ++k)
+      if (!(rows[static_cast<std::size_t>(k - 1)] < Unresolved_Share * largest)) r.Params.push_back(k);
+  r.Params.insert(r.Params.end(), unit.begin(), unit.end());
+  std::sort(r.Params.begin(), r.Params.end());
+  r.Params.erase(std::unique(r.Params.begin(), r.Params.end()), r.Params.end());
+  return r;
+}
+
+void Report_Singular_In_Effect(const Messages_Type& messages, const Codes_State_Type& codes,
+                               const Singular_In_Effect_Type& s) {
+  if (s.Params.empty()) return;
+  std::vector<std::string> lines = {
+      " => WARNING: the normal matrix is singular in effect: the data cannot decide these parameters",
+      Involved_Line(codes, s.Params),
+      orvl::Fortran_Write("(a,es9.2,a,es9.2,a)", " ==> Condition estimate at unit diagonal:", static_cast<float>(s.Condition),
+                          " (single precision resolves", static_cast<float>(Resolved_Condition), ")")};
+  if (s.First > 0)
+    lines.push_back(orvl::Fortran_Write("(a,f10.6,a)", " ==> Largest correlation:", static_cast<float>(s.Correlation),
+                                        " (" + orvl::Strip_Text(Param_Name(codes, s.First)) + ", " +
+                                            orvl::Strip_Text(Param_Name(codes, s.Second)) + ")"));
+  lines.push_back(" ==> Their values and standard deviations are not decided by the data: fix some of them");
+  for (const std::string& text : lines) {
+    Write_Listing_Line(text);
+    WRITE_MESSAGE(messages, text);
+  }
+}
+
+// ----------------------------------------------------------------------------
 // The covariance of a joint refinement
 // ----------------------------------------------------------------------------
 
@@ -657,6 +756,7 @@ Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycl
                                       float s, std::span<float> prev_shift,
                                       const Weighted_Shares_Type* shares) {
   Clear_LSQ_Error(main_state);
+  main_state.LSQ_Singular_In_Effect = {};
   const bool joint = shares != nullptr && shares->Needed && shares->N == n;
   std::vector<std::int32_t>& held = cycle.HELD_PARAMETERS;
   held.clear();
@@ -685,12 +785,19 @@ Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycl
     Copy_Block(m, ld, matrix.data(), n, n);
     vector.assign(v, v + n);
   }
-  float condition = 0.0f;
-  SOLVE_NORMAL_EQUATIONS(main_state, m, ld, v, n, condition);
-  if (main_state.LSQ_Error) {
-    Report_Singular(messages, codes, main_state);
-    return Solution_Status::Singular;
-  }
+  // Each solution also tells how near singular its matrix is; the last one gives the shifts.
+  const auto solve = [&] {
+    const Equilibration_Type equilibration = Equilibration_Of(m, ld, n);
+    float condition = 0.0f;
+    SOLVE_NORMAL_EQUATIONS(main_state, m, ld, v, n, condition);
+    if (main_state.LSQ_Error) {
+      Report_Singular(messages, codes, main_state);
+      return false;
+    }
+    main_state.LSQ_Singular_In_Effect = Singular_In_Effect(equilibration, m, ld, n);
+    return true;
+  };
+  if (!solve()) return Solution_Status::Singular;
   bool held_done = false;
   if (!cycle.RANGE_HOLDS.empty()) {
     held = Parameters_Kept_At_Bound(cycle, std::span<const float>(v, static_cast<std::size_t>(n)));
@@ -702,11 +809,7 @@ Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycl
       Copy_Block(matrix.data(), n, m, ld, n);
       std::copy(vector.begin(), vector.end(), v);
       Take_Out_Of_Equations(m, ld, v, n, held);
-      SOLVE_NORMAL_EQUATIONS(main_state, m, ld, v, n, condition);
-      if (main_state.LSQ_Error) {
-        Report_Singular(messages, codes, main_state);
-        return Solution_Status::Singular;
-      }
+      if (!solve()) return Solution_Status::Singular;
       if (joint) Joint_Covariance(m, ld, n, Shares_Without(shares->M, n, held));
       for (std::size_t i = 0; i < held.size(); ++i) {
         const std::int32_t k = held[i];

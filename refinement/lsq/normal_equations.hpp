@@ -103,6 +103,30 @@ void Sum_Normal_Equations(std::span<const Normal_Equations_Type> parts, std::int
 void SOLVE_NORMAL_EQUATIONS(Main_State_Type& state, float* matrix, std::int64_t ld, float* vector, std::int32_t n,
                             float& condition);
 
+/// The diagonal of a symmetric matrix of order n (both triangles filled, leading dimension
+/// ld) and the norm (largest row sum of absolute values) of the matrix brought to unit
+/// diagonal, D^-1/2 A D^-1/2: taken before the solution replaces the matrix by its inverse.
+struct Equilibration_Type {
+  std::vector<double> Diagonal;  ///< parameter k at k - 1
+  double Norm = 0.0;
+};
+Equilibration_Type Equilibration_Of(const float* m, std::int64_t ld, std::int32_t n);
+
+/// How near singular the matrix whose equilibration is `e` is, from its inverse `inverse`
+/// (both triangles, leading dimension ld): the condition estimate at unit diagonal (the norm
+/// of e times that of D^1/2 inverse D^1/2) and the correlations of the inverse. The matrix
+/// is singular in effect when that condition is beyond what single precision resolves
+/// (1/epsilon) or a correlation is +-1 within a few roundings of single precision; its
+/// Params are then the parameters of the unresolved direction (those whose row of the
+/// equilibrated inverse is large against the largest row) and of the pairs correlated to +-1.
+Singular_In_Effect_Type Singular_In_Effect(const Equilibration_Type& e, const float* inverse, std::int64_t ld,
+                                           std::int32_t n);
+
+/// Says in the listing and on the screen, naming its parameters, that the matrix of `s` is
+/// singular in effect; nothing when it is resolved.
+void Report_Singular_In_Effect(const Messages_Type& messages, const Codes_State_Type& codes,
+                               const Singular_In_Effect_Type& s);
+
 /// The steps of the cycle's solution, in their order (matrices as above, n parameters):
 /// copies the upper triangle into the lower one;
 void Symmetrise_Normal_Matrix(float* m, std::int64_t ld, std::int32_t n);
@@ -181,6 +205,9 @@ enum class Solution_Status {
 /// that the other parameters take the shifts they have with those held where they are. A
 /// held parameter gets no shift, no covariance with the others, and the variance of the
 /// solution with all parameters in. HELD_PARAMETERS names them.
+///
+/// LSQ_Singular_In_Effect of `main_state` tells how near singular the matrix of the solution
+/// that gave the shifts came.
 Solution_Status Solve_Cycle_Equations(Lsq_Work_Type& lsq, Cycle_State_Type& cycle, const Messages_Type& messages,
                                       const Codes_State_Type& codes, Main_State_Type& main_state, std::int32_t n,
                                       float s, std::span<float> prev_shift,

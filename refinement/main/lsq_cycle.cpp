@@ -187,29 +187,29 @@ void Close_Share(Weighted_Shares_Type& shares, const Lsq_Work_Type& lsq, double 
 }
 
 /// The weight of the terms that pattern p adds to the normal equations.
-float Equation_Weight(const Run_Type& run, std::int32_t p) {
-  const Pattern_Items_Type& it = Items(run.Model, p);
-  return run.Model.INTEGRATED_DATA(p) || run.Model.RUN_ITEMS.Cry != Run_Job::Profile
-             ? Intensity_Equation_Weight(it, run.Intensities.ALT_INT_ROUTINES)
+float Equation_Weight(const Model_Type& model, const Intensities_State_Type& intensities, std::int32_t p) {
+  const Pattern_Items_Type& it = Items(model, p);
+  return model.INTEGRATED_DATA(p) || model.RUN_ITEMS.Cry != Run_Job::Profile
+             ? Intensity_Equation_Weight(it, intensities.ALT_INT_ROUTINES)
              : Profile_Equation_Weight(it);
 }
 
 /// True when some pattern of the equations adds its terms with a weight other than 1: the
 /// covariance then takes the second matrix of the shares. One pattern alone has weight 1.
-bool Shares_Needed(const Run_Type& run) {
-  for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p)
-    if (Pattern_On(run.Model, p) && Equation_Weight(run, p) != 1.0f) return true;
+bool Shares_Needed(const Model_Type& model, const Intensities_State_Type& intensities) {
+  for (std::int32_t p = 1; p <= N_Patterns(model); ++p)
+    if (Pattern_On(model, p) && Equation_Weight(model, intensities, p) != 1.0f) return true;
   return false;
 }
 
 /// The fit of cycle c under restraints, weighted by its Chi2 s: the last so far, and the
 /// first of the run.
-void Record_Restrained_Fit(Run_Type& run, std::int32_t c, float s) {
-  const Restrained_Fit_Type fit{s, Restraint_Data_Sum(run.Cycle), Restraint_Squares(run.Model, run.Cycle)};
-  if (c == 1 || !run.Cycle.RESTRAINED) run.Cycle.FIRST_FIT = fit;
-  run.Cycle.LAST_FIT = fit;
-  run.Cycle.RESTRAINT_WEIGHT = s;
-  run.Cycle.RESTRAINED = true;
+void Record_Restrained_Fit(const Model_Type& model, Cycle_State_Type& cycle, std::int32_t c, float s) {
+  const Restrained_Fit_Type fit{s, Restraint_Data_Sum(cycle), Restraint_Squares(model, cycle)};
+  if (c == 1 || !cycle.RESTRAINED) cycle.FIRST_FIT = fit;
+  cycle.LAST_FIT = fit;
+  cycle.RESTRAINT_WEIGHT = s;
+  cycle.RESTRAINED = true;
 }
 
 /// The profile part of a cycle: reflection order, background and the per-point pass of every
@@ -234,7 +234,7 @@ bool Profile_Pass(Run_Type& run, std::int32_t c, bool& negative_width, Weighted_
     if (!profile(p)) continue;
     Calc_Pattern_Points(run, p, negative_width);
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return false;
-    Close_Share(shares, run.Lsq, Equation_Weight(run, p));
+    Close_Share(shares, run.Lsq, Equation_Weight(run.Model, run.Intensities, p));
     Agreement_Type& a = run.Model.Pattern_Data_Set(p).Agreement;
     a.NPoints_All = run.Profile_Work.N_POINTS_CALC(p);
     a.NPoints_Bragg = run.Profile_Work.N_POINTS_REFL(p);
@@ -267,7 +267,7 @@ bool Intensity_Pass(Run_Type& run, std::int32_t n, Weighted_Shares_Type& shares)
         run.Intensities.ALT_INT_ROUTINES ? CALC_INT_INTENS_2(run, p, n) : CALC_INT_INTENS(run, p, n);
     }
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) return false;
-    Close_Share(shares, run.Lsq, Equation_Weight(run, p));
+    Close_Share(shares, run.Lsq, Equation_Weight(run.Model, run.Intensities, p));
   }
   return true;
 }
@@ -472,6 +472,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   Clear_Export_Error(run.Export);
   Clear_Results_Error(run.Results);
   Clear_LSQ_Error(run.Main);
+  run.Main.LSQ_Singular_In_Effect = {};
   std::vector<std::string> lines(static_cast<std::size_t>(N_Patterns(run.Model)) + 1);
   lines[0] = Cycle_Message_Line(run.Model, run.Main, 0);
   for (std::int32_t p = 1; p <= N_Patterns(run.Model); ++p) {
@@ -482,7 +483,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
   std::vector<float> prev_shift(static_cast<std::size_t>(n), 0.0f);
   // Patterns that share the chi-square (weights other than 1): the covariance of their joint
   // solution is H^-1 M H^-1, M formed from each pattern's share of the normal matrix.
-  const bool joint = Shares_Needed(run);
+  const bool joint = Shares_Needed(run.Model, run.Intensities);
   Weighted_Shares_Type shares;
   run.Cycle.RANGE_HOLDS.clear();
   run.Cycle.HELD_PARAMETERS.clear();
@@ -552,7 +553,7 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     if (items.NLI > 0) LINEAR_RESTRAINTS(run, s);
     // The restraints enter the second matrix as they enter the first.
     Close_Share(shares, run.Lsq, 1.0);
-    if (RESTRAINTS_PRESENT(run.Model) || items.NLI > 0) Record_Restrained_Fit(run, c, s);
+    if (RESTRAINTS_PRESENT(run.Model) || items.NLI > 0) Record_Restrained_Fit(run.Model, run.Cycle, c, s);
     for (const Matrix_Print print : {Matrix_Print::Diagonal, Matrix_Print::Before_Inversion})
       if (Prints_Each_Cycle(items.Mat, print)) Print_Normal_Matrix(run.Lsq, run.Messages, print, n, c);
     if (Stage_Refused(run.Read, run.Results, run.Intensities, run.Export)) {
@@ -646,6 +647,9 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined) {
     WRITE_MESSAGE(run.Messages, "Check the FWHM in the list of reflections given in the OUT file ...");
     WRITE_MESSAGE(run.Messages, "Restart, eventually, with new values of half-width parameters ...");
   }
+  // The fit ends as the last solution left it: a matrix its data could not decide is said,
+  // whatever the correlations printed.
+  Report_Singular_In_Effect(run.Messages, run.Codes, run.Main.LSQ_Singular_In_Effect);
   WRITE_MESSAGE(run.Messages, Interrupt_Signal() != 0 ? "Interrupted run, final calculations and writing..."
                                         : "Normal end, final calculations and writing...");
 }

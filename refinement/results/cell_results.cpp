@@ -219,7 +219,7 @@ void Update_Propagation_Vectors(Model_Type& model, Lsq_Work_Type& lsq, Cycle_Sta
       if (k.Number == 0 || !Parameter_Held(lsq, k.Number)) continue;
       Shift_Sigma_Type moved = Shift_Quantity(model, lsq, cycle, codes, k.Value, k.Number, k.Multiplier, model.RUN_ITEMS.R_pr, n);
       moved.Sigma = std::sqrt(std::fabs(lsq.RJAC(k.Number, k.Number)));
-      Record_Parameter(lsq, recorded, k.Number, k.Multiplier, k.Value, moved);
+      Record_Carrier(lsq, codes, recorded, k.Where, k.Number, k.Multiplier, k.Value, moved);
       st.Shift[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Shift;
       st.Sigma[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Sigma;
     }

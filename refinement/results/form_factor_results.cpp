@@ -87,7 +87,7 @@ void Update_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle
                       slot.Value + Crazy_Shift);
       }
       Add_Quantity_Shift(model, lsq, cycle, codes, slot.Value, slot.Number, slot.Multiplier, moved.Shift, n);
-      Record_Parameter(lsq, recorded, slot.Number, slot.Multiplier, slot.Value, moved);
+      Record_Carrier(lsq, codes, recorded, slot.Where, slot.Number, slot.Multiplier, slot.Value, moved);
     }
     w.Shift[s] = moved.Shift;
     w.Sigma[s] = moved.Sigma;

@@ -131,7 +131,7 @@ Column_Step_Type Update_Columns(Model_Type& model, Lsq_Work_Type& lsq, Cycle_Sta
         x -= std::trunc(x);
       }
     }
-    Record_Parameter(lsq, recorded, slot.Number, slot.Multiplier, x, s);
+    Record_Carrier(lsq, codes, recorded, slot.Where, slot.Number, slot.Multiplier, x, s);
   }
   return w;
 }
@@ -249,7 +249,7 @@ void Domain_Populations(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type&
       sigma[L][K] = slot.Multiplier < 0.0f ? -s.Sigma : s.Sigma;
       shift[L][K] = s.Shift;
       Add_Quantity_Shift(model, lsq, cycle, codes, slot.Value, slot.Number, slot.Multiplier, s.Shift, n);
-      Record_Parameter(lsq, recorded, slot.Number, slot.Multiplier, slot.Value, s);
+      Record_Carrier(lsq, codes, recorded, slot.Where, slot.Number, slot.Multiplier, slot.Value, s);
     }
   auto& pop = d.Population;
   float sum = 0.0f;

@@ -120,7 +120,7 @@ void Update_Slots(Model_Type& model, Lsq_Work_Type& lsq, Cycle_State_Type& cycle
     sigma = moved.Sigma;
     if (!limits_decide) Slot_Guards(model, cycle, messages, codes, s, shape, pat, slot, carrier.Where, shift, sigma);
     // A slot guard may have halved the multiplier: the record takes the one the slot now has.
-    Record_Parameter(lsq, recorded, k, Refined_Multiplier(model, carrier.Where), carrier.Value, {shift, sigma});
+    Record_Carrier(lsq, codes, recorded, carrier.Where, k, Refined_Multiplier(model, carrier.Where), carrier.Value, {shift, sigma});
   }
 }
 

@@ -47,7 +47,7 @@ std::string Out_Of_Limits_Line(std::int32_t k, float limit) {
 }  // namespace
 
 Recorded_Flags New_Recorded_Flags(const Limits_Type& limits) {
-  return Recorded_Flags(limits.MaxPARAM > 0 ? limits.MaxPARAM + 1 : 1, false);
+  return Recorded_Flags(limits.MaxPARAM > 0 ? limits.MaxPARAM + 1 : 1, Record_State::None);
 }
 
 Shift_Sigma_Type Quantity_Shift(const Lsq_Work_Type& lsq, std::int32_t k, float m, float relax) {
@@ -75,14 +75,37 @@ Shift_Sigma_Type Shift_Quantity(const Model_Type& model, Lsq_Work_Type& lsq, Cyc
   return s;
 }
 
-void Record_Parameter(Lsq_Work_Type& lsq, Recorded_Flags& recorded, std::int32_t k, float m, float value,
-                      const Shift_Sigma_Type& s) {
-  if (k <= 0 || !(m > 0.0f) || static_cast<std::size_t>(k) >= recorded.size() || recorded[k]) return;
+namespace {
+
+/// Fills the record of parameter k (a number the flags and the work arrays hold) in state `state`.
+void Fill_Record(Lsq_Work_Type& lsq, Recorded_Flags& recorded, std::int32_t k, Record_State state, float value,
+                 const Shift_Sigma_Type& s) {
+  if (k <= 0 || static_cast<std::size_t>(k) >= recorded.size()) return;
   if (!lsq.VALX.Allocated() || k > lsq.VALX.Upper(0) || k > lsq.DVX.Upper(0)) return;
-  recorded[k] = true;
+  recorded[static_cast<std::size_t>(k)] = state;
   lsq.VALX(k) = value;
   lsq.SVALX(k) = s.Sigma;
   lsq.DVX(k) = s.Shift;
+}
+
+}  // namespace
+
+void Record_Parameter(Lsq_Work_Type& lsq, Recorded_Flags& recorded, std::int32_t k, float m, float value,
+                      const Shift_Sigma_Type& s) {
+  if (k <= 0 || !(m > 0.0f) || static_cast<std::size_t>(k) >= recorded.size() ||
+      recorded[static_cast<std::size_t>(k)] != Record_State::None)
+    return;
+  Fill_Record(lsq, recorded, k, Record_State::Positive_Carrier, value, s);
+}
+
+void Record_Carrier(Lsq_Work_Type& lsq, const Codes_State_Type& codes, Recorded_Flags& recorded,
+                    const Refined_Slot_Type& where, std::int32_t k, float m, float value, const Shift_Sigma_Type& s) {
+  const Refined_Parameter_Type* p = codes.REFINED_SET.Parameter(k);
+  if (p && p->Named == where) {
+    Fill_Record(lsq, recorded, k, Record_State::Named_Slot, value, s);
+    return;
+  }
+  Record_Parameter(lsq, recorded, k, m, value, s);
 }
 
 Shift_Carrier_Type Carrier_Of(Model_Type& model, Codes_State_Type& codes, const Refined_Slot_Type& where) {
@@ -93,7 +116,7 @@ Shift_Sigma_Type Shift_Carrier(const Model_Type& model, Lsq_Work_Type& lsq, Cycl
                                Codes_State_Type& codes, const Shift_Carrier_Type& c, float relax, std::int32_t& n,
                                Recorded_Flags& recorded) {
   const Shift_Sigma_Type moved = Shift_Quantity(model, lsq, cycle, codes, c.Value, c.Number, c.Multiplier, relax, n);
-  Record_Parameter(lsq, recorded, c.Number, c.Multiplier, c.Value, moved);
+  Record_Carrier(lsq, codes, recorded, c.Where, c.Number, c.Multiplier, c.Value, moved);
   return moved;
 }
 

@@ -29,9 +29,13 @@ struct Shift_Carrier_Type {
 /// of the refined parameters.
 Shift_Carrier_Type Carrier_Of(Model_Type& model, Codes_State_Type& codes, const Refined_Slot_Type& where);
 
-/// One flag per parameter number (index 0 unused): set once VALX, SVALX and DVX of that
-/// number were filled in the current cycle.
-using Recorded_Flags = std::vector<bool>;
+/// How VALX, SVALX and DVX of a parameter number were filled in the current cycle: not yet,
+/// from a carrier with a positive multiplier, or from the slot the parameter stands for
+/// (Refined_Parameter_Type::Named), which no other carrier replaces.
+enum class Record_State : std::uint8_t { None, Positive_Carrier, Named_Slot };
+
+/// One state per parameter number (index 0 unused).
+using Recorded_Flags = std::vector<Record_State>;
 
 /// A cleared set of recorded flags for the parameter numbers 1 .. MaxPARAM.
 Recorded_Flags New_Recorded_Flags(const Limits_Type& limits);
@@ -60,6 +64,13 @@ void Add_Quantity_Shift(const Model_Type& model, Lsq_Work_Type& lsq, Cycle_State
 /// VALX(k), SVALX(k) and DVX(k) and sets its flag; later carriers leave them.
 void Record_Parameter(Lsq_Work_Type& lsq, Recorded_Flags& recorded, std::int32_t k, float m, float value,
                       const Shift_Sigma_Type& s);
+
+/// The record of parameter number k by its carrier `where`: the slot the parameter stands
+/// for fills VALX(k), SVALX(k) and DVX(k) whatever its multiplier and whatever carrier came
+/// before it, so that the parameter's value is that of the slot it is named after; another
+/// carrier records as Record_Parameter does, until that slot is met.
+void Record_Carrier(Lsq_Work_Type& lsq, const Codes_State_Type& codes, Recorded_Flags& recorded,
+                    const Refined_Slot_Type& where, std::int32_t k, float m, float value, const Shift_Sigma_Type& s);
 
 /// Shift_Quantity and Record_Parameter of one carrier: the slot takes its shift with relaxation
 /// `relax`, and records its parameter when it is the first carrier with a positive multiplier.

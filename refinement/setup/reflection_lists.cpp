@@ -120,9 +120,11 @@ void Set_Scattering(Model_Type& model_record, const Messages_Type& messages, Str
                     Phase_Radiation_Index(model_record, k, p), Job_Magnitude(pp.Jtyp));
 }
 
-/// Starting intensities of a profile-matching phase with atoms: |F|^2 of its structure over
-/// the phase's scale. They are formed once the scattering factors of the phase are set for the
-/// pattern, so that the structure factors see the pattern's form factors.
+/// Starting intensities of a profile-matching phase with atoms: |F|^2 of its structure. The
+/// profile draws a stored intensity times the phase's scale, so the first cycle draws what a
+/// Rietveld refinement of the same structure would. They are formed once the scattering
+/// factors of the phase are set for the pattern, so that the structure factors see the
+/// pattern's form factors.
 void Starting_Structure_Intensities(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
                                     const Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq,
                                     const Cycle_State_Type& cycle, const Messages_Type& messages,
@@ -135,7 +137,6 @@ void Starting_Structure_Intensities(const Limits_Type& limits, Model_Type& model
   const std::int32_t centric = std::max(1, g.Centric_Code);
   std::int32_t offset = 0;
   for (std::int32_t q = 1; q < k; ++q) offset += model.NATM(q);
-  const float scale = model.PHASE_PARAMS(k, Phase_Slot::Scale, p).Value;
   const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   for (std::int32_t i = first; i <= last; ++i) {
     const Reflection_Code_Parts_Type c = Decode_Reflection_Code(reflections.IREFS(i, p));
@@ -152,7 +153,7 @@ void Starting_Structure_Intensities(const Limits_Type& limits, Model_Type& model
       s2 = col4 > 0.0f ? 0.25f / (col4 * col4) : 0.0f;
     float f2 = 0.0f;
     STFAC_CRYST(limits, model, reflections, cycle_setup, lsq, cycle, messages, structure_factors, p, i, k, nsym, model.NATM(k), offset, centric, h, s2, f2);
-    reflections.FF(i, p) = scale != 0.0f ? f2 / scale : f2;
+    reflections.FF(i, p) = f2;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/codes/param_names.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/main_state.hpp"
@@ -174,11 +175,24 @@ void Cell_Values_To_Valx(const Limits_Type& limits, const Model_Type& model, Lsq
     }
 }
 
+/// A parameter that only negative multipliers carry starts from the value of the slot it is
+/// named after, as the cycles list it: the numbering takes values from positive multipliers
+/// only, and would list it at 0.
+void Values_Of_Negative_Carriers(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, std::int32_t n) {
+  const std::vector<std::optional<Refined_Slot_Type>> named = Naming_Slots(model, n);
+  for (std::int32_t k = 1; k <= n; ++k) {
+    const std::optional<Refined_Slot_Type>& slot = named[static_cast<std::size_t>(k - 1)];
+    if (slot && Refined_Multiplier(model, *slot) <= 0.0f && Parameter_Ok(limits, lsq, k) && lsq.VALX.Allocated())
+      lsq.VALX(k) = Refined_Value(model, *slot);
+  }
+}
+
 void Varied_Parameters(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq) {
   const std::int32_t n = std::min(model.NPAR_REFINED, limits.MaxPARAM);
   if (n < 1 || !lsq.NAMPAR.Allocated()) return;
   SET_PARAM_NAMES(limits, model, lsq, n);
   if (model.RUN_ITEMS.Cry != Run_Job::Profile) Shorten_Phase_Names(lsq, n);
+  Values_Of_Negative_Carriers(limits, model, lsq, n);
   Cell_Values_To_Valx(limits, model, lsq);
   Setup_List_Line("");
   constexpr std::string_view rule = "     --------------------------------------------------------------";
@@ -260,10 +274,16 @@ void Hole_Check(const Limits_Type& limits, Model_Type& model, Cycle_Setup_Type& 
     WRITE_MESSAGE(messages, rest);
     Setup_List_Line(rest);
   }
-  // A hole is a number that no code of the control file carries: most often a code written
-  // twice where the next number was meant.
+  // A hole is a number that no code the run takes carries: a code the run does not take (in
+  // the block of a phase for a pattern it does not contribute to), or else most often a code
+  // written twice where the next number was meant.
   if (holes > 0) {
     const std::string file = orvl::Unit_Is_Connected(Pcr_Unit) ? orvl::Unit_File_Name(Pcr_Unit) : orvl::Trim_Text(CODEFIL(model, main_state, 0)) + ".pcr";
+    const std::string untaken = Codes_Not_Taken(model);
+    if (!untaken.empty())
+      Setup_Stop(messages, " Hole(s) in the Normal Matrix: no code of " + file +
+                               " that the run takes numbers the parameters above. It takes no code of a phase in a pattern"
+                               " the phase does not contribute to: " + untaken);
     Setup_Stop(messages, " Hole(s) in the Normal Matrix: no code of " + file +
                         " numbers the parameters above (is a code repeated where the next number was meant?)");
   }

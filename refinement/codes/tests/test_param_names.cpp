@@ -317,6 +317,63 @@ TEST_F(Names_Test, ComposedTablesNameTheNumbersOfTheirCodeWords) {
   EXPECT_EQ(run.Lsq.NAMPAR(4).Text(), "");
 }
 
+TEST_F(Names_Test, ASharedNumberTakesTheNameOfItsFirstSlotWithAPositiveMultiplier) {
+  // The slot a parameter is named after is the one whose value the numbering takes for the
+  // parameter's: the first in the walk with a positive multiplier; the first slot when none
+  // has one. Split tables give the multiplier in the code field, composed ones in the word.
+  using Table = Refined_Slot_Type::Table;
+  struct Carrier {
+    Table Kind;
+    std::int32_t A, B;  // atom row and slot, or phase and slot (pattern 1)
+    float Code;         // multiplier (split) or code word (composed)
+  };
+  struct Case {
+    const char* Name;
+    bool Split;
+    std::vector<Carrier> Carriers;
+    const char* Expected;
+    Refined_Slot_Type Slot;
+  };
+  const Case cases[] = {
+      {"an exchange, first carrier negative", true,
+       {{Table::Atom, 1, Atom_Slot::Occ, -1.0f}, {Table::Atom, 2, Atom_Slot::Occ, 1.0f}, {Table::Atom, 3, Atom_Slot::Occ, 1.0f}},
+       "Occ_O1_ph1", {Table::Atom, 2, Atom_Slot::Occ, 0}},
+      {"a positive first carrier", true,
+       {{Table::Atom, 1, Atom_Slot::Occ, 0.5f}, {Table::Atom, 2, Atom_Slot::Occ, -1.0f}}, "Occ_Fe1_ph1",
+       {Table::Atom, 1, Atom_Slot::Occ, 0}},
+      {"negative multipliers only", true,
+       {{Table::Atom, 2, Atom_Slot::Biso, -1.0f}, {Table::Atom, 3, Atom_Slot::Biso, -0.5f}}, "Biso_O1_ph1",
+       {Table::Atom, 2, Atom_Slot::Biso, 0}},
+      {"a profile slot after a negative atom slot", true,
+       {{Table::Atom, 3, Atom_Slot::Occ, -1.0f}, {Table::Phase, 1, Phase_Slot::Scale, 0.5f}}, "Scale_ph1_pat1",
+       {Table::Phase, 1, Phase_Slot::Scale, 1}},
+      {"composed code words", false,
+       {{Table::Atom, 1, Atom_Slot::Occ, -61.0f}, {Table::Atom, 3, Atom_Slot::Occ, 61.0f}}, "Occ_Fe1_ph2",
+       {Table::Atom, 3, Atom_Slot::Occ, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    run.Model.CODES_SPLIT = c.Split;
+    run.Lsq.NAMPAR(6).Set("old");
+    std::vector<Param_Slot_Type*> slots;
+    for (const Carrier& k : c.Carriers) {
+      Param_Slot_Type& slot =
+          k.Kind == Table::Atom ? run.Model.ATOM_PARAMS(k.A, k.B) : run.Model.PHASE_PARAMS(k.A, k.B, 1);
+      slot.Number = c.Split ? 6 : 0;
+      slot.Code = k.Code;
+      slots.push_back(&slot);
+    }
+    SET_PARAM_NAMES(run.Limits, run.Model, run.Lsq, 6);
+    EXPECT_EQ(run.Lsq.NAMPAR(6).Text(), c.Expected);
+    const std::vector<std::optional<Refined_Slot_Type>> named = Naming_Slots(run.Model, 6);
+    ASSERT_EQ(named.size(), 6u);
+    EXPECT_EQ(named[5], c.Slot);
+    EXPECT_FALSE(named[0]);
+    for (Param_Slot_Type* slot : slots) *slot = {};
+  }
+  run.Model.CODES_SPLIT = true;
+}
+
 TEST_F(Names_Test, NamesStayWithinTheNameTable) {
   run.Limits.MaxPARAM = 3;
   DEALLOCATE_WORK_ARRAYS(run.Limits, run.Model, run.Patterns, run.Reflections, run.Profile_Work, run.Lsq);

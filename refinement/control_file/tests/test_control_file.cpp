@@ -1169,6 +1169,22 @@ TEST_F(Reader_Test, CountCodesAndProfileFunctionsBeyondTheRunAreRefusedNamingThe
   EXPECT_EQ(run.Model.NPAR_REFINED, 15);
 }
 
+// A count above the codes names the phases whose blocks for some pattern are not read, as
+// they do not contribute to it: their codes there would have numbered the missing
+// parameters. Where every phase contributes to its pattern nothing more is said.
+TEST_F(Reader_Test, ACountAboveTheCodesNamesThePhaseBlocksThatAreNotRead) {
+  Touch("xray.dat");
+  Touch("neut.int");
+  const std::string multi = Edit(Fixture_Text("multi_pattern.pcr"), "^   2   0   0   1   0   0   1", "   2   0   0   1   0   0   0");
+  const std::string note = " No code is read of a phase in a pattern the phase does not contribute to: ";
+  Read(With_Count(multi, 40));
+  EXPECT_NE(Messages().find("would be holes in the normal matrix"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find(note + "phase 2 in pattern 1\n"), std::string::npos) << Messages();
+  Read(With_Count(Fixture_Text("size_strain_shift.pcr"), 16));
+  EXPECT_NE(Messages().find("would be holes in the normal matrix"), std::string::npos) << Messages();
+  EXPECT_EQ(Messages().find(note), std::string::npos) << Messages();
+}
+
 // Where a rule says what a count or a profile function becomes, the file is read by the rule
 // and a warning says so.
 TEST_F(Reader_Test, CountAndProfileFunctionsWithARuleAreReadWithAWarning) {

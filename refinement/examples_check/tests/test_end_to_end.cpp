@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,9 @@ TEST_P(EndToEnd, RefinementReachesTheGeneratorsValuesAndRefinesAgainFromItsOwnCo
   ASSERT_EQ(Run_Program(run, ex.Job), 0) << Read(run / (ex.Job + ".log"));
   const std::string out = Read(run / (ex.Job + ".out"));
   EXPECT_GT(Convergence_Cycle(out), 1) << "no convergence";
+  // No example is a fit that its data cannot decide.
+  EXPECT_EQ(out.find("singular in effect"), std::string::npos);
+  EXPECT_EQ(Read(run / (ex.Job + ".log")).find("singular in effect"), std::string::npos);
   const double chi2 = Summary_Chi2(Read(run / (ex.Job + ".sum")));
   EXPECT_GT(chi2, 1.0 - ex.Chi2_Band);
   EXPECT_LT(chi2, 1.0 + ex.Chi2_Band);
@@ -830,6 +834,205 @@ TEST(WorseFit, GoesToTheNewFileAndLeavesTheControlFileAsItWas) {
     }
     if (!HasFailure()) fs::remove_all(dir);
   }
+}
+
+/// The first cycle's sums of a listing: "SumYdif SumYobs SumYcal SumwYobsSQ Residual", as printed.
+std::vector<std::string> First_Cycle_Sums(const std::string& out) {
+  static const std::regex sums(R"(=> +SumYdif +SumYobs +SumYcal +SumwYobsSQ +Residual +Condition\s*\n +(\S+) +(\S+) +(\S+) +(\S+) +(\S+))");
+  std::smatch m;
+  if (!std::regex_search(out, m, sums)) return {};
+  return {m[1], m[2], m[3], m[4], m[5]};
+}
+
+/// Rwp of the first R-factor line of a summary, -1 when there is none.
+double Summary_Rwp(const std::string& sum) {
+  static const std::regex line(R"(=> Rp: +\S+ +Rwp: +(\S+))");
+  std::smatch m;
+  return std::regex_search(sum, m, line) ? std::stod(m[1]) : -1.0;
+}
+
+/// The PbSO4 example made a profile match (Jbt 2) that refines the shape, the widths and the
+/// cell, its atoms kept (`keep_atoms`) or dropped, the scale as the Rietveld run starts it.
+std::string Profile_Match(std::string pcr, bool keep_atoms) {
+  pcr = Replaced(pcr, "      30    !Number of refined parameters", "      13    !Number of refined parameters");
+  pcr = Replaced(pcr, "   5   0   0 0.0 0.0 1.0   0   0", keep_atoms ? "   5   0   0 0.0 0.0 1.0   2   0"
+                                                                      : "   0   0   0 0.0 0.0 1.0   2   0");
+  const std::size_t from = pcr.find("Pb     PB"), to = pcr.find("!-------> Profile Parameters");
+  EXPECT_LT(from, to);
+  if (keep_atoms) {
+    // Each atom line is followed by its codes: no code of the match numbers an atom.
+    std::istringstream in(pcr.substr(from, to - from));
+    std::string block, line;
+    for (int n = 0; std::getline(in, line); ++n)
+      block += (n % 2 == 0 ? line : "                  0.00     0.00     0.00     0.00     0.00") + "\n";
+    pcr.replace(from, to - from, block);
+  } else {
+    pcr.erase(from, to - from);
+  }
+  pcr = Replaced(pcr, "      221.00      261.00", "        0.00       61.00");
+  pcr = Replaced(pcr, "     231.00     241.00     251.00     271.00", "      71.00      81.00      91.00     101.00");
+  pcr = Replaced(pcr, "     281.00     291.00     301.00", "     111.00     121.00     131.00");
+  return pcr;
+}
+
+TEST(ProfileMatchingExample, APhaseThatKeepsItsAtomsStartsFromTheRietveldIntensitiesAndReachesTheAtomFreeFit) {
+  // The example's Rietveld run, and its profile match with the atoms kept and without them.
+  // The match that keeps its atoms starts from the intensities of its structure: its first
+  // cycle draws the very pattern of the Rietveld run's first cycle, and it ends where the
+  // match without atoms, started from the counts, ends.
+  const fs::path rietveld = Private_Copy("pbso4_xray", "ks_match_rietveld_");
+  ASSERT_EQ(Run_Program(rietveld, "pbso4"), 0) << Read(rietveld / "pbso4.log");
+  const std::string start = Read(fs::path(KS_EXAMPLES_DIR) / "pbso4_xray" / "pbso4.pcr");
+  const fs::path atoms = Private_Copy("pbso4_xray", "ks_match_atoms_");
+  std::ofstream(atoms / "pbso4.pcr") << Profile_Match(start, true);
+  ASSERT_EQ(Run_Program(atoms, "pbso4"), 0) << Read(atoms / "pbso4.log");
+  const fs::path free = Private_Copy("pbso4_xray", "ks_match_free_");
+  std::ofstream(free / "pbso4.pcr") << Profile_Match(start, false);
+  ASSERT_EQ(Run_Program(free, "pbso4"), 0) << Read(free / "pbso4.log");
+  const std::vector<std::string> first_rietveld = First_Cycle_Sums(Read(rietveld / "pbso4.out"));
+  ASSERT_EQ(first_rietveld.size(), 5u);
+  EXPECT_EQ(First_Cycle_Sums(Read(atoms / "pbso4.out")), first_rietveld);
+  const double rwp_atoms = Summary_Rwp(Read(atoms / "pbso4.sum")), rwp_free = Summary_Rwp(Read(free / "pbso4.sum"));
+  ASSERT_GT(rwp_free, 0.0);
+  EXPECT_LT(rwp_free, 4.0);
+  EXPECT_NEAR(rwp_atoms, rwp_free, 0.3);
+  if (!HasFailure()) {
+    fs::remove_all(rietveld);
+    fs::remove_all(atoms);
+    fs::remove_all(free);
+  }
+}
+
+TEST(SingleCrystalExample, AFitItsDataCannotDecideEndsAsBeforeButSaysSoNamingTheParameters) {
+  // Pyrite without extinction, its scale refined with the occupancies of both atoms: the
+  // scale s and the occupancies o give the same intensities as s/c^2 and c o, whatever the
+  // data. The run ends as it did (status 0, the control file rewritten), and the listing and
+  // the screen name the three, whether the correlation matrix is printed (Mat 1) or not. With
+  // one occupancy fixed the fit is decided and nothing is said.
+  struct Case {
+    const char* Name;
+    const char* Fe_Codes;
+    const char* Mat;
+    bool Singular;
+  };
+  const Case cases[] = {{"both_occupancies", "31.00    61.00", "   0", true},
+                        {"both_occupancies_mat1", "31.00    61.00", "   1", true},
+                        {"one_occupancy", "31.00     0.00", "   0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path dir = Private_Copy("pyrite_single_crystal_neutron", std::string("ks_undecided_") + c.Name + "_");
+    std::string pcr = Read(dir / "pyrite.pcr");
+    pcr = Replaced(pcr, "   0   0   1   0   1   0", std::string("   0   0   1") + c.Mat + "   1   0");
+    pcr = Replaced(pcr, "       5    !Number", c.Singular ? "       6    !Number" : "       5    !Number");
+    pcr = Replaced(pcr, "31.00     0.00", c.Fe_Codes);
+    pcr = Replaced(pcr, "21.00    41.00     0.00", "21.00    41.00    51.00");
+    pcr = Replaced(pcr, "    4.00000  0.00000   0.00000   0.00000   0.00000   0.00000   0.00000    1\n     51.00",
+                   "    0.00000  0.00000   0.00000   0.00000   0.00000   0.00000   0.00000    1\n      0.00");
+    std::ofstream(dir / "pyrite.pcr") << pcr;
+    ASSERT_EQ(Run_Program(dir, "pyrite"), 0) << Read(dir / "pyrite.log");
+    EXPECT_NE(Read(dir / "pyrite.pcr"), pcr);
+    const std::string log = Read(dir / "pyrite.log"), out = Read(dir / "pyrite.out");
+    EXPECT_NE(log.find(" => END"), std::string::npos) << log;
+    for (const std::string& text : {log, out}) {
+      const std::size_t at = text.find(" => WARNING: the normal matrix is singular in effect");
+      EXPECT_EQ(at != std::string::npos, c.Singular) << text;
+      if (at != std::string::npos) {
+        EXPECT_EQ(text.find(" ==> Parameters involved: Scale1 (1), Occ_S (5), Occ_Fe (6)", at), text.find('\n', at) + 1)
+            << text.substr(at, 400);
+      }
+    }
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+}
+
+/// The listing of a run of `job` in `dir` on the control file `pcr`, written first; empty,
+/// with a failure, when the run fails.
+std::string Refined_Listing(const fs::path& dir, const std::string& job, const std::string& pcr) {
+  std::ofstream(dir / (job + ".pcr")) << pcr;
+  const int status = Run_Program(dir, job);
+  EXPECT_EQ(status, 0) << Read(dir / (job + ".log"));
+  return status == 0 ? Read(dir / (job + ".out")) : std::string();
+}
+
+/// The refined parameters of a listing, once refined parameter `number` is found in its
+/// set-up listing under `name` with the starting value `start`.
+std::map<std::string, Value> Refined_From(const std::string& out, int number, const std::string& name, double start) {
+  char head[64];
+  std::snprintf(head, sizeof head, "Parameter number %4d   -> Symbolic Name: ", number);
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(out, m, std::regex(std::string(head) + R"((\S+) +(\S+))"))) << number;
+  if (m.empty()) return {};
+  EXPECT_EQ(m[1], name);
+  EXPECT_NEAR(std::stod(m[2]), start, 1e-6);
+  const std::map<std::string, Value> refined = Final_Parameters(out);
+  EXPECT_TRUE(refined.count(name)) << name;
+  return refined;
+}
+
+TEST(SharedParameterExample, AnOccupancyExchangeIsNamedAfterTheAtomWhoseValueItCarries) {
+  // The spinel example with 10 % inversion refined: Al on the Mg site and Mg on the Al site,
+  // one occupancy parameter carried by Mg1 (-1), Al2 (+1), Mg2 (+1) and Al1 (-1), so that the
+  // composition stays. The parameter is named after Al2, the first carrier with a positive
+  // multiplier, and the value listed under that name is Al2's occupancy, not Mg1's; Mg1 and
+  // Al2 still fill their site (1/24).
+  const fs::path dir = Private_Copy("spinel_tof_neutron", "ks_shared_name_");
+  std::string pcr = Read(dir / "spinel.pcr");
+  pcr = Replaced(pcr, "      13    !Number", "      14    !Number");
+  pcr = Replaced(pcr, "   3   0   0 0.0 0.0 1.0   0   0", "   5   0   0 0.0 0.0 1.0   0   0");
+  pcr = Replaced(pcr,
+                 "Mg     MG      0.12500  0.12500  0.12500   0.7500  0.041667   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    61.00     0.00\n"
+                 "Al     AL      0.50000  0.50000  0.50000   0.6800  0.083333   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    71.00     0.00\n",
+                 "Mg1    MG      0.12500  0.12500  0.12500   0.7500  0.037500   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    61.00  -141.00\n"
+                 "Al2    AL      0.12500  0.12500  0.12500   0.7500  0.004167   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    61.00   141.00\n"
+                 "Mg2    MG      0.50000  0.50000  0.50000   0.6800  0.004167   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    71.00   141.00\n"
+                 "Al1    AL      0.50000  0.50000  0.50000   0.6800  0.079167   0   0   0    0\n"
+                 "                  0.00     0.00     0.00    71.00  -141.00\n");
+  const std::string out = Refined_Listing(dir, "spinel", pcr);
+  const std::map<std::string, Value> refined = Refined_From(out, 14, "Occ_Al2_ph1", 0.004167);
+  ASSERT_TRUE(refined.count("Occ_Al2_ph1"));
+  // The occupancy of each atom in the last atom listing of the .out (the 13th number).
+  const auto occupancy = [&](const std::string& label) {
+    double v = -1.0;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string first;
+      std::vector<double> x(13);
+      if (!(words >> first) || first != label) continue;
+      for (double& d : x) words >> d;
+      if (words) v = x[12];
+    }
+    return v;
+  };
+  const double al2 = occupancy("Al2"), mg1 = occupancy("Mg1");
+  ASSERT_GE(al2, 0.0);
+  EXPECT_NEAR(refined.at("Occ_Al2_ph1").V, al2, 6e-6);
+  EXPECT_NEAR(mg1 + al2, 1.0 / 24.0, 2e-5);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(SharedParameterExample, AParameterOfANegativeMultiplierAloneListsTheValueOfItsSlot) {
+  // The spinel example with the B of Mg coded -61: the parameter is the slot's value with the
+  // sign turned, and it is listed, at the start and at the end, with the value of the slot it
+  // is named after (0.75 at the start, the refined B of the atom list at the end), not 0(0).
+  const fs::path dir = Private_Copy("spinel_tof_neutron", "ks_negative_carrier_");
+  std::string pcr = Read(dir / "spinel.pcr");
+  pcr = Replaced(pcr, "                  0.00     0.00     0.00    61.00     0.00",
+                 "                  0.00     0.00     0.00   -61.00     0.00");
+  const std::string out = Refined_Listing(dir, "spinel", pcr);
+  const std::map<std::string, Value> refined = Refined_From(out, 6, "Biso_Mg_ph1", 0.75);
+  ASSERT_TRUE(refined.count("Biso_Mg_ph1"));
+  const std::string sum = Read(dir / "spinel.sum");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(sum, m, std::regex(R"(\n Mg +\S+ +\S+ +\S+ +\S+ +\S+ +\S+ +(\d+\.\d+)\( *(\d+)\))")));
+  EXPECT_NEAR(refined.at("Biso_Mg_ph1").V, std::stod(m[1]), 5e-4);
+  EXPECT_NEAR(refined.at("Biso_Mg_ph1").Sigma, std::stod(m[2]) * 1e-3, 5e-4);
+  if (!HasFailure()) fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(Examples()),

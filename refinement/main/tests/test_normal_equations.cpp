@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <sstream>
@@ -47,6 +48,28 @@ std::vector<double> Numbers(const std::string& line) {
   return v;
 }
 
+/// The heading "case <name> <n> <solved|singular|resolved>" of a case of the numpy fixtures;
+/// false for any other line.
+bool Case_Heading(const std::string& line, std::string& name, int& n, bool& singular) {
+  if (line.rfind("case ", 0) != 0) return false;
+  std::istringstream head(line.substr(5));
+  std::string kind;
+  head >> name >> n >> kind;
+  singular = kind == "singular";
+  return true;
+}
+
+/// The n rows of n numbers that follow a heading, as a column-major matrix.
+std::vector<float> Matrix_Rows(std::istream& in, std::size_t n) {
+  std::vector<float> m(n * n);
+  std::string line;
+  for (std::size_t r = 0; r < n && std::getline(in, line); ++r) {
+    const std::vector<double> row = Numbers(line);
+    for (std::size_t j = 0; j < n; ++j) m[r + n * j] = static_cast<float>(row.at(j));
+  }
+  return m;
+}
+
 std::vector<Solve_Case> Load_Cases() {
   std::ifstream in(std::string(ORVL_TEST_DATA) + "/solve_cases.txt");
   std::vector<Solve_Case> cases;
@@ -56,19 +79,11 @@ std::vector<Solve_Case> Load_Cases() {
     return Numbers(line);
   };
   while (std::getline(in, line)) {
-    if (line.rfind("case ", 0) != 0) continue;
-    std::istringstream head(line.substr(5));
     Solve_Case c;
-    std::string kind;
-    head >> c.Name >> c.N >> kind;
-    c.Singular = kind == "singular";
+    if (!Case_Heading(line, c.Name, c.N, c.Singular)) continue;
     const std::size_t n = static_cast<std::size_t>(c.N);
-    c.M.resize(n * n);
+    c.M = Matrix_Rows(in, n);
     c.Inv.resize(n * n);
-    for (std::size_t r = 0; r < n; ++r) {
-      const auto row = next();
-      for (std::size_t j = 0; j < n; ++j) c.M[r + n * j] = static_cast<float>(row.at(j));
-    }
     for (double x : next()) c.V.push_back(static_cast<float>(x));
     if (c.Singular) {
       for (double k : next()) c.Params.insert(static_cast<int>(k));
@@ -124,6 +139,66 @@ TEST(SolveNormalEquations, AgreesWithNumpyOnEveryCase) {
   }
   EXPECT_EQ(solved, 15);
   EXPECT_EQ(singular, 5);
+}
+
+// ----------------------------------------------------------------------------
+// A matrix singular in effect
+// ----------------------------------------------------------------------------
+
+struct Singular_In_Effect_Case {
+  std::string Name;
+  int N = 0;
+  bool Singular = false;
+  std::vector<float> M;  // column-major n x n
+  double Cond = 0.0, Correlation = 0.0;
+  int First = 0, Second = 0;
+  std::vector<std::int32_t> Params;
+};
+
+/// The cases of singular_in_effect_cases.txt (tools/normal_equations/singular_in_effect_reference.py).
+std::vector<Singular_In_Effect_Case> Singular_In_Effect_Cases() {
+  std::ifstream in(std::string(ORVL_TEST_DATA) + "/singular_in_effect_cases.txt");
+  std::vector<Singular_In_Effect_Case> cases;
+  std::string line;
+  while (std::getline(in, line)) {
+    Singular_In_Effect_Case c;
+    if (!Case_Heading(line, c.Name, c.N, c.Singular)) continue;
+    c.M = Matrix_Rows(in, static_cast<std::size_t>(c.N));
+    std::getline(in, line);
+    std::istringstream(line) >> c.Cond >> c.Correlation >> c.First >> c.Second;
+    std::getline(in, line);
+    for (double k : Numbers(line)) c.Params.push_back(static_cast<std::int32_t>(k));
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+TEST(SingularInEffect, AgreesWithNumpyOnTheConditionAtUnitDiagonalTheCorrelationsAndTheParameters) {
+  // Resolved matrices, strongly correlated ones among them, stay quiet; a dependence that
+  // single precision holds only up to its rounding (a column combined from two others, a
+  // scale against the occupancies of its structure, the same on scales from 1e-4 to 1e3) is
+  // named with the parameters of its direction and no other; a correlation of 1 - 5e-7
+  // counts although its condition is resolved, one of 1 - 4e-6 does not.
+  Run_Type& run = test::Test_Run();
+  const std::vector<Singular_In_Effect_Case> cases = Singular_In_Effect_Cases();
+  ASSERT_EQ(cases.size(), 7u);
+  for (const Singular_In_Effect_Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<float> m = c.M, v(static_cast<std::size_t>(c.N), 1.0f);
+    const Equilibration_Type e = Equilibration_Of(m.data(), c.N, c.N);
+    float cond = 0.0f;
+    SOLVE_NORMAL_EQUATIONS(run.Main, m.data(), c.N, v.data(), c.N, cond);
+    ASSERT_FALSE(run.Main.LSQ_Error) << run.Main.LSQ_Error_Text;
+    const Singular_In_Effect_Type s = Singular_In_Effect(e, m.data(), c.N, c.N);
+    EXPECT_NEAR(s.Condition, c.Cond, 1.0e-3 * c.Cond);
+    EXPECT_NEAR(s.Correlation, c.Correlation, 1.0e-6);
+    if (std::fabs(c.Correlation) < 0.9999999) {
+      EXPECT_EQ(s.First, c.First);
+      EXPECT_EQ(s.Second, c.Second);
+    }
+    EXPECT_EQ(s.Params.empty(), !c.Singular);
+    EXPECT_EQ(s.Params, c.Params);
+  }
 }
 
 TEST(SolveNormalEquations, SingleParameter) {
@@ -599,6 +674,47 @@ TEST_F(CycleSolution, SingularPivotIsReportedWithTheParametersThatCauseIt) {
   EXPECT_FALSE(std::isnan(run.Lsq.RJAC(1, 1)));
   EXPECT_EQ(Listing(), (std::vector<std::string>{" ==> Singular matrix!!, fix some parameters!",
                                                  " ==> Parameters involved: Zero (2), Scale_ph1 (1)"}));
+}
+
+TEST_F(CycleSolution, AMatrixSingularInEffectIsSolvedAndSaidNamingItsParameters) {
+  // The scale and two occupancies of the numpy cases beside a width: the cycle solves and
+  // shifts as before, and the report names the three, in the listing as on the screen. A
+  // strongly correlated but resolved matrix is said nothing of.
+  std::map<std::string, Singular_In_Effect_Case> cases;
+  for (Singular_In_Effect_Case& c : Singular_In_Effect_Cases()) cases[c.Name] = c;
+  for (const std::string name : {"scale_and_occupancies", "correlated_resolved"}) {
+    SCOPED_TRACE(name);
+    const Singular_In_Effect_Case& c = cases.at(name);
+    ASSERT_EQ(c.N, 4);
+    for (std::int32_t l = 1; l <= 4; ++l) {
+      run.Lsq.VX(l) = 1.0f;
+      for (std::int32_t k = 1; k <= l; ++k) run.Lsq.RJAC(k, l) = c.M[static_cast<std::size_t>(k - 1 + 4 * (l - 1))];
+    }
+    std::vector<float> prev(4, 0.0f);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Solve_Cycle_Equations(run.Lsq, run.Cycle, run.Messages, run.Codes, run.Main, 4, 1.0f, prev),
+              Solution_Status::Solved);
+    Report_Singular_In_Effect(run.Messages, run.Codes, run.Main.LSQ_Singular_In_Effect);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(run.Main.LSQ_Singular_In_Effect.Params, c.Params);
+    const std::vector<std::string> listing = Listing();
+    if (!c.Singular) {
+      EXPECT_EQ(listing, std::vector<std::string>{});
+      EXPECT_EQ(out.find("singular in effect"), std::string::npos) << out;
+      continue;
+    }
+    ASSERT_EQ(listing.size(), 5u);
+    EXPECT_EQ(listing[0], " => WARNING: the normal matrix is singular in effect: the data cannot decide these parameters");
+    EXPECT_EQ(listing[1], " ==> Parameters involved: Scale_ph1 (1), Zero (2), Bck_0 (3)");
+    EXPECT_EQ(listing[2].rfind(" ==> Condition estimate at unit diagonal: 7.4", 0), 0u) << listing[2];
+    EXPECT_NE(listing[2].find("E+07 (single precision resolves 8.39E+06)"), std::string::npos) << listing[2];
+    EXPECT_EQ(listing[3].rfind(" ==> Largest correlation: -1.0000", 0), 0u) << listing[3];
+    EXPECT_NE(listing[3].find(" (Zero, Bck_0)"), std::string::npos) << listing[3];
+    EXPECT_EQ(listing[4], " ==> Their values and standard deviations are not decided by the data: fix some of them");
+    for (const std::string& line : listing) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    // Reopened for the next case.
+    ASSERT_EQ(orvl::Open_Unit(7, listing_.string(), orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
+  }
 }
 
 TEST_F(CycleSolution, OrderBeyondTheWorkArraysIsRefused) {

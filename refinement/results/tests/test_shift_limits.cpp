@@ -170,15 +170,42 @@ TEST_F(Shift_Limits, ShiftsThroughTheSetOfTiedLimitedParameters) {
 TEST_F(Shift_Limits, FirstPositiveCarrierIsRecorded) {
   auto rec = New_Recorded_Flags(run.Limits);
   Record_Parameter(run.Lsq, rec, 2, -1.0f, 9.0f, {0.9f, 0.09f});
-  EXPECT_FALSE(rec[2]);
+  EXPECT_EQ(rec[2], Record_State::None);
   Record_Parameter(run.Lsq, rec, 2, 0.5f, 3.0f, {0.3f, 0.03f});
   Record_Parameter(run.Lsq, rec, 2, 1.0f, 4.0f, {0.4f, 0.04f});
-  EXPECT_TRUE(rec[2]);
+  EXPECT_EQ(rec[2], Record_State::Positive_Carrier);
   EXPECT_FLOAT_EQ(run.Lsq.VALX(2), 3.0f);
   EXPECT_FLOAT_EQ(run.Lsq.DVX(2), 0.3f);
   EXPECT_FLOAT_EQ(run.Lsq.SVALX(2), 0.03f);
   // Numbers outside the store are ignored.
   Record_Parameter(run.Lsq, rec, run.Limits.MaxPARAM + 5, 1.0f, 1.0f, {});
+}
+
+TEST_F(Shift_Limits, TheSlotAParameterIsNamedAfterRecordsItWhateverCameBefore) {
+  // Parameter 2 stands for atom 3's occupancy: a positive carrier met before it records
+  // provisionally, the named slot replaces it, and no later carrier replaces the named
+  // slot. A parameter that only negative multipliers carry is recorded by its named slot.
+  using Table = Refined_Slot_Type::Table;
+  const Refined_Slot_Type named{Table::Atom, 3, Atom_Slot::Occ, 0}, other{Table::Atom, 1, Atom_Slot::Occ, 0};
+  std::vector<Refined_Parameter_Type> set(3);
+  for (std::int32_t k = 1; k <= 3; ++k) set[static_cast<std::size_t>(k - 1)].Number = k;
+  set[1].Named = named;
+  set[2].Named = other;
+  run.Codes.REFINED_SET.Assign(set);
+  auto rec = New_Recorded_Flags(run.Limits);
+  Record_Carrier(run.Lsq, run.Codes, rec, other, 2, 1.0f, 0.4f, {0.01f, 0.002f});
+  EXPECT_EQ(rec[2], Record_State::Positive_Carrier);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(2), 0.4f);
+  Record_Carrier(run.Lsq, run.Codes, rec, named, 2, 1.0f, 0.07f, {0.02f, 0.003f});
+  Record_Carrier(run.Lsq, run.Codes, rec, other, 2, 1.0f, 0.5f, {0.04f, 0.005f});
+  EXPECT_EQ(rec[2], Record_State::Named_Slot);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(2), 0.07f);
+  EXPECT_FLOAT_EQ(run.Lsq.DVX(2), 0.02f);
+  EXPECT_FLOAT_EQ(run.Lsq.SVALX(2), 0.003f);
+  Record_Carrier(run.Lsq, run.Codes, rec, other, 3, -1.0f, 0.25f, {-0.01f, 0.001f});
+  EXPECT_EQ(rec[3], Record_State::Named_Slot);
+  EXPECT_FLOAT_EQ(run.Lsq.VALX(3), 0.25f);
+  run.Codes.REFINED_SET.Clear();
 }
 
 TEST_F(Shift_Limits, ClampedParameterIsHeldAtItsLimitAndListedWhileHeld) {

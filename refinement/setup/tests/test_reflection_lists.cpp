@@ -270,30 +270,15 @@ TEST_F(Lists_Test, GeneratedListCarriesWidthsAndLFactorTimesMultiplicity) {
   }
 }
 
-// A profile-matching phase with atoms starts from |F|^2 over its scale, formed with the
-// pattern's form factors: for one atom at the origin |F|^2 follows f(s)^2 of its element.
+// A profile-matching phase with atoms starts from |F|^2 of its structure, formed with the
+// pattern's form factors and whatever its scale: the profile multiplies the stored intensity
+// by the scale, so that the first cycle draws what a Rietveld refinement of the structure
+// would. One Na at the origin of P m -3 m with occupancy 1 gets f from each of the 24
+// operators the structure factor sums over: |F|^2 = (24 f(s))^2.
 TEST_F(Lists_Test, ProfileMatchingPhaseWithAtomsStartsFromItsStructure) {
   orvl::Set_Chem_Info();
   orvl::Set_Xray_Form_Table();
   orvl::Set_Anomalous_Scattering_Table();
-  Cubic_Phase(5);
-  Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
-  pd.Items.Jbt = Kind_Of(2);
-  pd.Items.Multiplicity_1 = 1;
-  pd.Items.Multiplicity_2 = 1.0f;
-  pd.Items.Multiplicity_3 = 1;
-  run.Model.NATM(1) = 1;
-  run.Model.Atom_Data_Set(1).Typ = "NA";
-  run.Model.Atom_Data_Set(1).Label = "Na";
-  run.Model.Atom_Data_Set(1).Items.N_t = 0;
-  for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(1, q) = {};
-  run.Model.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f;  // occupancy
-  run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = 2.0f;
-  run.Model.Pattern_Data_Set(1).Items.RAD_INDEX = 3;  // copper: the third pair of f', f''
-  BUILD_PATTERN_REFLECTIONS(run, 1, 1);
-  ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
-  const std::int32_t n = run.Reflections.NREF(1, 1);
-  ASSERT_GT(n, 10);
   std::int32_t na = 0;
   for (std::int32_t e = 1; e <= orvl::Xray_Coeff_Table_Size; ++e)
     if (orvl::Trim_Text(orvl::Xray_Coeff_Entry(e).Label) == "na") na = e;
@@ -304,15 +289,33 @@ TEST_F(Lists_Test, ProfileMatchingPhaseWithAtomsStartsFromItsStructure) {
   const auto f2 = [&](double s2) {
     double v = c.c + dispersion.Dfp[2];
     for (int j = 0; j < 4; ++j) v += c.a[j] * std::exp(-c.b[j] * s2);
-    return v * v + double(dispersion.Dfpp[2]) * dispersion.Dfpp[2];
+    return 24.0 * 24.0 * (v * v + double(dispersion.Dfpp[2]) * dispersion.Dfpp[2]);
   };
-  const double lambda = run.Model.Pattern_Data_Set(1).Items.Lambda1;
-  const double s2_1 = run.Reflections.REFS(1, Refl_Col::Sin2_Theta, 1) / (lambda * lambda);
-  for (std::int32_t i = 1; i <= n; ++i) {
-    ASSERT_GT(run.Reflections.FF(i, 1), 0.0f) << i;
-    const double s2 = run.Reflections.REFS(i, Refl_Col::Sin2_Theta, 1) / (lambda * lambda);
-    const double expected = f2(s2) / f2(s2_1);
-    EXPECT_NEAR(run.Reflections.FF(i, 1) / run.Reflections.FF(1, 1), expected, 2e-4 * expected) << i;
+  for (const float scale : {2.0f, 0.5f, 7.5e-4f}) {
+    SCOPED_TRACE(scale);
+    Cubic_Phase(5);
+    Phase_Data_Type& pd = run.Model.Phase_Data_Set(1);
+    pd.Items.Jbt = Kind_Of(2);
+    pd.Items.Multiplicity_1 = 1;
+    pd.Items.Multiplicity_2 = 1.0f;
+    pd.Items.Multiplicity_3 = 1;
+    run.Model.NATM(1) = 1;
+    run.Model.Atom_Data_Set(1).Typ = "NA";
+    run.Model.Atom_Data_Set(1).Label = "Na";
+    run.Model.Atom_Data_Set(1).Items.N_t = 0;
+    for (std::int32_t q = 1; q <= NAT_P; ++q) run.Model.ATOM_PARAMS(1, q) = {};
+    run.Model.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 1.0f;  // occupancy
+    run.Model.PHASE_PARAMS(1, Phase_Slot::Scale, 1).Value = scale;
+    run.Model.Pattern_Data_Set(1).Items.RAD_INDEX = 3;  // copper: the third pair of f', f''
+    BUILD_PATTERN_REFLECTIONS(run, 1, 1);
+    ASSERT_FALSE(run.Read.PCR_Error) << run.Read.PCR_Error_Text;
+    const std::int32_t n = run.Reflections.NREF(1, 1);
+    ASSERT_GT(n, 10);
+    const double lambda = run.Model.Pattern_Data_Set(1).Items.Lambda1;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const double s2 = run.Reflections.REFS(i, Refl_Col::Sin2_Theta, 1) / (lambda * lambda);
+      EXPECT_NEAR(run.Reflections.FF(i, 1), f2(s2), 2e-4 * f2(s2)) << i;
+    }
   }
   orvl::Free_Chem_Info_Table();
   orvl::Free_Xray_Form_Table();

@@ -7,6 +7,7 @@
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/setup/setup_checks.hpp"
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -264,6 +265,58 @@ TEST_F(Checks_Test, EveryHoleIsReportedBeforeTheStop) {
   run.Model.RUN_ITEMS.Cry = Run_Job::Montecarlo;
   FINAL_SETUP_CHECKS(run);
   EXPECT_FALSE(run.Read.PCR_Error);
+}
+
+TEST_F(Checks_Test, AHoleNamesThePhasesAndPatternsWhoseCodesTheRunDoesNotTake) {
+  // Two patterns and two phases, parameter 2 missing. Where a phase does not contribute to
+  // a pattern, its block for that pattern is not read, and a phase that contributes to no
+  // refined pattern keeps no code of its atoms: the stop names them. Where every phase
+  // contributes to every pattern, or in the single-pattern layout, the hole is the guess of
+  // a repeated code.
+  struct Case {
+    const char* Name;
+    bool Single;
+    std::array<std::int32_t, 4> Contribution;  // phase 1 in patterns 1, 2; phase 2 in patterns 1, 2
+    bool Idle;                                 // phase 2 contributes to no refined pattern
+    std::string Cause;
+  };
+  const std::string repeated = "numbers the parameters above (is a code repeated where the next number was meant?)";
+  const std::string untaken = "that the run takes numbers the parameters above. It takes no code of a phase in a pattern "
+                              "the phase does not contribute to: ";
+  const Case cases[] = {
+      {"phase 1 not in pattern 2", false, {1, 0, 1, 1}, false, untaken + "phase 1 in pattern 2"},
+      {"two phases not in one pattern each", false, {0, 1, 1, 0}, false,
+       untaken + "phase 1 in pattern 1; phase 2 in pattern 2"},
+      {"phase 2 in no pattern", false, {1, 1, 0, 0}, true,
+       untaken + "phase 2 in patterns 1 and 2, and its atoms (it contributes to no refined pattern)"},
+      {"every phase in every pattern", false, {1, 1, 1, 1}, false, repeated},
+      {"the single-pattern layout", true, {1, 1, 1, 1}, false, repeated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUp();
+    run.Model.NPATTERNS = 2;
+    run.Model.NPHASE = 2;
+    run.Model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT = c.Single;
+    for (std::int32_t k = 1; k <= 2; ++k)
+      for (std::int32_t p = 1; p <= 2; ++p)
+        run.Model.Phase_Pattern_Data(k, p).Items.Contribution = c.Contribution[static_cast<std::size_t>(2 * (k - 1) + p - 1)];
+    run.Model.Phase_Data_Set(2).Items.PHASE_IDLE = c.Idle ? 1 : 0;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1).Number = 1;
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 2).Number = 3;
+    run.Model.NPAR_REFINED = 3;
+    EXPECT_TRUE(test::Stops([&] {
+          Caught_Output out("untaken");
+          FINAL_SETUP_CHECKS(run);
+        }));
+    const Lines msg = Caught_Output::Read(test::Temp_Path("untaken.msg"));
+    ASSERT_FALSE(msg.empty());
+    EXPECT_EQ(msg.back(), " =>  Hole(s) in the Normal Matrix: no code of " + (dir / "run.pcr").string() + " " + c.Cause);
+    run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 1) = run.Model.GLOBAL_PARAMS(Global_Slot::Zero, 2) = {};
+  }
+  run.Model.NPATTERNS = 1;
+  run.Model.NPHASE = 1;
+  run.Model.Phase_Data_Set(2).Items = {};
 }
 
 TEST_F(Checks_Test, ZeroCountsAreReplacedInProfileRunsOnly) {
