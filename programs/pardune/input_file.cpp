@@ -9,6 +9,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
@@ -174,6 +175,8 @@ void Read_Input_File(Pardune_Type& p) {
   if (ext != ".cif" && ext != ".qkd") return refuse("Extention file unknown!");
   // The structure reader's words for a name where nothing is are those of an empty file.
   if (const std::string refused = orvl::Input_File_Refusal(name); !refused.empty()) return refuse(refused);
+  if (const std::string refused = orvl::Nul_Byte_File_Refusal(name, orvl::Shown_File_Name(name)); !refused.empty())
+    return refuse(refused);
   const bool cif = ext == ".cif";
   orvl::File_Lines_Type lines;
   // Stamped before it is read: a save in between makes the stamp older than what was read.

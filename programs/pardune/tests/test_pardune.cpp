@@ -587,6 +587,23 @@ TEST_F(Pardune, UnwritableOutputIsAnErrorBoxAndNoPlotter) {
   EXPECT_FALSE(fs::exists(scratch_ / "plotted.txt"));
 }
 
+// A work folder that cannot be entered (removed while the window shows it) is said with the
+// system's reason by Calculate, Save and Save As, and nothing is written.
+TEST_F(Pardune, AWorkFolderThatCannotBeEnteredIsSaidWithTheReason) {
+  ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "nacl.cif").string(), "field 1042 " + (scratch_ / "gone").string(),
+                   "menu 40009", "answer ok", "menu 40003", "answer ok", "menu 40008", "answer no"}))
+      << failure_;
+  const std::vector<std::string> boxes = Boxes();
+  EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                          [&](const std::string& b) {
+                            return b.find("The work directory " + (scratch_ / "gone").string() +
+                                          " cannot be entered (No such file or directory)") != std::string::npos;
+                          }),
+            2)
+      << ::testing::PrintToString(boxes);
+  EXPECT_FALSE(fs::exists(scratch_ / "nacl.qkd"));
+}
+
 // Save of a form read from a CIF file asks for the name of the .qkd file it writes, offering
 // the one beside it (the selector asks before it replaces one there). The listing, a name the
 // program makes, is replaced only after a question when the window did not write it: No
