@@ -95,7 +95,9 @@ std::string Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines
     } else if (key == "RANDOMB") {
       bad = Read_Or_Default(Columns(written, 8), std::tuple{0.5f}, p.Random_Distortion);
     } else if (key == "POWFILE") {
-      p.Pattern_File = Pattern_File_Name(Text_From(raw, 8, File_Name_Length), orvl::Split_Path(p.Base_Name).name);
+      // The name is kept whole, as Save writes it: a name cut short would send the pattern to
+      // another file.
+      p.Pattern_File = Pattern_File_Name(Text_From(raw, 8, std::string::npos), orvl::Split_Path(p.Base_Name).name);
     }
     if (!bad.empty()) return orvl::Not_A_Number_Text(key, bad, static_cast<int64_t>(n + 1), file);
   }

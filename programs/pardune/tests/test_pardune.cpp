@@ -348,6 +348,16 @@ TEST_F(Pardune, WrittenInputFileReadsBackTheSameState) {
   EXPECT_EQ(q.SpG.Number, 62);
   EXPECT_FLOAT_EQ(q.Conditions.Lambda, 1.912f);
   EXPECT_TRUE(q.Save_Reflections);
+  // A pattern file named by more than 80 characters is read whole.
+  const std::string long_name = "patterns/" + std::string(100, 'p') + ".xy";
+  std::vector<std::string> named = written;
+  named.push_back("POWfile " + long_name);
+  ASSERT_TRUE(pd::Write_Text_File("named.qkd", named));
+  pd::Pardune_Type r;
+  r.Input_File = (scratch_ / "named.qkd").string();
+  pd::Read_Input_File(r);
+  ASSERT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Pattern_File, long_name);
 }
 
 TEST_F(Pardune, UnknownExtensionAndBadStructureAreRefused) {
