@@ -1,6 +1,7 @@
 // Fuzz target of the plotting program's reader of buffer files: the bytes are the file.
-// What it lists must be non-blank file names, each with the path it is read from, and a
-// caption of at most 50 characters.
+// What it lists must be non-blank file names, each with the path it is read from (a line of
+// the file, whole, or a name of it in the buffer file's folder), and a caption of at most 50
+// characters.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!list.ok) return 0;
   if (list.caption.size() > 50) __builtin_trap();
   for (const zv::Buffer_Entry& e : list.entries)
-    if (e.path.empty() || e.path.size() > 256 + path.size()) __builtin_trap();
+    if (e.path.empty() || e.path.size() > size + path.size()) __builtin_trap();
   return 0;
 }

@@ -20,9 +20,10 @@ struct Run_Request {
                          ///< it ends (without waiting, it goes where this program's output goes)
   std::string Folder;    ///< folder to start it in; blank: the current folder
   bool Keep_Input = false;  ///< its standard input is ours (a terminal), not the end of input
-  bool Keep_Output = false;  ///< waited for and neither hidden nor a console: its output is also
-                             ///< kept in Run_Result.Output (it still goes where this program's
-                             ///< output goes, once the program has ended)
+  bool Keep_Output = false;  ///< waited for: its output is also kept in Run_Result.Output, for
+                             ///< the reason it ended on (it still goes to a console's text
+                             ///< window, nowhere when hidden, else where this program's output
+                             ///< goes, once the program has ended)
 };
 
 struct Run_Result {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/processes.hpp"
 #include "kit/selectors.hpp"
 #include "library/text/program_stop.hpp"
 
@@ -71,6 +72,15 @@ kit::Box_Answer Show_Message_Box(const kit::Box_Request& request, bool unattende
 /// A console program's message as a box shows it: each line without its indentation and
 /// its " => " mark, blank lines dropped.
 std::string Console_Message_Text(std::string_view screen);
+
+/// How many of the last lines of a child program's output give the reason it ended on.
+inline constexpr std::size_t Child_Reason_Lines = 5;
+
+/// Why the child program of `run` ended badly, in its own words: the last lines of its kept
+/// output that are not blank (at most Child_Reason_Lines), as a box shows them
+/// (Console_Message_Text); "" when it wrote nothing or its output was not kept. Every front's
+/// box after a failed run adds it to what the front says of the run.
+std::string Child_Reason(const Run_Result& run);
 
 /// Closes every unit (after writing out what they hold) and throws Window_Stop with
 /// status 1 and `message`.

@@ -4,7 +4,9 @@
 //   - it puts another model in the window (New, Open, an import, a template, Close, Exit):
 //     May_Close_Over_Edits, asked before anything of the model shown is dropped;
 //   - it runs the model (an outside program, or a computation, on the model's file):
-//     May_Run_Model, so that the run takes the model shown, saved first with the question;
+//     May_Run_Model, so that the run takes the model shown, saved first with the question (a
+//     window whose run always saves an edited model first, as the control-file editor's
+//     does, saves it with no question and runs nothing when the save did not happen);
 //   - it writes a file: only to the model's own path or to a name the user gave, and
 //     May_Write_File before the write, with May_Write_Over_Newer for the model's own file;
 //   - it follows the disk (a reload, a watch of the file): May_Read_Again, which keeps the

@@ -129,10 +129,14 @@ constexpr std::size_t Kept_Output = 64 * 1024;
 
 // The output of a program that was kept: passed on to our own standard output, its end kept
 // in `kept`.
+void Keep_Last_Output(const std::string& text, std::string& kept) {
+  kept = text.size() > Kept_Output ? text.substr(text.size() - Kept_Output) : text;
+}
+
 void Pass_On_Output(const std::string& text, std::string& kept) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-  kept = text.size() > Kept_Output ? text.substr(text.size() - Kept_Output) : text;
+  Keep_Last_Output(text, kept);
 }
 
 std::string Ended_Message(const std::string& program, int status) {
@@ -313,7 +317,9 @@ Run_Result Run_Program(const Run_Request& request) {
     Set_Kit_Error(result.Message);
     return result;
   }
-  const bool capture = request.Wait && !request.Hide && (request.Console || request.Keep_Output);
+  // A program whose output is kept for the reason it ended on is read through the pipe
+  // whatever is done with its output besides.
+  const bool capture = request.Wait && (request.Keep_Output || (request.Console && !request.Hide));
   Output_Pipe output;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -366,8 +372,9 @@ Run_Result Run_Program(const Run_Request& request) {
   result.Finished = true;
   result.Exit_Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.Message = Ended_Message(name, status);
-  if (capture && request.Console && kit) result.Output_Window = Show_Output(name, output.Text());
-  if (capture && !request.Console) Pass_On_Output(output.Text(), result.Output);
+  if (capture && request.Console && !request.Hide && kit) result.Output_Window = Show_Output(name, output.Text());
+  if (capture && !request.Console && !request.Hide) Pass_On_Output(output.Text(), result.Output);
+  else if (capture && request.Keep_Output) Keep_Last_Output(output.Text(), result.Output);
   if (!result.Message.empty()) Set_Kit_Error(result.Message);
   return result;
 }

@@ -213,14 +213,27 @@ std::string Current_Folder() {
   return ec ? "" : p.string();
 }
 
+namespace {
+std::string& Folder_Reason() {
+  static std::string reason;
+  return reason;
+}
+}  // namespace
+
 bool Change_Folder(const std::string& folder) {
   Clear_Kit_Error();
+  Folder_Reason().clear();
   if (folder.find_first_not_of(' ') == std::string::npos) return true;
   std::error_code ec;
   fs::current_path(folder, ec);
-  if (ec) Set_Kit_Error("cannot change to folder " + folder + ": " + ec.message());
+  if (ec) {
+    Folder_Reason() = ec.message();
+    Set_Kit_Error("cannot change to folder " + folder + ": " + ec.message());
+  }
   return !ec;
 }
+
+std::string Change_Folder_Reason() { return Folder_Reason(); }
 
 bool Folder_Exists(const std::string& folder) {
   std::error_code ec;

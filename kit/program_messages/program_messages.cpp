@@ -307,4 +307,6 @@ std::string Console_Message_Text(std::string_view screen) {
   return box;
 }
 
+std::string Child_Reason(const Run_Result& run) { return Console_Message_Text(Last_Lines(run.Output, Child_Reason_Lines)); }
+
 }  // namespace kit

@@ -14,6 +14,7 @@
 #include "kit/system.hpp"
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/path_names.hpp"
 
 namespace kit {
 namespace {
@@ -116,7 +117,8 @@ bool May_Read_Again(bool modified, const std::string& path, std::string_view que
     return Show_Message_Box({kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, std::string(question),
                              Program_Name(), 1}) == kit::Box_Answer::Yes;
   }
-  const std::string asked = question.empty() ? path + " was changed on disk.\r\nRead it again?" : std::string(question);
+  const std::string asked =
+      question.empty() ? orvl::Shown_File_Name(path) + " was changed on disk.\r\nRead it again?" : std::string(question);
   const std::string text = asked + "\r\nThe edits not saved would be lost (No keeps them, and the file as it is on disk).";
   return Show_Message_Box({kit::Box_Buttons::Yes_No, kit::Box_Icon::Question, text, Program_Name(), 2}) ==
          kit::Box_Answer::Yes;

@@ -209,7 +209,12 @@ bool Atom_Values_Are_Numbers(const std::vector<std::string>& lines, int32_t i) {
 /// (with the error state set) when either cannot be read.
 bool Read_Atom_At(const std::vector<std::string>& lines, int32_t i, Atom_Site_Type& atom) {
   Read_QKD_Atom_Line(Line_Of(lines, i), atom);
-  if (Formats_Error()) return false;
+  if (Formats_Error()) {
+    // The line alone says what is wrong with it: the file and its number say where.
+    Set_Formats_Error(Trim_Text(Formats_Error_Text()) + " at line " + std::to_string(i) +
+                      (Source_File_Name.empty() ? std::string() : " of " + Source_File_Name));
+    return false;
+  }
   if (static_cast<std::size_t>(i) >= lines.size()) return true;
   const std::string& next = Line_Of(lines, i + 1);
   const std::string head = Upper_Head(next, 4);

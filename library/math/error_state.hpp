@@ -20,19 +20,22 @@
 #include <string_view>
 #include <utility>
 
+#include "library/math/message_fit.hpp"
+
 namespace orvl {
 
-/// How an area stores a message in its text.
+/// How an area stores a message in its text. A message longer than the length is fitted into
+/// it by Message_Within, which keeps the file's name and the reason at its end.
 enum class Error_Text_Rule {
-  Pad,    // cut to the length, then blank-padded to it: the text is a full fixed field
-  Cut,    // cut to the length
-  Trim,   // cut to the length, trailing blanks dropped
+  Pad,    // fitted to the length, then blank-padded to it: the text is a full fixed field
+  Cut,    // fitted to the length
+  Trim,   // fitted to the length, trailing blanks dropped
   Whole,  // kept whole, whatever its length
 };
 
 /// `message` as a text of `length` characters stores it under `rule`.
 inline std::string Stored_Error_Text(std::string_view message, std::size_t length, Error_Text_Rule rule) {
-  std::string s(rule == Error_Text_Rule::Whole ? message : message.substr(0, length));
+  std::string s(rule == Error_Text_Rule::Whole ? std::string(message) : Message_Within(message, length));
   if (rule == Error_Text_Rule::Pad) s.resize(length, ' ');
   if (rule == Error_Text_Rule::Trim) s.erase(s.find_last_not_of(' ') + 1);
   return s;

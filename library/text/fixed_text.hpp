@@ -3,10 +3,13 @@
 // trimmed length, cutting and padding at a field boundary, left adjustment.
 // Only the blank (code 32) counts as a blank.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "library/math/message_fit.hpp"
 
 namespace orvl {
 
@@ -26,6 +29,10 @@ inline std::string Pad_Text(std::string_view s, std::size_t n) {
   r.resize(n, ' ');
   return r;
 }
+
+/// `s` blank-padded to at least `n` characters, as a fixed field of length n lays it out,
+/// and never cut: a file's name longer than the field is kept whole.
+inline std::string Pad_Whole(std::string_view s, std::size_t n) { return Pad_Text(s, std::max(n, s.size())); }
 
 /// `s` with its leading blanks moved to the end (same length).
 inline std::string Adjust_Left(std::string_view s) {
@@ -56,36 +63,9 @@ inline std::string Pad_To_Column(std::string_view s, std::size_t column) {
   return s.size() < width ? Pad_Text(s, width) : std::string(s) + "  ";
 }
 
-/// `text` in at most `most` characters, its start and its end kept and its middle (of a long
-/// path) lost for "...": a text that ends with a file's name still names it.
-inline std::string Start_And_End_Within(std::string_view text, std::size_t most) {
-  constexpr std::string_view gap = "...";
-  if (text.size() <= most) return std::string(text);
-  if (most <= 2 * gap.size()) return std::string(text.substr(0, most));
-  const std::size_t room = most - gap.size(), tail = room / 2, head = room - tail;
-  return std::string(text.substr(0, head)) + std::string(gap) + std::string(text.substr(text.size() - tail));
-}
-
-/// `text` in at most `most` characters (an error text of a fixed length, a line of a listing
-/// or of a box): a longer text that ends with its reason in parentheses keeps that reason
-/// whole (or, when it would take more than half the room, its start and its end), the start
-/// of its words and the end of what comes before the reason (the file's name), and loses the
-/// middle (of a long path) for "...", so that the message still says which file failed and
-/// why; a longer text without a reason at its end is cut at `most`.
-inline std::string Message_Within(std::string_view text, std::size_t most) {
-  constexpr std::string_view gap = "...";
-  if (text.size() <= most) return std::string(text);
-  const std::size_t open = text.rfind(" (");
-  const std::size_t reason = open == std::string_view::npos || text.back() != ')' ? 0 : text.size() - open;
-  if (reason == 0) return std::string(text.substr(0, most));
-  // A reason that would take more than half the room loses its own middle first.
-  if (reason > most / 2 && most / 2 > 3 + 2 * gap.size())
-    return Message_Within(std::string(text.substr(0, open)) + " (" +
-                              Start_And_End_Within(text.substr(open + 2, reason - 3), most / 2 - 3) + ")",
-                          most);
-  if (reason + 2 * gap.size() >= most) return std::string(text.substr(0, most));
-  return Start_And_End_Within(text.substr(0, open), most - reason) + std::string(text.substr(open));
-}
+// Start_And_End_Within and Message_Within, which fit a message into a fixed length keeping
+// the file's name and the reason, come with library/math/message_fit.hpp: the error records
+// of every area store their texts by them.
 
 /// `text` on lines of at most `most` characters (the lines of a listing's message): one line
 /// when it fits; else its reason in parentheses, where it ends with one, on a line of its own

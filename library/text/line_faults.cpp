@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
+#include "library/text/byte_order_mark.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_lines.hpp"
 
 namespace orvl {
 
@@ -74,6 +77,36 @@ std::string Text_Line_Problem(std::string_view line, std::size_t length, bool nu
     start = data.find_first_not_of(Blanks, end);
   }
   return {};
+}
+
+namespace {
+
+std::string Nul_Byte_Line_Text(std::size_t number, std::size_t column, std::string_view name) {
+  return "Line " + std::to_string(number) + " of " + std::string(name) + " cannot be read: it holds a NUL byte at column " +
+         std::to_string(column) + ", which no text holds";
+}
+
+}  // namespace
+
+std::string Nul_Byte_Refusal(const std::vector<std::string>& lines, std::string_view name) {
+  for (std::size_t n = 0; n < lines.size(); ++n)
+    if (const std::size_t nul = lines[n].find('\0'); nul != std::string::npos) return Nul_Byte_Line_Text(n + 1, nul + 1, name);
+  return {};
+}
+
+std::string Nul_Byte_Text_Refusal(std::string_view text, std::string_view name) {
+  if (text.find('\0') == std::string_view::npos) return {};
+  // The lines are counted as the readers cut them, whatever ends them.
+  std::string_view rest = Without_Byte_Order_Mark(text);
+  for (std::size_t n = 1; !rest.empty(); ++n)
+    if (const std::string_view line = Cut_Text_Line(rest); line.find('\0') != std::string_view::npos)
+      return Nul_Byte_Line_Text(n, line.find('\0') + 1, name);
+  return {};
+}
+
+std::string Nul_Byte_File_Refusal(const std::string& path, std::string_view name) {
+  std::string bytes;
+  return Read_Whole_File(path, bytes) ? Nul_Byte_Text_Refusal(bytes, name) : std::string();
 }
 
 }  // namespace orvl

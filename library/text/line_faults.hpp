@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvl {
 
@@ -27,5 +28,16 @@ std::string Text_Line_Problem(std::string_view line, std::size_t length = 0, boo
 /// The problem of a line read no further than one character past `length` (its end was not
 /// in reach): "it holds more than the 1048576 characters a line of this file may hold".
 std::string Line_Past_Length_Problem(std::size_t length);
+
+/// What keeps a file whose lines are `lines` from being read as text, or "": "Line 3 of
+/// <name> cannot be read: it holds a NUL byte at column 1, which no text holds", at its first
+/// line that holds one (a binary file, or one a failed copy filled with zeros). `name` is the
+/// file as the user finds it (Shown_File_Name). Every window asks here before its reader
+/// takes the lines of a file it opens, so that such a file is refused alike everywhere.
+std::string Nul_Byte_Refusal(const std::vector<std::string>& lines, std::string_view name);
+/// The same of the text of a file read whole (its lines as the readers cut them).
+std::string Nul_Byte_Text_Refusal(std::string_view text, std::string_view name);
+/// The same of the file `path`, read whole ("" when it cannot be read: its reader says why).
+std::string Nul_Byte_File_Refusal(const std::string& path, std::string_view name);
 
 }  // namespace orvl

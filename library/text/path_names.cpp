@@ -37,6 +37,21 @@ std::string Path_Extension(std::string_view path) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+std::string Shown_File_Name(std::string_view path) {
+  if (path.empty()) return {};
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  if (ec) return std::string(path);
+  const std::filesystem::path file = std::filesystem::absolute(std::string(path), ec).lexically_normal();
+  if (ec || !file.has_filename()) return std::string(path);
+  return file.parent_path() == here.lexically_normal() ? file.filename().string() : file.string();
+}
+
+std::string Naming_The_File(std::string_view message, std::string_view name) {
+  if (name.empty() || message.find(name) != std::string_view::npos) return std::string(message);
+  return std::string(message) + " (file " + std::string(name) + ")";
+}
+
 namespace {
 /// The value of KESTRANE without trailing blanks, empty when it is not set.
 std::string Kestrane_Value() {

@@ -24,6 +24,16 @@ Path_Parts Split_Path(std::string_view path);
 /// The name of `path` from its last '.' to its end (".xrdml"), "" without a '.' in the name.
 std::string Path_Extension(std::string_view path);
 
+/// The file `path` as a message names it for the user to find it: its name alone when it lies
+/// in the working folder (the current one, which a window keeps at the folder of the file it
+/// shows), else its whole path, absolute, with its folder: a relative name given from another
+/// folder would name another file once the working folder moved.
+std::string Shown_File_Name(std::string_view path);
+
+/// `message` naming the file `name` once: as it is when it names the file already (a reader's
+/// "(file x.qkd)"), else followed by " (file <name>)".
+std::string Naming_The_File(std::string_view message, std::string_view name);
+
 /// For a message on a data-base file that cannot be opened: the folder it was looked for
 /// in (made absolute) and the value of the installation variable KESTRANE, e.g. "looked
 /// for in /opt/k/Databases; KESTRANE is /opt/k" or "looked for in /home/u/run; the

@@ -39,7 +39,7 @@ void Detect_System(Denvarin_Type& d) { d.Separator = kit::Path_Separator(); }
 
 void Take_Start_Folder(Denvarin_Type& d, const std::vector<std::string>& arguments) {
   if (arguments.size() < 2) return;
-  const std::string name = arguments[1].substr(0, 255);
+  const std::string& name = arguments[1];
   const std::size_t sep = name.find_last_of(std::string("/\\") + d.Separator);
   if (sep != std::string::npos) kit::Change_Folder(name.substr(0, sep + 1));
 }

@@ -154,7 +154,7 @@ bool Four_Line(Fourier_Job& job, const std::string& rest) {
     const auto mem = rest.find("mem");
     job.use_mem = mem != std::string::npos;
     if (job.use_mem) {
-      job.mem_file = orvl::Trim_Text(Left_Adjusted(rest.substr(mem + 3))).substr(0, 150);
+      job.mem_file = orvl::Trim_Text(Left_Adjusted(rest.substr(mem + 3)));
       if (job.mem_file.empty() || !std::filesystem::is_regular_file(job.mem_file))
         return Fail(job, "File with Maximum Entropy Density doesn't exist!");
     }

@@ -182,7 +182,7 @@ bool Read_Checker_Dialog(Grivane_Type& g) {
   const auto real = [&failed](int32_t field, float& value) {
     if (!kit::Get_Real(field, value)) failed = true;
   };
-  s.Code_Name = orvl::Pad_Text(kit::Get_Text(Id_Code_Name), File_Name_Length);
+  s.Code_Name = orvl::Pad_Whole(kit::Get_Text(Id_Code_Name), File_Name_Length);
   s.Title = orvl::Trim_Text(orvl::Pad_Text(kit::Get_Text(Id_Title), Title_Length));
   const std::string cell = orvl::Pad_Text(kit::Get_Text(Id_Cell), 256);
   std::vector<float> values;

@@ -18,6 +18,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/input_file_stream.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/gtessivar/gtessivar.hpp"
 #include "kit/program_messages.hpp"
@@ -32,8 +33,6 @@ namespace fs = std::filesystem;
 const std::string Filter = "Tessivar Input File|*.smb|";
 const std::string Window_Title = "Tessivar Gui Interface";
 constexpr int32_t Shown_Atom_Rows = 3;
-/// Lines of tessivar's output that a box of a failed run shows: its message and its stop.
-constexpr std::size_t Said_Lines = 4;
 
 std::string Cut(const std::string& text, std::size_t n) { return orvl::Trim_Text(text.substr(0, std::min(text.size(), n))); }
 
@@ -177,7 +176,7 @@ void Validate_Dialog(Gui_State_Type& s) {
   if (kit::Kit_Error() || s.File_Code.empty()) problem("Codefil isn't defined, please enter a code for files!");
   s.Working_Dir = orvl::Strip_Text(kit::Get_Text(Id_Working_Dir));
   if (!s.Working_Dir.empty() && !kit::Change_Folder(s.Working_Dir))
-    problem("The working directory " + s.Working_Dir + " cannot be entered");
+    problem("The working directory " + s.Working_Dir + " cannot be entered (" + kit::Change_Folder_Reason() + ")");
   for (const std::string& p : Get_Dialog_Input(s.Input)) problem(p);
 }
 
@@ -219,8 +218,8 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(std::move(l));
   }
-  std::string message;
-  if (!Read_Smb_Lines(lines, name, s.Input, message)) {
+  std::string message = orvl::Nul_Byte_Refusal(lines, orvl::Shown_File_Name(name));
+  if (!message.empty() || !Read_Smb_Lines(lines, orvl::Shown_File_Name(name), s.Input, message)) {
     // What the dialog would show is not what the file holds: the file is not taken, and
     // the dialog keeps what it showed.
     kit::Error_Message(kit::Console_Message_Text(message));
@@ -364,7 +363,7 @@ void Run_Program(Gui_State_Type& s, const std::string& name) {
   kit::Set_Cursor(kit::Cursor_Kind::Arrow);
   if (result.Started && result.Finished && result.Exit_Status == 0) return;
   // The box says why: the message the program ended on, which names the file and its line.
-  const std::string said = kit::Console_Message_Text(kit::Last_Lines(result.Output, Said_Lines));
+  const std::string said = kit::Child_Reason(result);
   kit::Error_Message("The run of " + name + " on " + code + " failed: " +
                     (result.Message.empty() ? "exit status " + std::to_string(result.Exit_Status) : result.Message) +
                     (said.empty() ? "" : "\n" + said));

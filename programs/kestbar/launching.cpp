@@ -82,9 +82,12 @@ bool Start_Words(const std::vector<std::string>& words, int32_t flags, bool cons
   request.Wait = (flags & Launch_Wait) != 0;
   request.Hide = (flags & Launch_Hidden) != 0;
   request.Console = console && request.Wait;
+  // A program waited for that ends badly is said with the reason it gave.
+  request.Keep_Output = request.Wait;
   const kit::Run_Result run = kit::Run_Program(request);
   if (!run.Started || (request.Wait && !run.Message.empty())) {
-    kit::Error_Message(run.Message);
+    const std::string said = kit::Child_Reason(run);
+    kit::Error_Message(run.Message + (said.empty() ? "" : ":\n" + said));
     return false;
   }
   return true;

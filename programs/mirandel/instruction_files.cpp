@@ -3,6 +3,7 @@
 #include "programs/mirandel/instruction_files.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "library/text/file_replacement.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/mirandel/input_data.hpp"
@@ -629,6 +631,11 @@ bool List_Line(Reading& r, const Line_Words& w) {
   return r.At(Comment_Place::List_Distances, 1);
 }
 
+/// The keywords of the instructions that the reader takes (its first four characters, lower
+/// case), "end" apart.
+constexpr std::array<std::string_view, 13> Instruction_Keywords = {"titl", "cell", "f000", "spgr", "atom", "four", "tran",
+                                                                   "refl", "grid", "form", "file", "scan", "list"};
+
 /// One instruction; false when the reading stops (an error, or "end", which sets `ended`).
 bool Instruction(Reading& r, const std::string& text) {
   const std::string lower = orvl::Lower_Case(text);
@@ -777,7 +784,7 @@ std::vector<std::string> Instruction_Lines(const Input_Data& d) {
     add(" ");
   } else if (!atom_file.empty()) {
     add(Atom_File_Heading);
-    put(Comment_Place::Atom_File, {Fitted_Line(" File atom ", "File atom ", orvl::Pad_Text(d.atom_file, Name_Length))});
+    put(Comment_Place::Atom_File, {Fitted_Line(" File atom ", "File atom ", orvl::Pad_Whole(d.atom_file, Name_Length))});
     add(" ");
   }
   add(Fourier_Heading);
@@ -840,6 +847,18 @@ bool Write_Instruction_File(const Input_Data& d, const std::string& file, std::s
   if (orvl::Replace_File(file, Instruction_Lines(d), error)) return true;
   failure = "The instruction file cannot be written: " + error;
   return false;
+}
+
+std::string Instruction_File_Refusal(const std::vector<std::string>& lines, const std::string& name) {
+  if (std::string refused = orvl::Nul_Byte_Refusal(lines, name); !refused.empty()) return refused;
+  for (const std::string& line : lines) {
+    const std::string key = First4(orvl::Lower_Case(Left_Adjusted(line)));
+    if (key.empty() || key[0] == '!') continue;
+    if (key == "end" || key.rfind("end ", 0) == 0 ||
+        std::find(Instruction_Keywords.begin(), Instruction_Keywords.end(), key) != Instruction_Keywords.end())
+      return {};
+  }
+  return name + " holds no instruction of the Fourier Program (Titl, Cell, Spgr, Atom, Four, File, Grid, ...)";
 }
 
 void Read_Input_Data(Mirandel_Type& m, std::istream& in) {

@@ -32,6 +32,12 @@ bool Uses_Mem_Map(const Input_Data& d);
 /// the instruction file cannot be written, naming it and why, when it cannot be written.
 bool Write_Instruction_File(const Input_Data& d, const std::string& file, std::string& failure);
 
+/// Why the lines `lines` of the file `name` (as the user finds it) cannot be a job, or "": a
+/// line that holds a NUL byte, or no line that is an instruction (an empty file, one of another
+/// program or of bytes). A file is looked at before it is read into the job, so that a file
+/// refused leaves the job shown as it was.
+std::string Instruction_File_Refusal(const std::vector<std::string>& lines, const std::string& name);
+
 /// Reads an open instruction file into the job; a line that cannot be read shows
 /// "Reading instructions on Input File" (left in `failure`), a malformed instruction ends
 /// the reading with `error_flag` set and no message.

@@ -17,6 +17,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/input_file_stream.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
@@ -101,6 +102,22 @@ int32_t Kind_Of_Extension(const std::string& extension) {
   return -1;
 }
 
+/// Why the file `path` cannot be opened as a job, or "": a name of no kind the front reads (by
+/// its extension; ".inp" when it has none), or a text file that no job is read from (an
+/// instruction file refused by Instruction_File_Refusal, a text map with a NUL byte). It is
+/// looked at before the job shown is dropped, so that a file refused leaves it; a file that
+/// cannot be read at all is said by its reader.
+std::string Job_File_Refusal(const std::string& path) {
+  std::string file = path;
+  if (orvl::Path_Extension(orvl::Split_Path(file).name).empty()) file += ".inp";
+  const std::string name = orvl::Shown_File_Name(file);
+  const int32_t kind = Kind_Of_Extension(Kind_Of_Name(file));
+  if (kind < 0) return "Input file type is unknown: " + name;
+  std::vector<std::string> lines;
+  if (kind == Binary_Map || !orvl::Read_Text_File(file, lines)) return {};
+  return kind == Instruction_File ? Instruction_File_Refusal(lines, name) : orvl::Nul_Byte_Refusal(lines, name);
+}
+
 /// Splits the name in `code` into the job's folder, code and file name, and takes the
 /// kind of the file from the extension of its base name.
 void Split_Name(Mirandel_Type& m) {
@@ -138,8 +155,8 @@ void Split_Name(Mirandel_Type& m) {
   const fs::path found = fs::absolute(looked_for, ec);
   d.work_dir = ec ? kit::Current_Folder() : found.parent_path().string();
   const int32_t kind = Kind_Of_Extension(Kind_Of_Name(d.input_file));
-  if (kind < 0) {
-    kit::Error_Message("Input file type is unknown: " + d.input_file);
+  if (const std::string refused = Job_File_Refusal(looked_for); !refused.empty()) {
+    kit::Error_Message(refused);
     d.input_file.clear();
     m.front.error_flag = true;
     return;
@@ -340,7 +357,7 @@ void Run_Fourier(Mirandel_Type& m) {
     // The map of a failed run is missing or older than the job: it is not loaded. The box
     // says why, by the message the program ended on (its listing may be one it could not
     // write, an earlier run's).
-    const std::string said = kit::Console_Message_Text(kit::Last_Lines(result.Output, 3));
+    const std::string said = kit::Child_Reason(result);
     kit::Error_Message("Fourier Program finished in Error (exit status " + std::to_string(result.Exit_Status) +
                       "): " + (said.empty() ? std::string() : said + "\n") +
                       (listing.empty() ? result.Message : "see its listing " + listing));
@@ -440,7 +457,7 @@ void Open_Named_File(Mirandel_Type& m) {
   Split_Name(m);
   // The later steps (fourier, the binary map) find the file in its own folder.
   if (!m.front.error_flag && !kit::Change_Folder(orvl::Trim_Text(m.input.work_dir))) {
-    kit::Error_Message("Cannot change to the working directory " + m.input.work_dir);
+    kit::Error_Message("Cannot change to the working directory " + m.input.work_dir + " (" + kit::Change_Folder_Reason() + ")");
     m.front.error_flag = true;
   }
 }
@@ -454,6 +471,7 @@ void Open_Input_File(Mirandel_Type& m) {
     return;
   }
   const std::string dir = orvl::Trim_Text(d.work_dir);
+  const std::string folder = kit::Current_Folder();
   // The selector opens in the folder of the open job, else where the last file was chosen.
   const std::vector<std::string> names =
       kit::Ask_File({kit::File_Mode::Open, "Load Input File", "Fourier Input File|*.inp;*.bin;*.asc;*.map|",
@@ -463,6 +481,13 @@ void Open_Input_File(Mirandel_Type& m) {
     f.cancelled = true;
     Draw_Start_Screen(m);
     f.failure.clear();
+    return;
+  }
+  // A file refused leaves the job shown, and the folder it works in.
+  kit::Change_Folder(folder);
+  if (const std::string refused = Job_File_Refusal(names.front()); !refused.empty()) {
+    kit::Error_Message(refused);
+    f.error_flag = true;
     return;
   }
   Reset_Input_Data(m);
@@ -526,7 +551,7 @@ void New_Job(Mirandel_Type& m) {
   // of it or carried into it.
   Forget_File_Lines(d);
   if (!kit::Change_Folder(orvl::Trim_Text(d.work_dir))) {
-    kit::Error_Message("Cannot change to the working directory " + d.work_dir);
+    kit::Error_Message("Cannot change to the working directory " + d.work_dir + " (" + kit::Change_Folder_Reason() + ")");
     m.front.error_flag = true;
     return;
   }
@@ -620,7 +645,7 @@ bool Start_Mirandel(Mirandel_Type& m) {
   kit::Set_Selector_Folder(kit::Current_Folder());
   const std::string argument = orvl::Trim_Text(kit::Argument(1));
   if (kit::Argument_Count() >= 1 && !argument.empty()) {
-    m.input.code = argument.substr(0, Name_Length);
+    m.input.code = argument;
     Open_Named_File(m);
     if (!m.front.error_flag) kit::Set_Selector_Folder(orvl::Trim_Text(m.input.work_dir));
     // An instruction file is the job, as when it is opened: the map of its run does not

@@ -9,6 +9,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
@@ -94,7 +95,9 @@ std::string Scan_Keywords(Pardune_Type& p, const std::vector<std::string>& lines
     } else if (key == "RANDOMB") {
       bad = Read_Or_Default(Columns(written, 8), std::tuple{0.5f}, p.Random_Distortion);
     } else if (key == "POWFILE") {
-      p.Pattern_File = Pattern_File_Name(Text_From(raw, 8, File_Name_Length), orvl::Split_Path(p.Base_Name).name);
+      // The name is kept whole, as Save writes it: a name cut short would send the pattern to
+      // another file.
+      p.Pattern_File = Pattern_File_Name(Text_From(raw, 8, std::string::npos), orvl::Split_Path(p.Base_Name).name);
     }
     if (!bad.empty()) return orvl::Not_A_Number_Text(key, bad, static_cast<int64_t>(n + 1), file);
   }
@@ -174,6 +177,8 @@ void Read_Input_File(Pardune_Type& p) {
   if (ext != ".cif" && ext != ".qkd") return refuse("Extention file unknown!");
   // The structure reader's words for a name where nothing is are those of an empty file.
   if (const std::string refused = orvl::Input_File_Refusal(name); !refused.empty()) return refuse(refused);
+  if (const std::string refused = orvl::Nul_Byte_File_Refusal(name, orvl::Shown_File_Name(name)); !refused.empty())
+    return refuse(refused);
   const bool cif = ext == ".cif";
   orvl::File_Lines_Type lines;
   // Stamped before it is read: a save in between makes the stamp older than what was read.

@@ -39,7 +39,6 @@ struct Pattern_Conditions_Type {
 };
 
 inline constexpr std::size_t Title_Length = 140;
-inline constexpr std::size_t File_Name_Length = 80;
 inline constexpr std::size_t Work_Dir_Length = 255;
 
 /// The most atoms a calculation may hold (the given atoms or the whole supercell), and the

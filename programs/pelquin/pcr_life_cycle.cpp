@@ -19,6 +19,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/input_file_stream.hpp"
 #include "library/text/line_faults.hpp"
+#include "library/text/path_names.hpp"
 #include "library/text/program_stop.hpp"
 #include "programs/pelquin/pelquin.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
@@ -101,19 +102,6 @@ std::string Shown_Text(const std::string& text) {
   return shown;
 }
 
-/// The first line of `file` that holds a byte no text holds (NUL: a binary file), said with
-/// its number; blank when it has none.
-std::string Binary_Line(const std::string& file) {
-  orvl::Input_File_Stream in(file);
-  std::int64_t number = 0;
-  for (std::string line; orvl::Get_Text_Line(in, line);) {
-    ++number;
-    if (const std::string problem = orvl::Text_Line_Problem(line, 0, false); !problem.empty())
-      return "its line " + std::to_string(number) + " cannot be read: " + problem;
-  }
-  return "";
-}
-
 /// The reader's message lines, trimmed and joined by carriage returns, at most 800 characters.
 std::string Reader_Message(const ks::Read_State_Type& read_state) {
   std::string text;
@@ -123,7 +111,7 @@ std::string Reader_Message(const ks::Read_State_Type& read_state) {
     text += orvl::Strip_Text(lines[i]);
   }
   if (text.empty()) text = "The control file could not be read";
-  return Shown_Text(text.substr(0, Joined_Message_Length));
+  return Shown_Text(orvl::Message_Within(text, Joined_Message_Length));
 }
 
 /// The code words of `run` composed again after a numbering (tables already composed are
@@ -147,8 +135,8 @@ std::unique_ptr<ks::Run_Type> Read_Model(const std::string& given_code, std::str
   ks::Run_Type& run = *model_run;
   const std::string code = Absolute_Code(given_code);
   const std::string file = code + ".pcr";
-  if (const std::string binary = Binary_Line(file); !binary.empty()) {
-    failure = "The file " + file + " is not a control file: " + binary;
+  if (std::string binary = orvl::Nul_Byte_File_Refusal(file, file); !binary.empty()) {
+    failure = std::move(binary);
     return nullptr;
   }
   try {
@@ -367,7 +355,8 @@ bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
   const std::string code = orvl::Trim_Text(given_code);
   if (code.empty()) return false;
   const std::string file = code + ".pcr";
-  if (const std::string refused = orvl::Input_File_Refusal(file, "The required input file wasn't found: " + file);
+  if (const std::string refused =
+          orvl::Input_File_Refusal(file, "The required input file wasn't found: " + orvl::Shown_File_Name(file));
       !refused.empty()) {
     kit::Error_Message(refused);
     return false;

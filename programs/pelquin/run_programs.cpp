@@ -34,20 +34,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* Editor_Window_Title = "External Pelquin Text Editor";
 constexpr const char* Unsaved_Name = "Unsaved.pcr";
-/// The lines of its output that a run that failed is said by: the reason it ended on.
-constexpr std::size_t Said_Lines = 5;
 
-/// Before a run, which refines the control file on disk: the kit's rule of a run, so that an
-/// edited model is saved first when the user agrees, or the run takes the file as it is on
-/// disk (No). False when the run is not to start (Cancel, or a save that did not happen). A
-/// model with no file of its own is saved under a name first, or nothing runs.
+/// Before a run, which refines the control file on disk: an edited model is saved first, with
+/// no question, so that the run always refines the model shown (one with no file of its own is
+/// saved under the name its save selector gives). False when the run is not to start: the save
+/// was cancelled, or failed and said why.
 bool Saved_For_Run(Pelquin_Type& e) {
-  const std::string code = orvl::Trim_Text(e.State.Code);
-  const std::string file = code.empty() || !e.State.PCR_OF_MODEL ? std::string() : code + ".pcr";
-  return kit::May_Run_Model(Unsaved_Edits(e), file, [&e] {
-    Save_Pcr_File(e);
-    return !Unsaved_Edits(e);
-  }, "Run Kestrane");
+  if (!Unsaved_Edits(e)) return true;
+  Save_Pcr_File(e);
+  return !Unsaved_Edits(e);
 }
 
 /// The data file the model names, in the folder of its control file, offered by the run's
@@ -183,7 +178,7 @@ void Run_Refinement(Pelquin_Type& e) {
     kit::Warning_Message(why);
   } else if (r.Exit_Status != 0) {
     // The box says why: the message the run ended on, as the listing has it.
-    const std::string said = kit::Console_Message_Text(kit::Last_Lines(r.Output, Said_Lines));
+    const std::string said = kit::Child_Reason(r);
     kit::Error_Message(r.Message + (said.empty() ? "" : ":\n" + said));
   }
   // A save after a reload declined says that the file it would replace is the refined one.

@@ -90,7 +90,7 @@ void Read_Settings_Lines(const std::vector<std::string>& lines, Settings_Type& s
 void Read_Settings_File(Pelquin_Type& e) {
   Settings_Type& s = e.State.Settings;
   s = Settings_Type{};
-  s.Install_Dir = Cut(kit::Environment_Variable("KESTRANE"), Setting_Width);
+  s.Install_Dir = orvl::Trim_Text(kit::Environment_Variable("KESTRANE"));
   s.OS_Family = kit::OS_Family() == "WIND" ? "WIND" : "UNIX";
   s.Separator = kit::Path_Separator();
   const std::string path = Settings_File_Path(s);

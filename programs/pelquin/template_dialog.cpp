@@ -122,7 +122,7 @@ bool Store_Template(Pelquin_Type& e, const Template_Run& t) {
     d.Items.Job = ks::Data_Job::X_Ray_Calculation;
   }
   if (kit::Get_Radio(Id_Default_Res) != Id_Default_Res) {
-    const std::string name = orvl::Strip_Text(kit::Get_Text(Id_Irf_Name).substr(0, 150));
+    const std::string name = orvl::Strip_Text(kit::Get_Text(Id_Irf_Name));
     if (name.empty()) {
       kit::Error_Message("Instrumental Resolution File is neccesary...");
       return false;

@@ -12,6 +12,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/number_words.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/rivelo/viewer_internal.hpp"
@@ -100,8 +101,8 @@ std::string Data_Path(const Viewer_Model_Type& model, const std::string& name) {
   return orvl::Join_Path(orvl::Split_Path(orvl::Trim_Text(model.Input_File)).folder, typed);
 }
 
-/// The data file named after a keyword (80 characters, trimmed).
-std::string Data_Name(const Keyword_Hit& hit) { return orvl::Trim_Text(orvl::Pad_Text(hit.Rest, 80)); }
+/// The data file named after a keyword (trimmed, whole: a path cut short names another file).
+std::string Data_Name(const Keyword_Hit& hit) { return orvl::Trim_Text(hit.Rest); }
 
 /// The lines of a named data file (80 characters each); an error when it is missing or
 /// empty.
@@ -244,7 +245,7 @@ void Read_Reflection_File(Input_Reader& in) {
   const auto hit = Find_Keyword(in, "HKLFIL");
   if (!hit) return;
   const std::string name = Data_Name(*hit);
-  m.Hkl_File = orvl::Pad_Text(name, File_Name_Length);
+  m.Hkl_File = orvl::Pad_Whole(name, File_Name_Length);
   std::vector<std::string> lines;
   if (!Read_Data_Lines(in, *hit, name, "Reflection file not found. Please check it!", lines)) return;
   orvl::Init_Hkl_List(m.Refl_List, static_cast<int32_t>(lines.size()));
@@ -273,7 +274,7 @@ void Read_Point_File(Input_Reader& in) {
   const auto hit = Find_Keyword(in, "REFFIL");
   if (!hit) return;
   const std::string name = Data_Name(*hit);
-  m.Ref_File = orvl::Pad_Text(name, File_Name_Length);
+  m.Ref_File = orvl::Pad_Whole(name, File_Name_Length);
   std::vector<std::string> lines;
   if (!Read_Data_Lines(in, *hit, name, "Reflection file not found. Please check it!", lines)) return;
   kit::Set_Cursor(kit::Cursor_Kind::Busy);
@@ -321,7 +322,7 @@ int32_t Read_ED_Planes(Input_Reader& in) {
   const auto hit = Find_Keyword(in, "ELDFIL");
   if (!hit) return 1;
   const std::string name = Data_Name(*hit);
-  m.Eld_File = orvl::Pad_Text(name, File_Name_Length);
+  m.Eld_File = orvl::Pad_Whole(name, File_Name_Length);
   const std::string path = Data_Path(m, name);
   std::error_code ec;
   const int ios = !name.empty() && std::filesystem::is_regular_file(path, ec)
@@ -401,7 +402,7 @@ void Read_Angle_File(Input_Reader& in) {
   const auto hit = Find_Keyword(in, "ANGFIL");
   if (!hit) return;
   const std::string name = Data_Name(*hit);
-  m.Hkl_File = orvl::Pad_Text(name, File_Name_Length);
+  m.Hkl_File = orvl::Pad_Whole(name, File_Name_Length);
   std::vector<std::string> lines;
   if (!Read_Data_Lines(in, *hit, name, "Reflection file not found. Please check it!", lines)) return;
   m.Angle_List.assign(lines.size(), Angle_Rec{});
@@ -457,13 +458,15 @@ void Read_Viewer_File(Viewer_Model_Type& model) {
   Input_Reader in{model, {}};
   // A name where nothing is, or a folder, is said so before the structure reader, whose
   // words are those of a file that holds nothing.
-  if (const std::string refused = orvl::Input_File_Refusal(orvl::Trim_Text(model.Input_File)); !refused.empty())
+  const std::string file = orvl::Trim_Text(model.Input_File);
+  if (const std::string refused = orvl::Input_File_Refusal(file); !refused.empty()) return in.Error(refused);
+  if (const std::string refused = orvl::Nul_Byte_File_Refusal(file, orvl::Shown_File_Name(file)); !refused.empty())
     return in.Error(refused);
   orvl::Readn_Set_Crystal_Structure(orvl::Trim_Text(model.Input_File), model.Cells[0], model.SpG, model.Atoms, "QKD",
                                     std::nullopt, nullptr, &in.lines);
   // A structure that cannot be read leaves a cell and a group that no later step can use.
   if (orvl::Formats_Error() || in.lines.Line_Count <= 0)
-    return in.Error(orvl::Trim_Text(orvl::Formats_Error_Text()) + " (file " + orvl::Trim_Text(model.Input_File) + ")");
+    return in.Error(orvl::Naming_The_File(orvl::Trim_Text(orvl::Formats_Error_Text()), orvl::Trim_Text(model.Input_File)));
 
   using Step = void (*)(Input_Reader&);
   for (Step step : {Read_Title, Read_Cells, Read_Laue_And_Radiation, Read_Resolution, Read_Wavelength,

@@ -56,7 +56,7 @@ bool Next_Keyword(Stacking_Model_Type& m, int32_t& n, int32_t last, std::string&
 
 bool Fail(Stacking_Model_Type& m, const std::string& message) {
   m.Err_Svl = true;
-  m.Err_Svl_Mess = message.substr(0, Err_Svl_Mess_Length);
+  m.Err_Svl_Mess = orvl::Message_Within(message, Err_Svl_Mess_Length);
   return false;
 }
 

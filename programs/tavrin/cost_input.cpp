@@ -36,7 +36,7 @@ std::string From_Column(const std::string& t, std::size_t column) {
 
 void Cost_Failure(Tavrin_Run_Type& run, const std::string& message) {
   run.Cost_Error = true;
-  run.Cost_Error_Mess = Trim_Text(message.substr(0, std::min(message.size(), Cost_Error_Mess_Length)));
+  run.Cost_Error_Mess = Trim_Text(Message_Within(message, Cost_Error_Mess_Length));
 }
 
 /// Names of the terms on an "opti" line, in the order they are searched.

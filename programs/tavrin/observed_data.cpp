@@ -23,7 +23,7 @@ namespace {
 
 void Obs_Failure(Tavrin_Run_Type& run, const std::string& message) {
   run.Obs_Error = true;
-  run.Obs_Error_Mess = message.substr(0, std::min(message.size(), Obs_Error_Mess_Length));
+  run.Obs_Error_Mess = Message_Within(message, Obs_Error_Mess_Length);
 }
 
 std::string Line_Message(const std::string& file, std::size_t line, const std::string& what) {

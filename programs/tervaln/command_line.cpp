@@ -10,7 +10,6 @@ namespace tv {
 
 namespace {
 
-constexpr std::size_t Command_Width = 256;
 constexpr std::size_t Number_Width = 25;
 
 /// The whole command line as one text, the arguments separated by blanks, as the system
@@ -28,7 +27,8 @@ Builder_Command_Type Read_Command_Line(const std::vector<std::string>& args) {
   const std::string line = Whole_Line(args);
   if (const auto at = line.find("-file "); at != std::string::npos) {
     c.Mode = Builder_Mode::Input_File;
-    std::string rest = line.substr(at + 5, Command_Width > at + 5 ? Command_Width - (at + 5) : 0);
+    // The names are kept whole, whatever their length: a path cut short names another file.
+    std::string rest = line.substr(at + 5);
     rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size() : rest.find_first_not_of(' '));
     while (!rest.empty() && rest.back() == ' ') rest.pop_back();
     c.Input_Name = rest;
@@ -38,7 +38,7 @@ Builder_Command_Type Read_Command_Line(const std::vector<std::string>& args) {
     c.Message = Invocation_Message;
     return c;
   }
-  c.First_Argument = args[0].substr(0, Command_Width);
+  c.First_Argument = args[0];
   const std::filesystem::path first(c.First_Argument);
   const std::string extension = first.filename().extension().string();
   if (extension == ".buf")
@@ -57,7 +57,7 @@ Builder_Command_Type Read_Command_Line(const std::vector<std::string>& args) {
       return c;
     }
     c.Resolution_Number = number;
-    if (args.size() >= 3) c.Resolution_File = args[2].substr(0, Command_Width);
+    if (args.size() >= 3) c.Resolution_File = args[2];
   }
   return c;
 }

@@ -278,7 +278,7 @@ void New_Command(Shell_Type& s) {
 void Reload_Command(Shell_Type& s) {
   const std::string file = orvl::Trim_Text(s.Structure_File_Name);
   if (file.empty()) return;
-  if (Unsaved_Edits(s) && !kit::May_Read_Again(true, file, "Read " + file + " again from the disk?")) return;
+  if (Unsaved_Edits(s) && !kit::May_Read_Again(true, file, "Read " + orvl::Shown_File_Name(file) + " again from the disk?")) return;
   s.Model_File_Stamp = kit::Stamp_Of_Model_File(file);
   Read_Viewer_File(s.Model, s.Structure_File_Name);
   s.Last_Read = s.Last_Seen = File_Look(s.Structure_File_Name);

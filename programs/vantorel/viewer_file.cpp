@@ -16,6 +16,7 @@
 #include "library/text/c_numbers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/number_words.hpp"
 #include "library/text/text_utilities.hpp"
 #include "programs/vantorel/vantorel.hpp"
@@ -721,6 +722,7 @@ std::string File_Refusal(const std::string& name, const std::string& text, const
   const auto at = [&](std::size_t i, const std::string& what) {
     return name + ", line " + std::to_string(i + 1) + ": " + what;
   };
+  if (std::string refused = orvl::Nul_Byte_Text_Refusal(text, name); !refused.empty()) return refused;
   const auto binary = std::find_if(text.begin(), text.end(), [](char c) { return Is_Binary_Byte(static_cast<unsigned char>(c)); });
   if (binary != text.end())
     return at(static_cast<std::size_t>(std::count(text.begin(), binary, '\n')), "the line holds bytes that are no text");

@@ -174,7 +174,7 @@ void Put_Instructions_In_Form(Front_State_Type& s) {
 void Get_Instructions_From_Form(Front_State_Type& s) {
   Red_Instructions_Type& r = s.Red_Instructions;
   kit::Select_Dialog(Dialog_Form);
-  s.Code = Cut(kit::Get_Text(Id_Code), 40);
+  s.Code = orvl::Trim_Text(kit::Get_Text(Id_Code));
   r.Title = Cut(kit::Get_Text(Id_Title), 80);
   r.Powder_Output = kit::Get_Check(Id_Powder);
   std::vector<float> v;
@@ -187,7 +187,7 @@ void Get_Instructions_From_Form(Front_State_Type& s) {
   r.Cell_Given = true;
   r.Space_Group = Cut(kit::Get_Text(Id_Space_Group), 60);
   r.Wave_Given = kit::Get_Real(Id_Wave, r.Wave);
-  r.Reflection_File = Cut(kit::Get_Text(Id_Reflection_File), 256);
+  r.Reflection_File = orvl::Trim_Text(kit::Get_Text(Id_Reflection_File));
   r.Format_Code = std::clamp(kit::Get_Option(Id_Format) - 1, 0, Max_Format_Code);
   const std::string trans = kit::Get_Text(Id_Trans);
   if (orvl::Strip_Text(trans).empty()) {

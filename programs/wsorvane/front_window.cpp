@@ -28,10 +28,6 @@ namespace fs = std::filesystem;
 
 const std::string Red_Filter = "Sorvane Input Files (*.red) |*.red|";
 const std::string Window_Title = "GUI Sorvane Program";
-/// Lines of sorvane's output that the box of a failed run shows: the message it ended on.
-constexpr std::size_t Said_Lines = 3;
-
-std::string Cut(const std::string& s, std::size_t n) { return orvl::Trim_Text(s.substr(0, std::min(s.size(), n))); }
 
 void Grey_Save_Print_Run(bool greyed) {
   kit::Grey_Item(Cmd_Save, greyed);
@@ -65,7 +61,7 @@ void Open_Main_Window(Front_State_Type& s) {
   kit::Set_Status_Text(kit::Main_Window, 5, "Date:");
   kit::Set_Status_Text(kit::Main_Window, 6, kit::Date_Text(kit::Current_Date()));
   Show_Names(s);
-  s.Installation_Directory = Cut(kit::Environment_Variable("KESTRANE"), 150);
+  s.Installation_Directory = orvl::Trim_Text(kit::Environment_Variable("KESTRANE"));
 }
 
 /// The file dialog for a .red file; blank when cancelled. Saving, the model's own file as it
@@ -103,6 +99,7 @@ bool Save_Command(Front_State_Type& s) {
     kit::Change_Folder(current);
     return false;
   }
+  kit::Change_Folder(s.Work_Directory);
   Show_Names(s);
   s.Red_Instructions.Output_Name = orvl::Trim_Text(s.Code);
   // The name saved as is the model's file from now on: the form's code follows it, so that
@@ -133,6 +130,8 @@ void Open_Command(Front_State_Type& s) {
   if (chosen.empty()) return;
   Front_State_Type before = s;
   Reset_Instructions(s);
+  // The file is read where it lies, and said with its folder when it is refused: the window
+  // stays in its folder with the instructions it showed. Taken, its folder is the working one.
   Take_File_Name(s, chosen);
   Read_Red_File(s);
   if (s.Front_Status == Status_End) {
@@ -140,6 +139,7 @@ void Open_Command(Front_State_Type& s) {
     s.Front_Status = Status_Ready;
     return;
   }
+  kit::Change_Folder(s.Work_Directory);
   Show_Names(s);
   Put_Instructions_In_Form(s);
   Note_Form_Saved(s);
@@ -234,7 +234,7 @@ void Command(Front_State_Type& s, int32_t command) {
 
 std::string Code_Of(const std::string& file_name) {
   const std::string name = orvl::Trim_Text(file_name);
-  return Cut(name.substr(0, name.find('.')), 40);
+  return orvl::Trim_Text(name.substr(0, name.find('.')));
 }
 
 void Take_File_Name(Front_State_Type& s, const std::string& name) {
@@ -248,19 +248,18 @@ void Take_File_Name(Front_State_Type& s, const std::string& name) {
     const fs::path folder = fs::absolute(trimmed.substr(0, last + 1), ec);
     s.Work_Directory = ec ? trimmed.substr(0, last + 1) : folder.lexically_normal().string();
     if (s.Work_Directory.back() != '/' && s.Work_Directory.back() != s.Separator) s.Work_Directory += s.Separator;
-    s.Instruction_File = Cut(trimmed.substr(last + 1), 256);
-    kit::Change_Folder(s.Work_Directory);
+    s.Instruction_File = trimmed.substr(last + 1);
   } else if (orvl::Strip_Text(s.Work_Directory).empty()) {
-    s.Instruction_File = Cut(trimmed, 256);
+    s.Instruction_File = trimmed;
     s.Work_Directory = s.Start_Directory;
   } else {
-    s.Instruction_File = Cut(trimmed, 256);
+    s.Instruction_File = trimmed;
   }
   s.Code = Code_Of(s.Instruction_File);
 }
 
 void Show_Text_File(Front_State_Type& s, const std::string& name) {
-  const std::string file = Cut(name, 80);
+  const std::string file = orvl::Trim_Text(name);
   const fs::path path = fs::path(orvl::Trim_Text(s.Work_Directory)) / file;
   std::error_code ec;
   if (file.empty() || !fs::is_regular_file(path, ec)) {
@@ -302,7 +301,7 @@ void Run_Sorvane(Front_State_Type& s) {
     kit::Error_Message("The program sorvane could not be started: " + result.Message);
   } else if (result.Finished && result.Exit_Status != 0) {
     // The box says why: the message sorvane ended on, which names the file at fault.
-    const std::string said = kit::Console_Message_Text(kit::Last_Lines(result.Output, Said_Lines));
+    const std::string said = kit::Child_Reason(result);
     kit::Error_Message("The run of sorvane on " + code + " ended with exit status " + std::to_string(result.Exit_Status) +
                       (!said.empty() ? ":\n" + said : result.Message.empty() ? "" : ": " + result.Message));
   }
@@ -341,6 +340,7 @@ int Wsorvane_Main(Front_State_Type& s) {
       kit::Close_Window(kit::Main_Window);
       return 1;
     }
+    kit::Change_Folder(s.Work_Directory);
     Grey_Save_Print_Run(false);
   }
   Put_Instructions_In_Form(s);

@@ -8,6 +8,8 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/input_file_stream.hpp"
+#include "library/text/line_faults.hpp"
+#include "library/text/path_names.hpp"
 #include "programs/wsorvane/wsorvane.hpp"
 #include "kit/program_messages.hpp"
 #include "kit/window_commands.hpp"
@@ -25,7 +27,8 @@ std::string Instruction_Path(const Front_State_Type& state) {
 
 void Read_Red_File(Front_State_Type& state) {
   const std::string path = Instruction_Path(state);
-  const std::string name = orvl::Trim_Text(state.Instruction_File);
+  // The file as the user finds it from the working folder, its folder named when it is another.
+  const std::string name = orvl::Shown_File_Name(path);
   std::error_code ec;
   if (const std::string refused = orvl::Input_File_Refusal(path, "Cannot Found the Input Sorvane File! (" + name + ")");
       !refused.empty()) {
@@ -43,7 +46,8 @@ void Read_Red_File(Front_State_Type& state) {
   }
   std::vector<std::string> lines;
   for (std::string l; orvl::Get_Text_Line(in, l);) lines.push_back(l);
-  std::string message = Red_File_Fault(lines, name);
+  std::string message = orvl::Nul_Byte_Refusal(lines, name);
+  if (message.empty()) message = Red_File_Fault(lines, name);
   if (!message.empty() || !Read_Red_Lines(lines, name, state.Red_Instructions, message)) {
     kit::Error_Message(message);
     state.Front_Status = Status_End;

@@ -210,13 +210,15 @@ bool Read_Red_Lines(const std::vector<std::string>& lines, const std::string& fi
     };
     const auto read_item = [&](const std::string& text, std::span<float> values) {
       if (!numbers_whole(text, values.size())) return false;
-      orvl::List_Read(text, values);
-      return true;
+      // Fewer numbers than the item takes (a line cut short) are refused as sorvane refuses them.
+      if (orvl::List_Read(text, values) == orvl::Iostat_OK) return true;
+      message = "Error reading the values of keyword " + orvl::Trim_Text(key) + Where(file, i);
+      return false;
     };
     if (key == "TITLE") {
       red.Title = Cut(Left_Adjusted(from6), 80);
     } else if (key == "INPFI" || key == "OUTFI") {
-      const std::string name = Cut(After_First_Blank(line, found), 256);
+      const std::string name = orvl::Trim_Text(After_First_Blank(line, found));
       if (found) (key == "INPFI" ? red.Reflection_File : red.Output_Name) = name;
     } else if (key == "KVEC ") {
       if (!Read_Numbers(from6, red.Kvec)) {

@@ -166,8 +166,9 @@ void Use_Wsorvane_Resources();
 
 /// The code of an instruction file name: its part before the first ".", or all of it.
 std::string Code_Of(const std::string& file_name);
-/// Takes a chosen or given file name: its folder becomes the work directory (and the
-/// current folder), the rest the instruction file name, and the code follows from it.
+/// Takes a chosen or given file name: its folder becomes the work directory (which the caller
+/// makes the current folder once the file is read or written there), the rest the instruction
+/// file name, and the code follows from it.
 void Take_File_Name(Front_State_Type& state, const std::string& name);
 /// Shows a text file in a child window until it is closed; says so when it does not exist.
 void Show_Text_File(Front_State_Type& state, const std::string& name);

@@ -12,6 +12,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/input_file_stream.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/path_names.hpp"
 #include "refinement/dims/control_file_head.hpp"
@@ -119,10 +120,11 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   orvl::Input_File_Stream in(pcr);
   // A file that is there but could not be read is named with the reason.
   if (refused.empty() && !in) refused = orvl::Input_File_Problem(pcr).empty() ? "! " + in.Fault() + " !" : not_opened;
-  if (!refused.empty()) SHOW_ERROR_BOX(refused);
   // The head read as the run reads it: a comment or a title that holds a keyword is none.
   std::vector<std::string> lines;
   for (std::string line; in && orvl::Get_Text_Line(in, line);) lines.push_back(line);
+  if (refused.empty()) refused = orvl::Nul_Byte_Refusal(lines, orvl::Shown_File_Name(pcr));
+  if (!refused.empty()) SHOW_ERROR_BOX(refused);
   const Control_File_Head_Type head = Control_File_Head(lines);
   if (head.Multi_Pattern) {
     run.Model.SEQ_MULTI_PATTERN = true;
@@ -164,6 +166,7 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
   r.Filter = "PCR files|*.pcr;*.new|";
   r.Name = f.Working_Dir;
   r.Change_Folder = true;
+  const std::string folder = f.Working_Dir, current = kit::Current_Folder();
   const std::vector<std::string> chosen = kit::Ask_File(r);
   if (chosen.empty()) return true;
   std::string name;
@@ -185,6 +188,14 @@ bool SELECT_INPUT_FILES(Front_Type& f) {
   } else {
     std::vector<std::string> lines;
     for (std::string line; orvl::Get_Text_Line(in, line);) lines.push_back(line);
+    // A file with a NUL byte is no control file: it is refused as every window refuses it,
+    // with its folder, nothing runs and the window stays in its folder.
+    if (!orvl::Nul_Byte_Refusal(lines, name).empty()) {
+      f.Working_Dir = folder;
+      kit::Change_Folder(current);
+      SHOW_ERROR_BOX(orvl::Nul_Byte_Refusal(lines, orvl::Shown_File_Name(chosen.front())));
+      return true;
+    }
     head = Control_File_Head(lines);
     if (!head.Read || (!head.Multi_Pattern && !head.Job)) SHOW_ERROR_BOX("! Error reading the " + name + " file !");
   }

@@ -10,6 +10,7 @@
 
 #include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 #include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/code_number.hpp"
@@ -54,7 +55,7 @@ void Prepare_Store(Model_Type& model, std::int32_t& opt, std::int32_t& aut) {
 void Report_Failure(Model_Type& model, const Messages_Type& messages, Read_State_Type& read_state, const std::string& text) {
   Set_PCR_Error(read_state, text);
   model.RUN_ITEMS.Run_Error = 100;
-  model.RUN_ITEMS.Run_Error_Text = text.substr(0, 512);
+  model.RUN_ITEMS.Run_Error_Text = orvl::Message_Within(text, 512);
   WRITE_MESSAGE(messages, text);
 }
 

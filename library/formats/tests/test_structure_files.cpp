@@ -49,10 +49,11 @@ TEST(LoadFileLines, KeepsLinesCutAt256AndRefusesWhatTheCutWouldLose) {
     Load_File_Lines(bad.Name(), f);
     EXPECT_TRUE(Formats_Error());
     EXPECT_TRUE(Formats_Error_Text().starts_with(" => Line 2: it holds ")) << Formats_Error_Text();
-    EXPECT_NE(
-        Formats_Error_Text().find(line.size() == 300 ? "300 characters, more than the 256" : "a NUL byte at column 9"),
-        std::string::npos)
+    EXPECT_NE(Formats_Error_Text().find(line.size() == 300 ? "300 characters," : "a NUL byte at column 9"),
+              std::string::npos)
         << Formats_Error_Text();
+    // A message longer than the text keeps the end of the file's name.
+    EXPECT_TRUE(Trim_Text(Formats_Error_Text()).ends_with("bad.qkd)")) << Formats_Error_Text();
   }
 }
 

@@ -467,7 +467,12 @@ TEST_F(ReadnSetCrystalStructure, RefusesALineNoReaderTakesAtItsLine) {
       continue;
     }
     EXPECT_TRUE(Formats_Error()) << c.line.substr(0, 40);
-    EXPECT_TRUE(Message().starts_with(c.message)) << Message();
+    // A message longer than the text that names its file in parentheses at its end loses
+    // its middle, never the file's name.
+    EXPECT_TRUE(Message().starts_with(c.message.substr(0, 30))) << Message();
+    if (c.message.ends_with("(file ")) {
+      EXPECT_TRUE(Message().ends_with("bad.qkd)")) << Message();
+    }
     EXPECT_EQ(atoms.Atom_Count, 0);
   }
 }

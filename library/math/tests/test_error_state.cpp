@@ -39,6 +39,23 @@ TEST(ErrorRecord, MessagesAreStoredByTheAreasRule) {
   }
 }
 
+// A message too long for the text, that ends with its reason, keeps the reason and the end of
+// the file's name under every rule that fits it, losing the middle of the path.
+TEST(ErrorRecord, AMessageFittedToItsLengthKeepsTheFileAndTheReason) {
+  const std::string message = " Error opening the file /home/u/" + std::string(150, 'd') + "/x.hkl (No such file or directory)";
+  for (Error_Text_Rule rule : {Error_Text_Rule::Pad, Error_Text_Rule::Cut, Error_Text_Rule::Trim}) {
+    Error_Record_Type r(100, rule);
+    r.Set(message);
+    EXPECT_EQ(r.Text.size(), 100u);
+    EXPECT_TRUE(r.Text.starts_with(" Error opening the file /home/u/")) << r.Text;
+    EXPECT_TRUE(r.Text.ends_with("/x.hkl (No such file or directory)")) << r.Text;
+    EXPECT_NE(r.Text.find("..."), std::string::npos) << r.Text;
+  }
+  Error_Record_Type whole(0, Error_Text_Rule::Whole);
+  whole.Set(message);
+  EXPECT_EQ(whole.Text, message);
+}
+
 TEST(ErrorRecord, AClearedTextIsBlankUnderEveryRule) {
   for (Error_Text_Rule rule :
        {Error_Text_Rule::Pad, Error_Text_Rule::Cut, Error_Text_Rule::Trim, Error_Text_Rule::Whole}) {

@@ -2,7 +2,12 @@
 // comments and titles, a line longer than its reader keeps; lists apart by commas pass.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "library/text/line_faults.hpp"
 
@@ -43,6 +48,35 @@ TEST(Line_Faults, ProblemsOfALine) {
       {std::string(1 << 20, 'x'), 0, true, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Text_Line_Problem(c.line, c.length, c.numbers), c.problem) << c.line.substr(0, 60);
+}
+
+// A file with a NUL byte is refused at its first line that holds one, naming the file as given
+// and the column; a text file is not, and a file that cannot be read is left to its reader.
+TEST(Line_Faults, AFileWithANulByteIsRefusedAtItsLine) {
+  using namespace std::string_literals;
+  EXPECT_EQ(orvl::Nul_Byte_Refusal({"TITLE a", "SPGR P 1", "KVEC\0 0 0"s, "\0"s}, "/w/a b.smb"),
+            "Line 3 of /w/a b.smb cannot be read: it holds a NUL byte at column 5, which no text holds");
+  EXPECT_EQ(orvl::Nul_Byte_Refusal({"TITLE a", "", "ATOM Fe 0 0 0 ! \xe9t\xe9"}, "a.smb"), "");
+  EXPECT_EQ(orvl::Nul_Byte_Refusal({}, "a.smb"), "");
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("nul_refusal_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const struct {
+    std::string bytes;
+    std::string refusal;
+  } files[] = {
+      {"TITLE a\r\nSPGR P 1\r\n"s + std::string(64, '\0') + "KVEC 0 0 0\r\n",
+       "Line 3 of f cannot be read: it holds a NUL byte at column 1, which no text holds"},
+      {"\x7f" "ELF\x02\x01\x01\0\0"s, "Line 1 of f cannot be read: it holds a NUL byte at column 8, which no text holds"},
+      {"a\rb\r\0"s, "Line 3 of f cannot be read: it holds a NUL byte at column 1, which no text holds"},
+      {"TITLE a\nSPGR P 1\n", ""},
+      {"", ""},
+  };
+  for (const auto& f : files) {
+    std::ofstream(dir / "f", std::ios::binary) << f.bytes;
+    EXPECT_EQ(orvl::Nul_Byte_File_Refusal((dir / "f").string(), "f"), f.refusal);
+  }
+  EXPECT_EQ(orvl::Nul_Byte_File_Refusal((dir / "none").string(), "none"), "");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

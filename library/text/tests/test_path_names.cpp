@@ -1,6 +1,8 @@
 // Tests of joining and splitting typed file paths, and of the data-base lookup note.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -102,4 +104,40 @@ TEST(PathNames, AGivenNameThatBeginsOrEndsWithABlankOrATabIsRefusedNamingIt) {
       EXPECT_NE(refusal.find(std::string("\"") + c.name + "\""), std::string::npos) << refusal;
     }
   }
+}
+
+// A file of the working folder is named alone; one of another folder, however it was given,
+// by its whole path, folder included, which stays true when the working folder moves.
+TEST(PathNames, AFileIsShownWithItsFolderWhenItIsNotInTheWorkingFolder) {
+  namespace fs = std::filesystem;
+  const fs::path before = fs::current_path();
+  const fs::path root = fs::temp_directory_path() / ("shown_name_" + std::to_string(::getpid()));
+  fs::create_directories(root / "work" / "sub");
+  fs::create_directories(root / "other é");
+  fs::current_path(root / "work");
+  const std::string work = fs::current_path().string(), top = fs::current_path().parent_path().string();
+  const struct {
+    std::string given;
+    std::string shown;
+  } cases[] = {
+      {"bad.red", "bad.red"},
+      {"./bad.red", "bad.red"},
+      {work + "/bad.red", "bad.red"},
+      {"sub/../bad.red", "bad.red"},
+      {"sub/bad.red", work + "/sub/bad.red"},
+      {"../other é/bad.red", top + "/other é/bad.red"},
+      {top + "/other é/bad.red", top + "/other é/bad.red"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Shown_File_Name(c.given), c.shown) << c.given;
+  fs::current_path(before);
+  fs::remove_all(root);
+}
+
+TEST(PathNames, AMessageNamesItsFileOnce) {
+  EXPECT_EQ(Naming_The_File(" => Line 3: it holds a NUL byte (file /w/bad.qkd)", "/w/bad.qkd"),
+            " => Line 3: it holds a NUL byte (file /w/bad.qkd)");
+  EXPECT_EQ(Naming_The_File("Error reading parameters of atom:Fe1", "/w/bad.qkd"),
+            "Error reading parameters of atom:Fe1 (file /w/bad.qkd)");
+  EXPECT_EQ(Naming_The_File("no CELL line", ""), "no CELL line");
 }

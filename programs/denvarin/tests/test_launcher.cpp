@@ -124,6 +124,16 @@ TEST_F(Launcher, MissingCalculatorIsSaidAndTheStartFolderIsTheArgumentsFolder) {
   EXPECT_EQ(fs::current_path(), dir_ / "work");
 }
 
+// The folder of an argument of over 255 characters is the start folder, whole.
+TEST_F(Launcher, TheStartFolderOfALongArgumentIsItsWholeFolder) {
+  fs::path deep = dir_;
+  for (const char fill : {'a', 'b', 'c', 'd', 'e'}) deep /= std::string(60, fill);
+  fs::create_directories(deep);
+  ASSERT_GT((deep / "phase.cif").string().size(), 300u);
+  ASSERT_EQ(Run({"close"}, (deep / "phase.cif").string()), 0);
+  EXPECT_EQ(fs::current_path(), deep);
+}
+
 TEST_F(Launcher, TheWindowShowsItsSixPictures) {
   kit::Start_Kit(kit::Headless_Backend({}, "test.script"), {"denvarin"});
   kit::Use_Resources(dn::Denvarin_Resources());

@@ -632,8 +632,11 @@ TEST_F(Front_Window, AFileWithoutAGroupIsRefusedAndNeverWrittenOver) {
                                               "answer ok", "menu 40002", "answer ok", "menu 40004", "answer yes",
                                               "answer ok"}))
         << Record_Text();
-    EXPECT_TRUE(Recorded("Error Message|bad.smb holds no instruction of tessivar (TITLE, SPGR or GEN, KVEC, BASIR, "
-                         "ATOM or SUBL)"))
+    // Bytes with a NUL among them are refused at their line as every window refuses them.
+    EXPECT_TRUE(Recorded(text.find('\0') != std::string::npos
+                             ? "Error Message|Line 1 of bad.smb cannot be read: it holds a NUL byte at column"
+                             : "Error Message|bad.smb holds no instruction of tessivar (TITLE, SPGR or GEN, KVEC, BASIR, "
+                               "ATOM or SUBL)"))
         << Record_Text();
     const auto& r = kit::Headless_Record();
     EXPECT_EQ(std::count_if(r.begin(), r.end(), [&](const std::string& l) { return l.find(refused) != std::string::npos; }),

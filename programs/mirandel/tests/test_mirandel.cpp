@@ -542,7 +542,8 @@ TEST(Mirandel_Open, KindsAndNamesFromTheBaseName) {
       {"my.job.inp", "my.job.inp", "", mv::Instruction_File, "my.job.inp", "my.job"},
       {"run.d/job.inp", "run.d/job", "", mv::Instruction_File, "job.inp", "job"},
       {"JOB.INP", "JOB.INP", "", mv::Instruction_File, "JOB.INP", "JOB"},
-      {"job.txt", "job.txt", "Input file type is unknown", mv::Instruction_File, "", "job"},
+      // Refused before the job shown is dropped: it keeps its (empty) code.
+      {"job.txt", "job.txt", "Input file type is unknown", mv::Instruction_File, "", ""},
       {"", "absent.inp", "Input Control File Not Found", mv::Instruction_File, "", ""},
   };
   for (const Open_Case& c : cases) {

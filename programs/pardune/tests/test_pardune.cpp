@@ -348,6 +348,16 @@ TEST_F(Pardune, WrittenInputFileReadsBackTheSameState) {
   EXPECT_EQ(q.SpG.Number, 62);
   EXPECT_FLOAT_EQ(q.Conditions.Lambda, 1.912f);
   EXPECT_TRUE(q.Save_Reflections);
+  // A pattern file named by more than 80 characters is read whole.
+  const std::string long_name = "patterns/" + std::string(100, 'p') + ".xy";
+  std::vector<std::string> named = written;
+  named.push_back("POWfile " + long_name);
+  ASSERT_TRUE(pd::Write_Text_File("named.qkd", named));
+  pd::Pardune_Type r;
+  r.Input_File = (scratch_ / "named.qkd").string();
+  pd::Read_Input_File(r);
+  ASSERT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Pattern_File, long_name);
 }
 
 TEST_F(Pardune, UnknownExtensionAndBadStructureAreRefused) {
@@ -585,6 +595,23 @@ TEST_F(Pardune, UnwritableOutputIsAnErrorBoxAndNoPlotter) {
   EXPECT_TRUE(Box_Says("The file nofolder/p.xy cannot be written: Error opening file: nofolder/p.xy ("))
       << ::testing::PrintToString(Boxes());
   EXPECT_FALSE(fs::exists(scratch_ / "plotted.txt"));
+}
+
+// A work folder that cannot be entered (removed while the window shows it) is said with the
+// system's reason by Calculate, Save and Save As, and nothing is written.
+TEST_F(Pardune, AWorkFolderThatCannotBeEnteredIsSaidWithTheReason) {
+  ASSERT_TRUE(Run({"menu 40002", "file " + (scratch_ / "nacl.cif").string(), "field 1042 " + (scratch_ / "gone").string(),
+                   "menu 40009", "answer ok", "menu 40003", "answer ok", "menu 40008", "answer no"}))
+      << failure_;
+  const std::vector<std::string> boxes = Boxes();
+  EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                          [&](const std::string& b) {
+                            return b.find("The work directory " + (scratch_ / "gone").string() +
+                                          " cannot be entered (No such file or directory)") != std::string::npos;
+                          }),
+            2)
+      << ::testing::PrintToString(boxes);
+  EXPECT_FALSE(fs::exists(scratch_ / "nacl.qkd"));
 }
 
 // Save of a form read from a CIF file asks for the name of the .qkd file it writes, offering

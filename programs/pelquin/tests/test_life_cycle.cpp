@@ -258,7 +258,7 @@ TEST_F(Life_Cycle, AFileRefusedByOpenKeepsTheModel) {
   const std::vector<Case> cases = {
       {"a CIF", "data_nacl\n_cell_length_a 5.6402\n", "line:      2"},
       {"an empty file", "", "first line"},
-      {"a binary file", "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0"s, "its line 1 cannot be read: it holds a NUL byte at column 8"},
+      {"a binary file", "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0"s, "bad.pcr cannot be read: it holds a NUL byte at column 8, which no text holds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -334,40 +334,37 @@ TEST_F(Runs, TheRunStartsInTheFolderOfTheControlFileWithItsName) {
   EXPECT_EQ(Read_All("sub dir/my run.pcr"), original);
 }
 
-// The run refines the file on disk: a model shown with edits not saved (here a second edit
-// after a save) is saved first when the user agrees; No runs the file without them and says
-// so in the question; Cancel runs nothing.
-TEST_F(Runs, ARunAsksToSaveTheEditsTheFileDoesNotHold) {
+// The run refines the file on disk: a model shown with edits not saved is saved first, with
+// no question, so that the run always refines the model shown. A save that does not happen
+// (the file read-only, the question over it answered No) says so and runs nothing.
+TEST_F(Runs, ARunSavesTheEditsFirstWithoutAQuestion) {
   const std::string copy = (scratch_ / "what_ran.pcr").string();
-  struct Case {
-    const char* answer;
-    bool ran;
-    const char* title;  // of the file that the run read
-  };
-  for (const Case& c : {Case{"yes", true, "COMM Second edit"}, Case{"no", true, "COMM First edit"},
-                        Case{"cancel", false, ""}, Case{"escape", false, ""}}) {
-    SCOPED_TRACE(c.answer);
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only file" : "writable file");
     Copy_Example("pbso4_xray");
     fs::remove(copy);
+    if (read_only) fs::permissions("pbso4.pcr", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     Write_All("fake_ks2k", "#!/bin/sh\ncp pbso4.pcr \"" + copy + "\"\n");
     fs::permissions("fake_ks2k", fs::perms::owner_all);
     Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
-    std::vector<std::string> script = {"button 1002", "field 1023 First edit", "button 1", "menu 40008",
-                                       "button 1002", "field 1023 Second edit", "button 1", "menu 40013",
-                                       std::string("answer ") + c.answer};
-    if (c.ran) script.push_back("answer no");  // Re-load PCR File?
+    std::vector<std::string> script = {"button 1002", "field 1023 Edited title", "button 1", "menu 40013"};
+    // The question over the read-only file and what its No leaves; else Re-load PCR File?
+    if (read_only) script.insert(script.end(), {"answer no", "answer ok"});
+    else script.push_back("answer no");
     EXPECT_FALSE(Run({"pelquin", "pbso4.pcr"}, script)) << failure_;
     EXPECT_EQ(kit::Headless_Lines_Left(), 0) << Record_Text();
-    EXPECT_TRUE(Recorded("holds edits that are not saved in pbso4.pcr: the run reads the file as it is on disk"))
-        << Record_Text();
-    EXPECT_EQ(fs::exists(copy), c.ran);
-    if (c.ran) {
+    EXPECT_FALSE(Recorded("before the run")) << Record_Text();
+    EXPECT_EQ(fs::exists(copy), !read_only) << Record_Text();
+    if (!read_only) {
       fs::copy_file(copy, "ran.pcr", fs::copy_options::overwrite_existing);
       std::string m;
-      EXPECT_EQ(orvl::Trim_Text(Read_As_Ks2k("ran", m)->Model.RUN_ITEMS.Title), c.title) << m;
+      EXPECT_EQ(orvl::Trim_Text(Read_As_Ks2k("ran", m)->Model.RUN_ITEMS.Title), "COMM Edited title") << m;
+    } else {
+      EXPECT_TRUE(Recorded("Nothing was written")) << Record_Text();
     }
-    EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Second edit");
+    EXPECT_EQ(orvl::Trim_Text(e_->Run->Model.RUN_ITEMS.Title), "COMM Edited title");
     kit::Close_Kit();
+    fs::permissions("pbso4.pcr", fs::perms::owner_write, fs::perm_options::add);
   }
 }
 
@@ -382,8 +379,10 @@ TEST_F(Runs, ASaveAfterADeclinedReloadAsksBeforeItWritesOverTheRefinedFile) {
     Write_All("fake_ks2k", "#!/bin/sh\necho run >> runs.txt\necho '! refined' >> pbso4.pcr\n");
     fs::permissions("fake_ks2k", fs::perms::owner_all);
     Settings("  Kestrane = " + (scratch_ / "fake_ks2k").string() + "\n");
+    // The second run saves the edit first, with no question of its own but the one over the
+    // refined file.
     std::vector<std::string> script = {"menu 40013", "answer no", "button 1002", "field 1023 After the run",
-                                       "button 1", "menu 40013", "answer yes"};
+                                       "button 1", "menu 40013"};
     for (const char* line : replace ? std::vector<const char*>{"answer yes", "answer no"}
                                     : std::vector<const char*>{"answer no", "answer ok"})
       script.push_back(line);

@@ -3,6 +3,7 @@
 // directions and layers, the display toggles, printing and export, the editor windows
 // and the cell search.
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 
 #include "kit/dialogs.hpp"
@@ -83,18 +84,30 @@ void Open_Plane_View(Rivelo_Type& r) {
 }
 
 void Open_Input(Rivelo_Type& r) {
-  Choose_Input_File(r);
-  if (Trim(r.Model.Input_File).empty()) return;
-  Open_Input_File(r, r.Model.Input_File);
+  const std::string path = Choose_Input_File();
+  if (path.empty()) return;
+  // Read where it lies, so that a refusal names its folder; once it is read, its folder is
+  // the working folder, where the reader's data files and the exports are.
+  if (!Open_Input_File(r, path)) return;
+  const auto sep = path.find_last_of(kit::Path_Separator());
+  if (sep == std::string::npos || sep == 0) return;
+  kit::Change_Folder(path.substr(0, sep));
+  r.Model.Input_File = path.substr(sep + 1);
+  r.Shell.Export_Base = Base_Of(r.Model.Input_File);
 }
 
 }  // namespace
 
-void Open_Input_File(Rivelo_Type& r, std::string input) {
+bool Open_Input_File(Rivelo_Type& r, std::string input) {
+  // A file refused leaves the crystal shown as it was.
+  Viewer_Model_Type before = r.Model;
   Clear_Viewer_Model(r.Model);
   r.Model.Input_File = input;
   Read_Viewer_File(r.Model);
-  if (r.Model.Read_Status == -1) return;
+  if (r.Model.Read_Status == -1) {
+    r.Model = std::move(before);
+    return false;
+  }
   r.Shell.Export_Base = Base_Of(input);
   // The display toggles start afresh for each file.
   r.Display = Fresh_Display_State(r.Display);
@@ -109,7 +122,7 @@ void Open_Input_File(Rivelo_Type& r, std::string input) {
       Make_Angle_Spots(r.Model);
     Build_Cell_Axes(r.Model);
     Open_Plane_View(r);
-    return;
+    return true;
   }
   // A file with a measuring geometry opens in the 3-D view; its net along c* is what the
   // flat view shows when chosen.
@@ -124,6 +137,7 @@ void Open_Input_File(Rivelo_Type& r, std::string input) {
   r.Display.Mode_2D = false;
   r.Display.Mode_3D = false;
   Open_Space_View(r);
+  return true;
 }
 
 void Open_Space_View(Rivelo_Type& r) {
@@ -480,22 +494,17 @@ void Show_About() {
   kit::Unload_Dialog(Dialog_About);
 }
 
-void Choose_Input_File(Rivelo_Type& r) {
-  r.Model.Input_File.clear();
+std::string Choose_Input_File() {
   kit::File_Request request;
   request.Mode = kit::File_Mode::Open;
   request.Title = "Rivelo Files";
   request.Filter = "Reciprocal Space Visualizer File|*.qkd|";
   request.Name = "*.qkd";
-  request.Change_Folder = true;
   const std::vector<std::string> names = kit::Ask_File(request);
-  if (names.empty()) return;
-  const std::string& path = names.front();
-  const auto sep = path.find_last_of(kit::Path_Separator());
-  // The chosen folder becomes the working folder: the reader opens the bare name there,
-  // and the settings file keeps it.
-  if (sep != std::string::npos && sep > 0) kit::Change_Folder(path.substr(0, sep));
-  r.Model.Input_File = sep == std::string::npos ? path : path.substr(sep + 1);
+  if (names.empty()) return {};
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(names.front(), ec);
+  return ec ? names.front() : absolute.lexically_normal().string();
 }
 
 bool Build_Plane_Net(Rivelo_Type& r) {

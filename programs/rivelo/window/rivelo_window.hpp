@@ -281,12 +281,14 @@ void Turn_Profile(Display_State_Type& d, double dx, double dy);
 
 // ---- Commands ----
 void Do_Menu_Command(Rivelo_Type& r, int32_t command);
-void Choose_Input_File(Rivelo_Type& r);
+/// The file chosen in the Open selector, absolute; "" when it was cancelled. The working folder
+/// stays where it is until the file is read.
+std::string Choose_Input_File();
 /// The About box.
 void Show_About();
-/// Reads `input` (in the working folder) and shows its net along c*; a failed read
-/// keeps what was shown.
-void Open_Input_File(Rivelo_Type& r, std::string input);
+/// Reads `input` (a path from the working folder) and shows its net along c*; a failed read
+/// keeps the crystal shown as it was, and false.
+bool Open_Input_File(Rivelo_Type& r, std::string input);
 void Rebuild_Plane_View(Rivelo_Type& r);
 /// The net for View_Basis and D_Min and its index; false when it could not be built.
 bool Build_Plane_Net(Rivelo_Type& r);

@@ -63,5 +63,19 @@ TEST(Command_Line, Input_File_Takes_The_Rest_Of_The_Line) {
   EXPECT_EQ(c.Message, Invocation_Message);
 }
 
+// Names longer than 256 characters (deep folders) are kept whole: a path cut short names
+// another file, or none.
+TEST(Command_Line, LongNamesAreKeptWhole) {
+  std::string folder;
+  for (const char fill : {'a', 'b', 'c', 'd', 'e'}) folder += std::string(60, fill) + "/";
+  const auto cif = Read_Command_Line({folder + "nacl.cif", "1", folder + "res.irf"});
+  EXPECT_EQ(cif.Message, "");
+  EXPECT_EQ(cif.Root, folder + "nacl");
+  EXPECT_EQ(cif.Resolution_File, folder + "res.irf");
+  const auto file = Read_Command_Line({"-file", folder + "input.tvl"});
+  EXPECT_EQ(file.Mode, Builder_Mode::Input_File);
+  EXPECT_EQ(file.Input_Name, folder + "input.tvl");
+}
+
 }  // namespace
 }  // namespace tv

@@ -422,23 +422,24 @@ TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {
   struct Case {
     const char* What;
     std::string Text;
-    std::string Message;  // after "<file>"
+    std::string Message;  // "%" stands for the file
   };
   const Case cases[] = {
-      {"garbled numbers", garbled, ", line 4: CELL needs six numbers: a b c alpha beta gamma"},
-      {"random bytes", bytes, ", line 1: the line holds bytes that are no text"},
-      {"an empty file", "", ": the file is empty"},
+      {"garbled numbers", garbled, "%, line 4: CELL needs six numbers: a b c alpha beta gamma"},
+      {"random bytes", bytes, "Line 2 of % cannot be read: it holds a NUL byte at column 61, which no text holds"},
+      {"control bytes but no NUL", "TITLE x\nCELL 5 5 5 90 90 90\x01\x02\n", "%, line 2: the line holds bytes that are no text"},
+      {"an empty file", "", "%: the file is empty"},
       {"a file cut in an atom line", good.substr(0, atom + 12),
-       ", line " + std::to_string(atom_line) + ": ATOM needs a label, a species and three coordinates"},
+       "%, line " + std::to_string(atom_line) + ": ATOM needs a label, a species and three coordinates"},
       {"a file cut in a magnetic block", mno.substr(0, mno.rfind("}")),
-       ", line 13: the file ends inside the magnetic block opened at line 7"},
+       "%, line 13: the file ends inside the magnetic block opened at line 7"},
       {"a letter O in the propagation vector", with_k("K     O.50000 0.00000 0.50000"),
-       ", line 9: K needs three numbers: the components of the propagation vector"},
+       "%, line 9: K needs three numbers: the components of the propagation vector"},
       {"a propagation vector of two numbers", with_k("K     0.50000 0.50000"),
-       ", line 9: K needs three numbers: the components of the propagation vector"},
+       "%, line 9: K needs three numbers: the components of the propagation vector"},
       {"a propagation vector of two numbers after KVECT", with_k("KVECT 0.5 0.5"),
-       ", line 9: KVECT needs three numbers: the components of the propagation vector"},
-      {"an edge colour with a letter O", edges, ", line 13: EDGECOL needs three numbers: the red, green and blue of the edges"},
+       "%, line 9: KVECT needs three numbers: the components of the propagation vector"},
+      {"an edge colour with a letter O", edges, "%, line 13: EDGECOL needs three numbers: the red, green and blue of the edges"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -448,7 +449,9 @@ TEST_F(Spinel, ABadFileIsRefusedNamingFileAndLineAndIsNotSavedOver) {
     ASSERT_TRUE(s);
     std::string record;
     for (const std::string& r : kit::Headless_Record()) record += r + "\n";
-    EXPECT_NE(record.find("Error Message|" + file.string() + c.Message), std::string::npos) << record;
+    std::string message = c.Message;
+    message.replace(message.find('%'), 1, file.string());
+    EXPECT_NE(record.find("Error Message|" + message), std::string::npos) << record;
     EXPECT_NE(record.find("Error Message|The file " + file.string() + " was refused when read: it is not written over"),
               std::string::npos)
         << record;

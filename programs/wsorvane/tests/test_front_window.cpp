@@ -340,6 +340,21 @@ TEST_F(Front_Window, TheNameSavedAsIsTheOneSavedAndRunNext) {
   EXPECT_EQ(Read_All("pyrite.red").find("Edited"), std::string::npos);
 }
 
+// A file whose name is longer than 40 characters keeps its whole name as the code: Save
+// offers it and writes it, OUTFIL names its outputs whole, and nothing is written under the
+// name cut short.
+TEST_F(Front_Window, ALongNameIsTheCodeWhole) {
+  const std::string code = "pyrite_measured_at_the_reactor_on_a_long_afternoon_in_june";
+  fs::copy_file("pyrite.red", code + ".red");
+  ASSERT_TRUE(Run({"wsorvane", code + ".red"}, {"field 1002 Edited", "menu 40005", "file " + code + ".red", "menu 40007"}))
+      << Record_Text() << failure_;
+  EXPECT_EQ(s_.Code, code);
+  EXPECT_TRUE(Recorded("selector Save Sorvane Files offers " + code + ".red")) << Record_Text();
+  EXPECT_NE(Read_All(code + ".red").find("TITLE Edited"), std::string::npos) << Read_All(code + ".red");
+  EXPECT_NE(Read_All(code + ".red").find("OUTFIL " + code + "\n"), std::string::npos) << Read_All(code + ".red");
+  EXPECT_FALSE(fs::exists(code.substr(0, 40) + ".red"));
+}
+
 // A save that fails (the name given is a FIFO) says why and leaves the model its own file:
 // the code, the folder and the status bar stay, and Run would run the file read.
 TEST_F(Front_Window, AFailedSaveUnderAnotherNameKeepsTheModelsFile) {

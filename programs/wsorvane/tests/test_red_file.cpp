@@ -205,8 +205,6 @@ TEST(Red_File, ReaderCases) {
       {{"INPFIL   data\\ybco.hkl"}, [](const auto& r) { EXPECT_EQ(r.Reflection_File, "data\\ybco.hkl"); }},
       {{"INPFIL my data file.hkl"}, [](const auto& r) { EXPECT_EQ(r.Reflection_File, "my data file.hkl"); }},
       {{"INPFIL"}, [](const auto& r) { EXPECT_EQ(r.Reflection_File, ""); }},
-      {{"TRANSF 1 2 3 4 5 6"},
-       [](const auto& r) { EXPECT_TRUE(r.Trans_Given); EXPECT_FLOAT_EQ(r.Trans[5], 6.0f); EXPECT_FLOAT_EQ(r.Trans[8], 0.0f); }},
       {{"CELLS 1 2 3 90 90 90", "TWINS"}, [](const auto& r) { EXPECT_FALSE(r.Cell_Given); EXPECT_FALSE(r.Twin_Given); }},
       {{"# CELL 1 2 3 90 90 90", "! WAVE 2"}, [](const auto& r) { EXPECT_FALSE(r.Wave_Given); }},
       {{"WAVE 0.8", "WAVE 1.2"}, [](const auto& r) { EXPECT_FLOAT_EQ(r.Wave, 1.2f); }},
@@ -264,6 +262,9 @@ TEST(Red_File, RefusalsNameTheFileAndLine) {
       {{"WAVE 1.5", "CELL 5 5 nan 90 90 90"}, "Error reading the item CELL: nan is not a finite number (t.red, line 2)"},
       {{"WAVE 1.5", "CELL 5 5 1e39 90 90 90"}, "Error reading the item CELL: 1e39 is not a finite number (t.red, line 2)"},
       {{"WAVE 1.5", "CELL 5 5 5.x 90 90 90"}, "CELL 5.x is not a number at line 2 of t.red"},
+      // Fewer numbers than the item takes (a line cut short), refused as sorvane refuses them.
+      {{"WAVE 1.5", "CELL 5.417 5.417"}, "Error reading the values of keyword CELL (t.red, line 2)"},
+      {{"WAVE 1.5", "TRANSF 1 2 3 4 5 6"}, "Error reading the values of keyword TRANS (t.red, line 2)"},
       {{"WAVE 1.5", "TWIN", "TWIN_typ 322222222222215"}, "Error reading the TWIN law file, item: TWIN_typ (t.red, line 3)"},
   };
   for (const auto& c : cases) {
@@ -332,7 +333,9 @@ TEST_F(Red_Disk, FailuresKeepTheFormerFileAndTheProgram) {
             std::string::npos)
       << all;
   EXPECT_NE(all.find("keep.red (Is a directory)"), std::string::npos) << all;
-  EXPECT_NE(all.find("Cannot Found the Input Sorvane File! (none.red)"), std::string::npos) << all;
+  // Named with its folder, which is not the working one.
+  EXPECT_NE(all.find("Cannot Found the Input Sorvane File! (" + (dir_ / "none.red").string() + ")"), std::string::npos)
+      << all;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ Buffer_List_Type Read_Buffer_List(const std::string& buffer_file, char separator
   bool have = orvl::Get_Text_Line(in, line);
   // Header: comments and the caption lines, up to the first other line.
   while (have) {
-    const std::string l = orvl::Strip_Text(line.substr(0, 256));
+    const std::string l = orvl::Strip_Text(line);
     if (l.empty()) {
       have = false;  // a blank line ends the header and the list
       break;
@@ -43,7 +43,7 @@ Buffer_List_Type Read_Buffer_List(const std::string& buffer_file, char separator
     have = orvl::Get_Text_Line(in, line);
   }
   for (; have; have = orvl::Get_Text_Line(in, line)) {
-    const std::string l = orvl::Trim_Text(line.substr(0, 256));
+    const std::string l = orvl::Trim_Text(line);
     if (orvl::Len_Trim(l) == 0) break;
     const orvl::Path_Parts parts = orvl::Split_Path(l);
     Buffer_Entry e;

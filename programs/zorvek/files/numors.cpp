@@ -141,7 +141,7 @@ Added Add_Numor_Profile(Zorvek_Type& z, const orvl::Powder_Numor_Type& numor, co
   if (static_cast<std::size_t>(p.npts) != p.x.size()) Copy_Slot_Arrays_To_Pattern(s, p);
   Profile_Info_Type& info = Slot_Info(s, n);
   Clear_Profile_Info(info);
-  info.file_name = file_name.substr(0, Info_Name_Length);
+  info.file_name = file_name;
   info.file_path.clear();
   info.kind = "DATA";
   info.format_name = numor.Instrm;

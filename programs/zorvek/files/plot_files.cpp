@@ -15,6 +15,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/input_file_stream.hpp"
+#include "library/text/line_faults.hpp"
 #include "library/text/path_names.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/files/preferences_file.hpp"
@@ -105,7 +106,7 @@ std::string Full_Name(const Zorvek_Type& z) {
 /// Reads one single-pattern file into the next slot; false ends the whole call.
 bool Read_One_Pattern(Zorvek_Type& z, int32_t code) {
   Profile_Store_Type& s = z.Store;
-  const std::string name = orvl::Trim_Text(z.Files.Current_File_Name);
+  const std::string name = orvl::Shown_File_Name(Full_Name(z));
   ++s.N_Profiles;
   const int32_t k = s.N_Profiles;
   orvl::Diffraction_Pattern_Type& pat = Slot_Pattern(s, k);
@@ -147,7 +148,7 @@ bool Read_One_Pattern(Zorvek_Type& z, int32_t code) {
 /// The banks of a multi-pattern file, one slot each, as long as slots are free.
 void Read_Multi_Patterns(Zorvek_Type& z) {
   Profile_Store_Type& s = z.Store;
-  const std::string name = orvl::Trim_Text(z.Files.Current_File_Name);
+  const std::string name = orvl::Shown_File_Name(Full_Name(z));
   std::vector<orvl::Diffraction_Pattern_Type> work(Max_Patterns_Per_File);
   int32_t n = Max_Patterns_Per_File;
   orvl::Read_Multi_Pattern_File(Full_Name(z), work, n, "ISIS");
@@ -192,7 +193,7 @@ void Read_Multi_Patterns(Zorvek_Type& z) {
 /// The refinement-profile steps shared by Open_Prf_File and Open_Recent_File.
 void Open_Prf_Steps(Zorvek_Type& z, const std::string& selection) {
   Profile_Store_Type& s = z.Store;
-  std::string name = selection.substr(0, Info_Name_Length);
+  std::string name = selection;
   const std::size_t nul = name.find('\0');
   const std::size_t last = orvl::Len_Trim(name);
   if (nul != std::string::npos && last >= 1 && nul + 2 == last) name = name.substr(0, nul);
@@ -203,6 +204,12 @@ void Open_Prf_Steps(Zorvek_Type& z, const std::string& selection) {
   z.Files.Prf_File_Name = orvl::Trim_Text(name);
   if (s.N_Profiles >= Max_Profiles) {
     Info_Message("The maximum number of profiles has been attained!");
+    return;
+  }
+  if (const std::string refused =
+          orvl::Nul_Byte_File_Refusal(z.Files.Prf_File_Name, orvl::Shown_File_Name(z.Files.Prf_File_Name));
+      !refused.empty()) {
+    Error_Message(refused);
     return;
   }
   ++s.N_Profiles;
@@ -221,8 +228,7 @@ void Open_Prf_Steps(Zorvek_Type& z, const std::string& selection) {
     if (m == 0) throw Zorvek_Fault("Fault /vkz_io_files/Open_Prf_File/37");
     const std::string text = ("The main window contain a PRF profile:" + std::string(2, CR) +
                               orvl::Trim_Text(Slot_Info(s, m).file_name) + std::string(2, CR) +
-                              "Do you want overwrite this profile?")
-                                 .substr(0, 250);
+                              "Do you want overwrite this profile?");
     if (kit::Message_Box(kit::Box_Buttons::Yes_No, kit::Box_Icon::Exclamation, text, "Warning", 2) ==
         kit::Box_Answer::Yes) {
       Copy_Profile_Pattern(Slot_Pattern(s, k), Slot_Pattern(s, m));
@@ -306,6 +312,12 @@ void Open_Pattern_Files(Zorvek_Type& z, const std::string& name) {
     if (s.N_Profiles + 1 > Max_Profiles) {
       Error_Message("The maximum number of profiles has been attained!");
       break;
+    }
+    // Every format read here is text: a file with a NUL byte is none of them.
+    if (const std::string refused = orvl::Nul_Byte_File_Refusal(Full_Name(z), orvl::Shown_File_Name(Full_Name(z)));
+        !refused.empty()) {
+      Error_Message(refused);
+      return;
     }
     if (code == 14) {
       Read_Multi_Patterns(z);

@@ -893,7 +893,7 @@ void Read_GR_Layout(Prf_Context& c, orvl::Diffraction_Pattern_Type& pat, Profile
     if (line.find("Pairs") == std::string::npos) break;
     if (pairs_files.size() == static_cast<std::size_t>(Max_Phases))
       throw Prf_Failure{"ERROR: more than " + std::to_string(Max_Phases) + " pairs files are named"};
-    pairs_files.push_back(orvl::Strip_Text(Behind_Colon(line, true).value_or("")).substr(0, 200));
+    pairs_files.push_back(orvl::Strip_Text(Behind_Colon(line, true).value_or("")));
   }
   int32_t npts = 0;
   if (line.find(':') == std::string::npos || !Count_Behind_Colon(line, npts))
@@ -980,8 +980,8 @@ void Read_PRF_File(const std::string& file_name, orvl::Diffraction_Pattern_Type&
   const orvl::Path_Parts parts = orvl::Split_Path(name);
   std::error_code absolute_error;
   const std::filesystem::path folder = std::filesystem::absolute(name, absolute_error).parent_path();
-  info.file_name = (parts.name.empty() ? name : parts.name).substr(0, Info_Name_Length);
-  if (!absolute_error) info.file_path = folder.string().substr(0, Info_Name_Length);
+  info.file_name = parts.name.empty() ? name : parts.name;
+  if (!absolute_error) info.file_path = folder.string();
   info.kind = "PRF";
   pat.filename = info.file_name;
   pat.instr = "PRF - profile file";

@@ -156,8 +156,8 @@ void Read_Raw_Data_File(Profile_Store_Type& store, bool correct, const std::stri
       p.ymin = std::min(p.ymin, p.y[i]);
       p.ymax = std::max(p.ymax, p.y[i]);
     }
-    info.file_name = base.substr(0, Info_Name_Length);
-    info.file_path = folder.substr(0, Info_Name_Length);
+    info.file_name = base;
+    info.file_path = folder;
     info.kind = "RAW";
   }
   count += room;

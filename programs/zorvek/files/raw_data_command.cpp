@@ -11,7 +11,7 @@
 namespace zv {
 
 void Open_Raw_Data_File(Zorvek_Type& z, const std::string& selection) {
-  std::string text = orvl::Trim_Text(selection).substr(0, 250);
+  std::string text = orvl::Trim_Text(selection);
   const std::size_t nul = text.find('\0');
   if (nul != std::string::npos && nul + 1 == orvl::Len_Trim(text)) text = text.substr(0, nul);
   if (text.find('\0') != std::string::npos) {

@@ -75,7 +75,7 @@ void Save_W3d(Zorvek_Type& z) {
   r.Name = s.W3d_File;
   const std::vector<std::string> names = kit::Ask_File(r);
   if (names.empty()) return;
-  s.W3d_File = Model3D_W3d_Name(names.front()).substr(0, 250);
+  s.W3d_File = Model3D_W3d_Name(names.front());
   // A name whose extension the program put asks before it replaces a file of that name.
   const bool chosen = s.W3d_File == orvl::Trim_Text(names.front());
   if (!kit::May_Write_File(z.Written, s.W3d_File, chosen ? kit::Written_Name::Chosen : kit::Written_Name::Program,
@@ -98,7 +98,7 @@ void Print_Model(Zorvek_Type& z) {
     kit::Show_Modal(Dialog_Hardcopy);
     const bool ok = kit::Dialog_Result() == kit::Id_Ok;
     kit::Select_Dialog(Dialog_Hardcopy);
-    if (ok) s.Hardcopy_File = kit::Get_Text(Field_Hardcopy_File).substr(0, 250);
+    if (ok) s.Hardcopy_File = orvl::Trim_Text(kit::Get_Text(Field_Hardcopy_File));
     kit::Unload_Dialog(Dialog_Hardcopy);
     if (!ok) return;
     if (orvl::Trim_Text(s.Hardcopy_File).empty()) {

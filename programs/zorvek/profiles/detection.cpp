@@ -230,7 +230,7 @@ void Auto_Detect_Fit_Peaks(Zorvek_Type& z) {
     std::string message;
     Detect_Peaks(z, failed, message);
     if (failed) {
-      Show_Refusal(message.substr(0, 80));
+      Show_Refusal(orvl::Message_Within(message, 80));
       return;
     }
   }

@@ -31,8 +31,8 @@ inline constexpr std::size_t Refl_Label_Length = 80;
 
 /// The plot record of one profile slot, beside its pattern. Arrays are empty when absent.
 struct Profile_Info_Type {
-  std::string file_name;    // 250, without directory
-  std::string file_path;    // 250, directory without trailing separator
+  std::string file_name;    // without directory, whole (a made-up name is padded to 250)
+  std::string file_path;    // directory without trailing separator, whole
   std::string kind;         // 10: "DATA", "RIETV", "PRF", "MONO", ...
   std::string format_name;  // 30
   int32_t n_phases = 0;

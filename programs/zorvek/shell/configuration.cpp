@@ -140,12 +140,12 @@ void Settings_And_LastDir(Config_Type& c) {
     orvl::Input_File_Stream in(qtk);
     if (!in) return;
     for (std::string line; orvl::Get_Text_Line(in, line);) {
-      line = orvl::Strip_Text(line.substr(0, 132));
+      line = orvl::Strip_Text(line);
       if (line.empty() || line[0] == '!') continue;
       std::string key = line.substr(0, 5);
       for (char& ch : key) ch = orvl::Upper_Char(ch);
       if (key != "LASTD") continue;
-      c.LastDir = Value_After_Equals(line).substr(0, 512);
+      c.LastDir = Value_After_Equals(line);
       break;
     }
   } else if (Is_File(dir)) {
@@ -153,7 +153,7 @@ void Settings_And_LastDir(Config_Type& c) {
     if (!in) return;
     std::string line;
     if (orvl::Get_Text_Line(in, line)) {
-      c.LastDir = orvl::Trim_Text(line.substr(0, 512));
+      c.LastDir = orvl::Trim_Text(line);
     }
   }
   const std::string kdir = In_Folder(c, c.Settings_Dir, "kestrane.dir");
@@ -163,8 +163,8 @@ void Settings_And_LastDir(Config_Type& c) {
     std::string line1, line2;
     if (!orvl::Get_Text_Line(in, line1)) line1.clear();
     const bool has2 = orvl::Get_Text_Line(in, line2);
-    line1 = orvl::Strip_Text(line1.substr(0, 512));
-    line2 = orvl::Strip_Text(line2.substr(0, 132));
+    line1 = orvl::Strip_Text(line1);
+    line2 = orvl::Strip_Text(line2);
     if (!has2 || line2.empty())
       c.LastPCR_File.clear();
     else if (line2.find(c.DirSep) != std::string::npos)

@@ -59,7 +59,6 @@ constexpr char CR = '\r';
 
 /// Argument 1 with a leading and a trailing double quote blanked, left-adjusted.
 std::string Clean_File_Argument(std::string text) {
-  text = text.substr(0, 256);
   if (!text.empty() && text[0] == '"') text[0] = ' ';
   const std::size_t n = orvl::Len_Trim(text);
   if (n > 0 && text[n - 1] == '"') text[n - 1] = ' ';
@@ -140,7 +139,7 @@ void Selection_Command(Zorvek_Type& z, Dialog dialog, int32_t mode, const char* 
 /// The numor commands work in the folder current at the first of them in the run.
 void Fix_Numor_Folder(Files_State_Type& f, char sep) {
   if (f.Numor_Dir_Set) return;
-  f.Numor_Dir = kit::Current_Folder().substr(0, 511);
+  f.Numor_Dir = kit::Current_Folder();
   if (f.Numor_Dir.empty() || f.Numor_Dir.back() != sep) f.Numor_Dir += sep;
   f.Numor_Dir_Set = true;
 }
@@ -205,7 +204,7 @@ void Exit_Sequence(Zorvek_Type& z) {
   Config_Type& c = z.Config;
   // The folder of the last file chosen with a selector (or the one remembered, when none was).
   const std::string selector = kit::Selector_Folder();
-  c.LastDir = (selector.empty() ? kit::Current_Folder() : selector).substr(0, 512);
+  c.LastDir = selector.empty() ? kit::Current_Folder() : selector;
   const std::string folder = Last_Dir_Folder(c);
   if (!folder.empty()) {
     orvl::Rewritten_File out(folder + c.DirSep + "zorvek.dir");

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "kit/processes.hpp"
+#include "kit/program_messages.hpp"
 #include "kit/selectors.hpp"
 #include "kit/system.hpp"
 #include "kit/text_windows.hpp"
@@ -144,8 +145,13 @@ bool Start_Program(const std::vector<std::string>& words, bool wait, const std::
   request.Arguments = words;
   request.Wait = wait;
   request.Folder = folder;
+  // A program waited for that ends badly is said with the reason it gave.
+  request.Keep_Output = wait;
   const kit::Run_Result run = kit::Run_Program(request);
-  if (!run.Started || (wait && !run.Message.empty())) Error_Message(run.Message);
+  if (!run.Started || (wait && !run.Message.empty())) {
+    const std::string said = kit::Child_Reason(run);
+    Error_Message(run.Message + (said.empty() ? "" : ":\n" + said));
+  }
   return run.Started;
 }
 

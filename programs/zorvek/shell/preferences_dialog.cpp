@@ -453,7 +453,7 @@ void PutFieldSubD_Pref_PRF(Dialog_State_Type& s) {
     if (k == 0) throw Zorvek_Fault("Fault: /vkz_preferences/PutFieldSubD_Pref_PRF/020 ProfilePRFactive=0");
     if (k > z.Store.N_Profiles)
       throw Zorvek_Fault("Fault: /vkz_preferences/PutFieldSubD_Pref_PRF/020 ProfilePRFactive>nperfiles");
-    kit::Put_Text(PRF_File, Slot_Info(z.Store, k).file_name.substr(0, 250));
+    kit::Put_Text(PRF_File, Slot_Info(z.Store, k).file_name);
     kit::Put_Text(PRF_Slot, orvl::Fortran_Write("(i5)", k));
     const bool mono = orvl::Trim_Text(Slot_Info(z.Store, k).kind) == "MONO";
     for (int32_t f : {Ycalc_Style, Ycalc_Width, Ydiff_Style, Ydiff_Width}) Enable(s, f, !mono);

@@ -79,7 +79,7 @@ void Import_Structure(QKD_PDF_Type& q, const Import_Type& im) {
   // Whatever the outcome, the next file written says it was imported.
   q.Imported = true;
   if (chosen.empty()) return;
-  q.pdf_importfile = orvl::Trim_Text(chosen.front()).substr(0, 512);
+  q.pdf_importfile = orvl::Trim_Text(chosen.front());
   orvl::Cell_Type cell;
   orvl::Space_Group_Type group;
   orvl::Atom_Site_List_Type atoms;
@@ -119,7 +119,7 @@ bool Get_Values(QKD_PDF_Type& q, std::string& qkdfile, std::string& why) {
     q.*f.value = v;
   }
   qkdfile = orvl::Trim_Text(kit::Get_Text(QKD_Output));
-  q.pdf_outfile = qkdfile.substr(0, 132);
+  q.pdf_outfile = qkdfile;
   q.pdf_jobtype = "Neutrons";
   q.pdf_radiation = kit::Get_Radio(QKD_Neutrons) == QKD_Xrays ? 2 : 1;
   if (q.pdf_radiation == 2) q.pdf_jobtype = "X-rays";

@@ -134,7 +134,8 @@ TEST_F(Files, BadPatternEndsTheCallAndRefusedOneIsDropped) {
   Begin({"answer ok", "answer ok"});
   zv::Open_Pattern_Files(z, flat);
   EXPECT_EQ(z.Store.N_Profiles, 0);
-  EXPECT_TRUE(Recorded("box exclamation|Error Message|ERROR Opening file: flat.xy\rxmin value >= xmax value -> ok"));
+  // The file is named as the user finds it: with its folder, which is not the working one.
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|ERROR Opening file: " + flat + "\rxmin value >= xmax value -> ok"));
   zv::Open_Pattern_Files(z, good);
   zv::Open_Pattern_Files(z, tof);
   EXPECT_EQ(z.Store.N_Profiles, 1);
@@ -142,6 +143,18 @@ TEST_F(Files, BadPatternEndsTheCallAndRefusedOneIsDropped) {
       "box exclamation|Error Message|Present space: 2theta, file in TOF,\rIt is not possible to merge different "
       "scattering variables -> ok"));
   EXPECT_EQ(z.Config.Recent_Files[0], good);  // a refused file does not enter the list
+}
+
+// A pattern file with a NUL byte is refused at its line, as every window refuses such a file,
+// and no slot is taken.
+TEST_F(Files, APatternFileWithANulByteIsRefusedAtItsLine) {
+  const std::string bad = scratch.File("nul.xy", {"10.0 5 1", std::string("10.1 6\0 1", 10), "10.2 7 1"});
+  Begin({"answer ok"});
+  zv::Open_Pattern_Files(z, bad);
+  EXPECT_EQ(z.Store.N_Profiles, 0);
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|Line 2 of " + bad +
+                       " cannot be read: it holds a NUL byte at column 7, which no text holds -> ok"))
+      << zv_test::Record_Text();
 }
 
 TEST_F(Files, MultiPatternFileKeepsWhatFitsAndSaysSo) {
@@ -157,7 +170,8 @@ TEST_F(Files, MultiPatternFileKeepsWhatFitsAndSaysSo) {
   EXPECT_EQ(z.Store.N_Profiles, zv::Max_Profiles);
   EXPECT_EQ(Slot_Name(zv::Max_Profiles), "banks.dat");
   EXPECT_EQ(zv::Slot_Info(z.Store, zv::Max_Profiles).format_name, "ISIS");
-  EXPECT_EQ(zv_test::Recorded_With("box exclamation|Error Message|The maximum number of profiles has been attained!\rOnly 1 of the 2 patterns of banks.dat")
+  EXPECT_EQ(zv_test::Recorded_With("box exclamation|Error Message|The maximum number of profiles has been attained!\rOnly 1 "
+                                   "of the 2 patterns of " + isis)
                 .size(),
             1u);
 }
@@ -204,6 +218,22 @@ TEST_F(Prf_Files, SelectionsAndFailures) {
   EXPECT_TRUE(Recorded("box exclamation|Error Message|ERROR 00: File not found: " + (scratch.path() / "none.prf").string() +
                        " -> ok"));
   EXPECT_EQ(z.Config.Recent_Files[0], prf);
+}
+
+// A profile file whose path is longer than 250 characters (a selector gives paths of any
+// length) is opened by its whole path, and named whole in its slot's folder.
+TEST_F(Prf_Files, APathOfAnyLengthIsOpenedWhole) {
+  fs::path deep = scratch.path();
+  for (const char fill : {'p', 'q', 'r', 's', 't'}) deep /= std::string(60, fill);
+  fs::create_directories(deep);
+  const std::string far = (deep / "pbso4.prf").string();
+  ASSERT_GT(far.size(), 300u);
+  fs::copy_file(prf, far);
+  Begin({"answer ok"});
+  zv::Open_Prf_File(z, far);
+  ASSERT_EQ(z.Store.N_Profiles, 1) << zv_test::Record_Text();
+  EXPECT_EQ(Slot_Name(1), "pbso4.prf");
+  EXPECT_EQ(zv::Slot_Info(z.Store, 1).file_path, deep.string());
 }
 
 TEST_F(Prf_Files, RecentEntriesOpenByTheirExtension) {

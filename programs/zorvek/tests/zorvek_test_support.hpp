@@ -171,6 +171,13 @@ inline bool Recorded(const std::string& line) {
   return std::find(r.begin(), r.end(), line) != r.end();
 }
 
+/// The record as one text, a line each, for a failure to show.
+inline std::string Record_Text() {
+  std::string text;
+  for (const std::string& l : kit::Headless_Record()) text += l + "\n";
+  return text;
+}
+
 /// The recorded lines that begin with `prefix`.
 inline std::vector<std::string> Recorded_With(const std::string& prefix) {
   std::vector<std::string> out;

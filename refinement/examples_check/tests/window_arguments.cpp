@@ -1,11 +1,16 @@
 // The windowed programs given a file on their command line that they cannot take: each one
 // started headless, as its executable starts, on a name where nothing is, on a folder, on an
 // empty file, on its example's file made read-only (mode 444) and on its example's file by a
-// path, from another folder and from the folder above. A name where nothing is and a folder
-// are told in words that say so; an empty file gets the program's own message; the
-// read-only file and the file named by a path open as from the example's own folder. The
-// programs that take no file (halvero, quillon, the launcher) open their window whatever the
-// argument.
+// path, from another folder, from the folder above and by a path of over 300 characters. A
+// name where nothing is and a folder are told in words that say so; an empty file gets the
+// program's own message; the read-only file and the file named by a path open as from the
+// example's own folder. The programs that take no file (halvero, quillon, the launcher) open
+// their window whatever the argument.
+//
+// Each window that opens its model from a menu is given there, once its example is open, a
+// file of each wrong kind from another folder (NUL bytes, bytes of every value, an empty
+// file, its example cut short in a line, a file of another program): a box names the file
+// with its folder, once, and the line, and the window keeps its model and its folder.
 //
 // What the program shows is looked at once it waits for the user's first action: every box
 // it shows until then is answered as by Escape, and a file selector is cancelled.
@@ -19,13 +24,18 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kit/backend.hpp"
 #include "kit/headless.hpp"
+#include "kit/menus.hpp"
+#include "kit/windows.hpp"
 #include "kit/program_messages.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
@@ -59,7 +69,8 @@ const std::vector<Argued_Program_Type>& Argued_Programs() {
       {"kestbar", "pyrite_single_crystal_neutron", "pyrite.pcr", Kestbar, "The file % does not exist", "", "pyrite"},
       {"pelquin", "pbso4_xray", "pbso4.pcr", Pelquin, "The required input file wasn't found: %",
        "Error reading the *.PCR at the first line", "Profiles:  1"},
-      {"mirandel", "fourier", "pyrite.inp", Mirandel, "Input Control File Not Found: %", "Fourier Program finished in Error",
+      {"mirandel", "fourier", "pyrite.inp", Mirandel, "Input Control File Not Found: %",
+       "holds no instruction of the Fourier Program",
        "FeS2 (pyrite)"},
       {"wsorvane", "sorvane", "pyrite.red", Wsorvane, "Cannot Found the Input Sorvane File! (%)",
        "is not an instruction file of sorvane", "Pyrite FeS2, X-ray intensities"},
@@ -96,7 +107,8 @@ enum class Argument_Kind {
   Missing_Elsewhere,
   Folder_Elsewhere,
   Bare_Folder_Elsewhere,
-  Dangling_Elsewhere
+  Dangling_Elsewhere,
+  Deep
 };
 
 const char* Kind_Name(Argument_Kind k) {
@@ -111,6 +123,7 @@ const char* Kind_Name(Argument_Kind k) {
     case Argument_Kind::Folder_Elsewhere: return "a folder in another folder";
     case Argument_Kind::Bare_Folder_Elsewhere: return "a folder without an extension, in another folder";
     case Argument_Kind::Dangling_Elsewhere: return "a link that leads nowhere, in another folder";
+    case Argument_Kind::Deep: return "a file by a path of over 300 characters";
   }
   return "";
 }
@@ -122,6 +135,16 @@ struct Shown_Type {
   std::vector<std::string> Record;
   std::vector<std::string> Fields;
   std::string Failure;  ///< how the program failed, "" when it waited or ended as programs do
+  /// The title of the main window and the texts of its status bar once it waits, and its
+  /// current folder then.
+  std::vector<std::string> Now;
+  fs::path Folder;
+  /// Whether the window shows `text` once it waits: in its title, its status bar, a field of a
+  /// dialog or a text pane.
+  bool Shows_Now(const std::string& text) const {
+    const auto holds = [&](const std::string& t) { return t.find(text) != std::string::npos; };
+    return std::any_of(Now.begin(), Now.end(), holds) || std::any_of(Fields.begin(), Fields.end(), holds);
+  }
   bool Box_Holds(const std::string& text) const {
     return std::any_of(Boxes.begin(), Boxes.end(), [&](const std::string& b) { return b.find(text) != std::string::npos; });
   }
@@ -158,14 +181,23 @@ void Use_Environment(const fs::path& home) {
   ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
 }
 
-/// Runs `p` in `folder` with the command line `arguments` until it waits for the user.
-Shown_Type Run_Until_It_Waits(const Argued_Program_Type& p, const fs::path& folder, const Arguments_Type& arguments) {
+/// Runs `main` in `folder` with the command line `arguments` until it waits for the user once
+/// the events of `script` are given; its file selectors are answered by `files`, in turn
+/// (cancelled when none is left).
+Shown_Type Run_Until_It_Waits(const std::function<int(const Arguments_Type&)>& main, const fs::path& folder,
+                              const Arguments_Type& arguments, const std::vector<std::string>& script = {},
+                              const std::vector<std::string>& files = {}) {
   Shown_Type shown;
   fs::current_path(folder);
-  kit::Backend_Type b = kit::Headless_Backend({}, "arguments");
-  b.Next_Event = [&shown](bool wait) -> std::optional<kit::Event_Type> {
+  kit::Backend_Type b = kit::Headless_Backend(script, "arguments");
+  const auto scripted = b.Next_Event;
+  b.Next_Event = [&shown, scripted](bool wait) -> std::optional<kit::Event_Type> {
     if (!wait) return std::nullopt;
+    if (kit::Headless_Lines_Left() > 0) return scripted(wait);
     const kit::Model_Type& model = *kit::Shown_Model();
+    shown.Folder = fs::current_path();
+    shown.Now.push_back(kit::Window_Title(kit::Main_Window));
+    for (int32_t part = 0; part <= 6; ++part) shown.Now.push_back(kit::Status_Text(kit::Main_Window, part));
     for (const auto& [id, dialog] : model.Dialogs)
       for (const auto& [field, f] : dialog.Fields)
         if (!orvl::Trim_Text(f.Text).empty()) shown.Fields.push_back(orvl::Trim_Text(f.Text));
@@ -184,14 +216,16 @@ Shown_Type Run_Until_It_Waits(const Argued_Program_Type& p, const fs::path& fold
     }
     return kit::Box_Answer::Cancel;
   };
-  b.Ask_File = [&shown](const kit::File_Request& r) {
+  std::size_t answered = 0;
+  b.Ask_File = [&shown, &files, &answered](const kit::File_Request& r) {
     shown.Boxes.push_back("selector|" + r.Title);
-    return kit::File_Answer{};
+    if (answered == files.size()) return kit::File_Answer{};
+    return kit::File_Answer{files[answered++]};
   };
   b.Ask_Folder = [](const std::string&, const std::string&) { return std::optional<std::string>(); };
   kit::Start_Kit(b, arguments);
   try {
-    (void)p.Main(arguments);
+    (void)main(arguments);
   } catch (const Waits_For_User&) {
   } catch (const kit::Window_Stop&) {
   } catch (const orvl::Program_Stop& stop) {
@@ -225,7 +259,7 @@ TEST_P(Window_Arguments, EachBadFileIsToldAndAGoodOneOpensFromAnyFolder) {
   for (const Argument_Kind kind :
        {Argument_Kind::Missing, Argument_Kind::Folder, Argument_Kind::Empty, Argument_Kind::Read_Only,
         Argument_Kind::Elsewhere, Argument_Kind::Below, Argument_Kind::Missing_Elsewhere, Argument_Kind::Folder_Elsewhere,
-        Argument_Kind::Bare_Folder_Elsewhere, Argument_Kind::Dangling_Elsewhere}) {
+        Argument_Kind::Bare_Folder_Elsewhere, Argument_Kind::Dangling_Elsewhere, Argument_Kind::Deep}) {
     SCOPED_TRACE(std::string(p.Name) + " on " + Kind_Name(kind));
     fs::remove_all(root);
     const fs::path work = root / "work", home = root / "home";
@@ -256,6 +290,17 @@ TEST_P(Window_Arguments, EachBadFileIsToldAndAGoodOneOpensFromAnyFolder) {
         start = root;
         argument = "work/" + example_file;
         break;
+      case Argument_Kind::Deep: {
+        // The example in a folder five folders of 60 characters down, named from the top: a
+        // path cut at 150, 250 or 256 characters names a folder where nothing is.
+        fs::path deep;
+        for (const char fill : {'a', 'b', 'c', 'd', 'e'}) deep /= std::string(60, fill);
+        fs::create_directories(root / deep);
+        fs::rename(work, root / deep / "work");
+        start = root;
+        argument = (deep / "work" / example_file).string();
+        break;
+      }
       case Argument_Kind::Missing_Elsewhere:
       case Argument_Kind::Folder_Elsewhere:
       case Argument_Kind::Bare_Folder_Elsewhere:
@@ -275,7 +320,7 @@ TEST_P(Window_Arguments, EachBadFileIsToldAndAGoodOneOpensFromAnyFolder) {
         break;
     }
     Use_Environment(home);
-    const Shown_Type shown = Run_Until_It_Waits(p, start, {p.Name, argument});
+    const Shown_Type shown = Run_Until_It_Waits(p.Main, start, {p.Name, argument});
     fs::current_path(fs::temp_directory_path());
     if (std::getenv("ARGUMENTS_STORY")) std::cout << p.Name << " " << argument << ":\n" << shown.Story();
     EXPECT_EQ(shown.Failure, "") << shown.Story();
@@ -306,5 +351,229 @@ TEST_P(Window_Arguments, EachBadFileIsToldAndAGoodOneOpensFromAnyFolder) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWindowedProgram, Window_Arguments, ::testing::ValuesIn(Argued_Programs()),
                          [](const ::testing::TestParamInfo<Argued_Program_Type>& i) { return std::string(i.param.Name); });
+
+// ---------------------------------------------------------------------------------------
+// Open with a file of each wrong kind
+// ---------------------------------------------------------------------------------------
+
+/// A windowed program that opens its model from a menu: the example folder and the model's
+/// file in it, the command of Open, what its main does, and a text the window shows of the
+/// model once it is open ("": none). Its example cut short right after the text `Cut_After`
+/// (a line of numbers left incomplete) is refused at line `Cut_Line`; `Foreign`, a file of
+/// another program of examples/, at line `Foreign_Line` (0: its refusal is of the whole file).
+/// `Cut_Kept_In_Part`: the window keeps the instructions before the line it cannot read (the
+/// box names the line), as mirandel's reader of a Fourier job does.
+struct Opened_Program_Type {
+  const char* Name;
+  std::string Example;
+  std::string File;
+  int32_t Open;
+  std::function<int(const Arguments_Type&)> Main;
+  std::string Shown;
+  std::string Cut_After;
+  int32_t Cut_Line;
+  std::string Foreign;
+  int32_t Foreign_Line;
+  bool Cut_Kept_In_Part = false;
+};
+
+const std::vector<Opened_Program_Type>& Opened_Programs() {
+  static const std::vector<Opened_Program_Type> programs{
+      {"pelquin", "pbso4_xray", "pbso4.pcr", 40007, Pelquin, "Profiles:  1", "Pb     PB      0.18190  0.25", 31,
+       "pardune/nacl.cif", 2},
+      {"mirandel", "fourier", "pyrite.inp", 40026, Mirandel, "File: pyrite.inp", "Atom  Fe       0.00000   0.00", 9,
+       "pardune/nacl.cif", 0, true},
+      {"gtessivar", "tessivar", "pnma_4c_k0.smb", 40006, Gtessivar, "Pnma, one atom on the 4c site", "KVEC 0.0 0.0", 3,
+       "pardune/nacl.cif", 0},
+      {"wsorvane", "sorvane", "pyrite.red", 40003, Wsorvane, "Pyrite FeS2, X-ray intensities", "CELL 5.417 5.417", 4,
+       "pardune/nacl.cif", 1},
+      {"pardune", "pardune", "pbso4.qkd", 40002, Pardune, "PbSO4 (anglesite), neutron powder pattern",
+       "Atom Pb        Pb        0.1879", 11, "tessivar/pnma_4c_k0.smb", 0},
+      {"vantorel", "vantorel", "spinel_bonds.vtl", 40003, Vantorel, "F d -3 m", "ATOM Al      Al      0.50000", 7,
+       "pardune/nacl.cif", 1},
+      {"rivelo", "rivelo", "monoclinic.qkd", 40007, Rivelo, "113.40", "Atom Fe1  Fe   0.1234", 4, "pardune/nacl.cif", 0},
+      // A pattern file cut in its header holds no point: the refusal is of the whole file. The
+      // plot shows the patterns in a picture: no text of the window names them.
+      {"zorvek", "zorvek/scan", "scan_01.xys", 40014, Zorvek, "", "COND: X-ray", 0, "pardune/nacl.cif", 0},
+  };
+  return programs;
+}
+
+/// The wrong kinds of file that Open is given.
+enum class Wrong_Kind { Nul_Bytes, Binary, Empty, Cut_Short, Foreign };
+
+const char* Wrong_Kind_Name(Wrong_Kind k) {
+  switch (k) {
+    case Wrong_Kind::Nul_Bytes: return "NUL bytes before its third line";
+    case Wrong_Kind::Binary: return "bytes of every value";
+    case Wrong_Kind::Empty: return "an empty file";
+    case Wrong_Kind::Cut_Short: return "the example cut short";
+    case Wrong_Kind::Foreign: return "a file of another program";
+  }
+  return "";
+}
+
+std::string Bytes_Of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// The files below `root` (the home folder apart) and their bytes.
+std::map<std::string, std::string> Files_Below(const fs::path& root, const fs::path& home) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path() == home) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) files[it->path().string()] = Bytes_Of(it->path());
+  }
+  return files;
+}
+
+class Window_Open_Wrong_Files : public ::testing::TestWithParam<Opened_Program_Type> {};
+
+void PrintTo(const Opened_Program_Type& p, std::ostream* os) { *os << p.Name; }
+
+// Each window opens its example, then is given a file of each wrong kind, from another folder,
+// by its Open: a box names the file with its folder, once, and the line the reading stopped at;
+// the window still shows its model and works in its folder; no file is written or changed.
+TEST_P(Window_Open_Wrong_Files, EachIsRefusedNamingTheFileAndTheLineAndTheModelIsKept) {
+  const Opened_Program_Type& p = GetParam();
+  const fs::path root = fs::temp_directory_path() / ("window_open_wrong_" + std::to_string(::getpid()) + "_" + p.Name);
+  const std::string ext = fs::path(p.File).extension().string();
+  for (const Wrong_Kind kind :
+       {Wrong_Kind::Nul_Bytes, Wrong_Kind::Binary, Wrong_Kind::Empty, Wrong_Kind::Cut_Short, Wrong_Kind::Foreign}) {
+    SCOPED_TRACE(std::string(p.Name) + " given " + Wrong_Kind_Name(kind));
+    fs::remove_all(root);
+    const fs::path work = root / "work", other = root / "other folder \xc3\xa9", home = root / "home";
+    fs::create_directories(home);
+    fs::create_directories(other);
+    fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Example, work, fs::copy_options::recursive);
+    const std::string example = Bytes_Of(work / p.File);
+    const fs::path bad = other / ("wrong" + ext);
+    std::string bytes;
+    int32_t line = 0;
+    switch (kind) {
+      case Wrong_Kind::Nul_Bytes: {
+        std::size_t third = example.find('\n');
+        third = example.find('\n', third + 1) + 1;
+        bytes = example.substr(0, third) + std::string(64, '\0') + example.substr(third);
+        line = 3;
+        break;
+      }
+      case Wrong_Kind::Binary:
+        for (int n = 0; n < 1024; ++n) bytes += static_cast<char>(n % 256);
+        line = 1;
+        break;
+      case Wrong_Kind::Empty: break;
+      case Wrong_Kind::Cut_Short: {
+        const std::size_t at = example.find(p.Cut_After);
+        ASSERT_NE(at, std::string::npos) << p.Cut_After;
+        bytes = example.substr(0, at + p.Cut_After.size());
+        line = p.Cut_Line;
+        break;
+      }
+      case Wrong_Kind::Foreign:
+        bytes = Bytes_Of(fs::path(ORVL_SOURCE_DIR) / "examples" / p.Foreign);
+        line = p.Foreign_Line;
+        break;
+    }
+    std::ofstream(bad, std::ios::binary) << bytes;
+    const std::map<std::string, std::string> before = Files_Below(root, home);
+    Use_Environment(home);
+    const std::string open = "menu " + std::to_string(p.Open);
+    const Shown_Type shown =
+        Run_Until_It_Waits(p.Main, work, {p.Name}, {open, open}, {(work / p.File).string(), bad.string()});
+    fs::current_path(fs::temp_directory_path());
+    if (std::getenv("ARGUMENTS_STORY")) std::cout << p.Name << " " << Wrong_Kind_Name(kind) << ":\n" << shown.Story();
+    EXPECT_EQ(shown.Failure, "") << shown.Story();
+    // The boxes after the second selector: one names the file by its whole path, once.
+    const auto second = std::find_if(
+        std::find_if(shown.Boxes.begin(), shown.Boxes.end(), [](const std::string& b) { return b.starts_with("selector|"); }) + 1,
+        shown.Boxes.end(), [](const std::string& b) { return b.starts_with("selector|"); });
+    ASSERT_NE(second, shown.Boxes.end()) << shown.Story();
+    const auto refusal = std::find_if(second + 1, shown.Boxes.end(),
+                                      [&](const std::string& b) { return b.find(bad.string()) != std::string::npos; });
+    ASSERT_NE(refusal, shown.Boxes.end()) << shown.Story();
+    EXPECT_TRUE(refusal->starts_with("Error Message|")) << *refusal;
+    const std::string text = refusal->substr(refusal->find('|') + 1);
+    EXPECT_EQ(text.find(bad.filename().string()), text.rfind(bad.filename().string())) << "named twice: " << text;
+    if (line > 0) {
+      EXPECT_TRUE(std::regex_search(text, std::regex("[Ll]ine:? *" + std::to_string(line) + "\\b"))) << text;
+    }
+    // No byte of the file that is no text reaches the box.
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    if (!(kind == Wrong_Kind::Cut_Short && p.Cut_Kept_In_Part)) {
+      if (!p.Shown.empty()) {
+        EXPECT_TRUE(shown.Shows_Now(p.Shown)) << shown.Story();
+      }
+      EXPECT_EQ(shown.Folder, fs::canonical(work)) << shown.Story();
+    }
+    EXPECT_EQ(Files_Below(root, home), before) << shown.Story();
+  }
+  fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowThatOpensAModel, Window_Open_Wrong_Files, ::testing::ValuesIn(Opened_Programs()),
+                         [](const ::testing::TestParamInfo<Opened_Program_Type>& i) { return std::string(i.param.Name); });
+
+// ---------------------------------------------------------------------------------------
+// A run of the child program that fails
+// ---------------------------------------------------------------------------------------
+
+/// A front that runs a console program on its model and waits for it: its example and the
+/// file it is started on, the command of the run and the program it runs.
+struct Running_Front_Type {
+  const char* Name;
+  std::string Example;
+  std::string File;
+  int32_t Run;
+  std::string Child;
+  std::function<int(const Arguments_Type&)> Main;
+};
+
+class Window_Failed_Run : public ::testing::TestWithParam<Running_Front_Type> {};
+
+void PrintTo(const Running_Front_Type& f, std::ostream* os) { *os << f.Name; }
+
+// The child program (a stand-in found first on the path) says why it stops and ends with
+// status 1: the front's box after the run gives that reason in the child's own words.
+TEST_P(Window_Failed_Run, TheBoxGivesTheChildsOwnReason) {
+  const Running_Front_Type& f = GetParam();
+  const fs::path root = fs::temp_directory_path() / ("window_failed_run_" + std::to_string(::getpid()) + "_" + f.Name);
+  fs::remove_all(root);
+  const fs::path work = root / "work", home = root / "home", bin = root / "bin";
+  fs::create_directories(home);
+  fs::create_directories(bin);
+  fs::copy(fs::path(ORVL_SOURCE_DIR) / "examples" / f.Example, work, fs::copy_options::recursive);
+  const fs::path child = bin / f.Child;
+  std::ofstream(child) << "#!/bin/sh\necho \" => Working on $1\"\n"
+                          "echo \" => Error in line 2 of the input: the reason of the child program\"\n"
+                          "echo \" => The program stopped\"\nexit 1\n";
+  fs::permissions(child, fs::perms::owner_all);
+  Use_Environment(home);
+  ::setenv("PATH", (bin.string() + ":" + ORVL_BIN_DIR + ":/usr/bin:/bin").c_str(), 1);
+  const Shown_Type shown = Run_Until_It_Waits(f.Main, work, {f.Name, f.File}, {"menu " + std::to_string(f.Run)});
+  fs::current_path(fs::temp_directory_path());
+  if (std::getenv("ARGUMENTS_STORY")) std::cout << f.Name << ":\n" << shown.Story();
+  EXPECT_EQ(shown.Failure, "") << shown.Story();
+  EXPECT_TRUE(shown.Box_Holds("Error in line 2 of the input: the reason of the child program")) << shown.Story();
+  fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFrontThatRunsAChild, Window_Failed_Run,
+                         ::testing::Values(Running_Front_Type{"pelquin", "pbso4_xray", "pbso4.pcr", 40013, "ks2k", Pelquin},
+                                           Running_Front_Type{"mirandel", "fourier", "pyrite.inp", 40005, "fourier",
+                                                              Mirandel},
+                                           Running_Front_Type{"gtessivar", "tessivar", "pnma_4c_k0.smb", 40002,
+                                                              "tessivar", Gtessivar},
+                                           Running_Front_Type{"wsorvane", "sorvane", "pyrite.red", 40008, "sorvane",
+                                                              Wsorvane},
+                                           Running_Front_Type{"kestbar", "pyrite_single_crystal_neutron", "pyrite.pcr",
+                                                              40104, "wks2k", Kestbar}),
+                         [](const ::testing::TestParamInfo<Running_Front_Type>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -622,6 +622,22 @@ TEST_F(Front, LoadTakesTheControlFileAndTheDataFileFromSelectors) {
   EXPECT_NE(Pane_Text().find(" => cannot start pelquin: the program was not found"), std::string::npos);
 }
 
+// A control file with a NUL byte, chosen from another folder, is refused as every window
+// refuses such a file, naming it with its folder and the line: nothing runs, and the window
+// stays in its folder.
+TEST_F(Front, LoadRefusesAControlFileWithANulByte) {
+  Copy_Example();
+  fs::create_directories(dir_ / "other");
+  std::ofstream(dir_ / "other" / "bad.pcr", std::ios::binary) << "COMM a title\n" << std::string(8, '\0') << "!Job\n";
+  const fs::path folder = fs::current_path();
+  ASSERT_EQ(Run({"menu 40001", "file " + (dir_ / "other" / "bad.pcr").string(), "answer ok", "menu 40004"}, {}), 0);
+  EXPECT_TRUE(Recorded("box exclamation|Error Message|Line 2 of " + (dir_ / "other" / "bad.pcr").string() +
+                       " cannot be read: it holds a NUL byte at column 1, which no text holds -> ok"))
+      << ::testing::PrintToString(kit::test::Boxes());
+  EXPECT_FALSE(fs::exists(dir_ / "other" / "bad.prf"));
+  EXPECT_EQ(fs::current_path(), folder);
+}
+
 TEST_F(Front, TheWindowFactorOfTheDimensionFile) {
   const fs::path dim = dir_ / "kestrane.dim";
   for (const auto& [text, factor] : std::vector<std::pair<std::string, float>>{{"MaxPOINT=1\nshorten = 0.5 ! half\n", 0.5f},

@@ -211,6 +211,34 @@ TEST_F(Gtessivar_Qt, ExitAsksAboutEditsAndAnEmptyFileIsRefused) {
   EXPECT_EQ(Text_Of("empty.smb"), "");
 }
 
+// The example open, Open is given a file of another folder with NUL bytes before its third
+// line: the box (pictured) names the file with its folder and the line, and the dialog under
+// it still shows the example.
+TEST_F(Gtessivar_Qt, AFileWithNulBytesIsRefusedNamingItsFolderAndLine) {
+  const std::string png = std::string(GTESSIVAR_SCREENSHOTS) + "/gtessivar_nul_refused.png";
+  fs::create_directories(scratch_ / "other folder");
+  const fs::path bad = scratch_ / "other folder" / "n.smb";
+  std::ofstream(bad, std::ios::binary) << "TITLE  Bytes of a failed copy\nSPGR P n m a\n"
+                                       << std::string(64, '\0') << "KVEC 0.0 0.0 0.0  GM\nBASIR AXIAL\n";
+  gtessivar::Gui_State_Type state;
+  kit::Start_Kit(kit::Qt_Backend(), {"gtessivar", "pnma_4c_k0.smb"});
+  gtessivar::Use_Gtessivar_Resources();
+  std::string title;
+  const kit_qt_test::Box_Shot shot = kit_qt_test::Shoot_Box(
+      {"menu 40006", "file " + bad.string()}, "holds a NUL byte", png, {"answer ok", "menu 40004"},
+      [&] { gtessivar::Gtessivar_Main(state); },
+      [&] {
+        kit::Select_Dialog(gtessivar::Dialog_Input);
+        title = kit::Get_Text(gtessivar::Id_Title);
+      });
+  kit::Close_Kit();
+  QApplication::processEvents();
+  EXPECT_EQ(shot.Fault, "");
+  EXPECT_EQ(shot.Text, "Line 3 of " + bad.string() + " cannot be read: it holds a NUL byte at column 1, which no text holds");
+  EXPECT_EQ(title, "Pnma, one atom on the 4c site (x,1/4,z), k = 0");
+  EXPECT_EQ(Text_Of("pnma_4c_k0.smb"), Text_Of(Example));
+}
+
 // Every menu of the program as the Qt backend builds it holds every entry of its resource,
 // each with its own text.
 TEST_F(Gtessivar_Qt, EveryMenuIsBuiltAsItsResource) {

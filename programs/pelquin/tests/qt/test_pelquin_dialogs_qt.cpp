@@ -124,8 +124,9 @@ TEST(Pelquin_Dialogs, ARefusedOpenLeavesTheModelItsOwnFile) {
 }
 
 // Saved as pbnew, which has no data file beside it, and run: the data-file selector offers
-// pbso4.dat. A reload declined, an edit and a second run: the save first asks before it writes
-// over the refined file, and No says that nothing was written and runs nothing (pictured: the
+// pbso4.dat. A reload declined, an edit and a second run: the save of the edit, with no question
+// of the run's own, asks before it writes over the refined file, and No says that nothing was
+// written and runs nothing (pictured: the
 // selector, the reload question, the question over the refined file, the box of No).
 TEST(Pelquin_Dialogs, ASecondRunAsksBeforeTheSaveWritesOverTheRefinedFile) {
   if (!kit::Qt_Built()) GTEST_SKIP() << "this build has no Qt backend";
@@ -138,12 +139,12 @@ TEST(Pelquin_Dialogs, ASecondRunAsksBeforeTheSaveWritesOverTheRefinedFile) {
   EXPECT_EQ(Play_Editor(*editor, {"pelquin", "pbso4.pcr"},
                         {"menu 40009", "file " + (scratch.Path() / "pbnew.pcr").string(), "menu 40013",
                          "file " + (scratch.Path() / "pbso4.dat").string(), "answer no", "button 1002",
-                         "field 1023 After the run", "button 1", "menu 40013", "answer yes", "answer no", "answer ok",
+                         "field 1023 After the run", "button 1", "menu 40013", "answer no", "answer ok",
                          "menu 40005", "answer no"},
                         {{4, "pelquin_run_data_file"},
                          {5, "pelquin_run_reload_question"},
-                         {11, "pelquin_save_over_refined_file"},
-                         {12, "pelquin_nothing_written"}}),
+                         {10, "pelquin_save_over_refined_file"},
+                         {11, "pelquin_nothing_written"}}),
             "");
   EXPECT_EQ(Text_Of(scratch.Path() / "runs.txt"), "run\n");
   EXPECT_EQ(Text_Of(scratch.Path() / "pbnew.pcr").find("After the run"), std::string::npos);

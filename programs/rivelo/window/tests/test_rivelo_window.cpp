@@ -482,9 +482,12 @@ TEST_F(Window_Test, AFailedOpenKeepsThePreviousView) {
   Command(Cmd_View_B);
   const auto before = Texts();
   Command(Cmd_Open);
-  EXPECT_EQ(r().Model.Read_Status, -1);
   EXPECT_FALSE(Boxes().empty());
   EXPECT_TRUE(Has_Text("K= 0"));
+  // The crystal shown is the one read before, and it works in that file's folder.
+  EXPECT_EQ(r().Model.Read_Status, 0);
+  EXPECT_EQ(fs::path(r().Model.Input_File).filename().string(), "monoclinic.qkd");
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(Example("monoclinic.qkd")).parent_path()));
 }
 
 TEST_F(Window_Test, DetermineUnitCellListsTheKnownCellInTheConsole) {
