@@ -147,7 +147,8 @@ void Set_Text_Style(const Text_Style_Type& style);
 /// Back to the default style.
 void Reset_Text_Style();
 Text_Style_Type Current_Text_Style();
-/// Writes `text` (Latin-1) with its baseline at (x, y), aligned there by the style.
+/// Writes `text` with its baseline at (x, y), aligned there by the style: as UTF-8 where it
+/// is UTF-8, each other byte as its Latin-1 character (kit/texts.hpp).
 void Text(double x, double y, const std::string& text);
 /// The height of the characters (their em) that Text gives `style` on the present target, in
 /// user units along y: how far apart lines of that style must stand not to overlap.
@@ -200,10 +201,11 @@ bool Open_Printer(int32_t window, const std::string& path = "", const Export_Opt
 /// file was kept) is in Hardcopy_Message.
 bool Close_Hardcopy();
 std::string Hardcopy_Message();
-/// Prints a text file (Latin-1) as pages of fixed-width text, through the printer as above;
+/// Prints a text file as pages of fixed-width text, its lines read as Text reads a text,
+/// through the printer as above;
 /// `keep` names the PostScript file (blank: in the temporary folder).
 bool Print_Text_File(const std::string& path, const std::string& keep = "");
-/// Prints lines of text (UTF-8) that a window shows, as Print_Text_File prints a file's.
+/// Prints lines of text that a window shows, as Print_Text_File prints a file's.
 bool Print_Text_Lines(const std::vector<std::string>& lines, const std::string& keep = "");
 
 }  // namespace kit

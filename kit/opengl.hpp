@@ -74,9 +74,10 @@ bool Save_GL_Picture(const std::string& path, const GL_Picture_Options& options 
 /// `font` (101-104 as in kit/graphics.hpp: fixed-width, sans-serif, serif, sans-serif
 /// bold), one em high, extruded by `depth` towards -z. False when the font is missing.
 bool Make_GL_Font(int32_t font = 102, double depth = 0.1);
-/// Draws `text` (Latin-1) with the current view's 3-D font: the baseline starts at the
-/// origin of the current model view along +x, the glyphs' faces towards +z; characters
-/// outside 32-255 are skipped. Leaves the model-view matrix as it found it.
+/// Draws `text` with the current view's 3-D font: the baseline starts at the origin of the
+/// current model view along +x, the glyphs' faces towards +z. The text is read as Text of
+/// kit/graphics.hpp reads it (UTF-8 where it is UTF-8, else Latin-1); characters outside
+/// 32-255 are skipped. Leaves the model-view matrix as it found it.
 bool Draw_GL_Text(const std::string& text);
 /// The width of `text` in ems (its advance).
 double GL_Text_Width(const std::string& text);

@@ -58,8 +58,6 @@ void Play(cairo_t* cr, const Display_List& items, const Play_Options& play = {})
 void Play_Item(cairo_t* cr, const Item_Type& item, const Play_Options& play = {});
 /// The family name of font 101-104.
 const char* Font_Family(int32_t font);
-/// Latin-1 to UTF-8.
-std::string Latin1_To_Utf8(const std::string& text);
 
 /// Runs `draw` on a cairo context over `pixels` (width x height, ARGB), flushed after.
 void With_Pixels(uint32_t* pixels, int32_t width, int32_t height, const std::function<void(cairo_t*)>& draw);

@@ -14,6 +14,7 @@
 #include "kit/gfx/gfx_internal.hpp"
 #include "kit/gfx/gfx_state.hpp"
 #include "kit/system.hpp"
+#include "kit/texts.hpp"
 #include "kit/windows.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -616,7 +617,7 @@ void Text(double x, double y, const std::string& text) {
   const State_Type& s = Gfx().State;
   Item_Type item = Styled(Item_Kind::Text);
   item.Points = {To_Pixels(x, y)};
-  item.Text = Latin1_To_Utf8(text);
+  item.Text = Shown_Text(text);
   item.Font = s.Text.Font;
   item.Bold = s.Text.Bold;
   item.Italic = s.Text.Italic;

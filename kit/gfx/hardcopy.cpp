@@ -13,6 +13,7 @@
 #include "kit/gfx/gfx_state.hpp"
 #include "kit/processes.hpp"
 #include "kit/system.hpp"
+#include "kit/texts.hpp"
 #include "kit/windows.hpp"
 #include "library/text/text_utilities.hpp"
 #include "library/text/file_units.hpp"
@@ -179,7 +180,7 @@ bool Print_Text_File(const std::string& path, const std::string& keep) {
   std::vector<std::string> lines;
   for (std::string line; orvl::Get_Text_Line(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(Latin1_To_Utf8(line));
+    lines.push_back(line);
   }
   return Print_Text_Lines(lines, keep);
 }
@@ -189,7 +190,9 @@ bool Print_Text_Lines(const std::vector<std::string>& text, const std::string& k
   Gfx_Type& g = Gfx();
   g.Message.clear();
   std::vector<std::string> lines;
-  for (const std::string& line : text) {
+  for (const std::string& given : text) {
+    // Cairo takes UTF-8 alone: a line of other bytes is printed as the kit shows it.
+    const std::string line = Shown_Text(given);
     std::string expanded;  // tabs to the next multiple of eight characters
     size_t column = 0;
     for (char c : line) {

@@ -276,20 +276,6 @@ const char* Font_Family(int32_t font) {
   }
 }
 
-std::string Latin1_To_Utf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::vector<double> Dashes(Line_Style style, double width) {
   const double u = std::max(width, 1.0);
   switch (style) {

@@ -11,6 +11,7 @@
 
 #include "kit/gfx/gfx_internal.hpp"
 #include "kit/system.hpp"
+#include "kit/texts.hpp"
 #include "library/text/c_numbers.hpp"
 
 namespace kit::gfx {
@@ -19,21 +20,11 @@ namespace {
 
 bool Write_Text_File(const std::string& path, const std::string& text) { return Write_File(path, text, "picture file"); }
 
-// UTF-8 (as the items hold texts) back to Latin-1; other characters become '?'.
+// UTF-8 (as the items hold texts) back to Latin-1, as the 8-bit text records of DXF, CGM
+// and WMF hold it; other characters become '?'.
 std::string Utf8_To_Latin1(const std::string& text) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
-      const uint32_t code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
-      out += code < 256 ? static_cast<char>(code) : '?';
-    } else {
-      while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
-      out += '?';
-    }
-  }
+  for (const char32_t c : Shown_Characters(text)) out += c < 256 ? static_cast<char>(c) : '?';
   return out;
 }
 
@@ -445,9 +436,17 @@ Box Bounds(const std::vector<Point_Type>& points) {
   return b;
 }
 
-std::u16string Utf16(const std::string& latin1) {
+// The UTF-16 of an item's text (UTF-8), as EMF's wide-character records hold it.
+std::u16string Utf16(const std::string& text) {
   std::u16string out;
-  for (unsigned char c : latin1) out += static_cast<char16_t>(c);
+  for (const char32_t c : Shown_Characters(text)) {
+    if (c < 0x10000) {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
   return out;
 }
 
@@ -573,7 +572,7 @@ bool Write_Emf(const std::string& path, const Display_List& items, int32_t width
         break;
       }
       case Item_Kind::Text: {
-        const std::u16string text = Utf16(Utf8_To_Latin1(item.Text));
+        const std::u16string text = Utf16(item.Text);
         w.Record(82, [&](Bytes& b) {  // EMR_EXTCREATEFONTINDIRECTW, handle 3
           b.U32(3);
           b.I32(-item.Char_Height);

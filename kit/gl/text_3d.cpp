@@ -11,6 +11,7 @@
 
 #include "kit/gl/gl_state.hpp"
 #include "kit/system.hpp"
+#include "kit/texts.hpp"
 
 namespace kit::gl {
 
@@ -286,8 +287,9 @@ bool Draw_GL_Text(const std::string& text) {
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  for (unsigned char c : text) {
-    if (c >= gl::First_Char) glCallList(v->Font.Lists + static_cast<GLuint>(c - gl::First_Char));
+  for (const char32_t character : Shown_Characters(text)) {
+    const auto c = static_cast<int32_t>(character);
+    if (c >= gl::First_Char && c <= gl::Last_Char) glCallList(v->Font.Lists + static_cast<GLuint>(c - gl::First_Char));
   }
   glPopMatrix();
   glMatrixMode(static_cast<GLenum>(mode));
@@ -302,8 +304,9 @@ double GL_Text_Width(const std::string& text) {
   const auto meshes = gl::Font_Meshes(font);
   if (!meshes) return 0.0;
   double width = 0.0;
-  for (unsigned char c : text) {
-    if (c >= gl::First_Char) width += (*meshes)[static_cast<std::size_t>(c - gl::First_Char)].Advance;
+  for (const char32_t character : Shown_Characters(text)) {
+    const auto c = static_cast<int32_t>(character);
+    if (c >= gl::First_Char && c <= gl::Last_Char) width += (*meshes)[static_cast<std::size_t>(c - gl::First_Char)].Advance;
   }
   return width;
 }

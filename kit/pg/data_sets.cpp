@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kit/presentation.hpp"
+#include "kit/texts.hpp"
 
 namespace kit::pg {
 
@@ -74,7 +75,8 @@ void Draw_Key(const Frame_Type& frame, const std::vector<Data_Set_Type>& sets, K
   const bool right = place == Key_Place::Top_Right || place == Key_Place::Bottom_Right;
   const bool top = place == Key_Place::Top_Right || place == Key_Place::Top_Left;
   size_t widest = 1;
-  for (const auto& set : sets) widest = std::max(widest, set.Name.size());
+  // As wide as its longest name in characters (a name's UTF-8 takes more bytes than it shows).
+  for (const auto& set : sets) widest = std::max(widest, Shown_Characters(set.Name).size());
   const double text_w = static_cast<double>(widest) * style.Width * dx;
   const double x0 = right ? frame.Xmax - margin - text_w - sample - margin : frame.Xmin + margin;
   double y = top ? frame.Ymax - row : frame.Ymin + row * static_cast<double>(sets.size());

@@ -75,8 +75,10 @@
 #include "kit/menus.hpp"
 #include "kit/qt.hpp"
 #include "kit/qt/qt_gl.hpp"
+#include "kit/qt/qt_names.hpp"
 #include "kit/qt/qt_views.hpp"
 #include "kit/system.hpp"
+#include "kit/texts.hpp"
 #include "kit/windows.hpp"
 
 namespace kit::qt {
@@ -90,8 +92,33 @@ const Model_Type& Model() {
   return *model;
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+// Texts as the kit shows them (kit/qt/qt_names.hpp), and texts the user typed, as UTF-8.
+QString Q(const std::string& text) { return Shown(text); }
 std::string S(const QString& text) { return text.toStdString(); }
+
+// The text of field `field` of `dialog` as the user edited it into `text`: what the user left
+// of the model's text keeps its bytes (a name that is not UTF-8 among them).
+std::string Edited_Field_Text(int32_t dialog, int32_t field, const QString& text) {
+  const Dialog_Record* d = Model_Dialog(dialog);
+  const auto f = d ? d->Fields.find(field) : std::map<int32_t, Field_Record>::const_iterator{};
+  if (!d || f == d->Fields.end()) return S(text);
+  std::string before = f->second.Text;
+  // A text of many lines is shown with its CR LF as LF.
+  if (f->second.Resource.Multi_Line)
+    for (std::size_t at = before.find("\r\n"); at != std::string::npos; at = before.find("\r\n", at)) before.erase(at, 1);
+  return Edited_Text(before, text);
+}
+
+// The text of cell `column`, `row` (from 1) of grid `field`, as the user edited it.
+std::string Edited_Cell_Text(int32_t dialog, int32_t field, int32_t column, int32_t row, const QString& text) {
+  const Dialog_Record* d = Model_Dialog(dialog);
+  const auto f = d ? d->Fields.find(field) : std::map<int32_t, Field_Record>::const_iterator{};
+  if (!d || f == d->Fields.end()) return S(text);
+  const auto& rows = f->second.Grid.Rows;
+  const auto r = static_cast<std::size_t>(row - 1), c = static_cast<std::size_t>(column - 1);
+  if (row < 1 || column < 1 || r >= rows.size() || c >= rows[r].size()) return S(text);
+  return Edited_Text(rows[r][c].Text, text);
+}
 
 int32_t To_Int(const std::string& text, int32_t otherwise) {
   char* end = nullptr;
@@ -559,7 +586,7 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
   const int32_t id = r.Id;
   const auto text_event = [&s, dialog, id](const QString& text) {
     Event_Type e = Field_Event(dialog, id, Event_Action::Set_Text);
-    e.Text = S(text);
+    e.Text = Edited_Field_Text(dialog, id, text);
     Push(s, std::move(e));
   };
   // A choice (from 0, -1 none) of a combo, list or tab bar: the choice from 1.
@@ -676,7 +703,7 @@ QWidget* Make_Field(Qt_State& s, int32_t dialog, const Field_Resource& r) {
         e.Column = item->column() + 1;
         e.Row = item->row() + 1;
         e.Text = (item->flags() & Qt::ItemIsUserCheckable) ? (item->checkState() == Qt::Checked ? "on" : "off")
-                                                            : S(item->text());
+                                                            : Edited_Cell_Text(dialog, id, e.Column, e.Row, item->text());
         Push(s, std::move(e));
       });
       return table;
@@ -1336,7 +1363,7 @@ void Build_Content(Qt_State& s, Window_View& view, const Window_Record& w) {
         // it already.
         Event_Type e = Message_Event(Message_Kind::None, id);
         e.Action = Event_Action::Edit_Text;
-        e.Text = S(text->toPlainText());
+        e.Text = Edited_Text(record->Text, text->toPlainText());
         Window_View& shown = s.Windows[id];
         shown.Shown_Length = shown.Model_Length = e.Text.size();
         shown.Text_Replaced = false;
@@ -1980,20 +2007,108 @@ QString Qt_Filter(const std::string& filter) {
   return parts.join(";;");
 }
 
+// `path` absolute and normal, in bytes.
+std::string Absolute_Path(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
+  if (ec) return path;
+  std::string text = absolute.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+// Qt's file selector, whose answer is taken back to the bytes of the files it names
+// (Chosen_Name): the file offered and the folders the kit knows keep their bytes, and an
+// answer Qt cannot give back whole is refused in a box while the selector stays, so that the
+// user may choose again. Qt itself checks a name it can form (a folder typed is entered, a
+// file to open must be there); of a name it cannot form the selector checks the bytes.
+class Name_Selector : public QFileDialog {
+ public:
+  Name_Selector(Qt_State& s, const std::string& title, std::string offered, std::vector<std::string> folders)
+      : QFileDialog(Parent_For_Boxes(), Q(title)), S_(s), Title_(title), Offered_(std::move(offered)),
+        Folders_(std::move(folders)) {
+    setOption(QFileDialog::DontUseNativeDialog);
+  }
+  /// The names chosen, in bytes, once the selector was accepted.
+  std::vector<std::string> Chosen;
+
+  /// Starts in `folder` (bytes) with `name` (bytes, a file in it; blank: none) proposed. Of a
+  /// folder Qt cannot enter (its name is not UTF-8) the selector shows the nearest folder
+  /// above it that Qt can enter, and proposes the rest of the path as the start of the name,
+  /// so that what the user types after it goes into the folder.
+  void Start_In(const std::string& folder, const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path shown = folder;
+    while (shown.has_relative_path() && (!Survives_Selector(shown.string()) || !fs::is_directory(shown, ec)))
+      shown = shown.parent_path();
+    const fs::path rest = fs::path(folder).lexically_relative(shown);
+    setDirectory(Selector_Name(shown.string()));
+    if (rest.empty() || rest == ".") {
+      if (!name.empty()) selectFile(Selector_Name(name));
+    } else if (fileMode() == QFileDialog::Directory) {
+      selectFile(Selector_Name(rest.string()));
+    } else {
+      selectFile(Selector_Name((rest / name).string()));
+    }
+  }
+
+  void accept() override {
+    std::vector<std::string> names;
+    bool formed = true;  // every name is Qt's own form of its bytes
+    for (const QString& answer : selectedFiles()) {
+      const Chosen_Name_Type chosen = Chosen_Name(answer, Offered_, Folders_);
+      if (!chosen.Refusal.empty()) return Refuse(chosen.Refusal);
+      formed = formed && chosen.Name == answer.toStdString();
+      names.push_back(chosen.Name);
+    }
+    if (formed) {
+      QFileDialog::accept();
+    } else {
+      // What Qt checks of a name it can form, here of the bytes: Qt would enter a folder, and
+      // says that a file to open is not there in a form that hides its bytes.
+      const bool folders = fileMode() == QFileDialog::Directory;
+      for (const std::string& name : names) {
+        std::error_code ec;
+        const bool there = std::filesystem::exists(name, ec), folder = std::filesystem::is_directory(name, ec);
+        if (folder && !folders)
+          return Refuse(Escaped_Name(name) + " is a folder whose name is not UTF-8: the selector cannot open it. "
+                        "Type the name of a file in it after the folder's.");
+        if (fileMode() != QFileDialog::AnyFile && !there) return Refuse(Escaped_Name(name) + " is not there.");
+        if (folders && !folder) return Refuse(Escaped_Name(name) + " is not a folder.");
+      }
+      QDialog::accept();
+    }
+    if (result() == QDialog::Accepted) Chosen = std::move(names);
+  }
+
+ private:
+  void Refuse(const std::string& why) {
+    Show_Box(S_, {Box_Buttons::Ok, Box_Icon::Exclamation, why, Title_.empty() ? Program_Name() : Title_, 1});
+  }
+  Qt_State& S_;
+  std::string Title_;
+  std::string Offered_;
+  std::vector<std::string> Folders_;
+};
+
 File_Answer Ask_File(Qt_State& s, const File_Request& request) {
   Sync(s);
   if (!request.Name.empty()) s.Record.push_back("selector " + request.Title + " offers " + request.Name);
   namespace fs = std::filesystem;
-  QFileDialog dialog(Parent_For_Boxes(), Q(request.Title));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setNameFilter(Qt_Filter(request.Filter));
+  // Where the selector starts, in bytes: the folder named, or the folder of the file
+  // proposed; the file offered is that file.
+  const std::string current = Absolute_Path(Current_Folder());
+  std::string folder = current, offered;
   std::error_code ec;
   if (!request.Name.empty() && fs::is_directory(request.Name, ec)) {
-    dialog.setDirectory(Q(request.Name));
-  } else {
-    dialog.setDirectory(Q(Current_Folder()));
-    if (!request.Name.empty()) dialog.selectFile(Q(request.Name));
+    folder = Absolute_Path(request.Name);
+  } else if (!request.Name.empty()) {
+    offered = Absolute_Path(request.Name);
+    folder = fs::path(offered).parent_path().string();
   }
+  Name_Selector dialog(s, request.Title, offered, {folder, current});
+  dialog.setNameFilter(Qt_Filter(request.Filter));
   switch (request.Mode) {
     case File_Mode::Open: dialog.setFileMode(QFileDialog::ExistingFile); break;
     case File_Mode::Open_Many: dialog.setFileMode(QFileDialog::ExistingFiles); break;
@@ -2004,10 +2119,9 @@ File_Answer Ask_File(Qt_State& s, const File_Request& request) {
       dialog.setOption(QFileDialog::DontConfirmOverwrite);
       break;
   }
+  dialog.Start_In(folder, offered.empty() ? std::string() : fs::path(offered).filename().string());
   File_Answer names;
-  if (dialog.exec() == QDialog::Accepted) {
-    for (const QString& name : dialog.selectedFiles()) names.push_back(S(name));
-  }
+  if (dialog.exec() == QDialog::Accepted) names = dialog.Chosen;
   std::string chosen;
   for (const std::string& n : names) chosen += " " + n;
   s.Record.push_back("file " + request.Title + " ->" + (names.empty() ? std::string(" cancel") : chosen));
@@ -2016,14 +2130,41 @@ File_Answer Ask_File(Qt_State& s, const File_Request& request) {
 
 std::optional<std::string> Ask_Folder(Qt_State& s, const std::string& title, const std::string& start) {
   Sync(s);
-  QFileDialog dialog(Parent_For_Boxes(), Q(title), Q(start.empty() ? Current_Folder() : start));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  const std::string current = Absolute_Path(Current_Folder());
+  const std::string folder = start.empty() ? current : Absolute_Path(start);
+  Name_Selector dialog(s, title, folder, {folder, current});
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
-  std::optional<std::string> folder;
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) folder = S(dialog.selectedFiles().front());
-  s.Record.push_back("folder " + title + " -> " + (folder ? *folder : std::string("cancel")));
-  return folder;
+  dialog.Start_In(folder, "");
+  std::optional<std::string> chosen;
+  if (dialog.exec() == QDialog::Accepted && !dialog.Chosen.empty()) chosen = dialog.Chosen.front();
+  s.Record.push_back("folder " + title + " -> " + (chosen ? *chosen : std::string("cancel")));
+  return chosen;
+}
+
+// The address the viewer is given for `document`: a file (which the kit has found there) by
+// its path, or an address as it stands, each byte beyond ASCII percent-encoded as the bytes
+// they are, so that a name that is not UTF-8 reaches the viewer whole.
+QUrl Document_Url(const std::string& document) {
+  const bool address = document.find("://") != std::string::npos;
+  if (!address) {
+    const std::string path = Absolute_Path(document);
+    return QUrl::fromEncoded("file://" + QByteArray(path.data(), static_cast<qsizetype>(path.size())).toPercentEncoding("/"),
+                             QUrl::StrictMode);
+  }
+  static constexpr char digits[] = "0123456789ABCDEF";
+  QByteArray encoded;
+  for (const char c : document) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 && byte > 0x20) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += digits[byte >> 4];
+      encoded += digits[byte & 15];
+    }
+  }
+  return QUrl::fromEncoded(encoded, QUrl::TolerantMode);
 }
 
 std::optional<int32_t> Ask_Colour(Qt_State& s, int32_t initial) {
@@ -2229,7 +2370,7 @@ Backend_Type Qt_Backend() {
   b.GL = GL_Hooks();
   b.Open_Document = [s](const std::string& document) {
     s->Record.push_back("document " + document);
-    if (QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(document)))) return true;
+    if (QDesktopServices::openUrl(Document_Url(document))) return true;
     Set_Kit_Error("cannot show " + document + ": no viewer took it");
     return false;
   };

@@ -14,6 +14,7 @@
 #include <map>
 #include <regex>
 
+#include "kit/gfx/gfx_state.hpp"
 #include "kit/gfx/tests/gfx_fixture.hpp"
 #include "library/text/tests/output_fault_support.hpp"
 
@@ -676,6 +677,71 @@ TEST_F(Export_Test, LinesAWindowShowsPrintAsTheSameTextOfAFile) {
   const kit::Image_Type a = Read_Png(File("from_file.png")), b = Read_Png(File("from_lines.png"));
   EXPECT_GT(Painted(b, 0, 0, b.Width, b.Height), 0);
   EXPECT_EQ(a.Pixels, b.Pixels);
+}
+
+// Texts are drawn as UTF-8 where they are UTF-8 and each other byte as its Latin-1 character:
+// a name of UTF-8 beyond Latin-1 and one of Latin-1 bytes are both held as the kit shows them,
+// é of either is the same picture, and the PDF, PostScript and EMF files and a printout of
+// lines of both kinds give them back as written (the texts the readers find in them).
+TEST_F(Export_Test, TextsOfUtf8AndOfLatin1AreDrawnAndExportedAsWritten) {
+  const std::string gs = Tool(KIT_GS, "ghostscript"), pdftotext = Tool(KIT_PDFTOTEXT, "poppler-utils");
+  const std::string utf8 = "my \xC3\xA9 \xE4\xB8\xAD.prf", latin1 = "caf\xE9 \xC5", shown = "caf\xC3\xA9 \xC3\x85";
+  const auto draw = [&] {
+    kit::Clear_Target(kit::Rgb(255, 255, 255));
+    kit::Text(100, 300, utf8);
+    kit::Text(100, 200, latin1);
+  };
+  draw();
+  std::vector<std::string> texts;
+  for (const kit::gfx::Item_Type& i : kit::gfx::Gfx().Windows.at(kit::Main_Window).List)
+    if (i.Kind == kit::gfx::Item_Kind::Text) texts.push_back(i.Text);
+  for (const std::string& t : {utf8, shown}) EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+  const auto picture = [](const std::string& text) {
+    kit::Clear_Target(kit::Rgb(255, 255, 255));
+    kit::Text(100, 150, text);
+    return kit::Window_Image(kit::Main_Window).Pixels;
+  };
+  EXPECT_EQ(picture("\xC3\xA9"), picture("\xE9"));
+  EXPECT_NE(picture("\xC3\xA9"), picture("\xC3\x83\xC2\xA9")) << "UTF-8 is not drawn as Latin-1";
+  for (const auto& [format, name] : {std::pair{kit::Export_Format::PDF, "texts.pdf"},
+                                     std::pair{kit::Export_Format::PostScript, "texts.ps"}}) {
+    ASSERT_TRUE(kit::Open_Export(format, File(name), kit::Main_Window)) << kit::Kit_Error_Text();
+    draw();
+    ASSERT_TRUE(kit::Close_Hardcopy()) << kit::Kit_Error_Text();
+  }
+  Path_Guard path(File("nowhere"));
+  ASSERT_TRUE(kit::Print_Text_Lines({utf8, latin1}, File("lines.ps"))) << kit::Kit_Error_Text();
+  ASSERT_TRUE(Run_Tool({pdftotext, File("texts.pdf"), File("pdf.txt")}));
+  for (const char* ps : {"texts", "lines"})
+    ASSERT_TRUE(Run_Tool({gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite",
+                          "-sOutputFile=" + File(std::string(ps) + ".txt"), File(std::string(ps) + ".ps")}));
+  for (const char* read : {"pdf.txt", "texts.txt", "lines.txt"}) {
+    const std::string text = Read_File(File(read));
+    EXPECT_NE(text.find(utf8), std::string::npos) << read << ":\n" << text;
+    EXPECT_NE(text.find(shown), std::string::npos) << read << ":\n" << text;
+  }
+#if defined(KIT_HAVE_UEMF)
+  ASSERT_TRUE(kit::Open_Export(kit::Export_Format::EMF, File("texts.emf"), kit::Main_Window));
+  draw();
+  ASSERT_TRUE(kit::Close_Hardcopy()) << kit::Kit_Error_Text();
+  const std::string data = Read_File(File("texts.emf"));
+  std::vector<std::u16string> strings;
+  for (size_t at = 0; at + 8 <= data.size();) {
+    const uint32_t type = Get32(data, at), size = Get32(data, at + 4);
+    ASSERT_TRUE(size >= 8 && at + size <= data.size());
+    if (type == U_EMR_EXTTEXTOUTW) {
+      U_EMREXTTEXTOUTW record;
+      std::memcpy(&record, data.data() + at, sizeof record);
+      std::u16string text(record.emrtext.nChars, u' ');
+      ASSERT_LE(record.emrtext.offString + 2 * text.size(), size);
+      std::memcpy(text.data(), data.data() + at + record.emrtext.offString, 2 * text.size());
+      strings.push_back(text);
+    }
+    at += size;
+  }
+  EXPECT_NE(std::find(strings.begin(), strings.end(), u"my \u00E9 \u4E2D.prf"), strings.end());
+  EXPECT_NE(std::find(strings.begin(), strings.end(), u"caf\u00E9 \u00C5"), strings.end());
+#endif
 }
 
 }  // namespace

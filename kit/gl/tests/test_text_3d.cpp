@@ -88,4 +88,16 @@ TEST_F(Text_3D, TheExtrusionShowsFromTheSide) {
   EXPECT_FALSE(kit::Make_GL_Font(99));
 }
 
+// A text is read as the kit's 2-D texts are: UTF-8 where it is UTF-8 (é as the two bytes of
+// its UTF-8), else byte by byte as Latin-1; a character beyond the font's 32-255 is skipped.
+TEST_F(Text_3D, UTF8IsDrawnAsItsCharactersAndLatin1AsItsBytes) {
+  ASSERT_TRUE(kit::Make_GL_Font(102, 0.1)) << kit::Kit_Error_Text();
+  const Ink latin1 = Draw("caf\xE9", 30), utf8 = Draw("caf\xC3\xA9", 30);
+  EXPECT_GT(utf8.Count, 50);
+  EXPECT_EQ(utf8.Count, latin1.Count);
+  EXPECT_EQ(utf8.Right, latin1.Right);
+  EXPECT_DOUBLE_EQ(kit::GL_Text_Width("caf\xC3\xA9"), kit::GL_Text_Width("caf\xE9"));
+  EXPECT_DOUBLE_EQ(kit::GL_Text_Width("a\xE4\xB8\xAD"), kit::GL_Text_Width("a"));
+}
+
 }  // namespace

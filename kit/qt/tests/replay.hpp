@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -94,6 +95,16 @@ class Replay {
     return modal && w && w->window() != modal;
   }
 
+  // Types `text` into `edit` as the user does: key by key, or, for characters that no key of
+  // Qt Test gives (beyond ASCII: é, 中), as an input method gives them.
+  static void Type(QLineEdit* edit, const QString& text) {
+    const bool keys = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (keys) {
+      QTest::keyClicks(edit, text);
+      return;
+    }
+    edit->insert(text);  // as typing does, says textEdited
+  }
   void Fail(const std::string& why) { Failures.push_back(std::to_string(next_ + 1) + ": " + why); }
   // The current line is played now: Before_Line sees the screen first.
   void Observe() {
@@ -182,8 +193,10 @@ class Replay {
       // Typed over the name the chooser proposes, as a user does (a field emptied first
       // leaves the chooser's folder among the files chosen).
       edit->selectAll();
-      QTest::keyClicks(edit, names);
-      QTest::keyClick(edit, Qt::Key_Return);
+      Type(edit, names);
+      // Enter from a timer of its own, so that a box the chooser shows over itself (a name it
+      // refuses) is answered by the lines that follow while the chooser waits for it.
+      QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
       return true;
     }
     return false;
@@ -267,7 +280,7 @@ class Replay {
       if (edit) {
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
+        Type(edit, text);
       } else if (spin) {
         spin->selectAll();
         QTest::keyClick(spin, Qt::Key_Backspace);

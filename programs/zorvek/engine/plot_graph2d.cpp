@@ -9,6 +9,7 @@
 
 #include "kit/graphics.hpp"
 #include "kit/presentation.hpp"
+#include "kit/texts.hpp"
 #include "kit/windows.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
@@ -205,7 +206,7 @@ void Draw_Titles_And_Axes(Zorvek_Type& z, int32_t n, double x1, double x2, doubl
     }
     style = Preference_Text_Style(pr.Text_Font[0], pr.Text_Style[0], pr.Text_Size[0]);
     // A title longer than the frame is wide is written smaller, so that all of it shows.
-    const double wide = static_cast<double>(title.size()) * style.Width * W, room = 0.7 * W;
+    const double wide = static_cast<double>(kit::Shown_Characters(title).size()) * style.Width * W, room = 0.7 * W;
     if (wide > room) {
       style.Width *= room / wide;
       style.Height *= room / wide;
@@ -402,9 +403,15 @@ std::vector<Legend_Line_Type> Legend_Lines(Zorvek_Type& z, int32_t n) {
 
 /// A text cut at its start to `chars` characters, "..." standing for what was cut.
 std::string Cut_To(const std::string& text, std::size_t chars) {
-  if (text.size() <= chars) return text;
-  if (chars <= 3) return text.substr(text.size() - chars);
-  return "..." + text.substr(text.size() - (chars - 3));
+  // Counted and cut in characters as they are drawn, never inside one.
+  const std::string shown = kit::Shown_Text(text);
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if ((static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80) starts.push_back(i);
+  const std::size_t n = starts.size();
+  if (n <= chars) return text;
+  if (chars <= 3) return shown.substr(starts[n - chars]);
+  return "..." + shown.substr(starts[n - (chars - 3)]);
 }
 
 /// Rows of the legend stand this many heights of their characters apart, at the least.
@@ -429,7 +436,7 @@ void Draw_Legend(const Zorvek_Type& z, int32_t position, const std::vector<Legen
   const double low = inside ? a[0] * W + 2.0 * pad : a[2] * W + 0.005 * W;
   const double high = inside ? a[2] * W - 2.0 * pad : W - 0.005 * W;
   std::size_t widest = 0;
-  for (const Legend_Line_Type& l : lines) widest = std::max(widest, l.Text.size());
+  for (const Legend_Line_Type& l : lines) widest = std::max(widest, kit::Shown_Characters(l.Text).size());
   double left = position == 2 ? 0.18 * W : position == 4 ? 0.87 * W : 0.7 * W;
   double width = key + gap + static_cast<double>(widest) * char_w;
   if (left + width > high) left = std::max(low, high - width);

@@ -608,8 +608,8 @@ void Set_XSpace_Menus(Zorvek_Type& z, const std::string& space_text, const std::
   }
   kit::Grey_Item(40087, true);
   kit::Grey_Item(40088, true);
-  const std::string mu = "\xB5";
-  const std::string angstrom = "\xC5";
+  const std::string mu = "\xC2\xB5";        // UTF-8, as the kit draws texts
+  const std::string angstrom = "\xC3\x85";
   const std::string intensity = "Intensity (arb. units)";
   auto enable = [](std::initializer_list<int32_t> commands) {
     for (int32_t c : commands) kit::Grey_Item(c, false);

@@ -4,14 +4,18 @@
 // the PostScript file that the hardcopy options name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "kit/gfx/gfx_state.hpp"
 #include "kit/gfx/tests/gfx_fixture.hpp"
 #include "programs/zorvek/engine/printing.hpp"
 #include "programs/zorvek/engine/redraw.hpp"
 #include "programs/zorvek/engine/window_bitmap.hpp"
 #include "programs/zorvek/files/plot_files.hpp"
+#include "programs/zorvek/shell/xspace.hpp"
 #include "programs/zorvek/tests/zorvek_test_support.hpp"
 
 #if defined(KIT_HAVE_DXFLIB)
@@ -180,6 +184,41 @@ TEST_F(Export, EveryOfferedFormatReadsBack) {
 #else
   ADD_FAILURE() << "libuemf (libuemf-dev) is not installed";
 #endif
+}
+
+// A profile whose file's name is UTF-8 beyond Latin-1 ("my é 中.prf"), shown in d: the legend
+// names the file and the axis its unit, Å, as written, on the screen and in the PostScript and
+// PDF files, whose texts the outside readers give back (the font has no glyph of 中; the text
+// holds it all the same).
+TEST_F(Export, AFileNameOfUtf8AndTheAngstromOfTheAxisAreDrawnAsWritten) {
+  const std::string gs = KIT_GS, pdftotext = KIT_PDFTOTEXT;
+  ASSERT_FALSE(gs.empty() || pdftotext.empty()) << "ghostscript or poppler-utils of .ci/install-deps is missing";
+  const std::string name = "my \xC3\xA9 \xE4\xB8\xAD.prf", axis = "d-spacing (\xC3\x85)";
+  std::filesystem::copy_file(zv_test::Bundled_Prf(), File(name));
+  zv_test::Start(z, {"radio " + std::to_string(zv::Radio_PostScript), "button 1", "file " + File("plot.ps"),
+                     "radio " + std::to_string(zv::Radio_PDF), "button 1", "file " + File("plot.pdf")},
+                 W, H);
+  zv::Open_Prf_File(z, File(name));
+  bool err = false;
+  std::string message;
+  zv::Convert_XSpace(z, "d-space", err, message);
+  ASSERT_FALSE(err) << message;
+  zv::Plot_ReMake(z);
+  std::vector<std::string> drawn;
+  for (const kit::gfx::Item_Type& i : kit::gfx::Gfx().Bitmaps.at(z.Plot.WinBitmap).List)
+    if (i.Kind == kit::gfx::Item_Kind::Text) drawn.push_back(i.Text);
+  for (const std::string& text : {name, axis}) EXPECT_NE(std::find(drawn.begin(), drawn.end(), text), drawn.end()) << text;
+  zv::Save_Graphics_File(z);
+  zv::Save_Graphics_File(z);
+  ASSERT_TRUE(gfx_test::Run_Tool({gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=txtwrite",
+                                  "-sOutputFile=" + File("ps.txt"), File("plot.ps")}));
+  ASSERT_TRUE(gfx_test::Run_Tool({pdftotext, File("plot.pdf"), File("pdf.txt")}));
+  for (const char* read : {"ps.txt", "pdf.txt"}) {
+    const std::string text = gfx_test::Read_File(File(read));
+    EXPECT_NE(text.find(name), std::string::npos) << read << ":\n" << text;
+    EXPECT_NE(text.find(axis), std::string::npos) << read;
+    EXPECT_EQ(text.find("\xC3\x83"), std::string::npos) << read << ": UTF-8 drawn as Latin-1";
+  }
 }
 
 TEST_F(Export, CancelOrABlankNameWritesNothing) {

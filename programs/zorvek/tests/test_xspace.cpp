@@ -272,9 +272,9 @@ TEST_F(XSpace_Kit, MenusAndLegendsFollowTheSpace) {
   EXPECT_FALSE(kit::Item_Greyed(40081));
   EXPECT_TRUE(kit::Item_Greyed(40087));
   EXPECT_TRUE(kit::Item_Greyed(40088));
-  EXPECT_EQ(z.Plot.xlegend, "Q (\xC5-1)");
+  EXPECT_EQ(z.Plot.xlegend, "Q (\xC3\x85-1)");  // UTF-8, drawn as it is
   zv::Set_XSpace_Menus(z, "TOF");
-  EXPECT_EQ(z.Plot.xlegend, "TOF (\xB5sec)");
+  EXPECT_EQ(z.Plot.xlegend, "TOF (\xC2\xB5sec)");
   EXPECT_FALSE(kit::Item_Checked(40089));
   EXPECT_FALSE(kit::Item_Greyed(40088));
   const std::string prf = "PRF", y = "my y", x = "my x";

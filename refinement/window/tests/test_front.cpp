@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/gfx/gfx_state.hpp"
 #include "kit/graphics.hpp"
 #include "kit/headless.hpp"
 #include "kit/menus.hpp"
@@ -241,6 +242,24 @@ TEST_F(Front, TheTitleShowsTheCycleThatConvergedAndTheChi2OfTheData) {
     const std::size_t at = title.find("Chi2:");
     ASSERT_NE(at, std::string::npos) << title;
     EXPECT_NEAR(std::atof(title.c_str() + at + 5), std::atof(chi2.c_str()), 0.006) << title << " | " << chi2;
+    kit::Close_Kit();
+  }
+}
+
+// The title of the plot names the data file as its name is written: UTF-8 beyond Latin-1 as it
+// is, and a name of Latin-1 bytes as Latin-1, never UTF-8 drawn as Latin-1 ("Ã©").
+TEST_F(Front, TheTitleOfThePlotNamesTheDataFileAsItsNameIsWritten) {
+  for (const auto& [code, shown] : {std::pair<std::string, std::string>{"my_\xC3\xA9_\xE4\xB8\xAD", "my_\xC3\xA9_\xE4\xB8\xAD"},
+                                    std::pair<std::string, std::string>{"caf\xE9", "caf\xC3\xA9"}}) {
+    SCOPED_TRACE(shown);
+    Copy_Example(4, code);
+    ASSERT_EQ(Run({"window 2", "expose", "window 0", "menu 40004"}, {code}), 0);
+    std::vector<std::string> texts;
+    for (const kit::gfx::Item_Type& i : kit::gfx::Gfx().Windows.at(window::Front().Plot.Pane).List)
+      if (i.Kind == kit::gfx::Item_Kind::Text) texts.push_back(i.Text);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return t.find("Chi2:") != std::string::npos && t.find(shown + ".dat") != std::string::npos; }))
+        << "no title names " << shown << ".dat";
     kit::Close_Kit();
   }
 }
