@@ -156,18 +156,8 @@ struct Known_Name_Failure_Type {
 };
 
 const std::vector<Known_Name_Failure_Type>& Known_Name_Failures() {
-  static const std::vector<Known_Name_Failure_Type> known{
-      {"wsorvane", "over 255 characters", std::nullopt,
-       "the job code is cut at 40 characters (Cut(..., 40) in programs/wsorvane/form.cpp and front_window.cpp): the "
-       "save writes the file of the cut name; the sweep of the cuts of names on the programs' command lines and in "
-       "their selectors takes it out"},
-      {"zorvek", "over 255 characters", Route::Command_Line,
-       "the command-line argument is cut at 256 characters (Clean_File_Argument, programs/zorvek/shell/main_window.cpp): "
-       "the sweep of the cuts of names on the programs' command lines takes it out"},
-      {"zorvek", "over 255 characters", Route::Open_Selector,
-       "the name chosen is cut at Info_Name_Length (Open_Prf_Steps, programs/zorvek/files/plot_files.cpp): the sweep of "
-       "the cuts of names in the programs' selectors takes it out"},
-  };
+  // None today: the cuts of long names on the command lines and in the selectors are gone.
+  static const std::vector<Known_Name_Failure_Type> known{};
   return known;
 }
 
