@@ -117,12 +117,14 @@ void DRAW_RANDOM_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t patt
 std::vector<std::string> Kept_Parameter_Lines(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t rank);
 
 /// Writes each kept configuration k = min(Nsolu, 9) .. 1 as control-file phase blocks to
-/// <code>.so<k> (ranks that hold no configuration are skipped); the model's atoms end at
+/// <code>.so<k>, the files the row of the kept configurations names (a Monte-Carlo search or
+/// an annealing; ranks that hold no configuration are skipped); the model's atoms end at
 /// rank 1. A multiplier whose code word would not read back (|m| >= 10), or a phase whose
 /// atom layout this build cannot write, stops the run with a message before any file is
 /// written.
 void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages,
-                   Writer_State_Type& writer, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern);
+                   Writer_State_Type& writer, Rigid_Bodies_State_Type& rigid_bodies, const Main_State_Type& main_state,
+                   std::int32_t pattern);
 
 /// The text of the phase blocks of rank `rank`, as WRITE_CONFIGS writes them to its file
 /// (puts rank `rank` into the atoms).

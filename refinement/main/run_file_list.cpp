@@ -103,8 +103,8 @@ std::vector<std::string> Read_Files(const Model_Type& model, const Main_State_Ty
 }  // namespace
 
 bool Log_Is_Input(const Model_Type& model, const Main_State_Type& main_state, const Messages_Type& messages) {
-  return messages.MESSAGE_UNIT != orvl::Std_Output_Unit &&
-         !orvl::Input_Output_Refusal({orvl::Unit_File_Name(messages.MESSAGE_UNIT)}, Read_Files(model, main_state)).empty();
+  const std::optional<std::string> log = Output_Name(Run_File_Code::Log, {model, main_state, messages});
+  return log && !orvl::Input_Output_Refusal({*log}, Read_Files(model, main_state)).empty();
 }
 
 std::string Run_Files_Refusal(const Model_Type& model, const Main_State_Type& main_state, const Messages_Type& messages) {

@@ -20,6 +20,7 @@
 #include "refinement/dims/output_kinds.hpp"
 #include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 
@@ -86,6 +87,9 @@ Opener_Call_Type At_Place(const Output_Place_Type& at) {
 }
 
 bool Always(const Output_Place_Type&) { return true; }
+
+/// The messages of a sequential series go to its log.
+bool Series_Log(const Output_Place_Type& at) { return at.Messages.SEQ_MODE == 1; }
 
 // ---------------------------------------------------------------------------
 // The conditions
@@ -249,9 +253,7 @@ Opener_Call_Type Integrated_Profile_Call(const Output_Place_Type& at) { return {
 /// The copies of the results that a run of a sequential series leaves under the name of its
 /// data files.
 void Series_Copy_Files(const Output_Place_Type& at, Names_Type& out) {
-  std::vector<std::string> data;
-  for (std::int32_t p = 1; p <= std::max(Patterns(at.Model), 1); ++p)
-    data.push_back(orvl::Trim_Text(CODEFIL(at.Model, at.Main, p)));
+  const std::vector<std::string> data = Run_Data_Files(at.Model, at.Main);
   for (const auto& [from, to] : Series_Result_Copies(at.Model, at.Main, orvl::Trim_Text(at.Model.JOB_CODE), data)) out.Add(to);
 }
 
@@ -265,8 +267,9 @@ using N = Names_Type&;
 /// and the copies of a sequential series.
 constexpr Output_File_Row Output_File_Rows[] = {
     {C::Listings, "listing (.out) and summary (.sum)", S::Run, Always, nullptr, At_Place<C::Listings>, "the run driver"},
-    {C::Log, "log of the messages", S::Run, [](P at) { return at.Messages.MESSAGE_UNIT != orvl::Std_Output_Unit; },
-     [](P at, N out) { out.Add(orvl::Unit_File_Name(at.Messages.MESSAGE_UNIT)); }, nullptr, "main/main_program"},
+    // Asked by a third word of the command line, or by a sequential series.
+    {C::Log, "log of the messages", S::Run, [](P at) { return at.Main.LOG_CODE || Series_Log(at); },
+     [](P at, N out) { out.Add(Log_File_Name(at.Model, at.Main, Series_Log(at))); }, nullptr, "main/main_program"},
     // The refined model goes back to the control file it was read from.
     {C::Control, "control file", S::Run, [](P at) { return Run_Items(at).Pcr == 1; },
      [](P at, N out) {
@@ -435,9 +438,7 @@ constexpr Output_File_Row Output_File_Rows[] = {
     {C::Restraints, "distance restraints", S::Refined_Pattern_Phase, [](P at) { return Phase_Items(at).Jdi == Phase_Geometry::Distances; },
      [](P at, N out) { out.Add(Restraints_File_Name(at.Model, at.Phase)); }, nullptr, "export/qkd_distances"},
     {C::Bond_Valence_Summary, "bond-valence summary", S::Refined_Pattern_Phase,
-     [](P at) {
-       return Computes_Distances(Phase_Items(at).Jdi) && orvl::Trim_Text(at.Model.Phase_Data_Set(at.Phase).Bond_Valence) == "BVS";
-     },
+     [](P at) { return Computes_Bond_Valences(at.Model.Phase_Data_Set(at.Phase)); },
      [](P at, N out) { out.Add(orvl::BVS_Summary_File_Name(Distance_File_Base(at.Model, at.Phase))); }, nullptr,
      "export/qkd_distances"},
     {C::Atoms, "atom file of a phase", S::Refined_Pattern_Phase,
