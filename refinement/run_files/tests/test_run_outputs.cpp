@@ -5,7 +5,9 @@
 // whose writer opens it under a condition it decides again, and a fault naming the row. And
 // the names that only a row builds (the files of the writers that once opened them by
 // themselves) are named by no source outside run_files/: a writer that builds one opens its
-// file outside its row.
+// file outside its row. The word of the distance line that asks for bond valences is tested
+// by Computes_Bond_Valences alone: no source of the refinement program or of the other
+// programs compares it or stores it as a text of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -153,6 +155,20 @@ TEST(Run_Output_Writers, EveryRowIsAskedByItsWriter) {
   }
   for (const std::string& f : faults) ADD_FAILURE() << f;
   EXPECT_GE(names.size(), ks::Output_Codes().size());
+}
+
+TEST(Run_Output_Writers, TheBondValenceWordIsTestedInOnePlace) {
+  const fs::path root = ORVL_SOURCE_DIR;
+  static const std::regex word(R"([!=]=\s*"BVS"|"BVS"\s*[!=]=|=\s*"BVS"\s*;)");
+  for (const char* top : {"refinement", "programs"})
+    for (const auto& e : fs::recursive_directory_iterator(root / top)) {
+      const std::string file = fs::relative(e.path(), root).generic_string();
+      const std::string ext = e.path().extension().string();
+      if (!e.is_regular_file() || (ext != ".cpp" && ext != ".hpp") || file.find("/tests/") != std::string::npos) continue;
+      if (file == "refinement/dims/phase_tables.hpp") continue;  // where the word is said
+      if (std::regex_search(Text_Of(e.path()), word))
+        ADD_FAILURE() << file << " tests the word BVS itself: Computes_Bond_Valences and Bond_Valence_Word say it";
+    }
 }
 
 }  // namespace
