@@ -644,9 +644,9 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::span<
 /// Set_SpaceGroup through the groups this thread keeps, for the readers of files, which name
 /// the same few groups over and over: a group built without a fault is kept, and the same
 /// arguments under the same tolerances hand it out again with the module state its build
-/// left (the error state, the current lattice, Current_Hexagonal), unless its build reads
-/// that state. Returns the build's fault, the error state it left: the flag down when the
-/// group was built.
+/// left (the error state, the current lattice, Current_Hexagonal), which no build reads.
+/// Returns the build's fault, the error state it left: the flag down when the group was
+/// built.
 Error_Record_Type Set_SpaceGroup_Kept(std::string_view Symbol, Space_Group_Type& Group,
                                       std::optional<std::span<const std::string>> Texts = std::nullopt,
                                       std::optional<std::string_view> Mode = std::nullopt);
