@@ -77,7 +77,16 @@ bool Read_Magdom(const Limits_Type& limits, Model_Type& model, Read_State_Type& 
   const std::string op = line.substr(start, colon - start);
   if (crystallographic) {
     d.Crystallographic = true;
-    orvl::Read_Sym_Op_Text(op, 1, d.Rotation[j], d.Translation[j]);
+    // A damaged operator ("x+3/--1", a fourth field) would be read as another one.
+    const orvl::Operator_Text_Reading_Type reading = orvl::Read_Operator_Text(op, true);
+    if (!reading.Read()) {
+      Phase_Error(read, " Error reading the operator of a magnetic domain: " +
+                            reading.Refusal + ". Phase: ",
+                  phase);
+      return false;
+    }
+    d.Rotation[j] = reading.Op.Rotation;
+    d.Translation[j] = reading.Op.Translation;
   } else {
     std::int32_t number = 0;
     orvl::Read_MSym_Op_Text(op, d.Rotation[j], number);
