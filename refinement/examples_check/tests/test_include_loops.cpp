@@ -26,9 +26,10 @@ namespace fs = std::filesystem;
 /// Folder ("library/math") -> the folders its sources include, each with one source that does.
 using Include_Graph = std::map<std::string, std::map<std::string, std::string>>;
 
-Include_Graph Includes_Between_Folders(const fs::path& root) {
-  Include_Graph graph;
-  const std::regex include(R"(#include\s+"((library|refinement)/[^/"]+)/)");
+/// Hands every source of library/ and refinement/ (their tests aside) to `f`, with its path
+/// relative to `root`.
+template <class F>
+void For_Each_Source(const fs::path& root, F&& f) {
   for (const char* top : {"library", "refinement"})
     for (auto it = fs::recursive_directory_iterator(root / top); it != fs::recursive_directory_iterator(); ++it) {
       if (it->is_directory() && it->path().filename() == "tests") {
@@ -37,14 +38,21 @@ Include_Graph Includes_Between_Folders(const fs::path& root) {
       }
       const std::string ext = it->path().extension().string();
       if (!it->is_regular_file() || (ext != ".cpp" && ext != ".hpp" && ext != ".inc")) continue;
-      const fs::path rel = fs::relative(it->path(), root);
-      const std::string folder = (*rel.begin()).string() + "/" + (*std::next(rel.begin())).string();
-      std::ifstream in(it->path());
-      for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, include) && m[1] != folder) graph[folder].emplace(m[1], rel.string());
-      }
+      f(it->path(), fs::relative(it->path(), root));
     }
+}
+
+Include_Graph Includes_Between_Folders(const fs::path& root) {
+  Include_Graph graph;
+  const std::regex include(R"(#include\s+"((library|refinement)/[^/"]+)/)");
+  For_Each_Source(root, [&](const fs::path& path, const fs::path& rel) {
+    const std::string folder = (*rel.begin()).string() + "/" + (*std::next(rel.begin())).string();
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, include) && m[1] != folder) graph[folder].emplace(m[1], rel.string());
+    }
+  });
   return graph;
 }
 
@@ -154,32 +162,25 @@ TEST(Layout, EverySourceOfTheLibraryAndTheRefinementProgramIncludesOnlyTheTarget
       << "the build lists the sources of its targets beside their links";
   const std::regex include(R"re(#include\s+"((library|refinement)/[^"]+)")re");
   std::vector<std::string> faults;
-  for (const char* top : {"library", "refinement"})
-    for (auto it = fs::recursive_directory_iterator(root / top); it != fs::recursive_directory_iterator(); ++it) {
-      if (it->is_directory() && it->path().filename() == "tests") {
-        it.disable_recursion_pending();
-        continue;
-      }
-      const std::string ext = it->path().extension().string();
-      if (!it->is_regular_file() || (ext != ".cpp" && ext != ".hpp" && ext != ".inc")) continue;
-      const std::string file = fs::relative(it->path(), root).generic_string();
-      const std::set<std::string> mine = Targets_Of(t, file);
-      if (mine.empty()) continue;  // a program's own folder, which links as it needs
-      std::ifstream in(it->path());
-      for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, include)) continue;
-        const std::set<std::string> theirs = Targets_Of(t, m[1]);
-        if (theirs.empty()) continue;
-        // Allowed when some target of the source has, or reaches, some target of the header.
-        bool linked = false;
-        for (const std::string& a : mine)
-          for (const std::string& b : theirs) linked = linked || a == b || t.Reach.at(a).count(b) != 0;
-        if (!linked)
-          faults.push_back(file + " includes " + m[1].str() + " of " + *theirs.begin() + ", which " + *mine.begin() +
-                           " does not link");
-      }
+  For_Each_Source(root, [&](const fs::path& path, const fs::path& rel) {
+    const std::string file = rel.generic_string();
+    const std::set<std::string> mine = Targets_Of(t, file);
+    if (mine.empty()) return;  // a program's own folder, which links as it needs
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (!std::regex_search(line, m, include)) continue;
+      const std::set<std::string> theirs = Targets_Of(t, m[1]);
+      if (theirs.empty()) continue;
+      // Allowed when some target of the source has, or reaches, some target of the header.
+      bool linked = false;
+      for (const std::string& a : mine)
+        for (const std::string& b : theirs) linked = linked || a == b || t.Reach.at(a).count(b) != 0;
+      if (!linked)
+        faults.push_back(file + " includes " + m[1].str() + " of " + *theirs.begin() + ", which " + *mine.begin() +
+                         " does not link");
     }
+  });
   EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
