@@ -176,7 +176,8 @@ std::vector<uint8_t> Tile_Icon(int32_t colour, Tile_Mark mark);
 enum class Export_Format { PostScript, EPS, SVG, PDF, PNG, JPEG, BMP, PCX, DXF, CGM, EMF, WMF };
 struct Export_Options {
   /// Keep a dark background and light drawing as on the screen; otherwise the background
-  /// is printed white and white drawing black.
+  /// is printed white, white drawing black and drawing too light to be read on white
+  /// (yellow) darker, its hue kept.
   bool Dark_Background = false;
   int32_t Jpeg_Quality = 90;
 };

@@ -56,6 +56,8 @@ plot pbso4.prf zorvek_zoom.script pbso4_fit_zoom.png
 example antiferromagnet_mno_neutron
 ks2k mno > mno.log
 plot mno.prf zorvek_plot.script mno_fit.png
+# Arrows of 0.4 of the moment (4.6 Bohr magnetons) keep neighbouring (111) sheets apart.
+sed -i 's/ SCALE 1.0 / SCALE 0.4 /' mno2.vtl
 KIT_SCRIPT="$here/vantorel_view.script" vantorel mno2.vtl > vantorel.log
 cp view.png "$out/mno_moments.png"
 
@@ -65,6 +67,8 @@ example pyrite_single_crystal_neutron
 sed -i '/^!Ipr/{n;s/.*/   0   0   1   0   1   0   0   0   0   3   0   0   0   0   3   0   0/}' pyrite.pcr
 ks2k pyrite > pyrite.log
 plot pyrite.prf zorvek_plot.script pyrite_fit.png
+# The map writes the job's title beside its key, where a page has room for some 40 characters.
+sed -i 's/^Titl .*/Titl  FeS2 (pyrite), neutrons 0.84 A/' pyrite.inp
 KIT_SCRIPT="$here/mirandel_map.script" mirandel pyrite.inp > mirandel.log
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r60 -dTextAlphaBits=4 -dGraphicsAlphaBits=4 \
   -sOutputFile="$out/pyrite_map.png" map.ps

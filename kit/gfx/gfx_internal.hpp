@@ -48,7 +48,8 @@ using Display_List = std::vector<Item_Type>;
 
 /// How colours are played: as drawn, or with a dark background printed white.
 struct Play_Options {
-  bool Invert_Dark = false;  // the first clear is dark: it becomes white and white becomes black
+  bool Invert_Dark = false;  // the first clear is dark: it becomes white, white becomes black and
+                             // a colour too light for a white page darker
 };
 Play_Options Options_For(const Display_List& list, const Export_Options& options);
 uint32_t Played_Colour(uint32_t colour, const Play_Options& play);

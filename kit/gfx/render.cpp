@@ -313,7 +313,12 @@ Play_Options Options_For(const Display_List& list, const Export_Options& options
 uint32_t Played_Colour(uint32_t colour, const Play_Options& play) {
   if (!play.Invert_Dark) return colour;
   if (colour == 0xFFFFFF) return 0x000000;
-  return colour;
+  // A light colour chosen for the dark background (yellow) would vanish on the white page:
+  // it is printed at 60 % of its components, its hue kept.
+  const int r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+  if (0.299 * r + 0.587 * g + 0.114 * b < 200.0) return colour;
+  const auto darker = [](int c) { return static_cast<uint32_t>(c * 3 / 5); };
+  return darker(r) << 16 | darker(g) << 8 | darker(b);
 }
 
 void Play_Item(cairo_t* cr, const Item_Type& item, const Play_Options& play) {

@@ -220,8 +220,8 @@ bool Principal_Quantum_Numbers(const BVS_Atom_List_Type& a, const Framework& f, 
     const int32_t k = Ion_Table_Index_Exact(Species_Row(a, s));
     pqn[static_cast<std::size_t>(s - 1)] = k > 0 ? Ion_Table_Row(k).N_Principal : 0;
   }
-  // Without a principal quantum number the Coulomb factor 1/sqrt(PQN_T PQN) of a like
-  // ion is undefined.
+  // Without a principal quantum number the Coulomb factor 1/sqrt(n_t n) of a like ion (n_t
+  // and n the principal quantum numbers of the test ion and of the ion) is undefined.
   const auto refuse = [&](int32_t s) {
     Set_Bond_Valence_Error("The species " + Trim_Text(Species_Row(a, s)) +
                            " has no principal quantum number in the ion table");

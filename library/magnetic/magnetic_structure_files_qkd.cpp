@@ -91,7 +91,7 @@ class Qkd_Reader {
   bool Read_Line(int32_t& k);
   bool Read_Kvect(int32_t& k);
   bool Read_Domains(int32_t& k);
-  bool Read_Domain_Line(const std::string& l);
+  bool Read_Domain_Line(const std::string& l, int32_t k);
   bool Read_Irreps(const std::string& l);
   bool Read_Icomp(int32_t& k);
   bool Read_Msym(int32_t& k);
@@ -196,7 +196,7 @@ bool Qkd_Reader::Read_Kvect(int32_t& k) {
   return true;
 }
 
-bool Qkd_Reader::Read_Domain_Line(const std::string& l) {
+bool Qkd_Reader::Read_Domain_Line(const std::string& l, int32_t k) {
   Magnetic_Domain_Type& d = *domains_;
   if (Contains(l, "twin")) d.Twin = true;
   if (n_domains_ >= Max_Mag_Domains) {
@@ -223,7 +223,16 @@ bool Qkd_Reader::Read_Domain_Line(const std::string& l) {
       if (List_Read(text.substr(third + 1), chirality) != Iostat_OK) chirality = 0.0f;
       text = text.substr(0, third);
     }
-    Read_Sym_Op_Text(text, 1, d.Dom_Rot[Slot(n)], d.Dom_Trans[Slot(n)]);
+    // A damaged operator would be read as another one: refused at its line.
+    const Operator_Text_Reading_Type reading = Read_Operator_Text(text, true);
+    if (!reading.Read()) {
+      Set_Magnetic_Symmetry_Error(" Error reading magnetic S-domains: " +
+                                  reading.Refusal + " at line " +
+                                  std::to_string(k));
+      return false;
+    }
+    d.Dom_Rot[Slot(n)] = reading.Op.Rotation;
+    d.Dom_Trans[Slot(n)] = reading.Op.Translation;
     d.Translated = true;
   } else {
     chirality = Trailing_Number(text);
@@ -231,10 +240,10 @@ bool Qkd_Reader::Read_Domain_Line(const std::string& l) {
     Read_MSym_Op_Text(text, d.Dom_Rot[Slot(n)], number);
     d.Dom_Trans[Slot(n)] = {0, 0, 0};
     d.Translated = false;
-  }
-  if (Symmetry_Error()) {
-    Set_Magnetic_Symmetry_Error(" Error reading magnetic S-domains");
-    return false;
+    if (Symmetry_Error()) {
+      Set_Magnetic_Symmetry_Error(" Error reading magnetic S-domains");
+      return false;
+    }
   }
   d.Chiral = chirality > 0.001f;
   auto label = [](int32_t k) { return "magdom" + Fortran_Write("(i2.2)", k); };
@@ -254,7 +263,7 @@ bool Qkd_Reader::Read_Domain_Line(const std::string& l) {
 bool Qkd_Reader::Read_Domains(int32_t& k) {
   for (int32_t j = k; j != 0; j = Next_In_Run(j, "magdom")) {
     k = j;
-    if (!Read_Domain_Line(Lower(j))) return false;
+    if (!Read_Domain_Line(Lower(j), j)) return false;
   }
   magdom_enabled_ = false;
   return true;

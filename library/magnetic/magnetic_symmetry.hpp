@@ -303,7 +303,8 @@ void Complete_Magnetic_Group_From_Operators(Magnetic_Space_Group_Type& group);
 // Files
 // ---------------------------------------------------------------------------
 // The readers of magnetic QKD blocks and magnetic CIF files are declared in
-// library/magnetic/magnetic_structure_files.hpp, beside the file layer they read through.
+// library/magnetic/magnetic_structure_files.hpp (the target orvl_magnetic_files), beside the
+// file layer they read through.
 /// Writes the group, the cell and the atoms as a magnetic CIF file on `unit`; `other_cell`
 /// is used when the group's own cell is not known.
 void Write_Magnetic_CIF_File(int32_t unit, const Cell_Type& cell, const Magnetic_Space_Group_Type& group,

@@ -341,12 +341,16 @@ void Pcr_Mode(const Block_Lines& line, int32_t first, int32_t last, Magnetic_Spa
     if (form != 3) mo.Phase = static_cast<float>(ti);
     g.Sym_Op_Texts[Slot(c)] = Cut(position, Mag_Op_Text_Length);
     Sym_Op_Type& op = g.Sym_Ops[Slot(c)];
-    Read_Sym_Op_Text(position, 1, op.Rotation, op.Translation);
-    bool ok = !Symmetry_Error();
-    if (ok) {
-      if (notation == Moment_Notation::Time_Inversion) mo.Rot = Moment_Rotation(op.Rotation, Nint(mo.Phase));
-      else ok = Moment_From_Text(moment, notation, mo.Rot);
+    // The operator is read once, whole: a damaged one would be read as another one.
+    const Operator_Text_Reading_Type reading = Read_Operator_Text(position, true);
+    if (!reading.Read()) {
+      Set_Magnetic_Symmetry_Error(" Error in Shubnikov operator: " + Trim_Text(l) + ": " +
+                                  reading.Refusal);
+      return;
     }
+    op = reading.Op;
+    const bool ok = notation == Moment_Notation::Time_Inversion || Moment_From_Text(moment, notation, mo.Rot);
+    if (notation == Moment_Notation::Time_Inversion) mo.Rot = Moment_Rotation(op.Rotation, Nint(mo.Phase));
     if (!ok) {
       Set_Magnetic_Symmetry_Error(" Error in Shubnikov operator: " + Trim_Text(l));
       return;

@@ -7,7 +7,7 @@
 //
 // A matrix is an array of rows: m[i][j] is row i, column j. Dot and matrix
 // products sum their terms from zero, first to last, as the intrinsic
-// DOT_PRODUCT and MATMUL do, so that results (down to the sign of a zero) do
+// DOT_PRODUCT and MATMUL of Fortran do, so that results (down to the sign of a zero) do
 // not depend on which area computes them.
 #pragma once
 #include <array>

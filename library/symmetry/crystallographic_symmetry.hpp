@@ -638,15 +638,16 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group,
                     std::optional<std::span<const std::string>> Gen_List = std::nullopt,
                     std::optional<int32_t> Gen_Count = std::nullopt,
                     std::optional<std::string_view> Mode = std::nullopt, bool Use_Hall = false);
-/// The same from operators already read (mode "GEN" or "FIX"), as from their texts.
+/// The same from operators already read, as from their texts: in mode "GEN" or "FIX", or
+/// without a mode as the symbol and a list of texts would be read.
 void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::span<const Sym_Op_Type> Ops,
-                    std::string_view Mode);
+                    std::optional<std::string_view> Mode);
 /// Set_SpaceGroup through the groups this thread keeps, for the readers of files, which name
 /// the same few groups over and over: a group built without a fault is kept, and the same
 /// arguments under the same tolerances hand it out again with the module state its build
-/// left (the error state, the current lattice, Current_Hexagonal), unless its build reads
-/// that state. Returns the build's fault, the error state it left: the flag down when the
-/// group was built.
+/// left (the error state, the current lattice, Current_Hexagonal), which no build reads.
+/// Returns the build's fault, the error state it left: the flag down when the group was
+/// built.
 Error_Record_Type Set_SpaceGroup_Kept(std::string_view Symbol, Space_Group_Type& Group,
                                       std::optional<std::span<const std::string>> Texts = std::nullopt,
                                       std::optional<std::string_view> Mode = std::nullopt);

@@ -1016,7 +1016,7 @@ void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::optio
 }
 
 void Set_SpaceGroup(std::string_view Symbol, Space_Group_Type& Group, std::span<const Sym_Op_Type> Ops,
-                    std::string_view Mode) {
+                    std::optional<std::string_view> Mode) {
   // The operators are kept before the record is reset: they may be its own.
   const std::vector<Sym_Op_Type> ops(Ops.begin(), Ops.end());
   Listed_Operators gens;

@@ -3,8 +3,9 @@
 // few groups over and over, and a group is as costly to build as the rest of a file is to
 // read. A kept group is handed out with the module state its build left (the error state,
 // the current lattice, Current_Hexagonal), so that nothing of this module tells a kept
-// group from one built anew; the build returns its fault, so that its callers need not
-// read that state.
+// group from one built anew: no build reads that state (the tests build every tabulated
+// setting from a state no build leaves). The build returns its fault, so that its callers
+// need not read that state.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -39,8 +40,8 @@ struct Space_Group_Fields {
   std::array<Real_Vector_3, 2> asym_unit;
 };
 
-/// The module state a build reads or leaves. Of the current centring vectors, those up to
-/// the current count: no routine reads the others.
+/// The module state a build leaves. Of the current centring vectors, those up to the
+/// current count: no routine reads the others.
 struct Build_State {
   Error_Record_Type error;
   std::string letter;
@@ -68,30 +69,12 @@ struct Build_State {
     std::copy(vectors.begin(), vectors.end(), Current_Centring_Vectors.begin());
     Current_Hexagonal = hexagonal;
   }
-
-  /// A state no build leaves, unlike `now` in every part, its centring vectors past the
-  /// zero one all odd: a build that reads any of it, rather than set it, shows it by what
-  /// it leaves after starting from it.
-  static void Put_Unlikely(const Build_State& now) {
-    Symmetry_Error_Record.Flag = !now.error.Flag;
-    Symmetry_Error_Record.Text = "~";
-    Current_Lattice_Letter = "~";
-    Current_Lattice_Index = -99;
-    Current_Num_Lattice = 2;
-    Current_Centring_Vectors.fill({0.3125f, 0.3125f, 0.3125f});
-    Current_Centring_Vectors[0] = {0.0f, 0.0f, 0.0f};
-    Current_Hexagonal = !now.hexagonal;
-  }
-
-  bool operator==(const Build_State&) const = default;
 };
 
-/// A group built without a fault, with the states its first build began from and left.
+/// A group built without a fault, with the state its build left.
 struct Kept_Group {
-  enum class Use { Once, Kept, Never };  // built once; handed out; not to be kept
-  Use use = Use::Once;
   Space_Group_Type group;
-  Build_State before, after;
+  Build_State after;
 
   void Hand_Out(Space_Group_Type& out) const {
     Copy_Space_Group(group, out);
@@ -126,52 +109,18 @@ std::string Key_Of(std::string_view symbol, std::optional<std::string_view> mode
 }
 
 /// The group that `build` builds into its argument, through the kept groups under `key`;
-/// the error state the build leaves.
+/// the error state the build leaves. A build reads none of the module state, only the
+/// tolerances of the key, and sets all of it that it leaves: a kept group is handed out
+/// whatever the state it is asked for from.
 template <class Build>
 Error_Record_Type Kept_Build(const std::string& key, Space_Group_Type& group, Build build) {
   std::unordered_map<std::string, Kept_Group>& kept = Groups_Kept();
-  const auto it = kept.find(key);
-  if (it == kept.end()) {
-    // A group asked for once is built as it always is; it is kept in case it comes again.
-    const Build_State before = Build_State::Now();
-    build(group);
-    if (!Symmetry_Error() && kept.size() < Kept_Groups) {
-      Kept_Group entry;
-      entry.group = group;
-      entry.before = before;
-      entry.after = Build_State::Now();
-      kept.emplace(key, std::move(entry));
-    }
+  if (const auto it = kept.find(key); it != kept.end()) {
+    it->second.Hand_Out(group);
     return Symmetry_Error_Record;
   }
-  Kept_Group& entry = it->second;
-  switch (entry.use) {
-    case Kept_Group::Use::Kept: entry.Hand_Out(group); return Symmetry_Error_Record;
-    case Kept_Group::Use::Never: build(group); return Symmetry_Error_Record;
-    case Kept_Group::Use::Once: break;
-  }
-  const Build_State before = Build_State::Now();
-  // Asked for again from the state the first build began from: a build would do all it
-  // did then.
-  if (before == entry.before) {
-    entry.Hand_Out(group);
-    return Symmetry_Error_Record;
-  }
-  // From another state: a build from a state no build leaves tells whether the build
-  // reads the state or sets all of it.
-  Build_State::Put_Unlikely(entry.before);
-  Space_Group_Type again;
-  build(again);
-  const Build_State after_unlikely = Build_State::Now();
-  before.Put();
-  if (again == entry.group && after_unlikely == entry.after) {
-    entry.use = Kept_Group::Use::Kept;
-    entry.Hand_Out(group);
-    return Symmetry_Error_Record;
-  }
-  entry.use = Kept_Group::Use::Never;
-  entry.group = Space_Group_Type{};
   build(group);
+  if (!Symmetry_Error() && kept.size() < Kept_Groups) kept.emplace(key, Kept_Group{group, Build_State::Now()});
   return Symmetry_Error_Record;
 }
 

@@ -50,8 +50,8 @@ struct Spgr_Setting_Type {
   int32_t Number = 0;                  // space-group number, 1 to 230
   std::string HM_Symbol;               // 12 characters, upper case
   std::string Hall_Symbol;             // 16 characters
-  int32_t Laue_Index = 0;              // position in Laue_Class_Names, from 1
-  int32_t PG_Index = 0;                // position in Point_Group_Names, from 1
+  int32_t Laue_Index = 0;              // position in Laue_Class_Texts (library/symmetry), from 1
+  int32_t PG_Index = 0;                // position in Point_Group_Texts (library/symmetry), from 1
   std::array<int32_t, 6> ASU_Bounds{}; // xmin ymin zmin xmax ymax zmax, in 24ths of the edges
   std::string Setting_Code;            // 5 characters; blank where there is no choice to name
 };

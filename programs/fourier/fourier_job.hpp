@@ -96,7 +96,7 @@ void Init_Fourier_Job(Fourier_Job& job);
 /// its last "."; the whole base name when it holds none.
 std::string File_Stem(std::string_view name);
 
-/// The derived file names of an instruction file in `folder_and_stem` form: the folder
+/// The derived file names of an instruction file: the folder
 /// of the instruction file followed by its stem and `extension` (".pks", ".bin", ...).
 std::string Derived_Name(std::string_view input_file, std::string_view extension);
 

@@ -63,7 +63,7 @@ struct Halvero_Type {
   int32_t Generator_Count = 0;
   bool Generator_Build_Failed = false;
   ql::Cell_Work_Type Cell;
-  ql::Listing_Type Output{std::string(), Output_Capacity, false};  ///< the listing (`Output_Text`)
+  ql::Listing_Type Output{std::string(), Output_Capacity, false};  ///< the listing of the program's window
 };
 
 /// Dialog 102.

@@ -19,6 +19,7 @@
 #include "programs/pelquin/section_dialogs.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
+#include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 
@@ -231,7 +232,7 @@ bool Read_Shape_Rows(std::int32_t r1, ks::Shape_Record_Type& r) {
 /// Reads every row; false with the message when a cell cannot be read.
 bool Read_Rows(const Pelquin_Type& e, const Atoms_Run& run, std::int32_t n, std::vector<Atom_Row>& rows) {
   const ks::Model_Type& model = e.Run->Model;
-  const bool bvs = Bvs_Species(model.Phase_Data_Set(run.Phase));
+  const bool bvs = ks::Computes_Bond_Valences(model.Phase_Data_Set(run.Phase));
   std::int32_t aniso_row = 0, shape_row = 1;
   rows.assign(static_cast<std::size_t>(n), Atom_Row{});
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -347,10 +348,6 @@ std::int32_t Shape_Record_Of(const ks::Model_Type& model, std::int32_t atom) {
 
 std::string Atom_Row_Label(std::int32_t i) { return "Atom #" + Number_Field(i, 3); }
 
-bool Bvs_Species(const ks::Phase_Data_Type& d) {
-  return ks::Computes_Distances(d.Items.Jdi) && orvl::Trim_Text(d.Bond_Valence) == "BVS";
-}
-
 void Layout_Aniso_Grid(std::int32_t grid, const Atom_Counts_Type& c, bool at_opening) {
   const std::int32_t columns = c.F > 0 ? 2 * Form_Coefficients : 14;
   if (kit::Grid_Columns(grid) != columns) kit::Set_Grid_Columns(grid, columns);
@@ -450,7 +447,7 @@ Atom_Counts_Type Load_Atom_Rows(Pelquin_Type& e, std::int32_t atoms, std::int32_
   }
   kit::Set_Grid_Rows(atoms, n);
   kit::Set_Column_State(atoms, Col_Bvs, kit::Field_State::Read_Only);
-  const bool bvs = Bvs_Species(d);
+  const bool bvs = ks::Computes_Bond_Valences(d);
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::int32_t atom = first + i - 1;
     const ks::Atom_Data_Type& a = model.Atom_Data_Set(atom);

@@ -21,6 +21,7 @@
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 
@@ -308,7 +309,7 @@ void Dialog_RefPhaAtmModes(Pelquin_Type& e, std::int32_t p) {
   run.First = First_Atom(model, p);
   run.Atoms = Phase_Atom_Records(model, p);
   run.Stored = run.Rows = model.NATM(p);
-  run.Bvs = Bvs_Species(model.Phase_Data_Set(p));
+  run.Bvs = ks::Computes_Bond_Valences(model.Phase_Data_Set(p));
   kit::Load_Dialog(Dialog_Mode_Atoms);
   Set_Atom_Count_Field(Id_Count, model, p);
   kit::Set_Range(Id_Vector_Count, 0, Vector_Limit(model, p));

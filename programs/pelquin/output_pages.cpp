@@ -17,15 +17,16 @@
 #include "programs/pelquin/dialog_fields.hpp"
 #include "programs/pelquin/option_dialogs.hpp"
 #include "programs/pelquin/section_dialogs.hpp"
-#include "refinement/dims/model.hpp"
-#include "refinement/dims/model_items.hpp"
 #include "refinement/dims/code_number.hpp"
 #include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/dims/output_kinds.hpp"
 #include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/release_limits.hpp"
 
 namespace pelquin {
@@ -377,7 +378,6 @@ bool Some_Phase_Has_Atoms(const ks::Model_Type& model) {
   return false;
 }
 
-bool Is_Bvs(const ks::Phase_Data_Type& d) { return orvl::Strip_Text(d.Bond_Valence) == "BVS"; }
 
 /// The last column of the geometric-calculations grid.
 std::int32_t Last_Column() { return kit::Grid_Columns(Id_Geometry); }
@@ -408,7 +408,7 @@ void Geometry_Fill(const ks::Model_Type& model, Output_State_Type& state) {
       Set_Cell_Enabled(Id_Geometry, 2, r, false);
       Set_Cell_Enabled(Id_Geometry, 3, r, false);
     }
-    if (!Is_Bvs(d)) {
+    if (!ks::Computes_Bond_Valences(d)) {
       Cells_Read_Only(r, 5);
       continue;
     }
@@ -495,7 +495,7 @@ void Geometry_Store(ks::Model_Type& model, const Output_State_Type& state) {
     d.Bond_Valence = "   ";
     const bool gc = Check(Id_Geometry, 1, r), bvs = Check(Id_Geometry, 4, r);
     it.Jdi = gc ? ks::Phase_Geometry::Distances : bvs ? ks::Phase_Geometry::Bond_Valences : ks::Phase_Geometry::None;
-    if (bvs) d.Bond_Valence = "BVS";
+    if (bvs) d.Bond_Valence = ks::Bond_Valence_Word;
     if (ks::Computes_Distances(it.Jdi)) {
       it.Max_dst = Positive_Cell(2, r, it.Max_dst);
       it.Max_ang = Positive_Cell(3, r, it.Max_ang);

@@ -129,8 +129,6 @@ bool Holds_Shape(const ks::Atom_Data_Type& a);
 std::int32_t Shape_Record_Of(const ks::Model_Type& model, std::int32_t atom);
 /// "Atom #" and the atom's number in three characters: the row label of the atom grids.
 std::string Atom_Row_Label(std::int32_t i);
-/// The phase lists a bond-valence species per atom (Jdi 3 or 4 with "BVS").
-bool Bvs_Species(const ks::Phase_Data_Type& d);
 /// The B cell (column 9) of row i of an atom grid by the row's thermal option: locked at 0
 /// with its box cleared for an anisotropic atom (option 2), editable for isotropic ones.
 void Lock_B_Cell(std::int32_t grid, std::int32_t i, std::int32_t option);

@@ -254,18 +254,19 @@ bool Matrix_Line(std::int32_t grid, std::int32_t row, std::string& line) {
 /// False, with `why` naming it, when the operator or matrix `text` of line `line` is not one
 /// the refinement program's reader takes.
 bool Readable_Line(const std::string& keyword, const std::string& text, std::int32_t o, std::string& why) {
+  std::string fault;
   if (keyword == "SYMM") {
-    orvl::Int_Matrix_3x3 r{};
-    orvl::Real_Vector_3 t{};
-    orvl::Read_Sym_Op_Text(text, 1, r, t);
+    // As the reader of the control file reads it: whole, once.
+    const orvl::Operator_Text_Reading_Type reading = orvl::Read_Operator_Text(text, true);
+    if (!reading.Read()) fault = reading.Refusal;
   } else {
     orvl::Int_Matrix_3x3 m{};
     std::int32_t number = 0;
     orvl::Read_MSym_Op_Text(keyword + " " + text, m, number);
+    if (orvl::Symmetry_Error()) fault = orvl::Trim_Text(orvl::Symmetry_Error_Text());
   }
-  if (!orvl::Symmetry_Error()) return true;
-  why = "The " + keyword + " text " + text + " of operator " + std::to_string(o) +
-        " cannot be read: " + orvl::Trim_Text(orvl::Symmetry_Error_Text());
+  if (fault.empty()) return true;
+  why = "The " + keyword + " text " + text + " of operator " + std::to_string(o) + " cannot be read: " + fault;
   return false;
 }
 

@@ -55,7 +55,7 @@ inline constexpr int32_t Max_Orbit = 800;
 
 /// The state of one run of quillon.
 struct Quillon_Type {
-  Listing_Type Output{std::string(), Output_Capacity, false};  ///< the listing (`Output_Text`)
+  Listing_Type Output{std::string(), Output_Capacity, false};  ///< the listing of the program's window
   orvl::Magnetic_Space_Group_Type Kept_Group;   ///< replaced only by a successful Go!
   orvl::Magnetic_Space_Group_Type Work_Group;   ///< what Go! builds into
   Cell_Work_Type Cell;

@@ -166,13 +166,12 @@ bool Inside_Box(Viewer_Type& v, const Vec3& p) {
   return b[0] <= p[0] && p[0] <= b[1] && b[2] <= p[1] && p[1] <= b[3] && b[4] <= p[2] && p[2] <= b[5];
 }
 
-void Set_Group_From_Symbol(Viewer_Type& v, const std::string& symbol, const std::vector<std::string>* generators,
+void Set_Group_From_Symbol(Viewer_Type& v, const std::string& symbol, const std::vector<orvl::Sym_Op_Type>* operators,
                            bool fixed) {
   Crystal_Frame_Type& f = v.Frame;
   if (!f.View_Space_Group) f.View_Space_Group = std::make_unique<orvl::Space_Group_Type>();
-  if (generators) {
-    const std::span<const std::string> list(*generators);
-    orvl::Set_SpaceGroup(symbol, *f.View_Space_Group, list, static_cast<int32_t>(generators->size()),
+  if (operators) {
+    orvl::Set_SpaceGroup(symbol, *f.View_Space_Group, std::span<const orvl::Sym_Op_Type>(*operators),
                          fixed ? "FIX" : "GEN");
   } else {
     orvl::Set_SpaceGroup(symbol, *f.View_Space_Group);

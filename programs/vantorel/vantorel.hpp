@@ -347,9 +347,10 @@ struct Cell_Range_Type {
 };
 inline constexpr int32_t Max_Cell_Translation = 20;
 Cell_Range_Type Cell_Range(float lo, float hi, int32_t first, int32_t last);
-/// Builds the group from a symbol, or from generators ("GEN") or all operators (`fixed`: "FIX").
+/// Builds the group from a symbol, or from the generators ("GEN") or all the operators
+/// (`fixed`: "FIX") that a file gave, as read.
 void Set_Group_From_Symbol(Viewer_Type& v, const std::string& symbol,
-                           const std::vector<std::string>* generators = nullptr, bool fixed = false);
+                           const std::vector<orvl::Sym_Op_Type>* operators = nullptr, bool fixed = false);
 void Set_Group_P1(Viewer_Type& v);
 /// Compiles the cell edges and the axes (when a cell exists and OpenGL is on).
 void Make_Cell_Lists(Viewer_Type& v);

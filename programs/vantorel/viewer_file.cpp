@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "library/math/general_maths.hpp"
@@ -83,6 +85,27 @@ std::string Left_Adjusted(std::string s) {
 }
 
 /// One reading: the lines, where it stands, and the working state that lives only as long.
+/// The operator texts of the file's lines that begin with SYMM or GENR (the text after the
+/// keyword, to a "!"), each read once by Read_Operator_Text, by line (from 0): the reader
+/// builds its groups from these operators, and the check of the file refuses a line whose
+/// text does not read.
+class Operator_Lines {
+ public:
+  /// The reading of line `i`, `line` left-adjusted; none for a line of another keyword.
+  const orvl::Operator_Text_Reading_Type* Of(std::size_t i, const std::string& line) {
+    if (const auto found = read_.find(i); found != read_.end()) return &found->second;
+    const std::vector<std::string> first = Words(line, true);
+    if (first.empty()) return nullptr;
+    const std::string key = orvl::Upper_Case(first[0]);
+    if (key != "SYMM" && key != "GENR") return nullptr;
+    const std::string rest = line.substr(std::min(line.size(), first[0].size()));
+    return &read_.emplace(i, orvl::Read_Operator_Text(rest.substr(0, rest.find('!')))).first->second;
+  }
+
+ private:
+  std::map<std::size_t, orvl::Operator_Text_Reading_Type> read_;
+};
+
 struct Reading {
   Reading(Viewer_Type& model, std::string file, std::vector<std::string> text, Quaternion* orientation)
       : v(model), name(std::move(file)), lines(std::move(text)), view(orientation) {}
@@ -107,7 +130,9 @@ struct Reading {
   std::string lattice;
   std::vector<Vec3> k_list;
   std::vector<std::string> sym_ops;
+  std::vector<orvl::Sym_Op_Type> sym_op_values;  // the operators of sym_ops, as read
   std::vector<std::vector<std::string>> msym_ops;
+  Operator_Lines operator_lines;
   // The magnetic atom being read: its MATOM line and the components of its SKP lines.
   struct Magnetic_Atom_Lines {
     std::string label, species, where;
@@ -218,17 +243,35 @@ void View_Keywords(Reading& r) {
   }
 }
 
-/// Collects the texts after `keyword` of this line and the following lines that hold it;
-/// leaves the reading on the first line without it. Texts beyond `capacity` are refused.
-std::vector<std::string> Collect(Reading& r, std::string_view keyword, std::size_t capacity, const char* what) {
-  std::vector<std::string> texts;
+/// The operator of `keyword` on the current line, read once: that of a line that begins with
+/// the keyword as the check of the file reads it, else the text after the keyword. None, with
+/// a note, when it does not read.
+std::optional<orvl::Sym_Op_Type> Line_Operator(Reading& r, std::string_view keyword) {
+  const orvl::Operator_Text_Reading_Type* reading = r.operator_lines.Of(r.at, r.line);
+  std::optional<orvl::Operator_Text_Reading_Type> own;
+  if (reading == nullptr || orvl::Upper_Case(Words(r.line, true).front()) != keyword) {
+    own = orvl::Read_Operator_Text(orvl::Trim_Text(Left_Adjusted(r.After(keyword, Symbol_Length))));
+    reading = &*own;
+  }
+  if (reading->Read()) return reading->Op;
+  r.Note(std::string(keyword) + ": " + reading->Refusal + "; the line is not used");
+  return std::nullopt;
+}
+
+/// The operators after `keyword` of this line and the following lines that hold it, read
+/// once; leaves the reading on the first line without it. Operators beyond `capacity` are
+/// refused.
+std::vector<orvl::Sym_Op_Type> Collect_Operators(Reading& r, std::string_view keyword, std::size_t capacity,
+                                                 const char* what) {
+  std::vector<orvl::Sym_Op_Type> ops;
   Follow(r, [&] { return r.Has(keyword); }, [&] {
-    if (texts.size() < capacity)
-      texts.push_back(orvl::Trim_Text(Left_Adjusted(r.After(keyword, Symbol_Length))));
-    else
+    if (ops.size() >= capacity) {
       r.Note("more than " + std::to_string(capacity) + " " + what + "; the line is not used");
+    } else if (const std::optional<orvl::Sym_Op_Type> op = Line_Operator(r, keyword)) {
+      ops.push_back(*op);
+    }
   });
-  return texts;
+  return ops;
 }
 
 /// An ATOM (or MATOM) line: label, species and x, y, z; a coordinate that cannot be read
@@ -310,7 +353,7 @@ void Read_Cell_Line(Reading& r, bool hidden) {
 
 /// The magnetic operator of an operator line's third word; false (with a note) when it
 /// cannot be made.
-bool Magnetic_Operator_Of_Line(Reading& r, const std::string& symmetry, const std::string& word, std::string& out) {
+bool Magnetic_Operator_Of_Line(Reading& r, const orvl::Sym_Op_Type& symmetry, const std::string& word, std::string& out) {
   if (!r.time_reversal && word.find('u') != npos) {
     out = word + ",0.0";
     return true;
@@ -331,9 +374,7 @@ bool Magnetic_Operator_Of_Line(Reading& r, const std::string& symmetry, const st
     r.Note("the time reversal of an operator must be 1 or -1; the line is not used");
     return false;
   }
-  orvl::Int_Matrix_3x3 rot{};
-  orvl::Real_Vector_3 tr{};
-  orvl::Read_Sym_Op_Text(symmetry, 1, rot, tr);
+  orvl::Int_Matrix_3x3 rot = symmetry.Rotation;
   const int32_t f = orvl::Determ_3x3I(rot) * static_cast<int32_t>(t[0]);
   for (auto& row : rot)
     for (int32_t& e : row) e *= f;
@@ -348,7 +389,7 @@ bool Magnetic_Operator_Of_Line(Reading& r, const std::string& symmetry, const st
 // as written, which the main loop reads again. Without nuclear atoms they make the group.
 void Read_Operator_Lines(Reading& r) {
   r.magnetic_operators = 1;
-  std::vector<std::string> ops;
+  std::vector<orvl::Sym_Op_Type> ops;
   Follow(r, [&] { return r.line.find("MATOM") == npos; }, [&] {
     if (r.line.empty() || r.line[0] == '!' || r.line[0] == '#') return;
     std::string text = r.line;
@@ -364,10 +405,17 @@ void Read_Operator_Lines(Reading& r) {
       r.Note("more than " + std::to_string(Max_Operators) + " symmetry operators; the line is not used");
       return;
     }
+    // A damaged operator would be read as another one.
+    const orvl::Operator_Text_Reading_Type reading = orvl::Read_Operator_Text(w[1]);
+    if (!reading.Read()) {
+      r.Note(reading.Refusal + "; the line is not used");
+      return;
+    }
     std::string magnetic;
-    if (!Magnetic_Operator_Of_Line(r, w[1], w[2], magnetic)) return;
-    ops.push_back(w[1]);
+    if (!Magnetic_Operator_Of_Line(r, reading.Op, w[2], magnetic)) return;
+    ops.push_back(reading.Op);
     r.sym_ops.push_back(w[1]);
+    r.sym_op_values.push_back(reading.Op);
     r.msym_ops.push_back({magnetic});
   });
   if (r.atoms_counted == 0 && !ops.empty()) Set_Group_From_Symbol(r.v, "", &ops, true);
@@ -391,17 +439,17 @@ void Read_K_Line(Reading& r, std::string_view keyword) {
 /// with the magnetic operators of the one it comes from; then the store is set.
 void Store_Magnetic_Symmetry(Reading& r) {
   if (r.centric) {
-    const std::size_t m = r.sym_ops.size();
+    const std::size_t m = std::min(r.sym_ops.size(), r.sym_op_values.size());
     for (std::size_t i = 0; i < m; ++i) {
-      orvl::Int_Matrix_3x3 rot{};
-      orvl::Real_Vector_3 t{};
-      orvl::Read_Sym_Op_Text(r.sym_ops[i], 1, rot, t);
+      orvl::Int_Matrix_3x3 rot = r.sym_op_values[i].Rotation;
+      orvl::Real_Vector_3 t = r.sym_op_values[i].Translation;
       for (auto& row : rot)
         for (int32_t& e : row) e = -e;
       for (float& x : t) x = -x;
       std::string text;
       orvl::Sym_Op_To_Text(rot, t, text, Symbol_Length);
       r.sym_ops.push_back(orvl::Trim_Text(text));
+      r.sym_op_values.push_back({rot, t});
       r.msym_ops.push_back(r.msym_ops[i]);
     }
   }
@@ -519,8 +567,11 @@ void Magnetic_Line(Reading& r, bool hidden) {
   if (r.Has("SYMM")) {
     r.magnetic_operators = 0;
     if (r.sym_ops.size() < Max_Operators) {
-      r.sym_ops.push_back(orvl::Trim_Text(Left_Adjusted(r.After("SYMM", Symbol_Length))));
-      r.msym_ops.emplace_back();
+      if (const std::optional<orvl::Sym_Op_Type> op = Line_Operator(r, "SYMM")) {
+        r.sym_ops.push_back(orvl::Trim_Text(Left_Adjusted(r.After("SYMM", Symbol_Length))));
+        r.sym_op_values.push_back(*op);
+        r.msym_ops.emplace_back();
+      }
     } else {
       r.Note("more than " + std::to_string(Max_Operators) + " symmetry operators; the line is not used");
     }
@@ -575,6 +626,7 @@ void Object_Keywords(Reading& r, bool hidden) {
   if (r.Has("MAG_STRUCTURE") || (!r.line.empty() && r.line[0] == '{')) {
     r.in_block = true;
     r.sym_ops.clear();
+    r.sym_op_values.clear();
     r.msym_ops.clear();
     r.magnetic_operators = 0;
   }
@@ -582,6 +634,7 @@ void Object_Keywords(Reading& r, bool hidden) {
     r.in_block = false;
     r.k_list.clear();
     r.sym_ops.clear();
+    r.sym_op_values.clear();
     r.msym_ops.clear();
     r.magnetic_operators = 0;
   }
@@ -594,7 +647,7 @@ bool Is_Binary_Byte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r
 /// Why a keyword line that starts with its keyword cannot be used: its numbers are
 /// garbled or missing (a cut line); empty when it can. Keywords met inside other words or
 /// labels are left to the reader's own rules.
-std::string Keyword_Line_Problem(const std::string& line) {
+std::string Keyword_Line_Problem(const std::string& line, const orvl::Operator_Text_Reading_Type* operators) {
   const std::vector<std::string> first = Words(line, true);
   if (first.empty()) return {};
   const std::string key = orvl::Upper_Case(first[0]);
@@ -614,11 +667,7 @@ std::string Keyword_Line_Problem(const std::string& line) {
     return key + " needs two names and two distances";
   // A damaged operator ("x,y+1/2,abc/2-z") would build another group, or none, without a
   // word.
-  if (key == "SYMM" || key == "GENR") {
-    if (const orvl::Operator_Text_Reading_Type reading = orvl::Read_Operator_Text(rest.substr(0, rest.find('!')));
-        !reading.Read())
-      return key + ": " + reading.Refusal;
-  }
+  if ((key == "SYMM" || key == "GENR") && operators != nullptr && !operators->Read()) return key + ": " + operators->Refusal;
   if (key == "SKP" && Numbers(Blank_Parenthesised(rest), 9).size() < 9)
     return "SKP needs nine numbers: the propagation vector and operator set, the real and imaginary parts and the phase";
   if (key == "POLY" || key == "MATOM") {
@@ -718,7 +767,8 @@ bool Is_Cif_Word(const std::string& word) {
 
 /// Why the file `name` cannot be shown, naming the line; empty when it can. `text` is the
 /// file as read, `lines` its lines.
-std::string File_Refusal(const std::string& name, const std::string& text, const std::vector<std::string>& lines) {
+std::string File_Refusal(const std::string& name, const std::string& text, const std::vector<std::string>& lines,
+                         Operator_Lines& operators) {
   const auto at = [&](std::size_t i, const std::string& what) {
     return name + ", line " + std::to_string(i + 1) + ": " + what;
   };
@@ -739,7 +789,8 @@ std::string File_Refusal(const std::string& name, const std::string& text, const
     if (Is_Cif_Word(word)) return at(i, "\"" + word + "\" is CIF, which the viewer does not read: " + Files_Read);
     if (first == npos) first = i;
     keyword = keyword || Is_Viewer_Keyword(word);
-    if (const std::string problem = Keyword_Line_Problem(line); !problem.empty()) return at(i, problem);
+    if (const std::string problem = Keyword_Line_Problem(line, operators.Of(i, line)); !problem.empty())
+      return at(i, problem);
     if (const std::string problem = Numeric_Keyword_Problem(line); !problem.empty()) return at(i, problem);
     if (block != npos)
       if (const std::string problem = Block_Line_Problem(line); !problem.empty()) return at(i, problem);
@@ -802,13 +853,13 @@ void Read_Lines(Viewer_Type& v, const std::string& name, const std::string& text
       r.group_given = true;
     }
     if (r.Has("GENR") && !r.genr_done && !r.group_given) {
-      const std::vector<std::string> gens = Collect(r, "GENR", Max_Generators, "generators");
+      const std::vector<orvl::Sym_Op_Type> gens = Collect_Operators(r, "GENR", Max_Generators, "generators");
       Set_Group_From_Symbol(v, "", &gens, false);
       r.genr_done = true;
       continue;
     }
     if (r.Has("SYMM") && !r.symm_done && !r.group_given && !r.in_block) {
-      const std::vector<std::string> ops = Collect(r, "SYMM", Max_Operators, "symmetry operators");
+      const std::vector<orvl::Sym_Op_Type> ops = Collect_Operators(r, "SYMM", Max_Operators, "symmetry operators");
       Set_Group_From_Symbol(v, "", &ops, true);
       r.symm_done = true;
       continue;
@@ -816,7 +867,7 @@ void Read_Lines(Viewer_Type& v, const std::string& name, const std::string& text
     Object_Keywords(r, hidden);
   }
   if (v.Molecule_Mode) Set_Box_Limits(v, r.lo[0], r.hi[0], r.lo[1], r.hi[1], r.lo[2], r.hi[2]);
-  v.Reader_Error = File_Refusal(name, text, r.lines);
+  v.Reader_Error = File_Refusal(name, text, r.lines, r.operator_lines);
 }
 
 }  // namespace

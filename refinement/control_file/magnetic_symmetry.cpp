@@ -74,7 +74,8 @@ struct Block_Type {
   bool generators = false;      ///< the first line of the block starts with "gen"
   bool integer_third = false;   ///< a third Shubnikov word was read as an integer
   std::int32_t kept = 0;
-  std::vector<std::string> texts;  ///< operator text of each operator of the block
+  /// Each operator of the block as it was read (Read_Operator_Text), which the group is built from.
+  std::vector<orvl::Sym_Op_Type> ops;
 };
 
 /// Reads the next line of the block, left-adjusted, past comment lines, and keeps it as
@@ -151,13 +152,13 @@ bool Shubnikov_Line(Read_State_Type& read, Block_Type& b, const std::string& raw
     std::int32_t ti = 0;
     if (comma == std::string::npos || orvl::List_Read(std::string_view(w[1]).substr(comma + 1), ti) != orvl::Iostat_OK)
       return time_inversion_error(w[1]);
-    b.texts.push_back(w[1].substr(0, comma));
-    if (!Operator_From_Text(read, b, b.texts.back(), 1, r, t)) return false;
+    if (!Operator_From_Text(read, b, w[1].substr(0, comma), 1, r, t)) return false;
+    b.ops.push_back({r, t});
     m = Scaled(r, Determinant(r) * ti);
     return true;
   }
-  b.texts.push_back(w[1]);
   if (!Operator_From_Text(read, b, w[1], 1, r, t)) return false;
+  b.ops.push_back({r, t});
   const std::string& third = w[2];
   const std::string low = orvl::Lower_Case(third);
   const bool moment_text = low.find('u') != std::string::npos;
@@ -276,9 +277,11 @@ bool Read_Operator(const Messages_Type& messages, Read_State_Type& read, Block_T
     if (!Read_Fields(read, "iiifiiifiiif", a, tr[0], bb, tr[1], c, tr[2])) return false;
     r = {a, bb, c};
     t = {tr[0], tr[1], tr[2]};
+    // The group takes the operator as its text gives it: a translation of the matrix line is
+    // the fraction its text writes (0.3333 is 1/3), as for an operator given as a text.
     std::string text;
     orvl::Sym_Op_To_Text(r, t, text, 80);
-    b.texts.push_back(text);
+    b.ops.push_back(orvl::Read_Operator_Text(text).Op);
     // The displacement matrices of the operator come first, then its magnetic ones.
     const std::int32_t nd = b.displacement ? d.DepMat : 0, nm = b.magnetic ? std::max(it.Ireps, 0) : 0;
     for (std::int32_t k = 0; k < nd + nm; ++k) {
@@ -298,8 +301,8 @@ bool Read_Operator(const Messages_Type& messages, Read_State_Type& read, Block_T
       matrices.push_back(m);
       d.Operator_Matrices[1][u][0].R = 0.0f;
     } else {
-      b.texts.push_back(line.size() > 5 ? line.substr(5) : std::string());
       if (!Operator_From_Text(read, b, line, 6, r, t)) return false;
+      b.ops.push_back({r, t});
       if (b.basis) {
         if (!Basis_Lines(read, b, j)) return false;
       } else if (b.magnetic) {
@@ -439,16 +442,13 @@ bool Read_Time_Reversal(Read_State_Type& read, Block_Type& b) {
 /// inversion at the origin.
 void Group_Of_Listed_Operators(const Block_Type& b, std::span<const orvl::Real_Vector_3> centring, std::int32_t cen,
                                orvl::Space_Group_Type& group) {
-  std::vector<std::string> generators = b.texts;
+  std::vector<orvl::Sym_Op_Type> generators = b.ops;
   for (const orvl::Real_Vector_3& c : centring) {
     if (c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f) continue;
-    std::string text;
-    orvl::Sym_Op_To_Text({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, c, text);
-    generators.push_back(text);
+    generators.push_back({{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, c});
   }
-  if (cen == 2) generators.push_back("-x,-y,-z");
-  orvl::Set_SpaceGroup(" ", group, std::span<const std::string>(generators),
-                       static_cast<std::int32_t>(generators.size()), "GEN");
+  if (cen == 2) generators.push_back({{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {0.0f, 0.0f, 0.0f}});
+  orvl::Set_SpaceGroup(" ", group, std::span<const orvl::Sym_Op_Type>(generators), "GEN");
 }
 
 }  // namespace
@@ -518,8 +518,7 @@ void READ_MAGNETIC_SYMMETRY(Model_Type& model, const Messages_Type& messages, Re
     if (b.magnetic) {
       // The symbol of a magnetic phase serves its reflections; the operators, the magnetic ones.
       std::string s(symbol);
-      orvl::Set_SpaceGroup(s, d.Space_Group, std::span<const std::string>(b.texts),
-                           static_cast<std::int32_t>(b.texts.size()));
+      orvl::Set_SpaceGroup(s, d.Space_Group, std::span<const orvl::Sym_Op_Type>(b.ops), std::nullopt);
     } else {
       Group_Of_Listed_Operators(b, centring, it.Cen, d.Space_Group);
     }

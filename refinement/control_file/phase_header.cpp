@@ -7,22 +7,23 @@
 #include "library/scattering/scattering_tables.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
-#include "library/text/text_utilities.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/text_utilities.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/control_file/pcr_lines.hpp"
-#include "refinement/dims/model.hpp"
-#include "refinement/dims/model_items.hpp"
 #include "refinement/dims/code_number.hpp"
 #include "refinement/dims/job_kinds.hpp"
 #include "refinement/dims/microstructure_kinds.hpp"
+#include "refinement/dims/model.hpp"
+#include "refinement/dims/model_items.hpp"
 #include "refinement/dims/output_kinds.hpp"
 #include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/peak_shape_kinds.hpp"
 #include "refinement/dims/phase_kinds.hpp"
-#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_limits.hpp"
 #include "refinement/dims/work_array.hpp"
@@ -76,7 +77,16 @@ bool Read_Magdom(const Limits_Type& limits, Model_Type& model, Read_State_Type& 
   const std::string op = line.substr(start, colon - start);
   if (crystallographic) {
     d.Crystallographic = true;
-    orvl::Read_Sym_Op_Text(op, 1, d.Rotation[j], d.Translation[j]);
+    // A damaged operator ("x+3/--1", a fourth field) would be read as another one.
+    const orvl::Operator_Text_Reading_Type reading = orvl::Read_Operator_Text(op, true);
+    if (!reading.Read()) {
+      Phase_Error(read, " Error reading the operator of a magnetic domain: " +
+                            reading.Refusal + ". Phase: ",
+                  phase);
+      return false;
+    }
+    d.Rotation[j] = reading.Op.Rotation;
+    d.Translation[j] = reading.Op.Translation;
   } else {
     std::int32_t number = 0;
     orvl::Read_MSym_Op_Text(op, d.Rotation[j], number);
@@ -404,7 +414,7 @@ bool Read_Distance_Lines(Model_Type& model, Read_State_Type& read, std::int32_t 
   std::string bvs;
   if (!Read_Fields(read, "ff3", it.Max_dst, it.Max_ang, orvl::Fixed(bvs, 3))) return false;
   d.Bond_Valence = orvl::Trim_Text(Upper(bvs));
-  if (d.Bond_Valence != "BVS") return true;
+  if (!Computes_Bond_Valences(d)) return true;
   if (!Read_Fields(read, "iif", it.N_cations, it.N_anions, it.Tolerance)) return false;
   for (std::int32_t* n : {&it.N_cations, &it.N_anions})
     if (*n < 0 || *n > 16) {

@@ -8,6 +8,7 @@
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
+#include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/messages/messages.hpp"
@@ -124,6 +125,10 @@ orvl::Sym_Op_Type Table_Operator(const Phase_Data_Type& d, std::int32_t i) {
   const auto u = static_cast<std::size_t>(i - 1);
   return {Reference_Rotation(d.Operator_Items[0][u].I),
           {d.Operator_Vectors[u].R, d.Operator_Vectors[u + N_EQ].R, d.Operator_Vectors[u + 2 * N_EQ].R}};
+}
+
+bool Computes_Bond_Valences(const Phase_Data_Type& d) {
+  return Computes_Distances(d.Items.Jdi) && orvl::Strip_Text(d.Bond_Valence) == Bond_Valence_Word;
 }
 
 }  // namespace ks

@@ -40,6 +40,9 @@ struct Main_State_Type {
   // The command line (main_program.hpp).
   std::string cmd_line;   ///< the arguments joined into one line; blank when there were none
   bool LPROMPT = false;   ///< wait for <Enter> before the program ends
+  /// The command line gave a third word other than "lprompt": the messages go to the log
+  /// of the code (the row of the log in run_outputs.cpp names it).
+  bool LOG_CODE = false;
   /// The data file named on the command line, as typed (blank when none). A control file
   /// of the multi-pattern layout names its data files itself: outside a sequential series
   /// this one must be its pattern 1's, or the run stops before it writes anything.

@@ -8,6 +8,7 @@
 // Arrays are indexed with the numbers the program uses: patterns, phases and atoms from 1;
 // Element_Offset (work_array.hpp) turns them into storage positions.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <complex>
 #include <cstdint>
@@ -302,5 +303,10 @@ struct Model_Type {
   std::int32_t Maximum_Lcode = 0;   ///< highest parameter number of any code word
   std::int32_t NPAR_REFINED = 0;    ///< refined parameters
 };
+
+/// The patterns and the phases of the model that its tables hold (NPATTERNS, NPHASE within
+/// the table sizes): what a loop over them runs through.
+inline std::int32_t Model_Patterns(const Model_Type& model) { return std::clamp(model.NPATTERNS, 0, NPATT); }
+inline std::int32_t Model_Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
 
 }  // namespace ks

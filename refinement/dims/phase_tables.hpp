@@ -1,9 +1,11 @@
 // phase_tables.hpp
 // Readings of the tables of a phase's slot of the model: its lattice letter, its propagation
-// vectors, and the rotations, magnetic matrices and operators of its operator block.
+// vectors, the rotations, magnetic matrices and operators of its operator block, and whether
+// it computes bond valences.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "library/numerics/geometry_3d.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
@@ -24,5 +26,12 @@ orvl::Int_Matrix_3x3 Reference_Rotation(std::int32_t code);
 orvl::Int_Matrix_3x3 Magnetic_Matrix(const Phase_Data_Type& d, std::int32_t j, std::int32_t k);
 /// Operator i (from 1) of the phase's operator table: its rotation and translation.
 orvl::Sym_Op_Type Table_Operator(const Phase_Data_Type& d, std::int32_t i);
+
+/// The word of a phase's distance line that asks for its bond valences (Bond_Valence).
+inline constexpr std::string_view Bond_Valence_Word = "BVS";
+/// The phase computes the bond valences of its atoms: its distances are computed (Jdi 3, 4)
+/// and its distance line gives Bond_Valence_Word. The one test of the reader and the writer
+/// of the control file, of the run's outputs and exports, and of the editor.
+bool Computes_Bond_Valences(const Phase_Data_Type& d);
 
 }  // namespace ks

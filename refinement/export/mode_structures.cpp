@@ -20,6 +20,7 @@
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/run_record.hpp"
 #include "refinement/export/cif_files.hpp"
@@ -337,7 +338,7 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
   qkd.push_back("!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]");
   Phase_Data_Type& d = c.run.Model.Phase_Data_Set(c.ph);
   const std::int32_t occ_first = std::max(d.Items.N_Modes, 0) + std::max(d.Items.N_Mag_Modes, 0);
-  const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
+  const bool bvs = Computes_Bond_Valences(d);
   for (std::int32_t m = 0; m < c.nat; ++m) {
     const std::int32_t g = c.off + m + 1;
     Atom_Data_Type& a = c.run.Model.Atom_Data_Set(g);

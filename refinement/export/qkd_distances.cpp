@@ -32,6 +32,7 @@
 #include "refinement/dims/output_kinds.hpp"
 #include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_slots.hpp"
+#include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
@@ -190,7 +191,7 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
   const std::int32_t phase = at.Phase;
   const auto& d = model.Phase_Data_Set(phase);
   const auto& it = d.Items;
-  const bool bvs = orvl::Trim_Text(d.Bond_Valence) == "BVS";
+  const bool bvs = Computes_Bond_Valences(d);
   // The structure file, then the distances.
   const std::vector<std::string> files = Output_Names(Run_File_Code::Structure_Distances, at);
   if (files.size() != 2) return;
@@ -268,14 +269,16 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
     (void)orvl::Write_Record(dis, text);
     WRITE_MESSAGE(messages, text);
   }
-  if (bvs) {
+  // The sums go to the distances and to the summary that the row of the summary names
+  // (<base>_sum.bvs, as Calc_BVS names it after the base).
+  if (Output_Asked(Run_File_Code::Bond_Valence_Summary, at)) {
     orvl::Calc_BVS(bv, dis, false, std::nullopt, base);
     if (orvl::Bond_Valence_Error()) {
       (void)orvl::Write_Record(dis, "");
       (void)orvl::Write_Record(dis, orvl::Trim_Text(orvl::Bond_Valence_Error_Text()));
     }
-    orvl::Deallocate_BVS_Atom_List(bv);
   }
+  if (bvs) orvl::Deallocate_BVS_Atom_List(bv);
   Close_Output_Unit(messages, dis);
   if (cif >= 0) Close_Output_Unit(messages, cif);
 }

@@ -57,7 +57,6 @@ void Out_And_Sum(std::string_view format, const A&... a) {
     if (orvl::Unit_Is_Connected(u)) (void)orvl::Unit_Write(u, format, a...);
 }
 
-std::int32_t Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
 
 std::string Name_Of(const Model_Type& model, std::int32_t ph) {
   return orvl::Trim_Text(orvl::Pad_Text(model.Phase_Data_Set(ph).Name, 164));
@@ -79,7 +78,7 @@ bool Weighed_Kind(Phase_Kind kind) {
 
 std::int32_t Pattern_Reflections(const Limits_Type& limits, const Model_Type& model, const Reflections_Type& reflections, std::int32_t pat) {
   std::int64_t n = 0;
-  for (std::int32_t ph = 1; ph <= Phases(model); ++ph) n += std::max(reflections.NREF(ph, pat), 0);
+  for (std::int32_t ph = 1; ph <= Model_Phases(model); ++ph) n += std::max(reflections.NREF(ph, pat), 0);
   return static_cast<std::int32_t>(std::min<std::int64_t>(n, limits.MaxREFLX));
 }
 
@@ -136,7 +135,7 @@ Weight_Fractions_Type WEIGHT_FRACTIONS(Model_Type& model, const Cycle_Setup_Type
   Weight_Fractions_Type w;
   std::array<double, NPHT> W{}, v{};
   double T = 0.0, Q = 0.0;
-  for (std::int32_t ph = 1; ph <= Phases(model); ++ph) {
+  for (std::int32_t ph = 1; ph <= Model_Phases(model); ++ph) {
     const auto k = static_cast<std::size_t>(ph - 1);
     if (model.Phase_Data_Set(ph).Items.PHASE_IDLE != 0) continue;
     if (Magnetic_Only_Phase(model, ph)) continue;
@@ -152,7 +151,7 @@ Weight_Fractions_Type WEIGHT_FRACTIONS(Model_Type& model, const Cycle_Setup_Type
     Q += W[k] * W[k] * v[k];
   }
   if (T < 1.0e-11) T = 1.0;
-  for (std::int32_t ph = 1; ph <= Phases(model); ++ph) {
+  for (std::int32_t ph = 1; ph <= Model_Phases(model); ++ph) {
     const auto k = static_cast<std::size_t>(ph - 1);
     const double f = 100.0 * W[k] / T;
     w.Fraction[k] = static_cast<float>(f);
@@ -196,7 +195,7 @@ void LIST_BRAGG_BLOCK(Model_Type& model, const Cycle_Setup_Type& cycle_setup, co
   Out_And_Sum("(/,A)", dashes);
   Out_And_Sum("(A,I3)", "     BRAGG R-Factors and weight fractions for Pattern #", pat);
   Out_And_Sum("(A)", dashes);
-  for (std::int32_t ph = 1; ph <= Phases(model); ++ph) {
+  for (std::int32_t ph = 1; ph <= Model_Phases(model); ++ph) {
     const auto& pp = model.Phase_Pattern_Data(ph, pat).Items;
     if (Is_Integrated_List(pp.Irf)) continue;
     const auto k = static_cast<std::size_t>(ph - 1);

@@ -58,8 +58,8 @@ bool Failed(Read_State_Type& read_state, const Results_State_Type& results, cons
   return read_state.PCR_Error;
 }
 
-std::int32_t Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
-std::int32_t Patterns(const Model_Type& model) { return std::clamp(model.NPATTERNS, 0, NPATT); }
+std::int32_t Phases(const Model_Type& model) { return Model_Phases(model); }
+std::int32_t Patterns(const Model_Type& model) { return Model_Patterns(model); }
 bool Refined(const Model_Type& model, std::int32_t pat) {
   return model.Pattern_Data_Set(pat).Items.PATTERN_REFINED != 0;
 }

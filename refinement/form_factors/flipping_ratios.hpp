@@ -12,7 +12,7 @@ namespace ks {
 
 /// What the extinction of a flipping ratio reads of the phase, the pattern and the reflection.
 struct Flipr_Extinction_Input_Type {
-  std::int32_t Model = 0;          ///< EXT_MODEL of the phase: 1 isotropic, 2/3 Becker-Coppens, 4 anisotropic
+  std::int32_t Model = 0;          ///< Ext_Model of the phase: 1 isotropic, 2/3 Becker-Coppens, 4 anisotropic
   std::array<float, 6> Par{};      ///< extinction parameters, slots 13 to 18 of the phase
   std::array<bool, 2> Refined{};   ///< slots 13 and 14 are refined (Becker-Coppens derivatives)
   Integrated_Data IPow = Integrated_Data::Single_Crystal;  ///< extinction only for separate reflections
@@ -48,7 +48,7 @@ struct Flipping_Ratio_Type {
 Flipping_Ratio_Type FLIPPING_RATIO(float FN_re, float FN_im, float FM_re, float FM_im, float q, float polarp,
                                    float polarm, const Flipr_Extinction_Type* ext);
 
-/// Slot of PHASE_PAR that holds the magnetic scale selected by the reflection's integer
+/// Phase slot of PHASE_PARAMS that holds the magnetic scale selected by the reflection's integer
 /// |ICOD|: 1 to 5 for 1 to 5, 12 for 6, 0 for any other value.
 std::int32_t Magnetic_Scale_Slot(std::int32_t icod);
 

@@ -113,7 +113,7 @@ Atom_Sums_Type Atom_Sums(const Model_Context_Type& context, const Flipr_Phase_Ty
 
 float Weight(const Model_Atom_Type& m, float s2) { return m.P(5) * std::exp(-m.P(4) * s2); }
 
-/// Index into Flipr_Phase_Type::Scale of PHASE_PAR slot k (1 to 5, 12), or -1.
+/// Index into Flipr_Phase_Type::Scale of phase slot k of PHASE_PARAMS (1 to 5, 12), or -1.
 std::int32_t Scale_Index(std::int32_t slot) {
   if (slot >= 1 && slot <= 5) return slot - 1;
   return slot == 12 ? 5 : -1;

@@ -285,9 +285,12 @@ std::vector<std::string> Config_Lines(Limits_Type& limits, Model_Type& model, Ls
 }
 
 void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages,
-                   Writer_State_Type& writer, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern) {
+                   Writer_State_Type& writer, Rigid_Bodies_State_Type& rigid_bodies, const Main_State_Type& main_state,
+                   std::int32_t pattern) {
   (void)Kept_Ranks(model, messages, rigid_bodies, true);  // says so when Nsolu is above what is kept
-  const std::int32_t last = Kept_Configuration_Files(model);
+  // The file of each rank from 1 on, as the row of the kept configurations names them.
+  const std::vector<std::string> names = Output_Names(Run_File_Code::Kept_Configurations, {model, main_state, messages});
+  const auto last = static_cast<std::int32_t>(names.size());
   if (last < 1) return;
   // Every file is checked before the first is written: none is left half done.
   for (const std::string& refusal : {Unwritable_Multiplier(model), Unwritable_Phase(model)})
@@ -295,7 +298,7 @@ void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, M
   for (std::int32_t k = last; k >= 1; --k) {
     if (!Rank_Holds_Configuration(rigid_bodies, k)) continue;
     const std::vector<std::string> lines = Config_Lines(limits, model, lsq, messages, writer, rigid_bodies, pattern, k);
-    const std::string name = Kept_Configuration_File_Name(model, k);
+    const std::string& name = names[static_cast<std::size_t>(k - 1)];
     bool ok = orvl::Open_Unit(Config_Unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) == orvl::Iostat_OK;
     for (std::size_t i = 0; ok && i < lines.size(); ++i) ok = orvl::Write_Record(Config_Unit, lines[i]) == orvl::Iostat_OK;
     if (!ok) {

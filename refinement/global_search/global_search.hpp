@@ -51,7 +51,8 @@ void MONTECARLO_SEARCH(Run_Type& run, std::int32_t mode);
 /// offset + nat and the first `nsym` operators of the phase's space group, without
 /// derivatives. The real scattering factor of atom i comes from VAR((first - refl) * nat + i, 1),
 /// the imaginary one from the pattern's species table. Leaves the structure factor in ASFA,
-/// BSFA (or adds the stored parts for Irf 3 and -4) and returns INTENS_FACTOR * |F|^2.
+/// BSFA (or adds the stored parts for Irf 3 and -4) and gives `intensity` the phase's
+/// Multiplicity_3 times |F|^2.
 void STFAC_ATOM_CONTRIB(const Model_Type& model, const Patterns_Type& patterns, Reflections_Type& reflections,
                         const Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t first,
                         std::int32_t refl, std::int32_t phase, std::int32_t nsym, std::int32_t nat, std::int32_t offset,
@@ -74,7 +75,7 @@ enum class Cost_Note_Kind : std::int32_t { None = 0, Zero_Variance = 1, No_Freed
 /// the observations are the groups of overlapping reflections of run.Read.PROFILE_INTENSITIES:
 /// each group's calculated intensity (scale slot 1 times its weighted sum of FF, reflection n
 /// of the group at slot first - n + 1) is stored in its Icalc, the R-factor is taken on the
-/// groups' observed sum, the chi-square has GROUP_COUNT - Nre degrees of freedom, Nscalef
+/// groups' observed sum, the chi-square has the number of groups less Nre degrees of freedom, Nscalef
 /// renormalises slot 1 only, and the plot copy holds one point per group. A group that
 /// reaches outside the range stops the run.
 void CALC_COST(Run_Type& run, std::int32_t pattern, std::int32_t phase, std::int32_t offset, std::int32_t first,
@@ -117,12 +118,14 @@ void DRAW_RANDOM_CONFIG(Model_Type& model, Lsq_Work_Type& lsq, std::int32_t patt
 std::vector<std::string> Kept_Parameter_Lines(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t rank);
 
 /// Writes each kept configuration k = min(Nsolu, 9) .. 1 as control-file phase blocks to
-/// <code>.so<k> (ranks that hold no configuration are skipped); the model's atoms end at
+/// <code>.so<k>, the files the row of the kept configurations names (a Monte-Carlo search or
+/// an annealing; ranks that hold no configuration are skipped); the model's atoms end at
 /// rank 1. A multiplier whose code word would not read back (|m| >= 10), or a phase whose
 /// atom layout this build cannot write, stops the run with a message before any file is
 /// written.
 void WRITE_CONFIGS(Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, Messages_Type& messages,
-                   Writer_State_Type& writer, Rigid_Bodies_State_Type& rigid_bodies, std::int32_t pattern);
+                   Writer_State_Type& writer, Rigid_Bodies_State_Type& rigid_bodies, const Main_State_Type& main_state,
+                   std::int32_t pattern);
 
 /// The text of the phase blocks of rank `rank`, as WRITE_CONFIGS writes them to its file
 /// (puts rank `rank` into the atoms).

@@ -227,7 +227,7 @@ void MONTECARLO_SEARCH(Run_Type& run, std::int32_t pattern) {
     // An interrupted search ends with the phase it was in: the phases after it keep their model.
     if (Interrupt_Signal() != 0) break;
   }
-  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, pattern);
+  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, run.Main, pattern);
 }
 
 }  // namespace ks

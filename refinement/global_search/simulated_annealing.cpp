@@ -683,7 +683,7 @@ void SIMULATED_ANNEALING(Run_Type& run, std::int32_t pattern, std::int32_t nre) 
   // the steps of the control file.
   for (std::size_t i = 0; i < steps.size(); ++i) lsq.DVX(static_cast<std::int32_t>(i + 1)) = steps[i];
   Close_Run_Files(run.Messages);
-  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, pattern);
+  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, run.Main, pattern);
   if (grouped) List_Group_Profile(run.Read);
 }
 

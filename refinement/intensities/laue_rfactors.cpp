@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -385,12 +386,12 @@ class Laue_Rfactor_Pass {
   }
 
   void Correction_File() {
+    const std::optional<std::string> name =
+        Output_Name(Run_File_Code::Laue_Corrections, {run.Model, run.Main, run.Messages, p_});
+    if (!name) return;
     const int unit = orvl::Find_Free_Unit_Number();
-    if (unit < 0 ||
-        orvl::Open_Unit(unit, Laue_Corrections_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
-            orvl::Iostat_OK) {
-      WRITE_MESSAGE_STOP(run.Messages,
-                         std::string(" => Error opening file: ") + Laue_Corrections_File_Name + Unit_Failure_Reason_Text(), 1);
+    if (unit < 0 || orvl::Open_Unit(unit, *name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK) {
+      WRITE_MESSAGE_STOP(run.Messages, " => Error opening file: " + *name + Unit_Failure_Reason_Text(), 1);
       return;
     }
     const std::int32_t n = run.Laue.LCORR_LAMBDA.Allocated()

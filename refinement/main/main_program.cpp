@@ -24,6 +24,7 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/run_driver.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -81,10 +82,10 @@ void Take_Command_Line(Model_Type& model, Messages_Type& messages, Main_State_Ty
   DATA_FILE_EXT(model, main_state, 1) = c.Data_File.empty() ? std::string() : c.Data_Ext;
   main_state.DATA_FILE_ARGUMENT = c.Data_File.empty() ? std::string() : c.Data_File + c.Data_Ext;
   const std::string third = orvl::Trim_Text(c.Rest);
-  if (!third.empty() && third == "lprompt") {
-    main_state.LPROMPT = true;
-  } else if (!third.empty()) {
-    const std::string log = Without_Extension(c.Code) + ".log";
+  if (third == "lprompt") main_state.LPROMPT = true;
+  main_state.LOG_CODE = !third.empty() && third != "lprompt";
+  if (const std::optional<std::string> asked = Output_Name(Run_File_Code::Log, {model, main_state, messages})) {
+    const std::string& log = *asked;
     Write_Banner(messages);
     WRITE_MESSAGE(messages, "                       PCR file: " + c.Code + ".pcr");
     const std::string ext = orvl::Trim_Text(DATA_FILE_EXT(model, main_state, 1));

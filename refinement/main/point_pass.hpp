@@ -33,8 +33,8 @@ void Calc_Pattern_Points(Run_Type& run, std::int32_t pat, bool& negative_width);
 enum class Profile_Pair {
   None,        ///< the points of the pattern are not computed
   CW_General,  ///< YCALC_CW, DERIV_CW
-  CW_Fast,     ///< YCALC_CW_FAST, DERIV_CW_FAST
-  CW_PV,       ///< YCALC_CW_PV, DERIV_CW_PV
+  CW_Fast,     ///< the same routines of the constant-wavelength pass (CALC_POINTS_CW), in its fast mode
+  CW_PV,       ///< the same pass, the pseudo-Voigt profile of a sub-block of points at once
   TOF,         ///< YCALC_TOF, DERIV_TOF
   Energy,      ///< YCALC_ENERGY, DERIV_ENERGY
 };

@@ -34,7 +34,6 @@ constexpr float Rad_To_Deg = static_cast<float>(orvl::Rad_To_Deg);
 /// no derivative: the restraint is evaluated and counted but adds no equation terms.
 constexpr float Collinear_Sin2 = 1.0e-6f;
 
-std::int32_t N_Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
 std::int32_t N_Refined(const Model_Type& model, const Lsq_Work_Type& lsq) {
   const auto& vx = lsq.VX;
   return std::clamp<std::int32_t>(model.NPAR_REFINED, 0, vx.Allocated() ? static_cast<std::int32_t>(vx.Upper(0)) : 0);
@@ -300,7 +299,7 @@ float Linear_Restraint_Target(const Lsq_Work_Type& lsq, const Linear_Restraint_T
 }
 
 bool RESTRAINTS_PRESENT(const Model_Type& model) {
-  for (std::int32_t ph = 1; ph <= N_Phases(model); ++ph) {
+  for (std::int32_t ph = 1; ph <= Model_Phases(model); ++ph) {
     const Phase_Items_Type& it = model.Phase_Data_Set(ph).Items;
     if (it.Dis > 0 || it.Ang > 0 || it.Mom > 0) return true;
   }
@@ -309,7 +308,7 @@ bool RESTRAINTS_PRESENT(const Model_Type& model) {
 
 float Restraint_Squares(const Model_Type& model, const Cycle_State_Type& cycle) {
   float sum = 0.0f;
-  for (std::int32_t ph = 1; ph <= N_Phases(model); ++ph)
+  for (std::int32_t ph = 1; ph <= Model_Phases(model); ++ph)
     sum += cycle.DISTANCE_FIGURES(ph).Squares + cycle.ANGLE_FIGURES(ph).Squares + cycle.MOMENT_FIGURES(ph).Squares;
   if (model.RUN_ITEMS.NLI > 0) sum += cycle.LINEAR_RESTRAINT_SQUARES;
   return sum;
@@ -317,7 +316,7 @@ float Restraint_Squares(const Model_Type& model, const Cycle_State_Type& cycle) 
 
 void PHASE_RESTRAINTS(Run_Type& run, float chi2) {
   std::int32_t first_atom = 1;
-  for (std::int32_t ph = 1; ph <= N_Phases(run.Model); ++ph) {
+  for (std::int32_t ph = 1; ph <= Model_Phases(run.Model); ++ph) {
     const Phase_Data_Type& d = run.Model.Phase_Data_Set(ph);
     run.Cycle.DISTANCE_FIGURES(ph) = {};
     run.Cycle.ANGLE_FIGURES(ph) = {};

@@ -251,6 +251,10 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   if (run.Read.LINE_READ_STATUS != 0) Stop_With_Read_Messages(run.Model, run.Messages, run.Read, run.Main, " Error reading the PCR file:");
   Check_Command_Line_Data_File(run.Model, run.Messages, run.Read, run.Main);
   if (run.Model.NPATTERNS > 1) OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, Run_File_Code::Pattern_Suffixes, 1, 1);
+  // The data files the run reads: the copies of a series are named after them (the row of
+  // the copies, which the check below reads too).
+  run.Main.RUN_DATA_FILES.clear();
+  for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)));
   Check_Result_File_Names(run.Model, run.Messages, run.Main, holds);
   // The listings are followed while the run goes (tail -f) from here on: each is in place
   // from the first of its text that reaches the disk, and a run killed later leaves what it
@@ -258,8 +262,6 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   for (int unit : {Listing_Unit, Summary_Unit})
     if (orvl::Follow_Unit(unit) != orvl::Iostat_OK)
       Fatal_Stop(run.Messages, " => " + orvl::Fortran_Io_Message());
-  run.Main.RUN_DATA_FILES.clear();
-  for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i) run.Main.RUN_DATA_FILES.push_back(orvl::Trim_Text(CODEFIL(run.Model, run.Main, i)));
 
   run.Main.RUN_STEP = "the set-up of the run (the data, the reflection lists and their listing)";
   WRITE_OUT(run);

@@ -31,11 +31,9 @@
 namespace ks {
 namespace {
 
-std::int32_t Patterns(const Model_Type& model) { return std::clamp(model.NPATTERNS, 0, NPATT); }
-std::int32_t Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
 
 /// The files that a list gathers, each once.
-class Names_Type {
+class Input_Names_Type {
  public:
   void Add_Found(const std::optional<std::string>& found) {
     if (found && std::find(names_.begin(), names_.end(), *found) == names_.end()) names_.push_back(*found);
@@ -50,7 +48,7 @@ class Names_Type {
 // The files read
 // ---------------------------------------------------------------------------
 
-void Pattern_Inputs(const Model_Type& model, const Main_State_Type& main_state, std::int32_t p, Names_Type& in) {
+void Pattern_Inputs(const Model_Type& model, const Main_State_Type& main_state, std::int32_t p, Input_Names_Type& in) {
   const Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   const Pattern_Items_Type& it = d.Items;
   in.Add_Found(Existing_File_Name(Data_File_To_Read(model, p)));
@@ -67,7 +65,7 @@ void Pattern_Inputs(const Model_Type& model, const Main_State_Type& main_state, 
   if (main_state.TEMPERATURE_FILE_FLAG) in.Add_Found(Existing_File_Name(main_state.TEMPERATURE_FILE_NAME));
   in.Add_Found(Existing_File_Name(d.Histogram_File));
   for (const std::string& laue : d.Laue_Files) in.Add_Found(Existing_File_Name(laue));
-  for (std::int32_t ph = 1; ph <= Phases(model); ++ph) {
+  for (std::int32_t ph = 1; ph <= Model_Phases(model); ++ph) {
     // A named file is read when the control file is, to check the phase against it.
     in.Add_Found(Existing_File_Name(model.Phase_Pattern_Data(ph, p).Hkl_File));
     if (Reads_Reflection_File(model, ph, p)) in.Add_Found(Reflection_File_Of(model, main_state, ph, p));
@@ -77,9 +75,9 @@ void Pattern_Inputs(const Model_Type& model, const Main_State_Type& main_state, 
 }  // namespace
 
 std::vector<std::string> Run_Input_Files(const Model_Type& model, const Main_State_Type& main_state) {
-  Names_Type in;
-  for (std::int32_t p = 1; p <= Patterns(model); ++p) Pattern_Inputs(model, main_state, p, in);
-  for (std::int32_t p = 1; p <= Patterns(model); ++p)
+  Input_Names_Type in;
+  for (std::int32_t p = 1; p <= Model_Patterns(model); ++p) Pattern_Inputs(model, main_state, p, in);
+  for (std::int32_t p = 1; p <= Model_Patterns(model); ++p)
     if (model.Pattern_Data_Set(p).Items.Npr == Peak_Shape::Numerical) {
       in.Add_Found(First_Existing_File(Option_File_Names(model, main_state, Run_File_Code::Numerical_Profile, 1, 0)));
       break;
@@ -103,8 +101,8 @@ std::vector<std::string> Read_Files(const Model_Type& model, const Main_State_Ty
 }  // namespace
 
 bool Log_Is_Input(const Model_Type& model, const Main_State_Type& main_state, const Messages_Type& messages) {
-  return messages.MESSAGE_UNIT != orvl::Std_Output_Unit &&
-         !orvl::Input_Output_Refusal({orvl::Unit_File_Name(messages.MESSAGE_UNIT)}, Read_Files(model, main_state)).empty();
+  const std::optional<std::string> log = Output_Name(Run_File_Code::Log, {model, main_state, messages});
+  return log && !orvl::Input_Output_Refusal({*log}, Read_Files(model, main_state)).empty();
 }
 
 std::string Run_Files_Refusal(const Model_Type& model, const Main_State_Type& main_state, const Messages_Type& messages) {

@@ -24,6 +24,7 @@
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/run_driver.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -185,18 +186,17 @@ void Copy_If_Present(const std::string& from, const std::string& to) {
   if (!out.Close()) Log(" => Warning: the file " + from + " could not be copied to " + to + ": " + out.Error());
 }
 
-/// After a run: its listing and summary removed, the copies of the result files made.
-void After_Run(Model_Type& model, Main_State_Type& main_state, const std::string& code) {
+/// After a run: its listing and summary removed, the copies of the result files made that
+/// the row of the copies names.
+void After_Run(const Model_Type& model, const Main_State_Type& main_state, const Messages_Type& messages,
+               const std::string& code) {
   std::error_code ec;
   fs::remove(code + ".out", ec);
   fs::remove(code + ".sum", ec);
+  const std::vector<std::string> asked = Output_Names(Run_File_Code::Series_Copies, {model, main_state, messages});
   // The data files the run read (the stored names of a multi-pattern series have moved on).
-  std::vector<std::string> data;
-  for (std::int32_t i = 1; i <= std::clamp(model.NPATTERNS, 1, NPATT); ++i)
-    data.push_back(static_cast<std::size_t>(i) <= main_state.RUN_DATA_FILES.size()
-                       ? main_state.RUN_DATA_FILES[static_cast<std::size_t>(i - 1)]
-                       : orvl::Trim_Text(CODEFIL(model, main_state, i)));
-  for (const auto& [from, to] : Series_Result_Copies(model, main_state, code, data)) Copy_If_Present(from, to);
+  for (const auto& [from, to] : Series_Result_Copies(model, main_state, code, Run_Data_Files(model, main_state)))
+    if (std::find(asked.begin(), asked.end(), to) != asked.end()) Copy_If_Present(from, to);
   Log(std::string(80, '-'));
 }
 
@@ -235,7 +235,10 @@ std::string Series_Naming_Type::Name(const Main_State_Type& main_state, std::int
   return orvl::Fortran_Write("(a,i" + w + "." + w + ")", main_state.DATA_CODE, n);
 }
 
-void Keep_Series_Results(Model_Type& model, Main_State_Type& main_state, const std::string& code) { After_Run(model, main_state, code); }
+void Keep_Series_Results(const Model_Type& model, const Main_State_Type& main_state, const Messages_Type& messages,
+                         const std::string& code) {
+  After_Run(model, main_state, messages, code);
+}
 
 Number_Format_Type NUMBER_FORMAT(std::int32_t n) {
   std::int32_t digits = 9;
@@ -251,6 +254,7 @@ Number_Format_Type NUMBER_FORMAT(std::int32_t n) {
 }
 
 int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
+  run.Messages.SEQ_MODE = 1;
   CODEFIL(run.Model, run.Main, 0).clear();
   DATA_FILE_EXT(run.Model, run.Main, 1).clear();
   run.Messages.MESSAGE_UNIT = Log_Unit;
@@ -258,7 +262,8 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   const std::string text = orvl::Strip_Text(text_in);
   const Series_Type s = text.empty() ? From_Prompts(run.Model, run.Messages, run.Main) : From_Command_Line(run.Model, run.Messages, run.Main, text);
   const std::int32_t step = s.Last < s.First ? -1 : 1;
-  const std::string log = s.Code + ".log";
+  // A series always writes its log (its row asks for it): named after the code it was given.
+  const std::string log = Output_Name(Run_File_Code::Log, {run.Model, run.Main, run.Messages}).value_or(std::string());
   const Series_Naming_Type naming = Find_Series_Naming(run.Model, run.Main, std::min(s.First, s.Last));
   const std::int32_t count = (s.Last + step - s.First) / step;
   // The log, written from here to the end of the series, replaces none of the files the series
@@ -311,7 +316,7 @@ int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
     if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
     ++run.Messages.SEQ_COUNT;
     Report_Run(run.Model, run.Messages, name + ext);
-    After_Run(run.Model, run.Main, s.Code);
+    After_Run(run.Model, run.Main, run.Messages, s.Code);
   }
   Screen("");
   Screen("");

@@ -11,6 +11,7 @@
 
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
+#include "refinement/messages/messages.hpp"
 
 namespace ks {
 
@@ -40,6 +41,7 @@ Series_Naming_Type Find_Series_Naming(Model_Type& model, Main_State_Type& main_s
 /// After a run of a series: its listing and summary removed, the result files that the
 /// options keep copied under the name of each data file (named as the run's opener names
 /// them), and a line of 80 "-" on the log.
-void Keep_Series_Results(Model_Type& model, Main_State_Type& main_state, const std::string& code);
+void Keep_Series_Results(const Model_Type& model, const Main_State_Type& main_state, const Messages_Type& messages,
+                         const std::string& code);
 
 }  // namespace ks

@@ -67,7 +67,7 @@ struct Profile_Context_Type {
   Profile_Args_Type Args;
   Shape_Values_Type Shape;
   const Numerical_Profile_Type* Numerical = nullptr;  ///< table of shape 8 (none: value 0)
-  std::vector<float> Deriv;                           ///< (0..NPARAM_REFINED)
+  std::vector<float> Deriv;                           ///< (0..NPAR_REFINED)
 };
 
 // ----------------------------------------------------------------------------
@@ -284,7 +284,7 @@ extern const Role_Factors_Type Intensity_Only_Factors;
 /// The role of every refined parameter (1..n) for one phase in one pattern, and the
 /// parameter numbers of the individual reflection sets, which differ per reflection.
 struct Role_Map_Type {
-  std::vector<Param_Role> Role;  ///< (0..NPARAM_REFINED)
+  std::vector<Param_Role> Role;  ///< (0..NPAR_REFINED)
 };
 
 /// Adds row(n) * c * R(role(n)) to deriv(n), n = 1..size-1; the roles of the reflection's
@@ -308,12 +308,12 @@ struct Accum_Input_Type {
   const std::array<float, 4>* Tch = nullptr;
 };
 
-/// Chain factors d ln(Omega A)/dq of ACCUM_PROFILE_DERIVS (TCH widths, shape 7) from the
-/// kernel derivatives in ctx.Args. The cell-metric and propagation-vector rows carry twice
+/// Chain factors d ln(Omega A)/dq of the profile derivatives that Accumulate_Row adds up (TCH
+/// widths, shape 7), from the kernel derivatives in ctx.Args. The cell-metric and propagation-vector rows carry twice
 /// the degree factor of the position, so their factor is half the position factor.
 Role_Factors_Type ACCUM_PROFILE_DERIVS_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in);
 
-/// Chain factors of ACCUM_PROFILE_DERIVS_PV (one width H, eta from Shape1, X and z: shape 12).
+/// The same for the pseudo-Voigt of one width H (eta from Shape1, X and z: shape 12).
 Role_Factors_Type ACCUM_PROFILE_DERIVS_PV_Factors(const Profile_Context_Type& ctx, const Accum_Input_Type& in);
 
 }  // namespace ks

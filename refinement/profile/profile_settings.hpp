@@ -1,7 +1,8 @@
 // profile_settings.hpp
 // The control values of patterns and phases that the profile routines read, gathered
-// in plain records: the computations take them as arguments, and Pattern_Settings and
-// Phase_Settings are the one place where they meet the parameter store.
+// in plain records: the computations take them as arguments, and their loaders
+// (Load_Pattern_Settings, Load_Phase_Settings of profile_store.hpp) are the one place where
+// they meet the parameter store.
 #pragma once
 #include <array>
 #include <cstdint>

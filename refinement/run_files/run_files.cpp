@@ -164,6 +164,24 @@ std::string Density_Map_Base(const Model_Type& model) { return Code_Of(model) + 
 std::string Grouped_Reflections_File_Name(const Model_Type& model) { return Code_Of(model) + ".pow"; }
 std::string Grouped_Template_File_Name(const Model_Type& model) { return Code_Of(model) + ".cdr"; }
 
+std::string Log_File_Name(const Model_Type& model, const Main_State_Type& main_state, bool series) {
+  std::string code = orvl::Trim_Text(CODEFIL(model, main_state, 0));
+  if (!series) {
+    const std::size_t dot = code.rfind('.'), slash = code.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) code.resize(dot);
+  }
+  return code + ".log";
+}
+
+std::vector<std::string> Run_Data_Files(const Model_Type& model, const Main_State_Type& main_state) {
+  std::vector<std::string> data;
+  for (std::int32_t i = 1; i <= std::clamp(model.NPATTERNS, 1, NPATT); ++i)
+    data.push_back(static_cast<std::size_t>(i) <= main_state.RUN_DATA_FILES.size()
+                       ? main_state.RUN_DATA_FILES[static_cast<std::size_t>(i - 1)]
+                       : orvl::Trim_Text(CODEFIL(model, main_state, i)));
+  return data;
+}
+
 std::string Weight_File_Name(const Model_Type& model, std::int32_t p) {
   std::error_code ec;
   const std::string own = orvl::Trim_Text(model.Pattern_Data_Set(p).Data_File) + ".wgt";

@@ -133,6 +133,12 @@ std::string Spr_File_Name(const Model_Type& model, std::int32_t n);
 /// of each pattern of the run).
 std::vector<std::pair<std::string, std::string>> Series_Result_Copies(const Model_Type& model, const Main_State_Type& main_state,
                                                                   const std::string& code, const std::vector<std::string>& data);
+/// The log of the messages: after the code of the control file, cut before a last point it
+/// still has when the command line asked for the log, as given for a sequential series.
+std::string Log_File_Name(const Model_Type& model, const Main_State_Type& main_state, bool series);
+/// The data files of the run, one per pattern (one at least, without extension): as the run
+/// driver kept them once the control file was read (RUN_DATA_FILES), else as stored.
+std::vector<std::string> Run_Data_Files(const Model_Type& model, const Main_State_Type& main_state);
 /// The file of the variance correction of pattern p: "<data>.wgt" when there is one, else
 /// "corr_var.wgt".
 std::string Weight_File_Name(const Model_Type& model, std::int32_t p);

@@ -20,17 +20,16 @@
 #include "refinement/dims/output_kinds.hpp"
 #include "refinement/dims/pattern_kinds.hpp"
 #include "refinement/dims/phase_kinds.hpp"
+#include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/reflection_kinds.hpp"
 #include "refinement/dims/release_limits.hpp"
 
 namespace ks {
 namespace {
 
-std::int32_t Patterns(const Model_Type& model) { return std::clamp(model.NPATTERNS, 0, NPATT); }
-std::int32_t Phases(const Model_Type& model) { return std::clamp(model.NPHASE, 0, NPHT); }
 
 /// The names that a list gathers, each once.
-class Names_Type {
+class Output_Names_Type {
  public:
   void Add(const std::string& name, const std::string& rewritten = {}) {
     if (name.empty()) return;
@@ -64,7 +63,7 @@ struct Output_File_Row {
   const char* File;
   Output_Scope Scope;
   bool (*Asks)(const Output_Place_Type& at);
-  void (*Names)(const Output_Place_Type& at, Names_Type& out);
+  void (*Names)(const Output_Place_Type& at, Output_Names_Type& out);
   Opener_Call_Type (*Call)(const Output_Place_Type& at);
   const char* Writer;
 };
@@ -86,6 +85,9 @@ Opener_Call_Type At_Place(const Output_Place_Type& at) {
 }
 
 bool Always(const Output_Place_Type&) { return true; }
+
+/// The messages of a sequential series go to its log.
+bool Series_Log(const Output_Place_Type& at) { return at.Messages.SEQ_MODE == 1; }
 
 // ---------------------------------------------------------------------------
 // The conditions
@@ -156,13 +158,13 @@ bool Writes_Phase_Vesta(const Output_Place_Type& at) {
 // ---------------------------------------------------------------------------
 
 /// The names the opener gives the file of option `code` for pattern n and phase k.
-void Add_Option(const Output_Place_Type& at, Run_File_Code code, std::int32_t n, std::int32_t k, Names_Type& out) {
+void Add_Option(const Output_Place_Type& at, Run_File_Code code, std::int32_t n, std::int32_t k, Output_Names_Type& out) {
   for (const std::string& name : Option_File_Names(at.Model, at.Main, code, n, k)) out.Add(name);
 }
 
 /// The files of the pair of the pattern and the reference: the difference (.pgf), and the
 /// profile of a simulated difference (.prf).
-void Pair_Files(const Output_Place_Type& at, Names_Type& out) {
+void Pair_Files(const Output_Place_Type& at, Output_Names_Type& out) {
   const std::int32_t r = Anomalous_Reference(at.Model);
   out.Add(Pattern_Pair_File_Name(at.Model, at.Pattern, r, ".pgf"));
   if (Pattern_Items(at).Anm == Anomalous_Pattern::Simulated_Difference)
@@ -170,7 +172,7 @@ void Pair_Files(const Output_Place_Type& at, Names_Type& out) {
 }
 
 /// The files of the symmetry-mode structures of the phase.
-void Mode_Files(const Output_Place_Type& at, Names_Type& out) {
+void Mode_Files(const Output_Place_Type& at, Output_Names_Type& out) {
   const Model_Type& model = at.Model;
   const std::int32_t ph = at.Phase;
   const Phase_Data_Type& d = model.Phase_Data_Set(ph);
@@ -190,7 +192,7 @@ void Mode_Files(const Output_Place_Type& at, Names_Type& out) {
 }
 
 /// The files of the size and strain analysis of the phase: the text file and the diagrams.
-void Size_Strain_Files(const Output_Place_Type& at, Names_Type& out) {
+void Size_Strain_Files(const Output_Place_Type& at, Output_Names_Type& out) {
   for (const bool size : {true, false}) {
     const std::string base = Size_Strain_File_Base(at.Model, at.Phase, size);
     out.Add(base + (size ? ".siz" : ".str"));
@@ -202,7 +204,7 @@ void Size_Strain_Files(const Output_Place_Type& at, Names_Type& out) {
 
 /// The background file of the pattern: Fourier filtering adjusts the background it read
 /// and writes it back.
-void Background_File(const Output_Place_Type& at, Names_Type& out) {
+void Background_File(const Output_Place_Type& at, Output_Names_Type& out) {
   const std::vector<std::string> names = Option_File_Names(at.Model, at.Main, Run_File_Code::Background, at.Pattern, 0);
   const std::string& name = names[0];
   const bool adjusted = Pattern_Items(at).Bkg_Model == Background_Model::Fourier_Filtering && First_Existing_File(names) == name;
@@ -215,7 +217,7 @@ Opener_Call_Type Fourier_Program_Call(const Output_Place_Type& at) {
 }
 
 /// The profile files of a measured pattern, by the kind of profile file.
-void Profile_Files(const Output_Place_Type& at, Names_Type& out) {
+void Profile_Files(const Output_Place_Type& at, Output_Names_Type& out) {
   const Profile_File prf = Pattern_Items(at).Prf;
   switch (prf) {
     case Profile_File::Format_4:
@@ -235,7 +237,7 @@ void Profile_Files(const Output_Place_Type& at, Names_Type& out) {
 
 /// The intensities of a phase of fixed profile matching go back to the file of the job's
 /// name when they were read from it.
-void Fixed_Intensity_Files(const Output_Place_Type& at, Names_Type& out) {
+void Fixed_Intensity_Files(const Output_Place_Type& at, Output_Names_Type& out) {
   const std::string own = Phase_Hkl_File_Name(at.Model, at.Main, at.Pattern, at.Phase, false);
   const bool from_own = !at.Model.INTEGRATED_DATA(at.Pattern) && Reads_Reflection_File(at.Model, at.Phase, at.Pattern) &&
                         Reflection_File_Of(at.Model, at.Main, at.Phase, at.Pattern) == own;
@@ -248,25 +250,24 @@ Opener_Call_Type Integrated_Profile_Call(const Output_Place_Type& at) { return {
 
 /// The copies of the results that a run of a sequential series leaves under the name of its
 /// data files.
-void Series_Copy_Files(const Output_Place_Type& at, Names_Type& out) {
-  std::vector<std::string> data;
-  for (std::int32_t p = 1; p <= std::max(Patterns(at.Model), 1); ++p)
-    data.push_back(orvl::Trim_Text(CODEFIL(at.Model, at.Main, p)));
+void Series_Copy_Files(const Output_Place_Type& at, Output_Names_Type& out) {
+  const std::vector<std::string> data = Run_Data_Files(at.Model, at.Main);
   for (const auto& [from, to] : Series_Result_Copies(at.Model, at.Main, orvl::Trim_Text(at.Model.JOB_CODE), data)) out.Add(to);
 }
 
 using S = Output_Scope;
 using C = Run_File_Code;
 using P = const Output_Place_Type&;
-using N = Names_Type&;
+using N = Output_Names_Type&;
 
 /// The files a run writes, in the order of the run: the listings and the model, the set-up
 /// and the cycles, the searches, the final output of each refined pattern and of the run,
 /// and the copies of a sequential series.
 constexpr Output_File_Row Output_File_Rows[] = {
     {C::Listings, "listing (.out) and summary (.sum)", S::Run, Always, nullptr, At_Place<C::Listings>, "the run driver"},
-    {C::Log, "log of the messages", S::Run, [](P at) { return at.Messages.MESSAGE_UNIT != orvl::Std_Output_Unit; },
-     [](P at, N out) { out.Add(orvl::Unit_File_Name(at.Messages.MESSAGE_UNIT)); }, nullptr, "main/main_program"},
+    // Asked by a third word of the command line, or by a sequential series.
+    {C::Log, "log of the messages", S::Run, [](P at) { return at.Main.LOG_CODE || Series_Log(at); },
+     [](P at, N out) { out.Add(Log_File_Name(at.Model, at.Main, Series_Log(at))); }, nullptr, "main/main_program"},
     // The refined model goes back to the control file it was read from.
     {C::Control, "control file", S::Run, [](P at) { return Run_Items(at).Pcr == 1; },
      [](P at, N out) {
@@ -310,9 +311,9 @@ constexpr Output_File_Row Output_File_Rows[] = {
      [](P at, N out) { out.Add(Orientation_File_Name(at.Model, at.Phase)); }, nullptr, "structure_factors/"},
     // A magnetic phase named after a lower phase ("magph" and its number) goes to that one's file.
     {C::Cycle_Viewers, "viewer files of each cycle", S::Run,
-     [](P at) { return Patterns(at.Model) >= 1 && at.Model.Pattern_Data_Set(1).Items.Ls2 == Cycle_Output::Viewer_Files; },
+     [](P at) { return Model_Patterns(at.Model) >= 1 && at.Model.Pattern_Data_Set(1).Items.Ls2 == Cycle_Output::Viewer_Files; },
      [](P at, N out) {
-       for (std::int32_t ph = 1; ph <= Phases(at.Model); ++ph) out.Add(Viewer_File_Name(at.Model, ph));
+       for (std::int32_t ph = 1; ph <= Model_Phases(at.Model); ++ph) out.Add(Viewer_File_Name(at.Model, ph));
      },
      nullptr, "main/lsq_cycle"},
     // The listing (.anl), then the configurations (.cfg).
@@ -393,8 +394,8 @@ constexpr Output_File_Row Output_File_Rows[] = {
     // them (not those of a Laue pattern of a profile refinement).
     {C::Merged_Coefficients, "merged Fourier coefficients (.mrg)", S::Refined_Pattern,
      [](P at) {
-       return Pattern_Items(at).Fou == Fourier_Output::Merged && Phases(at.Model) >= 1 &&
-              Integrated_Phase({at.Model, at.Main, at.Messages, at.Pattern, Phases(at.Model)}) &&
+       return Pattern_Items(at).Fou == Fourier_Output::Merged && Model_Phases(at.Model) >= 1 &&
+              Integrated_Phase({at.Model, at.Main, at.Messages, at.Pattern, Model_Phases(at.Model)}) &&
               !(Pattern_Items(at).Uni == X_Unit::Laue && Run_Items(at).Cry == Run_Job::Profile);
      }, [](P at, N out) { out.Add(Merged_Coefficients_File_Name(at.Model)); },
      nullptr, "intensities/merge_equivalents"},
@@ -435,9 +436,7 @@ constexpr Output_File_Row Output_File_Rows[] = {
     {C::Restraints, "distance restraints", S::Refined_Pattern_Phase, [](P at) { return Phase_Items(at).Jdi == Phase_Geometry::Distances; },
      [](P at, N out) { out.Add(Restraints_File_Name(at.Model, at.Phase)); }, nullptr, "export/qkd_distances"},
     {C::Bond_Valence_Summary, "bond-valence summary", S::Refined_Pattern_Phase,
-     [](P at) {
-       return Computes_Distances(Phase_Items(at).Jdi) && orvl::Trim_Text(at.Model.Phase_Data_Set(at.Phase).Bond_Valence) == "BVS";
-     },
+     [](P at) { return Computes_Bond_Valences(at.Model.Phase_Data_Set(at.Phase)); },
      [](P at, N out) { out.Add(orvl::BVS_Summary_File_Name(Distance_File_Base(at.Model, at.Phase))); }, nullptr,
      "export/qkd_distances"},
     {C::Atoms, "atom file of a phase", S::Refined_Pattern_Phase,
@@ -568,7 +567,7 @@ bool In_Scope(const Output_File_Row& row, const Output_Place_Type& at) {
 bool Asks_At(const Output_File_Row& row, const Output_Place_Type& at) { return In_Scope(row, at) && row.Asks(at); }
 
 /// The names of `row` at `at`, which asks for them.
-void Add_Names(const Output_File_Row& row, const Output_Place_Type& at, Names_Type& out) {
+void Add_Names(const Output_File_Row& row, const Output_Place_Type& at, Output_Names_Type& out) {
   if (row.Names) return row.Names(at, out);
   if (!row.Call) return;
   const Opener_Call_Type call = row.Call(at);
@@ -587,24 +586,24 @@ void For_Each_Place(const Output_File_Row& row, const Model_Type& model, const M
   switch (row.Scope) {
     case Output_Scope::Run: ask(0, 0); break;
     case Output_Scope::Pattern:
-      for (std::int32_t p = 1; p <= Patterns(model); ++p) ask(p, 0);
+      for (std::int32_t p = 1; p <= Model_Patterns(model); ++p) ask(p, 0);
       break;
     case Output_Scope::Phase:
-      for (std::int32_t ph = 1; ph <= Phases(model); ++ph) ask(0, ph);
+      for (std::int32_t ph = 1; ph <= Model_Phases(model); ++ph) ask(0, ph);
       break;
     case Output_Scope::Searched_Pattern: ask(Searched_Pattern, 0); break;
     case Output_Scope::Refined_Pattern:
-      for (std::int32_t p = 1; p <= Patterns(model); ++p)
+      for (std::int32_t p = 1; p <= Model_Patterns(model); ++p)
         if (refined(p)) ask(p, 0);
       break;
     case Output_Scope::Pattern_Phase:
-      for (std::int32_t p = 1; p <= Patterns(model); ++p)
-        for (std::int32_t ph = 1; ph <= Phases(model); ++ph) ask(p, ph);
+      for (std::int32_t p = 1; p <= Model_Patterns(model); ++p)
+        for (std::int32_t ph = 1; ph <= Model_Phases(model); ++ph) ask(p, ph);
       break;
     case Output_Scope::Refined_Pattern_Phase:
-      for (std::int32_t p = 1; p <= Patterns(model); ++p)
+      for (std::int32_t p = 1; p <= Model_Patterns(model); ++p)
         if (refined(p))
-          for (std::int32_t ph = 1; ph <= Phases(model); ++ph) ask(p, ph);
+          for (std::int32_t ph = 1; ph <= Model_Phases(model); ++ph) ask(p, ph);
       break;
   }
 }
@@ -620,7 +619,7 @@ std::vector<std::string> Output_Names(Run_File_Code code, const Output_Place_Typ
   std::vector<std::string> names;
   const Output_File_Row* row = Row_Of(code);
   if (!row || !Asks_At(*row, at)) return names;
-  Names_Type out;
+  Output_Names_Type out;
   Add_Names(*row, at, out);
   for (const Run_Output_Type& o : out.All()) names.push_back(o.Name);
   return names;
@@ -648,7 +647,7 @@ Output_Open Open_Output(Run_File_Code code, const Output_Place_Type& at, Read_St
 
 std::vector<Run_Output_Type> Run_Output_Files(const Model_Type& model, const Main_State_Type& main_state,
                                               const Messages_Type& messages) {
-  Names_Type out;
+  Output_Names_Type out;
   for (const Output_File_Row& row : Output_File_Rows)
     For_Each_Place(row, model, main_state, messages, [&](const Output_Place_Type& at) { Add_Names(row, at, out); });
   return std::move(out.All());
@@ -693,10 +692,10 @@ std::optional<std::string> Reflection_File_Of(const Model_Type& model, const Mai
 
 std::vector<std::string> Final_Cif_Names(const Model_Type& model, const Main_State_Type& main_state) {
   std::vector<std::string> names;
-  for (std::int32_t p = 1; p <= std::max(Patterns(model), 1); ++p) {
+  for (std::int32_t p = 1; p <= std::max(Model_Patterns(model), 1); ++p) {
     names.push_back(FINAL_CIF_NAME(model, main_state, p));
     // A profile refinement writes the profile CIF of each measured pattern, named after its data file.
-    if (model.RUN_ITEMS.Cry == Run_Job::Profile && p <= Patterns(model) && !model.INTEGRATED_DATA(p))
+    if (model.RUN_ITEMS.Cry == Run_Job::Profile && p <= Model_Patterns(model) && !model.INTEGRATED_DATA(p))
       names.push_back(Profile_Cif_Name(model, p));
   }
   return names;
@@ -704,7 +703,7 @@ std::vector<std::string> Final_Cif_Names(const Model_Type& model, const Main_Sta
 
 std::int32_t Anomalous_Reference(const Model_Type& model) {
   std::int32_t reference = 0;
-  for (std::int32_t p = 1; p <= Patterns(model); ++p) {
+  for (std::int32_t p = 1; p <= Model_Patterns(model); ++p) {
     const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
     if (it.PATTERN_REFINED != 0 && it.Anm == Anomalous_Pattern::Reference) reference = p;
   }

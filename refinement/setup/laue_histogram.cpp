@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "library/math/general_maths.hpp"
@@ -22,6 +24,7 @@
 #include "refinement/intensities/laue_internal.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 namespace {
@@ -55,7 +58,8 @@ std::vector<orvl::Hkl_Refl_Short_Type> Generated(Model_Type& model, std::int32_t
 }  // namespace
 
 void LAUE_WAVELENGTH_HISTOGRAM(const Limits_Type& limits, Model_Type& model, Reflections_Type& reflections,
-                               Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages) {
+                               Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages,
+                               const Main_State_Type& main_state) {
   const std::int32_t nph = std::clamp(model.NPHASE, 0, NPHT), npat = std::clamp(model.NPATTERNS, 0, NPATT);
   for (std::int32_t ph = 1; ph <= NPHT; ++ph) laue.LAUE_COLUMN(ph) = laue.NUNIQ(ph) = 0;
   float V = 0.0f;
@@ -101,12 +105,13 @@ void LAUE_WAVELENGTH_HISTOGRAM(const Limits_Type& limits, Model_Type& model, Ref
       laue.UNIQ_STL(row, c) = list[j].S;
     }
   }
-  for (std::int32_t p = 1; p <= npat; ++p) ASSIGN_LAUE_REFLECTIONS(limits, model, reflections, laue, profile_work, messages, p);
+  for (std::int32_t p = 1; p <= npat; ++p)
+    ASSIGN_LAUE_REFLECTIONS(limits, model, reflections, laue, profile_work, messages, main_state, p);
 }
 
 void ASSIGN_LAUE_REFLECTIONS(const Limits_Type& limits, const Model_Type& model, Reflections_Type& reflections_record,
                              Laue_Lists_Type& laue, Profile_Work_Type& profile_work, const Messages_Type& messages,
-                             std::int32_t p) {
+                             const Main_State_Type& main_state, std::int32_t p) {
   const Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   const float step = (it.Lambda_max - it.Lambda_min) / 99.0f;
   std::array<float, N_Bins> bin_lambda{};
@@ -158,11 +163,12 @@ void ASSIGN_LAUE_REFLECTIONS(const Limits_Type& limits, const Model_Type& model,
     WRITE_MESSAGE(messages, orvl::Fortran_Write("(A,F8.3)", " => Non measured reflections% ",
                                       100.0f * static_cast<float>(non_measured) / static_cast<float>(nuniq)));
   }
+  const std::optional<std::string> histogram =
+      Output_Name(Run_File_Code::Wavelength_Histogram, {model, main_state, messages, p});
+  if (!histogram) return;
   const int unit = orvl::Find_Free_Unit_Number();
-  if (unit < 0 ||
-      orvl::Open_Unit(unit, Wavelength_Histogram_File_Name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) !=
-          orvl::Iostat_OK)
-    Fatal_Stop(messages, std::string(" => Error opening file: ") + Wavelength_Histogram_File_Name + Unit_Failure_Reason_Text());
+  if (unit < 0 || orvl::Open_Unit(unit, *histogram, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK)
+    Fatal_Stop(messages, " => Error opening file: " + *histogram + Unit_Failure_Reason_Text());
   orvl::Unit_Write(unit, "(3F12.5,A)", it.Lambda_min, step, it.Lambda_max, "  !  Histogram of observed wavelengths");
   std::vector<std::int32_t> counts(count.begin(), count.end());
   orvl::Unit_Write(unit, "(10I8)", counts);

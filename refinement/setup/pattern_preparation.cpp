@@ -235,7 +235,8 @@ bool Observed_Job(Data_Job job) {
 }
 
 void Observed_Points(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
-                     const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+                     const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input,
+                     const Main_State_Type& main_state, std::int32_t p) {
   Pattern_Data_Type& d = model.Pattern_Data_Set(p);
   Pattern_Items_Type& it = d.Items;
   std::string name = orvl::Trim_Text(d.Data_File);
@@ -249,7 +250,7 @@ void Observed_Points(Limits_Type& limits, Model_Type& model, Patterns_Type& patt
   const std::int32_t npts = std::min(it.NPTS, limits.MaxPOINT);
   if (it.Iwg == Weight_Scheme::Unit)
     for (std::int32_t i = 1; i <= npts; ++i) patterns.VAR(i, p) = 1.0f;
-  if (it.Iwg == Weight_Scheme::Function) CORRECT_VARIANCES(limits, model, patterns, messages, p, it.NPTS);
+  CORRECT_VARIANCES(limits, model, patterns, messages, main_state, p, it.NPTS);
   if (read_state.PCR_Error) return;
   if (it.Ste >= 2)
     Line(Listing, orvl::Fortran_Write("(a,i3)", " => The number of data points has been reduced by a factor of ", it.Ste));
@@ -273,10 +274,11 @@ void Calculated_Points(const Limits_Type& limits, Model_Type& model, Patterns_Ty
 }  // namespace
 
 void READ_PATTERN_POINTS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
-                         const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, std::int32_t p) {
+                         const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input,
+                         const Main_State_Type& main_state, std::int32_t p) {
   Pattern_Items_Type& it = model.Pattern_Data_Set(p).Items;
   if (Observed_Job(it.Job))
-    Observed_Points(limits, model, patterns, messages, read_state, pattern_input, p);
+    Observed_Points(limits, model, patterns, messages, read_state, pattern_input, main_state, p);
   else
     Calculated_Points(limits, model, patterns, messages, p);
   if (read_state.PCR_Error) return;
@@ -299,7 +301,7 @@ void PREPARE_PATTERN_DATA(Limits_Type& limits, Model_Type& model, Patterns_Type&
   }
   Global_Parameters(model, read_state, p);
   if (read_state.PCR_Error) return;
-  READ_PATTERN_POINTS(limits, model, patterns, messages, read_state, pattern_input, p);
+  READ_PATTERN_POINTS(limits, model, patterns, messages, read_state, pattern_input, main_state, p);
   if (read_state.PCR_Error) return;
   if (main_state.TEMPERATURE_FILE_FLAG) READ_SAMPLE_TEMPERATURE(model, main_state, messages, p);
   if (it.Bkg_Model == Background_Model::Fourier_Filtering) CHECK_FOURIER_SIZE(limits, model, messages, p);

@@ -36,7 +36,8 @@ void CORR_PROF(const Limits_Type& limits, Model_Type& model, Patterns_Type& patt
 /// The points of pattern p: read from its data file and corrected (observed jobs), or the
 /// abscissa grid of a pattern calculation; the point counts the profile reads are set.
 void READ_PATTERN_POINTS(Limits_Type& limits, Model_Type& model, Patterns_Type& patterns, Messages_Type& messages,
-                         const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input, std::int32_t p);
+                         const Read_State_Type& read_state, Pattern_Input_State_Type& pattern_input,
+                         const Main_State_Type& main_state, std::int32_t p);
 
 /// The pattern loop of the set-up for pattern p: header, global parameters, points and the
 /// point-count check.

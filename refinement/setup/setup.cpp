@@ -218,7 +218,7 @@ void WRITE_OUT(Run_Type& run) {
   if (!Check_Magnetic_Phases(run.Model, run.Read)) return;
   for (std::int32_t p = 1; p <= run.Model.NPATTERNS; ++p)
     if (run.Model.Pattern_Data_Set(p).Items.Uni == X_Unit::Laue) {
-      LAUE_WAVELENGTH_HISTOGRAM(run.Limits, run.Model, run.Reflections, run.Laue, run.Profile_Work, run.Messages);
+      LAUE_WAVELENGTH_HISTOGRAM(run.Limits, run.Model, run.Reflections, run.Laue, run.Profile_Work, run.Messages, run.Main);
       break;
     }
   if (Failed(run.Read)) return;

@@ -20,6 +20,7 @@
 #include "refinement/setup/setup_output.hpp"
 #include "refinement/setup/variance_correction.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 
 namespace ks {
 
@@ -93,8 +94,12 @@ float Interpolate(const Weight_Table_Type& t, float h, std::size_t& j) {
 }  // namespace
 
 void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patterns_Type& patterns,
-                       const Messages_Type& messages, std::int32_t p, std::int32_t npts) {
+                       const Messages_Type& messages, const Main_State_Type& main_state, std::int32_t p,
+                       std::int32_t npts) {
   if (p < 1 || p > model.NPATTERNS) return;
+  // The table of the corrected variances (test_var.xy), then that of the differences.
+  const std::vector<std::string> tables = Output_Names(Run_File_Code::Variance_Tables, {model, main_state, messages, p});
+  if (tables.size() != 2) return;
   npts = std::min(npts, limits.MaxPOINT);
   std::error_code ec;
   const std::string name = Weight_File_Name(model, p);
@@ -146,7 +151,7 @@ void CORRECT_VARIANCES(const Limits_Type& limits, const Model_Type& model, Patte
   constexpr int Var_Unit = 44, Var2_Unit = 45;
   // The two tables of the correction are results of the run as any other: one that cannot be
   // made stops it, naming the file and the reason.
-  for (const auto& [unit, name] : {std::pair{Var_Unit, Variance_Table_File_Name}, {Var2_Unit, Variance_Difference_File_Name}})
+  for (const auto& [unit, name] : {std::pair{Var_Unit, tables[0]}, {Var2_Unit, tables[1]}})
     if (orvl::Open_Unit(unit, name, orvl::Unit_Status::Replace, orvl::Unit_Action::Write) != orvl::Iostat_OK)
       Fatal_Stop(messages, std::string(" => Error opening file: ") + name + Unit_Failure_Reason_Text());
   for (std::int32_t i = 1; i <= npts; ++i) {

@@ -48,7 +48,8 @@ std::array<float, 6> Cell_Of(const Model_Type& model, std::int32_t ph, std::int3
   return {cell.Cell_Len[0], cell.Cell_Len[1], cell.Cell_Len[2], cell.Cell_Ang[0], cell.Cell_Ang[1], cell.Cell_Ang[2]};
 }
 
-/// L (CART_TO_CRYST v): Cartesian components to components along the unit cell vectors.
+/// L times the Cartesian-to-crystal matrix `c2c` applied to v: Cartesian components to
+/// components along the unit cell vectors.
 std::array<float, 3> To_Axes(const Magnetic_Phase_Type& mp, const orvl::Cell_Matrix& c2c, const std::array<float, 3>& v) {
   std::array<float, 3> r{};
   for (int i = 0; i < 3; ++i) r[i] = mp.L[i] * (c2c[i][0] * v[0] + c2c[i][1] * v[1] + c2c[i][2] * v[2]);

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "library/math/matrix_3d.hpp"
 #include "library/numerics/geometry_3d.hpp"
@@ -32,6 +34,7 @@
 #include "refinement/dims/structure_factors_state.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/rigid_bodies/rigid_body_groups.hpp"
 #include "refinement/rigid_bodies/rigid_body_structure.hpp"
 #include "refinement/structure_factors/magnetic_structure_factors.hpp"
@@ -67,9 +70,10 @@ void Open_Ort_File(Model_Type& model, const Messages_Type& messages, Main_State_
   if (orvl::Unit_Is_Connected(unit)) return;
   // Without a run code (the routines called outside a run) there is no file to name.
   if (orvl::Trim_Text(CODEFIL(model, main_state, 0)).empty()) return;
-  const std::string name = Orientation_File_Name(model, phase);
-  if (const int ios = orvl::Open_Unit(unit, name); ios != orvl::Iostat_OK)
-    Fatal_Stop(messages, " => " + orvl::Open_Failure_Text(ios, "Error opening the orientation file: " + name + Unit_Failure_Reason_Text()));
+  const std::optional<std::string> name = Output_Name(Run_File_Code::Orientations, {model, main_state, messages, 0, phase});
+  if (!name) return;
+  if (const int ios = orvl::Open_Unit(unit, *name); ios != orvl::Iostat_OK)
+    Fatal_Stop(messages, " => " + orvl::Open_Failure_Text(ios, "Error opening the orientation file: " + *name + Unit_Failure_Reason_Text()));
 }
 
 /// The group set-up of the cycle: once per phase and cycle; the .ort file is opened for the

@@ -20,8 +20,9 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/messages/messages.hpp"
 #include "refinement/main/run_driver.hpp"
-#include "refinement/run_files/run_files.hpp"
 #include "refinement/main/sequential_mode.hpp"
+#include "refinement/run_files/run_files.hpp"
+#include "refinement/run_files/run_outputs.hpp"
 #include "refinement/window/front.hpp"
 #include "refinement/window_screen/window_screen.hpp"
 
@@ -171,6 +172,7 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   const std::string text = orvl::Strip_Text(text_in);
   CODEFIL(run.Model, run.Main, 0).clear();
   DATA_FILE_EXT(run.Model, run.Main, 1).clear();
+  run.Messages.SEQ_MODE = 1;
   run.Messages.SEQ_COUNT = 0;
   run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
   Series_Type s;
@@ -215,7 +217,8 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   DATA_FILE_EXT(run.Model, run.Main, 1) = ext;
   const std::int32_t step = s.Last < s.First ? -1 : 1;
 
-  const std::string log = s.Code + ".log";
+  // A series always writes its log (its row asks for it): named after the code it was given.
+  const std::string log = Output_Name(Run_File_Code::Log, {run.Model, run.Main, run.Messages}).value_or(std::string());
   if (orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Replace, orvl::Unit_Action::Write,
                       orvl::Unit_Position::Rewind) != orvl::Iostat_OK)
     window::WRITE_MESSAGE_STOP(run.Messages, " => Error opening file: " + log + " Unit:34" + orvl::Unit_Failure_Reason_Text(), 1);
@@ -272,7 +275,7 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
     if (!orvl::Unit_Is_Connected(Log_Unit))
       (void)orvl::Open_Unit(Log_Unit, log, orvl::Unit_Status::Unknown, orvl::Unit_Action::Write,
                             orvl::Unit_Position::Append);
-    Keep_Series_Results(run.Model, run.Main, s.Code);
+    Keep_Series_Results(run.Model, run.Main, run.Messages, s.Code);
     // The user asked to close the window: the series ends with the run that finished.
     if (f.Close_After_Run) break;
   }

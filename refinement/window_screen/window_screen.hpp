@@ -1,6 +1,6 @@
 // window_screen.hpp
 // The refinement's screen routines for the windowed program: the same names and
-// arguments as the console routines of refinement/main, with message lines appended to
+// arguments as the console routines of refinement/messages, with message lines appended to
 // the text pane of the main window (or written to the sequential log), stops shown in a
 // box, no line ever read from a console, and the run files opened as the console opens
 // them. Only the windowed build links this; the console program keeps its own routines.

@@ -137,7 +137,7 @@ void Write_Distance_Lines(const Model_Type& model, Pcr_Lines_Type& out, std::int
   if (it.More == 0 || !Computes_Distances(it.Jdi)) return;
   out.Text("! Max_dst(dist) (angles)  Bond-Valence Calc.");
   out.Write("(2F12.4,8X,A3)", it.Max_dst, it.Max_ang, orvl::Pad_Text(d.Bond_Valence, 3));
-  if (orvl::Trim_Text(d.Bond_Valence) != "BVS") return;
+  if (!Computes_Bond_Valences(d)) return;
   out.Text("!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions");
   out.Write("(2(I8,4X),8X,F8.2)", it.N_cations, it.N_anions, it.Tolerance);
   for (const auto& [names, count] : {std::pair{&d.Cation_Names, it.N_cations}, {&d.Anion_Names, it.N_anions}}) {

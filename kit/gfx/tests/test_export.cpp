@@ -478,6 +478,11 @@ TEST_F(Export_Test, DarkBackgroundIsPrintedWhiteUnlessKept) {
     kit::Set_Colour("White");
     kit::Set_Line_Width(4.0);
     kit::Line(0.0, 0.5, 1.0, 0.5);
+    // A yellow title would vanish on the white page; a cyan line is read on it as it is.
+    kit::Set_Colour("Yellow");
+    kit::Line(0.0, 0.25, 1.0, 0.25);
+    kit::Set_Colour(kit::Rgb(0, 255, 255));
+    kit::Line(0.0, 0.75, 1.0, 0.75);
   };
   for (bool keep : {false, true}) {
     const std::string path = File(keep ? "dark.png" : "light.png");
@@ -489,6 +494,8 @@ TEST_F(Export_Test, DarkBackgroundIsPrintedWhiteUnlessKept) {
     const kit::Image_Type back = Read_Png(path);
     EXPECT_EQ(Pixel(back, 10, 10), keep ? 0x000000u : 0xFFFFFFu);
     EXPECT_EQ(Pixel(back, 10, Height / 2), keep ? 0xFFFFFFu : 0x000000u);
+    EXPECT_EQ(Pixel(back, 10, Height * 3 / 4), keep ? 0xFFFF00u : 0x999900u);
+    EXPECT_EQ(Pixel(back, 10, Height / 4), 0x00FFFFu);
   }
   EXPECT_EQ(kit::Window_Image(kit::Main_Window).Pixels, window_.Pixels) << "exports leave the window alone";
 }

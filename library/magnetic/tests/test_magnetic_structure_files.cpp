@@ -219,6 +219,15 @@ TEST(MagneticQkd, DomainsShubnikovAndField) {
   EXPECT_EQ(r.domains.Populations[0][0], 0.5f);
   r = Read_Qkd({"mag_structure", "kvect 0 0 0", "magdom u,v,w no colon", "end_mag"}, false, true);
   EXPECT_EQ(Magnetic_Symmetry_Error_Text(), " Error reading magnetic S-domains");
+  // The operator of a domain is read once, whole: a damaged term, which would read as
+  // another operator, is refused naming its field and its line.
+  for (const auto& [line, field] : std::vector<std::pair<std::string, std::string>>{
+           {"magdomt -x,y+3/--1,-z : 0.5", "y+3/--1"}, {"magdomt -x,y,abc/2-z : 0.5", "abc/2-z"}}) {
+    r = Read_Qkd({"mag_structure", "kvect 0 0 0", line, "end_mag"}, false, true);
+    EXPECT_EQ(Magnetic_Symmetry_Error_Text(),
+              " Error reading magnetic S-domains: the operator field " + field + " cannot be read at line 3")
+        << line;
+  }
 
   // A Shubnikov symbol resets what was read before it.
   r = Read_Qkd({"mag_structure", "magmod before", "lattice -I", "kvect 0.5 0 0", "Shubnikov P n' m a'",

@@ -636,7 +636,12 @@ TEST(MagneticSource, ControlFileBlockErrors) {
             " Error in Shubnikov operator: S x,y,z mx,my,mz +1 extra");
   EXPECT_EQ(run(Pcr_Block("2 1 0 0", {"S x,y,z,+1", "S2 -x,-y,z,one"})),
             " Error reading the time inversion in line: S2 -x,-y,z,one");
-  EXPECT_EQ(run(Pcr_Block("2 1 0 0", {"S x,y,z,+1", "S2 -x,-q,z,1"})), " Error in Shubnikov operator: S2 -x,-q,z,1");
+  // The operator is read once, whole, and the field that does not read is named: a damaged
+  // term that would read as another operator is refused too.
+  EXPECT_EQ(run(Pcr_Block("2 1 0 0", {"S x,y,z,+1", "S2 -x,-q,z,1"})),
+            " Error in Shubnikov operator: S2 -x,-q,z,1: the operator field -q cannot be read");
+  EXPECT_EQ(run(Pcr_Block("2 1 0 0", {"S x,y,z,+1", "S2 -x,y+3/--1,z,1"})),
+            " Error in Shubnikov operator: S2 -x,y+3/--1,z,1: the operator field y+3/--1 cannot be read");
   EXPECT_EQ(run(Pcr_Block("3 1 0 0", {"S x,y,z,+1", "! only comments follow"})),
             " Only 1 of the 3 symmetry operators are given in the PCR file! ");
   EXPECT_EQ(run(Pcr_Block("x y", {"S x,y,z,+1"})).substr(0, 50),

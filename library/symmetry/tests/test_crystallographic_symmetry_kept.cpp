@@ -1,10 +1,13 @@
 // Tests of the groups the module keeps for the readers of files (Set_SpaceGroup_Kept): a kept
 // group, and the module state it is handed out with, are those a new build gives, from
-// whatever state it is asked for; the build returns its fault; and a group built from
-// operators read is the group of their texts.
+// whatever state it is asked for, because no build reads that state (every tabulated setting
+// and every group of operators built from a state no build leaves is the same group, leaving
+// the same state); a kept group is handed out without a build, whatever the state; the build
+// returns its fault; and a group built from operators read is the group of their texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -106,8 +109,8 @@ TEST(KeptGroups, AreTheGroupsAndStatesOfANewBuild) {
       {"", {"x,y,z", "x+1/3,y"}, "GEN"},
       {"227", {}, ""},
   };
-  // Rounds in changing orders and from changing states: each request is met first, then
-  // again (the build that tells whether it reads the state), then kept.
+  // Rounds in changing orders and from changing states: each request is built first, then
+  // handed out.
   const float tolerance = Maths_Tolerance_sp;
   for (int round = 0; round < 4; ++round) {
     if (round == 3) Maths_Tolerance_sp = 0.002f;  // another tolerance: built anew
@@ -132,15 +135,15 @@ TEST(KeptGroups, AreTheGroupsAndStatesOfANewBuild) {
   Clear_Symmetry_Error();
 }
 
-// A group asked for again from the very states its first build began from is handed out
-// with every state that build left; from other states it is learnt, then kept.
+// A group asked for again, from the very states its first build began from or from others,
+// is handed out with every state that build left.
 TEST(KeptGroups, AskedAgainFromTheSameStatesAreTheNewBuild) {
   Forget_Kept_SpaceGroups();
   const std::vector<std::string> symbols = {"F m -3 m", "R -3 m:R", "P 63/m m c", "P 21/x", "I 41/a m d:1"};
   const std::vector<std::string> starts = {"P 1", "C 2/c", "R -3 m:H", "F d d d", "P 21/x"};
   for (const std::string& symbol : symbols) {
     // The same start three times (first build, the same states again, once more), then
-    // the others (learnt, then kept).
+    // the others.
     for (const std::string& start :
          {starts[0], starts[0], starts[0], starts[1], starts[2], starts[3], starts[4], starts[0]}) {
       Space_Group_Type setup;
@@ -204,7 +207,7 @@ TEST(KeptGroups, HandedOutIntoAFilledRecordAreTheNewBuild) {
   for (const std::string& symbol : symbols) {
     Space_Group_Type fresh;
     Set_SpaceGroup(symbol, fresh);
-    // First built, then learnt, then handed out: every way out of the store.
+    // First built, then handed out, twice.
     for (int time = 0; time < 3; ++time) {
       Space_Group_Type filled = full;
       Set_SpaceGroup_Kept(symbol, filled);
@@ -256,6 +259,105 @@ TEST(KeptGroups, OperatorsReadBuildTheGroupOfTheirTexts) {
     EXPECT_EQ(Symmetry_Error_Text(), message) << texts.back();
   }
   Clear_Symmetry_Error();
+}
+
+/// A state no build leaves, unlike the default one in every part (its centring vectors past
+/// the zero one all odd), the error raised or not and the axes hexagonal or not as asked.
+void Put_State_No_Build_Leaves(bool error, bool hexagonal) {
+  Symmetry_Error_Record.Flag = error;
+  Symmetry_Error_Record.Text = "~";
+  Current_Lattice_Letter = "~";
+  Current_Lattice_Index = -99;
+  Current_Num_Lattice = 2;
+  Current_Centring_Vectors.fill({0.3125f, 0.3125f, 0.3125f});
+  Current_Centring_Vectors[0] = {0.0f, 0.0f, 0.0f};
+  Current_Hexagonal = hexagonal;
+}
+
+/// The default state of the module, as a thread starts with it.
+void Put_Default_State() {
+  Clear_Symmetry_Error();
+  Current_Lattice_Letter.clear();
+  Current_Lattice_Index = 0;
+  Current_Num_Lattice = 0;
+  Current_Centring_Vectors.fill({0.0f, 0.0f, 0.0f});
+  Current_Hexagonal = false;
+}
+
+// The kept groups are handed out from whatever state they are asked for because no build reads
+// the module state: every tabulated setting (by its symbol, in the modes HMS and HAL, and by
+// its number) and the groups of the operators of every group (their texts and the operators
+// read, in the modes GEN and FIX) built from the default state and from states no build leaves
+// are the same group, leaving the same state.
+TEST(KeptGroups, NoBuildReadsTheModuleState) {
+  if (Spgr_Info_Table.empty()) Set_Spgr_Info_Table();
+  std::vector<std::pair<std::string, std::function<void(Space_Group_Type&)>>> builds;
+  for (int32_t row = 1; row <= Spgr_Info_Count; ++row) {
+    const std::string hm = Trim_Text(Spgr_Info_Row(row).HM_Symbol);
+    const std::string hall = Trim_Text(Spgr_Info_Row(row).Hall_Symbol);
+    builds.emplace_back(hm, [hm](Space_Group_Type& g) { Set_SpaceGroup(hm, g); });
+    builds.emplace_back(hm + " HMS", [hm](Space_Group_Type& g) { Set_SpaceGroup(hm, g, std::nullopt, std::nullopt, "HMS"); });
+    builds.emplace_back(hall + " HAL",
+                        [hall](Space_Group_Type& g) { Set_SpaceGroup(hall, g, std::nullopt, std::nullopt, "HAL"); });
+  }
+  for (int32_t number = 1; number <= 230; ++number) {
+    const std::string n = std::to_string(number);
+    builds.emplace_back(n, [n](Space_Group_Type& g) { Set_SpaceGroup(n, g); });
+    Space_Group_Type g;
+    Set_SpaceGroup(n, g);
+    const auto count = static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(g.Multiplicity), g.Op_Texts.size()));
+    const std::vector<std::string> texts(g.Op_Texts.begin(), g.Op_Texts.begin() + count);
+    for (const std::string mode : {"GEN", "FIX"}) {
+      builds.emplace_back(n + " texts " + mode, [texts, mode](Space_Group_Type& x) {
+        Set_SpaceGroup("", x, std::span<const std::string>(texts), static_cast<int32_t>(texts.size()), mode);
+      });
+      builds.emplace_back(n + " operators " + mode,
+                          [texts, mode](Space_Group_Type& x) { Set_SpaceGroup("", x, Operators_Of(texts), mode); });
+    }
+  }
+  int32_t compared = 0;
+  for (const auto& [what, build] : builds) {
+    Put_Default_State();
+    Space_Group_Type from_default;
+    build(from_default);
+    const Build_States expected = Build_States::Now();
+    ASSERT_FALSE(expected.symmetry.Flag) << what << ": " << expected.symmetry.Text;
+    for (const bool error : {false, true})
+      for (const bool hexagonal : {false, true}) {
+        Put_State_No_Build_Leaves(error, hexagonal);
+        Space_Group_Type from_other;
+        build(from_other);
+        ASSERT_TRUE(from_other == from_default) << what << " error " << error << " hexagonal " << hexagonal;
+        Expect_Same_States(Build_States::Now(), expected, what);
+        ++compared;
+      }
+  }
+  EXPECT_EQ(compared, 4 * (3 * Spgr_Info_Count + 5 * 230));
+  Put_Default_State();
+}
+
+// Asked for again, from a state no build leaves, a kept group is handed out as its build
+// left it without a build: the table of settings that every build fills when it is empty
+// stays empty.
+TEST(KeptGroups, AKeptGroupIsHandedOutWithoutABuildFromAnyState) {
+  Forget_Kept_SpaceGroups();
+  for (const std::string symbol : {"P 63/m m c", "F d -3 m:2", "R -3 c:R", "C 2/c"}) {
+    Put_Default_State();
+    Space_Group_Type first, again;
+    ASSERT_FALSE(Set_SpaceGroup_Kept(symbol, first).Flag) << symbol;
+    const Build_States left = Build_States::Now();
+    for (const bool hexagonal : {false, true}) {
+      Put_State_No_Build_Leaves(true, hexagonal);
+      Free_Spgr_Info_Table();
+      const Error_Record_Type fault = Set_SpaceGroup_Kept(symbol, again);
+      EXPECT_TRUE(Spgr_Info_Table.empty()) << symbol << ": built again";
+      EXPECT_FALSE(fault.Flag) << symbol;
+      EXPECT_TRUE(again == first) << symbol;
+      Expect_Same_States(Build_States::Now(), left, symbol);
+    }
+  }
+  Set_Spgr_Info_Table();
+  Put_Default_State();
 }
 
 }  // namespace

@@ -111,8 +111,12 @@ void Read_Block(Smb_Input_Type& in, const std::string& file) {
     o.Text = orvl::Strip_Text(After_Colon(op));
     if (o.Text.size() > Operator_Text_Length)
       Fail(file, ln, "the operator text is longer than " + std::to_string(Operator_Text_Length) + " characters");
-    orvl::Read_Sym_Op_Text(o.Text, 1, o.Rot, o.Trans);
-    if (orvl::Symmetry_Error()) Fail(file, ln, "the operator \"" + o.Text + "\" cannot be read");
+    // The operator is read once, whole: a damaged one would be read as another one.
+    const orvl::Operator_Text_Reading_Type reading = orvl::Read_Operator_Text(o.Text, true);
+    if (!reading.Read())
+      Fail(file, ln, reading.Refusal);
+    o.Rot = reading.Op.Rotation;
+    o.Trans = reading.Op.Translation;
     for (int32_t d : b.Dims) {
       o.Modulus.push_back(read_matrix(next("amplitude lines"), std::abs(d)));
       if (d < 0) {

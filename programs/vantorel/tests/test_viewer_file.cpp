@@ -168,6 +168,25 @@ TEST_F(Viewer_GL, OperatorListsMakeTheGroupWithoutNuclearAtoms) {
   EXPECT_EQ(M().Atoms.Objects[0].Multiplicity, 4);
 }
 
+// The operator of an operator line is read once, whole: one that does not read (a damaged
+// term that would read as another operator) leaves its line out, saying so, and the group is
+// that of the operators read.
+TEST_F(Viewer_GL, AnOperatorLineWhoseOperatorDoesNotReadIsLeftOut) {
+  const std::string text =
+      "{\n"
+      "K 0 0 0\n"
+      "1 x,y,z u,v,w\n"
+      "2 -x,y+3/--1,-z -u,v,-w\n"
+      "MATOM Co Co 0.1 0.2 0.3\n"
+      "SKP 1 1 1 0 0 0 0 0 0\n"
+      "}\n";
+  vt::Read_Viewer_Text(M(), "ops.vtl", text);
+  ASSERT_EQ(M().Reader_Messages.size(), 1u) << ::testing::PrintToString(M().Reader_Messages);
+  EXPECT_EQ(M().Reader_Messages[0], "ops.vtl, line 4: the operator field y+3/--1 cannot be read; the line is not used");
+  EXPECT_EQ(M().Frame.View_Space_Group->Multiplicity, 1);
+  EXPECT_EQ(M().Magnetic_Symmetry.Sym_Op_Texts.size(), 1u);
+}
+
 TEST_F(Viewer_GL, LinesBeyondTheCapacitiesAreRefusedNamingFileAndLine) {
   std::string text;
   for (int k = 0; k < 386; ++k) text += "GENR x,y,z\n";

@@ -10,7 +10,7 @@
 namespace zv {
 
 /// What a control file gives the fit: the wavelength line of its first pattern and the
-/// profile lines of its first phase. A `has_` flag is false when its lines were not found.
+/// profile lines of its first phase. Each has_ flag is false when its lines were not found.
 struct Refinement_Start_Type {
   bool has_wave = false;
   float lambda1 = 0.0f, lambda2 = 0.0f, ratio = 0.0f;

@@ -815,6 +815,18 @@ TEST_F(Reader_Test, MagneticDomainCommands) {
   Read(Edit(text, "MAGDOM u,v,w,0 : 0.6 11.0", "MAGDOM u,v,w,0 : zero"));
   EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
   EXPECT_NE(Messages().find(" Error reading population of magnetic domains. Phase:   1"), std::string::npos) << Messages();
+  // The operator of a crystallographic domain is read once, whole: a damaged term, which would
+  // read as another operator, is refused naming it.
+  Read(Edit(text, "MAGDOM u,v,w,0 : 0.6 11.0", "MAGDOMT -x,y+3/--1,-z : 0.6 11.0"));
+  EXPECT_EQ(run.Read.LINE_READ_STATUS, 100);
+  EXPECT_NE(Messages().find(" Error reading the operator of a magnetic domain: the operator field y+3/--1 cannot be read. "
+                            "Phase:   1"),
+            std::string::npos)
+      << Messages();
+  Read(Edit(text, "MAGDOM u,v,w,0 : 0.6 11.0", "MAGDOMT -x,y,-z+1/2 : 0.6 11.0"));
+  ASSERT_EQ(run.Read.LINE_READ_STATUS, 0) << Messages();
+  EXPECT_TRUE(run.Model.MAGDOM_PARAMS(1).Crystallographic);
+  EXPECT_FLOAT_EQ(run.Model.MAGDOM_PARAMS(1).Translation[0][2], 0.5f);
 }
 
 TEST_F(Reader_Test, JobModesAndSwitches) {

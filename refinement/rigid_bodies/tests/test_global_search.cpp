@@ -467,15 +467,16 @@ TEST_F(Kept_List, ListingHasNreOverEightPlusOnePairs) {
 
 TEST_F(Kept_List, WriterRefusesMultipliersWithoutACodeWord) {
   run.Model.RUN_ITEMS.Nsolu = 1;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Montecarlo;
   const fs::path dir = fs::temp_directory_path() / ("ks_configs_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   CODEFIL(run.Model, run.Main, 0) = (dir / "job").string();
   // A rank without a configuration has no file.
-  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, 1);
+  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, run.Main, 1);
   EXPECT_FALSE(fs::exists(dir / "job.so1"));
   run.Rigid_Bodies.Search.RF2[0] = 12.5f;
   run.Model.ATOM_PARAMS(2, 1).Code = -12.5f;
-  EXPECT_TRUE(test::Stops([&] { WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, 1); }));
+  EXPECT_TRUE(test::Stops([&] { WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, run.Main, 1); }));
   EXPECT_FALSE(fs::exists(dir / "job.so1"));
   // A multiplier of -0.5 on parameter 23 is the code word -230.50.
   run.Model.ATOM_PARAMS(2, 1) = {0.3f, -0.5f, 23};
@@ -483,13 +484,19 @@ TEST_F(Kept_List, WriterRefusesMultipliersWithoutACodeWord) {
   bool found = false;
   for (const auto& l : lines) found = found || l.find("-230.50") != std::string::npos;
   EXPECT_TRUE(found);
-  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, 1);
+  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, run.Main, 1);
   EXPECT_TRUE(fs::exists(dir / "job.so1"));
+  // A refinement keeps no configuration: the row asks for none, and none is written.
+  fs::remove(dir / "job.so1");
+  run.Model.RUN_ITEMS.Cry = Run_Job::Profile;
+  WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, run.Main, 1);
+  EXPECT_FALSE(fs::exists(dir / "job.so1"));
   fs::remove_all(dir);
 }
 
 TEST_F(Kept_List, PhasesWithoutABlockLayoutWriteNoFile) {
   run.Model.RUN_ITEMS.Nsolu = 1;
+  run.Model.RUN_ITEMS.Cry = Run_Job::Annealing;
   run.Rigid_Bodies.Search.RF2[0] = 12.5f;
   const fs::path dir = fs::temp_directory_path() / ("ks_configs_kinds_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -504,9 +511,9 @@ TEST_F(Kept_List, PhasesWithoutABlockLayoutWriteNoFile) {
     run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(c.jbt);
     fs::remove(dir / "job.so1");
     if (c.written) {
-      WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, 1);
+      WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, run.Main, 1);
     } else {
-      EXPECT_TRUE(test::Stops([&] { WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, 1); })) << c.jbt;
+      EXPECT_TRUE(test::Stops([&] { WRITE_CONFIGS(run.Limits, run.Model, run.Lsq, run.Messages, run.Writer, run.Rigid_Bodies, run.Main, 1); })) << c.jbt;
     }
     EXPECT_EQ(fs::exists(dir / "job.so1"), c.written) << c.jbt;
   }

@@ -111,7 +111,7 @@ TEST_F(Laue_Histogram, UniqueListHoldsEveryReflectionOfTheLaueClassAndAssignsEqu
                 {{2, 0, 0}, 1.5f, 1},     // satellite: neither binned nor assigned
                 {{9, 9, 9}, 1.2f}});      // beyond the generated range: unassigned
   test::Caught_Output out("laue_histogram");
-  LAUE_WAVELENGTH_HISTOGRAM(run.Limits, run.Model, run.Reflections, run.Laue, run.Profile_Work, run.Messages);
+  LAUE_WAVELENGTH_HISTOGRAM(run.Limits, run.Model, run.Reflections, run.Laue, run.Profile_Work, run.Messages, run.Main);
   const auto messages = test::Messages_Of(out);
   // Independent count of the unique reflections of mmm: h, k, l >= 0 within the limits.
   std::int32_t expected = 0;
@@ -148,13 +148,23 @@ TEST_F(Laue_Histogram, UniqueListHoldsEveryReflectionOfTheLaueClassAndAssignsEqu
 TEST_F(Laue_Histogram, BlockMarkedWithAnotherPhaseIsLeftOut) {
   Observations({{{1, 0, 0}, 1.0f}}, 2);
   test::Caught_Output out("laue_histogram_mark");
-  LAUE_WAVELENGTH_HISTOGRAM(run.Limits, run.Model, run.Reflections, run.Laue, run.Profile_Work, run.Messages);
+  LAUE_WAVELENGTH_HISTOGRAM(run.Limits, run.Model, run.Reflections, run.Laue, run.Profile_Work, run.Messages, run.Main);
   EXPECT_EQ(run.Profile_Work.KR(At(0), 1), 99);
   const auto hist = Lines("exp_wavelength_histogram.dat");
   ASSERT_EQ(hist.size(), 11u);
   std::string zeros;
   for (int i = 0; i < 10; ++i) zeros += "       0";
   for (std::size_t i = 1; i < hist.size(); ++i) EXPECT_EQ(hist[i], zeros) << i;
+}
+
+// A pattern that is no Laue pattern keeps no histogram: the row of the histogram does not ask
+// for one, and nothing is written over the file of a Laue pattern.
+TEST_F(Laue_Histogram, APatternThatIsNoLauePatternWritesNoHistogram) {
+  Observations({{{1, 0, 0}, 1.0f}});
+  run.Model.Pattern_Data_Set(1).Items.Uni = X_Unit::Two_Theta;
+  test::Caught_Output out("laue_histogram_powder");
+  ASSIGN_LAUE_REFLECTIONS(run.Limits, run.Model, run.Reflections, run.Laue, run.Profile_Work, run.Messages, run.Main, 1);
+  EXPECT_FALSE(std::filesystem::exists("exp_wavelength_histogram.dat"));
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST_F(Preparation_Test, CalculatedGridFollowsTheRange) {
   it.Thmin = 10.0f;
   it.Step = 0.05f;
   it.Thmax = 20.0f;
-  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, 1);
+  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, run.Main, 1);
   EXPECT_EQ(it.NPTS, 201);
   EXPECT_EQ(it.CONST_STEP, 1);
   EXPECT_EQ(run.Patterns.NPTS(1), 201);
@@ -230,7 +230,7 @@ TEST_F(Preparation_Test, CalculatedGridFollowsTheRange) {
   EXPECT_FLOAT_EQ(run.Patterns.TXV(2, 1), 10.05f);
   // Exactly MaxPOINT points pass.
   it.Thmax = 10.0f + 0.05f * static_cast<float>(run.Limits.MaxPOINT - 1);
-  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, 1);
+  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, run.Main, 1);
   EXPECT_EQ(it.NPTS, run.Limits.MaxPOINT);
 }
 
@@ -242,11 +242,11 @@ TEST_F(Preparation_Test, TooManyCalculatedPointsStopBeforeAnyIsStored) {
   it.Thmax = 100.0f;
   EXPECT_TRUE(test::Stops([&] {
         Open_Listing();
-        READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, 1);
+        READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, run.Main, 1);
       }));
   EXPECT_EQ(Read("listing.txt"), " => Program can handle only 6000 points\n     99001 points were input\n");
   it.Step = 0.0f;
-  EXPECT_TRUE(test::Stops([&] { READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, 1); }));
+  EXPECT_TRUE(test::Stops([&] { READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, run.Main, 1); }));
 }
 
 TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {
@@ -261,7 +261,7 @@ TEST_F(Preparation_Test, ObservedPointsAreReadCorrectedAndWeighted) {
   d.Data_File_Ext = ".xy";
   Write("pat.xy", "XYDATA\n!\n!\n!\n!\n!\n10.0 100 10\n10.5 200 20\n11.5 400 20\n");
   Model(1, {2.0f}, {0.0f});
-  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, 1);
+  READ_PATTERN_POINTS(run.Limits, run.Model, run.Patterns, run.Messages, run.Read, run.Pattern_Input, run.Main, 1);
   ASSERT_EQ(it.NPTS, 3);
   EXPECT_FLOAT_EQ(run.Patterns.Y(3, 1), 200.0f);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(run.Patterns.VAR(i, 1), 1.0f) << i;  // unit weights after the correction

@@ -1,6 +1,7 @@
 // Tests of the variance correction from a weight file: the choice of the file, the table
 // and its count, the interpolation between squared values in each scattering variable,
-// and the warnings that leave the variances as read.
+// the warnings that leave the variances as read, and the patterns the row of the corrected
+// variances does not ask for, which keep them as read and write no table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +28,7 @@ class Variance_Test : public testing_support::Setup_Test {
     Pattern_Data_Type& d = run.Model.Pattern_Data_Set(1);
     d.Data_File = (dir / "pat").string();
     d.Items.Uni = X_Unit::Two_Theta;
+    d.Items.Iwg = Weight_Scheme::Function;
     d.Items.Lambda1 = 1.54f;
     // The table holds at most as many lines as the pattern has points.
     const float x[] = {5.0f, 15.0f, 25.0f, 45.0f, 55.0f, 60.0f, 70.0f, 80.0f};
@@ -51,7 +53,7 @@ class Variance_Test : public testing_support::Setup_Test {
 TEST_F(Variance_Test, CorrectionsAreInterpolatedBetweenSquaredValues) {
   Write("pat.wgt", std::string(Table) + "\n");  // the blank line ends the table and counts
   Write("corr_var.wgt", "other\n0 1.0\n");
-  CORRECT_VARIANCES(run.Limits, run.Model, run.Patterns, run.Messages, 1, 8);
+  CORRECT_VARIANCES(run.Limits, run.Model, run.Patterns, run.Messages, run.Main, 1, 8);
   // corr: 0 below the table, 9e6 at 15, 2.25e7 at 25, 1.8e7 at 45 (segment 40-50), 0 above.
   const float corr[] = {0.0f, 9.0e6f, 2.25e7f, 1.8e7f, 0.0f, 0.0f, 0.0f, 0.0f};
   for (int i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(run.Patterns.VAR(i, 1), 300.0f / (1.0f + corr[i - 1] / 3.0e7f)) << i;
@@ -88,7 +90,7 @@ TEST_F(Variance_Test, ScatteringVariablesOfTheTable) {
       table += std::to_string(x) + " " + std::to_string(std::sqrt(1.0e7 * (1.0 + x))) + "\n";
     }
     Write("corr_var.wgt", table);
-    CORRECT_VARIANCES(run.Limits, run.Model, run.Patterns, run.Messages, 1, 8);
+    CORRECT_VARIANCES(run.Limits, run.Model, run.Patterns, run.Messages, run.Main, 1, 8);
     EXPECT_NEAR(run.Patterns.VAR(1, 1), 300.0f / (1.0f + (1.0f + h) / 3.0f), 0.01f) << c.uni << " " << c.code;
     TearDown();
   }
@@ -110,7 +112,7 @@ TEST_F(Variance_Test, WarningsLeaveTheVariancesAsRead) {
     SetUp();
     run.Model.Pattern_Data_Set(1).Items.Uni = static_cast<X_Unit>(c.uni);
     if (c.file != nullptr) Write("pat.wgt", c.file);
-    CORRECT_VARIANCES(run.Limits, run.Model, run.Patterns, run.Messages, 1, 8);
+    CORRECT_VARIANCES(run.Limits, run.Model, run.Patterns, run.Messages, run.Main, 1, 8);
     for (int i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(run.Patterns.VAR(i, 1), 300.0f) << i;
     const std::string out = Read("listing.txt");
     if (c.warning != nullptr) {
@@ -120,6 +122,29 @@ TEST_F(Variance_Test, WarningsLeaveTheVariancesAsRead) {
       EXPECT_TRUE(std::filesystem::exists(dir / "test_var.xy"));  // energy: read, written, unchanged
       EXPECT_EQ(out.find("WARNING"), std::string::npos);
     }
+    TearDown();
+  }
+}
+
+TEST_F(Variance_Test, PatternsTheRowDoesNotAskForKeepTheirVariances) {
+  const struct {
+    const char* what;
+    void (*Change)(Pattern_Items_Type&);
+  } cases[] = {
+      {"weights of the variances", [](Pattern_Items_Type& it) { it.Iwg = Weight_Scheme::Variance; }},
+      {"unit weights", [](Pattern_Items_Type& it) { it.Iwg = Weight_Scheme::Unit; }},
+      {"a Laue pattern", [](Pattern_Items_Type& it) { it.Uni = X_Unit::Laue; }},
+      {"a calculated pattern", [](Pattern_Items_Type& it) { it.Job = Data_Job::X_Ray_Calculation; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Write("pat.wgt", std::string(Table) + "\n");
+    c.Change(run.Model.Pattern_Data_Set(1).Items);
+    CORRECT_VARIANCES(run.Limits, run.Model, run.Patterns, run.Messages, run.Main, 1, 8);
+    for (int i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(run.Patterns.VAR(i, 1), 300.0f) << i;
+    EXPECT_FALSE(std::filesystem::exists(dir / "test_var.xy"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "test_var2.xy"));
     TearDown();
   }
 }
