@@ -153,8 +153,11 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
     if (blocks.size() > 1) Set_Formats_Warning(Blocks_Left_Text(blocks, p));
   }
 
-  // The names of the single items are found in one pass over the block.
-  const Item_Search search(lines, first, last);
+  // The tokens of the block, whose data names also give the lines of the single items the
+  // reading looks for.
+  CIF_Window w;
+  Scan_Window(lines, first, last, w);
+  const Item_Search search(lines, first, last, w);
   if (!Cell_Values_Finite(search, first, last)) return;
   Cell_Parameters values{}, sigmas{};
   int32_t start = first;
@@ -165,8 +168,6 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
                    car_type ? *car_type : "A", Cell_Vector{sigmas[0], sigmas[1], sigmas[2]},
                    Cell_Vector{sigmas[3], sigmas[4], sigmas[5]});
 
-  CIF_Window w;
-  Scan_Window(lines, first, last, w);
   if (!Names_Given_Once(w)) return;
   CIF_Site_Rows rows;
   if (!Atom_Sites_Of(w, atoms, rows.lines)) return;
