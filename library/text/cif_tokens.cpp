@@ -21,6 +21,43 @@ constexpr std::array<bool, 256> Space_Characters = [] {
 
 bool Is_Space(char c) { return Space_Characters[static_cast<unsigned char>(c)]; }
 
+/// The first character of s at or after i that is no separator (s.size() when none), past a
+/// run of blanks longer than a few (the padding of a name to its value's column): the run is
+/// passed eight characters at a time. A word of blanks is zero once blanks are taken out of
+/// each byte, and otherwise its lowest byte that is not zero is the first other character.
+std::size_t Skip_Long_Run(std::string_view s, std::size_t i) {
+  const std::size_t n = s.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t Blanks = 0x2020202020202020ULL;
+    while (i + 8 <= n) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + i, 8);
+      const uint64_t other = w ^ Blanks;
+      if (other == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(other)) / 8;
+      if (!Is_Space(s[i])) return i;
+      ++i;
+    }
+  }
+  while (i < n && Is_Space(s[i])) ++i;
+  return i;
+}
+
+/// The first character of s at or after i that is no separator (s.size() when none). Most
+/// values stand a blank or two apart: those are passed one by one, where the call for a
+/// longer run would cost more than they do.
+[[gnu::always_inline]] inline std::size_t Skip_Spaces(std::string_view s, std::size_t i) {
+  const std::size_t n = s.size();
+  for (int k = 0; k < 2; ++k) {
+    if (i >= n || !Is_Space(s[i])) return i;
+    ++i;
+  }
+  return Skip_Long_Run(s, i);
+}
+
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool Begins_No_Case(std::string_view text, std::string_view head) {
@@ -32,8 +69,7 @@ bool Begins_No_Case(std::string_view text, std::string_view head) {
 
 /// The text without its blanks (and a carriage return) at either end.
 std::string_view Strip(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && Is_Space(s[i])) ++i;
+  const std::size_t i = Skip_Spaces(s, 0);
   std::size_t n = s.size();
   while (n > i && Is_Space(s[n - 1])) --n;
   return s.substr(i, n - i);
@@ -48,7 +84,7 @@ std::size_t CIF_Comment_Place(std::string_view line) {
   std::size_t at = 0;
   std::string_view value;
   for (;;) {
-    while (at < line.size() && Is_Space(line[at])) ++at;
+    at = Skip_Spaces(line, at);
     if (at >= line.size()) return std::string_view::npos;
     if (line[at] == '#') return at;
     Next_CIF_Value(line, at, value);
@@ -61,11 +97,15 @@ std::string_view CIF_Line_Data(std::string_view line) {
 
 bool CIF_Name_Or_Reserved(std::string_view value) {
   if (value.empty()) return false;
-  if (value[0] == '_') return true;
-  if (value.size() == 5 && Begins_No_Case(value, "loop_")) return true;
-  for (std::string_view head : {"data_", "save_", "global_", "stop_"})
-    if (Begins_No_Case(value, head)) return true;
-  return false;
+  // The reserved words are told apart by their first letter before they are compared.
+  switch (Lower(value[0])) {
+    case '_': return true;
+    case 'l': return value.size() == 5 && Begins_No_Case(value, "loop_");
+    case 'd': return Begins_No_Case(value, "data_");
+    case 's': return Begins_No_Case(value, "save_") || Begins_No_Case(value, "stop_");
+    case 'g': return Begins_No_Case(value, "global_");
+    default: return false;
+  }
 }
 
 bool CIF_Begins_Item(std::string_view data) {
@@ -79,17 +119,19 @@ bool CIF_Begins_Item(std::string_view data) {
 std::string_view CIF_Value_Text(std::string_view rest) {
   std::size_t at = 0;
   std::string_view value;
-  std::size_t end = 0;
+  // The blanks before the first value are passed once.
+  std::size_t first = std::string_view::npos, end = 0;
   for (;;) {
-    while (at < rest.size() && Is_Space(rest[at])) ++at;
+    at = Skip_Spaces(rest, at);
     if (at >= rest.size() || rest[at] == '#') break;
     const std::size_t begin = at;
     Next_CIF_Value(rest, at, value);
     // A quoted value is never a name, whatever it holds.
     if (rest[begin] != '\'' && rest[begin] != '"' && CIF_Name_Or_Reserved(value)) break;
+    if (first == std::string_view::npos) first = begin;
     end = at;
   }
-  return Strip(rest.substr(0, end));
+  return first == std::string_view::npos ? std::string_view() : Strip(rest.substr(first, end - first));
 }
 
 bool CIF_Value_Begins_At(std::string_view data, std::size_t at) {
@@ -165,6 +207,22 @@ std::size_t Next_Space(std::string_view s, std::size_t j) {
       if (Is_Space(s[j])) return j;
       ++j;
     }
+    // The last few characters: the word that ends with the text, its bytes before j shifted
+    // out; the zeros shifted in stand for the end.
+    if (j < n && n >= 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + n - 8, 8);
+      w >>= 8 * (8 - (n - j));
+      for (;;) {
+        const uint64_t below = (w - 0x21 * Ones) & ~w & Highs;
+        if (below == 0) return n;
+        const std::size_t step = static_cast<std::size_t>(std::countr_zero(below)) / 8 + 1;
+        j += step - 1;
+        if (j >= n || Is_Space(s[j])) return std::min(j, n);
+        ++j;
+        w = step < 8 ? w >> (8 * step) : 0;
+      }
+    }
   }
   while (j < n && !Is_Space(s[j])) ++j;
   return j;
@@ -176,12 +234,14 @@ void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<C
   std::size_t i = from;
   const std::size_t n = s.size();
   for (;;) {
-    while (i < n && Is_Space(s[i])) ++i;
+    i = Skip_Spaces(s, i);
     if (i >= n || s[i] == '#') return;
     if (s[i] == '\'' || s[i] == '"') {
       const char quote = s[i];
-      std::size_t j = i + 1;
-      while (j < n && !(s[j] == quote && (j + 1 == n || Is_Space(s[j + 1])))) ++j;
+      // The quote closes at the first of its kind before a blank or the end of the line.
+      std::size_t j = s.find(quote, i + 1);
+      while (j != std::string_view::npos && j + 1 < n && !Is_Space(s[j + 1])) j = s.find(quote, j + 1);
+      if (j == std::string_view::npos) j = n;
       tokens.push_back({CIF_Token_Kind::Value, line, s.substr(i + 1, std::min(j, n) - i - 1)});
       i = j + 1;
       continue;
