@@ -117,13 +117,16 @@ bool Magnetic_Operators_Of(const CIF_Window& w, std::vector<std::string>& owned,
 /// The operator texts of a window and their operators, each text read once: the values of
 /// its operator loop (the one operator of an item outside a loop its one row), or else the
 /// structural operators of its magnetic operation and centring loops (their texts then
-/// held in `owned`). `last_line` receives the line of the last one.
+/// held in `owned`). `last_line` receives the line of the last one; `words` the words of the
+/// operators of an operator loop (Operator_Word), empty when one does not fit.
 bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops,
-                  int32_t& last_line, std::vector<std::string>& owned) {
+                  int32_t& last_line, std::vector<std::string>& owned, std::vector<uint64_t>& words) {
   operators.clear();
   ops.clear();
   owned.clear();
+  words.clear();
   last_line = 0;
+  bool words_fit = true;
   // A damaged operator ("-x,1/2+y,abc/2-z") is refused at its line: the loop would build
   // no group, and the symbols would stand for it without a word.
   auto add = [&](const CIF_Token& value, std::string_view name) {
@@ -131,10 +134,12 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
     const std::string_view stripped = whole.substr(0, CIF_Operator_Length);
     const std::string_view text = stripped.substr(0, Len_Trim(stripped));
     if (text.empty() || text == "?" || text == ".") return true;
-    const std::optional<Sym_Op_Type> op = Operator_Of_Text(whole, name, value.line);
+    const std::optional<Read_Operator_Type> op = Read_Operator_Of_Text(whole, name, value.line);
     if (!op) return false;
     operators.emplace_back(text);
-    ops.push_back(*op);
+    ops.push_back(op->Op);
+    words_fit = words_fit && op->Word_Fits;
+    if (words_fit) words.push_back(op->Word);
     last_line = value.line;
     return true;
   };
@@ -144,8 +149,10 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
       const int32_t column = loop->Column(name);
       operators.reserve(loop->Rows());
       ops.reserve(loop->Rows());
+      words.reserve(loop->Rows());
       for (std::size_t row = 0; row < loop->Rows(); ++row)
         if (!add(loop->At(row, column), name)) return false;
+      if (!words_fit) words.clear();
       return true;
     }
   }
@@ -253,12 +260,19 @@ bool Same_Keys(std::vector<Key>& listed, std::vector<Key>& built) {
   return listed == built;
 }
 
-/// True when the listed operators are exactly the operators of the group.
-bool Operators_Are_Group(const std::vector<Sym_Op_Type>& ops, const Space_Group_Type& group) {
+/// True when the listed operators are exactly the operators of the group; `words` are the
+/// words of the listed operators when they are known (empty otherwise).
+bool Operators_Are_Group(const std::vector<Sym_Op_Type>& ops, std::span<const uint64_t> words,
+                         const Space_Group_Type& group) {
   thread_local std::vector<uint64_t> listed_words;
   // The group's words are kept with it: files of one group come one after another.
+  const auto listed_words_of = [&] {
+    if (words.empty() || words.size() != ops.size()) return Packed_Keys(ops, listed_words);
+    listed_words.assign(words.begin(), words.end());
+    return true;
+  };
   if (const std::shared_ptr<const std::vector<uint64_t>> built = Kept_Operator_Words(group);
-      built && Packed_Keys(ops, listed_words)) {
+      built && listed_words_of()) {
     std::sort(listed_words.begin(), listed_words.end());
     listed_words.erase(std::unique(listed_words.begin(), listed_words.end()), listed_words.end());
     return listed_words == *built;
@@ -273,16 +287,14 @@ bool Operators_Are_Group(const std::vector<Sym_Op_Type>& ops, const Space_Group_
   return Same_Keys(listed, built);
 }
 
-/// The operators of a loop as they are written up to the first that is not of an integer
-/// rotation of determinant 1 or -1 (into `listed`); false when there is such a one.
-bool Unimodular_Operators(const std::vector<Sym_Op_Type>& ops, std::vector<Sym_Op_Type>& listed) {
-  listed.clear();
-  for (const Sym_Op_Type& op : ops) {
-    const int32_t det = Determinant(op.Rotation);
-    if (det != 1 && det != -1) return false;
-    listed.push_back(op);
+/// How many of the operators of a loop, as they are written, come before the first that is
+/// not of an integer rotation of determinant 1 or -1 (all of them when there is none).
+std::size_t Unimodular_Operators(std::span<const Sym_Op_Type> ops) {
+  for (std::size_t k = 0; k < ops.size(); ++k) {
+    const int32_t det = Determinant(ops[k].Rotation);
+    if (det != 1 && det != -1) return k;
   }
-  return true;
+  return ops.size();
 }
 
 /// Decimals of a translation closer than this to a multiple of 1/12 are that multiple:
@@ -311,7 +323,8 @@ std::optional<float> Twelfths_Of_Decimal(float t) {
 /// The operators with translations written as decimals (0.3333) taken as the multiples of
 /// 1/12 they stand for, rewritten as texts into `exact` (and `texts` made views of them);
 /// nothing changes when every translation is already exact or one is not such a decimal.
-void Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::string>& exact,
+/// True when the operators changed.
+bool Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::string>& exact,
                                 std::vector<std::string_view>& texts) {
   // Nearly every loop writes its translations as fractions: told before anything is changed.
   // Most translations are 0, which is its own multiple of 1/12.
@@ -320,10 +333,10 @@ void Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::
     for (const float t : op.Translation) {
       if (t == 0.0f) continue;
       const std::optional<float> twelfths = Twelfths_Of_Decimal(t);
-      if (!twelfths) return;
+      if (!twelfths) return false;
       changed = changed || std::fabs(*twelfths - t) > 1.0e-6f;
     }
-  if (!changed) return;
+  if (!changed) return false;
   for (Sym_Op_Type& op : ops)
     for (float& t : op.Translation) t = *Twelfths_Of_Decimal(t);
   exact.clear();
@@ -333,12 +346,12 @@ void Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::
     exact.push_back(Trim_Text(text));
   }
   texts.assign(exact.begin(), exact.end());
+  return true;
 }
 
 /// The first operator text whose translation is not a multiple of 1/12, even as written
 /// decimals; empty when there is none.
-std::string_view Operator_Not_Of_Twelfths(const std::vector<Sym_Op_Type>& ops,
-                                          const std::vector<std::string_view>& texts) {
+std::string_view Operator_Not_Of_Twelfths(std::span<const Sym_Op_Type> ops, const std::vector<std::string_view>& texts) {
   for (std::size_t k = 0; k < ops.size() && k < texts.size(); ++k)
     for (const float t : ops[k].Translation)
       if (!Twelfths_Of_Decimal(t)) return texts[k];
@@ -346,7 +359,7 @@ std::string_view Operator_Not_Of_Twelfths(const std::vector<Sym_Op_Type>& ops,
 }
 
 /// The translations without rotation of the operators that are not whole cells.
-std::vector<Real_Vector_3> Pure_Translations_Of(const std::vector<Sym_Op_Type>& ops) {
+std::vector<Real_Vector_3> Pure_Translations_Of(std::span<const Sym_Op_Type> ops) {
   std::vector<Real_Vector_3> pure;
   const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   for (const Sym_Op_Type& op : ops) {
@@ -361,7 +374,7 @@ std::vector<Real_Vector_3> Pure_Translations_Of(const std::vector<Sym_Op_Type>& 
 
 /// True when the product of every two operators is one of them (translations compared
 /// modulo whole cells, in 48ths).
-bool Operators_Close(const std::vector<Sym_Op_Type>& ops) {
+bool Operators_Close(std::span<const Sym_Op_Type> ops) {
   using Key = std::array<int32_t, 12>;
   const auto key = [](const Int_Matrix_3x3& r, const std::array<double, 3>& t) {
     Key k{};
@@ -392,7 +405,7 @@ bool Operators_Close(const std::vector<Sym_Op_Type>& ops) {
 /// one whose rotations the builder of groups from operators does not read), and the move
 /// of the structure to its setting; false when they are those of no tabulated group in a
 /// cell that keeps their metric (the pure translations then in `move`).
-bool Tabulated_Group_Of_Operators(const std::vector<Sym_Op_Type>& ops, const Cell_Parameters& values,
+bool Tabulated_Group_Of_Operators(std::span<const Sym_Op_Type> ops, const Cell_Parameters& values,
                                   Space_Group_Type& group, Setting_Move_Type& move) {
   Cell_Type cell;
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell);
@@ -452,15 +465,17 @@ bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols,
   std::vector<std::string_view> operators;
   std::vector<Sym_Op_Type> ops;
   std::vector<std::string> owned;
+  std::vector<uint64_t> words;
   int32_t last_line = 0;
-  if (!Operators_Of(w, operators, ops, last_line, owned)) return false;
-  std::vector<Sym_Op_Type> listed;
-  const bool readable = !ops.empty() && Unimodular_Operators(ops, listed);
+  if (!Operators_Of(w, operators, ops, last_line, owned, words)) return false;
+  // The operators as written up to the first that is not unimodular: all of them when the
+  // loop is readable.
+  const std::size_t unimodular = Unimodular_Operators(ops);
+  const bool readable = !ops.empty() && unimodular == ops.size();
   std::vector<std::string> exact;
-  if (readable) {
-    Exact_Decimal_Translations(listed, exact, operators);
-    ops = listed;
-  }
+  // The words are those of the operators as read.
+  if (readable && Exact_Decimal_Translations(ops, exact, operators)) words.clear();
+  const std::span<const Sym_Op_Type> listed(ops.data(), unimodular);
   const std::vector<Real_Vector_3> pure = Pure_Translations_Of(listed);
   // A loop whose operators carry pure translations of a smaller cell, or the centring of
   // an untabulated lattice: read in the tabulated setting of its group when the operators
@@ -477,7 +492,7 @@ bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols,
     const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
     Set_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
   };
-  if (operators.empty() || (by_symbol && Operators_Are_Group(ops, group))) {
+  if (operators.empty() || (by_symbol && Operators_Are_Group(ops, words, group))) {
     if (by_symbol) return true;
   } else {
     Space_Group_Type by_loop;
@@ -550,7 +565,8 @@ void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& 
   std::vector<std::string_view> texts;
   std::vector<Sym_Op_Type> ops;
   std::vector<std::string> owned;
-  if (Operators_Of(w, texts, ops, last_line, owned)) operators.assign(texts.begin(), texts.end());
+  std::vector<uint64_t> words;
+  if (Operators_Of(w, texts, ops, last_line, owned, words)) operators.assign(texts.begin(), texts.end());
   count = static_cast<int32_t>(operators.size());
   if (last_line > 0) start = last_line + 1;
 }

@@ -37,6 +37,17 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
 /// would build another group.
 std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line);
 
+/// An operator read from its text, with its key in one word (Operator_Word), which the
+/// comparison of a symmetry loop with a group reads: both kept with the text.
+struct Read_Operator_Type {
+  Sym_Op_Type Op;
+  uint64_t Word = 0;
+  bool Word_Fits = false;  // false when the key does not fit in a word
+};
+
+/// Operator_Of_Text with the operator's word.
+std::optional<Read_Operator_Type> Read_Operator_Of_Text(std::string_view text, std::string_view what, int32_t line);
+
 /// Empties this thread's operators read from texts (a benchmark's cold start).
 void Forget_Read_Operators();
 

@@ -71,7 +71,7 @@ struct Read_Operators {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   static constexpr std::size_t Bound = 4096;
-  std::unordered_map<std::string, Sym_Op_Type, Hash, std::equal_to<>> ops;
+  std::unordered_map<std::string, Read_Operator_Type, Hash, std::equal_to<>> ops;
 };
 
 Read_Operators& Operators_Read() {
@@ -83,17 +83,25 @@ Read_Operators& Operators_Read() {
 
 void Forget_Read_Operators() { Operators_Read().ops.clear(); }
 
-std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line) {
+std::optional<Read_Operator_Type> Read_Operator_Of_Text(std::string_view text, std::string_view what, int32_t line) {
   Read_Operators& read = Operators_Read();
   if (const auto known = read.ops.find(text); known != read.ops.end()) return known->second;
   const Operator_Text_Reading_Type reading = Read_Operator_Text(text);
   if (reading.Read()) {
+    Read_Operator_Type op{reading.Op};
+    op.Word_Fits = Operator_Word(op.Op, op.Word);
     if (read.ops.size() >= Read_Operators::Bound) read.ops.clear();
-    read.ops.emplace(text, reading.Op);
-    return reading.Op;
+    read.ops.emplace(text, op);
+    return op;
   }
   Set_Formats_Error(" => " + std::string(what) + ": " + reading.Refusal + Line_Reference(line));
   return std::nullopt;
+}
+
+std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line) {
+  const std::optional<Read_Operator_Type> read = Read_Operator_Of_Text(text, what, line);
+  if (!read) return std::nullopt;
+  return read->Op;
 }
 
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number) {
