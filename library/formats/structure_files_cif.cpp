@@ -204,8 +204,10 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
   }
 
   const auto general = static_cast<float>(General_Multiplicity(group));
-  // The kinds of the operators serve the settling of every atom.
-  const std::shared_ptr<const Settling_Kinds_Type> kinds = Kept_Settling_Kinds(group);
+  // What is kept of the group (the kinds of its operators, the multiplicities of its
+  // sites) serves the settling of every atom.
+  const Kept_Group_Sites kept(group);
+  const std::shared_ptr<const Settling_Kinds_Type> kinds = kept.Settling_Kinds();
   rows.notes.resize(atoms.Atoms.size());
   rows.copies.assign(atoms.Atoms.size(), 1);
   for (std::size_t r = 0; r < atoms.Atoms.size(); ++r) {
@@ -213,11 +215,11 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
     // The file's occupancy is that of the site: copies closer than an atom allows are one.
     const Atom_Vector given = atom.Pos;
     const Site_Settling_Type settled = Settle_Near_Special_Position(atom.Pos, atom.Occ, group, cell.Cr_Orth_cel, *kinds);
-    atom.Mult = Multiplicity_Of(atom.Pos, group);
+    atom.Mult = kept.Multiplicity(atom.Pos);
     if (settled.moved > 0.0) {
       rows.notes[r] = Settled_Atom_Note(atom, given, settled);
       // The copies of the atom as written that now stand on each of its positions.
-      rows.copies[r] = std::max(Multiplicity_Of(given, group) / std::max(atom.Mult, 1), 1);
+      rows.copies[r] = std::max(kept.Multiplicity(given) / std::max(atom.Mult, 1), 1);
     }
     atom.Occ = atom.Occ * static_cast<float>(atom.Mult) / general;
     if (atom.Occ < Occupancy_Floor) atom.Occ = static_cast<float>(atom.Mult) / general;

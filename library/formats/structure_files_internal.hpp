@@ -160,6 +160,34 @@ bool Operator_Word(const Sym_Op_Type& op, uint64_t& word);
 /// multiplicities; nullptr when one does not fit in a word.
 std::shared_ptr<const std::vector<uint64_t>> Kept_Operator_Words(const Space_Group_Type& group);
 
+/// Operators of the group but the identity that share the first row of their rotation and
+/// the first coordinate of their translation (in the cell): the first coordinate of an image
+/// is worked out once for all of them, by the first (in a cubic F group, 12 kinds of 191).
+struct First_Row_Operators {
+  std::vector<int32_t> ops;  ///< their numbers, ascending
+};
+std::vector<First_Row_Operators> Operators_By_First_Row(const Space_Group_Type& group);
+
+struct Kept_Sites;
+
+/// What this thread keeps of one group (the multiplicities of its sites, the kinds of its
+/// operators, its operators by the first row of their rotations), looked up once for the
+/// atoms of a block rather than at each of them. The group stays as it is while it is used.
+class Kept_Group_Sites {
+ public:
+  explicit Kept_Group_Sites(const Space_Group_Type& group);
+  /// Multiplicity_Of the position in the group.
+  int32_t Multiplicity(const Atom_Vector& position) const;
+  /// Kept_Settling_Kinds of the group.
+  std::shared_ptr<const Settling_Kinds_Type> Settling_Kinds() const;
+  /// Operators_By_First_Row of the group, made once.
+  std::shared_ptr<const std::vector<First_Row_Operators>> By_First_Row() const;
+
+ private:
+  const Space_Group_Type& group_;
+  Kept_Sites* sites_;  // nullptr when the store is full
+};
+
 /// General multiplicity of the group, at least 1.
 int32_t General_Multiplicity(const Space_Group_Type& group);
 
