@@ -158,11 +158,13 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
   CIF_Window w;
   Scan_Window(lines, first, last, w);
   const Item_Search search(lines, first, last, w);
-  if (!Cell_Values_Finite(search, first, last)) return;
+  // Each cell item is found and read once, for the check of its value and for the cell.
+  const Cell_Readings cell_items = Read_Cell_Items(search, first, last);
+  if (!Cell_Values_Finite(cell_items)) return;
   Cell_Parameters values{}, sigmas{};
   int32_t start = first;
   std::array<bool, 6> given{};
-  Cell_Items(search, start, last, values, sigmas, given);
+  Cell_Items(cell_items, start, values, sigmas, given);
   if (!Cell_Item_In_Range(search, first, last, values)) return;
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell,
                    car_type ? *car_type : "A", Cell_Vector{sigmas[0], sigmas[1], sigmas[2]},

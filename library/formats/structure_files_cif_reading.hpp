@@ -255,14 +255,20 @@ class Item_Search {
 /// The single items of a block (structure_files_cif_items.cpp): an item found by name,
 /// the cell, and the space-group symbols as the block writes them.
 Item Find_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name);
-bool Cell_Values_Finite(const Item_Search& search, int32_t first, int32_t end);
+/// The six cell items of start..end, each found once, with its value read as a number.
+struct Cell_Readings {
+  std::array<Item, 6> items;
+  std::array<CIF_Number_Type, 6> numbers;
+};
+Cell_Readings Read_Cell_Items(const Item_Search& search, int32_t start, int32_t end);
+bool Cell_Values_Finite(const Cell_Readings& read);
 bool Cell_Item_In_Range(const Item_Search& search, int32_t first, int32_t end, const Cell_Parameters& values);
 std::string Normalise_HM_Suffix(const std::string& symbol);
 std::string HM_Value(const Item_Search& search, int32_t& start, int32_t end, std::size_t symbol_length);
 bool Names_Axes(const std::string& value);
 std::string Hall_Value(const Item_Search& search, int32_t& start, int32_t end);
-void Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Parameters& cell,
-                Cell_Parameters& sigmas, std::array<bool, 6>& given);
+void Cell_Items(const Cell_Readings& read, int32_t& start, Cell_Parameters& cell, Cell_Parameters& sigmas,
+                std::array<bool, 6>& given);
 void Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Parameters& cell,
                 Cell_Parameters& sigmas);
 bool Cell_Given(const std::array<bool, 6>& given, int32_t first);
