@@ -327,24 +327,38 @@ void Group_Tokens(CIF_Window& w) {
 }  // namespace
 
 CIF_Name_Twice CIF_Name_Given_Twice(const CIF_Window& w) {
-  // Any strict order serves that puts the same names side by side: names of another length
-  // are told apart without a look at their letters.
+  // The names in file order, each looked for among the names before it in a table keyed by
+  // its letters, case aside. The first name met again gives the line of the answer; of the
+  // names met again on that line, the answer is the first in the order of their lengths, then
+  // of their letters, case aside.
+  const auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  };
   const auto lower_less = [](std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return a.size() < b.size();
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return Lower(x) < Lower(y); });
   };
-  std::vector<const CIF_Token*> names;
-  for (std::size_t k = 0; k < w.items.size(); ++k) names.push_back(&w.tokens[w.items[k]]);
-  // In name order, then in file order: a name given twice is two neighbours.
-  std::stable_sort(names.begin(), names.end(),
-                   [&](const CIF_Token* a, const CIF_Token* b) { return lower_less(a->text, b->text); });
+  const auto hash = [](std::string_view name) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(Lower(c))) * 0x100000001b3ULL;
+    return h;
+  };
+  std::size_t slots = 16;
+  while (slots < 2 * w.items.size()) slots *= 2;
+  // The token of the last name given of each slot's letters; none in an empty slot.
+  std::vector<const CIF_Token*> table(slots, nullptr);
   CIF_Name_Twice twice;
-  for (std::size_t k = 1; k < names.size(); ++k) {
-    const CIF_Token& a = *names[k - 1];
-    const CIF_Token& b = *names[k];
-    if (lower_less(a.text, b.text)) continue;
-    if (twice.name.empty() || b.line < twice.second_line) twice = {b.text, a.line, b.line};
+  for (std::size_t k = 0; k < w.items.size(); ++k) {
+    const CIF_Token& b = w.tokens[w.items[k]];
+    if (!twice.name.empty() && b.line != twice.second_line) break;
+    std::size_t at = static_cast<std::size_t>(hash(b.text)) & (slots - 1);
+    while (table[at] && !same(table[at]->text, b.text)) at = (at + 1) & (slots - 1);
+    const CIF_Token* a = table[at];
+    table[at] = &b;
+    if (!a) continue;
+    if (twice.name.empty() || lower_less(b.text, twice.name)) twice = {b.text, a->line, b.line};
   }
   return twice;
 }
