@@ -340,10 +340,14 @@ CIF_Name_Twice CIF_Name_Given_Twice(const CIF_Window& w) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return Lower(x) < Lower(y); });
   };
+  // Names mostly differ at their ends ("_atom_site_fract_x", "_atom_site_fract_y"): the key
+  // is their length and their last eight characters, letters of either case alike (which
+  // makes a few other characters alike too: the table compares the names it finds).
   const auto hash = [](std::string_view name) {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (const char c : name) h = (h ^ static_cast<unsigned char>(Lower(c))) * 0x100000001b3ULL;
-    return h;
+    uint64_t tail = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    std::memcpy(&tail, name.data() + name.size() - n, n);
+    return ((tail | 0x2020202020202020ULL) ^ name.size()) * 0x9E3779B97F4A7C15ULL >> 32;
   };
   std::size_t slots = 16;
   while (slots < 2 * w.items.size()) slots *= 2;
