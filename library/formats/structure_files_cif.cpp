@@ -53,14 +53,17 @@ std::vector<formats_internal::CIF_Block> formats_internal::CIF_Data_Blocks(const
   std::vector<bool> global;
   // A "data_" line inside a text field is text.
   CIF_Text_Fields fields;
-  for (int32_t i = 1; i <= n; ++i) {
-    const std::string_view line = lines[i];
+  const std::span<const std::string_view> views = lines.Views().first(static_cast<std::size_t>(std::clamp(n, 0, lines.Count())));
+  for (std::size_t k = 0; k < views.size(); ++k) {
+    const std::string_view line = views[k];
+    // Most lines are told at their first character: an empty line, or one that begins with
+    // neither a semicolon, a blank nor a "d", neither opens a block nor changes a field.
+    if (line.empty() || (line[0] != ';' && line[0] != ' ' && Lower(line[0]) != 'd')) continue;
     if (fields.Next(line) != CIF_Text_Fields::Kind::Data) continue;
     std::size_t first = 0;
     while (first < line.size() && line[first] == ' ') ++first;
-    // Most lines are told at their first letter, without the comparison's call.
     if (first == line.size() || Lower(line[first]) != 'd' || !Begins_No_Case(line.substr(first), "data_")) continue;
-    opening.push_back(i);
+    opening.push_back(static_cast<int32_t>(k + 1));
     global.push_back(Begins_No_Case(line.substr(first), "data_global"));
   }
   const bool only_global = std::all_of(global.begin(), global.end(), [](bool g) { return g; });
