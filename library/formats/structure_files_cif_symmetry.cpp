@@ -114,18 +114,28 @@ bool Magnetic_Operators_Of(const CIF_Window& w, std::vector<std::string>& owned,
   return true;
 }
 
+/// The operators of a window as read: their texts (views of the window's tokens, or of
+/// `owned`), the operators and the line of the last one; and for the operators of an
+/// operator loop (`kept`), what is kept with their texts (Read_Operator_Type): their words
+/// (empty when one does not fit), how many come before the first that is not unimodular, and
+/// whether every translation is a multiple of 1/12 already.
+struct Loop_Operators {
+  std::vector<std::string_view> texts;
+  std::vector<Sym_Op_Type> ops;
+  std::vector<std::string> owned;
+  int32_t last_line = 0;
+  bool kept = false;
+  std::vector<uint64_t> words;
+  std::size_t unimodular = 0;
+  bool exact_twelfths = true;
+};
+
 /// The operator texts of a window and their operators, each text read once: the values of
 /// its operator loop (the one operator of an item outside a loop its one row), or else the
 /// structural operators of its magnetic operation and centring loops (their texts then
-/// held in `owned`). `last_line` receives the line of the last one; `words` the words of the
-/// operators of an operator loop (Operator_Word), empty when one does not fit.
-bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops,
-                  int32_t& last_line, std::vector<std::string>& owned, std::vector<uint64_t>& words) {
-  operators.clear();
-  ops.clear();
-  owned.clear();
-  words.clear();
-  last_line = 0;
+/// held in `owned`).
+bool Operators_Of(const CIF_Window& w, Loop_Operators& read) {
+  read = Loop_Operators{};
   bool words_fit = true;
   // A damaged operator ("-x,1/2+y,abc/2-z") is refused at its line: the loop would build
   // no group, and the symbols would stand for it without a word.
@@ -136,28 +146,31 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
     if (text.empty() || text == "?" || text == ".") return true;
     const std::optional<Read_Operator_Type> op = Read_Operator_Of_Text(whole, name, value.line);
     if (!op) return false;
-    operators.emplace_back(text);
-    ops.push_back(op->Op);
+    if (op->Unimodular && read.unimodular == read.ops.size()) ++read.unimodular;
+    read.texts.emplace_back(text);
+    read.ops.push_back(op->Op);
     words_fit = words_fit && op->Word_Fits;
-    if (words_fit) words.push_back(op->Word);
-    last_line = value.line;
+    if (words_fit) read.words.push_back(op->Word);
+    read.exact_twelfths = read.exact_twelfths && op->Exact_Twelfths;
+    read.last_line = value.line;
     return true;
   };
   for (std::string_view name : Operator_Names) {
     if (const CIF_Loop* loop = Loop_With(w, name)) {
       if (Report_Truncation(w, loop)) return false;
       const int32_t column = loop->Column(name);
-      operators.reserve(loop->Rows());
-      ops.reserve(loop->Rows());
-      words.reserve(loop->Rows());
+      read.texts.reserve(loop->Rows());
+      read.ops.reserve(loop->Rows());
+      read.words.reserve(loop->Rows());
       for (std::size_t row = 0; row < loop->Rows(); ++row)
         if (!add(loop->At(row, column), name)) return false;
-      if (!words_fit) words.clear();
+      if (!words_fit) read.words.clear();
+      read.kept = true;
       return true;
     }
   }
-  if (!Magnetic_Operators_Of(w, owned, ops, last_line)) return false;
-  operators.assign(owned.begin(), owned.end());
+  if (!Magnetic_Operators_Of(w, read.owned, read.ops, read.last_line)) return false;
+  read.texts.assign(read.owned.begin(), read.owned.end());
   return true;
 }
 
@@ -295,29 +308,6 @@ std::size_t Unimodular_Operators(std::span<const Sym_Op_Type> ops) {
     if (det != 1 && det != -1) return k;
   }
   return ops.size();
-}
-
-/// Decimals of a translation closer than this to a multiple of 1/12 are that multiple:
-/// four decimals (0.3333, 0.6667) lie within 5e-5 of it.
-constexpr float Written_Decimal_Tolerance = 1.0e-4f;
-
-/// std::round's value of v (halves away from zero, the sign kept: -0.3 gives -0): below
-/// 2^22 the whole part is taken by a conversion, exactly, which costs a few instructions
-/// where the call costs a call's worth; other values (and NaN) through std::round.
-float Rounded(float v) {
-  const float a = std::fabs(v);
-  if (!(a < 4194304.0f)) return std::round(v);
-  float whole = static_cast<float>(static_cast<int32_t>(a));
-  if (a - whole >= 0.5f) whole += 1.0f;
-  return std::copysign(whole, v);
-}
-
-/// The multiple of 1/12 nearest t, when t lies within the rounding of written decimals of
-/// it; nullopt otherwise.
-std::optional<float> Twelfths_Of_Decimal(float t) {
-  const float twelfths = Rounded(12.0f * t);
-  if (std::fabs(t - twelfths / 12.0f) > Written_Decimal_Tolerance) return std::nullopt;
-  return twelfths / 12.0f;
 }
 
 /// The operators with translations written as decimals (0.3333) taken as the multiples of
@@ -462,19 +452,20 @@ std::string No_Tabulated_Group_Text(const std::vector<Real_Vector_3>& pure, cons
 bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_Parameters& cell,
                  Space_Group_Type& group, Setting_Move_Type& move) {
   // The texts stay views of the window's tokens.
-  std::vector<std::string_view> operators;
-  std::vector<Sym_Op_Type> ops;
-  std::vector<std::string> owned;
-  std::vector<uint64_t> words;
-  int32_t last_line = 0;
-  if (!Operators_Of(w, operators, ops, last_line, owned, words)) return false;
+  Loop_Operators read;
+  if (!Operators_Of(w, read)) return false;
+  std::vector<std::string_view>& operators = read.texts;
+  std::vector<Sym_Op_Type>& ops = read.ops;
+  std::vector<uint64_t>& words = read.words;
   // The operators as written up to the first that is not unimodular: all of them when the
   // loop is readable.
-  const std::size_t unimodular = Unimodular_Operators(ops);
+  const std::size_t unimodular = read.kept ? read.unimodular : Unimodular_Operators(ops);
   const bool readable = !ops.empty() && unimodular == ops.size();
   std::vector<std::string> exact;
-  // The words are those of the operators as read.
-  if (readable && Exact_Decimal_Translations(ops, exact, operators)) words.clear();
+  // Operators read from their texts tell whether a translation is a decimal to be made
+  // exact; the words are those of the operators as read.
+  if (readable && !(read.kept && read.exact_twelfths) && Exact_Decimal_Translations(ops, exact, operators))
+    words.clear();
   const std::span<const Sym_Op_Type> listed(ops.data(), unimodular);
   const std::vector<Real_Vector_3> pure = Pure_Translations_Of(listed);
   // A loop whose operators carry pure translations of a smaller cell, or the centring of
@@ -561,14 +552,10 @@ void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& 
   const Line_Views views(lines);
   CIF_Window w;
   Scan_Window(views, start, end, w);
-  int32_t last_line = 0;
-  std::vector<std::string_view> texts;
-  std::vector<Sym_Op_Type> ops;
-  std::vector<std::string> owned;
-  std::vector<uint64_t> words;
-  if (Operators_Of(w, texts, ops, last_line, owned, words)) operators.assign(texts.begin(), texts.end());
+  Loop_Operators read;
+  if (Operators_Of(w, read)) operators.assign(read.texts.begin(), read.texts.end());
   count = static_cast<int32_t>(operators.size());
-  if (last_line > 0) start = last_line + 1;
+  if (read.last_line > 0) start = read.last_line + 1;
 }
 
 }  // namespace orvl

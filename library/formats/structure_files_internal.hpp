@@ -37,15 +37,27 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
 /// would build another group.
 std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line);
 
-/// An operator read from its text, with its key in one word (Operator_Word), which the
-/// comparison of a symmetry loop with a group reads: both kept with the text.
+/// std::round's value of v (halves away from zero, the sign kept: -0.3 gives -0), without
+/// its call below 2^22.
+float Rounded(float v);
+
+/// The multiple of 1/12 nearest t, when t lies within the rounding of written decimals of
+/// it (four decimals, 0.3333, 0.6667); nullopt otherwise.
+std::optional<float> Twelfths_Of_Decimal(float t);
+
+/// An operator read from its text, with what the reading of a symmetry loop asks of it: its
+/// key in one word (Operator_Word), whether its rotation is unimodular (integer, of
+/// determinant 1 or -1), and whether each translation is 0 or a multiple of 1/12 already
+/// (Twelfths_Of_Decimal leaves it as it is). All kept with the text.
 struct Read_Operator_Type {
   Sym_Op_Type Op;
   uint64_t Word = 0;
   bool Word_Fits = false;  // false when the key does not fit in a word
+  bool Unimodular = false;
+  bool Exact_Twelfths = false;
 };
 
-/// Operator_Of_Text with the operator's word.
+/// Operator_Of_Text with what is kept of the operator.
 std::optional<Read_Operator_Type> Read_Operator_Of_Text(std::string_view text, std::string_view what, int32_t line);
 
 /// Empties this thread's operators read from texts (a benchmark's cold start).
