@@ -264,6 +264,8 @@ void Scan_Tokens(std::span<const std::string_view> lines, int32_t first, int32_t
   for (int32_t i = first; i <= last; ++i) {
     const std::string_view s = Line_At(lines, i);
     if (s.empty() || s[0] != ';') {
+      // A comment line holds no token.
+      if (!s.empty() && s[0] == '#') continue;
       Scan_Line(s, 0, i, w.tokens);
       continue;
     }
@@ -371,6 +373,9 @@ void Scan_CIF_Window(std::span<const std::string_view> lines, int32_t first, int
   first = std::max(first, 1);
   last = std::min(last, static_cast<int32_t>(lines.size()));
   w.tokens.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)) * 4);
+  // Room for the items and loops of most blocks, made once.
+  w.items.reserve(64);
+  w.loops.reserve(16);
   Scan_Tokens(lines, first, last, w);
   Group_Tokens(w);
 }
