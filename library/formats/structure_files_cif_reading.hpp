@@ -227,14 +227,13 @@ class Item_Search {
   /// The lines of text fields, told from the first line of the file on; the data of a line
   /// are cut from it when they are asked for.
   void Mark_Lines() {
-    const int32_t n = lines_->Count();
-    field_.assign(static_cast<std::size_t>(n) + 1, Field_None);
+    const std::span<const std::string_view> views = lines_->Views();
+    field_.assign(views.size() + 1, Field_None);
     CIF_Text_Fields fields;
-    for (int32_t i = 1; i <= n; ++i) {
-      const std::string_view line = (*lines_)[i];
+    for (std::size_t k = 1; k <= views.size(); ++k) {
+      const std::string_view line = views[k - 1];
       // Most lines begin with another character than a semicolon, outside a field.
       if (!fields.Open() && (line.empty() || line[0] != ';')) continue;
-      const auto k = static_cast<std::size_t>(i);
       switch (fields.Next(line)) {
         case CIF_Text_Fields::Kind::Data: break;
         case CIF_Text_Fields::Kind::Opens: field_[k] = Field_Opens; break;

@@ -258,11 +258,11 @@ std::string_view Line_At(std::span<const std::string_view> lines, int32_t number
                                                                             : std::string_view();
 }
 
-/// The tokens of lines first..last; a line that begins with a semicolon opens a text
-/// field that the next such line closes.
+/// The tokens of lines first..last (lines of `lines`); a line that begins with a semicolon
+/// opens a text field that the next such line closes.
 void Scan_Tokens(std::span<const std::string_view> lines, int32_t first, int32_t last, CIF_Window& w) {
   for (int32_t i = first; i <= last; ++i) {
-    const std::string_view s = Line_At(lines, i);
+    const std::string_view s = lines[static_cast<std::size_t>(i - 1)];
     if (s.empty() || s[0] != ';') {
       // A comment line holds no token.
       if (!s.empty() && s[0] == '#') continue;
