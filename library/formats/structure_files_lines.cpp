@@ -80,7 +80,7 @@ struct Read_Operators {
         h ^= h >> 29;
       }
       uint64_t w = 0;
-      std::memcpy(&w, text.data() + k, text.size() - k);
+      if (k < text.size()) std::memcpy(&w, text.data() + k, text.size() - k);
       h = (h ^ w) * Mix;
       return static_cast<std::size_t>(h ^ (h >> 32));
     }

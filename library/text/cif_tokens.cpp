@@ -208,19 +208,19 @@ std::size_t Next_Space(std::string_view s, std::size_t j) {
       ++j;
     }
     // The last few characters: the word that ends with the text, its bytes before j shifted
-    // out; the zeros shifted in stand for the end.
+    // out. The zeros shifted in are below 0x21 too: one of them stands for the end.
     if (j < n && n >= 8) {
       uint64_t w = 0;
       std::memcpy(&w, s.data() + n - 8, 8);
       w >>= 8 * (8 - (n - j));
       for (;;) {
         const uint64_t below = (w - 0x21 * Ones) & ~w & Highs;
-        if (below == 0) return n;
-        const std::size_t step = static_cast<std::size_t>(std::countr_zero(below)) / 8 + 1;
-        j += step - 1;
+        const auto at = static_cast<std::size_t>(std::countr_zero(below)) / 8;
+        j += at;
         if (j >= n || Is_Space(s[j])) return std::min(j, n);
+        // Another control character, at most the seventh of the word: the bytes up to it go.
         ++j;
-        w = step < 8 ? w >> (8 * step) : 0;
+        w >>= 8 * (at + 1);
       }
     }
   }
@@ -229,8 +229,10 @@ std::size_t Next_Space(std::string_view s, std::size_t j) {
 }
 
 /// The tokens of one line from column `from` (from 0): comments dropped, quoted values
-/// without their quotes (a quote closes only before a blank or the end of the line).
-void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<CIF_Token>& tokens) {
+/// without their quotes (a quote closes only before a blank or the end of the line). What it
+/// calls is kept in line (the adding of a token, the passing of blanks cost a few
+/// instructions, where a call costs more), whatever the compiler makes of its size.
+[[gnu::flatten]] void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<CIF_Token>& tokens) {
   std::size_t i = from;
   const std::size_t n = s.size();
   for (;;) {
