@@ -53,14 +53,17 @@ std::vector<formats_internal::CIF_Block> formats_internal::CIF_Data_Blocks(const
   std::vector<bool> global;
   // A "data_" line inside a text field is text.
   CIF_Text_Fields fields;
-  for (int32_t i = 1; i <= n; ++i) {
-    const std::string_view line = lines[i];
+  const std::span<const std::string_view> views = lines.Views().first(static_cast<std::size_t>(std::clamp(n, 0, lines.Count())));
+  for (std::size_t k = 0; k < views.size(); ++k) {
+    const std::string_view line = views[k];
+    // Most lines are told at their first character: an empty line, or one that begins with
+    // neither a semicolon, a blank nor a "d", neither opens a block nor changes a field.
+    if (line.empty() || (line[0] != ';' && line[0] != ' ' && Lower(line[0]) != 'd')) continue;
     if (fields.Next(line) != CIF_Text_Fields::Kind::Data) continue;
     std::size_t first = 0;
     while (first < line.size() && line[first] == ' ') ++first;
-    // Most lines are told at their first letter, without the comparison's call.
     if (first == line.size() || Lower(line[first]) != 'd' || !Begins_No_Case(line.substr(first), "data_")) continue;
-    opening.push_back(i);
+    opening.push_back(static_cast<int32_t>(k + 1));
     global.push_back(Begins_No_Case(line.substr(first), "data_global"));
   }
   const bool only_global = std::all_of(global.begin(), global.end(), [](bool g) { return g; });
@@ -153,20 +156,23 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
     if (blocks.size() > 1) Set_Formats_Warning(Blocks_Left_Text(blocks, p));
   }
 
-  // The names of the single items are found in one pass over the block.
-  const Item_Search search(lines, first, last);
-  if (!Cell_Values_Finite(search, first, last)) return;
+  // The tokens of the block, whose data names also give the lines of the single items the
+  // reading looks for.
+  CIF_Window w;
+  Scan_Window(lines, first, last, w);
+  const Item_Search search(lines, first, last, w);
+  // Each cell item is found and read once, for the check of its value and for the cell.
+  const Cell_Readings cell_items = Read_Cell_Items(search, first, last);
+  if (!Cell_Values_Finite(cell_items)) return;
   Cell_Parameters values{}, sigmas{};
   int32_t start = first;
   std::array<bool, 6> given{};
-  Cell_Items(search, start, last, values, sigmas, given);
+  Cell_Items(cell_items, start, values, sigmas, given);
   if (!Cell_Item_In_Range(search, first, last, values)) return;
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell,
                    car_type ? *car_type : "A", Cell_Vector{sigmas[0], sigmas[1], sigmas[2]},
                    Cell_Vector{sigmas[3], sigmas[4], sigmas[5]});
 
-  CIF_Window w;
-  Scan_Window(lines, first, last, w);
   if (!Names_Given_Once(w)) return;
   CIF_Site_Rows rows;
   if (!Atom_Sites_Of(w, atoms, rows.lines)) return;
@@ -203,8 +209,10 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
   }
 
   const auto general = static_cast<float>(General_Multiplicity(group));
-  // The kinds of the operators serve the settling of every atom.
-  const std::shared_ptr<const Settling_Kinds_Type> kinds = Kept_Settling_Kinds(group);
+  // What is kept of the group (the kinds of its operators, the multiplicities of its
+  // sites) serves the settling of every atom.
+  const Kept_Group_Sites kept(group);
+  const std::shared_ptr<const Settling_Kinds_Type> kinds = kept.Settling_Kinds();
   rows.notes.resize(atoms.Atoms.size());
   rows.copies.assign(atoms.Atoms.size(), 1);
   for (std::size_t r = 0; r < atoms.Atoms.size(); ++r) {
@@ -212,11 +220,11 @@ void formats_internal::Read_CIF_Block(const Line_Views& lines, int32_t n_lines, 
     // The file's occupancy is that of the site: copies closer than an atom allows are one.
     const Atom_Vector given = atom.Pos;
     const Site_Settling_Type settled = Settle_Near_Special_Position(atom.Pos, atom.Occ, group, cell.Cr_Orth_cel, *kinds);
-    atom.Mult = Multiplicity_Of(atom.Pos, group);
+    atom.Mult = kept.Multiplicity(atom.Pos);
     if (settled.moved > 0.0) {
       rows.notes[r] = Settled_Atom_Note(atom, given, settled);
       // The copies of the atom as written that now stand on each of its positions.
-      rows.copies[r] = std::max(Multiplicity_Of(given, group) / std::max(atom.Mult, 1), 1);
+      rows.copies[r] = std::max(kept.Multiplicity(given) / std::max(atom.Mult, 1), 1);
     }
     atom.Occ = atom.Occ * static_cast<float>(atom.Mult) / general;
     if (atom.Occ < Occupancy_Floor) atom.Occ = static_cast<float>(atom.Mult) / general;

@@ -64,16 +64,26 @@ constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",    "_c
 
 }  // namespace
 
-/// False, with the error state set, when a cell item of first..end holds a value that
-/// is not a finite number (NaN, an infinity or beyond single precision) or no number at
-/// all ("5.64x", "'5.64x'"): such a cell would otherwise be taken silently as the default
-/// one. A number in any form of CIF ("+5.64", "'5.64'"), "?" and "." pass.
-bool cif_reading::Cell_Values_Finite(const Item_Search& search, int32_t first, int32_t end) {
-  for (std::string_view name : Cell_Names) {
-    int32_t start = first;
-    const Item item = Find_Item(search, start, end, name);
+cif_reading::Cell_Readings cif_reading::Read_Cell_Items(const Item_Search& search, int32_t start, int32_t end) {
+  Cell_Readings read;
+  for (std::size_t k = 0; k < Cell_Names.size(); ++k) {
+    int32_t line = start;
+    read.items[k] = Find_Item(search, line, end, Cell_Names[k]);
+    if (read.items[k].found) read.numbers[k] = Read_CIF_Item_Number(read.items[k].value);
+  }
+  return read;
+}
+
+/// False, with the error state set, when a cell item holds a value that is not a finite
+/// number (NaN, an infinity or beyond single precision) or no number at all ("5.64x",
+/// "'5.64x'"): such a cell would otherwise be taken silently as the default one. A number in
+/// any form of CIF ("+5.64", "'5.64'"), "?" and "." pass.
+bool cif_reading::Cell_Values_Finite(const Cell_Readings& read) {
+  for (std::size_t k = 0; k < Cell_Names.size(); ++k) {
+    const std::string_view name = Cell_Names[k];
+    const Item& item = read.items[k];
     if (!item.found || item.value.empty()) continue;
-    switch (Read_CIF_Item_Number(item.value).Kind) {
+    switch (read.numbers[k].Kind) {
       case CIF_Number_Kind::Number:
       case CIF_Number_Kind::Default: continue;
       case CIF_Number_Kind::Not_Finite:
@@ -262,27 +272,24 @@ std::string cif_reading::Hall_Value(const Item_Search& search, int32_t& start, i
 // ----------------------------------------------------------------------------
 /// The cell items; `given` tells which of the six gave a value (the others keep the
 /// defaults 1, 1, 1, 90, 90, 90).
-void cif_reading::Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Parameters& cell,
-                Cell_Parameters& sigmas, std::array<bool, 6>& given) {
+void cif_reading::Cell_Items(const Cell_Readings& read, int32_t& start, Cell_Parameters& cell, Cell_Parameters& sigmas,
+                             std::array<bool, 6>& given) {
   cell = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
   sigmas = {};
   given = {};
-  const int32_t from = start;
   for (std::size_t k = 0; k < Cell_Names.size(); ++k) {
-    int32_t line = from;
-    float value = 0.0f, sigma = 0.0f;
-    if (!Numeric_Item(search, line, end, Cell_Names[k], value, sigma)) continue;
-    cell[k] = value;
-    sigmas[k] = sigma;
+    if (!read.items[k].found || !read.numbers[k].Is_Number()) continue;
+    cell[k] = read.numbers[k].Value;
+    sigmas[k] = read.numbers[k].Sigma;
     given[k] = true;
-    start = line;
+    start = read.items[k].line;
   }
 }
 
 void cif_reading::Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Parameters& cell,
                 Cell_Parameters& sigmas) {
   std::array<bool, 6> given{};
-  Cell_Items(search, start, end, cell, sigmas, given);
+  Cell_Items(Read_Cell_Items(search, start, end), start, cell, sigmas, given);
 }
 
 namespace {

@@ -188,19 +188,45 @@ Value_Sigma Site_Value(const Loop_Row<Site_Items>& r, const Site_Values& values,
   return v;
 }
 
+/// The element and the scattering symbol of each type word met in a loop of sites: the rows
+/// of one species name it alike, and its symbols are made once.
+struct Species_Of_Types {
+  struct Species {
+    std::string_view type;
+    std::string chem, scat;
+  };
+  std::vector<Species> known;
+
+  const Species& Of(std::string_view type) {
+    for (const Species& s : known)
+      if (s.type == type) return s;
+    // One rule for the species in every program: the builder's (water "Wa" is oxygen ...);
+    // a type word that names no element or ion of one ("Co0") scatters as its element.
+    Species& s = known.emplace_back();
+    s.type = type;
+    s.chem = Species_Element(Chem_Symbol_Of(type, "1234567890+-"));
+    s.scat = Species_Scattering_Symbol(type, s.chem);
+    return s;
+  }
+};
+
 /// The atom of a row, written into `atom`, a fresh record as Init_Atom makes it (made in
 /// its place in the list rather than moved there); `formula` holds the elements of the
 /// block's formula, which decide the element of a label when the row names no species.
 void Atom_From_Row(const Loop_Row<Site_Items>& r, const Site_Values& values, const std::vector<std::string>& formula,
-                   Atom_Site_Type& atom) {
+                   Species_Of_Types& species, Atom_Site_Type& atom) {
   atom.Label = r.At(Label).substr(0, Atom_Label_Length);
   const std::string_view type_word = r.Has(Type) ? r.At(Type) : std::string_view();
   const std::string_view type = type_word.substr(0, Len_Trim(type_word));
   const bool typed = !type.empty() && type != "?" && type != ".";
-  // One rule for the species in every program: the builder's (water "Wa" is oxygen ...);
-  // a type word that names no element or ion of one ("Co0") scatters as its element.
-  atom.Chem_Symbol = Species_Element(typed ? Chem_Symbol_Of(type, "1234567890+-") : Element_Of_Label(atom.Label, formula));
-  atom.Scat_Symbol = typed ? Species_Scattering_Symbol(type, atom.Chem_Symbol) : atom.Chem_Symbol;
+  if (typed) {
+    const Species_Of_Types::Species& s = species.Of(type);
+    atom.Chem_Symbol = s.chem;
+    atom.Scat_Symbol = s.scat;
+  } else {
+    atom.Chem_Symbol = Species_Element(Element_Of_Label(atom.Label, formula));
+    atom.Scat_Symbol = atom.Chem_Symbol;
+  }
   for (std::size_t k = 0; k < 3; ++k) {
     const Value_Sigma p = Site_Value(r, values, X + k);
     atom.Pos[k] = p.value;
@@ -279,12 +305,13 @@ Sites_Read Read_Site_Rows(const CIF_Window& w, const CIF_Loop& loop, const std::
   if (Report_Truncation(w, &loop)) return Sites_Read::Refused;
   read.atoms.reserve(read.atoms.size() + loop.Rows());
   read.lines.reserve(read.lines.size() + loop.Rows());
+  Species_Of_Types species;
   for (std::size_t row = 0; row < loop.Rows(); ++row) {
     const Loop_Row<Site_Items> r{loop, row, column};
     Site_Values values;
     if (!Read_Row_Values(r, X, Site_Names, true, values.value, values.fraction)) return Sites_Read::Refused;
     if (!Position_Given(r)) return Sites_Read::Refused;
-    Atom_From_Row(r, values, formula, read.atoms.emplace_back());
+    Atom_From_Row(r, values, formula, species, read.atoms.emplace_back());
     read.lines.push_back(r.Line(Label));
   }
   return Sites_Read::Read;

@@ -117,40 +117,46 @@ inline constexpr std::array<uint16_t, 256> Indexed_By_Second_Letter = [] {
 
 /// The item search over lines: the first line of start..end whose searched text holds the
 /// name as the name of an item, case aside. Comments, the lines of text fields and quoted
-/// values are no data and are never searched. Over the window it was made for, it answers for the indexed names from a table
-/// filled in one pass over the lines.
+/// values are no data and are never searched. Over the window of tokens it was made with,
+/// it answers for the indexed names from a table filled from the window's data names.
 class Item_Search {
  public:
   explicit Item_Search(const Line_Views& lines) : lines_(&lines) { Mark_Lines(); }
-  /// The search with the table of the window first..last.
-  Item_Search(const Line_Views& lines, int32_t first, int32_t last) : lines_(&lines) {
+  /// The search with the table of the window `w`, the tokens of lines first..last.
+  Item_Search(const Line_Views& lines, int32_t first, int32_t last, const CIF_Window& w) : lines_(&lines) {
     Mark_Lines();
     first_ = std::max(first, 1);
     last_ = std::min(last, lines.Count());
+    // The tokens tell text fields from the first line of the window on, the search from the
+    // first line of the file: a window that begins inside a text field has no table.
+    if (first_ > last_ || field_[static_cast<std::size_t>(first_)] == Field_Inside ||
+        field_[static_cast<std::size_t>(first_)] == Field_Closes)
+      return;
     indexed_ = true;
     // The names not yet found, a bit each.
     uint32_t missing = (1u << Indexed_Names.size()) - 1;
-    for (int32_t i = first_; i <= last_ && missing != 0; ++i) {
-      // A line without an underscore holds no name: told before its blanks are stripped.
-      if (lines[i].find('_') == std::string_view::npos) continue;
-      const std::string_view body = Data(i);
-      // Every indexed name begins with an underscore: each underscore of the line is
-      // tried as the beginning of each name not yet found that has the letter after it.
-      for (std::size_t p = body.find('_'); p != std::string_view::npos; p = body.find('_', p + 1)) {
-        const std::string_view rest = body.substr(p);
-        if (rest.size() < 2) continue;
-        for (uint32_t tried = Indexed_By_Second_Letter[static_cast<unsigned char>(rest[1])] & missing; tried != 0;
-             tried &= tried - 1) {
-          const auto k = static_cast<std::size_t>(std::countr_zero(tried));
-          const std::string_view name = Indexed_Names[k];
-          // The names of one kind differ at their ends ("_cell_length_a", "_cell_length_b"):
-          // the last letter is tried before the whole name.
-          if (rest.size() < name.size() || CIF_Name_Char(rest[name.size() - 1]) != name.back()) continue;
-          if (!Begins_With_Name(rest, name) || !CIF_Value_Begins_At(body, p)) continue;
-          line_of_[k] = i;
-          found_[k] = Item_At(body, p, i);
-          missing &= ~(1u << k);
-        }
+    // An item's name begins a value that is not quoted: it is a data name of the tokens, in
+    // the order of the lines and of their values.
+    for (const CIF_Token& t : w.tokens) {
+      if (missing == 0) break;
+      if (t.kind != CIF_Token_Kind::Name || t.text.size() < 2) continue;
+      uint32_t tried = Indexed_By_Second_Letter[static_cast<unsigned char>(t.text[1])] & missing;
+      if (tried == 0) continue;
+      // A line the search passes over ("!" comments) gives none of its names.
+      const std::string_view body = Data(t.line);
+      if (body.empty() || t.text.data() < body.data() || t.text.data() >= body.data() + body.size()) continue;
+      const auto p = static_cast<std::size_t>(t.text.data() - body.data());
+      const std::string_view rest = body.substr(p);
+      for (; tried != 0; tried &= tried - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(tried));
+        const std::string_view name = Indexed_Names[k];
+        // The names of one kind differ at their ends ("_cell_length_a", "_cell_length_b"):
+        // the last letter is tried before the whole name.
+        if (rest.size() < name.size() || CIF_Name_Char(rest[name.size() - 1]) != name.back()) continue;
+        if (!Begins_With_Name(rest, name) || !CIF_Value_Begins_At(body, p)) continue;
+        line_of_[k] = t.line;
+        found_[k] = Item_At(body, p, t.line);
+        missing &= ~(1u << k);
       }
     }
   }
@@ -160,7 +166,14 @@ class Item_Search {
   /// The data of line `number` the search reads: none for a line of a text field, a blank
   /// line or a comment.
   std::string_view Data(int32_t number) const {
-    return number >= 1 && number <= lines_->Count() ? data_[static_cast<std::size_t>(number)] : std::string_view();
+    if (number < 1 || number > lines_->Count()) return {};
+    const std::string_view line = (*lines_)[number];
+    switch (field_[static_cast<std::size_t>(number)]) {
+      case Field_None: return Searched_Text(line);
+      // What follows the semicolon that closes a field is data again.
+      case Field_Closes: return Searched_Text(line.substr(1));
+      default: return {};
+    }
   }
 
   /// The item `name` (lower case) in lines start..end (the range cut to the lines there are).
@@ -209,31 +222,29 @@ class Item_Search {
   }
 
  private:
-  static constexpr uint8_t Field_None = 0, Field_Opens = 1, Field_Inside = 2;
+  static constexpr uint8_t Field_None = 0, Field_Opens = 1, Field_Inside = 2, Field_Closes = 3;
 
-  /// The data of every line and the lines of text fields, told from the first line of the
-  /// file on.
+  /// The lines of text fields, told from the first line of the file on; the data of a line
+  /// are cut from it when they are asked for.
   void Mark_Lines() {
-    const int32_t n = lines_->Count();
-    data_.assign(static_cast<std::size_t>(n) + 1, {});
-    field_.assign(static_cast<std::size_t>(n) + 1, Field_None);
+    const std::span<const std::string_view> views = lines_->Views();
+    field_.assign(views.size() + 1, Field_None);
     CIF_Text_Fields fields;
-    for (int32_t i = 1; i <= n; ++i) {
-      const std::string_view line = (*lines_)[i];
-      const auto k = static_cast<std::size_t>(i);
+    for (std::size_t k = 1; k <= views.size(); ++k) {
+      const std::string_view line = views[k - 1];
+      // Most lines begin with another character than a semicolon, outside a field.
+      if (!fields.Open() && (line.empty() || line[0] != ';')) continue;
       switch (fields.Next(line)) {
-        case CIF_Text_Fields::Kind::Data: data_[k] = Searched_Text(line); break;
+        case CIF_Text_Fields::Kind::Data: break;
         case CIF_Text_Fields::Kind::Opens: field_[k] = Field_Opens; break;
         case CIF_Text_Fields::Kind::Inside: field_[k] = Field_Inside; break;
-        // What follows the semicolon that closes a field is data again.
-        case CIF_Text_Fields::Kind::Closes: data_[k] = Searched_Text(line.substr(1)); break;
+        case CIF_Text_Fields::Kind::Closes: field_[k] = Field_Closes; break;
       }
     }
   }
 
   const Line_Views* lines_;
-  std::vector<std::string_view> data_;  // [line], from 1
-  std::vector<uint8_t> field_;          // [line]: Field_None, Field_Opens or Field_Inside
+  std::vector<uint8_t> field_;  // [line], from 1: Field_None, Field_Opens, Field_Inside or Field_Closes
   bool indexed_ = false;
   int32_t first_ = 0, last_ = -1;
   std::array<int32_t, Indexed_Names.size()> line_of_{};
@@ -243,14 +254,20 @@ class Item_Search {
 /// The single items of a block (structure_files_cif_items.cpp): an item found by name,
 /// the cell, and the space-group symbols as the block writes them.
 Item Find_Item(const Item_Search& search, int32_t& start, int32_t end, std::string_view name);
-bool Cell_Values_Finite(const Item_Search& search, int32_t first, int32_t end);
+/// The six cell items of start..end, each found once, with its value read as a number.
+struct Cell_Readings {
+  std::array<Item, 6> items;
+  std::array<CIF_Number_Type, 6> numbers;
+};
+Cell_Readings Read_Cell_Items(const Item_Search& search, int32_t start, int32_t end);
+bool Cell_Values_Finite(const Cell_Readings& read);
 bool Cell_Item_In_Range(const Item_Search& search, int32_t first, int32_t end, const Cell_Parameters& values);
 std::string Normalise_HM_Suffix(const std::string& symbol);
 std::string HM_Value(const Item_Search& search, int32_t& start, int32_t end, std::size_t symbol_length);
 bool Names_Axes(const std::string& value);
 std::string Hall_Value(const Item_Search& search, int32_t& start, int32_t end);
-void Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Parameters& cell,
-                Cell_Parameters& sigmas, std::array<bool, 6>& given);
+void Cell_Items(const Cell_Readings& read, int32_t& start, Cell_Parameters& cell, Cell_Parameters& sigmas,
+                std::array<bool, 6>& given);
 void Cell_Items(const Item_Search& search, int32_t& start, int32_t end, Cell_Parameters& cell,
                 Cell_Parameters& sigmas);
 bool Cell_Given(const std::array<bool, 6>& given, int32_t first);

@@ -227,12 +227,7 @@ struct Image_Match {
   int32_t op = 0;
 };
 
-/// Operators of the group but the identity that share the first row of their rotation and
-/// the first coordinate of their translation (in the cell): the first coordinate of an image
-/// is worked out once for all of them, by the first (in a cubic F group, 12 kinds of 191).
-struct First_Row_Operators {
-  std::vector<int32_t> ops;  ///< their numbers, ascending
-};
+}  // namespace
 
 std::vector<First_Row_Operators> Operators_By_First_Row(const Space_Group_Type& group) {
   // Two translations that differ by less than the rounding of their single precision are one
@@ -257,6 +252,8 @@ std::vector<First_Row_Operators> Operators_By_First_Row(const Space_Group_Type& 
   }
   return by_row;
 }
+
+namespace {
 
 /// The earlier row of `element` on whose image by the operators `by_row` x stands, by the
 /// operator of lowest number that puts it there; row -1 when none does. The images of x are
@@ -314,26 +311,22 @@ struct Rows_Reading {
 /// make one site, whose occupancies sum to one atom at most, each under a label of its own.
 Rows_Reading Read_As_Asymmetric_Unit(const std::vector<Block_Row>& rows, const std::vector<std::size_t>& order,
                                      const Atom_Site_List_Type& atoms, const std::vector<int32_t>& lines,
-                                     const Space_Group_Type& group, const Cell_Type& cell) {
+                                     const Space_Group_Type& group, const Kept_Group_Sites& kept, const Cell_Type& cell) {
   Rows_Reading reading;
   Placed_Rows placed(cell, Special_Position_Distance);
   placed.rows.reserve(order.size());
   // The site of each row (its first row, from 0) and the atoms the element holds there.
   std::vector<int32_t> site_of(rows.size(), -1);
   std::vector<double> held(rows.size(), 0.0);
-  // Made when a row first meets earlier rows of its element.
-  std::vector<First_Row_Operators> by_first_row;
-  bool by_first_row_made = false;
+  // Asked for when a row first meets earlier rows of its element.
+  std::shared_ptr<const std::vector<First_Row_Operators>> by_first_row;
   for (const std::size_t r : order) {
     const Block_Row& row = rows[r];
     int32_t same = placed.Near(row.x, row.element);
     bool image = false;
     if (same < 0 && placed.Any_Of(row.element)) {
-      if (!by_first_row_made) {
-        by_first_row = Operators_By_First_Row(group);
-        by_first_row_made = true;
-      }
-      same = Image_Of_Earlier_Row(placed, group, by_first_row, row.x, row.element).row;
+      if (!by_first_row) by_first_row = kept.By_First_Row();
+      same = Image_Of_Earlier_Row(placed, group, *by_first_row, row.x, row.element).row;
       image = same >= 0;
     }
     if (same < 0) {
@@ -509,7 +502,8 @@ bool Sites_Given_Once(Atom_Site_List_Type& atoms, CIF_Site_Rows& block, const Sp
     rows[r].x = In_Cell({atom.Pos[0], atom.Pos[1], atom.Pos[2]});
     rows[r].occupancy = atom.Mult > 0 ? static_cast<double>(atom.Occ) * general / atom.Mult : 0.0;
   }
-  const Rows_Reading written = Read_As_Asymmetric_Unit(rows, order, atoms, lines, group, cell);
+  const Kept_Group_Sites kept_sites(group);
+  const Rows_Reading written = Read_As_Asymmetric_Unit(rows, order, atoms, lines, group, kept_sites, cell);
   if (written.once && !written.images) {
     Say_Row_Notes(block, order, {});
     return true;
@@ -549,7 +543,7 @@ bool Sites_Given_Once(Atom_Site_List_Type& atoms, CIF_Site_Rows& block, const Sp
   std::vector<std::size_t> kept_order;
   for (const std::size_t r : order)
     if (!dropped[r]) kept_order.push_back(r);
-  const Rows_Reading kept = Read_As_Asymmetric_Unit(rows, kept_order, atoms, lines, group, cell);
+  const Rows_Reading kept = Read_As_Asymmetric_Unit(rows, kept_order, atoms, lines, group, kept_sites, cell);
   if (!kept.once) return refuse(kept.refusal, dropped);
   Say_Row_Notes(block, order, dropped);
   for (const Images_Of_Row& d : dropping)

@@ -114,16 +114,29 @@ bool Magnetic_Operators_Of(const CIF_Window& w, std::vector<std::string>& owned,
   return true;
 }
 
+/// The operators of a window as read: their texts (views of the window's tokens, or of
+/// `owned`), the operators and the line of the last one; and for the operators of an
+/// operator loop (`kept`), what is kept with their texts (Read_Operator_Type): their words
+/// (empty when one does not fit), how many come before the first that is not unimodular, and
+/// whether every translation is a multiple of 1/12 already.
+struct Loop_Operators {
+  std::vector<std::string_view> texts;
+  std::vector<Sym_Op_Type> ops;
+  std::vector<std::string> owned;
+  int32_t last_line = 0;
+  bool kept = false;
+  std::vector<uint64_t> words;
+  std::size_t unimodular = 0;
+  bool exact_twelfths = true;
+};
+
 /// The operator texts of a window and their operators, each text read once: the values of
 /// its operator loop (the one operator of an item outside a loop its one row), or else the
 /// structural operators of its magnetic operation and centring loops (their texts then
-/// held in `owned`). `last_line` receives the line of the last one.
-bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators, std::vector<Sym_Op_Type>& ops,
-                  int32_t& last_line, std::vector<std::string>& owned) {
-  operators.clear();
-  ops.clear();
-  owned.clear();
-  last_line = 0;
+/// held in `owned`).
+bool Operators_Of(const CIF_Window& w, Loop_Operators& read) {
+  read = Loop_Operators{};
+  bool words_fit = true;
   // A damaged operator ("-x,1/2+y,abc/2-z") is refused at its line: the loop would build
   // no group, and the symbols would stand for it without a word.
   auto add = [&](const CIF_Token& value, std::string_view name) {
@@ -131,26 +144,33 @@ bool Operators_Of(const CIF_Window& w, std::vector<std::string_view>& operators,
     const std::string_view stripped = whole.substr(0, CIF_Operator_Length);
     const std::string_view text = stripped.substr(0, Len_Trim(stripped));
     if (text.empty() || text == "?" || text == ".") return true;
-    const std::optional<Sym_Op_Type> op = Operator_Of_Text(whole, name, value.line);
+    const std::optional<Read_Operator_Type> op = Read_Operator_Of_Text(whole, name, value.line);
     if (!op) return false;
-    operators.emplace_back(text);
-    ops.push_back(*op);
-    last_line = value.line;
+    if (op->Unimodular && read.unimodular == read.ops.size()) ++read.unimodular;
+    read.texts.emplace_back(text);
+    read.ops.push_back(op->Op);
+    words_fit = words_fit && op->Word_Fits;
+    if (words_fit) read.words.push_back(op->Word);
+    read.exact_twelfths = read.exact_twelfths && op->Exact_Twelfths;
+    read.last_line = value.line;
     return true;
   };
   for (std::string_view name : Operator_Names) {
     if (const CIF_Loop* loop = Loop_With(w, name)) {
       if (Report_Truncation(w, loop)) return false;
       const int32_t column = loop->Column(name);
-      operators.reserve(loop->Rows());
-      ops.reserve(loop->Rows());
+      read.texts.reserve(loop->Rows());
+      read.ops.reserve(loop->Rows());
+      read.words.reserve(loop->Rows());
       for (std::size_t row = 0; row < loop->Rows(); ++row)
         if (!add(loop->At(row, column), name)) return false;
+      if (!words_fit) read.words.clear();
+      read.kept = true;
       return true;
     }
   }
-  if (!Magnetic_Operators_Of(w, owned, ops, last_line)) return false;
-  operators.assign(owned.begin(), owned.end());
+  if (!Magnetic_Operators_Of(w, read.owned, read.ops, read.last_line)) return false;
+  read.texts.assign(read.owned.begin(), read.owned.end());
   return true;
 }
 
@@ -253,12 +273,19 @@ bool Same_Keys(std::vector<Key>& listed, std::vector<Key>& built) {
   return listed == built;
 }
 
-/// True when the listed operators are exactly the operators of the group.
-bool Operators_Are_Group(const std::vector<Sym_Op_Type>& ops, const Space_Group_Type& group) {
+/// True when the listed operators are exactly the operators of the group; `words` are the
+/// words of the listed operators when they are known (empty otherwise).
+bool Operators_Are_Group(const std::vector<Sym_Op_Type>& ops, std::span<const uint64_t> words,
+                         const Space_Group_Type& group) {
   thread_local std::vector<uint64_t> listed_words;
   // The group's words are kept with it: files of one group come one after another.
+  const auto listed_words_of = [&] {
+    if (words.empty() || words.size() != ops.size()) return Packed_Keys(ops, listed_words);
+    listed_words.assign(words.begin(), words.end());
+    return true;
+  };
   if (const std::shared_ptr<const std::vector<uint64_t>> built = Kept_Operator_Words(group);
-      built && Packed_Keys(ops, listed_words)) {
+      built && listed_words_of()) {
     std::sort(listed_words.begin(), listed_words.end());
     listed_words.erase(std::unique(listed_words.begin(), listed_words.end()), listed_words.end());
     return listed_words == *built;
@@ -273,45 +300,21 @@ bool Operators_Are_Group(const std::vector<Sym_Op_Type>& ops, const Space_Group_
   return Same_Keys(listed, built);
 }
 
-/// The operators of a loop as they are written up to the first that is not of an integer
-/// rotation of determinant 1 or -1 (into `listed`); false when there is such a one.
-bool Unimodular_Operators(const std::vector<Sym_Op_Type>& ops, std::vector<Sym_Op_Type>& listed) {
-  listed.clear();
-  for (const Sym_Op_Type& op : ops) {
-    const int32_t det = Determinant(op.Rotation);
-    if (det != 1 && det != -1) return false;
-    listed.push_back(op);
+/// How many of the operators of a loop, as they are written, come before the first that is
+/// not of an integer rotation of determinant 1 or -1 (all of them when there is none).
+std::size_t Unimodular_Operators(std::span<const Sym_Op_Type> ops) {
+  for (std::size_t k = 0; k < ops.size(); ++k) {
+    const int32_t det = Determinant(ops[k].Rotation);
+    if (det != 1 && det != -1) return k;
   }
-  return true;
-}
-
-/// Decimals of a translation closer than this to a multiple of 1/12 are that multiple:
-/// four decimals (0.3333, 0.6667) lie within 5e-5 of it.
-constexpr float Written_Decimal_Tolerance = 1.0e-4f;
-
-/// std::round's value of v (halves away from zero, the sign kept: -0.3 gives -0): below
-/// 2^22 the whole part is taken by a conversion, exactly, which costs a few instructions
-/// where the call costs a call's worth; other values (and NaN) through std::round.
-float Rounded(float v) {
-  const float a = std::fabs(v);
-  if (!(a < 4194304.0f)) return std::round(v);
-  float whole = static_cast<float>(static_cast<int32_t>(a));
-  if (a - whole >= 0.5f) whole += 1.0f;
-  return std::copysign(whole, v);
-}
-
-/// The multiple of 1/12 nearest t, when t lies within the rounding of written decimals of
-/// it; nullopt otherwise.
-std::optional<float> Twelfths_Of_Decimal(float t) {
-  const float twelfths = Rounded(12.0f * t);
-  if (std::fabs(t - twelfths / 12.0f) > Written_Decimal_Tolerance) return std::nullopt;
-  return twelfths / 12.0f;
+  return ops.size();
 }
 
 /// The operators with translations written as decimals (0.3333) taken as the multiples of
 /// 1/12 they stand for, rewritten as texts into `exact` (and `texts` made views of them);
 /// nothing changes when every translation is already exact or one is not such a decimal.
-void Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::string>& exact,
+/// True when the operators changed.
+bool Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::string>& exact,
                                 std::vector<std::string_view>& texts) {
   // Nearly every loop writes its translations as fractions: told before anything is changed.
   // Most translations are 0, which is its own multiple of 1/12.
@@ -320,10 +323,10 @@ void Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::
     for (const float t : op.Translation) {
       if (t == 0.0f) continue;
       const std::optional<float> twelfths = Twelfths_Of_Decimal(t);
-      if (!twelfths) return;
+      if (!twelfths) return false;
       changed = changed || std::fabs(*twelfths - t) > 1.0e-6f;
     }
-  if (!changed) return;
+  if (!changed) return false;
   for (Sym_Op_Type& op : ops)
     for (float& t : op.Translation) t = *Twelfths_Of_Decimal(t);
   exact.clear();
@@ -333,12 +336,12 @@ void Exact_Decimal_Translations(std::vector<Sym_Op_Type>& ops, std::vector<std::
     exact.push_back(Trim_Text(text));
   }
   texts.assign(exact.begin(), exact.end());
+  return true;
 }
 
 /// The first operator text whose translation is not a multiple of 1/12, even as written
 /// decimals; empty when there is none.
-std::string_view Operator_Not_Of_Twelfths(const std::vector<Sym_Op_Type>& ops,
-                                          const std::vector<std::string_view>& texts) {
+std::string_view Operator_Not_Of_Twelfths(std::span<const Sym_Op_Type> ops, const std::vector<std::string_view>& texts) {
   for (std::size_t k = 0; k < ops.size() && k < texts.size(); ++k)
     for (const float t : ops[k].Translation)
       if (!Twelfths_Of_Decimal(t)) return texts[k];
@@ -346,7 +349,7 @@ std::string_view Operator_Not_Of_Twelfths(const std::vector<Sym_Op_Type>& ops,
 }
 
 /// The translations without rotation of the operators that are not whole cells.
-std::vector<Real_Vector_3> Pure_Translations_Of(const std::vector<Sym_Op_Type>& ops) {
+std::vector<Real_Vector_3> Pure_Translations_Of(std::span<const Sym_Op_Type> ops) {
   std::vector<Real_Vector_3> pure;
   const Int_Matrix_3x3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   for (const Sym_Op_Type& op : ops) {
@@ -361,7 +364,7 @@ std::vector<Real_Vector_3> Pure_Translations_Of(const std::vector<Sym_Op_Type>& 
 
 /// True when the product of every two operators is one of them (translations compared
 /// modulo whole cells, in 48ths).
-bool Operators_Close(const std::vector<Sym_Op_Type>& ops) {
+bool Operators_Close(std::span<const Sym_Op_Type> ops) {
   using Key = std::array<int32_t, 12>;
   const auto key = [](const Int_Matrix_3x3& r, const std::array<double, 3>& t) {
     Key k{};
@@ -392,7 +395,7 @@ bool Operators_Close(const std::vector<Sym_Op_Type>& ops) {
 /// one whose rotations the builder of groups from operators does not read), and the move
 /// of the structure to its setting; false when they are those of no tabulated group in a
 /// cell that keeps their metric (the pure translations then in `move`).
-bool Tabulated_Group_Of_Operators(const std::vector<Sym_Op_Type>& ops, const Cell_Parameters& values,
+bool Tabulated_Group_Of_Operators(std::span<const Sym_Op_Type> ops, const Cell_Parameters& values,
                                   Space_Group_Type& group, Setting_Move_Type& move) {
   Cell_Type cell;
   Set_Cell_Metrics({values[0], values[1], values[2]}, {values[3], values[4], values[5]}, cell);
@@ -449,18 +452,21 @@ std::string No_Tabulated_Group_Text(const std::vector<Real_Vector_3>& pure, cons
 bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols, const Cell_Parameters& cell,
                  Space_Group_Type& group, Setting_Move_Type& move) {
   // The texts stay views of the window's tokens.
-  std::vector<std::string_view> operators;
-  std::vector<Sym_Op_Type> ops;
-  std::vector<std::string> owned;
-  int32_t last_line = 0;
-  if (!Operators_Of(w, operators, ops, last_line, owned)) return false;
-  std::vector<Sym_Op_Type> listed;
-  const bool readable = !ops.empty() && Unimodular_Operators(ops, listed);
+  Loop_Operators read;
+  if (!Operators_Of(w, read)) return false;
+  std::vector<std::string_view>& operators = read.texts;
+  std::vector<Sym_Op_Type>& ops = read.ops;
+  std::vector<uint64_t>& words = read.words;
+  // The operators as written up to the first that is not unimodular: all of them when the
+  // loop is readable.
+  const std::size_t unimodular = read.kept ? read.unimodular : Unimodular_Operators(ops);
+  const bool readable = !ops.empty() && unimodular == ops.size();
   std::vector<std::string> exact;
-  if (readable) {
-    Exact_Decimal_Translations(listed, exact, operators);
-    ops = listed;
-  }
+  // Operators read from their texts tell whether a translation is a decimal to be made
+  // exact; the words are those of the operators as read.
+  if (readable && !(read.kept && read.exact_twelfths) && Exact_Decimal_Translations(ops, exact, operators))
+    words.clear();
+  const std::span<const Sym_Op_Type> listed(ops.data(), unimodular);
   const std::vector<Real_Vector_3> pure = Pure_Translations_Of(listed);
   // A loop whose operators carry pure translations of a smaller cell, or the centring of
   // an untabulated lattice: read in the tabulated setting of its group when the operators
@@ -477,7 +483,7 @@ bool cif_reading::Block_Group(const CIF_Window& w, const Block_Symbols& symbols,
     const std::string& named = symbols.hm.empty() ? symbols.Hall() : symbols.hm;
     Set_Formats_Warning(" => The symbol '" + named + "' differs from the symmetry loop: its operators are used");
   };
-  if (operators.empty() || (by_symbol && Operators_Are_Group(ops, group))) {
+  if (operators.empty() || (by_symbol && Operators_Are_Group(ops, words, group))) {
     if (by_symbol) return true;
   } else {
     Space_Group_Type by_loop;
@@ -546,13 +552,10 @@ void Get_CIF_Symmetry_Operators(const std::vector<std::string>& lines, int32_t& 
   const Line_Views views(lines);
   CIF_Window w;
   Scan_Window(views, start, end, w);
-  int32_t last_line = 0;
-  std::vector<std::string_view> texts;
-  std::vector<Sym_Op_Type> ops;
-  std::vector<std::string> owned;
-  if (Operators_Of(w, texts, ops, last_line, owned)) operators.assign(texts.begin(), texts.end());
+  Loop_Operators read;
+  if (Operators_Of(w, read)) operators.assign(read.texts.begin(), read.texts.end());
   count = static_cast<int32_t>(operators.size());
-  if (last_line > 0) start = last_line + 1;
+  if (read.last_line > 0) start = read.last_line + 1;
 }
 
 }  // namespace orvl

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -114,14 +115,6 @@ class Site_Counts {
   }
 };
 
-struct Kept_Sites {
-  Site_Group group;
-  Site_Counts counts;
-  std::shared_ptr<const Settling_Kinds_Type> kinds;  // made when first asked for
-  std::shared_ptr<const std::vector<uint64_t>> words;  // likewise; empty when they do not fit
-  bool words_made = false;
-};
-
 /// The words of the group's operators, sorted; nullptr when one does not fit in a word.
 std::shared_ptr<const std::vector<uint64_t>> Sorted_Words_Of(const Space_Group_Type& group) {
   auto words = std::make_shared<std::vector<uint64_t>>();
@@ -145,8 +138,22 @@ Position_Bits Bits_Of(const Atom_Vector& p) {
 constexpr std::size_t Kept_Site_Groups = 256;
 constexpr std::size_t Kept_Sites_Per_Group = 4096;
 
+}  // namespace
+
+struct Kept_Sites {
+  Site_Group group;
+  Site_Counts counts;
+  std::shared_ptr<const Settling_Kinds_Type> kinds;  // made when first asked for
+  std::shared_ptr<const std::vector<uint64_t>> words;  // likewise; empty when they do not fit
+  bool words_made = false;
+  std::shared_ptr<const std::vector<First_Row_Operators>> by_first_row;  // made when first asked for
+};
+
+namespace {
+
 struct Sites_Store {
-  std::vector<Kept_Sites> groups;
+  // A deque: what a Kept_Group_Sites points at stays where it is as groups are added.
+  std::deque<Kept_Sites> groups;
   std::size_t last = 0;  // the group asked for last
 };
 
@@ -169,7 +176,7 @@ namespace {
 /// store is full.
 Kept_Sites* Sites_Of(const Space_Group_Type& group) {
   Sites_Store& store = Sites_Kept();
-  std::vector<Kept_Sites>& kept = store.groups;
+  std::deque<Kept_Sites>& kept = store.groups;
   std::size_t& last = store.last;
   if (last < kept.size() && kept[last].group.Is(group)) return &kept[last];
   for (std::size_t k = 0; k < kept.size(); ++k)
@@ -178,18 +185,42 @@ Kept_Sites* Sites_Of(const Space_Group_Type& group) {
       return &kept[k];
     }
   if (kept.size() >= Kept_Site_Groups) return nullptr;
-  kept.push_back({Site_Group(group), {}, nullptr, nullptr, false});
+  kept.push_back({Site_Group(group), {}, nullptr, nullptr, false, nullptr});
   last = kept.size() - 1;
   return &kept.back();
 }
 
 }  // namespace
 
+Kept_Group_Sites::Kept_Group_Sites(const Space_Group_Type& group) : group_(group), sites_(Sites_Of(group)) {}
+
+std::shared_ptr<const Settling_Kinds_Type> Kept_Group_Sites::Settling_Kinds() const {
+  if (!sites_) return std::make_shared<const Settling_Kinds_Type>(Settling_Kinds_Of(group_));
+  if (!sites_->kinds) sites_->kinds = std::make_shared<const Settling_Kinds_Type>(Settling_Kinds_Of(group_));
+  return sites_->kinds;
+}
+
+std::shared_ptr<const std::vector<First_Row_Operators>> Kept_Group_Sites::By_First_Row() const {
+  if (!sites_) return std::make_shared<const std::vector<First_Row_Operators>>(Operators_By_First_Row(group_));
+  if (!sites_->by_first_row)
+    sites_->by_first_row = std::make_shared<const std::vector<First_Row_Operators>>(Operators_By_First_Row(group_));
+  return sites_->by_first_row;
+}
+
+int32_t Kept_Group_Sites::Multiplicity(const Atom_Vector& position) const {
+  // A lattice given by its vectors is the module's current one: its multiplicities are
+  // not kept.
+  const std::string_view letter(group_.Lattice_Letter);
+  if (!sites_ || letter.substr(0, Len_Trim(letter)) == "Z") return Site_Multiplicity(position, group_);
+  const Position_Bits key = Bits_Of(position);
+  if (const int32_t* count = sites_->counts.Find(key)) return *count;
+  const int32_t m = Site_Multiplicity(position, group_);
+  if (sites_->counts.Size() < Kept_Sites_Per_Group) sites_->counts.Add(key, m);
+  return m;
+}
+
 std::shared_ptr<const Settling_Kinds_Type> Kept_Settling_Kinds(const Space_Group_Type& group) {
-  Kept_Sites* sites = Sites_Of(group);
-  if (!sites) return std::make_shared<const Settling_Kinds_Type>(Settling_Kinds_Of(group));
-  if (!sites->kinds) sites->kinds = std::make_shared<const Settling_Kinds_Type>(Settling_Kinds_Of(group));
-  return sites->kinds;
+  return Kept_Group_Sites(group).Settling_Kinds();
 }
 
 std::shared_ptr<const std::vector<uint64_t>> Kept_Operator_Words(const Space_Group_Type& group) {
@@ -238,16 +269,10 @@ bool Operator_Word(const Sym_Op_Type& op, uint64_t& word) {
 
 int32_t Multiplicity_Of(const Atom_Vector& position, const Space_Group_Type& group) {
   // A lattice given by its vectors is the module's current one: its multiplicities are
-  // not kept.
+  // not kept, and the kept groups are not looked through.
   const std::string_view letter(group.Lattice_Letter);
   if (letter.substr(0, Len_Trim(letter)) == "Z") return Site_Multiplicity(position, group);
-  Kept_Sites* sites = Sites_Of(group);
-  if (!sites) return Site_Multiplicity(position, group);
-  const Position_Bits key = Bits_Of(position);
-  if (const int32_t* count = sites->counts.Find(key)) return *count;
-  const int32_t m = Site_Multiplicity(position, group);
-  if (sites->counts.Size() < Kept_Sites_Per_Group) sites->counts.Add(key, m);
-  return m;
+  return Kept_Group_Sites(group).Multiplicity(position);
 }
 
 }  // namespace orvl::formats_internal

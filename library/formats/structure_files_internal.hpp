@@ -37,6 +37,29 @@ bool Cell_In_Range(const Cell_Vector& lengths, const Cell_Vector& angles, int32_
 /// would build another group.
 std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line);
 
+/// std::round's value of v (halves away from zero, the sign kept: -0.3 gives -0), without
+/// its call below 2^22.
+float Rounded(float v);
+
+/// The multiple of 1/12 nearest t, when t lies within the rounding of written decimals of
+/// it (four decimals, 0.3333, 0.6667); nullopt otherwise.
+std::optional<float> Twelfths_Of_Decimal(float t);
+
+/// An operator read from its text, with what the reading of a symmetry loop asks of it: its
+/// key in one word (Operator_Word), whether its rotation is unimodular (integer, of
+/// determinant 1 or -1), and whether each translation is 0 or a multiple of 1/12 already
+/// (Twelfths_Of_Decimal leaves it as it is). All kept with the text.
+struct Read_Operator_Type {
+  Sym_Op_Type Op;
+  uint64_t Word = 0;
+  bool Word_Fits = false;  // false when the key does not fit in a word
+  bool Unimodular = false;
+  bool Exact_Twelfths = false;
+};
+
+/// Operator_Of_Text with what is kept of the operator.
+std::optional<Read_Operator_Type> Read_Operator_Of_Text(std::string_view text, std::string_view what, int32_t line);
+
 /// Empties this thread's operators read from texts (a benchmark's cold start).
 void Forget_Read_Operators();
 
@@ -148,6 +171,34 @@ bool Operator_Word(const Sym_Op_Type& op, uint64_t& word);
 /// The words of the group's operators, sorted, kept per thread with its site
 /// multiplicities; nullptr when one does not fit in a word.
 std::shared_ptr<const std::vector<uint64_t>> Kept_Operator_Words(const Space_Group_Type& group);
+
+/// Operators of the group but the identity that share the first row of their rotation and
+/// the first coordinate of their translation (in the cell): the first coordinate of an image
+/// is worked out once for all of them, by the first (in a cubic F group, 12 kinds of 191).
+struct First_Row_Operators {
+  std::vector<int32_t> ops;  ///< their numbers, ascending
+};
+std::vector<First_Row_Operators> Operators_By_First_Row(const Space_Group_Type& group);
+
+struct Kept_Sites;
+
+/// What this thread keeps of one group (the multiplicities of its sites, the kinds of its
+/// operators, its operators by the first row of their rotations), looked up once for the
+/// atoms of a block rather than at each of them. The group stays as it is while it is used.
+class Kept_Group_Sites {
+ public:
+  explicit Kept_Group_Sites(const Space_Group_Type& group);
+  /// Multiplicity_Of the position in the group.
+  int32_t Multiplicity(const Atom_Vector& position) const;
+  /// Kept_Settling_Kinds of the group.
+  std::shared_ptr<const Settling_Kinds_Type> Settling_Kinds() const;
+  /// Operators_By_First_Row of the group, made once.
+  std::shared_ptr<const std::vector<First_Row_Operators>> By_First_Row() const;
+
+ private:
+  const Space_Group_Type& group_;
+  Kept_Sites* sites_;  // nullptr when the store is full
+};
 
 /// General multiplicity of the group, at least 1.
 int32_t General_Multiplicity(const Space_Group_Type& group);

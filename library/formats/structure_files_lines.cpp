@@ -66,12 +66,27 @@ namespace {
 /// The operator texts this thread has read, each with its operator: the files of a set share
 /// most of them, and a text is read once. Emptied when it grows past its bound.
 struct Read_Operators {
+  /// Texts of a dozen or two characters: mixed eight at a time.
   struct Hash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    std::size_t operator()(std::string_view text) const {
+      constexpr uint64_t Mix = 0x9E3779B97F4A7C15ULL;
+      uint64_t h = text.size() * Mix;
+      std::size_t k = 0;
+      for (; k + 8 <= text.size(); k += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, text.data() + k, 8);
+        h = (h ^ w) * Mix;
+        h ^= h >> 29;
+      }
+      uint64_t w = 0;
+      if (k < text.size()) std::memcpy(&w, text.data() + k, text.size() - k);
+      h = (h ^ w) * Mix;
+      return static_cast<std::size_t>(h ^ (h >> 32));
+    }
   };
   static constexpr std::size_t Bound = 4096;
-  std::unordered_map<std::string, Sym_Op_Type, Hash, std::equal_to<>> ops;
+  std::unordered_map<std::string, Read_Operator_Type, Hash, std::equal_to<>> ops;
 };
 
 Read_Operators& Operators_Read() {
@@ -83,17 +98,57 @@ Read_Operators& Operators_Read() {
 
 void Forget_Read_Operators() { Operators_Read().ops.clear(); }
 
-std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line) {
+namespace {
+
+/// Decimals of a translation closer than this to a multiple of 1/12 are that multiple:
+/// four decimals (0.3333, 0.6667) lie within 5e-5 of it.
+constexpr float Written_Decimal_Tolerance = 1.0e-4f;
+
+}  // namespace
+
+float Rounded(float v) {
+  // Below 2^22 the whole part is taken by a conversion, exactly, which costs a few
+  // instructions where the call costs a call's worth; other values (and NaN) through
+  // std::round.
+  const float a = std::fabs(v);
+  if (!(a < 4194304.0f)) return std::round(v);
+  float whole = static_cast<float>(static_cast<int32_t>(a));
+  if (a - whole >= 0.5f) whole += 1.0f;
+  return std::copysign(whole, v);
+}
+
+std::optional<float> Twelfths_Of_Decimal(float t) {
+  const float twelfths = Rounded(12.0f * t);
+  if (std::fabs(t - twelfths / 12.0f) > Written_Decimal_Tolerance) return std::nullopt;
+  return twelfths / 12.0f;
+}
+
+std::optional<Read_Operator_Type> Read_Operator_Of_Text(std::string_view text, std::string_view what, int32_t line) {
   Read_Operators& read = Operators_Read();
   if (const auto known = read.ops.find(text); known != read.ops.end()) return known->second;
   const Operator_Text_Reading_Type reading = Read_Operator_Text(text);
   if (reading.Read()) {
+    Read_Operator_Type op{reading.Op};
+    op.Word_Fits = Operator_Word(op.Op, op.Word);
+    const int32_t det = Determinant(op.Op.Rotation);
+    op.Unimodular = det == 1 || det == -1;
+    op.Exact_Twelfths = std::all_of(op.Op.Translation.begin(), op.Op.Translation.end(), [](float t) {
+      if (t == 0.0f) return true;
+      const std::optional<float> twelfths = Twelfths_Of_Decimal(t);
+      return twelfths && !(std::fabs(*twelfths - t) > 1.0e-6f);
+    });
     if (read.ops.size() >= Read_Operators::Bound) read.ops.clear();
-    read.ops.emplace(text, reading.Op);
-    return reading.Op;
+    read.ops.emplace(text, op);
+    return op;
   }
   Set_Formats_Error(" => " + std::string(what) + ": " + reading.Refusal + Line_Reference(line));
   return std::nullopt;
+}
+
+std::optional<Sym_Op_Type> Operator_Of_Text(std::string_view text, std::string_view what, int32_t line) {
+  const std::optional<Read_Operator_Type> read = Read_Operator_Of_Text(text, what, line);
+  if (!read) return std::nullopt;
+  return read->Op;
 }
 
 const std::string& Line_Of(const std::vector<std::string>& lines, int32_t number) {

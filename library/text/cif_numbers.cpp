@@ -35,7 +35,7 @@ struct Number_Parts {
 };
 
 /// The passed-over digits of `word` from `at` on; `at` moves past them.
-std::string_view Digits_From(std::string_view word, std::size_t& at) {
+[[gnu::always_inline]] inline std::string_view Digits_From(std::string_view word, std::size_t& at) {
   const std::size_t first = at;
   while (at < word.size() && Is_Digit(word[at])) ++at;
   return word.substr(first, at - first);
@@ -95,8 +95,9 @@ float Number_Value(const Number_Parts& parts) {
 float Uncertainty_Value(const Number_Parts& parts) {
   if (parts.uncertainty.empty()) return 0.0f;
   const float units = Mantissa_Value(parts.uncertainty, static_cast<int32_t>(parts.uncertainty.size()) - 1);
-  const std::size_t point = parts.mantissa.find('.');
-  const auto decimals = static_cast<int32_t>(point == std::string_view::npos ? 0 : parts.mantissa.size() - point - 1);
+  // The point, when there is one, follows the digits before it.
+  const std::size_t m = parts.mantissa.size(), before = parts.before_point;
+  const auto decimals = static_cast<int32_t>(m > before ? m - before - 1 : 0);
   const int32_t shift = decimals - parts.exponent;
   return shift >= 0 ? units / Integer_Power(10.0f, shift) : units * Integer_Power(10.0f, -shift);
 }

@@ -21,6 +21,43 @@ constexpr std::array<bool, 256> Space_Characters = [] {
 
 bool Is_Space(char c) { return Space_Characters[static_cast<unsigned char>(c)]; }
 
+/// The first character of s at or after i that is no separator (s.size() when none), past a
+/// run of blanks longer than a few (the padding of a name to its value's column): the run is
+/// passed eight characters at a time. A word of blanks is zero once blanks are taken out of
+/// each byte, and otherwise its lowest byte that is not zero is the first other character.
+std::size_t Skip_Long_Run(std::string_view s, std::size_t i) {
+  const std::size_t n = s.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t Blanks = 0x2020202020202020ULL;
+    while (i + 8 <= n) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + i, 8);
+      const uint64_t other = w ^ Blanks;
+      if (other == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(other)) / 8;
+      if (!Is_Space(s[i])) return i;
+      ++i;
+    }
+  }
+  while (i < n && Is_Space(s[i])) ++i;
+  return i;
+}
+
+/// The first character of s at or after i that is no separator (s.size() when none). Most
+/// values stand a blank or two apart: those are passed one by one, where the call for a
+/// longer run would cost more than they do.
+[[gnu::always_inline]] inline std::size_t Skip_Spaces(std::string_view s, std::size_t i) {
+  const std::size_t n = s.size();
+  for (int k = 0; k < 2; ++k) {
+    if (i >= n || !Is_Space(s[i])) return i;
+    ++i;
+  }
+  return Skip_Long_Run(s, i);
+}
+
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool Begins_No_Case(std::string_view text, std::string_view head) {
@@ -32,8 +69,7 @@ bool Begins_No_Case(std::string_view text, std::string_view head) {
 
 /// The text without its blanks (and a carriage return) at either end.
 std::string_view Strip(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && Is_Space(s[i])) ++i;
+  const std::size_t i = Skip_Spaces(s, 0);
   std::size_t n = s.size();
   while (n > i && Is_Space(s[n - 1])) --n;
   return s.substr(i, n - i);
@@ -48,7 +84,7 @@ std::size_t CIF_Comment_Place(std::string_view line) {
   std::size_t at = 0;
   std::string_view value;
   for (;;) {
-    while (at < line.size() && Is_Space(line[at])) ++at;
+    at = Skip_Spaces(line, at);
     if (at >= line.size()) return std::string_view::npos;
     if (line[at] == '#') return at;
     Next_CIF_Value(line, at, value);
@@ -61,11 +97,15 @@ std::string_view CIF_Line_Data(std::string_view line) {
 
 bool CIF_Name_Or_Reserved(std::string_view value) {
   if (value.empty()) return false;
-  if (value[0] == '_') return true;
-  if (value.size() == 5 && Begins_No_Case(value, "loop_")) return true;
-  for (std::string_view head : {"data_", "save_", "global_", "stop_"})
-    if (Begins_No_Case(value, head)) return true;
-  return false;
+  // The reserved words are told apart by their first letter before they are compared.
+  switch (Lower(value[0])) {
+    case '_': return true;
+    case 'l': return value.size() == 5 && Begins_No_Case(value, "loop_");
+    case 'd': return Begins_No_Case(value, "data_");
+    case 's': return Begins_No_Case(value, "save_") || Begins_No_Case(value, "stop_");
+    case 'g': return Begins_No_Case(value, "global_");
+    default: return false;
+  }
 }
 
 bool CIF_Begins_Item(std::string_view data) {
@@ -79,17 +119,19 @@ bool CIF_Begins_Item(std::string_view data) {
 std::string_view CIF_Value_Text(std::string_view rest) {
   std::size_t at = 0;
   std::string_view value;
-  std::size_t end = 0;
+  // The blanks before the first value are passed once.
+  std::size_t first = std::string_view::npos, end = 0;
   for (;;) {
-    while (at < rest.size() && Is_Space(rest[at])) ++at;
+    at = Skip_Spaces(rest, at);
     if (at >= rest.size() || rest[at] == '#') break;
     const std::size_t begin = at;
     Next_CIF_Value(rest, at, value);
     // A quoted value is never a name, whatever it holds.
     if (rest[begin] != '\'' && rest[begin] != '"' && CIF_Name_Or_Reserved(value)) break;
+    if (first == std::string_view::npos) first = begin;
     end = at;
   }
-  return Strip(rest.substr(0, end));
+  return first == std::string_view::npos ? std::string_view() : Strip(rest.substr(first, end - first));
 }
 
 bool CIF_Value_Begins_At(std::string_view data, std::size_t at) {
@@ -165,23 +207,43 @@ std::size_t Next_Space(std::string_view s, std::size_t j) {
       if (Is_Space(s[j])) return j;
       ++j;
     }
+    // The last few characters: the word that ends with the text, its bytes before j shifted
+    // out. The zeros shifted in are below 0x21 too: one of them stands for the end.
+    if (j < n && n >= 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + n - 8, 8);
+      w >>= 8 * (8 - (n - j));
+      for (;;) {
+        const uint64_t below = (w - 0x21 * Ones) & ~w & Highs;
+        const auto at = static_cast<std::size_t>(std::countr_zero(below)) / 8;
+        j += at;
+        if (j >= n || Is_Space(s[j])) return std::min(j, n);
+        // Another control character, at most the seventh of the word: the bytes up to it go.
+        ++j;
+        w >>= 8 * (at + 1);
+      }
+    }
   }
   while (j < n && !Is_Space(s[j])) ++j;
   return j;
 }
 
 /// The tokens of one line from column `from` (from 0): comments dropped, quoted values
-/// without their quotes (a quote closes only before a blank or the end of the line).
-void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<CIF_Token>& tokens) {
+/// without their quotes (a quote closes only before a blank or the end of the line). What it
+/// calls is kept in line (the adding of a token, the passing of blanks cost a few
+/// instructions, where a call costs more), whatever the compiler makes of its size.
+[[gnu::flatten]] void Scan_Line(std::string_view s, std::size_t from, int32_t line, std::vector<CIF_Token>& tokens) {
   std::size_t i = from;
   const std::size_t n = s.size();
   for (;;) {
-    while (i < n && Is_Space(s[i])) ++i;
+    i = Skip_Spaces(s, i);
     if (i >= n || s[i] == '#') return;
     if (s[i] == '\'' || s[i] == '"') {
       const char quote = s[i];
-      std::size_t j = i + 1;
-      while (j < n && !(s[j] == quote && (j + 1 == n || Is_Space(s[j + 1])))) ++j;
+      // The quote closes at the first of its kind before a blank or the end of the line.
+      std::size_t j = s.find(quote, i + 1);
+      while (j != std::string_view::npos && j + 1 < n && !Is_Space(s[j + 1])) j = s.find(quote, j + 1);
+      if (j == std::string_view::npos) j = n;
       tokens.push_back({CIF_Token_Kind::Value, line, s.substr(i + 1, std::min(j, n) - i - 1)});
       i = j + 1;
       continue;
@@ -198,12 +260,14 @@ std::string_view Line_At(std::span<const std::string_view> lines, int32_t number
                                                                             : std::string_view();
 }
 
-/// The tokens of lines first..last; a line that begins with a semicolon opens a text
-/// field that the next such line closes.
+/// The tokens of lines first..last (lines of `lines`); a line that begins with a semicolon
+/// opens a text field that the next such line closes.
 void Scan_Tokens(std::span<const std::string_view> lines, int32_t first, int32_t last, CIF_Window& w) {
   for (int32_t i = first; i <= last; ++i) {
-    const std::string_view s = Line_At(lines, i);
+    const std::string_view s = lines[static_cast<std::size_t>(i - 1)];
     if (s.empty() || s[0] != ';') {
+      // A comment line holds no token.
+      if (!s.empty() && s[0] == '#') continue;
       Scan_Line(s, 0, i, w.tokens);
       continue;
     }
@@ -267,24 +331,42 @@ void Group_Tokens(CIF_Window& w) {
 }  // namespace
 
 CIF_Name_Twice CIF_Name_Given_Twice(const CIF_Window& w) {
-  // Any strict order serves that puts the same names side by side: names of another length
-  // are told apart without a look at their letters.
+  // The names in file order, each looked for among the names before it in a table keyed by
+  // its letters, case aside. The first name met again gives the line of the answer; of the
+  // names met again on that line, the answer is the first in the order of their lengths, then
+  // of their letters, case aside.
+  const auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  };
   const auto lower_less = [](std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return a.size() < b.size();
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return Lower(x) < Lower(y); });
   };
-  std::vector<const CIF_Token*> names;
-  for (std::size_t k = 0; k < w.items.size(); ++k) names.push_back(&w.tokens[w.items[k]]);
-  // In name order, then in file order: a name given twice is two neighbours.
-  std::stable_sort(names.begin(), names.end(),
-                   [&](const CIF_Token* a, const CIF_Token* b) { return lower_less(a->text, b->text); });
+  // Names mostly differ at their ends ("_atom_site_fract_x", "_atom_site_fract_y"): the key
+  // is their length and their last eight characters, letters of either case alike (which
+  // makes a few other characters alike too: the table compares the names it finds).
+  const auto hash = [](std::string_view name) {
+    uint64_t tail = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    std::memcpy(&tail, name.data() + name.size() - n, n);
+    return ((tail | 0x2020202020202020ULL) ^ name.size()) * 0x9E3779B97F4A7C15ULL >> 32;
+  };
+  std::size_t slots = 16;
+  while (slots < 2 * w.items.size()) slots *= 2;
+  // The token of the last name given of each slot's letters; none in an empty slot.
+  std::vector<const CIF_Token*> table(slots, nullptr);
   CIF_Name_Twice twice;
-  for (std::size_t k = 1; k < names.size(); ++k) {
-    const CIF_Token& a = *names[k - 1];
-    const CIF_Token& b = *names[k];
-    if (lower_less(a.text, b.text)) continue;
-    if (twice.name.empty() || b.line < twice.second_line) twice = {b.text, a.line, b.line};
+  for (std::size_t k = 0; k < w.items.size(); ++k) {
+    const CIF_Token& b = w.tokens[w.items[k]];
+    if (!twice.name.empty() && b.line != twice.second_line) break;
+    std::size_t at = static_cast<std::size_t>(hash(b.text)) & (slots - 1);
+    while (table[at] && !same(table[at]->text, b.text)) at = (at + 1) & (slots - 1);
+    const CIF_Token* a = table[at];
+    table[at] = &b;
+    if (!a) continue;
+    if (twice.name.empty() || lower_less(b.text, twice.name)) twice = {b.text, a->line, b.line};
   }
   return twice;
 }
@@ -293,6 +375,9 @@ void Scan_CIF_Window(std::span<const std::string_view> lines, int32_t first, int
   first = std::max(first, 1);
   last = std::min(last, static_cast<int32_t>(lines.size()));
   w.tokens.reserve(static_cast<std::size_t>(std::max(last - first + 1, 0)) * 4);
+  // Room for the items and loops of most blocks, made once.
+  w.items.reserve(64);
+  w.loops.reserve(16);
   Scan_Tokens(lines, first, last, w);
   Group_Tokens(w);
 }

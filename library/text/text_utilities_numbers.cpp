@@ -85,16 +85,18 @@ constexpr std::array<Number_Character, 256> Number_Characters = [] {
 
 /// The digits of a mantissa summed, each times its power of ten from `p` down (points
 /// skipped without a step), in the order they stand; the integer part takes the digits
-/// of the non-negative powers and stops growing at the limit of a 4-byte integer. False
-/// at a minus sign. `power` gives 10^p.
-template <class Power>
+/// of the non-negative powers and stops growing at the limit of a 4-byte integer (left
+/// alone without `With_Integer`, for a reader that asks for the real only). False at a
+/// minus sign. `power` gives 10^p.
+template <bool With_Integer, class Power>
 bool Sum_Digits(const char* c, const char* end, int32_t p, Power power, float& real, int64_t& integer) {
   for (; c != end; ++c) {
     if (*c == '.') continue;
     if (*c == '-') return false;
     const int32_t d = *c - '0';
     real += static_cast<float>(d) * power(p);
-    if (p >= 0) integer = std::min<int64_t>(10 * integer + d, std::numeric_limits<int32_t>::max());
+    if constexpr (With_Integer)
+      if (p >= 0) integer = std::min<int64_t>(10 * integer + d, std::numeric_limits<int32_t>::max());
     --p;
   }
   return true;
@@ -102,12 +104,13 @@ bool Sum_Digits(const char* c, const char* end, int32_t p, Power power, float& r
 
 /// The digits of c..end summed as Sum_Digits sums them, the powers from the table when it
 /// holds them all (the first digit stands for 10^p).
+template <bool With_Integer = true>
 bool Sum_Mantissa(const char* c, const char* end, int32_t p, float& real, int64_t& integer) {
   // The powers the digits ask for lie in p - (end - c) .. p.
   const bool tabled = p <= Highest_Tabled_Power && p - static_cast<int32_t>(end - c) >= Lowest_Tabled_Power;
-  if (!tabled) return Sum_Digits(c, end, p, Power_Of_Ten, real, integer);
+  if (!tabled) return Sum_Digits<With_Integer>(c, end, p, Power_Of_Ten, real, integer);
   const float* table = Tabled_Powers_Of_Ten().data();
-  return Sum_Digits(
+  return Sum_Digits<With_Integer>(
       c, end, p, [table](int32_t q) { return table[q - Lowest_Tabled_Power]; }, real, integer);
 }
 
@@ -227,7 +230,7 @@ float text_internal::Integer_Power(float x, int32_t n) {
 float text_internal::Mantissa_Value(std::string_view mantissa, int32_t p) {
   float real = 0.0f;
   int64_t integer = 0;
-  Sum_Mantissa(mantissa.data(), mantissa.data() + mantissa.size(), p, real, integer);
+  Sum_Mantissa<false>(mantissa.data(), mantissa.data() + mantissa.size(), p, real, integer);
   return real;
 }
 

@@ -202,5 +202,29 @@ TEST_F(CIFTraps, TrigonalGroupsWithTheirThreefoldAlongABodyDiagonalAreNoRhombohe
   EXPECT_NE(Message().find("rhombohedral axes"), std::string::npos) << Message();
 }
 
+TEST_F(CIFTraps, TheSingleItemsOfABlockAreTheNamesThatBeginAValueOfALineOfData) {
+  const Lines sites{"_symmetry_space_group_name_H-M 'P 1'", "loop_", "_atom_site_label", "_atom_site_fract_x",
+                    "_atom_site_fract_y", "_atom_site_fract_z", "Fe1 0 0 0"};
+  const auto block = [&](const Lines& cell) {
+    Lines lines{"data_q"};
+    lines.insert(lines.end(), cell.begin(), cell.end());
+    lines.insert(lines.end(), sites.begin(), sites.end());
+    return lines;
+  };
+  // A name inside a quoted value or a word, before the item on its line; the item after a
+  // value of another, or as the second of a line; a line of a text field between.
+  Read(block({"_journal_name_full '_cell_length_b 9' _cell_length_b 6", "_cell_length_a 5 _cell_length_c 7",
+              "_publ_section_title", ";", "_cell_length_c 8", ";", "_journal_coden_ASTM x_cell_length_a"}));
+  ASSERT_FALSE(Formats_Error()) << Message();
+  EXPECT_FLOAT_EQ(cell.Cell_Len[0], 5.0f);
+  EXPECT_FLOAT_EQ(cell.Cell_Len[1], 6.0f);
+  EXPECT_FLOAT_EQ(cell.Cell_Len[2], 7.0f);
+  // A line that begins with "!" is a comment of the suite's own files: its item is not the
+  // block's.
+  Read(block({"_cell_length_a 5", "_cell_length_b 6", "! _cell_length_c 7"}));
+  EXPECT_TRUE(Formats_Error());
+  EXPECT_EQ(Message(), " => No cell in the data block at line 1: no value of _cell_length_c");
+}
+
 }  // namespace
 }  // namespace orvl

@@ -1,6 +1,6 @@
 // The tokens of CIF lines as every reader of the suite takes them: the categories given as
-// pairs, as the one-row loops they are, and the data names that quoted values hold, which
-// are no names.
+// pairs, as the one-row loops they are, the data names that quoted values hold, which are no
+// names, and the name a window gives twice.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,6 +87,34 @@ TEST(CIFPairs, ANameInAQuotedValueOrInAWordIsNoName) {
            {"_cell_length_a 5 _cell_length_b 5.4", "_cell_length_b", 17},
            {"_symmetry_space_group_name_Hall '-P 2ac'", "_space_group_name_hall", none}}) {
     EXPECT_EQ(CIF_Item_Name_Place(c.data, c.name), c.place) << c.data;
+  }
+}
+
+TEST(CIFNames, TheNameGivenTwiceIsTheFirstMetAgain) {
+  struct Case {
+    std::vector<std::string_view> lines;
+    std::string_view name;
+    int32_t first_line, second_line;
+  };
+  for (const Case& c : std::vector<Case>{
+           // None twice; the other dictionary's spelling is another spelling.
+           {{"data_x", "_a 1", "_b 2", "_cell_length_a 5", "_cell.length_a 5"}, "", 0, 0},
+           // The first name met again, in its second spelling, case aside.
+           {{"data_x", "_x 1", "_y 1", "_Y 2", "_x 3"}, "_Y", 3, 4},
+           // Given three times: its first two.
+           {{"data_x", "_q 1", "_q 2 _q 3"}, "_q", 2, 3},
+           {{"data_x", "_q 1 _q 2", "_q 3"}, "_q", 2, 2},
+           // Two met again on one line: the shorter, then the first in the order of letters,
+           // whatever their order on the line.
+           {{"data_x", "_b_long 1", "_a 1", "_z 2 _b_long 3 _a 4"}, "_a", 3, 4},
+           {{"data_x", "_ab 1", "_aa 1", "_ab 2 _AA 2"}, "_AA", 3, 4},
+           // A name in a loop, a comment or a text field is no item outside loops.
+           {{"data_x", "_a 1", "loop_", "_a", "1", "# _b", "_b 2", ";", "_b 3", ";"}, "", 0, 0}}) {
+    const CIF_Window w = Window_Of(c.lines);
+    const CIF_Name_Twice twice = CIF_Name_Given_Twice(w);
+    EXPECT_EQ(twice.name, c.name) << c.lines[1];
+    EXPECT_EQ(twice.first_line, c.first_line) << c.lines[1];
+    EXPECT_EQ(twice.second_line, c.second_line) << c.lines[1];
   }
 }
 
