@@ -769,10 +769,14 @@ int Open_Named(int folder, const std::string& name) {
   return ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-/// Whether the file `name` of `folder` is the file that `is_read` accepts.
-bool Holds_File_Read(int folder, const std::string& name, const std::function<bool(int)>& is_read) {
+/// Whether the file `name` of `folder` is the file that `is_read` accepts; a file that cannot
+/// be opened to tell is not, with `unopened` the reason (kept in the replacement's Failure).
+bool Holds_File_Read(int folder, const std::string& name, const std::function<bool(int)>& is_read, int& unopened) {
   const int fd = Open_Named(folder, name);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    unopened = errno;
+    return false;
+  }
   const bool same = is_read(fd);
   ::close(fd);
   return same;
@@ -821,7 +825,7 @@ Replacement_Outcome Replace_Through_Aside(File_Replacement_Type& r, const std::f
     failure = errno;
     return Replacement_Outcome::Failed;
   }
-  const bool read = Holds_File_Read(r.Folder, aside, is_read);
+  const bool read = Holds_File_Read(r.Folder, aside, is_read, r.Failure);
   if (seam.Name_Free) seam.Name_Free();
   const int code = Move_Into_Free_Name(r.Folder, read ? r.Temporary : aside, r.Name);
   if (read && code == 0) {
@@ -851,7 +855,7 @@ Replacement_Outcome Replace_By_Exchange(File_Replacement_Type& r, const std::fun
     failure = errno;
     return Replacement_Outcome::Failed;
   }
-  if (Holds_File_Read(r.Folder, r.Temporary, is_read)) {
+  if (Holds_File_Read(r.Folder, r.Temporary, is_read, r.Failure)) {
     ::unlinkat(r.Folder, r.Temporary.c_str(), 0);
     return Replacement_Outcome::Replaced;
   }

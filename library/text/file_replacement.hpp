@@ -170,7 +170,9 @@ struct Replacement_Seam_Type {
 /// Kept. On a file system that cannot exchange two names, the file under the name is moved
 /// aside under a name of its own, looked at there, and the new file takes the name only while
 /// no other has taken it meanwhile (or the file moved aside goes back): a save that lands at
-/// any moment is never written over. For a target written in place (a device), the same as
+/// any moment is never written over. A file under the name that cannot be opened to be looked
+/// at is not taken for the file read: the outcome is Kept, with r.Failure the reason of the
+/// failed open. For a target written in place (a device), the same as
 /// Finish_File_Replacement.
 Replacement_Outcome Finish_Replacement_Of_File_Read(File_Replacement_Type& r, const std::function<bool(int)>& is_read,
                                                     std::string& error, const Replacement_Seam_Type& seam = {});
