@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
@@ -235,6 +236,23 @@ void Ask_Finish_And_Close(Front_Type& f) {
   window::WRITE_MESSAGE(f.Run->Messages, " => The run finishes after this cycle; the window then closes");
 }
 
+/// A single or a sequential run of the window (`run`), its exit status: a run that fails ends
+/// the program, which says why in a box first (the lines the run ended on).
+int Run_Said(const std::function<int()>& run) {
+  window::Begin_Run_Screen();
+  const int status = run();
+  if (status != 0) window::Show_Run_Failure();
+  return status;
+}
+
+int Sequential_Run_Said(Front_Type& f) {
+  return Run_Said([&f] { return SEQUENTIAL_RUN(f, f.Sequential_Text); });
+}
+
+int Run_Current_Problem_Said(Front_Type& f) {
+  return Run_Said([&f] { return RUN_CURRENT_PROBLEM(f); });
+}
+
 /// The menu commands; false for Exit, and after a run during which the user asked to close.
 bool Command(Front_Type& f, std::int32_t command, int& status) {
   Run_Type& run = *f.Run;
@@ -242,16 +260,16 @@ bool Command(Front_Type& f, std::int32_t command, int& status) {
     case Cmd_Load:
       if (run.Messages.SEQ_MODE == 0) {
         if (SELECT_INPUT_FILES(f)) return true;
-        status = RUN_CURRENT_PROBLEM(f);
+        status = Run_Current_Problem_Said(f);
       } else {
         f.Sequential_Text.clear();
-        status = SEQUENTIAL_RUN(f, f.Sequential_Text);
+        status = Sequential_Run_Said(f);
       }
       f.Loaded = true;
       return status == 0 && !f.Close_After_Run;
     case Cmd_Run:
       Write_Last_Directory(f);
-      status = RUN_CURRENT_PROBLEM(f);
+      status = Run_Current_Problem_Said(f);
       return status == 0 && !f.Close_After_Run;
     case Cmd_Exit: return false;
     case Cmd_Sequential: Set_Mode(f, true); return true;
@@ -300,11 +318,11 @@ int Main_Steps(Front_Type& f, const std::vector<std::string>& args) {
       f.Sequential_Text = orvl::Strip_Text(text);
       Set_Mode(f, true);
       if (f.Sequential_Text.find("multi_pattern") != std::string::npos) f.Run->Model.SEQ_MULTI_PATTERN = true;
-      status = SEQUENTIAL_RUN(f, f.Sequential_Text);
+      status = Sequential_Run_Said(f);
     } else {
       Command_Line_Input(f, args[0], Second_Argument(args));
       Set_Mode(f, false);
-      status = RUN_CURRENT_PROBLEM(f);
+      status = Run_Current_Problem_Said(f);
     }
     f.Loaded = true;
   }

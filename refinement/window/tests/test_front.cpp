@@ -887,6 +887,25 @@ TEST_F(Front, AControlFileThatCannotRunIsStoppedWithItsReason) {
   EXPECT_NE(boxes[0].find("Program interrupted -> ok"), std::string::npos) << boxes[0];
 }
 
+// A run that stops on a failure it only writes (a read of its data file that fails) ends the
+// program at the OK of a box that says why: the pane it was written to closes with it. The
+// data file is a link to the process's own memory, which the kernel refuses to read at its
+// start with "Input/output error", for root too.
+TEST_F(Front, ADataFileThatCannotBeReadStopsTheRunWithItsReasonInABox) {
+  Copy_Example();
+  fs::remove(dir_ / "pbso4.dat");
+  fs::create_symlink("/proc/self/mem", dir_ / "pbso4.dat");
+  const std::vector<std::string> pcr = File_Lines(dir_ / "pbso4.pcr");
+  EXPECT_EQ(Run({"answer ok", "window 0", "menu 40004"}, {"pbso4"}), 1);
+  const std::vector<std::string> boxes = kit::test::Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << Pane_Text();
+  EXPECT_EQ(boxes[0].rfind("box stop|Stop/Warning Box|", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("Read error on file \"pbso4.dat\": Input/output error -> ok"), std::string::npos) << boxes[0];
+  EXPECT_EQ(kit::Headless_Lines_Left(), 2);  // the program ended at the OK
+  EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), pcr);
+  EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
+}
+
 // The window runs the refinement in its own process: a data file named as one of the run's
 // outputs (`wks2k pbso4 pbso4.out`) is refused, naming it, before anything is written.
 TEST_F(Front, ADataFileNamedAsTheListingIsRefusedWithNothingWritten) {
