@@ -341,6 +341,7 @@ Run_Going::Run_Going(Front_Type& f) : front_(f), outer_(!f.Running) {
   if (!outer_) return;
   f.Running = true;
   f.Hooks.Finish_Asked = false;
+  f.Hooks.Control_Fault_Said = false;
   if (kit::Kit_Started())
     for (const std::int32_t c : Idle_Commands) kit::Grey_Item(c, true);
 }
