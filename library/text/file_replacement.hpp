@@ -186,6 +186,17 @@ bool File_Is_Read_Only(const std::string& path);
 /// replacement is in progress.
 void Abandon_File_Replacement(File_Replacement_Type& r);
 
+/// Makes a folder of the running process's own beside `path`, for the files a run makes for
+/// itself and removes again (what an outside program extracts), named as a temporary of
+/// `path` is: ".oranvel-<tag>-<process>-<six letters>" (mode 700). The folders of the same
+/// tag that a process which no longer runs left there (a run that was killed) are removed
+/// first, with what they hold, when they are the running user's. Its path, or "" with `error`
+/// naming the folder it was to be made in and the reason.
+std::string Make_Temporary_Folder(const std::string& path, std::string& error);
+/// Removes a folder that Make_Temporary_Folder made, with the files in it (never following a
+/// link).
+void Remove_Temporary_Folder(const std::string& folder);
+
 /// Replaces `path` by `text` whole, by the rules above. False with `error` naming the file.
 bool Replace_File(const std::string& path, std::string_view text, std::string& error);
 /// The same for `lines`, each ended by a line feed.
