@@ -799,6 +799,12 @@ int Write_Record(int unit, std::string_view text) { return Write_Text(unit, text
 
 int Write_Partial(int unit, std::string_view text) { return Write_Text(unit, text, false); }
 
+int End_Record(int unit) {
+  const Unit_Lock locked(unit);
+  const Unit_State* s = Find(unit);
+  return s && s->partial ? Write_Text(unit, "", true) : Iostat_OK;
+}
+
 int Rewind_Unit(int unit) {
   const Unit_Lock locked(unit);
   Unit_State* s = Find(unit);

@@ -141,6 +141,9 @@ int Unit_List_Read(int unit, A&&... targets) {
 int Write_Record(int unit, std::string_view text);
 /// Writes `text` without ending the record (a non-advancing write, as for a prompt).
 int Write_Partial(int unit, std::string_view text);
+/// Ends the record that a non-advancing write (a prompt) left open on `unit`, so that what is
+/// written next starts a line of its own; nothing when none is open.
+int End_Record(int unit);
 
 /// Writes the records of a formatted write.
 template <class... A>

@@ -416,6 +416,8 @@ int RUN_CURRENT_PROBLEM(Front_Type& f) {
       window::WRITE_MESSAGE(run.Messages, "              (Multi_Pattern:  Linux-version)");
     window::WRITE_MESSAGE(run.Messages, " ");
     run.Messages.SEQ_COUNT = 0;
+    // A signal once the run has written everything ends the program as its Exit would.
+    run.Messages.After_Run = After_Run_Signals::Window;
     status = RUN_PROBLEM(run, 0, 1);
   }
   f.Hooks.New_Run_Pending = true;

@@ -22,6 +22,11 @@
 // the Nth open of one file (open, openat, openat2, whatever its flags), as a file that may
 // not be read (EACCES), a disk that fails (EIO) or a process out of descriptors (EMFILE)
 // fails it; the file is told by the device and inode its name leads to.
+//
+// Run_Signalled sends a signal instead of failing a call: at the Nth counted call (of
+// Run_Failing's kinds) the run is sent the signal, which it meets as that call returns (a
+// SIGKILL ends it before the call is made), as a user's Ctrl-C, a batch system's SIGTERM or
+// kill -9 would at that moment.
 #pragma once
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -58,7 +63,7 @@ namespace failing_calls {
 namespace fs = std::filesystem;
 
 /// The calls that can be made to fail.
-enum class Call_Kind { Write, Sync, Close, Rename, Create, Read, Open };
+enum class Call_Kind { Write, Sync, Close, Rename, Create, Read, Open, Signal_Action };
 
 inline const char* Kind_Name(Call_Kind k) {
   switch (k) {
@@ -69,6 +74,7 @@ inline const char* Kind_Name(Call_Kind k) {
     case Call_Kind::Create: return "create";
     case Call_Kind::Read: return "read";
     case Call_Kind::Open: return "open";
+    case Call_Kind::Signal_Action: return "sigaction";
   }
   return "?";
 }
@@ -103,13 +109,18 @@ namespace detail {
 inline constexpr unsigned Creating_Flags = O_CREAT | (O_TMPFILE & ~O_DIRECTORY);
 
 /// The filter: a call of interest goes to the tracer; an open only when it may create a file.
-inline std::vector<sock_filter> Filter() {
+/// With `actions`, a change of a signal's action too (a sweep of signals sends one just after).
+inline std::vector<sock_filter> Filter(bool actions = false) {
   std::vector<sock_filter> f{
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
   };
+  if (actions) {
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rt_sigaction, 0, 1));
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  }
   for (const unsigned nr : {SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2, SYS_fsync, SYS_fdatasync,
                             SYS_close, SYS_rename, SYS_renameat, SYS_renameat2, SYS_creat, SYS_openat2}) {
     f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
@@ -180,6 +191,10 @@ struct Tracer_Type {
   /// A disk that stays full: once the call made to fail has failed, every later write fails
   /// with the same reason (the creates, syncs, closes and renames go on as on a full disk).
   bool Stays_Full = false;
+  /// A signal sent to the run (to the thread of its process `Target` that makes the call) at
+  /// call Fail_At, which is then made, not failed; 0: the call is failed.
+  int Signal = 0;
+  pid_t Target = 0;
   /// A sweep of the inputs: the opens are counted as opens of the files they lead to (not as
   /// creates), beside the reads.
   bool Inputs = false;
@@ -309,6 +324,11 @@ struct Tracer_Type {
       case SYS_preadv2:
         call.Kind = Call_Kind::Read;
         return Read_File(tid, a0, call);
+      case SYS_rt_sigaction:
+        // A change of the action (not a look at it) of a signal that a run may be sent.
+        call.Kind = Call_Kind::Signal_Action;
+        call.Path = "signal " + std::to_string(a0);
+        return a1 != 0;
       default: return false;
     }
   }
@@ -322,6 +342,13 @@ struct Tracer_Type {
     Run->Calls.push_back(call);
     const bool full = Stays_Full && Run->Failed != 0 && call.Kind == Call_Kind::Write;
     if (++Count != Fail_At && !full) return;
+    if (Signal != 0) {
+      // Sent to the thread that makes the call, which meets it as the call returns: a signal
+      // sent to the process would go to another of its threads, this one being stopped,
+      // and the run could end before that one, also stopped by the trace, had met it.
+      if (::syscall(SYS_tgkill, Target, tid, Signal) == 0) Run->Failed = Count;
+      return;
+    }
     r.orig_rax = static_cast<unsigned long long>(-1);
     r.rax = static_cast<unsigned long long>(-static_cast<long long>(Error));
     if (::ptrace(PTRACE_SETREGS, tid, nullptr, &r) == 0 && !full) Run->Failed = Count;
@@ -420,6 +447,7 @@ inline void Follow_Traced(pid_t pid, const fs::path& screen, Tracer_Type& tracer
     return;
   }
   ::stat(screen.c_str(), &tracer.Screen);
+  tracer.Target = pid;
   Watchdog watchdog(pid, bound);
   ::ptrace(PTRACE_CONT, pid, nullptr, 0);
   status = Follow(pid, tracer);
@@ -457,6 +485,19 @@ inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, cons
   tracer.Error = error;
   tracer.Stays_Full = stays_full;
   detail::Run_Traced(p, work, screen, detail::Filter(), tracer, run, bound);
+  return run;
+}
+
+/// The same, with `signal` sent to the run at the `at`-th call counted (from 1; 0: none) in
+/// place of a failure, the changes of a signal's action counted beside the calls on files
+/// (Signal_Action); Failed is the call at which it was sent, 0 when the run made fewer.
+inline Traced_Run_Type Run_Signalled(const console_programs::Program_Type& p, const fs::path& work,
+                                     const fs::path& screen, std::size_t at, int signal, std::chrono::seconds bound) {
+  Traced_Run_Type run;
+  detail::Tracer_Type tracer;
+  tracer.Fail_At = at;
+  tracer.Signal = signal;
+  detail::Run_Traced(p, work, screen, detail::Filter(true), tracer, run, bound);
   return run;
 }
 

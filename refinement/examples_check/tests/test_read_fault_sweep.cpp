@@ -351,7 +351,9 @@ TEST_P(Read_Fault_Sweep, EachFailedOpenEndsTheRunNamingTheFileAndTheReasonAndWri
     opens += input.Opens;
     figures += " " + fs::path(input.Name).filename().string() + " " + std::to_string(input.Opens);
     // Every input is opened by its name, but the standard input, which the run is given open.
-    if (input.Name != GetParam().Program.Input) EXPECT_GT(input.Opens, 0u) << input.Name << " is read but never opened";
+    if (input.Name != GetParam().Program.Input) {
+      EXPECT_GT(input.Opens, 0u) << input.Name << " is read but never opened";
+    }
     for (std::size_t n = 1; n <= input.Opens; ++n)
       for (const int error : Open_Errors_Of(GetParam().Program, earlier + n)) {
         const fs::path work = Lay_Out("failed");
