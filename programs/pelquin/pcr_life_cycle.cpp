@@ -102,9 +102,11 @@ std::string Shown_Text(const std::string& text) {
 }
 
 /// The first line of `file` that holds a byte no text holds (NUL: a binary file), said with
-/// its number; blank when it has none.
-std::string Binary_Line(const std::string& file) {
+/// its number; blank when it has none, or when the file cannot be read (`unread` then names
+/// it and the reason).
+std::string Binary_Line(const std::string& file, std::string& unread) {
   orvl::Input_File_Stream in(file);
+  unread = in ? std::string() : in.Fault();
   std::int64_t number = 0;
   for (std::string line; orvl::Get_Text_Line(in, line);) {
     ++number;
@@ -147,8 +149,13 @@ std::unique_ptr<ks::Run_Type> Read_Model(const std::string& given_code, std::str
   ks::Run_Type& run = *model_run;
   const std::string code = Absolute_Code(given_code);
   const std::string file = code + ".pcr";
-  if (const std::string binary = Binary_Line(file); !binary.empty()) {
+  std::string unread;
+  if (const std::string binary = Binary_Line(file, unread); !binary.empty()) {
     failure = "The file " + file + " is not a control file: " + binary;
+    return nullptr;
+  }
+  if (!unread.empty()) {
+    failure = unread;
     return nullptr;
   }
   try {
@@ -211,7 +218,7 @@ std::string Ask_Save_Name(const Pelquin_Type& e) {
 void Take_Stamp(Pelquin_Type& e) {
   const std::string file = orvl::Trim_Text(e.State.Code) + ".pcr";
   e.State.PCR_DISK_STAMP = Disk_Stamp(file);
-  e.State.Model_File_Stamp = kit::Stamp_Of_Model_File(file);
+  e.State.Model_File_Stamp = kit::Stamp_Of_Written_Model_File(file);
 }
 
 /// Whether the model may be written to `path`: a control file changed on disk since the
@@ -374,6 +381,11 @@ bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
   }
   const std::array<std::int32_t, 7> stamp = Disk_Stamp(file);
   const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(file);
+  // A control file that could not be looked at cannot be told changed later: it is not taken.
+  if (const std::string unread = kit::Unstamped_File_Text(seen); !unread.empty()) {
+    kit::Error_Message(unread);
+    return false;
+  }
   std::string failure;
   std::unique_ptr<ks::Run_Type> read = Read_Model(code, failure);
   if (!read) {

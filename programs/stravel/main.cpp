@@ -40,8 +40,13 @@ void Say_Interruptions() {
 
 int main(int argc, char** argv) {
   Say_Interruptions();
-  auto run = std::make_unique<stravel::Stravel_Run_Type>();
+  // The run's record is made inside the run, so that memory that runs out there (a limit of
+  // the address space) is said as the run's, never an abort.
   return orvl::Console_Main(
-      argc, argv, [&](const std::vector<std::string>& args) { return stravel::Run_Stravel(*run, args); },
+      argc, argv,
+      [&](const std::vector<std::string>& args) {
+        const auto run = std::make_unique<stravel::Stravel_Run_Type>();
+        return stravel::Run_Stravel(*run, args);
+      },
       orvl::Console_End(orvl::FINISH_PROMPT));
 }

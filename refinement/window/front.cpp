@@ -320,9 +320,11 @@ int Main_Steps(Front_Type& f, const std::vector<std::string>& args) {
       if (f.Sequential_Text.find("multi_pattern") != std::string::npos) f.Run->Model.SEQ_MULTI_PATTERN = true;
       status = Sequential_Run_Said(f);
     } else {
-      Command_Line_Input(f, args[0], Second_Argument(args));
+      // A control file that cannot be read is not run: the program ends as after a run that
+      // failed, its box said.
+      const bool readable = Command_Line_Input(f, args[0], Second_Argument(args));
       Set_Mode(f, false);
-      status = Run_Current_Problem_Said(f);
+      status = readable ? Run_Current_Problem_Said(f) : 1;
     }
     f.Loaded = true;
   }

@@ -102,6 +102,12 @@ struct Traced_Run_Type {
   std::size_t Failed = 0;
 };
 
+/// The names a traced child opens (in vain: no file can be there) to end the count of its
+/// calls (End_Trace_Here), or to pause it and take it up again.
+inline constexpr const char* Trace_End_Name = "/dev/null/oranvel-trace-ends-here";
+inline constexpr const char* Trace_Pause_Name = "/dev/null/oranvel-trace-pauses-here";
+inline constexpr const char* Trace_Resume_Name = "/dev/null/oranvel-trace-resumes-here";
+
 namespace detail {
 
 /// The flags of an open that may create a file: O_CREAT, and the bit of O_TMPFILE that is
@@ -195,6 +201,20 @@ struct Tracer_Type {
   /// call Fail_At, which is then made, not failed; 0: the call is failed.
   int Signal = 0;
   pid_t Target = 0;
+  /// Only the calls of the process `Target` itself count, not those of the programs it starts.
+  bool Own_Calls_Only = false;
+
+  /// Whether the thread `tid` is one of the process `Target`.
+  bool Of_Target(pid_t tid) const {
+    std::ifstream status("/proc/" + std::to_string(tid) + "/status");
+    for (std::string word; status >> word;)
+      if (word == "Tgid:") {
+        pid_t group = 0;
+        status >> group;
+        return group == Target;
+      }
+    return false;
+  }
   /// A sweep of the inputs: the opens are counted as opens of the files they lead to (not as
   /// creates), beside the reads.
   bool Inputs = false;
@@ -204,10 +224,20 @@ struct Tracer_Type {
   Call_Kind Input_Kind = Call_Kind::Read;
   dev_t Read_Device = 0;
   ino_t Read_Inode = 0;
+  /// The one file told by its path (without links) instead, for a file that is not there yet
+  /// when the trace begins (a child that lays out its folder first); "": by its inode.
+  std::string Read_Path;
 
-  /// Whether a call of `kind` on the file `st` is counted in a sweep of the inputs.
-  bool Input_Counted(Call_Kind kind, const struct stat& st) const {
-    return !Reads_Of_One || (kind == Input_Kind && st.st_dev == Read_Device && st.st_ino == Read_Inode);
+  /// Whether a call of `kind` on the file `st`, of the path `path`, is counted in a sweep of
+  /// the inputs.
+  bool Input_Counted(Call_Kind kind, const struct stat& st, const std::string& path) const {
+    if (!Reads_Of_One) return true;
+    if (kind != Input_Kind) return false;
+    if (!Read_Path.empty()) {
+      std::error_code ec;
+      return fs::weakly_canonical(path, ec).string() == Read_Path;
+    }
+    return st.st_dev == Read_Device && st.st_ino == Read_Inode;
   }
 
   /// The regular file that `fd` of the tracee reads (not the screen): its name and inode.
@@ -216,7 +246,7 @@ struct Tracer_Type {
     if (!Regular_Fd(tid, fd, call.Path) || ::stat(Fd_Link(tid, fd).c_str(), &st) != 0) return false;
     call.Device = st.st_dev;
     call.Inode = st.st_ino;
-    return Input_Counted(Call_Kind::Read, st);
+    return Input_Counted(Call_Kind::Read, st, call.Path);
   }
   /// The open of `path` (as the tracee names it, resolved) in a sweep of the inputs: counted
   /// when it leads to a regular file that is counted.
@@ -226,7 +256,7 @@ struct Tracer_Type {
     if (Special_Place(call.Path) || ::stat(call.Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     call.Device = st.st_dev;
     call.Inode = st.st_ino;
-    return Input_Counted(Call_Kind::Open, st);
+    return Input_Counted(Call_Kind::Open, st, call.Path);
   }
 
   std::string Fd_Link(pid_t tid, unsigned long long fd) const {
@@ -270,9 +300,20 @@ struct Tracer_Type {
     return !Special_Place(path) && (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
   }
 
+  /// Whether the child asked the count to end (End_Trace_Here), or to pause: no call counts
+  /// then.
+  bool Ended = false, Paused = false;
+
   /// The call the tracee `tid` is stopped at, when it is one that counts.
-  bool Counted(pid_t tid, const user_regs_struct& r, Call_Type& call) const {
+  bool Counted(pid_t tid, const user_regs_struct& r, Call_Type& call) {
     const auto a0 = r.rdi, a1 = r.rsi, a2 = r.rdx, a3 = r.r10;
+    if (Inputs && r.orig_rax == SYS_openat) {
+      const std::string name = Tracee_Text(tid, a1);
+      if (name == Trace_End_Name) Ended = true;
+      if (name == Trace_Pause_Name) Paused = true;
+      if (name == Trace_Resume_Name) Paused = false;
+    }
+    if (Ended || Paused) return false;
     switch (r.orig_rax) {
       case SYS_write:
       case SYS_pwrite64:
@@ -337,6 +378,7 @@ struct Tracer_Type {
   void Stopped_At_Call(pid_t tid) {
     user_regs_struct r{};
     if (::ptrace(PTRACE_GETREGS, tid, nullptr, &r) != 0) return;
+    if (Own_Calls_Only && tid != Target && !Of_Target(tid)) return;
     Call_Type call;
     if (!Counted(tid, r, call)) return;
     Run->Calls.push_back(call);
@@ -547,6 +589,13 @@ inline Traced_Run_Type Run_Failing_Reads(const console_programs::Program_Type& p
 inline void Trace_From_Here() { detail::Trace_Me(detail::Filter()); }
 /// The same for a child that Run_Failing_Input_Child runs: its reads and opens are counted.
 inline void Trace_Inputs_From_Here() { detail::Trace_Me(detail::Read_Filter()); }
+/// Ends the count of the reads and opens of a child traced from Trace_Inputs_From_Here: what
+/// it reads after (its own look at what the program left) neither counts nor fails.
+inline void End_Trace_Here() { (void)::openat(AT_FDCWD, Trace_End_Name, O_RDONLY | O_CLOEXEC); }
+/// Pauses that count, and takes it up again (what the child reads meanwhile, for itself, is
+/// not counted). Outside a trace they do nothing.
+inline void Pause_Trace_Here() { (void)::openat(AT_FDCWD, Trace_Pause_Name, O_RDONLY | O_CLOEXEC); }
+inline void Resume_Trace_Here() { (void)::openat(AT_FDCWD, Trace_Resume_Name, O_RDONLY | O_CLOEXEC); }
 
 namespace detail {
 
@@ -588,12 +637,19 @@ inline Traced_Run_Type Run_Failing_Child(const std::function<int()>& body, const
   return detail::Run_Traced_Child(body, screen, tracer, bound);
 }
 
-/// The same with the inputs, as Run_Failing_Reads fails them: `body` must call
+/// The same with the inputs, as Run_Failing_Reads fails them, the file told by its path
+/// (without links: the child lays out its files once it runs), and the calls of the child
+/// alone counted, not those of the programs it starts: `body` must call
 /// Trace_Inputs_From_Here.
 inline Traced_Run_Type Run_Failing_Input_Child(const std::function<int()>& body, const fs::path& screen,
                                                const std::string& path, Call_Kind kind, std::size_t fail_at, int error,
                                                std::chrono::seconds bound) {
-  detail::Tracer_Type tracer = detail::Input_Tracer(path, kind, fail_at, error);
+  detail::Tracer_Type tracer = detail::Input_Tracer("", kind, fail_at, error);
+  tracer.Fail_At = fail_at;
+  tracer.Reads_Of_One = !path.empty();
+  std::error_code ec;
+  tracer.Read_Path = path.empty() ? std::string() : fs::weakly_canonical(path, ec).string();
+  tracer.Own_Calls_Only = true;
   return detail::Run_Traced_Child(body, screen, tracer, bound);
 }
 
