@@ -18,6 +18,7 @@
 #include <functional>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,44 +194,32 @@ Child_Outcome In_Child(const std::function<int(Program_End_Type&)>& body) {
 // that the run caught for itself after it last looked is taken the same way.
 TEST(Program_Stop, EverySignalThatAsksAStopEndsACompleteRunTheSameWay) {
   const std::string said = std::string(Interrupt_After_Run_Text) + "\n";
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU}) {
-    SCOPED_TRACE(::sigabbrev_np(signal));
-    const Child_Outcome once = In_Child([signal](Program_End_Type& end) {
+  // A run of status 3 marked complete (with `end_status` for a window), then sent `signal`
+  // `times` times.
+  const auto complete_run = [](int signal, int times, std::optional<int> end_status) {
+    return In_Child([=](Program_End_Type& end) {
       return Program_Main(
-          [signal] {
-            Mark_Run_Complete();
-            ::raise(signal);
+          [=] {
+            Mark_Run_Complete(end_status);
+            for (int k = 0; k < times; ++k) ::raise(signal);
             return 3;
           },
           end);
     });
+  };
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU}) {
+    SCOPED_TRACE(::sigabbrev_np(signal));
+    const Child_Outcome once = complete_run(signal, 1, std::nullopt);
     ASSERT_TRUE(WIFEXITED(once.Status)) << once.Status;
     EXPECT_EQ(WEXITSTATUS(once.Status), 3);
     EXPECT_EQ(once.Said, said);
-    const Child_Outcome twice = In_Child([signal](Program_End_Type& end) {
-      return Program_Main(
-          [signal] {
-            Mark_Run_Complete();
-            ::raise(signal);
-            ::raise(signal);
-            return 3;
-          },
-          end);
-    });
+    const Child_Outcome twice = complete_run(signal, 2, std::nullopt);
     if (signal == SIGXCPU) {
       EXPECT_TRUE(WIFEXITED(twice.Status) && WEXITSTATUS(twice.Status) == 3) << twice.Status;
     } else {
       EXPECT_TRUE(WIFSIGNALED(twice.Status) && WTERMSIG(twice.Status) == signal) << twice.Status;
     }
-    const Child_Outcome window = In_Child([signal](Program_End_Type& end) {
-      return Program_Main(
-          [signal] {
-            Mark_Run_Complete(0);
-            ::raise(signal);
-            return 5;
-          },
-          end);
-    });
+    const Child_Outcome window = complete_run(signal, 1, 0);
     EXPECT_TRUE(WIFEXITED(window.Status) && WEXITSTATUS(window.Status) == 0) << window.Status;
     EXPECT_EQ(window.Said, said);
   }

@@ -54,12 +54,9 @@ struct Read_Sweep_Type {
   Program_Type Program;
 };
 
-std::string Sweep_Name(const Program_Type& p) {
-  std::string name = std::string(p.Name) + "_" + p.Example;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
+using console_programs::Is_Listing;
+using console_programs::Listed_Faults;
+using console_programs::Sweep_Name;
 
 void PrintTo(const Read_Sweep_Type& s, std::ostream* os) { *os << Sweep_Name(s.Program); }
 
@@ -103,15 +100,6 @@ std::vector<std::string> Masked_Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-/// Whether `name` is a listing of a run, the record that says what the run did: the files
-/// the programs name so, and the ones the table says grow in place.
-bool Is_Listing(const Program_Type& p, const std::string& name) {
-  const std::string ext = fs::path(name).extension().string();
-  return ext == ".out" || ext == ".sum" || ext == ".log" || ext == ".fout" ||
-         std::find(p.Followed.begin(), p.Followed.end(), name) != p.Followed.end() ||
-         std::find(p.Appended.begin(), p.Appended.end(), name) != p.Appended.end();
 }
 
 /// The line by which a program's listing says that its run went well, where the last line of
@@ -320,10 +308,7 @@ TEST_P(Read_Fault_Sweep, EachFailedReadEndsTheRunNamingTheFileAndTheReasonAndWri
   std::cout << Sweep_Name(GetParam().Program) << ": " << runs << " runs over " << reads << " reads of " << inputs_.size()
             << " inputs (failed/read:" << figures << ")\n";
   EXPECT_GT(runs, 0u);
-  std::string listed;
-  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) listed += "\n  " + faults[i];
-  if (faults.size() > 40) listed += "\n  ... and " + std::to_string(faults.size() - 40) + " more";
-  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " runs:" << listed;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " runs:" << Listed_Faults(faults);
 }
 
 /// The reasons an open of an input is failed with: a file that may not be read (mode 000, or
@@ -371,10 +356,7 @@ TEST_P(Read_Fault_Sweep, EachFailedOpenEndsTheRunNamingTheFileAndTheReasonAndWri
   std::cout << Sweep_Name(GetParam().Program) << ": " << runs << " runs over " << opens << " opens of " << inputs_.size()
             << " inputs (opens:" << figures << ")\n";
   EXPECT_EQ(runs > 0, opens > 0);
-  std::string listed;
-  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) listed += "\n  " + faults[i];
-  if (faults.size() > 40) listed += "\n  ... and " + std::to_string(faults.size() - 40) + " more";
-  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " runs:" << listed;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " runs:" << Listed_Faults(faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Read_Fault_Sweep, testing::ValuesIn(Sweeps()),

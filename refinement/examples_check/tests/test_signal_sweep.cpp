@@ -54,12 +54,9 @@ constexpr std::size_t Points = 8;
 /// The signals sent, one at each point in turn, and each after the last call.
 constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGKILL};
 
-std::string Sweep_Name(const Program_Type& p) {
-  std::string name = std::string(p.Name) + "_" + p.Example;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
+using console_programs::Is_Listing;
+using console_programs::Listed_Faults;
+using console_programs::Sweep_Name;
 
 /// A program of the sweep on its example; a windowed one (wks2k) runs on the headless kit,
 /// its script leaving the window at once (Exit) once its run, which it starts on its
@@ -95,15 +92,6 @@ std::vector<std::string> Temporaries_Below(const fs::path& folder) {
   for (const auto& e : fs::recursive_directory_iterator(folder))
     if (oft::Is_Temporary_Name(e.path().filename().string())) found.push_back(e.path().lexically_relative(folder).string());
   return found;
-}
-
-/// Whether `name` is a listing of the run of `p`, which a stopped or killed run may leave with
-/// part of its text.
-bool Is_Listing(const Program_Type& p, const std::string& name) {
-  const std::string ext = fs::path(name).extension().string();
-  return ext == ".out" || ext == ".sum" || ext == ".log" || ext == ".fout" ||
-         std::find(p.Followed.begin(), p.Followed.end(), name) != p.Followed.end() ||
-         std::find(p.Appended.begin(), p.Appended.end(), name) != p.Appended.end();
 }
 
 /// The results a run may leave whole but with other numbers than the run that was never
@@ -333,10 +321,7 @@ TEST_P(Signal_Sweep, ASignalAtAnyWriteLeavesFilesStatusAndLastLineThatAgreeAndNe
   std::cout << Sweep_Name(Program()) << ": " << runs << " interrupted runs (and as many runs after them) over "
             << calls_ << " calls\n";
   EXPECT_GT(runs, 0u);
-  std::string listed;
-  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) listed += "\n  " + faults[i];
-  if (faults.size() > 40) listed += "\n  ... and " + std::to_string(faults.size() - 40) + " more";
-  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " runs:" << listed;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " runs:" << Listed_Faults(faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Signal_Sweep, testing::ValuesIn(Sweeps()),

@@ -1821,8 +1821,9 @@ TEST_P(Window_Read_Faults, EachInputThatCannotBeReadIsSaidWithItsReasonAndWrites
     input.Path = path;
     (c.Kind == fc::Call_Kind::Open ? input.Opens : input.Reads)++;
   }
-  if (GetParam().Request_File)
+  if (GetParam().Request_File) {
     ASSERT_TRUE(inputs.count(walk + "suite/kestrane.tmp")) << "the run does not read its run-control file";
+  }
   fs::remove_all(Walk());
   const std::string& own = own_;
   const std::string own_path = own.empty() ? std::string() : walk + own;
@@ -1924,10 +1925,7 @@ TEST_P(Window_Read_Faults, EachInputThatCannotBeReadIsSaidWithItsReasonAndWrites
   // A window that reads no file of its own on this walk (a launcher, a calculator without a
   // file) has nothing to fail.
   EXPECT_EQ(runs > 0, !inputs.empty());
-  std::string listed;
-  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) listed += "\n  " + faults[i];
-  if (faults.size() > 40) listed += "\n  ... and " + std::to_string(faults.size() - 40) + " more";
-  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " walks:" << listed;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " walks:" << console_programs::Listed_Faults(faults);
 }
 
 std::vector<Read_Sweep_Window_Type> Read_Sweep_Windows() {
