@@ -155,8 +155,11 @@ void Begin_Run_Screen() {
 
 void Show_Run_Failure() {
   if (Stop_Shown || Recent_Lines.empty()) return;
+  // The stop's own message and what the run was doing: its last lines.
+  constexpr std::size_t Failure_Lines = 3;
   std::string reason;
-  for (const std::string& line : Recent_Lines) reason += (reason.empty() ? "" : "\n") + line;
+  const std::size_t first = Recent_Lines.size() > Failure_Lines ? Recent_Lines.size() - Failure_Lines : 0;
+  for (std::size_t i = first; i < Recent_Lines.size(); ++i) reason += (reason.empty() ? "" : "\n") + Recent_Lines[i];
   Recent_Lines.clear();
   Stop_Shown = true;
   kit::Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Stop, reason, "Stop/Warning Box", 1}, true);

@@ -61,8 +61,9 @@ void Begin_Run_Screen();
 
 /// The end of a run that failed without a stop box of its own (a stop that wrote its message
 /// only, as a read that failed or a file that could not be written): the box "Stop/Warning
-/// Box" (stop sign, OK) with the last message lines of the run, which say why, for the pane
-/// they were written to closes with the program. Logged without waiting in an unattended run.
+/// Box" (stop sign, OK) with the last three message lines of the run, which say why and what
+/// the run was doing, for the pane they were written to closes with the program. Logged
+/// without waiting in an unattended run.
 void Show_Run_Failure();
 
 /// The error box of the windowed front: the trimmed text, "Error Message" or the caller's
