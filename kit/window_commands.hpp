@@ -103,6 +103,18 @@ struct Model_File_Stamp_Type {
 };
 Model_File_Stamp_Type Stamp_Of_Model_File(const std::string& path);
 
+/// The stamp of the model's file `path` that the window has just written (Save, the save
+/// before a run): a file that could not be looked at after its write is said in a box, naming
+/// it and the reason, for the window cannot tell later whether it changed on disk (the next
+/// write of the model asks first).
+Model_File_Stamp_Type Stamp_Of_Written_Model_File(const std::string& path);
+
+/// Why the file of `stamp` could not be looked at, naming it and the reason ("Cannot open
+/// file "<path>": Permission denied", "Read error on file "<path>": Input/output error"); ""
+/// when it was, or when no file is there. A window does not take a model from a file it could
+/// not stamp: it could not tell later whether the file changed on disk.
+std::string Unstamped_File_Text(const Model_File_Stamp_Type& stamp);
+
 /// Whether a window may write its model over `path`, given `seen`, the stamp of the file the
 /// model was read from or last written to: at once when `path` is another file, when the file
 /// is still as seen or is gone, or when none was seen (`seen.Stamp.Exists` false). `path` is

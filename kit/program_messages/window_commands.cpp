@@ -129,17 +129,34 @@ Model_File_Stamp_Type Stamp_Of_Model_File(const std::string& path) {
   return {file, orvl::Stamp_Of_File(file)};
 }
 
-bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& seen, std::string_view changed_by) {
+Model_File_Stamp_Type Stamp_Of_Written_Model_File(const std::string& path) {
+  const Model_File_Stamp_Type written = Stamp_Of_Model_File(path);
+  if (const std::string unread = Unstamped_File_Text(written); !unread.empty())
+    Error_Message(path + " was written, but could not be read back to tell later whether it changes on disk (" + unread +
+                  "): the next save of the model asks first");
+  return written;
+}
+
+std::string Unstamped_File_Text(const Model_File_Stamp_Type& stamp) {
+  if (stamp.Stamp.Open_Error != 0) return orvl::Unopened_File_Text(stamp.Path, stamp.Stamp.Open_Error);
+  if (stamp.Stamp.Read_Error != 0) return orvl::Read_Failure_Text(stamp.Path, stamp.Stamp.Read_Error);
+  return {};
+}
+
+namespace {
+
+/// May_Write_Over_Newer, with `now` the stamp of the file there now.
+bool May_Write_Over_Newer_Than(const std::string& path, const Model_File_Stamp_Type& seen, std::string_view changed_by,
+                               const Model_File_Stamp_Type& now) {
   if (!May_Write_File(path, Written_Name::Own_File)) return false;
   if (!seen.Stamp.Exists) return true;
-  const Model_File_Stamp_Type now = Stamp_Of_Model_File(path);
   // A file that could not be read tells nothing of a change: it is asked for as a changed one.
-  const bool unread = now.Stamp.Read_Error != 0;
-  if (!unread && (!now.Stamp.Exists || !Is_Seen_File(now, seen) || now.Stamp == seen.Stamp)) return true;
+  const std::string unread = Unstamped_File_Text(now);
+  if (unread.empty() && (!now.Stamp.Exists || !Is_Seen_File(now, seen) || now.Stamp == seen.Stamp)) return true;
   const std::string who = changed_by.empty() ? std::string("another program changed it") : std::string(changed_by);
   const std::string question =
-      unread ? path + " could not be read to tell whether it was changed on disk since the model shown was read or saved (" +
-                   orvl::Read_Failure_Text(path, now.Stamp.Read_Error) + ").\r\nWrite the model shown over it?"
+      !unread.empty() ? path + " could not be read to tell whether it was changed on disk since the model shown was read or saved (" +
+                   unread + ").\r\nWrite the model shown over it?"
              : path + " was changed on disk since the model shown was read or saved: " + who +
                    ".\r\nThe model shown does not hold that change: writing it replaces the newer file."
                    "\r\nWrite the model shown over it?";
@@ -148,6 +165,12 @@ bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& 
     return true;
   Info_Message("Nothing was written: " + path + " is left as it is on disk, and the edits shown stay unsaved.");
   return false;
+}
+
+}  // namespace
+
+bool May_Write_Over_Newer(const std::string& path, const Model_File_Stamp_Type& seen, std::string_view changed_by) {
+  return May_Write_Over_Newer_Than(path, seen, changed_by, Stamp_Of_Model_File(path));
 }
 
 bool Is_Own_Unchanged_File(const std::string& path, const Model_File_Stamp_Type& seen) {
@@ -162,11 +185,14 @@ std::vector<std::string> Ask_Model_File(File_Request request, const Model_File_S
 bool May_Write_Model(Written_Files_Type& written, const std::string& path, Written_Name name,
                      const Model_File_Stamp_Type& seen, std::string_view what, std::string_view changed_by) {
   const Model_File_Stamp_Type now = Stamp_Of_Model_File(path);
-  const bool own = seen.Stamp.Exists ? Is_Seen_File(now, seen) : name == Written_Name::Own_File;
+  // The model's own file that could not be looked at now is still its own file: the question
+  // of May_Write_Over_Newer says why it cannot tell a change.
+  const bool unread_own = !Unstamped_File_Text(now).empty() && now.Path == seen.Path;
+  const bool own = seen.Stamp.Exists ? Is_Seen_File(now, seen) || unread_own : name == Written_Name::Own_File;
   // The model moved away from its own file, its name taken from the form: the question names
   // the file by its whole path, which tells the folder it lies in.
   if (!own) return May_Write_File(written, now.Path, name == Written_Name::Own_File ? Written_Name::Typed : name, what);
-  if (!May_Write_Over_Newer(path, seen, changed_by)) return false;
+  if (!May_Write_Over_Newer_Than(path, seen, changed_by, now)) return false;
   if (std::find(written.Paths.begin(), written.Paths.end(), now.Path) == written.Paths.end())
     written.Paths.push_back(now.Path);
   return true;

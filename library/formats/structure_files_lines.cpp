@@ -391,9 +391,9 @@ std::string Move_To_Tabulated_Origin(Space_Group_Type& group, Atom_Site_List_Typ
 
 namespace {
 
-/// How a read of a whole file went: read, not read (no regular file there, or one that
-/// cannot be opened: the readers then say what the name is), or failed while it was read
-/// (the error state then names the file and the reason).
+/// How a read of a whole file went: read, not read (no regular file there: the readers then
+/// say what the name is), or failed, the file there but not opened or not read whole (the
+/// error state then names the file and the reason).
 enum class File_Read { Read, Not_Read, Failed };
 
 /// The bytes of a regular file, in a buffer made for them and not zeroed first (every
@@ -401,7 +401,15 @@ enum class File_Read { Read, Not_Read, Failed };
 File_Read Read_File_Bytes(const std::string& file_name, std::unique_ptr<char[]>& bytes, std::size_t& size) {
   // Opened without waiting: a FIFO that nobody writes is refused below, not waited on.
   const int fd = ::open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return File_Read::Not_Read;
+  if (fd < 0) {
+    // A name where nothing is, the readers tell; a file there that cannot be opened (it may not
+    // be read, the disk failed, no descriptor is left) is said with the reason, never read as
+    // a file that holds nothing.
+    const int code = errno;
+    if (code == ENOENT || code == ENOTDIR) return File_Read::Not_Read;
+    Set_Formats_Error(Unopened_File_Text(file_name, code));
+    return File_Read::Failed;
+  }
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);

@@ -425,6 +425,22 @@ std::string Temporary_Prefix(const std::string& name) {
 /// True while the process `pid` runs (or may run: one of another user).
 bool Process_Runs(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
+/// The names in `folder` (read from its start) of the temporaries that `prefix` begins whose
+/// process no longer runs: what killed runs left.
+std::vector<std::string> Names_Of_Ended_Processes(DIR* folder, const std::string& prefix) {
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(folder)) {
+    const std::string_view name = e->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    pid_t pid = 0;
+    const auto [end, code] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (code != std::errc() || end == rest.data() || *end != '-' || Process_Runs(pid)) continue;
+    stale.emplace_back(name);
+  }
+  return stale;
+}
+
 /// Removes from the folder of `r` the temporary files of its target that a process which no
 /// longer runs left behind (a run killed before it could remove them). A file is removed only
 /// when its name is that of a temporary of this target, its process has ended, it is a
@@ -438,17 +454,7 @@ void Remove_Stale_Temporaries(const File_Replacement_Type& r) {
     ::close(fd);
     return;
   }
-  const std::string prefix = Temporary_Prefix(r.Name);
-  std::vector<std::string> stale;
-  while (const dirent* e = ::readdir(folder)) {
-    const std::string_view name = e->d_name;
-    if (!name.starts_with(prefix)) continue;
-    const std::string_view rest = name.substr(prefix.size());
-    pid_t pid = 0;
-    const auto [end, code] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    if (code != std::errc() || end == rest.data() || *end != '-' || Process_Runs(pid)) continue;
-    stale.emplace_back(name);
-  }
+  const std::vector<std::string> stale = Names_Of_Ended_Processes(folder, Temporary_Prefix(r.Name));
   for (const std::string& name : stale) {
     const int file = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file < 0) continue;
@@ -769,10 +775,14 @@ int Open_Named(int folder, const std::string& name) {
   return ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-/// Whether the file `name` of `folder` is the file that `is_read` accepts.
-bool Holds_File_Read(int folder, const std::string& name, const std::function<bool(int)>& is_read) {
+/// Whether the file `name` of `folder` is the file that `is_read` accepts; a file that cannot
+/// be opened to tell is not, with `unopened` the reason (kept in the replacement's Failure).
+bool Holds_File_Read(int folder, const std::string& name, const std::function<bool(int)>& is_read, int& unopened) {
   const int fd = Open_Named(folder, name);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    unopened = errno;
+    return false;
+  }
   const bool same = is_read(fd);
   ::close(fd);
   return same;
@@ -821,7 +831,7 @@ Replacement_Outcome Replace_Through_Aside(File_Replacement_Type& r, const std::f
     failure = errno;
     return Replacement_Outcome::Failed;
   }
-  const bool read = Holds_File_Read(r.Folder, aside, is_read);
+  const bool read = Holds_File_Read(r.Folder, aside, is_read, r.Failure);
   if (seam.Name_Free) seam.Name_Free();
   const int code = Move_Into_Free_Name(r.Folder, read ? r.Temporary : aside, r.Name);
   if (read && code == 0) {
@@ -851,7 +861,7 @@ Replacement_Outcome Replace_By_Exchange(File_Replacement_Type& r, const std::fun
     failure = errno;
     return Replacement_Outcome::Failed;
   }
-  if (Holds_File_Read(r.Folder, r.Temporary, is_read)) {
+  if (Holds_File_Read(r.Folder, r.Temporary, is_read, r.Failure)) {
     ::unlinkat(r.Folder, r.Temporary.c_str(), 0);
     return Replacement_Outcome::Replaced;
   }
@@ -908,6 +918,76 @@ void Abandon_File_Replacement(File_Replacement_Type& r) {
   if (!r.Temporary.empty()) ::unlinkat(r.Folder, r.Temporary.c_str(), 0);
   r.Temporary.clear();
   Release_Folder(r);
+}
+
+namespace {
+
+/// Removes the folder `name` of `parent` and what it holds, when it is a folder of the user
+/// running the program (never a link); what it holds is removed without following a link.
+void Remove_Own_Folder(int parent, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return;
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (DIR* folder = ::fdopendir(fd)) {
+    std::vector<std::pair<std::string, bool>> entries;
+    while (const dirent* e = ::readdir(folder)) {
+      const std::string entry = e->d_name;
+      if (entry == "." || entry == "..") continue;
+      struct stat in {};
+      entries.emplace_back(entry, ::fstatat(fd, entry.c_str(), &in, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(in.st_mode));
+    }
+    for (const auto& [entry, is_folder] : entries) {
+      if (is_folder) Remove_Own_Folder(fd, entry);
+      else ::unlinkat(fd, entry.c_str(), 0);
+    }
+    ::closedir(folder);
+  } else {
+    ::close(fd);
+  }
+  ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+}  // namespace
+
+std::string Make_Temporary_Folder(const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path given(path);
+  const fs::path parent = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+  const std::string prefix = Temporary_Prefix(given.filename().string());
+  const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "Cannot make a temporary folder in " + parent.string() + ": " + std::error_code(errno, std::generic_category()).message();
+    return {};
+  }
+  if (DIR* folder = ::fdopendir(::dup(fd))) {
+    for (const std::string& name : Names_Of_Ended_Processes(folder, prefix)) Remove_Own_Folder(fd, name);
+    ::closedir(folder);
+  }
+  const std::string own = prefix + std::to_string(::getpid()) + "-";
+  int code = EEXIST;
+  for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
+    const std::string name = own + Random_Letters();
+    if (::mkdirat(fd, name.c_str(), 0700) == 0) {
+      ::close(fd);
+      return (parent / name).string();
+    }
+    code = errno;
+  }
+  ::close(fd);
+  error = "Cannot make a temporary folder in " + parent.string() + ": " + std::error_code(code, std::generic_category()).message();
+  return {};
+}
+
+void Remove_Temporary_Folder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path given(folder);
+  const fs::path parent = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+  const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  Remove_Own_Folder(fd, given.filename().string());
+  ::close(fd);
 }
 
 bool Replace_File(const std::string& path, std::string_view text, std::string& error) {

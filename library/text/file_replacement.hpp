@@ -170,7 +170,9 @@ struct Replacement_Seam_Type {
 /// Kept. On a file system that cannot exchange two names, the file under the name is moved
 /// aside under a name of its own, looked at there, and the new file takes the name only while
 /// no other has taken it meanwhile (or the file moved aside goes back): a save that lands at
-/// any moment is never written over. For a target written in place (a device), the same as
+/// any moment is never written over. A file under the name that cannot be opened to be looked
+/// at is not taken for the file read: the outcome is Kept, with r.Failure the reason of the
+/// failed open. For a target written in place (a device), the same as
 /// Finish_File_Replacement.
 Replacement_Outcome Finish_Replacement_Of_File_Read(File_Replacement_Type& r, const std::function<bool(int)>& is_read,
                                                     std::string& error, const Replacement_Seam_Type& seam = {});
@@ -183,6 +185,17 @@ bool File_Is_Read_Only(const std::string& path);
 /// Closes and removes the temporary file; the target stays as it was. Does nothing when no
 /// replacement is in progress.
 void Abandon_File_Replacement(File_Replacement_Type& r);
+
+/// Makes a folder of the running process's own beside `path`, for the files a run makes for
+/// itself and removes again (what an outside program extracts), named as a temporary of
+/// `path` is: ".oranvel-<tag>-<process>-<six letters>" (mode 700). The folders of the same
+/// tag that a process which no longer runs left there (a run that was killed) are removed
+/// first, with what they hold, when they are the running user's. Its path, or "" with `error`
+/// naming the folder it was to be made in and the reason.
+std::string Make_Temporary_Folder(const std::string& path, std::string& error);
+/// Removes a folder that Make_Temporary_Folder made, with the files in it (never following a
+/// link).
+void Remove_Temporary_Folder(const std::string& folder);
 
 /// Replaces `path` by `text` whole, by the rules above. False with `error` naming the file.
 bool Replace_File(const std::string& path, std::string_view text, std::string& error);

@@ -114,7 +114,11 @@ File_Stamp_Type Stamp_Of_File(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return {};
+  if (fd < 0) {
+    File_Stamp_Type unopened;
+    unopened.Open_Error = errno != 0 ? errno : EIO;
+    return unopened;
+  }
   const File_Stamp_Type s = Stamp_Of_Open_File(fd);
   ::close(fd);
   return s;

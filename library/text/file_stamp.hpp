@@ -22,6 +22,7 @@ struct File_Stamp_Type {
   std::int64_t Changed = 0;  ///< the time of its last change, nanoseconds of the file system's clock
   std::uint64_t Digest = 0;  ///< of all its bytes; 0 when the stamp was taken without them
   int Read_Error = 0;        ///< the reason a read of its bytes failed (Exists is then false)
+  int Open_Error = 0;        ///< the reason an open of the file there failed (Exists is then false)
   bool operator==(const File_Stamp_Type&) const = default;
 };
 
@@ -35,8 +36,9 @@ File_Stamp_Type Stamp_Of_Open_File(int fd, bool digest = true);
 std::uint64_t Digest_Of_Bytes(std::string_view bytes);
 
 /// The stamp of the file `path` leads to (its links followed, as a read follows them), with
-/// its digest; Exists false when no regular file is there or it cannot be read. A FIFO or a
-/// device is looked at without being waited on.
+/// its digest; Exists false when no regular file is there or it cannot be read (Open_Error or
+/// Read_Error then the reason: a file that cannot be read is never taken for one that is
+/// gone). A FIFO or a device is looked at without being waited on.
 File_Stamp_Type Stamp_Of_File(const std::string& path);
 
 }  // namespace orvl

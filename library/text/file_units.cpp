@@ -221,6 +221,17 @@ int Fail(int code, std::string m) {
   return code;
 }
 
+/// The reason of the last open of a unit on this thread that failed (Open_Failure_Text), as
+/// the system or the opener says it: "Permission denied", "it does not exist"; "" when the
+/// failure has no reason apart from its message.
+thread_local std::string Last_Open_Reason;
+
+/// A failed open of `path` for `reason`: "Cannot open file "<path>": <reason>", the reason kept.
+int Fail_Open(const std::string& path, const std::string& reason) {
+  Last_Open_Reason = reason;
+  return Fail(Iostat_Open, Cannot_Open(path, reason));
+}
+
 /// Keeps a failed write on the unit, with the reason of the first one.
 void Mark_Failed(Unit_State& s) {
   if (!s.write_failed) s.write_errno = errno;
@@ -490,6 +501,7 @@ Unit_Table_Binding::~Unit_Table_Binding() { Bound_Table = previous_; }
 
 int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action action, Unit_Position position) {
   namespace fs = std::filesystem;
+  Last_Open_Reason.clear();
   if (unit < 0) return Fail(Iostat_Open, "Invalid unit number " + std::to_string(unit));
   const Unit_Lock locked(unit);
   if (Unit_Is_Connected(unit) && Units(unit).count(unit)) Close_Unit(unit);
@@ -503,9 +515,9 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
     s.scratch = true;
     s.path.clear();
   } else {
-    if (status == Unit_Status::Old && !exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it does not exist");
-    if (status == Unit_Status::New && exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it exists already");
-    if (exists && fs::is_directory(path, ec)) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it is a directory");
+    if (status == Unit_Status::Old && !exists) return Fail_Open(path, std::string(Missing_Input_Text));
+    if (status == Unit_Status::New && exists) return Fail_Open(path, "it exists already");
+    if (exists && fs::is_directory(path, ec)) return Fail_Open(path, "it is a directory");
     bool truncate = status == Unit_Status::Replace || status == Unit_Status::New ||
                     (action == Unit_Action::Write && status == Unit_Status::Unknown && position != Unit_Position::Append);
     // Every file written goes through the one rule of file_replacement.hpp: written whole
@@ -514,9 +526,9 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
     std::string refusal;
     switch (action) {
       case Unit_Action::Read: {
-        if (!exists) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": it does not exist");
+        if (!exists) return Fail_Open(path, std::string(Missing_Input_Text));
         s.fp = Open_Input_File(path, refusal);
-        if (!s.fp) return Fail(Iostat_Open, Cannot_Open(path, refusal));
+        if (!s.fp) return Fail_Open(path, refusal);
         s.opened = Stamp_Of_Open_File(fileno(s.fp), false);
         s.read_in_place = s.opened.Exists;
         if (!Read_In_Memory(unit, s)) return Iostat_System;
@@ -531,7 +543,7 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
           if (!Open_Written_File(s, true, refusal)) return Fail(Iostat_Open, refusal);
         } else {
           s.fp = Open_Input_File(path, refusal);
-          if (!s.fp) return Fail(Iostat_Open, Cannot_Open(path, refusal));
+          if (!s.fp) return Fail_Open(path, refusal);
           s.copy_on_write = true;
           s.opened = Stamp_Of_Open_File(fileno(s.fp), false);
           s.read_in_place = s.opened.Exists;
@@ -540,7 +552,7 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
         break;
     }
   }
-  if (!s.fp) return Fail(Iostat_Open, "Cannot open file \"" + path + "\": " + std::error_code(errno, std::generic_category()).message());
+  if (!s.fp) return Fail_Open(path, std::error_code(errno, std::generic_category()).message());
   if (position == Unit_Position::Append && action != Unit_Action::Write) {
     std::fseek(s.fp, 0, SEEK_END);
     s.next = s.bytes.size();
@@ -550,10 +562,14 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status, Unit_Action
   return Iostat_OK;
 }
 
+std::string Unopened_File_Text(const std::string& path, int code) { return Cannot_Open(path, Unreachable(code)); }
+
 std::string Read_Failure_Text(const std::string& path, int code) { return Read_Failure("file \"" + path + "\"", code); }
 
 std::string Open_Failure_Text(int ios, std::string words) {
-  return ios == Iostat_System ? Fortran_Io_Message() : std::move(words);
+  if (ios == Iostat_System || words.empty()) return Fortran_Io_Message();
+  const std::string reason = !Last_Open_Reason.empty() ? Last_Open_Reason : Trim_Text(Fortran_Io_Message());
+  return reason.empty() ? words : std::move(words) + " (" + reason + ")";
 }
 
 int Close_Unit(int unit, bool delete_file) {
@@ -782,6 +798,12 @@ int Write_Text(int unit, std::string_view text, bool end_record) {
 int Write_Record(int unit, std::string_view text) { return Write_Text(unit, text, true); }
 
 int Write_Partial(int unit, std::string_view text) { return Write_Text(unit, text, false); }
+
+int End_Record(int unit) {
+  const Unit_Lock locked(unit);
+  const Unit_State* s = Find(unit);
+  return s && s->partial ? Write_Text(unit, "", true) : Iostat_OK;
+}
 
 int Rewind_Unit(int unit) {
   const Unit_Lock locked(unit);

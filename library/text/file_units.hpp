@@ -81,9 +81,17 @@ int Open_Unit(int unit, const std::string& path, Unit_Status status = Unit_Statu
 /// reader says of a file whose read failed.
 std::string Read_Failure_Text(const std::string& path, int code);
 
+/// "Cannot open file "<path>": <the reason of `code`>" ("Permission denied", "Too many open
+/// files"; "it does not exist" for ENOENT): what every reader says of a file it could not open,
+/// as Read_Whole_File says it.
+std::string Unopened_File_Text(const std::string& path, int code);
+
 /// What a reader says of a file that Open_Unit returned `ios` for: Fortran_Io_Message when
 /// the file is there but could not be read whole (Iostat_System: the message names the file
-/// and the reason), else the reader's own `words` for a file it could not open.
+/// and the reason); for a file it could not open, the reader's own `words` and the reason of
+/// the failed open, "<words> (<reason>)" ("Permission denied", "Too many open files", "it does
+/// not exist"), or Fortran_Io_Message ("Cannot open file "<path>": <reason>") when `words` is
+/// empty.
 std::string Open_Failure_Text(int ios, std::string words);
 
 /// Disconnects `unit`; `delete_file` removes the file (a scratch file is always removed).
@@ -133,6 +141,9 @@ int Unit_List_Read(int unit, A&&... targets) {
 int Write_Record(int unit, std::string_view text);
 /// Writes `text` without ending the record (a non-advancing write, as for a prompt).
 int Write_Partial(int unit, std::string_view text);
+/// Ends the record that a non-advancing write (a prompt) left open on `unit`, so that what is
+/// written next starts a line of its own; nothing when none is open.
+int End_Record(int unit);
 
 /// Writes the records of a formatted write.
 template <class... A>

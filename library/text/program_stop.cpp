@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <string_view>
 #include <exception>
 #include <new>
 #include <iostream>
@@ -48,9 +50,29 @@ void Finish(const Program_End_Type& end, bool prompt) {
 // waits for the console: the interrupt must break its wait.
 std::atomic<int> After_Run_Signal{0};
 std::atomic<bool> Sent_On{false};  // the waiting thread is sent the interrupt another one met
+std::atomic<bool> Complete{false};  // Mark_Run_Complete, until Clear_Run_Complete
+// For a program without a console: the status the first interrupt ends it with (-1: none).
+std::atomic<int> End_Status{-1};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler needs lock-free flags");
 pthread_t Waiting_Thread;
+
+// The signals that ask a program to stop, which a complete run meets alike (SIGXCPU reaches
+// SIGTERM's handler through On_Cpu_Time_Limit).
+constexpr int Stop_Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+/// Writes Interrupt_After_Run_Text and a line feed on the error stream, as a handler may.
+void Say_Interrupt_After_Run() {
+  const std::string_view text = Interrupt_After_Run_Text;
+  for (std::string_view rest = text;;) {
+    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+    if (rest.empty()) break;
+  }
+  (void)!::write(STDERR_FILENO, "\n", 1);
+}
 
 extern "C" void On_Interrupt_After_Run(int signal) {
   const bool waiting = ::pthread_equal(::pthread_self(), Waiting_Thread);
@@ -58,8 +80,13 @@ extern "C" void On_Interrupt_After_Run(int signal) {
   if (waiting && Sent_On.exchange(false)) return;
   int none = 0;
   if (!After_Run_Signal.compare_exchange_strong(none, signal)) {
-    End_By_Default_Action(signal);  // a second interrupt
+    // Past a soft CPU-time limit the kernel repeats SIGXCPU every second: no second interrupt.
+    if (signal != SIGXCPU) End_By_Default_Action(signal);  // a second interrupt
     return;
+  }
+  if (const int status = End_Status.load(); status >= 0) {
+    Say_Interrupt_After_Run();
+    ::_exit(status);
   }
   // The console's input ends here, so that a wait that has not begun yet ends at once too.
   const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -122,16 +149,35 @@ void End_By_Default_Action(int signal) {
   ::raise(signal);
 }
 
-void Mark_Run_Complete() {
+void Mark_Run_Complete(std::optional<int> end_status) {
   After_Run_Signal = 0;
   Sent_On = false;
+  End_Status = end_status.value_or(-1);
   Waiting_Thread = ::pthread_self();
+  Complete = true;
   struct sigaction action {};
   action.sa_handler = On_Interrupt_After_Run;
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a read of the console that the interrupt breaks ends, as its end does.
   action.sa_flags = 0;
-  ::sigaction(SIGINT, &action, nullptr);
+  for (const int signal : Stop_Signals) ::sigaction(signal, &action, nullptr);
+}
+
+void Take_Interrupt_After_Run(int signal) {
+  if (signal != 0 && Complete) On_Interrupt_After_Run(signal);
+}
+
+bool Run_Is_Complete() { return Complete; }
+
+void Clear_Run_Complete() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : Stop_Signals) ::sigaction(signal, &action, nullptr);
+  Complete = false;
+  End_Status = -1;
+  After_Run_Signal = 0;
+  Sent_On = false;
 }
 
 int Interrupt_After_Run() { return After_Run_Signal; }
@@ -149,7 +195,11 @@ int Program_Main(const std::function<int()>& body, const Program_End_Type& end) 
   Set_Process_Signals();
   try {
     const int status = body();
-    if (After_Run_Signal.exchange(0) != 0) Say(end, Interrupt_After_Run_Text);
+    if (After_Run_Signal.exchange(0) != 0) {
+      // The line of its own, after a prompt that the interrupt left without its answer.
+      (void)End_Record(Std_Output_Unit);
+      Say(end, Interrupt_After_Run_Text);
+    }
     return status;
   } catch (const Program_Stop& stop) {
     Abandon_Replacing_Units();

@@ -13,6 +13,7 @@
 #pragma once
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,14 +61,30 @@ struct Program_End_Type {
 void End_By_Default_Action(int signal);
 
 /// Marks the run of the program complete: every result it was to write is written. From here
-/// until Program_Main returns, an interrupt from the keyboard (SIGINT) no longer ends the
-/// program as failed: it ends the standard input, and with it a wait for the console (the
-/// closing prompt) that is going on or comes later, and Program_Main says so and returns the
-/// run's own status. A second interrupt ends the program at once, as an interrupt always
-/// does.
-void Mark_Run_Complete();
+/// until Program_Main returns, a signal that asks a program to stop (SIGINT from the keyboard,
+/// SIGTERM, SIGHUP, SIGQUIT, and SIGXCPU, which is met as SIGTERM) no longer ends the program
+/// as failed: it ends the standard input, and with it a wait for the console (the closing
+/// prompt) that is going on or comes later, and Program_Main says so and returns the run's
+/// own status. A second one ends the program at once by its default action (SIGXCPU, which
+/// the kernel repeats every second past a soft limit, is no second one). With `end_status`,
+/// for a program that has no console to end (a window), the first ends the program at once
+/// with that status, after the line Interrupt_After_Run_Text on the error stream.
+void Mark_Run_Complete(std::optional<int> end_status = std::nullopt);
 
-/// The interrupt that came after Mark_Run_Complete (SIGINT), 0 when none did.
+/// Takes `signal`, which the run had caught for itself after it last looked (and which so
+/// came once its results were all written), as an interrupt that came after
+/// Mark_Run_Complete.
+void Take_Interrupt_After_Run(int signal);
+
+/// True from Mark_Run_Complete until Clear_Run_Complete.
+bool Run_Is_Complete();
+
+/// Ends what Mark_Run_Complete began, before another run of the same program: the signals
+/// get their default actions back (SIGXCPU keeps Set_Process_Signals's), and no interrupt
+/// after a run is kept.
+void Clear_Run_Complete();
+
+/// The interrupt that came after Mark_Run_Complete, 0 when none did.
 int Interrupt_After_Run();
 
 /// What Program_Main says after an interrupt that came once the run was complete.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/text/console_io.hpp"
+#include "library/text/file_units.hpp"
 #include "library/text/program_stop.hpp"
 #include "programs/dunvarel/dunvarel.hpp"
 #include "library/text/text_lines.hpp"
@@ -23,7 +24,10 @@ std::string Ask(const char* prompt) {
 }
 
 void Finish() {
-  std::cout << "\n => Press <enter> to finish " << std::flush;
+  // The prompt waits on its line, which a message after it (an interrupt) ends first.
+  std::cout << "\n" << std::flush;
+  (void)orvl::Write_Partial(orvl::Std_Output_Unit, " => Press <enter> to finish ");
+  (void)orvl::Flush_Unit(orvl::Std_Output_Unit);
   orvl::Wait_For_Enter(std::cin);
 }
 

@@ -207,8 +207,10 @@ Smb_Reading Read_Smb_File(Gui_State_Type& s) {
   orvl::Input_File_Stream in(name);
   const std::string not_there = "File not exists: " + name;
   std::string refused = orvl::Input_File_Refusal(name, not_there);
-  // A file that is there but could not be read is named with the reason.
+  // A file that is there but could not be read is named with the reason, and so is one that
+  // could not be looked at to tell later whether it changed.
   if (refused.empty() && !in) refused = in.Fault();
+  if (refused.empty()) refused = kit::Unstamped_File_Text(seen);
   if (!refused.empty()) {
     kit::Error_Message(refused);
     return Smb_Reading::Missing;
@@ -267,7 +269,7 @@ bool Write_Smb_File(Gui_State_Type& s, kit::Written_Name from) {
     kit::Error_Message(error);
     return false;
   }
-  s.Model_File_Stamp = kit::Stamp_Of_Model_File(name);
+  s.Model_File_Stamp = kit::Stamp_Of_Written_Model_File(name);
   Note_Dialog_Saved(s);
   return true;
 }

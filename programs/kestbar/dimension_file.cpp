@@ -177,9 +177,14 @@ void Dimension_File_Dialog(Kestbar_Type& kb) {
   // The file as the dialog read it: OK asks before it writes over a file changed since.
   const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(file);
   std::vector<std::string> lines;
-  // A file that is there but could not be read is not offered to be written over.
+  // A file that is there but could not be read is not offered to be written over, nor one
+  // that could not be looked at to tell later whether it changed.
   if (std::string fault; !Read_Dimension_File(file, lines, fault)) {
     kit::Error_Message(fault);
+    return;
+  }
+  if (const std::string unread = kit::Unstamped_File_Text(seen); !unread.empty()) {
+    kit::Error_Message(unread);
     return;
   }
   const Dimension_Values_Type v = Read_Dimension_Lines(lines);

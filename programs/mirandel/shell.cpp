@@ -225,9 +225,12 @@ void Read_Job_File(Mirandel_Type& m) {
   Input_Data& d = m.input;
   m.front.Model_File_Stamp = kit::Stamp_Of_Model_File(d.input_file);
   orvl::Input_File_Stream in(d.input_file);
-  // A job file that could not be read whole is not read in part.
-  if (!in) {
-    kit::Error_Message(orvl::Unread_File_Text(d.input_file, "Error opening the input file: " + d.input_file));
+  // A job file that could not be read whole is not read in part, nor one that could not be
+  // looked at to tell later whether it changed.
+  const std::string unread = kit::Unstamped_File_Text(m.front.Model_File_Stamp);
+  if (!in || !unread.empty()) {
+    kit::Error_Message(!in || unread.empty() ? orvl::Unread_File_Text(d.input_file, "Error opening the input file: " + d.input_file)
+                                             : unread);
     m.front.error_flag = true;
     return;
   }
@@ -615,7 +618,7 @@ void Save_Input_Data(Mirandel_Type& m) {
     f.error_flag = true;
     return;
   }
-  f.Model_File_Stamp = kit::Stamp_Of_Model_File(file);
+  f.Model_File_Stamp = kit::Stamp_Of_Written_Model_File(file);
   f.modified = false;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "library/instrument/instrument.hpp"
+#include "library/text/file_replacement.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
@@ -114,13 +115,16 @@ std::string Archiver_Words(int fd) {
   return words;
 }
 
-/// Runs the archiver on the compressed file, without a shell, its output discarded and its
-/// error stream taken through a pipe, and waits for it. Returns an empty text on success, else
-/// what went wrong, with the archiver's own words on why.
-std::string Run_Archiver(const std::string& command, const std::string& compressed) {
+/// Runs the archiver on the compressed file in the folder `into` (where it extracts), without a
+/// shell, its output discarded and its error stream taken through a pipe, and waits for it.
+/// Returns an empty text on success, else what went wrong, with the archiver's own words on
+/// why.
+std::string Run_Archiver(const std::string& command, const std::string& compressed, const std::string& into) {
   std::vector<std::string> words = Command_Words(command);
   if (words.empty()) return "The archiver command is empty";
-  words.push_back(compressed);
+  std::error_code ec;
+  const fs::path whole = fs::absolute(compressed, ec);
+  words.push_back(ec ? compressed : whole.string());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -128,6 +132,7 @@ std::string Run_Archiver(const std::string& command, const std::string& compress
   const bool piped = ::pipe2(ends, O_CLOEXEC) == 0;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, into.c_str());
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (piped)
@@ -162,11 +167,6 @@ std::string Run_Archiver(const std::string& command, const std::string& compress
   return "";
 }
 
-void Remove_Copy(const std::string& name) {
-  std::error_code ec;
-  fs::remove(name, ec);
-}
-
 void Allocate_Records(Obtaris_Run_Type& run, int32_t count) {
   try {
     if (run.Run_Settings.powder_instrm) {
@@ -185,21 +185,32 @@ void Allocate_Records(Obtaris_Run_Type& run, int32_t count) {
   }
 }
 
-/// Extracts `name`.Z of the data folder into the working folder; false after a failure,
-/// reported, with nothing left behind.
-bool Extract_Numor(Obtaris_Run_Type& run, const std::string& path, const std::string& name) {
-  // The copy is made under the numor's name in the working folder: a file already there would
-  // be overwritten and then removed.
+/// Extracts `name`.Z of the data folder into a folder of the run's own in the working folder
+/// (a temporary, which a run killed meanwhile leaves for the next extraction of the numor to
+/// remove, so that it never stands in a later run's way): the path of the copy, or "" after a
+/// failure, reported, with nothing left behind. `folder` is the folder made, to be removed
+/// once the copy is read.
+std::string Extract_Numor(Obtaris_Run_Type& run, const std::string& path, const std::string& name, std::string& folder) {
+  // A file of the user's own under the numor's name in the working folder is not the copy of
+  // the compressed numor: it is left as it is, and the numor is not taken for it.
   if (Exists(name) && !run.data_in_working_folder) {
     Error_Message(run, "The working folder already holds a file " + name + ": the compressed numor " + path +
                            ".Z is not extracted over it");
-    return false;
+    return {};
   }
-  const std::string failure = Run_Archiver(run.Archiver_Command, path + ".Z");
-  if (failure.empty() && Exists(name)) return true;
+  std::string why;
+  folder = orvl::Make_Temporary_Folder(name, why);
+  if (folder.empty()) {
+    Error_Message(run, "The compressed numor " + path + ".Z cannot be extracted: " + why);
+    return {};
+  }
+  const std::string failure = Run_Archiver(run.Archiver_Command, path + ".Z", folder);
+  const std::string copy = (fs::path(folder) / name).string();
+  if (failure.empty() && Exists(copy)) return copy;
   Error_Message(run, failure.empty() ? "The archiver left no file " + name + " from " + path + ".Z" : failure);
-  Remove_Copy(name);
-  return false;
+  orvl::Remove_Temporary_Folder(folder);
+  folder.clear();
+  return {};
 }
 
 /// The line (from 1) of the numor file that holds the first number that is not finite; 0
@@ -291,6 +302,8 @@ void Read_Instruction_Numors(Obtaris_Run_Type& run) {
     run.Numor_Status.at(static_cast<std::size_t>(j - 1)) = false;
     const std::string name = Numor_Name(numor);
     std::string path = s.data_dir + name;
+    // The copy of a compressed numor, and the folder of the run's own it is extracted into.
+    std::string read_from, extracted;
     if (!Exists(path)) {
       // A numor that is there but is no file (a FIFO, a device) is refused, saying what it is.
       const std::string found = Not_A_File(path).empty() ? path + ".Z" : path;
@@ -304,17 +317,18 @@ void Read_Instruction_Numors(Obtaris_Run_Type& run) {
         --j;
         continue;
       }
-      if (!Extract_Numor(run, path, name)) {
+      read_from = Extract_Numor(run, path, name, extracted);
+      if (read_from.empty()) {
         --j;
         continue;
       }
       run.Numor_Status.at(static_cast<std::size_t>(j - 1)) = true;
       path = name;
     }
-    const std::string fault = Read_Record(run, path, j);
+    const std::string fault = Read_Record(run, read_from.empty() ? path : read_from, j);
     // Only the copy this run extracted is removed, whether or not it could be read.
     if (run.Numor_Status.at(static_cast<std::size_t>(j - 1)))
-      Remove_Copy(name);
+      orvl::Remove_Temporary_Folder(extracted);
     else
       run.Numor_Files.push_back(path);
     if (!fault.empty()) {

@@ -183,6 +183,7 @@ void Read_Input_File(Pardune_Type& p) {
   orvl::File_Lines_Type lines;
   // Stamped before it is read: a save in between makes the stamp older than what was read.
   const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(name);
+  if (const std::string unread = kit::Unstamped_File_Text(seen); !unread.empty()) return refuse(unread);
   orvl::Readn_Set_Crystal_Structure(name, p.Cell, p.SpG, p.Atoms, cif ? "CIF" : "QKD", std::nullopt, nullptr,
                                     cif ? nullptr : &lines);
   if (orvl::Formats_Error()) return refuse(orvl::Trim_Text(orvl::Formats_Error_Text()));
@@ -210,7 +211,7 @@ bool Write_Input_Lines(Pardune_Type& p, const std::string& path, const std::vect
   }
   p.Input_File = path;
   p.Base_Name = Base_Of(path);
-  p.Model_File_Stamp = kit::Stamp_Of_Model_File(path);
+  p.Model_File_Stamp = kit::Stamp_Of_Written_Model_File(path);
   return true;
 }
 

@@ -37,13 +37,18 @@ constexpr const char* Not_Found = "The required input file wasn't found";
 constexpr const char* No_Lines = "No lines could be read";
 constexpr std::size_t Import_Line_Width = 80;
 
-/// Lines of `file`, cut to 80 characters; empty when it does not exist or is empty.
-std::vector<std::string> Import_Lines(const std::string& file) {
+/// Lines of `file`, cut to 80 characters; empty when it does not exist, is empty or cannot be
+/// read, `failure` then the reason of a file there that could not be opened or read whole.
+std::vector<std::string> Import_Lines(const std::string& file, std::string& failure) {
   std::int32_t n = 0;
+  failure.clear();
   orvl::Count_File_Lines(file, n);
   std::vector<std::string> lines;
-  if (n < 1) return lines;
-  orvl::Read_File_Lines(file, n, lines);
+  if (n >= 1) orvl::Read_File_Lines(file, n, lines);
+  if (orvl::Text_Error()) {
+    failure = orvl::Strip_Text(orvl::Text_Error_Text());
+    lines.clear();
+  }
   for (std::string& l : lines) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     if (l.size() > Import_Line_Width) l.resize(Import_Line_Width);
@@ -138,9 +143,10 @@ bool Read_Source(Pelquin_Type& e, const std::string& chosen, std::initializer_li
     e.State.Code.clear();
     return false;
   }
-  src.Lines = Import_Lines(src.File);
+  std::string failure;
+  src.Lines = Import_Lines(src.File, failure);
   if (src.Lines.empty()) {
-    kit::Error_Message(std::string(No_Lines) + " from " + src.File + ": it is empty");
+    kit::Error_Message(std::string(No_Lines) + " from " + src.File + ": " + (failure.empty() ? "it is empty" : failure));
     return false;
   }
   orvl::Readn_Set_Crystal_Structure(src.File, src.Cell, src.Group, src.Atoms, mode);
@@ -227,9 +233,11 @@ bool READ_SHELX_FILE(Pelquin_Type& e, const std::string& chosen) {
 
 bool READ_ASCII_FILE(Pelquin_Type& e, const std::string& path) {
   const std::string file = orvl::Trim_Text(path);
-  const std::vector<std::string> lines = Import_Lines(file);
+  std::string failure;
+  const std::vector<std::string> lines = Import_Lines(file, failure);
   if (lines.empty()) {
-    kit::Error_Message(std::string(No_Lines) + " from " + file + (kit::File_Attributes(file).Exists ? ": it is empty" : ": it is not there"));
+    kit::Error_Message(std::string(No_Lines) + " from " + file +
+                       (!failure.empty() ? ": " + failure : kit::File_Attributes(file).Exists ? ": it is empty" : ": it is not there"));
     return false;
   }
   const auto n = static_cast<std::int32_t>(lines.size());

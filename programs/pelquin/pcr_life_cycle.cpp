@@ -139,6 +139,12 @@ std::unique_ptr<ks::Run_Type> Read_Model(const std::string& given_code, std::str
     failure = std::move(binary);
     return nullptr;
   }
+  std::string unread;
+  if (orvl::Input_File_Stream in(file); !in) unread = in.Fault();
+  if (!unread.empty()) {
+    failure = unread;
+    return nullptr;
+  }
   try {
     Folder_Of_Control_File in_folder(code);
     run.Model.JOB_CODE = code;
@@ -199,7 +205,7 @@ std::string Ask_Save_Name(const Pelquin_Type& e) {
 void Take_Stamp(Pelquin_Type& e) {
   const std::string file = orvl::Trim_Text(e.State.Code) + ".pcr";
   e.State.PCR_DISK_STAMP = Disk_Stamp(file);
-  e.State.Model_File_Stamp = kit::Stamp_Of_Model_File(file);
+  e.State.Model_File_Stamp = kit::Stamp_Of_Written_Model_File(file);
 }
 
 /// Whether the model may be written to `path`: a control file changed on disk since the
@@ -363,6 +369,11 @@ bool Open_Pcr_File(Pelquin_Type& e, const std::string& given_code) {
   }
   const std::array<std::int32_t, 7> stamp = Disk_Stamp(file);
   const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(file);
+  // A control file that could not be looked at cannot be told changed later: it is not taken.
+  if (const std::string unread = kit::Unstamped_File_Text(seen); !unread.empty()) {
+    kit::Error_Message(unread);
+    return false;
+  }
   std::string failure;
   std::unique_ptr<ks::Run_Type> read = Read_Model(code, failure);
   if (!read) {

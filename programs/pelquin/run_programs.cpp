@@ -183,6 +183,8 @@ void Run_Refinement(Pelquin_Type& e) {
   }
   // A save after a reload declined says that the file it would replace is the refined one.
   e.State.PCR_RUN_STAMP = kit::Stamp_Of_Model_File(run_code + ".pcr");
+  if (const std::string unread = kit::Unstamped_File_Text(e.State.PCR_RUN_STAMP); !unread.empty())
+    kit::Error_Message(run_code + ".pcr could not be read after the run to tell whether the run refined it (" + unread + ")");
   Reload_If_Asked(e, "Re-load PCR File?");
 }
 

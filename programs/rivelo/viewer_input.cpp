@@ -105,7 +105,7 @@ std::string Data_Path(const Viewer_Model_Type& model, const std::string& name) {
 std::string Data_Name(const Keyword_Hit& hit) { return orvl::Trim_Text(hit.Rest); }
 
 /// The lines of a named data file (80 characters each); an error when it is missing or
-/// empty.
+/// empty, or cannot be opened or read whole (naming it and the reason).
 bool Read_Data_Lines(Input_Reader& in, const Keyword_Hit& hit, const std::string& name, const char* missing,
                      std::vector<std::string>& lines) {
   const std::string path = Data_Path(in.model, name);
@@ -116,11 +116,20 @@ bool Read_Data_Lines(Input_Reader& in, const Keyword_Hit& hit, const std::string
   }
   int32_t n = 0;
   orvl::Count_File_Lines(path, n);
+  if (orvl::Text_Error()) {
+    in.Error_At(orvl::Strip_Text(orvl::Text_Error_Text()), hit.Line);
+    return false;
+  }
   if (n <= 0) {
     in.Error_At("No lines could be read for " + name, hit.Line);
     return false;
   }
   orvl::Read_File_Lines(path, n, lines);
+  if (orvl::Text_Error()) {
+    in.Error_At(orvl::Strip_Text(orvl::Text_Error_Text()), hit.Line);
+    lines.clear();
+    return false;
+  }
   lines.resize(static_cast<std::size_t>(n));
   for (std::string& l : lines) l = orvl::Pad_Text(l, 80);
   return true;

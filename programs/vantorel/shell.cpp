@@ -55,8 +55,10 @@ void Empty_Scene(Viewer_Type& v) {
 }
 
 /// After a reading: a refused file leaves an empty scene and, with `box`, says why in an
-/// error box. False when it was refused.
+/// error box. False when it was refused. A file that could not be looked at (stamped) as it
+/// was read is refused too: a later save could not tell whether it changed on disk.
 bool Take_Reading(Shell_Type& s, bool box) {
+  if (s.Model.Reader_Error.empty()) s.Model.Reader_Error = kit::Unstamped_File_Text(s.Model_File_Stamp);
   if (s.Model.Reader_Error.empty()) {
     s.Refused_File.clear();
     return true;
@@ -211,7 +213,7 @@ bool Write_File(Shell_Type& s) {
     Error_Box(r.Error_Text);
     return false;
   }
-  s.Model_File_Stamp = kit::Stamp_Of_Model_File(file);
+  s.Model_File_Stamp = kit::Stamp_Of_Written_Model_File(file);
   Mark_Saved(s);
   return true;
 }

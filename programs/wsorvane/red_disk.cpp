@@ -39,8 +39,11 @@ void Read_Red_File(Front_State_Type& state) {
   // Stamped before it is read: a save in between makes the stamp older than what was read.
   const kit::Model_File_Stamp_Type seen = kit::Stamp_Of_Model_File(path);
   orvl::Input_File_Stream in(path);
-  if (!in || fs::is_directory(path, ec)) {
-    kit::Error_Message(orvl::Unread_File_Text(path, "Open procedure was impossible for the Input Sorvane File! (" + name + ")"));
+  const std::string unread = kit::Unstamped_File_Text(seen);
+  if (!in || fs::is_directory(path, ec) || !unread.empty()) {
+    kit::Error_Message(!in || unread.empty()
+                           ? orvl::Unread_File_Text(path, "Open procedure was impossible for the Input Sorvane File! (" + name + ")")
+                           : unread);
     state.Front_Status = Status_End;
     return;
   }
@@ -68,7 +71,7 @@ void Write_Red_File(Front_State_Type& state) {
     state.Front_Status = Status_Input_Error;
     return;
   }
-  state.Model_File_Stamp = kit::Stamp_Of_Model_File(path);
+  state.Model_File_Stamp = kit::Stamp_Of_Written_Model_File(path);
 }
 
 }  // namespace wsorvane

@@ -67,6 +67,8 @@ void Write_Banner(const Messages_Type& messages) {
 /// The sequential mode, after which the program ends: its exit status.
 int Run_Sequential_Mode(Run_Type& run, std::string_view text) {
   run.Messages.SEQ_MODE = 1;
+  // A run of the series is followed by the next: the signals keep their actions between them.
+  run.Messages.After_Run = After_Run_Signals::Default;
   run.Main.LPROMPT = false;
   if (run.Main.cmd_line.find("multi_pattern") != std::string::npos) run.Model.SEQ_MULTI_PATTERN = true;
   if (const int status = SEQUENTIAL_MODE(run, text); status != 0) return status;
@@ -155,10 +157,10 @@ int Main_Steps(Run_Type& run, const std::vector<std::string>& args) {
   run.Messages.SEQ_MODE = 0;
   run.Messages.SEQ_COUNT = 0;
   while (run.Main.ANSWER == "s" || run.Main.ANSWER == "S") {
+    // Once every result of the run is written, a signal (at a prompt, or on the way there)
+    // ends the program without making the run a failure.
+    run.Messages.After_Run = After_Run_Signals::Console;
     if (const int status = RUN_PROBLEM(run, 0); status != 0) return status;
-    // Every result of the run is written: an interrupt from here on (at a prompt) ends the
-    // program without making the run a failure.
-    orvl::Mark_Run_Complete();
     WRITE_MESSAGE(run.Messages, " ");
     WRITE_MESSAGE(run.Messages, " => Data Files : ");
     for (std::int32_t i = 1; i <= run.Model.NPATTERNS && i <= NPATT; ++i)

@@ -286,7 +286,9 @@ void Run_Problem_Steps(Run_Type& run, std::int32_t selector, std::optional<std::
   Stop_If_Interrupted(run.Messages, model);
   Close_Output_Unit(run.Messages, Listing_Unit);
   Close_Output_Unit(run.Messages, Summary_Unit);
-  RELEASE_INTERRUPTS();
+  // Everything is written: a signal from here on meets what the program does after a
+  // complete run.
+  RELEASE_INTERRUPTS(run.Messages.After_Run);
 }
 
 }  // namespace
@@ -300,8 +302,9 @@ int RUN_PROBLEM(Run_Type& run, std::int32_t selector, std::optional<std::int32_t
     // The stop has written the messages and closed the units, or left that to the driver.
     Write_Fatal_Error(run.Messages, e);
     // A run that fails once it has written the refined model (a disk that fills while the
-    // last listings are written) says where the model is, as an interrupted run does.
-    if (Model_Written(model))
+    // last listings are written) says where the model is, as an interrupted run does; an
+    // interrupted run has said it, on the line before its last.
+    if (Model_Written(model) && Interrupt_Signal() == 0)
       WRITE_MESSAGE(run.Messages, "The run failed after the refined model was written: " + Model_Fate(model));
     RELEASE_INTERRUPTS();
     return e.Status;

@@ -324,8 +324,17 @@ void Read_Screen_Line(Messages_Type& messages, std::string& text) {
   }
   text.clear();
   const int ios = orvl::Read_Record(orvl::Std_Input_Unit, text);
-  // A read of the console that failed is no answer: the answers after it answer other questions.
-  if (ios == orvl::Iostat_System) Fatal_Stop(messages, " => " + orvl::Fortran_Io_Message());
+  // A read of the console that failed is no answer: the answers after it answer other
+  // questions. Before a run is complete it stops the program; after (the closing question),
+  // it ends the answers as the end of the input does, saying why, and the program ends with
+  // the status of the run whose results are all written.
+  if (ios == orvl::Iostat_System && !orvl::Run_Is_Complete()) Fatal_Stop(messages, " => " + orvl::Fortran_Io_Message());
+  if (ios == orvl::Iostat_System) {
+    if (messages.Prompt_Open) (void)orvl::Write_Record(orvl::Std_Output_Unit, "");
+    messages.Prompt_Open = false;
+    WRITE_MESSAGE(messages, " => " + orvl::Fortran_Io_Message() +
+                                ": no more answers are read; the run was complete, its results are all written");
+  }
   if (ios != orvl::Iostat_OK) {
     text.clear();
     // No answer will end the prompt's line: end it here, so that what follows starts a line.
@@ -455,6 +464,9 @@ void CATCH_INTERRUPTS() {
   Run_Catching = true;
   Catching_Count = Runs_Catching + 1;
   if (Runs_Catching++ > 0) return;
+  // A run after one that was complete (another at the console's prompt, another in a
+  // window): the signals are this run's again, and after it what it leaves them.
+  if (orvl::Run_Is_Complete()) orvl::Clear_Run_Complete();
   struct sigaction action {};
   action.sa_handler = On_Interrupt;
   sigemptyset(&action.sa_mask);
@@ -463,14 +475,27 @@ void CATCH_INTERRUPTS() {
   for (std::size_t s = 0; s < Stop_Signals.size(); ++s) ::sigaction(Stop_Signals[s], &action, &Previous_Actions[s]);
 }
 
-void RELEASE_INTERRUPTS() {
+void RELEASE_INTERRUPTS(After_Run_Signals after) {
   const std::lock_guard<std::mutex> lock(Interrupts_Lock);
   if (!Run_Catching) return;
   Run_Catching = false;
   Watched_Files = nullptr;
   Catching_Count = Runs_Catching - 1;
   if (--Runs_Catching > 0) return;
-  for (std::size_t s = 0; s < Stop_Signals.size(); ++s) ::sigaction(Stop_Signals[s], &Previous_Actions[s], nullptr);
+  // The signals pass from this run's handler to what they do after a complete run in one
+  // step: one that comes meanwhile is either caught here, and taken below, or met there.
+  switch (after) {
+    case After_Run_Signals::Default: break;
+    case After_Run_Signals::Console: orvl::Mark_Run_Complete(); break;
+    case After_Run_Signals::Window: orvl::Mark_Run_Complete(0); break;
+  }
+  // Only what still has this run's handler gets its earlier action back.
+  for (std::size_t s = 0; s < Stop_Signals.size(); ++s) {
+    struct sigaction now {};
+    if (::sigaction(Stop_Signals[s], nullptr, &now) == 0 && now.sa_handler == On_Interrupt)
+      ::sigaction(Stop_Signals[s], &Previous_Actions[s], nullptr);
+  }
+  if (after != After_Run_Signals::Default) orvl::Take_Interrupt_After_Run(Caught_Signal.exchange(0));
 }
 
 int Interrupt_Signal() { return Caught_Signal; }

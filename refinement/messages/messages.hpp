@@ -24,6 +24,13 @@ namespace ks {
 
 /// The run state of the messages, a member of the run record (run_record.hpp). It is defined
 /// here because this target sits below the parameter store.
+/// What a signal that asks a run to stop does once the run has written all its results, until
+/// the program ends: its default action (a run of a series, after which the next comes), or
+/// what it does after a program's complete run (orvl::Mark_Run_Complete): the console's
+/// closing prompt ends and the program ends with the run's status, saying so; a window, which
+/// has no console to end, ends at once with status 0, saying so on its error stream.
+enum class After_Run_Signals { Default, Console, Window };
+
 struct Messages_Type {
   /// Unit of all messages: 6 (the screen), or 34 once the main program has opened the run's log file.
   int MESSAGE_UNIT = 6;
@@ -43,6 +50,8 @@ struct Messages_Type {
   /// The mark of the run clock (WRITE_CPU_TIME), first set when the record is made.
   std::chrono::steady_clock::time_point Start_Mark = std::chrono::steady_clock::now();
   bool Prompt_Open = false;  ///< a prompt waits on the screen for its answer
+  /// What the stop signals do once a run has written everything (RELEASE_INTERRUPTS).
+  After_Run_Signals After_Run = After_Run_Signals::Default;
 };
 
 /// The screen routines of a windowed front, in place of the console's: where message lines
@@ -217,8 +226,11 @@ void CATCH_INTERRUPTS();
 /// RELEASE_INTERRUPTS: `files` must stay until then.
 void Watch_Model_Files(const Model_Files_Type& files);
 
-/// Restores the actions of the signals that CATCH_INTERRUPTS found.
-void RELEASE_INTERRUPTS();
+/// Restores the actions of the signals that CATCH_INTERRUPTS found. With `after` other than
+/// Default, for the run that has written everything, the signals go straight (no moment with
+/// their default actions between) to what they do after a complete run, and a signal caught
+/// since the run last looked is taken as one that came after it.
+void RELEASE_INTERRUPTS(After_Run_Signals after = After_Run_Signals::Default);
 
 /// The signal caught since CATCH_INTERRUPTS (SIGINT, SIGTERM, ...), 0 when none was.
 int Interrupt_Signal();

@@ -436,9 +436,11 @@ void Open_Data_File(Model_Type& model, Messages_Type& messages, std::int32_t p) 
       d.Data_File_Ext = name.substr(base.size());
       return;
     }
-    // A file that is there but could not be read whole ends the search: another name would
-    // read another file, or this one again.
+    // A file that is there but could not be read whole, or opened (it may not be read, no
+    // descriptor is left), ends the search: another name would read another file, or this
+    // one again.
     if (ios == orvl::Iostat_System) Stop(messages, " => " + orvl::Fortran_Io_Message());
+    Stop(messages, orvl::Open_Failure_Text(ios, " => Error opening file: " + name + " on unit:" + std::to_string(DATA_UNIT)));
   }
   if (!refused.empty()) Stop(messages, " => Error opening file: " + refused + " on unit:" + std::to_string(DATA_UNIT) + ": " + problem);
   Stop(messages, " => Error opening file: " + base + first + " on unit:" + std::to_string(DATA_UNIT));

@@ -262,10 +262,12 @@ std::string Unit_I2(std::int32_t unit) { return orvl::Fortran_Write("(i2)", unit
 
 bool Exists(const std::string& name) { return Existing_File_Name(name).has_value(); }
 
-/// What an open of one name gave: the file opened, no file to open, or a file there that
-/// could not be read whole (Fortran_Io_Message names it and the reason), which ends a search
-/// of names: the next would read another file, or this one again.
-enum class Tried { Opened, Not_Opened, Unreadable };
+/// What an open of one name gave: the file opened, no file to open, a file there that could
+/// not be read whole (Fortran_Io_Message names it and the reason), or a file there that could
+/// not be opened (it may not be read, no descriptor is left: orvl::Open_Failure_Text adds the
+/// reason to the caller's words). Either of the last two ends a search of names: the next
+/// would read another file, or this one again.
+enum class Tried { Opened, Not_Opened, Unreadable, Refused };
 
 /// Tries to open `name` on CURRENT_UNIT; an existing file asked for (status old) is looked
 /// up with Existing_File_Name. CURRENT_FILE_NAME is the name tried, or the one that opened.
@@ -276,9 +278,12 @@ Tried Try_Open(Main_State_Type& main_state, const std::string& name, Unit_Status
   if (status == Unit_Status::Old) {
     const auto found = Existing_File_Name(name);
     if (!found) {
-      // A name that is there but is no file (a FIFO, a device) is said to be what it is.
+      // A name that is there but is no file (a FIFO, a device) is said to be what it is, and
+      // a link that leads nowhere, where it leads.
       if (const std::string problem = orvl::Input_File_Problem(name); problem != orvl::Missing_Input_Text)
         orvl::Set_Fortran_Io_Message("Cannot open file \"" + name + "\": " + problem);
+      else if (const std::string link = orvl::Input_File_Refusal(name, problem); link != problem)
+        orvl::Set_Fortran_Io_Message(link);
       return Tried::Not_Opened;
     }
     path = *found;
@@ -287,7 +292,8 @@ Tried Try_Open(Main_State_Type& main_state, const std::string& name, Unit_Status
   const int ios = orvl::Open_Unit(main_state.CURRENT_UNIT, path, status, action, position);
   if (ios != orvl::Iostat_OK) {
     main_state.CURRENT_FILE_NAME = path;
-    return ios == orvl::Iostat_System ? Tried::Unreadable : Tried::Not_Opened;
+    if (ios == orvl::Iostat_System) return Tried::Unreadable;
+    return status == Unit_Status::Old ? Tried::Refused : Tried::Not_Opened;
   }
   main_state.CURRENT_FILE_NAME = path;
   return Tried::Opened;
@@ -296,6 +302,11 @@ Tried Try_Open(Main_State_Type& main_state, const std::string& name, Unit_Status
 /// The error of a file found that could not be read whole: its name and the reason.
 void Unreadable_File(Read_State_Type& read_state) { Set_PCR_Error(read_state, " => " + orvl::Fortran_Io_Message()); }
 
+/// The error of a file there that could not be opened: the opener's `words` and the reason.
+void Refused_File(Read_State_Type& read_state, const std::string& words) {
+  Set_PCR_Error(read_state, orvl::Open_Failure_Text(orvl::Iostat_Open, words));
+}
+
 /// Opens the first of `names` that opens; on failure the general message names the last.
 void Open_First(Read_State_Type& read_state, Main_State_Type& main_state, std::int32_t unit, const std::vector<std::string>& names, Unit_Status status,
                 Unit_Action action) {
@@ -303,7 +314,7 @@ void Open_First(Read_State_Type& read_state, Main_State_Type& main_state, std::i
   for (const auto& name : names) {
     const Tried tried = Try_Open(main_state, name, status, action);
     if (tried == Tried::Opened) return;
-    if (tried == Tried::Unreadable) break;
+    if (tried == Tried::Unreadable || tried == Tried::Refused) break;
   }
   OPEN_ERROR_MSG(read_state, main_state, unit);
 }
@@ -328,23 +339,28 @@ void Open_Data_File(Model_Type& model, Read_State_Type& read_state, Main_State_T
     if (tried == Tried::Not_Opened) tried = open_with(ext);
   if (tried == Tried::Unreadable) return Unreadable_File(read_state);
   if (tried == Tried::Opened && Pattern_In_Table(n)) return;
-  Set_PCR_Error(read_state, " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
-                (p.data.empty() ? std::string(" ") : p.data) + " Unit:" + Unit_I2(4));
+  const std::string words = " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
+                            (p.data.empty() ? std::string(" ") : p.data) + " Unit:" + Unit_I2(4);
+  if (tried == Tried::Refused) return Refused_File(read_state, words + ": " + main_state.CURRENT_FILE_NAME);
+  Set_PCR_Error(read_state, words);
 }
 
 void Open_Reflection_File(Main_State_Type& main_state, Read_State_Type& read_state, const std::vector<std::string>& names,
                           const Name_Pieces& p) {
   main_state.CURRENT_UNIT = 15;
   main_state.HKL_OUT_NAMING = false;
+  const std::string words = " => Error opening a (hkl)-file: " + p.code + p.ph + ".hkl" + "," + "hkl" + p.ph + ".hkl" +
+                            "," + p.data + p.sfx + ".int" + " Unit:" + Unit_I2(15);
   for (std::size_t i = 0; i < names.size(); ++i) {
     // Every name after the first is a fallback, which the file of code 10 then keeps clear of.
     main_state.HKL_OUT_NAMING = i > 0;
     const Tried tried = Try_Open(main_state, names[i], Unit_Status::Old, Unit_Action::Readwrite);
     if (tried == Tried::Opened) return;
     if (tried == Tried::Unreadable) return Unreadable_File(read_state);
+    // A file there that could not be opened is named, with the reason.
+    if (tried == Tried::Refused) return Refused_File(read_state, words + ": " + main_state.CURRENT_FILE_NAME);
   }
-  Set_PCR_Error(read_state, " => Error opening a (hkl)-file: " + p.code + p.ph + ".hkl" + "," + "hkl" + p.ph + ".hkl" + "," +
-                p.data + p.sfx + ".int" + " Unit:" + Unit_I2(15));
+  Set_PCR_Error(read_state, words);
 }
 
 void Open_Background_File(Read_State_Type& read, Main_State_Type& main_state, const std::vector<std::string>& names) {
@@ -357,7 +373,9 @@ void Open_Background_File(Read_State_Type& read, Main_State_Type& main_state, co
   else if (Exists(second))
     tried = Try_Open(main_state, second, Unit_Status::Old, Unit_Action::Read);
   if (tried == Tried::Unreadable) return Unreadable_File(read);
-  if (tried != Tried::Opened) Set_PCR_Error(read, " => Error opening a BAC-file: " + first + "   - or - " + second);
+  const std::string words = " => Error opening a BAC-file: " + first + "   - or - " + second;
+  if (tried == Tried::Refused) return Refused_File(read, words);
+  if (tried != Tried::Opened) Set_PCR_Error(read, words);
 }
 
 }  // namespace
@@ -577,8 +595,7 @@ void Open_By_Code(const Model_Type& model, Read_State_Type& read_state, Main_Sta
         if (tried == Tried::Opened) return;
         if (tried == Tried::Unreadable) return Unreadable_File(read_state);
       }
-      Set_PCR_Error(read_state, " => Error opening a BAC-file: " + names[1]);
-      return;
+      return Refused_File(read_state, " => Error opening a BAC-file: " + names[1]);
     case Opening::Control:
       Open_First(read_state, main_state, e.Unit, names, Unit_Status::Old, Unit_Action::Readwrite);
       // The refined model replaces the control file only while it holds what the run read:
@@ -601,6 +618,7 @@ void Open_By_Code(const Model_Type& model, Read_State_Type& read_state, Main_Sta
       switch (Try_Open(main_state, names[0], Unit_Status::Old, Unit_Action::Read)) {
         case Tried::Opened: return;
         case Tried::Unreadable: return Unreadable_File(read_state);
+        case Tried::Refused: return Refused_File(read_state, "Error opening Instrumental Resolution File: " + names[0]);
         case Tried::Not_Opened: return Set_PCR_Error(read_state, "Error opening Instrumental Resolution File: " + names[0]);
       }
       return;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
@@ -235,6 +236,25 @@ void Ask_Finish_And_Close(Front_Type& f) {
   window::WRITE_MESSAGE(f.Run->Messages, " => The run finishes after this cycle; the window then closes");
 }
 
+/// A single or a sequential run of the window (`run`), its exit status: a run that fails ends
+/// the program, which says why in a box first (the lines the run ended on).
+int Run_Said(const std::function<int()>& run) {
+  window::Begin_Run_Screen();
+  const int status = run();
+  if (status != 0) window::Show_Run_Failure();
+  return status;
+}
+
+int Sequential_Run_Said(Front_Type& f) {
+  // A run of the series is followed by the next: the signals keep their actions between them.
+  f.Run->Messages.After_Run = After_Run_Signals::Default;
+  return Run_Said([&f] { return SEQUENTIAL_RUN(f, f.Sequential_Text); });
+}
+
+int Run_Current_Problem_Said(Front_Type& f) {
+  return Run_Said([&f] { return RUN_CURRENT_PROBLEM(f); });
+}
+
 /// The menu commands; false for Exit, and after a run during which the user asked to close.
 bool Command(Front_Type& f, std::int32_t command, int& status) {
   Run_Type& run = *f.Run;
@@ -242,16 +262,16 @@ bool Command(Front_Type& f, std::int32_t command, int& status) {
     case Cmd_Load:
       if (run.Messages.SEQ_MODE == 0) {
         if (SELECT_INPUT_FILES(f)) return true;
-        status = RUN_CURRENT_PROBLEM(f);
+        status = Run_Current_Problem_Said(f);
       } else {
         f.Sequential_Text.clear();
-        status = SEQUENTIAL_RUN(f, f.Sequential_Text);
+        status = Sequential_Run_Said(f);
       }
       f.Loaded = true;
       return status == 0 && !f.Close_After_Run;
     case Cmd_Run:
       Write_Last_Directory(f);
-      status = RUN_CURRENT_PROBLEM(f);
+      status = Run_Current_Problem_Said(f);
       return status == 0 && !f.Close_After_Run;
     case Cmd_Exit: return false;
     case Cmd_Sequential: Set_Mode(f, true); return true;
@@ -300,11 +320,13 @@ int Main_Steps(Front_Type& f, const std::vector<std::string>& args) {
       f.Sequential_Text = orvl::Strip_Text(text);
       Set_Mode(f, true);
       if (f.Sequential_Text.find("multi_pattern") != std::string::npos) f.Run->Model.SEQ_MULTI_PATTERN = true;
-      status = SEQUENTIAL_RUN(f, f.Sequential_Text);
+      status = Sequential_Run_Said(f);
     } else {
-      Command_Line_Input(f, args[0], Second_Argument(args));
+      // A control file that cannot be read is not run: the program ends as after a run that
+      // failed, its box said.
+      const bool readable = Command_Line_Input(f, args[0], Second_Argument(args));
       Set_Mode(f, false);
-      status = RUN_CURRENT_PROBLEM(f);
+      status = readable ? Run_Current_Problem_Said(f) : 1;
     }
     f.Loaded = true;
   }
@@ -323,6 +345,7 @@ Run_Going::Run_Going(Front_Type& f) : front_(f), outer_(!f.Running) {
   if (!outer_) return;
   f.Running = true;
   f.Hooks.Finish_Asked = false;
+  f.Hooks.Control_Fault_Said = false;
   if (kit::Kit_Started())
     for (const std::int32_t c : Idle_Commands) kit::Grey_Item(c, true);
 }
@@ -381,6 +404,7 @@ int RUN_CURRENT_PROBLEM(Front_Type& f) {
   int status = 0;
   if (run.Messages.SEQ_MODE == 1) {
     if (f.Sequential_Text.find("multi_pattern") != std::string::npos) run.Model.SEQ_MULTI_PATTERN = true;
+    run.Messages.After_Run = After_Run_Signals::Default;
     status = SEQUENTIAL_RUN(f, f.Sequential_Text);
   } else {
     const std::string stars = "  **********************************************************";
@@ -397,6 +421,8 @@ int RUN_CURRENT_PROBLEM(Front_Type& f) {
       window::WRITE_MESSAGE(run.Messages, "              (Multi_Pattern:  Linux-version)");
     window::WRITE_MESSAGE(run.Messages, " ");
     run.Messages.SEQ_COUNT = 0;
+    // A signal once the run has written everything ends the program as its Exit would.
+    run.Messages.After_Run = After_Run_Signals::Window;
     status = RUN_PROBLEM(run, 0, 1);
   }
   f.Hooks.New_Run_Pending = true;

@@ -100,8 +100,10 @@ float Window_Factor(const std::string& dim_file);
 void SPLIT_PATH(const std::string& path, std::string& name, std::string& folder);
 
 /// The single run named on the command line (`first`, and `second` the data file when
-/// given): the code, the working folder and the data file of pattern 1.
-void Command_Line_Input(Front_Type& f, const std::string& first, const std::optional<std::string>& second);
+/// given): the code, the working folder and the data file of pattern 1. False, said in the
+/// error box with the file and the reason, when the control file is there but cannot be read:
+/// it is not to be run.
+bool Command_Line_Input(Front_Type& f, const std::string& first, const std::optional<std::string>& second);
 
 /// The Load command in normal mode: the control file and the data file from selectors;
 /// true when the user cancelled (nothing is to run).

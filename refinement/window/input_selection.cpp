@@ -88,7 +88,7 @@ void SPLIT_PATH(const std::string& path, std::string& name, std::string& folder)
   name = parts.name;
 }
 
-void Command_Line_Input(Front_Type& f, const std::string& first, const std::optional<std::string>& second) {
+bool Command_Line_Input(Front_Type& f, const std::string& first, const std::optional<std::string>& second) {
   Run_Type& run = *f.Run;
   // A path given in full stays as it is: only a relative one lies in the working folder.
   const std::string argument = orvl::Strip_Text(Unquoted(first));
@@ -118,8 +118,14 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   run.Main.DATA_FILE_ARGUMENT.clear();
   const std::string pcr = orvl::Trim_Text(code) + ".pcr";
   orvl::Input_File_Stream in(pcr);
-  // A file that is there but could not be read is named with the reason.
-  if (refused.empty() && !in) refused = orvl::Input_File_Problem(pcr).empty() ? "! " + in.Fault() + " !" : not_opened;
+  // A file that is there but could not be read is named with the reason, and not run: what
+  // the run would take from it (its layout, its data files) is not known.
+  const bool unread = refused.empty() && !in && orvl::Input_File_Problem(pcr).empty();
+  if (refused.empty() && !in) refused = unread ? "! " + in.Fault() + " !" : not_opened;
+  if (unread) {
+    SHOW_ERROR_BOX(refused);
+    return false;
+  }
   // The head read as the run reads it: a comment or a title that holds a keyword is none.
   std::vector<std::string> lines;
   for (std::string line; in && orvl::Get_Text_Line(in, line);) lines.push_back(line);
@@ -135,7 +141,7 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
     CODEFIL(run.Model, run.Main, 1) = code;
     run.Model.SEQ_MULTI_PATTERN = true;
   }
-  if (run.Model.SEQ_MULTI_PATTERN) return;
+  if (run.Model.SEQ_MULTI_PATTERN) return true;
   bool found = false;
   if (second) {
     const std::string data = orvl::Strip_Text(Unquoted(*second));
@@ -152,6 +158,7 @@ void Command_Line_Input(Front_Type& f, const std::string& first, const std::opti
   }
   if (orvl::Trim_Text(CODEFIL(run.Model, run.Main, 1)).empty() || !found)
     if (!Search_Data_File(run.Model, run.Main)) (void)Ask_Data_File(f);
+  return true;
 }
 
 bool SELECT_INPUT_FILES(Front_Type& f) {

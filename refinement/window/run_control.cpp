@@ -63,14 +63,21 @@ void CHECK_STOP_REQUEST(const Model_Type& model, const Messages_Type& messages, 
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
   {
-    // A file that cannot be opened repeats the line of the previous read; one that opens
-    // gives its first line, and an empty file holds none, so no request.
+    // A file read gives its first line, and an empty file holds none, so no request. One
+    // that is there but cannot be opened or read whole repeats the line of the previous
+    // read: its failure is no request, and is said once, so that the user knows a request
+    // written there is not seen (the window's Stop and Finish still act).
     orvl::Input_File_Stream in(path);
     if (in) {
       std::string line;
       if (!orvl::Get_Text_Line(in, line)) line.clear();
       if (!line.empty() && line.back() == '\r') line.pop_back();
       hooks.Control_Line = orvl::Strip_Text(line);
+    } else if (!hooks.Control_Fault_Said && std::filesystem::is_regular_file(path, ec)) {
+      hooks.Control_Fault_Said = true;
+      const std::string said = " => " + in.Fault() + ": a request to stop or finish written there is not seen";
+      Message_To_Listings(said);
+      window::WRITE_MESSAGE(messages, said);
     }
   }
   const std::string& line = hooks.Control_Line;

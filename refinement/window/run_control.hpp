@@ -33,6 +33,7 @@ struct Hook_State_Type {
   bool New_Run_Pending = false;  ///< a run ended: the next call sets the plot up afresh
   std::string Control_Line;      ///< the first line of the last successful read, left-adjusted
   bool Finish_Asked = false;     ///< the window asked the run to finish after its current cycle
+  bool Control_Fault_Said = false;  ///< the run said that its run-control file cannot be read
 };
 
 /// The run-control file: $KESTRANE, the separator and "kestrane.tmp", or "kestrane.tmp" in
@@ -49,8 +50,9 @@ void CYCLE_HOOK(Model_Type& model, Patterns_Type& patterns, const Reflections_Ty
 /// After each cycle: takes the requests given from the menu (and Finish_Asked, the window's
 /// own) and, when pattern 1 asks for it (Ls2 = -4), reads the run-control file. A finish request makes `cycle` the last one (NCY + 1); a stop request shows
 /// "KESTRANE INTERRUPTED" and ends the run (Fatal_Error). A missing file, a blank line or
-/// any other text does nothing; a file that cannot be read repeats the line of the
-/// previous read.
+/// any other text does nothing; a file that is there but cannot be opened or read whole
+/// repeats the line of the previous read, and is said once a run, on the screen and in the
+/// listings, naming the file and the reason.
 void CHECK_STOP_REQUEST(const Model_Type& model, const Messages_Type& messages, Hook_State_Type& hooks, std::int32_t& cycle);
 
 /// Offers the Finish and Stop commands for the time of a run (greyed before and after).

@@ -33,6 +33,8 @@ constexpr std::size_t Reason_Lines = 5;
 /// The text of a stop that ends the run for a reason given before it.
 constexpr std::string_view Interrupted = "Program interrupted";
 std::deque<std::string> Recent_Lines;
+/// A stop box has been shown since the run began: the run's end shows no other.
+bool Stop_Shown = false;
 
 /// Keeps `line` as a box shows a console message: without its indentation and "=>" mark.
 void Note_Line(const std::string& line) {
@@ -139,10 +141,28 @@ void WRITE_MESSAGE_STOP(const Messages_Type&, std::string_view text, int stop) {
     shown = reason + orvl::Strip_Text(kit::Console_Message_Text(shown));
   }
   Recent_Lines.clear();
+  if (stop != 0) Stop_Shown = true;
   kit::Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Stop, shown, "Stop/Warning Box", 1}, true);
   if (stop == 0) return;
   (void)orvl::Close_All_Units();
   throw Fatal_Error({Message_Line(text)}, 1);
+}
+
+void Begin_Run_Screen() {
+  Stop_Shown = false;
+  Recent_Lines.clear();
+}
+
+void Show_Run_Failure() {
+  if (Stop_Shown || Recent_Lines.empty()) return;
+  // The stop's own message and what the run was doing: its last lines.
+  constexpr std::size_t Failure_Lines = 3;
+  std::string reason;
+  const std::size_t first = Recent_Lines.size() > Failure_Lines ? Recent_Lines.size() - Failure_Lines : 0;
+  for (std::size_t i = first; i < Recent_Lines.size(); ++i) reason += (reason.empty() ? "" : "\n") + Recent_Lines[i];
+  Recent_Lines.clear();
+  Stop_Shown = true;
+  kit::Show_Message_Box({kit::Box_Buttons::Ok, kit::Box_Icon::Stop, reason, "Stop/Warning Box", 1}, true);
 }
 
 void SHOW_ERROR_BOX(std::string_view text, std::optional<std::string_view> title) {

@@ -56,6 +56,16 @@ void WRITE_CPU_TIME(Messages_Type& messages, std::int32_t code);
 /// headless script without an answer, or no kit) the box is logged and does not wait.
 void WRITE_MESSAGE_STOP(const Messages_Type& messages, std::string_view text, int stop);
 
+/// The start of a run: its end shows the lines of this run alone (Show_Run_Failure).
+void Begin_Run_Screen();
+
+/// The end of a run that failed without a stop box of its own (a stop that wrote its message
+/// only, as a read that failed or a file that could not be written): the box "Stop/Warning
+/// Box" (stop sign, OK) with the last three message lines of the run, which say why and what
+/// the run was doing, for the pane they were written to closes with the program. Logged
+/// without waiting in an unattended run.
+void Show_Run_Failure();
+
 /// The error box of the windowed front: the trimmed text, "Error Message" or the caller's
 /// title (cut or padded to 80 characters), exclamation mark, OK. The program goes on.
 void SHOW_ERROR_BOX(std::string_view text, std::optional<std::string_view> title = std::nullopt);

@@ -170,9 +170,10 @@ void Replace_Run_Control_File(Model_Type& model, const Messages_Type& messages, 
   const auto is_read = [&unreadable](int fd) { return orvl::Unit_File_Is(Pcr_Unit, fd, unreadable); };
   if (orvl::Begin_File_Replacement(target, file, why) && orvl::Write_Replacement(file, lines, why))
     outcome = orvl::Finish_Replacement_Of_File_Read(file, is_read, why, seam);
-  if (outcome == orvl::Replacement_Outcome::Kept && unreadable != 0) {
+  if (outcome == orvl::Replacement_Outcome::Kept && (unreadable != 0 || file.Failure != 0)) {
     to_new_file({" The control file " + target + " could not be read to tell whether it changed during the run:",
-                 " => " + orvl::Read_Failure_Text(target, unreadable)},
+                 " => " + (unreadable != 0 ? orvl::Read_Failure_Text(target, unreadable)
+                                           : orvl::Unopened_File_Text(target, file.Failure))},
                 "could not be read to tell whether it changed during the run, and was not replaced");
     return;
   }

@@ -15,6 +15,7 @@
 #include "kit/system.hpp"
 
 #include "kit/program_messages/tests/window_test_support.hpp"
+#include "library/text/tests/failing_reads.hpp"
 
 namespace kit {
 namespace {
@@ -100,6 +101,45 @@ TEST_F(WindowCommands, AWriteOverAFileChangedSinceItWasSeenAsksFirst) {
   fs::remove(file);
   Start({});
   EXPECT_TRUE(May_Write_Over_Newer(file.string(), seen));
+}
+
+// A model's file that cannot be looked at (it may not be read, the disk failed) says why: at
+// its read (Unstamped_File_Text, which a window takes as a file it cannot read), after a write
+// (in a box), and before a write over it, whose question names the file and the reason; it is
+// never taken for a file that is gone.
+TEST_F(WindowCommands, AModelsFileThatCannotBeLookedAtSaysWhy) {
+  const fs::path file = dir_ / "model.txt";
+  std::ofstream(file) << "as read\n";
+  const Model_File_Stamp_Type seen = Stamp_Of_Model_File(file.string());
+  EXPECT_EQ(Unstamped_File_Text(seen), "");
+  EXPECT_EQ(Unstamped_File_Text(Stamp_Of_Model_File((dir_ / "none.txt").string())), "");
+  const std::string reason = "Cannot open file \"" + file.string() + "\": Permission denied";
+  EXPECT_EQ(failing_reads::With_Failing_Opens(EACCES, [&] { return Unstamped_File_Text(Stamp_Of_Model_File(file.string())); }),
+            reason);
+  // A file whose every read fails: a link to the process's own memory, which the kernel
+  // refuses to read at its start, for root too.
+  const fs::path unreadable = dir_ / "unreadable.txt";
+  fs::create_symlink("/proc/self/mem", unreadable);
+  EXPECT_EQ(Unstamped_File_Text(Stamp_Of_Model_File(unreadable.string())),
+            "Read error on file \"" + unreadable.string() + "\": Input/output error");
+  Start({"answer ok", "answer no", "answer ok"});
+  const std::string said = failing_reads::With_Failing_Opens(EACCES, [&] {
+    (void)Stamp_Of_Written_Model_File(file.string());
+    const bool written = May_Write_Over_Newer(file.string(), seen);
+    std::string boxes = written ? "written" : "not written";
+    for (const std::string& b : Boxes()) boxes += "|" + b;
+    return boxes;
+  });
+  EXPECT_EQ(said.rfind("not written|", 0), 0u) << said;
+  EXPECT_NE(said.find(file.string() + " was written, but could not be read back to tell later whether it changes on disk (" +
+                      reason + ")"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find(file.string() + " could not be read to tell whether it was changed on disk since the model shown was "
+                                      "read or saved (" + reason + ")"),
+            std::string::npos)
+      << said;
+  kit::Close_Kit();
 }
 
 // The run rule: a model without edits runs at once; with edits Yes saves first and runs

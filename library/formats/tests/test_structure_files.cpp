@@ -1,6 +1,11 @@
 // Tests of the structure-file helpers: lines of a file, the error state, and the phases a file holds.
 #include "structure_files_test_support.hpp"
 
+#include <cerrno>
+#include <cstring>
+
+#include "library/text/tests/failing_reads.hpp"
+
 namespace orvl {
 namespace {
 
@@ -30,6 +35,32 @@ TEST(LoadFileLines, MissingAndEmptyFilesContainNothing) {
   Clear_Formats_Error();
   Load_File_Lines(empty.Name(), f);
   EXPECT_TRUE(Formats_Error());
+}
+
+// A file that is there but cannot be opened (it may not be read, the disk failed, no
+// descriptor is left) holds something: it is said with its reason, by the line readers and
+// by the CIF reader alike.
+TEST(LoadFileLines, UnopenedFileIsNotEmpty) {
+  Temp_File qkd("held.qkd", "TITLE held\nCELL 5.64 5.64 5.64 90 90 90\nSPGR F m -3 m\nATOM Na NA 0 0 0 1.0\n");
+  Temp_File cif("held.cif", "data_x\n_cell_length_a 5.64\n");
+  for (const int error : {EACCES, EIO, EMFILE}) {
+    const std::string reason = std::strerror(error);
+    EXPECT_EQ(failing_reads::With_Failing_Opens(error, [&] {
+                File_Lines_Type f;
+                Clear_Formats_Error();
+                Load_File_Lines(qkd.Name(), f);
+                return std::to_string(Formats_Error()) + "|" + Message() + "|" + std::to_string(f.Line_Count);
+              }),
+              "1|Cannot open file \"" + qkd.Name() + "\": " + reason + "|0");
+    EXPECT_EQ(failing_reads::With_Failing_Opens(error, [&] {
+                Cell_Type cell;
+                Space_Group_Type group;
+                Atom_Site_List_Type atoms;
+                Readn_Set_Crystal_Structure(cif.Name(), cell, group, atoms, "CIF");
+                return std::to_string(Formats_Error()) + "|" + Message();
+              }),
+              "1|Cannot open file \"" + cif.Name() + "\": " + reason);
+  }
 }
 
 TEST(LoadFileLines, KeepsLinesCutAt256AndRefusesWhatTheCutWouldLose) {

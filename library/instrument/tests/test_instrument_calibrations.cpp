@@ -178,7 +178,7 @@ TEST(InstrumentCalibrations, FaultTable) {
   }
   Detector_Calibration_Type c;
   Read_Calibration_File("/no/such/file.cal", "Dovex", c);
-  EXPECT_EQ(Message(), " Problems reading Calibration File: /no/such/file.cal, for Dovex Instrument");
+  EXPECT_EQ(Message(), " Problems reading Calibration File: /no/such/file.cal, for Dovex Instrument (it does not exist)");
   EXPECT_EQ(c.num_detectors, 0);
   Read_Calibration_File(Fixture("dovex_calibration.dat"), "Dovex", c);  // a success clears the failure
   EXPECT_FALSE(Instrument_Error());

@@ -128,7 +128,7 @@ TEST(Magnetic_Data_Reader, MissingFileNamesThePathAndAllocatesNothing) {
     EXPECT_TRUE(Magnetic_Data_Error());
     EXPECT_EQ(Magnetic_Data_Error_Text(),
               "     Error opening the data base: " + (t.Path() / "Databases" / "magnetic_data.txt").string() +
-                  " (KESTRANE is " + folder + ")");
+                  " (KESTRANE is " + folder + ") (it does not exist)");
     EXPECT_FALSE(Magnetic_Data_Allocated);
   }
 }

@@ -176,7 +176,7 @@ TEST(PatternFile, Failures) {
   // A folder exists but cannot be opened as a file.
   const std::string dir = std::filesystem::path(Scratch("x.dat", "")).parent_path().string();
   Read_Pattern_File(dir, pat);
-  EXPECT_EQ(Error_Text(), " Error opening the file: " + dir);
+  EXPECT_EQ(Error_Text(), " Error opening the file: " + dir + " (it is a directory)");
   // A reader's failure keeps its message; the row's texts are stored all the same.
   Read_Pattern_File(Data("uxd_truncated.uxd"), pat, "SOCABIM");
   EXPECT_EQ(Error_Text(), " Error on Socabim UXD Intensity file, check your mode parameter!");
@@ -196,7 +196,7 @@ TEST(PatternFile, Failures) {
   Read_Pattern_File(Data("free_si.dat"), pat);
   const std::string no_unit = Error_Text();
   for (int u : taken) Close_Unit(u);
-  EXPECT_EQ(no_unit, " Error opening the file: " + Data("free_si.dat"));
+  EXPECT_EQ(no_unit, " Error opening the file: " + Data("free_si.dat") + " (Invalid unit number -1)");
 }
 
 TEST(MultiBank, IsisBanks) {
@@ -282,7 +282,7 @@ TEST(MultiBank, Failures) {
   std::array<Diffraction_Pattern_Type, 1> banks;
   std::int32_t n = 1;
   Read_Multi_Pattern_File(dir, banks, n, "ISIS");
-  EXPECT_EQ(Error_Text(), " Error opening the file " + dir);
+  EXPECT_EQ(Error_Text(), " Error opening the file " + dir + " (it is a directory)");
   // GSAS, XYSIGMA and no mode read nothing and name the file.
   for (std::optional<std::string_view> mode : {std::optional<std::string_view>("gsas"),
                                                std::optional<std::string_view>("XYSIGMA"),

@@ -221,6 +221,51 @@ TEST_F(File_Replacement_Test, EachKindOfPathIsReplacedWrittenInPlaceOrRefused) {
 
 // A writable file in a folder that may not be written: the folder is what refused, named
 // whole, whether the file is there or not yet.
+// A folder of the run's own beside a file: named as a temporary of the file, it holds what an
+// outside program makes for the run and goes with it; the next one of the same file removes
+// those that a run which ended without removing them (killed) left, with what they hold, and
+// no other folder or file.
+TEST_F(File_Replacement_Test, ATemporaryFolderGoesWithItsFilesAndAKilledRunsIsRemovedByTheNext) {
+  const fs::path near = work / "001003";
+  const pid_t ended = ::fork();
+  if (ended == 0) {
+    std::string why;
+    const std::string left = Make_Temporary_Folder(near.string(), why);
+    if (left.empty()) ::_exit(1);
+    fs::create_directories(fs::path(left) / "inner");
+    Put(fs::path(left) / "001003", "copy\n");
+    Put(fs::path(left) / "inner" / "part", "part\n");
+    fs::create_symlink(work / "kept.txt", fs::path(left) / "link");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Put(work / "kept.txt", "kept\n");
+  fs::create_directories(work / ".oranvel-other");
+  ASSERT_EQ(Names_In(work).size(), 3u);
+  std::string why;
+  const std::string mine = Make_Temporary_Folder(near.string(), why);
+  ASSERT_FALSE(mine.empty()) << why;
+  EXPECT_EQ(fs::path(mine).parent_path(), work);
+  EXPECT_EQ(fs::path(mine).filename().string().find(".oranvel-"), 0u);
+  EXPECT_NE(fs::path(mine).filename().string().find("-" + std::to_string(::getpid()) + "-"), std::string::npos);
+  // The one of the run that ended is gone, what its link led to stays; this run's own stays
+  // until it removes it.
+  EXPECT_EQ(Names_In(work), (std::set<std::string>{"kept.txt", ".oranvel-other", fs::path(mine).filename().string()}));
+  EXPECT_EQ(output_fault_test::File_Text(work / "kept.txt"), "kept\n");
+  std::string again_why;
+  const std::string second = Make_Temporary_Folder(near.string(), again_why);
+  EXPECT_TRUE(fs::is_directory(mine)) << "a folder of a process that runs is not removed";
+  Put(fs::path(mine) / "001003", "copy\n");
+  Remove_Temporary_Folder(mine);
+  Remove_Temporary_Folder(second);
+  EXPECT_EQ(Names_In(work), (std::set<std::string>{"kept.txt", ".oranvel-other"}));
+  // No folder in a folder that is not there: the reason is said.
+  EXPECT_EQ(Make_Temporary_Folder((work / "none" / "001003").string(), why), "");
+  EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
+}
+
 TEST_F(File_Replacement_Test, AFolderThatMayNotBeWrittenIsNamedAsWhatRefused) {
   Put(work / "nacl.pcr", "old\n");
   for (const char* name : {"nacl.pcr", "new.pcr"}) {

@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "library/text/tests/failing_reads.hpp"
 
 namespace orvl {
 namespace {
@@ -64,6 +67,20 @@ TEST_F(File_Stamp_Test, TheTimeOfTheLastChangeKeepsItsNanoseconds) {
   const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
   EXPECT_EQ(Stamp_Of_File(file.string()).Changed, 1700000000LL * 1000000000 + 123456789);
+}
+
+// A file that is there but cannot be opened (it may not be read, no descriptor is left) has
+// no stamp, and says why: it is never taken for a file that is gone.
+TEST_F(File_Stamp_Test, AFileThatCannotBeOpenedKeepsTheReason) {
+  const fs::path file = dir / "job.pcr";
+  Put(file, "x");
+  for (const int error : {EACCES, EMFILE})
+    EXPECT_EQ(failing_reads::With_Failing_Opens(error, [&] {
+                const File_Stamp_Type s = Stamp_Of_File(file.string());
+                return std::to_string(s.Exists) + " " + std::to_string(s.Open_Error) + " " + std::to_string(s.Read_Error);
+              }),
+              "0 " + std::to_string(error) + " 0");
+  EXPECT_EQ(Stamp_Of_File((dir / "none").string()).Open_Error, 0) << "nothing there: no reason of an open";
 }
 
 TEST_F(File_Stamp_Test, WhatIsNoRegularFileHasNoStamp) {

@@ -14,7 +14,9 @@
 
 #include "library/text/tests/failing_reads.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -644,6 +646,41 @@ TEST_F(File_Units_Test, AFileWhoseReadFailsIsNotReadAndTheMessageNamesItAndTheRe
   EXPECT_TRUE(Unit_File_Unchanged(20));
   EXPECT_EQ(Open_Failure_Text(Iostat_Open, "its own words"), "its own words");
   Close_Unit(20);
+}
+
+TEST_F(File_Units_Test, AFileThatCannotBeOpenedIsToldWithTheReaderOwnWordsAndTheReason) {
+  const std::string path = Path("pattern.dat");
+  std::ofstream(path) << "1.0 356.00\n";
+  for (const int error : {EACCES, EIO, EMFILE}) {
+    const std::string reason = std::strerror(error);
+    // The reader's words first, then the reason; without words, the units' own message.
+    EXPECT_EQ(failing_reads::With_Failing_Opens(error, [&] {
+                const int ios = Open_Unit(20, path, Unit_Status::Old, Unit_Action::Read);
+                return std::to_string(ios) + "|" + Open_Failure_Text(ios, "Error opening file: pattern.dat on unit:20") +
+                       "|" + Open_Failure_Text(ios, "") + "|" + std::to_string(Unit_Is_Connected(20));
+              }),
+              std::to_string(Iostat_Open) + "|Error opening file: pattern.dat on unit:20 (" + reason + ")|Cannot open file \"" +
+                  path + "\": " + reason + "|0")
+        << reason;
+    // A file read whole, or read for its lines, says the same.
+    EXPECT_EQ(failing_reads::With_Failing_Opens(error, [&] {
+                std::string bytes;
+                const bool read = Read_Whole_File(path, bytes);
+                return std::to_string(read) + "|" + Unread_File_Text(path, "not there") + "|" + Unopened_File_Text(path, error);
+              }),
+              "0|Cannot open file \"" + path + "\": " + reason + "|Cannot open file \"" + path + "\": " + reason);
+    // A count of its lines is no count of a file that holds none.
+    EXPECT_EQ(failing_reads::With_Failing_Opens(error, [&] {
+                int32_t n = -1;
+                Count_File_Lines(path, n);
+                return std::to_string(n) + "|" + std::to_string(Text_Error()) + "|" + Trim_Text(Text_Error_Text());
+              }),
+              "0|1|Cannot open file \"" + path + "\": " + reason);
+  }
+  // A name where nothing is gives its reason too.
+  const int missing = Open_Unit(20, Path("missing.dat"), Unit_Status::Old, Unit_Action::Read);
+  EXPECT_EQ(Open_Failure_Text(missing, "Error opening file: missing.dat"), "Error opening file: missing.dat (it does not exist)");
+  EXPECT_EQ(Unopened_File_Text("missing.dat", ENOENT), "Cannot open file \"missing.dat\": it does not exist");
 }
 
 TEST_F(File_Units_Test, AUnitReadsWhatItsFileHeldAtTheOpen) {

@@ -2,6 +2,7 @@
 // whether the closing prompt is due, and that the run's unfinished replacements are dropped.
 #include "library/text/program_stop.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,98 @@ TEST(Program_Stop, AnInterruptAfterTheRunIsCompleteEndsTheWaitAndKeepsTheStatus)
   ::dup2(input, STDIN_FILENO);
   ::close(input);
   ::sigaction(SIGINT, &before, nullptr);
+}
+
+/// What a child process came to: its status as waitpid gives it, and what it wrote on its
+/// error stream and through the program's Say.
+struct Child_Outcome {
+  int Status = -1;
+  std::string Said;
+};
+
+/// Runs `body` in a child process (its signals its own), its error stream and the lines its
+/// program says on one pipe.
+Child_Outcome In_Child(const std::function<int(Program_End_Type&)>& body) {
+  int ends[2];
+  if (::pipe(ends) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    ::dup2(ends[1], STDERR_FILENO);
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    ::dup2(nothing, STDIN_FILENO);
+    Program_End_Type end;
+    end.Say = [](const std::string& m) { (void)!::write(STDERR_FILENO, (m + "\n").data(), m.size() + 1); };
+    ::_exit(body(end));
+  }
+  ::close(ends[1]);
+  Child_Outcome out;
+  char buffer[1024];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) out.Said.append(buffer, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  ::waitpid(pid, &out.Status, 0);
+  return out;
+}
+
+// Once a run is complete, every signal that asks a program to stop takes the same way to its
+// end: the program ends with the run's own status, saying that the run was complete. A second
+// one ends it by its default action, but SIGXCPU, which the kernel repeats past a soft limit.
+// A program with no console to end (a window) ends at once with the status it gave. A signal
+// that the run caught for itself after it last looked is taken the same way.
+TEST(Program_Stop, EverySignalThatAsksAStopEndsACompleteRunTheSameWay) {
+  const std::string said = std::string(Interrupt_After_Run_Text) + "\n";
+  // A run of status 3 marked complete (with `end_status` for a window), then sent `signal`
+  // `times` times.
+  const auto complete_run = [](int signal, int times, std::optional<int> end_status) {
+    return In_Child([=](Program_End_Type& end) {
+      return Program_Main(
+          [=] {
+            Mark_Run_Complete(end_status);
+            for (int k = 0; k < times; ++k) ::raise(signal);
+            return 3;
+          },
+          end);
+    });
+  };
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU}) {
+    SCOPED_TRACE(::sigabbrev_np(signal));
+    const Child_Outcome once = complete_run(signal, 1, std::nullopt);
+    ASSERT_TRUE(WIFEXITED(once.Status)) << once.Status;
+    EXPECT_EQ(WEXITSTATUS(once.Status), 3);
+    EXPECT_EQ(once.Said, said);
+    const Child_Outcome twice = complete_run(signal, 2, std::nullopt);
+    if (signal == SIGXCPU) {
+      EXPECT_TRUE(WIFEXITED(twice.Status) && WEXITSTATUS(twice.Status) == 3) << twice.Status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(twice.Status) && WTERMSIG(twice.Status) == signal) << twice.Status;
+    }
+    const Child_Outcome window = complete_run(signal, 1, 0);
+    EXPECT_TRUE(WIFEXITED(window.Status) && WEXITSTATUS(window.Status) == 0) << window.Status;
+    EXPECT_EQ(window.Said, said);
+  }
+  const Child_Outcome caught = In_Child([](Program_End_Type& end) {
+    return Program_Main(
+        [] {
+          Mark_Run_Complete();
+          Take_Interrupt_After_Run(SIGTERM);
+          return Run_Is_Complete() ? 4 : 9;
+        },
+        end);
+  });
+  EXPECT_TRUE(WIFEXITED(caught.Status) && WEXITSTATUS(caught.Status) == 4) << caught.Status;
+  EXPECT_EQ(caught.Said, said);
+  // Cleared for another run: the signals end the program by their default actions again.
+  const Child_Outcome cleared = In_Child([](Program_End_Type& end) {
+    return Program_Main(
+        [] {
+          Mark_Run_Complete();
+          Clear_Run_Complete();
+          ::raise(SIGTERM);
+          return 0;
+        },
+        end);
+  });
+  EXPECT_TRUE(WIFSIGNALED(cleared.Status) && WTERMSIG(cleared.Status) == SIGTERM) << cleared.Status;
 }
 
 TEST(Program_Stop, ALibraryErrorIsRepeatedWhereTheProgramDoesSo) {

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "library/instrument/instrument.hpp"
+#include "library/text/file_replacement.hpp"
 #include "programs/obtaris/obtaris.hpp"
 #include "programs/obtaris/tests/obtaris_test_support.hpp"
 
@@ -130,6 +134,34 @@ TEST_F(Numor_Walk, An_Extraction_Never_Overwrites_A_File_Of_The_Working_Folder) 
   EXPECT_EQ(t.run.N_Numors, 0);
   EXPECT_TRUE(t.Shows("The working folder already holds a file 001003"));
   EXPECT_EQ(Read_Text(scratch.path() / "001003"), "a file of the user\n");
+}
+
+// A compressed numor is extracted into a folder of the run's own, never under the numor's name
+// in the working folder: a run killed while its copy was there (here: a process that made the
+// folder and ended without removing it) leaves nothing that stops the next run, which removes
+// what the killed one left as it extracts the same numor.
+TEST_F(Numor_Walk, A_Copy_Left_By_A_Killed_Run_Never_Stops_The_Next) {
+  Compress_Only(data / "001003");
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    std::string why;
+    const std::string folder = orvl::Make_Temporary_Folder("001003", why);
+    if (folder.empty()) ::_exit(1);
+    std::ofstream(fs::path(folder) / "001003") << "the copy of a run that was killed\n";
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(Working_Files().size(), 1u);
+  EXPECT_EQ(Working_Files()[0].rfind(".oranvel-", 0), 0u) << Working_Files()[0];
+  ASSERT_TRUE(Read("-ins belsk -num 1002 1004"));
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{1002, 1003, 1004}));
+  EXPECT_EQ(t.run.Error_Count, 0) << t.screen.str();
+  orvl::Powder_Numor_Type plain;
+  orvl::Read_Powder_Numor((Numors("belsk") / "001003").string(), "K3R", plain);
+  EXPECT_EQ(t.run.Powder_Numors[1].Counts, plain.Counts);
+  EXPECT_EQ(Working_Files(), std::vector<std::string>{});
 }
 
 TEST_F(Numor_Walk, A_Missing_Or_Failing_Archiver_Is_Reported) {

@@ -15,6 +15,7 @@
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/fixed_text.hpp"
 #include "library/text/tests/output_fault_support.hpp"
 #include "library/text/text_utilities.hpp"
 
@@ -306,9 +307,13 @@ TEST_F(Pellmor_Input_End, A_Full_File_System_Ends_The_Session_Naming_The_Results
 TEST_F(Pellmor_Input_End, A_Missing_Data_Base_Gives_Its_Message_And_A_Non_Zero_Status) {
   std::string screen;
   EXPECT_EQ(Run("\n", (dir / "nowhere").string(), screen), 1);
-  EXPECT_EQ(screen, " ... Reading database ....\n ... Error reading the database ....\n"
-                    "     Error opening the data base: " + (dir / "nowhere" / "Databases" / "magnetic_data.txt").string() +
-                    " (KESTRANE is " + (dir / "nowhere").string() + ")\n ... Press <cr> to finish");
+  // The message and its reason, as far as the error text of the data base holds them (the
+  // screen shows it without trailing blanks).
+  const std::string said = orvl::Trim_Text(
+      ("     Error opening the data base: " + (dir / "nowhere" / "Databases" / "magnetic_data.txt").string() +
+       " (KESTRANE is " + (dir / "nowhere").string() + ") (it does not exist)")
+          .substr(0, orvl::Magnetic_Data_Error_Text_Length));
+  EXPECT_EQ(screen, " ... Reading database ....\n ... Error reading the database ....\n" + said + "\n ... Press <cr> to finish");
   EXPECT_FALSE(fs::exists(dir / "pellmor_results.txt"));
   EXPECT_EQ(Run("", "", screen), 1);
   EXPECT_NE(screen.find(" => The KESTRANE environment variable is not defined! "), std::string::npos) << screen;

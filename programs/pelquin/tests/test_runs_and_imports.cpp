@@ -14,6 +14,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/tests/cif_number_forms.hpp"
+#include "library/text/tests/failing_reads.hpp"
 #include "programs/pelquin/tests/editor_test.hpp"
 #include "refinement/control_file/control_file.hpp"
 #include "refinement/dims/model.hpp"
@@ -125,6 +126,37 @@ TEST_F(Imports, MissingEmptyAndBrokenSourcesKeepTheModel) {
   EXPECT_TRUE(Recorded("The required input file wasn't found: absent.cif"));
   EXPECT_TRUE(Recorded("No lines could be read from empty.cif: it is empty"));
   EXPECT_TRUE(Recorded("The file broken.cif cannot be read as a CIF file: ")) << Record_Text();
+}
+
+// A source that is there but cannot be opened or read is said with the reason, never as a
+// file that is empty; the model stays as it was.
+TEST_F(Imports, ASourceThatCannotBeReadIsSaidWithItsReasonNeverAsEmpty) {
+  fs::copy_file(fs::path(PELQUIN_EXAMPLES_DIR) / "builder" / "nacl.cif", "nacl.cif");
+  Start_Kit({"pelquin"}, {"answer ok", "answer ok", "answer ok"});
+  const auto imported = [&](const std::function<bool()>& import) {
+    return [&, import] {
+      const bool read = import();
+      return std::to_string(read) + "|" + std::to_string(e_->Run->Model.NPHASE) + "|" + Record_Text();
+    };
+  };
+  const auto cif = [&] {
+    e_->State.Code = "nacl";
+    return READ_CIF_FILE(*e_);
+  };
+  const auto ascii = [&] { return READ_ASCII_FILE(*e_, "nacl.cif"); };
+  for (const auto& import : std::vector<std::function<bool()>>{cif, ascii}) {
+    const std::string opened = failing_reads::With_Failing_Opens(EACCES, imported(import));
+    EXPECT_EQ(opened.substr(0, 4), "0|0|") << opened;
+    EXPECT_NE(opened.find("No lines could be read from nacl.cif: Cannot open file \"nacl.cif\": Permission denied"),
+              std::string::npos)
+        << opened;
+    const std::string read = failing_reads::With_Failing_Reads(imported(import));
+    EXPECT_EQ(read.substr(0, 4), "0|0|") << read;
+    EXPECT_NE(read.find("No lines could be read from nacl.cif: Read error on file \"nacl.cif\": Input/output error"),
+              std::string::npos)
+        << read;
+    EXPECT_EQ(read.find("it is empty"), std::string::npos) << read;
+  }
 }
 
 TEST_F(Imports, ShelxFileWithCentringWavelengthAndAnisotropicAtoms) {

@@ -156,7 +156,7 @@ TEST_F(ObservedData, FreeAndIntLayoutsOfSingleReflections) {
   run_.Obs_Error = false;
   Read_Int_Reflections(run_, "missing.hkl", true);
   EXPECT_TRUE(run_.Obs_Error);
-  EXPECT_EQ(run_.Obs_Error_Mess, "  Error opening the file: missing.hkl");
+  EXPECT_EQ(run_.Obs_Error_Mess, "  Error opening the file: missing.hkl (it does not exist)");
 }
 
 TEST_F(ObservedData, GroupsOfOverlappedReflections) {
@@ -217,7 +217,7 @@ TEST_F(ObservedData, ProfileFileWithItsLimits) {
   run_.Obs_Error = false;
   Read_Profile_Obs(run_, "none");
   EXPECT_TRUE(run_.Obs_Error);
-  EXPECT_EQ(run_.Obs_Error_Mess, " Error reading the profile intensity file: none.spr");
+  EXPECT_EQ(run_.Obs_Error_Mess, " Error reading the profile intensity file: none.spr (it does not exist)");
 }
 
 }  // namespace

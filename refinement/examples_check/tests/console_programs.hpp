@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +54,33 @@ inline const std::vector<Program_Type>& Programs() {
       {"tervaln", TERVALN_EXE, "builder", "nacl.cif", "", {"nacl.pcr"}, {}, "nacl.cif"},
   };
   return programs;
+}
+
+/// The name of a sweep of `p` on its example, as a test is named: "<program>_<example>", every
+/// character but letters and digits made "_".
+inline std::string Sweep_Name(const Program_Type& p) {
+  std::string name = std::string(p.Name) + "_" + p.Example;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+/// Whether `name` is a listing of a run of `p`, the record that says what the run did: the
+/// files the programs name so, and the ones that grow in place or from run to run.
+inline bool Is_Listing(const Program_Type& p, const std::string& name) {
+  const std::string ext = std::filesystem::path(name).extension().string();
+  return ext == ".out" || ext == ".sum" || ext == ".log" || ext == ".fout" ||
+         std::find(p.Followed.begin(), p.Followed.end(), name) != p.Followed.end() ||
+         std::find(p.Appended.begin(), p.Appended.end(), name) != p.Appended.end();
+}
+
+/// The first `shown` of `faults`, a line each, and how many more there are: what a sweep that
+/// failed lists.
+inline std::string Listed_Faults(const std::vector<std::string>& faults, std::size_t shown = 40) {
+  std::string listed;
+  for (std::size_t i = 0; i < faults.size() && i < shown; ++i) listed += "\n  " + faults[i];
+  if (faults.size() > shown) listed += "\n  ... and " + std::to_string(faults.size() - shown) + " more";
+  return listed;
 }
 
 /// Lays out the example of `p` in `root`/work, anything in `root` removed first; the work

@@ -18,7 +18,15 @@
 // Run_Failing_Reads makes a read fail instead, as a disk or a network mount that times out
 // would: the Nth read of one file (read, pread, readv, preadv), counted as the calls come,
 // whatever the size each asks for. The file is told by its device and inode, whatever name
-// it has when it is read (a control file swapped aside by its replacement is still it).
+// it has when it is read (a control file swapped aside by its replacement is still it). Or
+// the Nth open of one file (open, openat, openat2, whatever its flags), as a file that may
+// not be read (EACCES), a disk that fails (EIO) or a process out of descriptors (EMFILE)
+// fails it; the file is told by the device and inode its name leads to.
+//
+// Run_Signalled sends a signal instead of failing a call: at the Nth counted call (of
+// Run_Failing's kinds) the run is sent the signal, which it meets as that call returns (a
+// SIGKILL ends it before the call is made), as a user's Ctrl-C, a batch system's SIGTERM or
+// kill -9 would at that moment.
 #pragma once
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -55,7 +63,7 @@ namespace failing_calls {
 namespace fs = std::filesystem;
 
 /// The calls that can be made to fail.
-enum class Call_Kind { Write, Sync, Close, Rename, Create, Read };
+enum class Call_Kind { Write, Sync, Close, Rename, Create, Read, Open, Signal_Action };
 
 inline const char* Kind_Name(Call_Kind k) {
   switch (k) {
@@ -65,17 +73,20 @@ inline const char* Kind_Name(Call_Kind k) {
     case Call_Kind::Rename: return "rename";
     case Call_Kind::Create: return "create";
     case Call_Kind::Read: return "read";
+    case Call_Kind::Open: return "open";
+    case Call_Kind::Signal_Action: return "sigaction";
   }
   return "?";
 }
 
 /// A counted call: its kind and the file it was on (for a rename the new name, the old in
-/// From; for a create the name opened, or the folder of an O_TMPFILE).
+/// From; for a create the name opened, or the folder of an O_TMPFILE; for an open of an input
+/// the name opened).
 struct Call_Type {
   Call_Kind Kind = Call_Kind::Write;
   std::string Path;
   std::string From;
-  /// For a read: the file read, by its device and inode.
+  /// For a read or an open of an input: the file, by its device and inode.
   dev_t Device = 0;
   ino_t Inode = 0;
 };
@@ -91,6 +102,12 @@ struct Traced_Run_Type {
   std::size_t Failed = 0;
 };
 
+/// The names a traced child opens (in vain: no file can be there) to end the count of its
+/// calls (End_Trace_Here), or to pause it and take it up again.
+inline constexpr const char* Trace_End_Name = "/dev/null/oranvel-trace-ends-here";
+inline constexpr const char* Trace_Pause_Name = "/dev/null/oranvel-trace-pauses-here";
+inline constexpr const char* Trace_Resume_Name = "/dev/null/oranvel-trace-resumes-here";
+
 namespace detail {
 
 /// The flags of an open that may create a file: O_CREAT, and the bit of O_TMPFILE that is
@@ -98,13 +115,18 @@ namespace detail {
 inline constexpr unsigned Creating_Flags = O_CREAT | (O_TMPFILE & ~O_DIRECTORY);
 
 /// The filter: a call of interest goes to the tracer; an open only when it may create a file.
-inline std::vector<sock_filter> Filter() {
+/// With `actions`, a change of a signal's action too (a sweep of signals sends one just after).
+inline std::vector<sock_filter> Filter(bool actions = false) {
   std::vector<sock_filter> f{
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
   };
+  if (actions) {
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rt_sigaction, 0, 1));
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  }
   for (const unsigned nr : {SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2, SYS_fsync, SYS_fdatasync,
                             SYS_close, SYS_rename, SYS_renameat, SYS_renameat2, SYS_creat, SYS_openat2}) {
     f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
@@ -122,7 +144,8 @@ inline std::vector<sock_filter> Filter() {
   return f;
 }
 
-/// The filter of a sweep of reads: every read of a descriptor goes to the tracer.
+/// The filter of a sweep of the inputs: every read of a descriptor and every open goes to the
+/// tracer.
 inline std::vector<sock_filter> Read_Filter() {
   std::vector<sock_filter> f{
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
@@ -130,7 +153,7 @@ inline std::vector<sock_filter> Read_Filter() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
   };
-  for (const unsigned nr : {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2}) {
+  for (const unsigned nr : {SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_preadv2, SYS_open, SYS_openat, SYS_openat2}) {
     f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
     f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
   }
@@ -174,10 +197,48 @@ struct Tracer_Type {
   /// A disk that stays full: once the call made to fail has failed, every later write fails
   /// with the same reason (the creates, syncs, closes and renames go on as on a full disk).
   bool Stays_Full = false;
-  /// In a sweep of reads, the one file whose reads are counted (none: every regular file's).
+  /// A signal sent to the run (to the thread of its process `Target` that makes the call) at
+  /// call Fail_At, which is then made, not failed; 0: the call is failed.
+  int Signal = 0;
+  pid_t Target = 0;
+  /// Only the calls of the process `Target` itself count, not those of the programs it starts.
+  bool Own_Calls_Only = false;
+
+  /// Whether the thread `tid` is one of the process `Target`.
+  bool Of_Target(pid_t tid) const {
+    std::ifstream status("/proc/" + std::to_string(tid) + "/status");
+    for (std::string word; status >> word;)
+      if (word == "Tgid:") {
+        pid_t group = 0;
+        status >> group;
+        return group == Target;
+      }
+    return false;
+  }
+  /// A sweep of the inputs: the opens are counted as opens of the files they lead to (not as
+  /// creates), beside the reads.
+  bool Inputs = false;
+  /// In a sweep of the inputs, the one file whose calls of the kind `Input_Kind` (its reads, or
+  /// its opens) are counted (none: every regular file's reads and opens).
   bool Reads_Of_One = false;
+  Call_Kind Input_Kind = Call_Kind::Read;
   dev_t Read_Device = 0;
   ino_t Read_Inode = 0;
+  /// The one file told by its path (without links) instead, for a file that is not there yet
+  /// when the trace begins (a child that lays out its folder first); "": by its inode.
+  std::string Read_Path;
+
+  /// Whether a call of `kind` on the file `st`, of the path `path`, is counted in a sweep of
+  /// the inputs.
+  bool Input_Counted(Call_Kind kind, const struct stat& st, const std::string& path) const {
+    if (!Reads_Of_One) return true;
+    if (kind != Input_Kind) return false;
+    if (!Read_Path.empty()) {
+      std::error_code ec;
+      return fs::weakly_canonical(path, ec).string() == Read_Path;
+    }
+    return st.st_dev == Read_Device && st.st_ino == Read_Inode;
+  }
 
   /// The regular file that `fd` of the tracee reads (not the screen): its name and inode.
   bool Read_File(pid_t tid, unsigned long long fd, Call_Type& call) const {
@@ -185,7 +246,17 @@ struct Tracer_Type {
     if (!Regular_Fd(tid, fd, call.Path) || ::stat(Fd_Link(tid, fd).c_str(), &st) != 0) return false;
     call.Device = st.st_dev;
     call.Inode = st.st_ino;
-    return !Reads_Of_One || (st.st_dev == Read_Device && st.st_ino == Read_Inode);
+    return Input_Counted(Call_Kind::Read, st, call.Path);
+  }
+  /// The open of `path` (as the tracee names it, resolved) in a sweep of the inputs: counted
+  /// when it leads to a regular file that is counted.
+  bool Opened_File(Call_Type& call) const {
+    call.Kind = Call_Kind::Open;
+    struct stat st {};
+    if (Special_Place(call.Path) || ::stat(call.Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    call.Device = st.st_dev;
+    call.Inode = st.st_ino;
+    return Input_Counted(Call_Kind::Open, st, call.Path);
   }
 
   std::string Fd_Link(pid_t tid, unsigned long long fd) const {
@@ -212,8 +283,10 @@ struct Tracer_Type {
     return false;
   }
   /// `name` as the tracee means it, relative to its folder `dirfd` (or its working folder).
-  std::string Resolved(pid_t tid, long long dirfd, const std::string& name) const {
+  std::string Resolved(pid_t tid, long long register_value, const std::string& name) const {
     if (name.starts_with("/")) return name;
+    // The folder's descriptor is an int: the register may hold it without its sign (AT_FDCWD).
+    const int dirfd = static_cast<int>(register_value);
     const std::string base = dirfd == AT_FDCWD ? Link_Text("/proc/" + std::to_string(tid) + "/cwd")
                                                : Link_Text(Fd_Link(tid, static_cast<unsigned long long>(dirfd)));
     return base + "/" + name;
@@ -227,9 +300,20 @@ struct Tracer_Type {
     return !Special_Place(path) && (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
   }
 
+  /// Whether the child asked the count to end (End_Trace_Here), or to pause: no call counts
+  /// then.
+  bool Ended = false, Paused = false;
+
   /// The call the tracee `tid` is stopped at, when it is one that counts.
-  bool Counted(pid_t tid, const user_regs_struct& r, Call_Type& call) const {
+  bool Counted(pid_t tid, const user_regs_struct& r, Call_Type& call) {
     const auto a0 = r.rdi, a1 = r.rsi, a2 = r.rdx, a3 = r.r10;
+    if (Inputs && r.orig_rax == SYS_openat) {
+      const std::string name = Tracee_Text(tid, a1);
+      if (name == Trace_End_Name) Ended = true;
+      if (name == Trace_Pause_Name) Paused = true;
+      if (name == Trace_Resume_Name) Paused = false;
+    }
+    if (Ended || Paused) return false;
     switch (r.orig_rax) {
       case SYS_write:
       case SYS_pwrite64:
@@ -253,12 +337,18 @@ struct Tracer_Type {
       case SYS_creat:
         call.Kind = Call_Kind::Create;
         call.Path = Resolved(tid, AT_FDCWD, Tracee_Text(tid, a0));
+        if (Inputs) return r.orig_rax == SYS_open && Opened_File(call);
         return Creates_File(call.Path);
       case SYS_openat:
         call.Kind = Call_Kind::Create;
         call.Path = Resolved(tid, static_cast<long long>(a0), Tracee_Text(tid, a1));
+        if (Inputs) return Opened_File(call);
         return Creates_File(call.Path);
       case SYS_openat2: {
+        if (Inputs) {
+          call.Path = Resolved(tid, static_cast<long long>(a0), Tracee_Text(tid, a1));
+          return Opened_File(call);
+        }
         open_how how{};
         iovec local{&how, sizeof how}, remote{reinterpret_cast<void*>(a2), sizeof how};
         if (::process_vm_readv(tid, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(sizeof how) ||
@@ -275,6 +365,11 @@ struct Tracer_Type {
       case SYS_preadv2:
         call.Kind = Call_Kind::Read;
         return Read_File(tid, a0, call);
+      case SYS_rt_sigaction:
+        // A change of the action (not a look at it) of a signal that a run may be sent.
+        call.Kind = Call_Kind::Signal_Action;
+        call.Path = "signal " + std::to_string(a0);
+        return a1 != 0;
       default: return false;
     }
   }
@@ -283,11 +378,19 @@ struct Tracer_Type {
   void Stopped_At_Call(pid_t tid) {
     user_regs_struct r{};
     if (::ptrace(PTRACE_GETREGS, tid, nullptr, &r) != 0) return;
+    if (Own_Calls_Only && tid != Target && !Of_Target(tid)) return;
     Call_Type call;
     if (!Counted(tid, r, call)) return;
     Run->Calls.push_back(call);
     const bool full = Stays_Full && Run->Failed != 0 && call.Kind == Call_Kind::Write;
     if (++Count != Fail_At && !full) return;
+    if (Signal != 0) {
+      // Sent to the thread that makes the call, which meets it as the call returns: a signal
+      // sent to the process would go to another of its threads, this one being stopped,
+      // and the run could end before that one, also stopped by the trace, had met it.
+      if (::syscall(SYS_tgkill, Target, tid, Signal) == 0) Run->Failed = Count;
+      return;
+    }
     r.orig_rax = static_cast<unsigned long long>(-1);
     r.rax = static_cast<unsigned long long>(-static_cast<long long>(Error));
     if (::ptrace(PTRACE_SETREGS, tid, nullptr, &r) == 0 && !full) Run->Failed = Count;
@@ -386,6 +489,7 @@ inline void Follow_Traced(pid_t pid, const fs::path& screen, Tracer_Type& tracer
     return;
   }
   ::stat(screen.c_str(), &tracer.Screen);
+  tracer.Target = pid;
   Watchdog watchdog(pid, bound);
   ::ptrace(PTRACE_CONT, pid, nullptr, 0);
   status = Follow(pid, tracer);
@@ -426,24 +530,52 @@ inline Traced_Run_Type Run_Failing(const console_programs::Program_Type& p, cons
   return run;
 }
 
-/// The same with the reads: the `fail_at`-th read (from 1) of the regular file `path` (the
-/// file there when the run starts, whatever its name when it is read) fails with `error`,
-/// and only that file's reads are counted. With `path` "", every read of a regular file is
-/// counted (Calls, in order, with the inode of each file) and none fails: the run that tells
-/// which files a program reads, and how often.
-inline Traced_Run_Type Run_Failing_Reads(const console_programs::Program_Type& p, const fs::path& work,
-                                         const fs::path& screen, const std::string& path, std::size_t fail_at,
-                                         int error, std::chrono::seconds bound) {
+/// The same, with `signal` sent to the run at the `at`-th call counted (from 1; 0: none) in
+/// place of a failure, the changes of a signal's action counted beside the calls on files
+/// (Signal_Action); Failed is the call at which it was sent, 0 when the run made fewer.
+inline Traced_Run_Type Run_Signalled(const console_programs::Program_Type& p, const fs::path& work,
+                                     const fs::path& screen, std::size_t at, int signal, std::chrono::seconds bound) {
   Traced_Run_Type run;
   detail::Tracer_Type tracer;
+  tracer.Fail_At = at;
+  tracer.Signal = signal;
+  detail::Run_Traced(p, work, screen, detail::Filter(true), tracer, run, bound);
+  return run;
+}
+
+namespace detail {
+
+/// A tracer of the inputs: the `fail_at`-th call of `kind` (a read or an open) of the regular
+/// file `path` fails with `error`; with `path` "", none fails and every read and open of a
+/// regular file is counted.
+inline Tracer_Type Input_Tracer(const std::string& path, Call_Kind kind, std::size_t fail_at, int error) {
+  Tracer_Type tracer;
+  tracer.Inputs = true;
   tracer.Fail_At = path.empty() ? 0 : fail_at;
   tracer.Error = error;
+  tracer.Input_Kind = kind;
   struct stat target {};
   tracer.Reads_Of_One = !path.empty();
   if (tracer.Reads_Of_One && ::stat(path.c_str(), &target) == 0) {
     tracer.Read_Device = target.st_dev;
     tracer.Read_Inode = target.st_ino;
   }
+  return tracer;
+}
+
+}  // namespace detail
+
+/// The same with the inputs: the `fail_at`-th call of `kind` (from 1), a read or an open, of
+/// the regular file `path` (the file there when the run starts, whatever its name when it is
+/// read; for an open, the file its name leads to) fails with `error`, and only those calls of
+/// that file are counted. With `path` "", every read and every open of a regular file is
+/// counted (Calls, in order, with the inode of each file) and none fails: the run that tells
+/// which files a program reads, how often, and how often it opens each.
+inline Traced_Run_Type Run_Failing_Reads(const console_programs::Program_Type& p, const fs::path& work,
+                                         const fs::path& screen, const std::string& path, std::size_t fail_at,
+                                         int error, std::chrono::seconds bound, Call_Kind kind = Call_Kind::Read) {
+  Traced_Run_Type run;
+  detail::Tracer_Type tracer = detail::Input_Tracer(path, kind, fail_at, error);
   detail::Run_Traced(p, work, screen, detail::Read_Filter(), tracer, run, bound);
   return run;
 }
@@ -455,18 +587,22 @@ inline Traced_Run_Type Run_Failing_Reads(const console_programs::Program_Type& p
 /// Starts counting (and failing) the calls of the process that calls it, a child that
 /// Run_Failing_Child runs: what the child did before (its own set-up) is not counted.
 inline void Trace_From_Here() { detail::Trace_Me(detail::Filter()); }
+/// The same for a child that Run_Failing_Input_Child runs: its reads and opens are counted.
+inline void Trace_Inputs_From_Here() { detail::Trace_Me(detail::Read_Filter()); }
+/// Ends the count of the reads and opens of a child traced from Trace_Inputs_From_Here: what
+/// it reads after (its own look at what the program left) neither counts nor fails.
+inline void End_Trace_Here() { (void)::openat(AT_FDCWD, Trace_End_Name, O_RDONLY | O_CLOEXEC); }
+/// Pauses that count, and takes it up again (what the child reads meanwhile, for itself, is
+/// not counted). Outside a trace they do nothing.
+inline void Pause_Trace_Here() { (void)::openat(AT_FDCWD, Trace_Pause_Name, O_RDONLY | O_CLOEXEC); }
+inline void Resume_Trace_Here() { (void)::openat(AT_FDCWD, Trace_Resume_Name, O_RDONLY | O_CLOEXEC); }
 
-/// Runs `body` in a child of the test's process, its standard output and error on `screen`,
-/// and makes the `fail_at`-th call counted from the child's Trace_From_Here on fail as
-/// Run_Failing does; `body` must call Trace_From_Here, and its result is the child's exit
-/// status. Status is the child's status as waitpid gives it.
-inline Traced_Run_Type Run_Failing_Child(const std::function<int()>& body, const fs::path& screen, std::size_t fail_at,
-                                         int error, std::chrono::seconds bound, bool stays_full = false) {
+namespace detail {
+
+/// Runs `body` in a child of the test's process, its screen on `screen`, traced by `tracer`.
+inline Traced_Run_Type Run_Traced_Child(const std::function<int()>& body, const fs::path& screen, Tracer_Type& tracer,
+                                        std::chrono::seconds bound) {
   Traced_Run_Type run;
-  detail::Tracer_Type tracer;
-  tracer.Fail_At = fail_at;
-  tracer.Error = error;
-  tracer.Stays_Full = stays_full;
   tracer.Run = &run;
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -480,10 +616,41 @@ inline Traced_Run_Type Run_Failing_Child(const std::function<int()>& body, const
     run.Refusal = "no child process could be made";
     return run;
   }
-  detail::Follow_Traced(pid, screen, tracer, bound, run, run.Status);
+  Follow_Traced(pid, screen, tracer, bound, run, run.Status);
   if (run.Refusal.empty() && WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 125 && run.Calls.empty())
     run.Refusal = "the child could not be traced (ptrace or seccomp is not permitted here)";
   return run;
+}
+
+}  // namespace detail
+
+/// Runs `body` in a child of the test's process, its standard output and error on `screen`,
+/// and makes the `fail_at`-th call counted from the child's Trace_From_Here on fail as
+/// Run_Failing does; `body` must call Trace_From_Here, and its result is the child's exit
+/// status. Status is the child's status as waitpid gives it.
+inline Traced_Run_Type Run_Failing_Child(const std::function<int()>& body, const fs::path& screen, std::size_t fail_at,
+                                         int error, std::chrono::seconds bound, bool stays_full = false) {
+  detail::Tracer_Type tracer;
+  tracer.Fail_At = fail_at;
+  tracer.Error = error;
+  tracer.Stays_Full = stays_full;
+  return detail::Run_Traced_Child(body, screen, tracer, bound);
+}
+
+/// The same with the inputs, as Run_Failing_Reads fails them, the file told by its path
+/// (without links: the child lays out its files once it runs), and the calls of the child
+/// alone counted, not those of the programs it starts: `body` must call
+/// Trace_Inputs_From_Here.
+inline Traced_Run_Type Run_Failing_Input_Child(const std::function<int()>& body, const fs::path& screen,
+                                               const std::string& path, Call_Kind kind, std::size_t fail_at, int error,
+                                               std::chrono::seconds bound) {
+  detail::Tracer_Type tracer = detail::Input_Tracer("", kind, fail_at, error);
+  tracer.Fail_At = fail_at;
+  tracer.Reads_Of_One = !path.empty();
+  std::error_code ec;
+  tracer.Read_Path = path.empty() ? std::string() : fs::weakly_canonical(path, ec).string();
+  tracer.Own_Calls_Only = true;
+  return detail::Run_Traced_Child(body, screen, tracer, bound);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -13,7 +13,10 @@
 #include <system_error>
 #include <vector>
 
+#include <fstream>
+
 #include "console_programs.hpp"
+#include "failing_calls.hpp"
 #include "library/text/tests/output_fault_support.hpp"
 
 namespace {
@@ -73,6 +76,36 @@ TEST(Closing_Prompt, AnInterruptAtTheRefinementProgramsFirstPromptEndsItByTheSig
   EXPECT_TRUE(r.Sent) << "never asked for the code:\n" << r.Screen;
   ASSERT_TRUE(WIFSIGNALED(r.Status)) << r.Screen;
   EXPECT_EQ(WTERMSIG(r.Status), SIGINT) << r.Screen;
+  fs::remove_all(root);
+}
+
+// A read of the standard input that fails at the refinement program's closing question ("Do
+// you want to continue"), once the run has written all its results, takes nothing back: it
+// ends the answers as the end of the input does, saying why, and the program ends with the
+// status of the run, whose refined model is in the control file.
+TEST(Closing_Prompt, AFailedReadAtTheRefinementProgramsClosingQuestionFailsNothing) {
+  const fs::path root = fs::temp_directory_path() / ("ks_closing_read_" + std::to_string(::getpid()));
+  ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
+  std::error_code ec;
+  console_programs::Program_Type p{"ks2k", KS2K_EXE, "pbso4_xray", "", "answers.txt", {}};
+  const fs::path work = console_programs::Lay_Out_Example(root, p, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const std::string pcr = oft::File_Text(work / "pbso4.pcr");
+  std::ofstream(work / "answers.txt") << "pbso4\n\n";
+  // The first read of the answers gives the code and the data file's (the default); the next,
+  // at the closing question, fails.
+  const failing_calls::Traced_Run_Type run = failing_calls::Run_Failing_Reads(
+      p, work, root / "screen.txt", (work / "answers.txt").string(), 2, EIO, std::chrono::seconds(120));
+  if (!run.Refusal.empty()) GTEST_SKIP() << run.Refusal;
+  const std::string screen = oft::File_Text(root / "screen.txt");
+  ASSERT_EQ(run.Failed, 2u) << screen;
+  ASSERT_TRUE(WIFEXITED(run.Status)) << screen;
+  EXPECT_EQ(WEXITSTATUS(run.Status), 0) << screen;
+  EXPECT_NE(screen.find(" => Read error on the standard input: Input/output error: no more answers are read; the run "
+                        "was complete, its results are all written"),
+            std::string::npos)
+      << screen;
+  EXPECT_TRUE(oft::File_Text(work / "pbso4.pcr") != pcr) << "the refined model is in the control file";
   fs::remove_all(root);
 }
 

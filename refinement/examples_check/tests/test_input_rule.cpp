@@ -5,8 +5,10 @@
 // device for ever) with a failure status and a message that names the file and says what
 // it is. And every program reads a text file that begins with a byte-order mark as the same
 // file without it.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -93,6 +96,61 @@ TEST_F(Input_Rule, EveryProgramRefusesAFifoOrADeviceAsItsInputSayingWhatItIs) {
       EXPECT_NE(said.find(read), std::string::npos) << "names the file:\n" << said;
       EXPECT_NE(said.find(c.Says), std::string::npos) << "says what it is:\n" << said;
     }
+  }
+  EXPECT_GT(runs, 0);
+}
+
+/// Why the user `user` cannot run `program` from `folder`, or "" when it can: a folder on the
+/// program's path, or on the way to the folder, that it may not enter keeps it out.
+std::string Unreachable_For(uid_t user, const char* program, const fs::path& folder) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(2);
+    ::_exit(::access(program, X_OK) == 0 && ::access(folder.c_str(), R_OK | W_OK | X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return "no process can take the user's place";
+  if (WEXITSTATUS(status) == 0) return "";
+  return WEXITSTATUS(status) == 1 ? "the user " + std::to_string(user) + " cannot reach " + program + " or " + folder.string()
+                                  : "no process can take the place of the user " + std::to_string(user);
+}
+
+// An input that its owner made unreadable (mode 000), read by another user (root makes it and
+// runs the program as the user 65534; any other user makes its own), is said with its name and
+// the reason, never as a file that holds nothing, and the run fails.
+TEST_F(Input_Rule, AnInputThatMayNotBeReadIsSaidWithTheReasonNeverAsEmpty) {
+  constexpr uid_t Other_User = 65534;
+  const bool root = ::geteuid() == 0;
+  int runs = 0;
+  for (const Program_Type& p : Programs()) {
+    if (p.Read.empty()) continue;
+    SCOPED_TRACE(std::string(p.Name) + ", " + p.Read);
+    std::error_code ec;
+    const fs::path work = console_programs::Lay_Out_Example(root_, p, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::permissions(root_, fs::perms::all, ec);
+    fs::permissions(work, fs::perms::all, ec);
+    if (root) {
+      if (const std::string why = Unreachable_For(Other_User, p.Exe, work); !why.empty()) {
+        std::cout << "skipped: " << why << "\n";
+        return;
+      }
+      for (const auto& e : fs::recursive_directory_iterator(work)) (void)::lchown(e.path().c_str(), Other_User, Other_User);
+    }
+    // The file stays its owner's (root's, or the user's own), and may not be read by anyone.
+    if (root) (void)::lchown((work / p.Read).c_str(), 0, 0);
+    fs::permissions(work / p.Read, fs::perms::none);
+    const fs::path screen = root_ / "screen.txt";
+    const int status = console_programs::Run_Program(p, work, screen, [root] {
+      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(Other_User) != 0 || ::setuid(Other_User) != 0)) ::_exit(126);
+    });
+    ++runs;
+    const std::string said = oft::File_Text(screen);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status << "\n" << said;
+    EXPECT_NE(said.find(fs::path(p.Read).filename().string()), std::string::npos) << "names the file:\n" << said;
+    EXPECT_NE(said.find("Permission denied"), std::string::npos) << "gives the reason:\n" << said;
+    EXPECT_EQ(said.find("contains nothing"), std::string::npos) << said;
+    fs::permissions(work / p.Read, fs::perms::owner_read | fs::perms::owner_write, ec);
   }
   EXPECT_GT(runs, 0);
 }

@@ -10,6 +10,9 @@
 // its standard input among them, and the data bases it reads from the installation folder.
 // Every read of a file is failed in turn, up to Every_Read_Up_To reads; of a file read more
 // often (the magnetic data base, 6 MB), the first and the last reads and a stride between.
+// The second test fails each open of each input in turn, as a file that may not be read
+// (EACCES: mode 000, another user's file), a disk that fails (EIO) and a process out of
+// descriptors (EMFILE) fail it, with the same checks and the reason of each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,12 +54,9 @@ struct Read_Sweep_Type {
   Program_Type Program;
 };
 
-std::string Sweep_Name(const Program_Type& p) {
-  std::string name = std::string(p.Name) + "_" + p.Example;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
+using console_programs::Is_Listing;
+using console_programs::Listed_Faults;
+using console_programs::Sweep_Name;
 
 void PrintTo(const Read_Sweep_Type& s, std::ostream* os) { *os << Sweep_Name(s.Program); }
 
@@ -102,15 +102,6 @@ std::vector<std::string> Masked_Lines(const std::string& text) {
   return lines;
 }
 
-/// Whether `name` is a listing of a run, the record that says what the run did: the files
-/// the programs name so, and the ones the table says grow in place.
-bool Is_Listing(const Program_Type& p, const std::string& name) {
-  const std::string ext = fs::path(name).extension().string();
-  return ext == ".out" || ext == ".sum" || ext == ".log" || ext == ".fout" ||
-         std::find(p.Followed.begin(), p.Followed.end(), name) != p.Followed.end() ||
-         std::find(p.Appended.begin(), p.Appended.end(), name) != p.Appended.end();
-}
-
 /// The line by which a program's listing says that its run went well, where the last line of
 /// the listing of a run that went well does not say it (a closing box, a line of times): ""
 /// for a log of calculations that has no such line.
@@ -142,6 +133,7 @@ struct Input_Type {
   std::string Name;
   bool In_Work = true;
   std::size_t Reads = 0;
+  std::size_t Opens = 0;
 };
 
 /// The reads of `input` to fail: all, or the first and the last ones and a stride between.
@@ -206,9 +198,13 @@ class Read_Fault_Sweep : public testing::TestWithParam<Read_Sweep_Type> {
         input = {c.Path, false, 0};
       else
         continue;
-      inputs.try_emplace(input.Name, input).first->second.Reads++;
+      Input_Type& counted = inputs.try_emplace(input.Name, input).first->second;
+      (c.Kind == fc::Call_Kind::Open ? counted.Opens : counted.Reads)++;
     }
-    for (const auto& [name, input] : inputs) inputs_.push_back(input);
+    // A file that is opened but never read (looked at, or read through another name) is no
+    // input of the run.
+    for (const auto& [name, input] : inputs)
+      if (input.Reads > 0) inputs_.push_back(input);
   }
 
   /// Everything wrong with the run `run` in `work` whose read of `input` failed, one line each.
@@ -217,7 +213,7 @@ class Read_Fault_Sweep : public testing::TestWithParam<Read_Sweep_Type> {
   /// the one the run read): the run's results are sound, and may be left as a run that
   /// went well leaves them, the model of the control file in its .new file.
   std::vector<std::string> Faults(const fc::Traced_Run_Type& run, const fs::path& work, const std::string& screen,
-                                  const Input_Type& input) const {
+                                  const Input_Type& input, int error = EIO) const {
     const bool check = input.In_Work && fs::path(run.Calls[run.Failed - 1].Path) != work / input.Name;
     const Program_Type& p = GetParam().Program;
     std::vector<std::string> faults;
@@ -230,7 +226,7 @@ class Read_Fault_Sweep : public testing::TestWithParam<Read_Sweep_Type> {
     std::string said = screen;
     for (const std::string& l : p.Followed)
       if (now.count(l)) said += now.at(l);
-    const std::string reason = std::strerror(EIO);
+    const std::string reason = std::strerror(error);
     if (said.find(reason) == std::string::npos) faults.push_back("no message gives the reason \"" + reason + "\"");
     // The standard input is the standard input to the program, whatever file it comes from.
     const std::string name = fs::path(input.Name).filename().string();
@@ -312,10 +308,55 @@ TEST_P(Read_Fault_Sweep, EachFailedReadEndsTheRunNamingTheFileAndTheReasonAndWri
   std::cout << Sweep_Name(GetParam().Program) << ": " << runs << " runs over " << reads << " reads of " << inputs_.size()
             << " inputs (failed/read:" << figures << ")\n";
   EXPECT_GT(runs, 0u);
-  std::string listed;
-  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) listed += "\n  " + faults[i];
-  if (faults.size() > 40) listed += "\n  ... and " + std::to_string(faults.size() - 40) + " more";
-  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " runs:" << listed;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " runs:" << Listed_Faults(faults);
+}
+
+/// The reasons an open of an input is failed with: a file that may not be read (mode 000, or
+/// another user's), a disk that fails, a process out of descriptors.
+constexpr int Open_Errors[] = {EACCES, EIO, EMFILE};
+
+/// The reasons the `n`-th open (from 1, counted over every input) of the sweep `p` is failed with: each of
+/// them for every program on its example and ks2k on its first, pbso4_xray; one in turn for
+/// ks2k on its other examples, whose files it opens by the same code (the long runs among
+/// them, the searches, would take minutes for all three).
+std::vector<int> Open_Errors_Of(const Program_Type& p, std::size_t n) {
+  if (std::string_view(p.Name) == "ks2k" && std::string_view(p.Example) != "pbso4_xray")
+    return {Open_Errors[(n - 1) % std::size(Open_Errors)]};
+  return {std::begin(Open_Errors), std::end(Open_Errors)};
+}
+
+TEST_P(Read_Fault_Sweep, EachFailedOpenEndsTheRunNamingTheFileAndTheReasonAndWritesNothingFromIt) {
+  if (!refusal_.empty()) GTEST_SKIP() << "The opens of a program cannot be traced and failed here: " << refusal_;
+  ASSERT_FALSE(inputs_.empty()) << "the run reads no input file";
+  std::vector<std::string> faults;
+  std::size_t runs = 0, opens = 0;
+  std::string figures;
+  for (const Input_Type& input : inputs_) {
+    const std::size_t earlier = opens;
+    opens += input.Opens;
+    figures += " " + fs::path(input.Name).filename().string() + " " + std::to_string(input.Opens);
+    // Every input is opened by its name, but the standard input, which the run is given open.
+    if (input.Name != GetParam().Program.Input) {
+      EXPECT_GT(input.Opens, 0u) << input.Name << " is read but never opened";
+    }
+    for (std::size_t n = 1; n <= input.Opens; ++n)
+      for (const int error : Open_Errors_Of(GetParam().Program, earlier + n)) {
+        const fs::path work = Lay_Out("failed");
+        const fs::path screen = root_ / "failed" / "screen.txt";
+        const std::string path = input.In_Work ? (work / input.Name).string() : input.Name;
+        const fc::Traced_Run_Type run =
+            fc::Run_Failing_Reads(GetParam().Program, work, screen, path, n, error, Run_Bound, fc::Call_Kind::Open);
+        if (run.Failed == 0) continue;  // this run opened the file less often
+        ++runs;
+        for (const std::string& f : Faults(run, work, oft::File_Text(screen), input, error))
+          faults.push_back("open " + std::to_string(n) + " of " + input.Name + " failed with \"" + std::strerror(error) +
+                           "\": " + f);
+      }
+  }
+  std::cout << Sweep_Name(GetParam().Program) << ": " << runs << " runs over " << opens << " opens of " << inputs_.size()
+            << " inputs (opens:" << figures << ")\n";
+  EXPECT_EQ(runs > 0, opens > 0);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " runs:" << Listed_Faults(faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Read_Fault_Sweep, testing::ValuesIn(Sweeps()),

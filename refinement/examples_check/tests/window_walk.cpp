@@ -564,9 +564,13 @@ kit::Event_Type User_Event(Walk_State_Type& w) {
   }
   if (w.At != Phase::Exit && w.Before_Exit) w.Before_Exit();
   if (w.At != Phase::Exit && !w.Own_File.empty()) {
+    // The walk's own look at the model's file is none of the program's reads (a sweep of
+    // them counts and fails those alone).
+    failing_calls::Pause_Trace_Here();
     struct stat st {};
     if (::stat(w.Own_File.c_str(), &st) == 0)
       w.Own_At_Exit = File_State_Type{Read_All(w.Own_File), st.st_ino, static_cast<mode_t>(st.st_mode & 07777)};
+    failing_calls::Resume_Trace_Here();
   }
   // The text windows and the text panes of windows (a pane is no window of the model's).
   if (w.At != Phase::Exit)
@@ -1319,6 +1323,8 @@ std::string Outcome_Lines(const Walk_Outcome_Type& out) {
   for (const std::string& f : out.Faults) text += "fault " + one_line(f) + "\n";
   std::istringstream texts(out.Texts);
   for (std::string l; std::getline(texts, l);) text += "text " + one_line(l) + "\n";
+  std::istringstream story(out.Story);
+  for (std::string l; std::getline(story, l);) text += "story " + one_line(l) + "\n";
   return text;
 }
 
@@ -1666,6 +1672,271 @@ void PrintTo(const Fault_Sweep_Type& s, std::ostream* os) { *os << Fault_Sweep_N
 
 INSTANTIATE_TEST_SUITE_P(EveryWindowedProgram, Window_Write_Faults, ::testing::ValuesIn(Fault_Sweeps()),
                          [](const ::testing::TestParamInfo<Fault_Sweep_Type>& i) { return Fault_Sweep_Name(i.param); });
+
+// ---------------------------------------------------------------------------------------
+// Every input of every window that cannot be read
+// ---------------------------------------------------------------------------------------
+//
+// Each program walked on its example as it opens its model (and runs it, when it runs one:
+// its first Run, or the refinement that wks2k starts on its command line), then Exit, its
+// model not edited, with each input made to fail in turn (failing_calls.hpp): a read of it, as
+// a disk or a network mount that times out fails it ("Input/output error"), and each open of
+// it, as a file that may not be read (EACCES, mode 000 under another user), a disk that fails
+// (EIO) and a process out of descriptors (EMFILE) fail it. The inputs are the files of the
+// walk's folders that the walk reads (the model, what a run reads, the windows' settings) and
+// the data bases of the suite; wks2k is walked once more with its run-control file
+// (kestrane.tmp, polled after each cycle when pattern 1's Ls2 is -4), a request file. Whatever
+// fails, the program must end as it ends (at Exit; wks2k, whose run stops, at the OK of its
+// box), a box, the text of a window or its error stream must give the reason and name the
+// file, the model's file must be as it was, every other file as it was or as the walk
+// without the failure leaves it (a listing may hold part of its text), and no temporary may
+// be left. Of a file read often (the magnetic data base), the first and the last reads fail;
+// each open fails with one reason in turn, the model's first with each.
+
+/// A window of the read sweep: the program, and what its walk lays out beside its example.
+struct Read_Sweep_Window_Type {
+  std::string Program;
+  /// The run-control file of wks2k, with the control file's Ls2 of pattern 1 set to -4.
+  bool Request_File = false;
+};
+
+std::string Read_Sweep_Name(const Read_Sweep_Window_Type& s) { return s.Program + (s.Request_File ? "_request_file" : ""); }
+
+void PrintTo(const Read_Sweep_Window_Type& s, std::ostream* os) { *os << Read_Sweep_Name(s); }
+
+/// The reads of a file failed in turn: its first and its last.
+std::vector<std::size_t> Window_Reads_To_Fail(std::size_t reads) {
+  std::set<std::size_t> chosen{1, reads};
+  return {chosen.begin(), chosen.end()};
+}
+
+/// The reasons an open is failed with.
+constexpr int Window_Open_Errors[] = {EACCES, EIO, EMFILE};
+
+/// An input of a walk: its path (without links) and how often the walk without a failure
+/// read and opened it.
+struct Window_Input_Type {
+  std::string Path;
+  std::size_t Reads = 0, Opens = 0;
+};
+
+class Window_Read_Faults : public ::testing::TestWithParam<Read_Sweep_Window_Type> {
+ protected:
+  void SetUp() override {
+    std::string folder = (fs::path(::testing::TempDir()) / ("window_reads_" + Read_Sweep_Name(GetParam()) + "_XXXXXX")).string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr) << folder;
+    root_ = fs::canonical(folder);
+    program_ = Program_Named(GetParam().Program);
+    program_.Edit.clear();
+    program_.Marker.clear();
+    own_ = program_.Own_File.empty() ? std::string() : program_.Start + "/" + program_.Own_File;
+    own_file_ = program_.Own_File;
+    // The command walked: its first run, else Exit alone (a program that runs its model as it
+    // starts, wks2k, is walked to Exit: its run is the one it starts).
+    const bool runs = !program_.Runs.empty() && !program_.Runs_At_Start;
+    command_ = {runs ? program_.Runs.front() : program_.Exit, program_.Name == std::string("grivane"), {}};
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::current_path(fs::temp_directory_path(), ec);
+    for (auto& e : fs::recursive_directory_iterator(root_, ec))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+  fs::path Walk() const { return root_ / "walk"; }
+  fs::path Before() const { return root_ / "before"; }
+
+  /// The walk in a traced child, failing call `fail_at` (0: none) of `kind` of the input
+  /// `path` with `error`; the walk without a failure copies the folder as the program found
+  /// it to Before() first. The report of the walk in `report`.
+  fc::Traced_Run_Type Walk_Traced(const std::string& path, fc::Call_Kind kind, std::size_t fail_at, int error,
+                                  Shared_Report& report) {
+    report.Put("");
+    const bool reference = fail_at == 0;
+    const bool request = GetParam().Request_File;
+    const auto body = [&]() -> int {
+      ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+      Walk_Setting_Type setting;
+      setting.Root = Walk();
+      setting.Lay_Out = [&](const fs::path& start) -> std::shared_ptr<void> {
+        if (request) {
+          // Pattern 1 asks the run to poll the run-control file, which holds no request.
+          std::string pcr = Read_All(start / own_file_);
+          const std::size_t header = pcr.find("!Ipr");
+          const std::size_t line = pcr.find('\n', header) + 1;
+          pcr.replace(line + 24, 4, "  -4");
+          std::ofstream(start / own_file_, std::ios::binary | std::ios::trunc) << pcr;
+          std::ofstream(Walk() / "suite" / "kestrane.tmp") << "no request\n";
+        }
+        if (reference) {
+          std::error_code ec;
+          fs::remove_all(Before(), ec);
+          fs::copy(Walk(), Before(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        }
+        fc::Trace_Inputs_From_Here();
+        // Held until the program has ended: the walk's own look at the files is not counted.
+        return std::shared_ptr<void>(nullptr, [](void*) { fc::End_Trace_Here(); });
+      };
+      setting.Ended = [&](const Walk_Outcome_Type& out) {
+        report.Put(Outcome_Lines(out));
+        ::_exit(0);
+      };
+      (void)Walk_Command(program_, command_, 1, Variant::Keep, setting);
+      return 3;
+    };
+    return fc::Run_Failing_Input_Child(body, root_ / "screen.txt", reference ? std::string() : path, kind, fail_at,
+                                       error, Walk_Bound);
+  }
+
+  fs::path root_;
+  Walked_Program_Type program_;
+  Walked_Command_Type command_;
+  std::string own_;       ///< the model's own file, by its path from the walk's folder
+  std::string own_file_;  ///< and its name in the starting folder
+};
+
+TEST_P(Window_Read_Faults, EachInputThatCannotBeReadIsSaidWithItsReasonAndWritesNothingFromIt) {
+  Shared_Report report;
+  const fc::Traced_Run_Type unfailed = Walk_Traced("", fc::Call_Kind::Read, 0, 0, report);
+  if (!unfailed.Refusal.empty()) GTEST_SKIP() << "The reads of a program cannot be traced here: " << unfailed.Refusal;
+  ASSERT_TRUE(WIFEXITED(unfailed.Status) && WEXITSTATUS(unfailed.Status) == 0)
+      << unfailed.Status << "\n" << Read_All(root_ / "screen.txt");
+  const std::string unfailed_outcome = report.Get();
+  for (const std::string& f : Lines_Of(unfailed_outcome, "fault"))
+    if (!Known_For(program_, command_.Command, Variant::Keep, f)) ADD_FAILURE() << "the walk without a failure: " << f;
+  const std::map<std::string, std::string> before = Tree_Texts(Before()), after = Tree_Texts(Walk());
+  // The inputs: the files of the walk's folders (the stand-ins' apart) and of the data bases
+  // that the walk read.
+  const std::string walk = Walk().string() + "/", stand_ins = walk + "stand_ins/";
+  std::error_code ec;
+  const std::string databases = fs::canonical(fs::path(ORVL_SOURCE_DIR) / "Databases", ec).string() + "/";
+  std::map<std::string, Window_Input_Type> inputs;
+  for (const fc::Call_Type& c : unfailed.Calls) {
+    const std::string path = fs::weakly_canonical(c.Path, ec).string();
+    // A temporary (a control file moved aside to be looked at) has a name of each run's own.
+    if (oft::Is_Temporary_Name(fs::path(path).filename().string())) continue;
+    const bool ours = path.rfind(walk, 0) == 0 && path.rfind(stand_ins, 0) != 0;
+    if (!ours && path.rfind(databases, 0) != 0) continue;
+    Window_Input_Type& input = inputs[path];
+    input.Path = path;
+    (c.Kind == fc::Call_Kind::Open ? input.Opens : input.Reads)++;
+  }
+  if (GetParam().Request_File) {
+    ASSERT_TRUE(inputs.count(walk + "suite/kestrane.tmp")) << "the run does not read its run-control file";
+  }
+  fs::remove_all(Walk());
+  const std::string& own = own_;
+  const std::string own_path = own.empty() ? std::string() : walk + own;
+  const std::set<std::string> listings(program_.Listings.begin(), program_.Listings.end());
+  const std::string own_stem = fs::path(own_file_).stem().string();
+  // The listings of the refinement that the window runs (wks2k): its .out and .sum.
+  const auto listing = [&](const std::string& rel) {
+    const fs::path f(rel);
+    return listings.count(f.filename().string()) ||
+           (program_.Runs_At_Start && f.parent_path() == program_.Start && f.stem() == own_stem &&
+            (f.extension() == ".out" || f.extension() == ".sum"));
+  };
+  std::vector<std::string> faults;
+  std::size_t runs = 0, opened = 0;
+  std::string figures;
+  for (const auto& [path, input] : inputs) {
+    const std::string name = fs::path(path).filename().string();
+    figures += " " + name + " " + std::to_string(input.Reads) + "r/" + std::to_string(input.Opens) + "o";
+    std::vector<std::pair<fc::Call_Kind, std::pair<std::size_t, int>>> failures;
+    if (input.Reads > 0)
+      for (const std::size_t n : Window_Reads_To_Fail(input.Reads)) failures.push_back({fc::Call_Kind::Read, {n, EIO}});
+    for (std::size_t n = 1; n <= input.Opens; ++n) {
+      if (path == own_path && n == 1) {
+        for (const int error : Window_Open_Errors) failures.push_back({fc::Call_Kind::Open, {n, error}});
+        continue;
+      }
+      failures.push_back({fc::Call_Kind::Open, {n, Window_Open_Errors[opened++ % std::size(Window_Open_Errors)]}});
+    }
+    for (const auto& [kind, at] : failures) {
+      const auto [n, error] = at;
+      const fc::Traced_Run_Type run = Walk_Traced(path, kind, n, error, report);
+      if (run.Failed == 0) {
+        fs::remove_all(Walk());
+        continue;  // this walk read or opened the file less often
+      }
+      ++runs;
+      const std::string story = std::string(fc::Kind_Name(kind)) + " " + std::to_string(n) + " of " + name +
+                                " failed with \"" + std::strerror(error) + "\": ";
+      std::vector<std::string> found;
+      const std::string outcome = report.Get();
+      const std::string screen = Read_All(root_ / "screen.txt");
+      if (run.Timed_Out) found.push_back("did not end in time");
+      if (!WIFEXITED(run.Status) || WEXITSTATUS(run.Status) != 0)
+        found.push_back("the program did not end as it ends (status " + std::to_string(run.Status) + "): " + screen);
+      std::vector<std::string> walk_faults;
+      for (const std::string& f : Lines_Of(outcome, "fault"))
+        if (!Known_For(program_, command_.Command, Variant::Keep, f)) walk_faults.push_back(f);
+      // A box, the text of a window, the error stream (an unattended box) or the listing of the
+      // run says why.
+      const std::map<std::string, std::string> now = Tree_Texts(Walk());
+      std::vector<std::string> said = Lines_Of(outcome, "box");
+      for (const std::string& t : Lines_Of(outcome, "text")) said.push_back(t);
+      said.push_back(screen);
+      for (const auto& [f, text] : now)
+        if (listing(f)) said.push_back(text);
+      const std::string reason = std::strerror(error);
+      if (!std::any_of(said.begin(), said.end(), [&](const std::string& b) {
+            return b.find(reason) != std::string::npos && b.find(name) != std::string::npos;
+          }))
+        found.push_back("nothing gives the reason and names " + name);
+      // A program that ends on its own stop once it has said why (grivane on an instruction
+      // file it cannot use) ends as it ends.
+      const bool told = found.empty();
+      for (const std::string& f : walk_faults)
+        if (!(told && f.rfind("the program failed: ", 0) == 0)) found.push_back(f);
+      std::set<std::string> all;
+      for (const auto* m : {&now, &before, &after})
+        for (const auto& [f, t] : *m) all.insert(f);
+      for (const std::string& f : all) {
+        if (oft::Is_Temporary_Name(fs::path(f).filename().string())) {
+          if (now.count(f)) found.push_back("left the temporary file " + f);
+          continue;
+        }
+        const auto is = now.find(f), was = before.find(f), whole = after.find(f);
+        if (is == now.end()) {
+          if (was != before.end()) found.push_back(f + " is gone");
+          continue;
+        }
+        if (was != before.end() && is->second == was->second) continue;
+        // A request file that cannot be read stops nothing: the run writes its model.
+        const bool inert = fs::path(path).filename() == "kestrane.tmp";
+        if (f == own && !(inert && whole != after.end() && is->second == whole->second)) {
+          found.push_back("the model's file " + f + " is changed");
+          continue;
+        }
+        if (listing(f)) continue;
+        if (whole != after.end() && listing_rule::Masked(is->second) == listing_rule::Masked(whole->second)) continue;
+        found.push_back(whole == after.end() ? f + " is left, which the walk without the failure does not leave"
+                                             : f + " is neither as it was nor as the walk without the failure leaves it");
+      }
+      for (const std::string& f : found) faults.push_back(story + f);
+      if (const char* shown = std::getenv("WINDOW_READ_STORY"); shown && story.find(shown) != std::string::npos)
+        std::cout << story << "\n" << outcome << "\nscreen:\n" << screen << "\n";
+      fs::remove_all(Walk());
+    }
+  }
+  std::cout << Read_Sweep_Name(GetParam()) << ": " << runs << " walks over " << inputs.size() << " inputs (reads/opens:"
+            << figures << ")\n";
+  // A window that reads no file of its own on this walk (a launcher, a calculator without a
+  // file) has nothing to fail.
+  EXPECT_EQ(runs > 0, !inputs.empty());
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << runs << " walks:" << console_programs::Listed_Faults(faults);
+}
+
+std::vector<Read_Sweep_Window_Type> Read_Sweep_Windows() {
+  std::vector<Read_Sweep_Window_Type> windows;
+  for (const std::string& name : Program_Names()) windows.push_back({name});
+  windows.push_back({"wks2k", true});
+  return windows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowedProgram, Window_Read_Faults, ::testing::ValuesIn(Read_Sweep_Windows()),
+                         [](const ::testing::TestParamInfo<Read_Sweep_Window_Type>& i) { return Read_Sweep_Name(i.param); });
 
 // ---------------------------------------------------------------------------------------
 // A run on a full disk

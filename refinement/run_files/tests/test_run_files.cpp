@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "library/text/file_units.hpp"
 #include "refinement/dims/code_number.hpp"
 #include "refinement/dims/read_state.hpp"
+#include "library/text/tests/failing_reads.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 
 namespace ks {
@@ -221,6 +224,42 @@ TEST_F(RunFiles, IllegalCodesOpenNothing) {
     EXPECT_EQ(Open(code, 1, 1), "");
     EXPECT_EQ(run.Read.PCR_Error_Text, " => Illegal option nopf:" + orvl::Fortran_Write("(i4)", Code_Number(code)));
   }
+}
+
+// A file there that cannot be opened (it may not be read, the disk failed, no descriptor is
+// left) ends the search of names: the opener's own words name it, with the reason, and no
+// other name is opened in its place.
+TEST_F(RunFiles, AFileThereThatCannotBeOpenedIsSaidWithTheReasonAndEndsTheSearch) {
+  CODEFIL(run.Model, run.Main, 1) = "run7";
+  Touch("run7.dat");
+  Touch("run7.csv");
+  Touch("abc2.hkl");
+  Touch("dat1.int");
+  Touch("abc.irf");
+  const auto opened = [&](Run_File_Code code, std::int32_t n, std::int32_t k) {
+    return failing_reads::With_Failing_Opens(EACCES, [&] {
+      Clear_Read_State(ks::test::Test_Run().Read);
+      OPEN_FILE_BY_CODE(run.Model, run.Read, run.Main, code, n, k, false);
+      return run.Read.PCR_Error_Text + "|" + std::to_string(orvl::Unit_Is_Connected(run.Main.CURRENT_UNIT));
+    });
+  };
+  const std::string reason = std::strerror(EACCES);
+  EXPECT_EQ(opened(C::Data, 1, 1), " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=run7 "
+                                   "Unit: 4: run7.dat (" + reason + ")|0");
+  CODEFIL(run.Model, run.Main, 1) = "dat1";
+  EXPECT_EQ(opened(C::Reflection_Input, 1, 2),
+            " => Error opening a (hkl)-file: abc2.hkl,hkl2.hkl,dat1.int Unit:15: abc2.hkl (" + reason + ")|0");
+  Touch("abc.pcr");
+  EXPECT_EQ(opened(C::Control, 1, 1),
+            " => Error opening file: abc.pcr Unit: 1\n => Cannot open file \"abc.pcr\": " + reason + "|0");
+}
+
+// A control file that is a link to nothing is said to be one, where it leads.
+TEST_F(RunFiles, AControlFileThatIsALinkToNothingIsSaidToBeOne) {
+  fs::create_symlink("gone.pcr", "abc.pcr");
+  EXPECT_EQ(Open(C::Control, 1, 1), "");
+  EXPECT_EQ(run.Read.PCR_Error_Text,
+            " => Error opening file: abc.pcr Unit: 1\n => abc.pcr is a symbolic link to gone.pcr, where nothing is");
 }
 
 TEST_F(RunFiles, LongNamesKeepTheirWholeMessage) {

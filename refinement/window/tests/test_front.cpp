@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,64 @@ TEST_F(Front, AStopSaysInTheListingAndTheSummaryThatTheRunWasInterrupted) {
       ASSERT_GE(lines.size(), 2u) << ext;
       EXPECT_EQ(lines[lines.size() - 2], said) << ext;
       EXPECT_EQ(lines.back(), " =>  Program interrupted") << ext;
+    }
+    kit::Close_Kit();
+  }
+}
+
+// A run-control file that is there but cannot be read (its every read fails: a link to the
+// process's own memory, which the kernel refuses to read at its start with "Input/output
+// error", for root too) holds no request that the run can see: the run says so once, on the
+// screen and in the listing, naming the file and the reason, and goes on to its end; the
+// window's Stop, given once that was said, still stops it.
+TEST_F(Front, ARunControlFileThatCannotBeReadIsSaidOnceAndTheWindowsStopStillStops) {
+  const fs::path file = dir_ / "kestrane" / "kestrane.tmp";
+  const std::string said = " => Read error on file \"" + file.string() +
+                           "\": Input/output error: a request to stop or finish written there is not seen";
+  const auto count = [&](const std::vector<std::string>& lines) { return std::count(lines.begin(), lines.end(), said); };
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "the window's Stop" : "no Stop");
+    Copy_Example(-4);
+    fs::remove(file);
+    fs::create_symlink("/proc/self/mem", file);
+    const std::vector<std::string> pcr = File_Lines(dir_ / "pbso4.pcr");
+    // The user, who reads the pane, gives Stop once the run has said that it cannot read the file.
+    std::vector<std::string> script = {"window 0", "menu 40004"};
+    if (stop) script.insert(script.begin(), "answer ok");
+    kit::Backend_Type b = kit::Headless_Backend(std::move(script), "test");
+    const auto busy = b.Busy_Events;
+    auto given = std::make_shared<bool>(false);
+    b.Busy_Events = [busy, given, stop, said] {
+      std::vector<kit::Event_Type> events = busy();
+      const std::int32_t pane = window::Front().Text_Pane;
+      if (stop && !*given && pane >= 0 && kit::Is_Text_Window(pane) && kit::Window_Text(pane).find(said) != std::string::npos) {
+        *given = true;
+        kit::Event_Type e;
+        e.Message.Kind = kit::Message_Kind::Command;
+        e.Message.Window = -1;
+        e.Message.Value = window::Cmd_Stop;
+        e.Origin = "user";
+        events.push_back(e);
+      }
+      return events;
+    };
+    kit::Start_Kit(std::move(b), {"wks2k"});
+    window::Use_Front_Resources();
+    const int status = window::WKS2K_MAIN(run_, {"pbso4"});
+    std::vector<std::string> pane;
+    std::istringstream text(Pane_Text());
+    for (std::string l; std::getline(text, l);) pane.push_back(l);
+    EXPECT_EQ(count(pane), 1) << Pane_Text();
+    EXPECT_EQ(count(File_Lines(dir_ / "pbso4.out")), 1);
+    if (stop) {
+      EXPECT_TRUE(*given);
+      EXPECT_NE(status, 0);
+      EXPECT_EQ(kit::test::Boxes(), (std::vector<std::string>{"box stop|Stop/Warning Box|KESTRANE INTERRUPTED -> ok"}));
+      EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), pcr);
+      EXPECT_EQ(File_Lines(dir_ / "pbso4.out").back(), " =>  Program interrupted");
+    } else {
+      EXPECT_EQ(status, 0) << Pane_Text();
+      EXPECT_NE(File_Lines(dir_ / "pbso4.pcr"), pcr);
     }
     kit::Close_Kit();
   }
@@ -920,6 +979,25 @@ TEST_F(Front, AControlFileThatCannotRunIsStoppedWithItsReason) {
   EXPECT_NE(boxes[0].find("pbso4.pcr"), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[0].find("Please check your input file at line:"), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[0].find("Program interrupted -> ok"), std::string::npos) << boxes[0];
+}
+
+// A run that stops on a failure it only writes (a read of its data file that fails) ends the
+// program at the OK of a box that says why: the pane it was written to closes with it. The
+// data file is a link to the process's own memory, which the kernel refuses to read at its
+// start with "Input/output error", for root too.
+TEST_F(Front, ADataFileThatCannotBeReadStopsTheRunWithItsReasonInABox) {
+  Copy_Example();
+  fs::remove(dir_ / "pbso4.dat");
+  fs::create_symlink("/proc/self/mem", dir_ / "pbso4.dat");
+  const std::vector<std::string> pcr = File_Lines(dir_ / "pbso4.pcr");
+  EXPECT_EQ(Run({"answer ok", "window 0", "menu 40004"}, {"pbso4"}), 1);
+  const std::vector<std::string> boxes = kit::test::Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << Pane_Text();
+  EXPECT_EQ(boxes[0].rfind("box stop|Stop/Warning Box|", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("Read error on file \"pbso4.dat\": Input/output error -> ok"), std::string::npos) << boxes[0];
+  EXPECT_EQ(kit::Headless_Lines_Left(), 2);  // the program ended at the OK
+  EXPECT_EQ(File_Lines(dir_ / "pbso4.pcr"), pcr);
+  EXPECT_FALSE(fs::exists(dir_ / "pbso4.prf"));
 }
 
 // The window runs the refinement in its own process: a data file named as one of the run's

@@ -101,6 +101,42 @@ TEST(FrontXvfb, AStopRequestShowsItsBoxAndTheListingsSayItStopped) {
   fs::remove_all(dir);
 }
 
+// A data file whose every read fails (a link to the process's own memory, which the kernel
+// refuses to read at its start with "Input/output error"): the run stops, and the stop box
+// over the window says why before the program ends.
+TEST(FrontXvfb, ADataFileThatCannotBeReadShowsTheRunsReasonInTheStopBox) {
+  if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
+  const fs::path shots = SCREENSHOTS_DIR, start = fs::current_path();
+  fs::create_directories(shots);
+  const fs::path dir = fs::temp_directory_path() / ("ks_front_xvfb_unread_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "kestrane");
+  const fs::path example = fs::path(ORVL_SOURCE_DIR) / "examples" / "pbso4_xray";
+  fs::copy_file(example / "pbso4.pcr", dir / "pbso4.pcr");
+  fs::create_symlink("/proc/self/mem", dir / "pbso4.dat");
+  ::setenv("HOME", (dir / "home").c_str(), 1);
+  ::setenv("KESTRANE", (dir / "kestrane").c_str(), 1);
+  fs::current_path(dir);
+  const fs::path png = shots / "wks2k_data_file_unreadable.png";
+  fs::remove(png);
+  kit::Start_Kit(kit::Qt_Backend(), {"wks2k"});
+  ks::window::Use_Front_Resources();
+  std::unique_ptr<ks::Run_Type> run = ks::New_Run();
+  int status = 0;
+  const kit_qt_test::Box_Shot shot =
+      kit_qt_test::Shoot_Box({}, "Read error on file \"pbso4.dat\": Input/output error", png.string(), {"answer ok"},
+                             [&] { status = ks::window::WKS2K_MAIN(*run, {"pbso4"}); });
+  kit::Close_Kit();
+  QApplication::processEvents();
+  EXPECT_EQ(shot.Fault, "");
+  EXPECT_EQ(shot.Title, "Stop/Warning Box");
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(fs::exists(png));
+  fs::current_path(start);
+  fs::remove_all(dir);
+}
+
 TEST(FrontXvfb, TheMenuOpensAndStopsASequentialRefinementThatComputes) {
   if (!kit::Qt_Built() || !std::getenv("DISPLAY")) GTEST_SKIP() << "run under xvfb-run";
   const fs::path shots = SCREENSHOTS_DIR;
