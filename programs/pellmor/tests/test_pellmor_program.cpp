@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "library/math/message_fit.hpp"
 #include "library/metrics/magnetic_group_data.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
@@ -307,12 +308,13 @@ TEST_F(Pellmor_Input_End, A_Full_File_System_Ends_The_Session_Naming_The_Results
 TEST_F(Pellmor_Input_End, A_Missing_Data_Base_Gives_Its_Message_And_A_Non_Zero_Status) {
   std::string screen;
   EXPECT_EQ(Run("\n", (dir / "nowhere").string(), screen), 1);
-  // The message and its reason, as far as the error text of the data base holds them (the
-  // screen shows it without trailing blanks).
-  const std::string said = orvl::Trim_Text(
-      ("     Error opening the data base: " + (dir / "nowhere" / "Databases" / "magnetic_data.txt").string() +
-       " (KESTRANE is " + (dir / "nowhere").string() + ") (it does not exist)")
-          .substr(0, orvl::Magnetic_Data_Error_Text_Length));
+  // The message and its reason, fitted to the error text of the data base as every long
+  // message is, keeping the reason (the screen shows it without trailing blanks).
+  const std::string said = orvl::Trim_Text(orvl::Message_Within(
+      "     Error opening the data base: " + (dir / "nowhere" / "Databases" / "magnetic_data.txt").string() +
+          " (KESTRANE is " + (dir / "nowhere").string() + ") (it does not exist)",
+      orvl::Magnetic_Data_Error_Text_Length));
+  EXPECT_NE(said.find("(it does not exist)"), std::string::npos) << said;
   EXPECT_EQ(screen, " ... Reading database ....\n ... Error reading the database ....\n" + said + "\n ... Press <cr> to finish");
   EXPECT_FALSE(fs::exists(dir / "pellmor_results.txt"));
   EXPECT_EQ(Run("", "", screen), 1);
