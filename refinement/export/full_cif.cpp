@@ -492,7 +492,7 @@ void Geometry_Section(Cif_File_Type& f) {
 
 /// Sections 5 to 10 of phase i.
 void Phase_Cif_Block(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
-                     const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors,
+                     const Codes_State_Type& codes, const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors,
                      Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder, Type_Marks& marks) {
   // Only the first phase follows the global block directly; a repeated "data_global"
   // would give the file two blocks of one name, which CIF forbids.
@@ -507,7 +507,7 @@ void Phase_Cif_Block(Model_Type& model, Reflections_Type& reflections, const Cyc
   f.Blank();
   f.Rule();
   f.Lines({" ", "# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS", " "});
-  Write_Atom_Loops(model, lsq, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
+  Write_Atom_Loops(model, codes, lsq, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
   Geometry_Section(f);
 }
 
@@ -525,7 +525,7 @@ void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases,
   Extra_Items(f);
   Title_And_Text(run.Model, f);
   for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i)
-    Phase_Cif_Block(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Structure_Factors, f, i, p,
+    Phase_Cif_Block(run.Model, run.Reflections, run.Cycle_Setup, run.Codes, run.Lsq, run.Cycle, run.Structure_Factors, f, i, p,
                     powder, marks);
   f.Blank();
   Write_Character_Set_Lines(f);

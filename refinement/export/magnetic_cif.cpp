@@ -21,6 +21,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/system_utilities.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
@@ -302,18 +303,18 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
     const std::int32_t kind = d.Items.N_t;
     std::string line = " " + orvl::Pad_Text(d.Label, 6) + " " + Mcif_Type_Symbol(d);
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k)
-      line += " " + Num(run.Model.ATOM_PARAMS(a, k).Value, Position_Sigma(run.Model, run.Lsq, phase, a, k, modes));
+      line += " " + Num(run.Model.ATOM_PARAMS(a, k).Value, Position_Sigma(run.Model, run.Codes, run.Lsq, phase, a, k, modes));
     std::string adp = ".";
     if (kind == 0 || kind == 1 || kind == 4) {
-      const auto [u, s] = Isotropic_U(run.Model, run.Lsq, a, 0.0f);
+      const auto [u, s] = Isotropic_U(run.Model, run.Codes, run.Lsq, a, 0.0f);
       line += " " + Num(u, s);
       adp = "Uiso";
     } else if (kind == 2 || kind == 3 || kind == 5) {
-      const auto [u, s] = Equivalent_U(run.Model, run.Lsq, phase, a);
+      const auto [u, s] = Equivalent_U(run.Model, run.Codes, run.Lsq, phase, a);
       line += " " + Num(u, s);
       adp = "Uani";
     }
-    auto [occ, so] = Site_Occupancy(run.Model, run.Lsq, phase, a, modes);
+    auto [occ, so] = Site_Occupancy(run.Model, run.Codes, run.Lsq, phase, a, modes);
     const bool occ_modes = modes && pd.Occ_Mode_Flag;
     line += " " + (!occ_modes && std::fabs(occ - 1.0f) <= 0.001f ? std::string("1.0") : Num(occ, so));
     line += " " + adp;
@@ -327,7 +328,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
       const Atom_Data_Type& d = run.Model.Atom_Data_Set(a);
       if (d.Items.N_t != 2 && d.Items.N_t != 3) continue;
       std::string line = " " + orvl::Pad_Text(d.Label, 6);
-      for (const auto& [u, s] : Anisotropic_U(run.Model, run.Lsq, phase, a)) line += " " + Num(u, s);
+      for (const auto& [u, s] : Anisotropic_U(run.Model, run.Codes, run.Lsq, phase, a)) line += " " + Num(u, s);
       f.Line(line + "  " + orvl::Pad_Text(Mcif_Type_Symbol(d), 6));
     }
   }
@@ -342,8 +343,9 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
     std::string line = " " + orvl::Pad_Text(d.Label, 6);
     for (std::size_t c = 0; c < 3; ++c) {
       if (it.Jbt == Phase_Kind::Crystal_Magnetic) {
-        const auto& slot = run.Model.ATOM_PARAMS(a, Atom_Slot::Moment_1 + static_cast<std::int32_t>(c));
-        line += " " + Num(slot.Value, Refined_Sigma(run.Lsq, slot.Number));
+        const Estimate_Type mc = Slot_Estimate(run.Model, run.Codes, run.Lsq,
+                                               run.Model.ATOM_PARAMS(a, Atom_Slot::Moment_1 + static_cast<std::int32_t>(c)));
+        line += " " + Num(mc.Value, mc.Sigma);
       } else {
         const float v = m < table.size() ? table[m][c] : 0.0f;
         const float s = m < sigmas.size() ? sigmas[m][c] : 0.0f;

@@ -217,8 +217,9 @@ void Update_Propagation_Vectors(Model_Type& model, Lsq_Work_Type& lsq, Cycle_Sta
     for (std::int32_t c = 1; c <= 3; ++c) {
       const Shift_Carrier_Type k = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Kvec, phase, v, c});
       if (k.Number == 0 || !Parameter_Held(lsq, k.Number)) continue;
-      Shift_Sigma_Type moved = Shift_Quantity(model, lsq, cycle, codes, k.Value, k.Number, k.Multiplier, model.RUN_ITEMS.R_pr, n);
-      moved.Sigma = std::sqrt(std::fabs(lsq.RJAC(k.Number, k.Number)));
+      // A component moves by its multiplier times the parameter's shift, and so does its
+      // deviation: a vector (x, x/2, 0) lists half the deviation for its second component.
+      const Shift_Sigma_Type moved = Shift_Quantity(model, lsq, cycle, codes, k.Value, k.Number, k.Multiplier, model.RUN_ITEMS.R_pr, n);
       Record_Carrier(lsq, codes, recorded, k.Where, k.Number, k.Multiplier, k.Value, moved);
       st.Shift[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Shift;
       st.Sigma[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Sigma;

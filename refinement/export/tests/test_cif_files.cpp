@@ -17,6 +17,7 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
@@ -171,10 +172,11 @@ class Cif_Writers : public testing::Test {
       if (atoms[j].kind >= 2) ph.Items.ATOM_LINE_LEVEL = 1;
     }
   }
-  /// Refined parameter n carries `slot` with value v and standard deviation s.
+  /// Refined parameter n carries `slot` with multiplier 1, value v and standard deviation s.
   static void Refine(Param_Slot_Type& slot, int n, float v, float s) {
     ks::Run_Type& run = ks::test::Test_Run();
     slot.Number = n;
+    slot.Code = run.Model.CODES_SPLIT ? 1.0f : Compose_Code(n, 1.0f);
     slot.Value = v;
     run.Lsq.VALX(n) = v;
     run.Lsq.SVALX(n) = s;
@@ -411,9 +413,13 @@ TEST_F(Full_Cif, SymmetryModePhaseTakesItsStandardDeviationsFromTheAmplitudes) {
   ph.Occ_Mode_Flag = true;
   ph.O_MODES = {{1, "O", 0.5f, "GM1+"}};
   ph.Mode_Amp_Number = {5, 6, 0, 7};  // amplitude 3 is fixed; 4 is the first occupational one
-  run.Lsq.SVALX(5) = 0.002f;
-  run.Lsq.SVALX(6) = 0.01f;
-  run.Lsq.SVALX(7) = 0.04f;
+  const std::array<float, 4> amplitude_sigma{0.002f, 0.01f, 0.0f, 0.04f};
+  for (int k = 1; k <= 4; ++k) {
+    auto& a = run.Model.PHASE_PARAMS(1, Phase_Slot::Further + k, 1);
+    a = Param_Slot_Type{};
+    const int n = ph.Mode_Amp_Number[static_cast<std::size_t>(k - 1)];
+    if (n != 0) Refine(a, n, 0.0f, amplitude_sigma[static_cast<std::size_t>(k - 1)]);
+  }
   // the own parameter of a coordinate of a mode phase is not used
   Refine(run.Model.ATOM_PARAMS(1, Atom_Slot::Z), 8, 0.352f, 0.003f);
   WRITE_FULL_CIF(run, Path("modes.cif"), 2, 1);
