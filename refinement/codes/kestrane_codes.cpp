@@ -422,6 +422,10 @@ float Refined_Multiplier(const Model_Type& model, const Refined_Slot_Type& slot)
   return Code_Multiplier(model, *Refined_Fields(model, slot).second);
 }
 
+bool Is_Named_Cell(const std::optional<Refined_Slot_Type>& named, std::int32_t phase, std::int32_t pattern) {
+  return !named || named->Kind != Table::Phase || (named->A == phase && named->C == pattern);
+}
+
 float Code_Multiplier(const Model_Type& model, float code) {
   return model.CODES_SPLIT ? code : Split_Code(code).Multiplier;
 }

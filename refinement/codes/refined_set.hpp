@@ -5,6 +5,7 @@
 // deviation of a value that a parameter carries, as the result files write it.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/lsq_work.hpp"
@@ -26,6 +27,11 @@ float& Refined_Value(Model_Type& model, const Refined_Slot_Type& slot);
 /// The multiplier of that slot: its code field while the codes are split, the multiplier of
 /// its composed code word otherwise (after the control file was written).
 float Refined_Multiplier(const Model_Type& model, const Refined_Slot_Type& slot);
+
+/// Whether the cell of phase `phase` in pattern `pattern` gives the value of a cell parameter
+/// whose slot of naming is `named`: a parameter that the cells of several phases or patterns
+/// share takes that of the cell it is named after; without such a slot, any.
+bool Is_Named_Cell(const std::optional<Refined_Slot_Type>& named, std::int32_t phase, std::int32_t pattern);
 
 /// The multiplier that a code of the tables gives: the code itself while the codes are
 /// split, the multiplier of the code word otherwise.

@@ -39,15 +39,17 @@ void Report(Messages_Type& messages, Export_State_Type& export_state, Cif_File_T
 }
 
 
-/// Value and standard deviation of cell parameter k (1..6) of the phase in the pattern:
-/// from the refined parameter when it is refined and the pattern is refined data.
-std::pair<float, float> Cell_Value(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t k, std::int32_t pattern,
-                                   bool follow_number) {
+/// Value and standard deviation of cell parameter k (1..6) of the phase in the pattern: the
+/// phase's own cell as the last cycle left it, with its deviation when the parameter is
+/// refined and the pattern is refined data. Neither is read from the parameter: one that
+/// the cells of several phases share records only one of them.
+std::pair<float, float> Cell_Value(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, std::int32_t phase,
+                                   std::int32_t k, std::int32_t pattern, bool follow_number) {
   const auto& slot = model.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
-  if (follow_number && slot.Number != 0 && Is_Measured(model.Pattern_Data_Set(pattern).Items.Job))
-    return {Refined_Value(lsq, slot.Number), Refined_Sigma(lsq, slot.Number)};
   const auto& cell = model.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
   const float v = cell[0] > 0.0f ? cell[static_cast<std::size_t>(k - 1)] : slot.Value;
+  if (follow_number && slot.Number != 0 && Is_Measured(model.Pattern_Data_Set(pattern).Items.Job))
+    return {v, cycle_setup.CELL_SIGMA(phase, pattern)[static_cast<std::size_t>(k - 1)]};
   return {v, 0.0f};
 }
 
@@ -194,18 +196,6 @@ std::string Value_Text(float value, float sigma) {
   return orvl::Trim_Text(text);
 }
 
-float Refined_Value(const Lsq_Work_Type& lsq, std::int32_t n) {
-  return (n >= 1 && lsq.VALX.Allocated() && n < static_cast<std::int32_t>(lsq.VALX.Extent(0)))
-             ? lsq.VALX(n)
-             : 0.0f;
-}
-
-float Refined_Sigma(const Lsq_Work_Type& lsq, std::int32_t n) {
-  return (n >= 1 && lsq.SVALX.Allocated() && n < static_cast<std::int32_t>(lsq.SVALX.Extent(0)))
-             ? lsq.SVALX(n)
-             : 0.0f;
-}
-
 float Amplitude_Sigma(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
                       std::int32_t phase, std::int32_t k) {
   if (k < 1 || Phase_Slot::Further + k > MPAR) return 0.0f;
@@ -252,11 +242,12 @@ std::string Type_Symbol(const Model_Type& model, std::int32_t phase, std::int32_
 // Structural block
 // ----------------------------------------------------------------------------
 
-std::array<std::pair<float, float>, 6> Cell_Values(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t pattern) {
+std::array<std::pair<float, float>, 6> Cell_Values(const Model_Type& model, const Cycle_Setup_Type& cycle_setup,
+                                                   std::int32_t phase, std::int32_t pattern) {
   const bool hexagonal = Has_Hexagonal_Axes(model.Phase_Data_Set(phase).Items.Laue);
   std::array<std::pair<float, float>, 6> v;
   for (std::int32_t k = 1; k <= 6; ++k)
-    v[static_cast<std::size_t>(k - 1)] = Cell_Value(model, lsq, phase, k, pattern, !hexagonal || k == 1 || k == 3);
+    v[static_cast<std::size_t>(k - 1)] = Cell_Value(model, cycle_setup, phase, k, pattern, !hexagonal || k == 1 || k == 3);
   if (hexagonal) v[1] = v[0];
   return v;
 }
@@ -320,8 +311,8 @@ std::array<std::pair<float, float>, 6> Anisotropic_U(const Model_Type& model, co
   return r;
 }
 
-void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq,
-                             Cif_File_Type& f, std::int32_t phase, std::int32_t pattern) {
+void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cif_File_Type& f,
+                             std::int32_t phase, std::int32_t pattern) {
   const auto& ph = model.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = ph.Space_Group;
   f.Item("_symmetry_cell_setting                ", orvl::Trim_Text(g.Crystal_System));
@@ -338,7 +329,7 @@ void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cy
       "_cell_length_a                       ", "_cell_length_b                       ",
       "_cell_length_c                       ", "_cell_angle_alpha                    ",
       "_cell_angle_beta                     ", "_cell_angle_gamma                    "};
-  const auto values = Cell_Values(model, lsq, phase, pattern);
+  const auto values = Cell_Values(model, cycle_setup, phase, pattern);
   for (std::size_t k = 0; k < 6; ++k)
     f.Item(keys[k], orvl::Trim_Text(orvl::Adjust_Left(Value_Text(values[k].first, values[k].second))));
   const auto& vol = cycle_setup.CELL_VOL(phase, pattern);

@@ -238,11 +238,11 @@ void Powder_Specimen(Cif_File_Type& f) {
   for (std::string_view n : {"_pd_prep_cool_rate", "_pd_prep_pressure", "_pd_prep_temperature"}) f.Q35(n);
 }
 
-void Crystal_Section(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq,
-                     Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
+void Crystal_Section(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cif_File_Type& f, std::int32_t i,
+                     std::int32_t p, bool powder) {
   f.Line(powder ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA");
   f.Blank();
-  Write_Symmetry_And_Cell(model, cycle_setup, lsq, f, i, p);
+  Write_Symmetry_And_Cell(model, cycle_setup, f, i, p);
   if (!powder) {
     for (std::string_view n : {"_cell_measurement_reflns_used", "_cell_measurement_theta_min",
                                "_cell_measurement_theta_max"})
@@ -502,7 +502,7 @@ void Phase_Cif_Block(Model_Type& model, Reflections_Type& reflections, const Cyc
   f.Rule();
   f.Blank();
   Chemical_Section(model, structure_factors, f, i, p, marks);
-  Crystal_Section(model, cycle_setup, lsq, f, i, p, powder);
+  Crystal_Section(model, cycle_setup, f, i, p, powder);
   Experimental_Section(model, reflections, cycle, f, i, p, powder);
   f.Blank();
   f.Rule();

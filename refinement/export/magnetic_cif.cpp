@@ -56,11 +56,12 @@ void Citation_Lines(Cif_File_Type& f) {
 }
 
 /// The six cell lines: fixed keys followed by value(sigma), the lengths multiplied by `m`.
-void Cell_Block(const Model_Type& model, const Lsq_Work_Type& lsq, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern, const V3& m) {
+void Cell_Block(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cif_File_Type& f, std::int32_t phase,
+                std::int32_t pattern, const V3& m) {
   static constexpr std::array<std::string_view, 6> keys = {"_cell_length_a    ", "_cell_length_b    ",
                                                            "_cell_length_c    ", "_cell_angle_alpha ",
                                                            "_cell_angle_beta  ", "_cell_angle_gamma "};
-  const auto values = Cell_Values(model, lsq, phase, pattern);
+  const auto values = Cell_Values(model, cycle_setup, phase, pattern);
   for (std::size_t k = 0; k < 6; ++k) {
     const float factor = k < 3 ? m[k] : 1.0f;
     f.Line(std::string(keys[k]) +
@@ -270,7 +271,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
   f.Line("_magnetic_space_group.transform_BNS_Pp_abc  " +
          Transform_Value(orvl::Trim_Text(g.Trn_From_Standard).empty() ? g.Trn_To_Standard : g.Trn_From_Standard));
   f.Lines({"_space_group_magn.number_OG  ?", "_space_group_magn.name_OG    ?", "", ""});
-  Cell_Block(run.Model, run.Lsq, f, phase, pattern, {1.0f, 1.0f, 1.0f});
+  Cell_Block(run.Model, run.Cycle_Setup, f, phase, pattern, {1.0f, 1.0f, 1.0f});
   f.Lines({"", ""});
 
   const std::int32_t n_ops = static_cast<std::int32_t>(std::min(g.Sym_Op_Texts.size(), g.MSym_Ops.size()));
@@ -456,7 +457,7 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
   f.Line("_parent_space_group.name_H-M  \"" + orvl::Trim_Text(symbol) + "\"");
   f.Lines({"", "_space_group.magn_number_BNS  ?", "_space_group.magn_name_BNS    ?", "_space_group.magn_number_OG   ?",
            "_space_group.magn_name_OG     ?", "", ""});
-  Cell_Block(run.Model, run.Lsq, f, phase, 1, cell_factor);
+  Cell_Block(run.Model, run.Cycle_Setup, f, phase, 1, cell_factor);
   f.Line("");
   f.Lines({"loop_", "_magnetic_propagation_vector_seq_id", "_magnetic_propagation_vector_kxkykz"});
   for (std::size_t j = 0; j < kv.size(); ++j) {

@@ -26,6 +26,7 @@
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/export_state.hpp"
 #include "refinement/codes/refined_set.hpp"
+#include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
@@ -71,17 +72,16 @@ std::int32_t Atoms_Before(Model_Type& model, std::int32_t phase) {
   return n;
 }
 
-/// Cell parameter k (1..6) of the phase in pattern 1 and its deviation, that of its
-/// parameter when it is refined.
-std::pair<float, float> Cell_Parameter(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase,
+/// Cell parameter k (1..6) of the phase in pattern 1 and its deviation, that of the phase's
+/// own cell when the parameter is refined.
+std::pair<float, float> Cell_Parameter(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, std::int32_t phase,
                                        std::int32_t k) {
   const auto& slot = model.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, 1);
   const auto& own = model.Phase_Pattern_Data(phase, 1).Pattern_Cell;
   const auto& cell = model.Phase_Data_Set(phase).Cell;
   float v = own[0] > 0.0f ? own[static_cast<std::size_t>(k - 1)] : slot.Value;
   if (!(v > 0.0f)) v = k <= 3 ? cell.Cell_Len[static_cast<std::size_t>(k - 1)] : cell.Cell_Ang[static_cast<std::size_t>(k - 4)];
-  const bool refined = slot.Number >= 1 && lsq.SVALX.Allocated() && slot.Number <= lsq.SVALX.Upper(0);
-  return {v, refined ? lsq.SVALX(slot.Number) : 0.0f};
+  return {v, slot.Number != 0 ? cycle_setup.CELL_SIGMA(phase, 1)[static_cast<std::size_t>(k - 1)] : 0.0f};
 }
 
 /// One atom line: label in columns 6-11, the species over columns 11-14, the five values
@@ -99,8 +99,8 @@ std::string Atom_Line(Model_Type& model, const Codes_State_Type& codes, const Ls
 }
 
 /// Step 3: the QKD structure file of the phase.
-bool Write_Structure_File(Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
-                          const Messages_Type& messages,
+bool Write_Structure_File(Model_Type& model, const Codes_State_Type& codes, const Cycle_Setup_Type& cycle_setup,
+                          const Lsq_Work_Type& lsq, const Messages_Type& messages,
                           Export_State_Type& export_state, std::int32_t phase, const std::string& name, bool bvs) {
   const auto& d = model.Phase_Data_Set(phase);
   const auto& it = d.Items;
@@ -110,7 +110,7 @@ bool Write_Structure_File(Model_Type& model, const Codes_State_Type& codes, cons
   l.push_back("!");
   std::string cell = "Cell  ";
   for (std::int32_t k = 1; k <= 6; ++k) {
-    const auto [v, sigma] = Cell_Parameter(model, lsq, phase, k);
+    const auto [v, sigma] = Cell_Parameter(model, cycle_setup, phase, k);
     cell += " " + Value_Text(v, sigma);
   }
   l.push_back(cell);
@@ -184,8 +184,8 @@ bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Spac
   return orvl::Species_List_From_Atoms(bv, group.Multiplicity, tolerance) && orvl::Set_Table_d0_b(bv);
 }
 
-void Write_Distances(Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
-                     Messages_Type& messages,
+void Write_Distances(Model_Type& model, const Codes_State_Type& codes, const Cycle_Setup_Type& cycle_setup,
+                     const Lsq_Work_Type& lsq, Messages_Type& messages,
                      Export_State_Type& export_state, const Output_Place_Type& at) {
   const std::int32_t phase = at.Phase;
   const auto& d = model.Phase_Data_Set(phase);
@@ -198,7 +198,7 @@ void Write_Distances(Model_Type& model, const Codes_State_Type& codes, const Lsq
   const std::optional<std::string> restraints = Output_Name(Run_File_Code::Restraints, at);
   const std::string& qkd = files[0];
 
-  if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(model, codes, lsq, messages, export_state, phase, qkd, bvs)) return;
+  if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(model, codes, cycle_setup, lsq, messages, export_state, phase, qkd, bvs)) return;
 
   orvl::Cell_Type cell;
   orvl::Space_Group_Type group;
@@ -292,13 +292,13 @@ std::string Bond_Valence_Species(const Model_Type& model, std::int32_t phase, st
   return type;
 }
 
-void WRITE_QKD_DISTANCES(Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
-                         Messages_Type& messages,
+void WRITE_QKD_DISTANCES(Model_Type& model, const Codes_State_Type& codes, const Cycle_Setup_Type& cycle_setup,
+                         const Lsq_Work_Type& lsq, Messages_Type& messages,
                          Export_State_Type& export_state, const Main_State_Type& main_state, std::int32_t pattern,
                          std::int32_t phase) {
   if (phase < 1 || phase > std::min(model.NPHASE, NPHT)) return;
   orvl::Set_Tolerance_sp(0.001f);
-  Write_Distances(model, codes, lsq, messages, export_state, {model, main_state, messages, pattern, phase});
+  Write_Distances(model, codes, cycle_setup, lsq, messages, export_state, {model, main_state, messages, pattern, phase});
   orvl::Reset_Tolerance_sp();
 }
 

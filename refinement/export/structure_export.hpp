@@ -103,8 +103,8 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
 /// The structure file (.qkd) of phase `phase` refined with pattern `pattern` and its distances
 /// (.dis), with the distances as CIF, the restraints and the bond-valence summary that their
 /// rows of the run's outputs ask for.
-void WRITE_QKD_DISTANCES(Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
-                         Messages_Type& messages,
+void WRITE_QKD_DISTANCES(Model_Type& model, const Codes_State_Type& codes, const Cycle_Setup_Type& cycle_setup,
+                         const Lsq_Work_Type& lsq, Messages_Type& messages,
                          Export_State_Type& export_state, const Main_State_Type& main_state, std::int32_t pattern,
                          std::int32_t phase);
 

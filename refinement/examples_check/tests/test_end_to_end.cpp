@@ -1313,6 +1313,57 @@ TEST(SharedParameterExample, EveryFileWritesEachValueOfASharedParameterWithItsMu
   }
 }
 
+TEST(SharedParameterExample, TwoPhasesThatShareACellParameterListAndWriteEachItsOwnCell) {
+  // The MnO example, whose nuclear and magnetic phases share the cell parameter (the
+  // coefficient 1/a^2 of both cubic cells, multiplier 1), with the magnetic cell started
+  // 0.0045 A longer: both coefficients move by the same p. The parameter is named after the
+  // nuclear cell and lists its a; each phase's files write its own a, with the deviation of
+  // its own cell: a = (1/a0^2 + p)^(-1/2), s(a) = a^3 s(p) / 2.
+  const fs::path dir = Private_Copy("antiferromagnet_mno_neutron", "ks_shared_cell_");
+  std::string pcr = Read(dir / "mno.pcr");
+  const auto [from, to] = Cif_Files("   0");
+  pcr = Replaced(pcr, from, to);
+  const std::string nuclear = "   4.447467   4.447467   4.447467  90.000000  90.000000  90.000000";
+  const std::size_t second = pcr.find(nuclear, pcr.find(nuclear) + 1);
+  ASSERT_NE(second, std::string::npos);
+  pcr.replace(second, nuclear.size(), "   4.452000   4.452000   4.452000  90.000000  90.000000  90.000000");
+  const std::string out = Refined_Listing(dir, "mno", pcr);
+  const std::map<std::string, Value> refined = Refined_From(out, 13, "Cell_A_ph1_pat1", 4.447467);
+  ASSERT_TRUE(refined.count("Cell_A_ph1_pat1"));
+  const Value& a1 = refined.at("Cell_A_ph1_pat1");
+  const double p = 1.0 / (a1.V * a1.V) - 1.0 / (4.447467 * 4.447467), sp = 2.0 * a1.Sigma / std::pow(a1.V, 3);
+  const double a2 = 1.0 / std::sqrt(1.0 / (4.452 * 4.452) + p), s2 = std::pow(a2, 3) * sp / 2.0;
+  ASSERT_GT(a2 - a1.V, 0.004);
+  // The summary's cell of each phase; the listed parameter is the nuclear one.
+  const std::string sum = Read(dir / "mno.sum");
+  static const std::regex cell(R"( => Cell parameters      :\n +(\S+) +(\S+)\n)");
+  std::vector<std::pair<double, double>> listed;
+  for (std::sregex_iterator it(sum.begin(), sum.end(), cell), end; it != end; ++it)
+    listed.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  ASSERT_EQ(listed.size(), 2u) << sum;
+  EXPECT_NEAR(listed[0].first, a1.V, 6e-6);
+  EXPECT_NEAR(listed[1].first, a2, 6e-6);
+  EXPECT_NEAR(listed[1].second, s2, 6e-6);
+  // The CIF blocks of both phases, and the P1 magnetic CIF of the magnetic phase, whose cell
+  // doubles a.
+  std::vector<std::string> texts;
+  for (const std::string& f : {std::string("mno.cif"), std::string("mno2.mcif")}) {
+    const std::string t = Read(dir / f);
+    static const std::regex length(R"(\n_cell_length_a +(\S+))");
+    for (std::sregex_iterator it(t.begin(), t.end(), length), end; it != end; ++it) texts.push_back((*it)[1]);
+  }
+  ASSERT_EQ(texts.size(), 3u);
+  const std::array<std::pair<double, double>, 3> expected{{{a1.V, a1.Sigma}, {a2, s2}, {2.0 * a2, 2.0 * s2}}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(texts[k]);
+    const std::optional<Printed_Type> got = Printed(texts[k]);
+    ASSERT_TRUE(got);
+    EXPECT_NEAR(got->V, expected[k].first, 0.51 * got->Unit);
+    EXPECT_NEAR(got->Sigma, expected[k].second, 0.51 * got->Unit);
+  }
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(Examples()),
                          [](const testing::TestParamInfo<Example>& i) { return i.param.Job; });
 INSTANTIATE_TEST_SUITE_P(Examples, CalculationModes, testing::ValuesIn(Constant_Wavelength_Examples()),

@@ -110,6 +110,7 @@ class Cif_Writers : public testing::Test {
       for (int p = 1; p <= 2; ++p) {
         run.Model.Phase_Pattern_Data(g, p) = Phase_Pattern_Type{};
         run.Cycle_Setup.CELL_VOL(g, p) = {};
+        run.Cycle_Setup.CELL_SIGMA(g, p) = {};
         run.Cycle.RBRAGG_CURRENT(g, p) = 0.0f;
         for (int s = 1; s <= 20; ++s) run.Model.PHASE_PARAMS(g, s, p) = Param_Slot_Type{};
       }
@@ -198,6 +199,7 @@ TEST_F(Cif_Writers, SimpleCifGivesStandardDeviationsOfRefinedParametersOnly) {
   // b follows a and gamma carries a number: on hexagonal axes neither shows its own.
   run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Number = 1;
   run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Number = 2;
+  run.Cycle_Setup.CELL_SIGMA(1, 1) = {0.0012f, 0.0012f, 0.002f, 0.0f, 0.0f, 0.001f};
   run.Cycle_Setup.CELL_VOL(1, 1) = {45.2f, 0.0009f, 0.0f};
   Phase(2, "  PbSO4 anglesite", "P n m a", {8.48f, 5.40f, 6.96f, 90.0f, 90.0f, 90.0f},
         {{"Pb", "PB", 0, 0.1879f, 0.25f, 0.167f, 1.4f, 1.0f, 4},
@@ -214,6 +216,7 @@ TEST_F(Cif_Writers, SimpleCifGivesStandardDeviationsOfRefinedParametersOnly) {
   // a pattern of pure calculation shows no cell standard deviations
   run.Model.Pattern_Data_Set(2).Items.Job = Data_Job::X_Ray_Calculation;
   Refine(run.Model.PHASE_PARAMS(2, Phase_Slot::Cell_a, 2), 7, 8.48f, 0.01f);
+  run.Cycle_Setup.CELL_SIGMA(2, 2)[0] = 0.01f;
 
   WRITE_SIMPLE_CIF(run, Path("run_parent.cif"), 2, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
