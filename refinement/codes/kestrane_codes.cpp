@@ -419,8 +419,37 @@ auto Refined_Fields(M& model, const Refined_Slot_Type& slot) {
 float& Refined_Value(Model_Type& model, const Refined_Slot_Type& slot) { return *Refined_Fields(model, slot).first; }
 
 float Refined_Multiplier(const Model_Type& model, const Refined_Slot_Type& slot) {
-  const float code = *Refined_Fields(model, slot).second;
+  return Code_Multiplier(model, *Refined_Fields(model, slot).second);
+}
+
+bool Is_Named_Cell(const std::optional<Refined_Slot_Type>& named, std::int32_t phase, std::int32_t pattern) {
+  return !named || named->Kind != Table::Phase || (named->A == phase && named->C == pattern);
+}
+
+float Code_Multiplier(const Model_Type& model, float code) {
   return model.CODES_SPLIT ? code : Split_Code(code).Multiplier;
+}
+
+float Slot_Multiplier(const Model_Type& model, const Param_Slot_Type& slot) { return Code_Multiplier(model, slot.Code); }
+
+float Carried_Sigma(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq, std::int32_t n,
+                    float m) {
+  if (n < 1 || !lsq.SVALX.Allocated() || n > lsq.SVALX.Upper(0)) return 0.0f;
+  // Without the set of the refined parameters (a model not numbered by this run) the
+  // deviation is taken as that of a slot of multiplier 1.
+  float named = 1.0f;
+  const Refined_Parameter_Type* p = codes.REFINED_SET.Parameter(n);
+  if (p && p->Named) {
+    const float a = std::fabs(Refined_Multiplier(model, *p->Named));
+    if (a > 0.0f) named = a;
+  }
+  return std::fabs(m) / named * lsq.SVALX(n);
+}
+
+Estimate_Type Slot_Estimate(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                            const Param_Slot_Type& slot) {
+  if (slot.Number == 0) return {slot.Value, 0.0f};
+  return {slot.Value, Carried_Sigma(model, codes, lsq, slot.Number, Slot_Multiplier(model, slot))};
 }
 
 std::int32_t GET_CODE_MAX(Model_Type& model) {

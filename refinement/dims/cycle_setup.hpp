@@ -39,6 +39,10 @@ struct Cycle_Setup_Type {
   Fixed_Table<float, NPHT, 6, 2> CELL_LIMITS{"CELL_LIMITS"};
   /// (phase, pattern): the cell volume of the phase for the pattern, then two reals kept with it.
   Fixed_Table<std::array<float, 3>, NPHT, NPATT> CELL_VOL{"CELL_VOL"};
+  /// (phase, pattern): the standard deviations of a, b, c, alpha, beta, gamma of the phase
+  /// for the pattern, as the last cycle derived them from the phase's own metric (a
+  /// parameter that several phases' cells share records only one of them).
+  Fixed_Table<std::array<float, 6>, NPHT, NPATT> CELL_SIGMA{"CELL_SIGMA"};
   Fixed_Table<Phase_Work_Matrices_Type, NPHT> PHASE_WORK_MATRICES{"PHASE_WORK_MATRICES"};
 };
 

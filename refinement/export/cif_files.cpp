@@ -12,6 +12,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/microstructure_kinds.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/pattern_kinds.hpp"
@@ -38,25 +39,28 @@ void Report(Messages_Type& messages, Export_State_Type& export_state, Cif_File_T
 }
 
 
-/// Value and standard deviation of cell parameter k (1..6) of the phase in the pattern:
-/// from the refined parameter when it is refined and the pattern is refined data.
-std::pair<float, float> Cell_Value(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t k, std::int32_t pattern,
-                                   bool follow_number) {
+/// Value and standard deviation of cell parameter k (1..6) of the phase in the pattern: the
+/// phase's own cell as the last cycle left it, with its deviation when the parameter is
+/// refined and the pattern is refined data. Neither is read from the parameter: one that
+/// the cells of several phases share records only one of them.
+std::pair<float, float> Cell_Value(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, std::int32_t phase,
+                                   std::int32_t k, std::int32_t pattern, bool follow_number) {
   const auto& slot = model.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
-  if (follow_number && slot.Number != 0 && Is_Measured(model.Pattern_Data_Set(pattern).Items.Job))
-    return {Refined_Value(lsq, slot.Number), Refined_Sigma(lsq, slot.Number)};
   const auto& cell = model.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
   const float v = cell[0] > 0.0f ? cell[static_cast<std::size_t>(k - 1)] : slot.Value;
+  if (follow_number && slot.Number != 0 && Is_Measured(model.Pattern_Data_Set(pattern).Items.Job))
+    return {v, cycle_setup.CELL_SIGMA(phase, pattern)[static_cast<std::size_t>(k - 1)]};
   return {v, 0.0f};
 }
 
 /// The six betas of atom g turned into U, with their standard deviations.
-void Aniso_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, orvl::Tensor_Six& u, orvl::Tensor_Six& s) {
+void Aniso_U(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq, std::int32_t phase,
+             std::int32_t g, orvl::Tensor_Six& u, orvl::Tensor_Six& s) {
   orvl::Tensor_Six beta{}, sigma{};
   for (std::int32_t k = 0; k < 6; ++k) {
-    const auto& slot = model.ATOM_PARAMS(g, Atom_Slot::Beta11 + k);
-    beta[static_cast<std::size_t>(k)] = slot.Value;
-    sigma[static_cast<std::size_t>(k)] = Refined_Sigma(lsq, slot.Number);
+    const Estimate_Type b = Slot_Estimate(model, codes, lsq, model.ATOM_PARAMS(g, Atom_Slot::Beta11 + k));
+    beta[static_cast<std::size_t>(k)] = b.Value;
+    sigma[static_cast<std::size_t>(k)] = b.Sigma;
   }
   const orvl::Cell_Type& cell = model.Phase_Data_Set(phase).Cell;
   u = orvl::Beta_To_U(beta, cell);
@@ -79,16 +83,16 @@ float Occupancy_Divisor(const Model_Type& model, std::int32_t phase, std::int32_
 /// Standard deviation of a parameter of an amplitude-driven phase: the square root of the
 /// sum of (factor x sigma of amplitude)^2 over the lines `factor` gives a value for.
 template <class Lines, class Factor>
-float Mode_Sigma(const Lsq_Work_Type& lsq, const Phase_Data_Type& ph, const Lines& lines, std::int32_t offset, Factor factor) {
+float Mode_Sigma(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                 const Phase_Data_Type& ph, std::int32_t phase, const Lines& lines, std::int32_t offset, Factor factor) {
   double sum = 0.0;
   for (const auto& line : lines) {
     const std::int32_t k = offset + line.Nm;
     if (k < 1 || k > static_cast<std::int32_t>(ph.Mode_Amp_Number.size())) continue;
-    const std::int32_t n = ph.Mode_Amp_Number[static_cast<std::size_t>(k - 1)];
-    if (n == 0) continue;
+    if (ph.Mode_Amp_Number[static_cast<std::size_t>(k - 1)] == 0) continue;
     const auto f = factor(line);
     if (!f) continue;
-    const double t = static_cast<double>(*f) * Refined_Sigma(lsq, n);
+    const double t = static_cast<double>(*f) * Amplitude_Sigma(model, codes, lsq, phase, k);
     sum += t * t;
   }
   return static_cast<float>(std::sqrt(sum));
@@ -192,16 +196,10 @@ std::string Value_Text(float value, float sigma) {
   return orvl::Trim_Text(text);
 }
 
-float Refined_Value(const Lsq_Work_Type& lsq, std::int32_t n) {
-  return (n >= 1 && lsq.VALX.Allocated() && n < static_cast<std::int32_t>(lsq.VALX.Extent(0)))
-             ? lsq.VALX(n)
-             : 0.0f;
-}
-
-float Refined_Sigma(const Lsq_Work_Type& lsq, std::int32_t n) {
-  return (n >= 1 && lsq.SVALX.Allocated() && n < static_cast<std::int32_t>(lsq.SVALX.Extent(0)))
-             ? lsq.SVALX(n)
-             : 0.0f;
+float Amplitude_Sigma(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                      std::int32_t phase, std::int32_t k) {
+  if (k < 1 || Phase_Slot::Further + k > MPAR) return 0.0f;
+  return Slot_Estimate(model, codes, lsq, model.PHASE_PARAMS(phase, Phase_Slot::Further + k, 1)).Sigma;
 }
 
 std::int32_t Atoms_Before(Model_Type& model, std::int32_t phase) {
@@ -244,36 +242,39 @@ std::string Type_Symbol(const Model_Type& model, std::int32_t phase, std::int32_
 // Structural block
 // ----------------------------------------------------------------------------
 
-std::array<std::pair<float, float>, 6> Cell_Values(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t pattern) {
+std::array<std::pair<float, float>, 6> Cell_Values(const Model_Type& model, const Cycle_Setup_Type& cycle_setup,
+                                                   std::int32_t phase, std::int32_t pattern) {
   const bool hexagonal = Has_Hexagonal_Axes(model.Phase_Data_Set(phase).Items.Laue);
   std::array<std::pair<float, float>, 6> v;
   for (std::int32_t k = 1; k <= 6; ++k)
-    v[static_cast<std::size_t>(k - 1)] = Cell_Value(model, lsq, phase, k, pattern, !hexagonal || k == 1 || k == 3);
+    v[static_cast<std::size_t>(k - 1)] = Cell_Value(model, cycle_setup, phase, k, pattern, !hexagonal || k == 1 || k == 3);
   if (hexagonal) v[1] = v[0];
   return v;
 }
 
-float Position_Sigma(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas) {
+float Position_Sigma(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                     std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas) {
   const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
   const auto& atom = model.Atom_Data_Set(g);
   if (!(mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes))
-    return Refined_Sigma(lsq, model.ATOM_PARAMS(g, slot).Number);
-  return Mode_Sigma(lsq, ph, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
+    return Slot_Estimate(model, codes, lsq, model.ATOM_PARAMS(g, slot)).Sigma;
+  return Mode_Sigma(model, codes, lsq, ph, phase, ph.V_MODES, 0, [&](const V_Mode_Line_Type& l) -> std::optional<float> {
     if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
     return (slot == Atom_Slot::X ? l.Vx : slot == Atom_Slot::Y ? l.Vy : l.Vz) * l.Coeff;
   });
 }
 
-std::pair<float, float> Site_Occupancy(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, bool mode_sigmas) {
+std::pair<float, float> Site_Occupancy(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                                       std::int32_t phase, std::int32_t g, bool mode_sigmas) {
   const Phase_Data_Type& ph = model.Phase_Data_Set(phase);
   const auto& atom = model.Atom_Data_Set(g);
-  const auto& occ = model.ATOM_PARAMS(g, Atom_Slot::Occ);
+  const Estimate_Type occ = Slot_Estimate(model, codes, lsq, model.ATOM_PARAMS(g, Atom_Slot::Occ));
   const float divisor = Occupancy_Divisor(model, phase, g);
-  float sigma = occ.Number != 0 ? Refined_Sigma(lsq, occ.Number) / divisor : 0.0f;
+  float sigma = occ.Sigma / divisor;
   if (mode_sigmas && Model_Of(ph.Items.Jbt) == Phase_Kind::Symmetry_Modes && ph.Occ_Mode_Flag) {
     // occupational amplitudes are numbered after the displacive and magnetic ones
     const std::int32_t offset = std::max(ph.Items.N_Modes, 0) + std::max(ph.Items.N_Mag_Modes, 0);
-    sigma = Mode_Sigma(lsq, ph, ph.O_MODES, offset,
+    sigma = Mode_Sigma(model, codes, lsq, ph, phase, ph.O_MODES, offset,
                        [&](const O_Mode_Line_Type& l) -> std::optional<float> {
                          if (!Same_Label(l.Atm, atom.Label)) return std::nullopt;
                          return l.Coeff;
@@ -283,30 +284,35 @@ std::pair<float, float> Site_Occupancy(const Model_Type& model, const Lsq_Work_T
   return {occ.Value / divisor, sigma};
 }
 
-std::pair<float, float> Isotropic_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t g, float overall_b) {
+std::pair<float, float> Isotropic_U(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                                    std::int32_t g, float overall_b) {
   const auto& b = model.ATOM_PARAMS(g, Atom_Slot::Biso);
-  if (b.Number != 0)
-    return {static_cast<float>(Refined_Value(lsq, b.Number) / Eight_Pi2),
-            static_cast<float>(Refined_Sigma(lsq, b.Number) / Eight_Pi2)};
+  // A refined B is the atom's own, without the overall B; a fixed one has it added.
+  if (b.Number != 0) {
+    const Estimate_Type e = Slot_Estimate(model, codes, lsq, b);
+    return {static_cast<float>(e.Value / Eight_Pi2), static_cast<float>(e.Sigma / Eight_Pi2)};
+  }
   return {static_cast<float>((static_cast<double>(b.Value) + overall_b) / Eight_Pi2), 0.0f};
 }
 
-std::pair<float, float> Equivalent_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g) {
+std::pair<float, float> Equivalent_U(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                                     std::int32_t phase, std::int32_t g) {
   orvl::Tensor_Six u{}, s{};
-  Aniso_U(model, lsq, phase, g, u, s);
+  Aniso_U(model, codes, lsq, phase, g, u, s);
   return {(u[0] + u[1] + u[2]) / 3.0f, (s[0] + s[1] + s[2]) / 3.0f};
 }
 
-std::array<std::pair<float, float>, 6> Anisotropic_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g) {
+std::array<std::pair<float, float>, 6> Anisotropic_U(const Model_Type& model, const Codes_State_Type& codes,
+                                                     const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g) {
   orvl::Tensor_Six u{}, s{};
-  Aniso_U(model, lsq, phase, g, u, s);
+  Aniso_U(model, codes, lsq, phase, g, u, s);
   std::array<std::pair<float, float>, 6> r;
   for (std::size_t k = 0; k < 6; ++k) r[k] = {u[k], s[k]};
   return r;
 }
 
-void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq,
-                             Cif_File_Type& f, std::int32_t phase, std::int32_t pattern) {
+void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cif_File_Type& f,
+                             std::int32_t phase, std::int32_t pattern) {
   const auto& ph = model.Phase_Data_Set(phase);
   const orvl::Space_Group_Type& g = ph.Space_Group;
   f.Item("_symmetry_cell_setting                ", orvl::Trim_Text(g.Crystal_System));
@@ -323,7 +329,7 @@ void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cy
       "_cell_length_a                       ", "_cell_length_b                       ",
       "_cell_length_c                       ", "_cell_angle_alpha                    ",
       "_cell_angle_beta                     ", "_cell_angle_gamma                    "};
-  const auto values = Cell_Values(model, lsq, phase, pattern);
+  const auto values = Cell_Values(model, cycle_setup, phase, pattern);
   for (std::size_t k = 0; k < 6; ++k)
     f.Item(keys[k], orvl::Trim_Text(orvl::Adjust_Left(Value_Text(values[k].first, values[k].second))));
   const auto& vol = cycle_setup.CELL_VOL(phase, pattern);
@@ -336,8 +342,8 @@ void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cy
   f.Line(";");
 }
 
-void Write_Atom_Loops(Model_Type& model, const Lsq_Work_Type& lsq, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern,
-                      const Atom_Loop_Options_Type& options) {
+void Write_Atom_Loops(Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq, Cif_File_Type& f,
+                      std::int32_t phase, std::int32_t pattern, const Atom_Loop_Options_Type& options) {
   const std::int32_t first = Atoms_Before(model, phase) + 1;
   const std::int32_t last = std::min(first + std::max(model.NATM(phase), 0) - 1, NATS);
   if (last < first) return;  // a loop without rows is not valid CIF
@@ -354,19 +360,19 @@ void Write_Atom_Loops(Model_Type& model, const Lsq_Work_Type& lsq, Cif_File_Type
     const std::int32_t kind = atom.Items.N_t;
     std::vector<std::string> row{" " + orvl::Pad_Text(atom.Label, 6)};
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k)
-      row.push_back(" " + Value_Text(model.ATOM_PARAMS(g, k).Value, Position_Sigma(model, lsq, phase, g, k, modes)));
+      row.push_back(" " + Value_Text(model.ATOM_PARAMS(g, k).Value, Position_Sigma(model, codes, lsq, phase, g, k, modes)));
     std::string adp = ".";
     if (Isotropic_Kind(kind)) {
-      const auto [u, s] = Isotropic_U(model, lsq, g, options.Add_Overall_B ? bov : 0.0f);
+      const auto [u, s] = Isotropic_U(model, codes, lsq, g, options.Add_Overall_B ? bov : 0.0f);
       row.push_back(" " + Value_Text(u, s));
       adp = "Uiso";
     } else if (Anisotropic_Kind(kind)) {
-      const auto [u, s] = Equivalent_U(model, lsq, phase, g);
+      const auto [u, s] = Equivalent_U(model, codes, lsq, phase, g);
       row.push_back(" " + Value_Text(u, s));
       adp = "Uani";
       aniso_rows = aniso_rows || kind == 2 || kind == 3;
     }
-    const auto [occupancy, occ_sigma] = Site_Occupancy(model, lsq, phase, g, modes);
+    const auto [occupancy, occ_sigma] = Site_Occupancy(model, codes, lsq, phase, g, modes);
     row.push_back(" " + Value_Text(occupancy, occ_sigma));
     row.push_back(" " + adp);
     row.push_back(" " + Type_Symbol(model, phase, g));
@@ -383,7 +389,7 @@ void Write_Atom_Loops(Model_Type& model, const Lsq_Work_Type& lsq, Cif_File_Type
     const std::int32_t kind = model.Atom_Data_Set(g).Items.N_t;
     if (kind != 2 && kind != 3) continue;
     std::vector<std::string> row{" " + orvl::Pad_Text(model.Atom_Data_Set(g).Label, 6)};
-    for (const auto& [u, s] : Anisotropic_U(model, lsq, phase, g)) row.push_back(" " + Value_Text(u, s));
+    for (const auto& [u, s] : Anisotropic_U(model, codes, lsq, phase, g)) row.push_back(" " + Value_Text(u, s));
     row.push_back("  " + Type_Symbol(model, phase, g));
     f.Row(row);
   }

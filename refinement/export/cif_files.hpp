@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/export_state.hpp"
 #include "refinement/dims/lsq_work.hpp"
@@ -76,9 +77,10 @@ std::string Distance_Item(std::string_view from, std::string_view to);
 /// The value(sigma) text of SetNum_Std, trimmed on the right (a non-negative value keeps its
 /// leading blank). A sigma that is not positive and finite gives the value alone.
 std::string Value_Text(float value, float sigma);
-/// Value and standard deviation of refined parameter n (0 and 0 outside the table).
-float Refined_Value(const Lsq_Work_Type& lsq, std::int32_t n);
-float Refined_Sigma(const Lsq_Work_Type& lsq, std::int32_t n);
+/// Standard deviation of amplitude k (from 1: displacive, magnetic, then occupational) of a
+/// symmetry-mode phase, as its slot carries its parameter.
+float Amplitude_Sigma(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                      std::int32_t phase, std::int32_t k);
 
 /// "data_" and the first word of the phase's name (at most 75 characters); a phase without
 /// a name is named "phase_" and its number.
@@ -87,25 +89,34 @@ std::string Data_Line(const Model_Type& model, std::int32_t phase);
 std::string Type_Symbol(const Model_Type& model, std::int32_t phase, std::int32_t g);
 
 /// Value and standard deviation of a, b, c, alpha, beta, gamma of the phase in the pattern:
-/// a refined parameter from the refinement, a fixed one as stored with deviation 0; in
-/// hexagonal axes b takes the text of a and the angles are fixed.
-std::array<std::pair<float, float>, 6> Cell_Values(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t pattern);
+/// the phase's own cell, a refined parameter with the deviation the last cycle gave the
+/// phase's cell, a fixed one with deviation 0; in hexagonal axes b takes the text of a and
+/// the angles are fixed.
+std::array<std::pair<float, float>, 6> Cell_Values(const Model_Type& model, const Cycle_Setup_Type& cycle_setup,
+                                                   std::int32_t phase, std::int32_t pattern);
+// The values of atom g below are its slots' own, each with the deviation of its slot
+// (Slot_Estimate): |multiplier| times that of the parameter that carries it.
 /// Standard deviation of coordinate `slot` (X, Y or Z) of atom g; with `mode_sigmas` a
 /// symmetry-mode phase takes it from its displacive amplitudes.
-float Position_Sigma(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas);
+float Position_Sigma(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                     std::int32_t phase, std::int32_t g, std::int32_t slot, bool mode_sigmas);
 /// The site occupancy of atom g (the stored one over m/M and the occupancy scale) and its
 /// deviation; with `mode_sigmas` from the occupational amplitudes of a symmetry-mode phase.
-std::pair<float, float> Site_Occupancy(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, bool mode_sigmas);
+std::pair<float, float> Site_Occupancy(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                                       std::int32_t phase, std::int32_t g, bool mode_sigmas);
 /// Uiso of atom g from its B (plus `overall_b` when B is fixed) with its deviation.
-std::pair<float, float> Isotropic_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t g, float overall_b);
+std::pair<float, float> Isotropic_U(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                                    std::int32_t g, float overall_b);
 /// Ueq of atom g from its betas, and the U_ij with their deviations.
-std::pair<float, float> Equivalent_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g);
-std::array<std::pair<float, float>, 6> Anisotropic_U(const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g);
+std::pair<float, float> Equivalent_U(const Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                                     std::int32_t phase, std::int32_t g);
+std::array<std::pair<float, float>, 6> Anisotropic_U(const Model_Type& model, const Codes_State_Type& codes,
+                                                     const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g);
 
 /// The symmetry and cell items of phase `phase` for `pattern`, up to the cell's special
 /// details (without the "# 9." heading).
-void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq,
-                             Cif_File_Type& file, std::int32_t phase, std::int32_t pattern);
+void Write_Symmetry_And_Cell(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cif_File_Type& file,
+                             std::int32_t phase, std::int32_t pattern);
 
 /// How the atom loops read the displacement and the coordinates of a phase.
 struct Atom_Loop_Options_Type {
@@ -116,8 +127,8 @@ struct Atom_Loop_Options_Type {
 };
 /// The atom-site loop of phase `phase` and, when the phase's thermal level is not 0, its
 /// anisotropic loop (left out when no atom has a row in it).
-void Write_Atom_Loops(Model_Type& model, const Lsq_Work_Type& lsq, Cif_File_Type& file, std::int32_t phase, std::int32_t pattern,
-                      const Atom_Loop_Options_Type& options);
+void Write_Atom_Loops(Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq, Cif_File_Type& file,
+                      std::int32_t phase, std::int32_t pattern, const Atom_Loop_Options_Type& options);
 
 /// The four lines that test the character set of a file sent by mail.
 void Write_Character_Set_Lines(Cif_File_Type& file);

@@ -238,11 +238,11 @@ void Powder_Specimen(Cif_File_Type& f) {
   for (std::string_view n : {"_pd_prep_cool_rate", "_pd_prep_pressure", "_pd_prep_temperature"}) f.Q35(n);
 }
 
-void Crystal_Section(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, const Lsq_Work_Type& lsq,
-                     Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder) {
+void Crystal_Section(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cif_File_Type& f, std::int32_t i,
+                     std::int32_t p, bool powder) {
   f.Line(powder ? "# 6. POWDER SPECIMEN AND CRYSTAL DATA" : "# 6. CRYSTAL DATA");
   f.Blank();
-  Write_Symmetry_And_Cell(model, cycle_setup, lsq, f, i, p);
+  Write_Symmetry_And_Cell(model, cycle_setup, f, i, p);
   if (!powder) {
     for (std::string_view n : {"_cell_measurement_reflns_used", "_cell_measurement_theta_min",
                                "_cell_measurement_theta_max"})
@@ -492,7 +492,7 @@ void Geometry_Section(Cif_File_Type& f) {
 
 /// Sections 5 to 10 of phase i.
 void Phase_Cif_Block(Model_Type& model, Reflections_Type& reflections, const Cycle_Setup_Type& cycle_setup,
-                     const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors,
+                     const Codes_State_Type& codes, const Lsq_Work_Type& lsq, Cycle_State_Type& cycle, Structure_Factors_State_Type& structure_factors,
                      Cif_File_Type& f, std::int32_t i, std::int32_t p, bool powder, Type_Marks& marks) {
   // Only the first phase follows the global block directly; a repeated "data_global"
   // would give the file two blocks of one name, which CIF forbids.
@@ -502,12 +502,12 @@ void Phase_Cif_Block(Model_Type& model, Reflections_Type& reflections, const Cyc
   f.Rule();
   f.Blank();
   Chemical_Section(model, structure_factors, f, i, p, marks);
-  Crystal_Section(model, cycle_setup, lsq, f, i, p, powder);
+  Crystal_Section(model, cycle_setup, f, i, p, powder);
   Experimental_Section(model, reflections, cycle, f, i, p, powder);
   f.Blank();
   f.Rule();
   f.Lines({" ", "# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS", " "});
-  Write_Atom_Loops(model, lsq, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
+  Write_Atom_Loops(model, codes, lsq, f, i, p, {.Add_Overall_B = true, .Mode_Sigmas = true});
   Geometry_Section(f);
 }
 
@@ -525,7 +525,7 @@ void WRITE_FULL_CIF(Run_Type& run, std::string_view name, std::int32_t n_phases,
   Extra_Items(f);
   Title_And_Text(run.Model, f);
   for (std::int32_t i = 1; i <= std::min(n_phases, NPHT); ++i)
-    Phase_Cif_Block(run.Model, run.Reflections, run.Cycle_Setup, run.Lsq, run.Cycle, run.Structure_Factors, f, i, p,
+    Phase_Cif_Block(run.Model, run.Reflections, run.Cycle_Setup, run.Codes, run.Lsq, run.Cycle, run.Structure_Factors, f, i, p,
                     powder, marks);
   f.Blank();
   Write_Character_Set_Lines(f);

@@ -21,6 +21,7 @@
 #include "library/text/fortran_format.hpp"
 #include "library/text/system_utilities.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
@@ -55,11 +56,12 @@ void Citation_Lines(Cif_File_Type& f) {
 }
 
 /// The six cell lines: fixed keys followed by value(sigma), the lengths multiplied by `m`.
-void Cell_Block(const Model_Type& model, const Lsq_Work_Type& lsq, Cif_File_Type& f, std::int32_t phase, std::int32_t pattern, const V3& m) {
+void Cell_Block(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, Cif_File_Type& f, std::int32_t phase,
+                std::int32_t pattern, const V3& m) {
   static constexpr std::array<std::string_view, 6> keys = {"_cell_length_a    ", "_cell_length_b    ",
                                                            "_cell_length_c    ", "_cell_angle_alpha ",
                                                            "_cell_angle_beta  ", "_cell_angle_gamma "};
-  const auto values = Cell_Values(model, lsq, phase, pattern);
+  const auto values = Cell_Values(model, cycle_setup, phase, pattern);
   for (std::size_t k = 0; k < 6; ++k) {
     const float factor = k < 3 ? m[k] : 1.0f;
     f.Line(std::string(keys[k]) +
@@ -269,7 +271,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
   f.Line("_magnetic_space_group.transform_BNS_Pp_abc  " +
          Transform_Value(orvl::Trim_Text(g.Trn_From_Standard).empty() ? g.Trn_To_Standard : g.Trn_From_Standard));
   f.Lines({"_space_group_magn.number_OG  ?", "_space_group_magn.name_OG    ?", "", ""});
-  Cell_Block(run.Model, run.Lsq, f, phase, pattern, {1.0f, 1.0f, 1.0f});
+  Cell_Block(run.Model, run.Cycle_Setup, f, phase, pattern, {1.0f, 1.0f, 1.0f});
   f.Lines({"", ""});
 
   const std::int32_t n_ops = static_cast<std::int32_t>(std::min(g.Sym_Op_Texts.size(), g.MSym_Ops.size()));
@@ -302,18 +304,18 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
     const std::int32_t kind = d.Items.N_t;
     std::string line = " " + orvl::Pad_Text(d.Label, 6) + " " + Mcif_Type_Symbol(d);
     for (std::int32_t k = Atom_Slot::X; k <= Atom_Slot::Z; ++k)
-      line += " " + Num(run.Model.ATOM_PARAMS(a, k).Value, Position_Sigma(run.Model, run.Lsq, phase, a, k, modes));
+      line += " " + Num(run.Model.ATOM_PARAMS(a, k).Value, Position_Sigma(run.Model, run.Codes, run.Lsq, phase, a, k, modes));
     std::string adp = ".";
     if (kind == 0 || kind == 1 || kind == 4) {
-      const auto [u, s] = Isotropic_U(run.Model, run.Lsq, a, 0.0f);
+      const auto [u, s] = Isotropic_U(run.Model, run.Codes, run.Lsq, a, 0.0f);
       line += " " + Num(u, s);
       adp = "Uiso";
     } else if (kind == 2 || kind == 3 || kind == 5) {
-      const auto [u, s] = Equivalent_U(run.Model, run.Lsq, phase, a);
+      const auto [u, s] = Equivalent_U(run.Model, run.Codes, run.Lsq, phase, a);
       line += " " + Num(u, s);
       adp = "Uani";
     }
-    auto [occ, so] = Site_Occupancy(run.Model, run.Lsq, phase, a, modes);
+    auto [occ, so] = Site_Occupancy(run.Model, run.Codes, run.Lsq, phase, a, modes);
     const bool occ_modes = modes && pd.Occ_Mode_Flag;
     line += " " + (!occ_modes && std::fabs(occ - 1.0f) <= 0.001f ? std::string("1.0") : Num(occ, so));
     line += " " + adp;
@@ -327,7 +329,7 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
       const Atom_Data_Type& d = run.Model.Atom_Data_Set(a);
       if (d.Items.N_t != 2 && d.Items.N_t != 3) continue;
       std::string line = " " + orvl::Pad_Text(d.Label, 6);
-      for (const auto& [u, s] : Anisotropic_U(run.Model, run.Lsq, phase, a)) line += " " + Num(u, s);
+      for (const auto& [u, s] : Anisotropic_U(run.Model, run.Codes, run.Lsq, phase, a)) line += " " + Num(u, s);
       f.Line(line + "  " + orvl::Pad_Text(Mcif_Type_Symbol(d), 6));
     }
   }
@@ -342,8 +344,9 @@ void WRITE_MCIF(Run_Type& run, std::string_view name, std::int32_t phase, std::i
     std::string line = " " + orvl::Pad_Text(d.Label, 6);
     for (std::size_t c = 0; c < 3; ++c) {
       if (it.Jbt == Phase_Kind::Crystal_Magnetic) {
-        const auto& slot = run.Model.ATOM_PARAMS(a, Atom_Slot::Moment_1 + static_cast<std::int32_t>(c));
-        line += " " + Num(slot.Value, Refined_Sigma(run.Lsq, slot.Number));
+        const Estimate_Type mc = Slot_Estimate(run.Model, run.Codes, run.Lsq,
+                                               run.Model.ATOM_PARAMS(a, Atom_Slot::Moment_1 + static_cast<std::int32_t>(c)));
+        line += " " + Num(mc.Value, mc.Sigma);
       } else {
         const float v = m < table.size() ? table[m][c] : 0.0f;
         const float s = m < sigmas.size() ? sigmas[m][c] : 0.0f;
@@ -454,7 +457,7 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
   f.Line("_parent_space_group.name_H-M  \"" + orvl::Trim_Text(symbol) + "\"");
   f.Lines({"", "_space_group.magn_number_BNS  ?", "_space_group.magn_name_BNS    ?", "_space_group.magn_number_OG   ?",
            "_space_group.magn_name_OG     ?", "", ""});
-  Cell_Block(run.Model, run.Lsq, f, phase, 1, cell_factor);
+  Cell_Block(run.Model, run.Cycle_Setup, f, phase, 1, cell_factor);
   f.Line("");
   f.Lines({"loop_", "_magnetic_propagation_vector_seq_id", "_magnetic_propagation_vector_kxkykz"});
   for (std::size_t j = 0; j < kv.size(); ++j) {

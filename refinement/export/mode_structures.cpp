@@ -16,6 +16,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/export_state.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/model_items.hpp"
@@ -36,8 +37,7 @@ namespace ks {
 
 namespace {
 
-using cif_export::Refined_Sigma;
-using cif_export::Refined_Value;
+using cif_export::Amplitude_Sigma;
 constexpr const char* Default_Colour = "   0   0 255";
 
 bool Same_Label(const std::string& a, const std::string& b) {
@@ -113,6 +113,10 @@ float Amplitude_Value(const Context& c, std::int32_t k) {
 }
 std::int32_t Amplitude_Number(const Context& c, std::int32_t k) {
   return Phase_Slot::Further + k <= MPAR ? c.run.Model.PHASE_PARAMS(c.ph, Phase_Slot::Further + k, 1).Number : 0;
+}
+/// The deviation of amplitude k: |its multiplier| times that of its parameter.
+float Sigma_Of_Amplitude(const Context& c, std::int32_t k) {
+  return Amplitude_Sigma(c.run.Model, c.run.Codes, c.run.Lsq, c.ph, k);
 }
 
 /// The displacement of atom m from the vector-mode lines that `take` accepts.
@@ -278,10 +282,9 @@ void Representations(Context& c, std::int32_t s1) {
     for (const V_Mode_Line_Type& v : d.V_MODES) {
       if (v.Irrep != r || std::find(seen.begin(), seen.end(), v.Nm) != seen.end()) continue;
       seen.push_back(v.Nm);
-      const std::int32_t k = Amplitude_Number(c, v.Nm);
-      const double value = k != 0 ? Refined_Value(c.run.Lsq, k) : Amplitude_Value(c, v.Nm);
+      const double value = Amplitude_Value(c, v.Nm);
       sum += value * value;
-      if (k != 0) sig += std::pow(value * Refined_Sigma(c.run.Lsq, k), 2);
+      if (Amplitude_Number(c, v.Nm) != 0) sig += std::pow(value * Sigma_Of_Amplitude(c, v.Nm), 2);
     }
     const double Ar = std::sqrt(sum);
     const double sr = Ar > 1e-6 ? std::sqrt(sig) / Ar : sig;
@@ -347,27 +350,25 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
     std::array<float, 3> x{x0[0] + dx[0], x0[1] + dx[1], x0[2] + dx[2]};
     std::array<double, 3> var{};
     for (const V_Mode_Line_Type& v : d.V_MODES) {
-      const std::int32_t k = Amplitude_Number(c, v.Nm);
-      if (!Same_Label(v.Atm, a.Label) || k <= 0) continue;
-      const double s = Refined_Sigma(c.run.Lsq, k);
+      if (!Same_Label(v.Atm, a.Label) || Amplitude_Number(c, v.Nm) <= 0) continue;
+      const double s = Sigma_Of_Amplitude(c, v.Nm);
       var[0] += std::pow(v.Vx * v.Coeff * s, 2);
       var[1] += std::pow(v.Vy * v.Coeff * s, 2);
       var[2] += std::pow(v.Vz * v.Coeff * s, 2);
     }
     Param_Slot_Type& occ = c.run.Model.ATOM_PARAMS(g, Atom_Slot::Occ);
-    float o = occ.Value, so = occ.Number != 0 ? Refined_Sigma(c.run.Lsq, occ.Number) : 0.0f;
+    float o = occ.Value, so = Slot_Estimate(c.run.Model, c.run.Codes, c.run.Lsq, occ).Sigma;
     if (d.N_Occ_Modes > 0) {
       double ov = 0.0;
       for (const O_Mode_Line_Type& l : d.O_MODES) {
         if (!Same_Label(l.Atm, a.Label) || l.Nm < 1 || l.Nm > d.N_Occ_Modes) continue;
         o += Amplitude_Value(c, occ_first + l.Nm) * l.Coeff;
-        const std::int32_t k = Amplitude_Number(c, occ_first + l.Nm);
-        if (k > 0) ov += std::pow(l.Coeff * Refined_Sigma(c.run.Lsq, k), 2);
+        if (Amplitude_Number(c, occ_first + l.Nm) > 0) ov += std::pow(l.Coeff * Sigma_Of_Amplitude(c, occ_first + l.Nm), 2);
       }
       so = static_cast<float>(std::sqrt(ov));
     }
     const Param_Slot_Type& b = c.run.Model.ATOM_PARAMS(g, Atom_Slot::Biso);
-    const float sb = b.Number != 0 ? Refined_Sigma(c.run.Lsq, b.Number) : 0.0f;
+    const float sb = Slot_Estimate(c.run.Model, c.run.Codes, c.run.Lsq, b).Sigma;
     std::string t = "Atom " + orvl::Pad_Text(a.Label, 6) + " " + orvl::Pad_Text(Bond_Valence_Species(c.run.Model, c.ph, g, bvs), 4);
     const std::array<std::size_t, 5> col{19, 33, 47, 61, 75};
     const std::array<float, 5> val{x[0], x[1], x[2], b.Value, o};
@@ -464,8 +465,9 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t ph, std::int32_t nat) {
   std::vector<std::string> qkd{"!", "Title  QKD-file generated from Kestrane for phase: " + orvl::Trim_Text(d.Name)};
   std::string cell = "CELL";
   for (std::int32_t k = 1; k <= 6; ++k) {
+    // The deviation of the phase's own cell: a parameter several cells share holds one.
     const Param_Slot_Type& s = run.Model.PHASE_PARAMS(ph, Phase_Slot::Cell + k - 1, 1);
-    const float sigma = s.Number != 0 ? Refined_Sigma(run.Lsq, s.Number) : 0.0f;
+    const float sigma = s.Number != 0 ? run.Cycle_Setup.CELL_SIGMA(ph, 1)[static_cast<std::size_t>(k - 1)] : 0.0f;
     cell += " " + Value_Std(c.cell[static_cast<std::size_t>(k - 1)], sigma);
   }
   qkd.push_back(cell);

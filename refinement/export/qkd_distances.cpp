@@ -25,6 +25,8 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
 #include "refinement/dims/export_state.hpp"
+#include "refinement/codes/refined_set.hpp"
+#include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
@@ -43,17 +45,10 @@
 namespace ks {
 namespace {
 
-float Sigma_Of(const Lsq_Work_Type& lsq, std::int32_t number) {
-  return number >= 1 && lsq.SVALX.Allocated() && number < static_cast<std::int32_t>(lsq.SVALX.Extent(0))
-             ? lsq.SVALX(number)
-             : 0.0f;
-}
-
-/// The value(std) text of a value and the deviation of its refined parameter, without
-/// its trailing blanks.
-std::string Value_Text(const Lsq_Work_Type& lsq, float value, std::int32_t number) {
+/// The value(std) text of a value and its deviation, without its trailing blanks.
+std::string Value_Text(float value, float sigma) {
   std::string t;
-  orvl::SetNum_Std(value, std::fabs(Sigma_Of(lsq, number)), t);
+  orvl::SetNum_Std(value, std::fabs(sigma), t);
   return orvl::Trim_Text(t);
 }
 
@@ -78,31 +73,35 @@ std::int32_t Atoms_Before(Model_Type& model, std::int32_t phase) {
   return n;
 }
 
-/// Cell parameter k (1..6) of the phase in pattern 1 and the number of its parameter.
-std::pair<float, std::int32_t> Cell_Parameter(const Model_Type& model, std::int32_t phase, std::int32_t k) {
+/// Cell parameter k (1..6) of the phase in pattern 1 and its deviation, that of the phase's
+/// own cell when the parameter is refined.
+std::pair<float, float> Cell_Parameter(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, std::int32_t phase,
+                                       std::int32_t k) {
   const auto& slot = model.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, 1);
   const auto& own = model.Phase_Pattern_Data(phase, 1).Pattern_Cell;
   const auto& cell = model.Phase_Data_Set(phase).Cell;
   float v = own[0] > 0.0f ? own[static_cast<std::size_t>(k - 1)] : slot.Value;
   if (!(v > 0.0f)) v = k <= 3 ? cell.Cell_Len[static_cast<std::size_t>(k - 1)] : cell.Cell_Ang[static_cast<std::size_t>(k - 4)];
-  return {v, slot.Number};
+  return {v, slot.Number != 0 ? cycle_setup.CELL_SIGMA(phase, 1)[static_cast<std::size_t>(k - 1)] : 0.0f};
 }
 
 /// One atom line: label in columns 6-11, the species over columns 11-14, the five values
 /// from columns 17, 31, 45, 59 and 73.
-std::string Atom_Line(Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t phase, std::int32_t g, bool bvs) {
+std::string Atom_Line(Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq, std::int32_t phase,
+                      std::int32_t g, bool bvs) {
   std::string line = "Atom " + orvl::Pad_Text(model.Atom_Data_Set(g).Label, 6) + " ";
   line.replace(10, 2, orvl::Pad_Text(Bond_Valence_Species(model, phase, g, bvs), 4));
   const std::array<std::int32_t, 5> slots{Atom_Slot::X, Atom_Slot::Y, Atom_Slot::Z, Atom_Slot::Biso, Atom_Slot::Occ};
   for (std::size_t s = 0; s < slots.size(); ++s) {
-    const auto& p = model.ATOM_PARAMS(g, slots[s]);
-    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(lsq, p.Value, p.Number);
+    const Estimate_Type e = Slot_Estimate(model, codes, lsq, model.ATOM_PARAMS(g, slots[s]));
+    line = orvl::Pad_Text(line, 16 + 14 * s) + Value_Text(e.Value, e.Sigma);
   }
   return line;
 }
 
 /// Step 3: the QKD structure file of the phase.
-bool Write_Structure_File(Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages,
+bool Write_Structure_File(Model_Type& model, const Codes_State_Type& codes, const Cycle_Setup_Type& cycle_setup,
+                          const Lsq_Work_Type& lsq, const Messages_Type& messages,
                           Export_State_Type& export_state, std::int32_t phase, const std::string& name, bool bvs) {
   const auto& d = model.Phase_Data_Set(phase);
   const auto& it = d.Items;
@@ -112,8 +111,8 @@ bool Write_Structure_File(Model_Type& model, const Lsq_Work_Type& lsq, const Mes
   l.push_back("!");
   std::string cell = "Cell  ";
   for (std::int32_t k = 1; k <= 6; ++k) {
-    const auto [v, number] = Cell_Parameter(model, phase, k);
-    cell += " " + Value_Text(lsq, v, number);
+    const auto [v, sigma] = Cell_Parameter(model, cycle_setup, phase, k);
+    cell += " " + Value_Text(v, sigma);
   }
   l.push_back(cell);
   l.push_back("!");
@@ -130,7 +129,7 @@ bool Write_Structure_File(Model_Type& model, const Lsq_Work_Type& lsq, const Mes
   if (nat > 0) {
     l.push_back("!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]");
     const std::int32_t first = Atoms_Before(model, phase);
-    for (std::int32_t g = first + 1; g <= std::min(first + nat, NATS); ++g) l.push_back(Atom_Line(model, lsq, phase, g, bvs));
+    for (std::int32_t g = first + 1; g <= std::min(first + nat, NATS); ++g) l.push_back(Atom_Line(model, codes, lsq, phase, g, bvs));
     l.push_back("!");
   }
   l.push_back("!   Valdrin instructions ");
@@ -186,7 +185,8 @@ bool Bond_Valence_Setup(const orvl::Atom_Site_List_Type& atoms, const orvl::Spac
   return orvl::Species_List_From_Atoms(bv, group.Multiplicity, tolerance) && orvl::Set_Table_d0_b(bv);
 }
 
-void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
+void Write_Distances(Model_Type& model, const Codes_State_Type& codes, const Cycle_Setup_Type& cycle_setup,
+                     const Lsq_Work_Type& lsq, Messages_Type& messages,
                      Export_State_Type& export_state, const Output_Place_Type& at) {
   const std::int32_t phase = at.Phase;
   const auto& d = model.Phase_Data_Set(phase);
@@ -199,7 +199,7 @@ void Write_Distances(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type&
   const std::optional<std::string> restraints = Output_Name(Run_File_Code::Restraints, at);
   const std::string& qkd = files[0];
 
-  if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(model, lsq, messages, export_state, phase, qkd, bvs)) return;
+  if (Model_Of(it.Jbt) != Phase_Kind::Symmetry_Modes && !Write_Structure_File(model, codes, cycle_setup, lsq, messages, export_state, phase, qkd, bvs)) return;
 
   orvl::Cell_Type cell;
   orvl::Space_Group_Type group;
@@ -295,12 +295,13 @@ std::string Bond_Valence_Species(const Model_Type& model, std::int32_t phase, st
   return type;
 }
 
-void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
+void WRITE_QKD_DISTANCES(Model_Type& model, const Codes_State_Type& codes, const Cycle_Setup_Type& cycle_setup,
+                         const Lsq_Work_Type& lsq, Messages_Type& messages,
                          Export_State_Type& export_state, const Main_State_Type& main_state, std::int32_t pattern,
                          std::int32_t phase) {
   if (phase < 1 || phase > std::min(model.NPHASE, NPHT)) return;
   orvl::Set_Tolerance_sp(0.001f);
-  Write_Distances(model, lsq, messages, export_state, {model, main_state, messages, pattern, phase});
+  Write_Distances(model, codes, cycle_setup, lsq, messages, export_state, {model, main_state, messages, pattern, phase});
   orvl::Reset_Tolerance_sp();
 }
 

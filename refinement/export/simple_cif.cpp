@@ -33,10 +33,10 @@ void WRITE_SIMPLE_CIF(Run_Type& run, std::string_view name, std::int32_t n_phase
     f.Rule();
     f.Blank();
     f.Blank();
-    Write_Symmetry_And_Cell(run.Model, run.Cycle_Setup, run.Lsq, f, i, p);
+    Write_Symmetry_And_Cell(run.Model, run.Cycle_Setup, f, i, p);
     f.Line("# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS");
     f.Blank();
-    Write_Atom_Loops(run.Model, run.Lsq, f, i, p, {});
+    Write_Atom_Loops(run.Model, run.Codes, run.Lsq, f, i, p, {});
     f.Blank();
     f.Rule();
     f.Blank();

@@ -20,6 +20,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "refinement/dims/export_state.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/pattern_kinds.hpp"
@@ -52,14 +53,14 @@ struct Quantity {
   std::string Name = std::string(20, ' ');
 };
 
-Quantity Quantity_Of(const Limits_Type& limits, const Model_Type& model, const Lsq_Work_Type& lsq, std::int32_t ph, std::int32_t slot, std::int32_t p) {
+Quantity Quantity_Of(const Limits_Type& limits, const Model_Type& model, const Codes_State_Type& codes,
+                     const Lsq_Work_Type& lsq, std::int32_t ph, std::int32_t slot, std::int32_t p) {
   const auto& q = model.PHASE_PARAMS(ph, slot, p);
   Quantity r;
-  r.Value = q.Value;
   const std::int32_t n = q.Number;
-  if (n >= 1 && n <= limits.MaxPARAM && lsq.SVALX.Allocated() &&
-      n < static_cast<std::int32_t>(lsq.SVALX.Size()))
-    r.Sigma = lsq.SVALX(n);
+  const Estimate_Type e = Slot_Estimate(model, codes, lsq, q);
+  r.Value = e.Value;
+  if (n >= 1 && n <= limits.MaxPARAM) r.Sigma = e.Sigma;
   if (n >= 1 && n <= limits.MaxPARAM && lsq.NAMPAR.Allocated() &&
       n <= static_cast<std::int32_t>(lsq.NAMPAR.Size()))
     r.Name = orvl::Pad_Text(std::string(lsq.NAMPAR(n).View()), 20);
@@ -124,11 +125,12 @@ void Isotropic_Line(const char* text, float value, float sigma) {
 }
 
 /// The anisotropic parameters of slots first.. (count of them); their deviations returned.
-std::vector<float> Anisotropic_Lines(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq,
+std::vector<float> Anisotropic_Lines(const Limits_Type& limits, Model_Type& model, const Codes_State_Type& codes,
+                                     const Lsq_Work_Type& lsq,
                                      std::int32_t ph, std::int32_t p, std::int32_t first, std::int32_t count) {
   std::vector<float> sigma;
   for (std::int32_t i = 1; i <= count; ++i) {
-    const Quantity q = Quantity_Of(limits, model, lsq, ph, first + i - 1, p);
+    const Quantity q = Quantity_Of(limits, model, codes, lsq, ph, first + i - 1, p);
     sigma.push_back(q.Sigma);
     (void)orvl::Unit_Write(Micro_File_Unit, "(A,I2,A,F12.6,A,F12.6,4X,A)", "             P(", i, ")  : ", q.Value,
                            "   +/-", q.Sigma, Refined(model, ph, first + i - 1, p) ? q.Name : std::string(20, ' '));
@@ -185,7 +187,7 @@ std::size_t Table_Index(int theta, int phi) { return static_cast<std::size_t>(th
 }  // namespace
 
 void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
-               const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state,
+               const Codes_State_Type& codes, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state,
                std::int32_t phase, std::int32_t pattern, float size_limit) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
@@ -193,7 +195,7 @@ void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_T
   if (!Open_Text(messages, export_state, base + ".siz")) return;
   const auto m = Metric_Form(model, ph, p);
   const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(model, ph);
-  const Quantity ig = Quantity_Of(limits, model, lsq, ph, Phase_Slot::GauSiz, p), y = Quantity_Of(limits, model, lsq, ph, Phase_Slot::Y, p);
+  const Quantity ig = Quantity_Of(limits, model, codes, lsq, ph, Phase_Slot::GauSiz, p), y = Quantity_Of(limits, model, codes, lsq, ph, Phase_Slot::Y, p);
   const float kappa = 0.0087266462f / model.Pattern_Data_Set(p).Items.Lambda1;
   const int u = Micro_File_Unit;
   (void)orvl::Write_Record(u, "  FILE containing size/correlation length (Angstroms) along any direction in space");
@@ -204,7 +206,7 @@ void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_T
   Isotropic_Line("        Isotropic   Gaussian size parameter: ", ig.Value, ig.Sigma);
   Isotropic_Line("        Isotropic Lorentzian size parameter: ", y.Value, y.Sigma);
   (void)orvl::Write_Record(u, "    Anisotropic size parameters  : ");
-  const std::vector<float> sigma = Anisotropic_Lines(limits, model, lsq, ph, p, Phase_Slot::LorSiz, 9);
+  const std::vector<float> sigma = Anisotropic_Lines(limits, model, codes, lsq, ph, p, Phase_Slot::LorSiz, 9);
   Matrix_And_Column_Lines(
       mc, "  Theta     Phi    Size       Sigma      h       k       l             Hc       Kc       Lc");
   const float hg = std::sqrt(std::fabs(ig.Value));
@@ -243,7 +245,8 @@ void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_T
   Scale_And_Draw(model, messages, export_state, ph, t, largest, base, "size");
 }
 
-void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages,
+void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                 const Messages_Type& messages,
                  Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern) {
   const std::int32_t ph = phase, p = pattern;
   if (ph < 1 || ph > NPHT || p < 1 || p > NPATT) return;
@@ -252,22 +255,22 @@ void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Ty
   const auto m = Metric_Form(model, ph, p);
   const orvl::Cell_Matrix mc = Cartesian_To_Reciprocal(model, ph);
   const X_Unit uni = model.Pattern_Data_Set(p).Items.Uni;
-  const Quantity z = Quantity_Of(limits, model, lsq, ph, Phase_Slot::Strain_Lorentzian, p);
+  const Quantity z = Quantity_Of(limits, model, codes, lsq, ph, Phase_Slot::Strain_Lorentzian, p);
   Quantity ug, xl;
   float c8 = 0.0f, c4 = 0.0f;
   if (uni == X_Unit::Two_Theta) {
-    ug = Quantity_Of(limits, model, lsq, ph, Phase_Slot::U, p);
-    xl = Quantity_Of(limits, model, lsq, ph, Phase_Slot::X, p);
+    ug = Quantity_Of(limits, model, codes, lsq, ph, Phase_Slot::U, p);
+    xl = Quantity_Of(limits, model, codes, lsq, ph, Phase_Slot::X, p);
     c8 = 1.0f;
     c4 = 21.816616f;
   } else {
     if (uni == X_Unit::Time_Of_Flight) {
-      ug = Quantity_Of(limits, model, lsq, ph, Phase_Slot::V, p);  // the Gaussian strain coefficient of the time-of-flight profile
+      ug = Quantity_Of(limits, model, codes, lsq, ph, Phase_Slot::V, p);  // the Gaussian strain coefficient of the time-of-flight profile
       c8 = 2.35482f;
       c4 = 1250.0f;
     }
     // The two Lorentzian strain coefficients of the time-of-flight profile.
-    const Quantity l1 = Quantity_Of(limits, model, lsq, ph, Phase_Slot::Vr, p), l2 = Quantity_Of(limits, model, lsq, ph, Phase_Slot::Etar0, p);
+    const Quantity l1 = Quantity_Of(limits, model, codes, lsq, ph, Phase_Slot::Vr, p), l2 = Quantity_Of(limits, model, codes, lsq, ph, Phase_Slot::Etar0, p);
     xl.Value = l1.Value + l2.Value;
     xl.Sigma = Refined(model, ph, Phase_Slot::Etar0, p) ? l2.Sigma : l1.Sigma;
   }
@@ -281,7 +284,7 @@ void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Ty
   Isotropic_Line("        Isotropic Lorentzian strain: ", xl.Value, xl.Sigma);
   Isotropic_Line("    Anisotropic mixing parameter Xi: ", z.Value, z.Sigma);
   (void)orvl::Write_Record(u, "    Anisotropic strain parameters  : ");
-  const std::vector<float> sigma = Anisotropic_Lines(limits, model, lsq, ph, p, Phase_Slot::Str1, 15);
+  const std::vector<float> sigma = Anisotropic_Lines(limits, model, codes, lsq, ph, p, Phase_Slot::Str1, 15);
   Matrix_And_Column_Lines(
       mc, "  Theta     Phi    Strain      Sigma     h       k       l            Hc       Kc       Lc");
   const float zz = z.Value, w = 1.0f - zz;

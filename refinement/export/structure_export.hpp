@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/export_state.hpp"
@@ -87,9 +88,10 @@ void WRITE_SPR(const Limits_Type& limits, Model_Type& model, Patterns_Type& patt
                const Reflections_Type& reflections, Profile_Work_Type& profile_work, const Messages_Type& messages,
                Export_State_Type& export_state, std::int32_t pattern, std::int32_t n_points);
 void GEN_SIZEF(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
-               const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state,
+               const Codes_State_Type& codes, const Lsq_Work_Type& lsq, const Messages_Type& messages, Export_State_Type& export_state,
                std::int32_t phase, std::int32_t pattern, float size_limit);
-void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Lsq_Work_Type& lsq, const Messages_Type& messages,
+void GEN_STRAINF(const Limits_Type& limits, Model_Type& model, const Codes_State_Type& codes, const Lsq_Work_Type& lsq,
+                 const Messages_Type& messages,
                  Export_State_Type& export_state, std::int32_t phase, std::int32_t pattern);
 void GEN_FOURIER_DENSITY(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
                          const Cycle_Setup_Type& cycle_setup, const Cycle_State_Type& cycle, Messages_Type& messages,
@@ -101,7 +103,8 @@ void GENERATE_P1_MCIF(Run_Type& run, std::int32_t phase, std::int32_t atoms_befo
 /// The structure file (.qkd) of phase `phase` refined with pattern `pattern` and its distances
 /// (.dis), with the distances as CIF, the restraints and the bond-valence summary that their
 /// rows of the run's outputs ask for.
-void WRITE_QKD_DISTANCES(Model_Type& model, const Lsq_Work_Type& lsq, Messages_Type& messages,
+void WRITE_QKD_DISTANCES(Model_Type& model, const Codes_State_Type& codes, const Cycle_Setup_Type& cycle_setup,
+                         const Lsq_Work_Type& lsq, Messages_Type& messages,
                          Export_State_Type& export_state, const Main_State_Type& main_state, std::int32_t pattern,
                          std::int32_t phase);
 

@@ -12,6 +12,7 @@
 #include "library/text/c_numbers.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/intensities_state.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/dims/job_kinds.hpp"
@@ -319,7 +320,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
       if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
       const auto& sc = run.Model.PHASE_PARAMS(ph, Phase_Slot::Scale, p);
       if (sc.Number > 0 && sc.Number <= run.Limits.MaxPARAM && sc.Value != 0.0f) {
-        const float r = run.Lsq.SVALX(sc.Number) / sc.Value;
+        const float r = Slot_Estimate(run.Model, run.Codes, run.Lsq, sc).Sigma / sc.Value;
         g = r * r;
       }
     }
@@ -327,7 +328,7 @@ void Phase_Pass(Run_Type& run, std::int32_t p) {
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     const Reflection_Sums_Type sums = REFLECTION_PASS(run, p, ph, g);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
-    CLOSE_MICRO_STRUCTURE_FILE(run.Limits, run.Model, run.Reflections, run.Lsq, run.Messages, run.Export, run.Final_Output,
+    CLOSE_MICRO_STRUCTURE_FILE(run.Limits, run.Model, run.Reflections, run.Codes, run.Lsq, run.Messages, run.Export, run.Final_Output,
                                run.Main, p, ph);
     if (Failed(run.Read, run.Results, run.Intensities, run.Export)) return;
     if (mem_unit > 0) Close_Output_Unit(run.Messages, mem_unit);

@@ -132,7 +132,7 @@ void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, co
 /// of size and strain when the phase's profile is 7; then, when their row asks for them (Jvi
 /// 5 or -5), the size and strain files of the phase for the values that were averaged.
 void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
-                                const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                                const Codes_State_Type& codes, const Lsq_Work_Type& lsq, const Messages_Type& messages,
                                 Export_State_Type& export_state, Final_Output_State_Type& final_output,
                                 const Main_State_Type& main_state, std::int32_t pat, std::int32_t ph);
 /// The phase-contribution file of phase `ph` in pattern `pat`, when its row of the run's

@@ -97,7 +97,7 @@ void MICRO_STRUCTURE_REFLECTION(const Limits_Type& limits, Model_Type& model, co
 }
 
 void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, const Reflections_Type& reflections,
-                                const Lsq_Work_Type& lsq, const Messages_Type& messages,
+                                const Codes_State_Type& codes, const Lsq_Work_Type& lsq, const Messages_Type& messages,
                                 Export_State_Type& export_state, Final_Output_State_Type& final_output,
                                 const Main_State_Type& main_state, std::int32_t pat, std::int32_t ph) {
   Micro_File_State& s = final_output.Micro_File;
@@ -109,8 +109,8 @@ void CLOSE_MICRO_STRUCTURE_FILE(const Limits_Type& limits, Model_Type& model, co
   Close_Output_Unit(messages, Micro_File_Unit);
   s.Open = false;
   if (!Output_Asked(Run_File_Code::Size_Strain_Files, {model, main_state, messages, pat, ph})) return;
-  if (s.N_Size > 0) GEN_SIZEF(limits, model, reflections, lsq, messages, export_state, ph, pat, s.Size_Limit);
-  if (s.N_Strain > 0) GEN_STRAINF(limits, model, lsq, messages, export_state, ph, pat);
+  if (s.N_Size > 0) GEN_SIZEF(limits, model, reflections, codes, lsq, messages, export_state, ph, pat, s.Size_Limit);
+  if (s.N_Strain > 0) GEN_STRAINF(limits, model, codes, lsq, messages, export_state, ph, pat);
 }
 
 }  // namespace ks

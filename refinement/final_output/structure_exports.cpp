@@ -119,7 +119,7 @@ void PHASE_STRUCTURE_EXPORTS(Run_Type& run, std::int32_t pattern, std::int32_t p
   WRITE_STRUCTURE_PLOT_FILE(run.Model, run.Messages, run.Read, run.Main, pattern, ph);
   Viewer_File(run, at);
   if (run.Export.Export_Error) return;
-  WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, pattern, ph);
+  WRITE_QKD_DISTANCES(run.Model, run.Codes, run.Cycle_Setup, run.Lsq, run.Messages, run.Export, run.Main, pattern, ph);
 }
 
 }  // namespace ks

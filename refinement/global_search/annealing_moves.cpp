@@ -20,8 +20,6 @@
 namespace ks {
 namespace {
 
-using search_detail::Slot_Multiplier;
-
 /// Items of an atom slot table value: 69 atom + item.
 constexpr std::int32_t Atom_Slot_Base = 69;
 

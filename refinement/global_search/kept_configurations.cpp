@@ -21,13 +21,7 @@
 namespace ks {
 namespace search_detail {
 
-float Code_Multiplier(const Model_Type& model, float code) {
-  return model.CODES_SPLIT ? code : Split_Code(code).Multiplier;
-}
-
 float Domain_Multiplier(float code) { return std::fabs(code) >= 10.0f ? Split_Code(code).Multiplier : code; }
-
-float Slot_Multiplier(const Model_Type& model, const Param_Slot_Type& slot) { return Code_Multiplier(model, slot.Code); }
 
 bool Number_In_Tables(const Lsq_Work_Type& lsq, std::int32_t c) {
   return c >= 1 && lsq.NUMPAR.Allocated() && lsq.IANA.Allocated() && lsq.SHF.Allocated() && lsq.VLIM1.Allocated() &&

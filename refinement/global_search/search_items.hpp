@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/model.hpp"
 #include "refinement/dims/release_limits.hpp"
@@ -27,10 +28,6 @@ struct Item_Kinds_Type {
   bool Domains = true;
 };
 
-/// The multiplier of a slot, whether the code tables are split or hold code words.
-float Slot_Multiplier(const Model_Type& model, const Param_Slot_Type& slot);
-/// The same of a code that is a multiplier or a code word as the tables hold it.
-float Code_Multiplier(const Model_Type& model, float code);
 /// The multiplier of a domain population, whose code the domain record keeps as a code word
 /// (or as a bare multiplier when it has no parameter number).
 float Domain_Multiplier(float code);

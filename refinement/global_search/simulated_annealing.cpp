@@ -577,7 +577,8 @@ void Anneal_Phase(Run_Type& run, Phase_Run_Type& r) {
   r.C = c;
   run.Cycle.RBRAGG_CURRENT(r.Phase, r.Pattern) = c;
   Write_Best_Configurations(run.Model, run.Lsq, run.Messages, run.Rigid_Bodies, r);
-  if (Is_Negative(model.Phase_Data_Set(r.Phase).Items.Jbt)) LIST_MAG_FOURIER_COEFF(run.Model, run.Lsq, run.Structure_Factors, r.Pattern, r.Phase, r.Offset);
+  if (Is_Negative(model.Phase_Data_Set(r.Phase).Items.Jbt))
+    LIST_MAG_FOURIER_COEFF(run.Model, run.Codes, run.Lsq, run.Structure_Factors, r.Pattern, r.Phase, r.Offset);
   (void)a;
 }
 

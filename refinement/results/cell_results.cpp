@@ -13,6 +13,7 @@
 #include "library/metrics/kvector_groups.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/cycle_setup.hpp"
 #include "refinement/dims/cycle_state.hpp"
@@ -109,6 +110,13 @@ void Store_Record(Lsq_Work_Type& lsq, std::int32_t k, float value, float sigma) 
   if (k < 1 || !lsq.VALX.Allocated() || k > lsq.VALX.Upper(0) || k > lsq.SVALX.Upper(0)) return;
   lsq.VALX(k) = value;
   lsq.SVALX(k) = sigma;
+}
+
+/// Whether the direct cell of the phase in the pattern fills the record of parameter k, as
+/// the value of the slot it is named after fills that of any other parameter.
+bool Records_Cell_Of(const Codes_State_Type& codes, std::int32_t k, std::int32_t phase, std::int32_t pattern) {
+  const Refined_Parameter_Type* p = codes.REFINED_SET.Parameter(k);
+  return !p || Is_Named_Cell(p->Named, phase, pattern);
 }
 
 bool Hexagonal_Laue(const Model_Type& model, std::int32_t phase) {
@@ -217,8 +225,9 @@ void Update_Propagation_Vectors(Model_Type& model, Lsq_Work_Type& lsq, Cycle_Sta
     for (std::int32_t c = 1; c <= 3; ++c) {
       const Shift_Carrier_Type k = Carrier_Of(model, codes, {Refined_Slot_Type::Table::Kvec, phase, v, c});
       if (k.Number == 0 || !Parameter_Held(lsq, k.Number)) continue;
-      Shift_Sigma_Type moved = Shift_Quantity(model, lsq, cycle, codes, k.Value, k.Number, k.Multiplier, model.RUN_ITEMS.R_pr, n);
-      moved.Sigma = std::sqrt(std::fabs(lsq.RJAC(k.Number, k.Number)));
+      // A component moves by its multiplier times the parameter's shift, and so does its
+      // deviation: a vector (x, x/2, 0) lists half the deviation for its second component.
+      const Shift_Sigma_Type moved = Shift_Quantity(model, lsq, cycle, codes, k.Value, k.Number, k.Multiplier, model.RUN_ITEMS.R_pr, n);
       Record_Carrier(lsq, codes, recorded, k.Where, k.Number, k.Multiplier, k.Value, moved);
       st.Shift[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Shift;
       st.Sigma[static_cast<std::size_t>(v - 1)][static_cast<std::size_t>(c - 1)] = moved.Sigma;
@@ -226,7 +235,7 @@ void Update_Propagation_Vectors(Model_Type& model, Lsq_Work_Type& lsq, Cycle_Sta
 }
 
 void Update_Cell(Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Messages_Type& messages,
-                 Results_State_Type& results, std::int32_t pattern, std::int32_t phase) {
+                 const Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase) {
   Cell_Covariance cov{};
   std::array<float, 6> cell{};
   PARAM_COVARIANCE(model, lsq, messages, pattern, phase, cov, cell);
@@ -244,8 +253,9 @@ void Update_Cell(Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type
     const std::int32_t s = Phase_Slot::Cell + static_cast<std::int32_t>(i);
     results.PROFILE_SHIFT[static_cast<std::size_t>(s - 1)] = results.PROFILE_CELL.Shift[i];
     results.PROFILE_SIGMA[static_cast<std::size_t>(s - 1)] = results.PROFILE_CELL.Sigma[i];
-    if (!hexagonal || s == Phase_Slot::Cell_a || s == Phase_Slot::Cell_c)
-      Store_Record(lsq, model.PHASE_PARAMS(phase, s, pattern).Number, cell[i], cov[i][i]);
+    const std::int32_t k = model.PHASE_PARAMS(phase, s, pattern).Number;
+    if ((!hexagonal || s == Phase_Slot::Cell_a || s == Phase_Slot::Cell_c) && Records_Cell_Of(codes, k, phase, pattern))
+      Store_Record(lsq, k, cell[i], cov[i][i]);
   }
   const float ca = orvl::Cos_Deg_sp(cell[3]), cb = orvl::Cos_Deg_sp(cell[4]), cg = orvl::Cos_Deg_sp(cell[5]);
   const float r = 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg;
@@ -255,6 +265,7 @@ void Update_Cell(Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type
     if (cell[i] > 0.0f) rel += cov[i][i] * cov[i][i] / (cell[i] * cell[i]);
   const float scale_sigma = results.PROFILE_SIGMA[static_cast<std::size_t>(Phase_Slot::Scale - 1)];
   cycle_setup.CELL_VOL(phase, pattern) = {volume, rel * volume * volume, scale_sigma * scale_sigma};
+  for (std::size_t i = 0; i < 6; ++i) cycle_setup.CELL_SIGMA(phase, pattern)[i] = cov[i][i];
 
   orvl::Cell_Type rebuilt;
   orvl::Set_Cell_Metrics({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, rebuilt, "A");

@@ -347,7 +347,7 @@ void PROFILE_LISTINGS(Model_Type& model, const Reflections_Type& reflections, Cy
                       std::int32_t& n_out_of_limits, bool write_long, bool final_cycle, Recorded_Flags& recorded) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
   Update_Propagation_Vectors(model, lsq, cycle, codes, results, pattern, phase, n_out_of_limits, recorded);
-  Update_Cell(model, cycle_setup, lsq, messages, results, pattern, phase);
+  Update_Cell(model, cycle_setup, lsq, messages, codes, results, pattern, phase);
   const bool integrated = Is_Integrated_List(model.Phase_Pattern_Data(phase, pattern).Items.Irf);
   const Fraction_Table_Type table = integrated ? Fraction_Table(model, results, pattern, phase) : Fraction_Table_Type{};
   if (write_long) {

@@ -46,7 +46,7 @@ void Update_Propagation_Vectors(Model_Type& model, Lsq_Work_Type& lsq, Cycle_Sta
                                 Recorded_Flags& recorded);
 /// The direct cell, its records, the volume record and the rebuilt cell record.
 void Update_Cell(Model_Type& model, Cycle_Setup_Type& cycle_setup, Lsq_Work_Type& lsq, const Messages_Type& messages,
-                 Results_State_Type& results, std::int32_t pattern, std::int32_t phase);
+                 const Codes_State_Type& codes, Results_State_Type& results, std::int32_t pattern, std::int32_t phase);
 /// The .out list of the propagation vectors.
 void List_Propagation_Vectors(Model_Type& model, const Results_State_Type& results, std::int32_t phase);
 /// The .sum cell and propagation vectors with their records.

@@ -306,6 +306,7 @@ void Phase_Pattern_Block(Model_Type& model, Cycle_Setup_Type& cycle_setup, const
   const Phase_Items_Type& ph = model.Phase_Data_Set(phase).Items;
   Heading(model, phase, pattern);
   cycle_setup.CELL_VOL(phase, pattern)[0] = Cell_Volume(Direct_Cell(model, phase, pattern));
+  cycle_setup.CELL_SIGMA(phase, pattern) = {};
   Cylindrical_Absorption(model, profile, phase, pattern);
   Fix_Stored_Intensity_Scale(model, messages, phase, pattern);
   if (Scale_Branch(model, phase, pattern)) {

@@ -158,8 +158,11 @@ void Shorten_Phase_Names(Lsq_Work_Type& lsq, std::int32_t n) {
   }
 }
 
-/// The cell constants of every phase in every pattern become the values of their parameters.
-void Cell_Values_To_Valx(const Limits_Type& limits, const Model_Type& model, Lsq_Work_Type& lsq) {
+/// The cell constants of every phase in every pattern become the values of their parameters:
+/// a parameter that the cells of several phases or patterns share takes those of the cell it
+/// is named after (`named`, Naming_Slots), as the cycles list it.
+void Cell_Values_To_Valx(const Limits_Type& limits, const Model_Type& model, Lsq_Work_Type& lsq,
+                         const std::vector<std::optional<Refined_Slot_Type>>& named) {
   for (std::int32_t p = 1; p <= model.NPATTERNS; ++p)
     for (std::int32_t k = 1; k <= model.NPHASE; ++k) {
       const std::int32_t laue =
@@ -169,7 +172,9 @@ void Cell_Values_To_Valx(const Limits_Type& limits, const Model_Type& model, Lsq
       for (std::int32_t c = 0; c < 6; ++c) {
         if (hexagonal && c != 0 && c != 2) continue;
         const std::int32_t number = model.PHASE_PARAMS(k, Phase_Slot::Cell_a + c, p).Number;
-        if (Parameter_Ok(limits, lsq, number) && lsq.VALX.Allocated())
+        const bool own = number < 1 || static_cast<std::size_t>(number) > named.size() ||
+                         Is_Named_Cell(named[static_cast<std::size_t>(number - 1)], k, p);
+        if (own && Parameter_Ok(limits, lsq, number) && lsq.VALX.Allocated())
           lsq.VALX(number) = cell[static_cast<std::size_t>(c)];
       }
     }
@@ -178,8 +183,8 @@ void Cell_Values_To_Valx(const Limits_Type& limits, const Model_Type& model, Lsq
 /// A parameter that only negative multipliers carry starts from the value of the slot it is
 /// named after, as the cycles list it: the numbering takes values from positive multipliers
 /// only, and would list it at 0.
-void Values_Of_Negative_Carriers(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, std::int32_t n) {
-  const std::vector<std::optional<Refined_Slot_Type>> named = Naming_Slots(model, n);
+void Values_Of_Negative_Carriers(const Limits_Type& limits, Model_Type& model, Lsq_Work_Type& lsq, std::int32_t n,
+                                 const std::vector<std::optional<Refined_Slot_Type>>& named) {
   for (std::int32_t k = 1; k <= n; ++k) {
     const std::optional<Refined_Slot_Type>& slot = named[static_cast<std::size_t>(k - 1)];
     if (slot && Refined_Multiplier(model, *slot) <= 0.0f && Parameter_Ok(limits, lsq, k) && lsq.VALX.Allocated())
@@ -192,8 +197,9 @@ void Varied_Parameters(const Limits_Type& limits, Model_Type& model, Lsq_Work_Ty
   if (n < 1 || !lsq.NAMPAR.Allocated()) return;
   SET_PARAM_NAMES(limits, model, lsq, n);
   if (model.RUN_ITEMS.Cry != Run_Job::Profile) Shorten_Phase_Names(lsq, n);
-  Values_Of_Negative_Carriers(limits, model, lsq, n);
-  Cell_Values_To_Valx(limits, model, lsq);
+  const std::vector<std::optional<Refined_Slot_Type>> named = Naming_Slots(model, n);
+  Values_Of_Negative_Carriers(limits, model, lsq, n, named);
+  Cell_Values_To_Valx(limits, model, lsq, named);
   Setup_List_Line("");
   constexpr std::string_view rule = "     --------------------------------------------------------------";
   Setup_List_Line(rule);

@@ -13,6 +13,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "library/text/text_utilities.hpp"
+#include "refinement/codes/refined_set.hpp"
 #include "refinement/dims/phase_kinds.hpp"
 #include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/read_state.hpp"
@@ -255,7 +256,7 @@ void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, const Messages
   Write_Hkl_List(model, reflections, read_state, main_state, at, nref);
 }
 
-void LIST_MAG_FOURIER_COEFF(Model_Type& model, Lsq_Work_Type& lsq_record,
+void LIST_MAG_FOURIER_COEFF(Model_Type& model, const Codes_State_Type& codes, Lsq_Work_Type& lsq_record,
                             Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase,
                             std::int32_t offset) {
   if (pattern < 1 || pattern > NPATT || phase < 1 || phase > NPHT) return;
@@ -296,10 +297,7 @@ void LIST_MAG_FOURIER_COEFF(Model_Type& model, Lsq_Work_Type& lsq_record,
     if (!(nt == 1 || (nt == 3 && (pd.Items.Jbt == Phase_Kind::Magnetic_Spherical || pd.Items.Jbt == Phase_Kind::Crystal_Magnetic_Spherical)))) continue;
     // The real part and its standard deviation from those of the modulus and the angles.
     const float m = value(a, 6), phi = value(a, 7), th = value(a, 8);
-    const auto sigma = [&](std::int32_t s) {
-      const std::int32_t code = model.ATOM_PARAMS(a, s).Number;
-      return code >= 1 && lsq.SVALX.Allocated() && code <= lsq.SVALX.Upper(0) ? lsq.SVALX(code) : 0.0f;
-    };
+    const auto sigma = [&](std::int32_t s) { return Slot_Estimate(model, codes, lsq, model.ATOM_PARAMS(a, s)).Sigma; };
     const float sm = sigma(6), sp = sigma(7) * Deg, st = sigma(8) * Deg;
     const std::array<float, 3> dm = axes(L_cell, spherical(1.0f, phi, th));
     const std::array<float, 3> dphi = axes(L_cell, {-m * std::sin(th * Deg) * std::sin(phi * Deg),

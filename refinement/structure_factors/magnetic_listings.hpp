@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "refinement/dims/codes_state.hpp"
 #include "refinement/dims/lsq_work.hpp"
 #include "refinement/dims/main_state.hpp"
 #include "refinement/dims/model.hpp"
@@ -31,7 +32,8 @@ void WRITE_MSTF(Model_Type& model, Reflections_Type& reflections, const Messages
 /// moments of the phase's atoms (given in spherical form) and keeps the real parts of those
 /// of the magnetic atoms, with their standard deviations, in MOM_CRYST and MOM_CRYST_SIG,
 /// one entry per atom.
-void LIST_MAG_FOURIER_COEFF(Model_Type& model, Lsq_Work_Type& lsq, Structure_Factors_State_Type& structure_factors,
-                            std::int32_t pattern, std::int32_t phase, std::int32_t offset);
+void LIST_MAG_FOURIER_COEFF(Model_Type& model, const Codes_State_Type& codes, Lsq_Work_Type& lsq,
+                            Structure_Factors_State_Type& structure_factors, std::int32_t pattern, std::int32_t phase,
+                            std::int32_t offset);
 
 }  // namespace ks

@@ -99,6 +99,7 @@ void DELETE_PATTERN(ks::Limits_Type& limits, ks::Model_Type& model, ks::Patterns
   Close_Last_Index(reflections.COLLECT_STL_RANGE, n, c);
   Close_Last_Index(profile_work.CalcMode, n, c);
   Close_Last_Index(cycle_setup.CELL_VOL, n, c);
+  Close_Last_Index(cycle_setup.CELL_SIGMA, n, c);
   Close_Last_Index(profile_work.UVW_LAMBDA, n, c);
   Close_Last_Index(reflections.LAUE_INT_FACTORS, n, c);
   Close_Last_Index(patterns.LAUE_SPECTRUM_POINTS, n, c);
@@ -157,6 +158,7 @@ void DELETE_PHASE(ks::Model_Type& model, ks::Reflections_Type& reflections, ks::
   Close_First_Index(cycle_setup.NPAR_ATOMS, n, c);
   Close_First_Index(cycle_setup.CELL_LIMITS, n, c);
   Close_First_Index(cycle_setup.CELL_VOL, n, c);
+  Close_First_Index(cycle_setup.CELL_SIGMA, n, c);
   Close_First_Index(cycle_setup.PHASE_WORK_MATRICES, n, c);
   Close_First_Index(reflections.LAUE_INT_FACTORS, n, c);
   Close_First_Index(laue.LAUE_COLUMN, n, c);

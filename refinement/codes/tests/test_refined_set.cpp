@@ -136,6 +136,46 @@ TEST_F(Refined_Set_Test, MultipliersReadBackOnceTheCodesAreComposedAndTheSetEmpt
   EXPECT_EQ(run.Codes.REFINED_SET.Count(), 0);
 }
 
+TEST_F(Refined_Set_Test, EachSlotHasItsMultipliersShareOfTheParametersDeviation) {
+  // x(O1) = x0 + m p beside x(Fe1): each slot has |m| times the deviation of p. SVALX holds
+  // that of the slot the parameter is named after (the first with a positive multiplier),
+  // whose own multiplier is divided out; so with the codes split and composed again.
+  struct Case {
+    float fe_code, o_code;    // code words of x(Fe1) and x(O1)
+    float named_sigma;        // SVALX(3): the deviation of the slot named after, x(Fe1)
+    float fe_sigma, o_sigma;  // the deviations of both slots
+  } cases[] = {
+      {31.0f, -30.5f, 0.004f, 0.004f, 0.002f},
+      {30.5f, 31.0f, 0.002f, 0.002f, 0.004f},
+      {30.5f, -32.0f, 0.002f, 0.002f, 0.008f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.o_code);
+    run.Model.CODES_SPLIT = false;
+    run.Model.ATOM_PARAMS(1, Atom_Slot::X) = {0.2f, c.fe_code, 0};
+    run.Model.ATOM_PARAMS(2, Atom_Slot::X) = {0.25f, c.o_code, 0};
+    ASSIGN_PARAMETER_NUMBERS(run.Limits, run.Model, run.Lsq, run.Read, run.Codes);
+    ASSERT_EQ(run.Read.LINE_READ_STATUS, 0);
+    BUILD_REFINED_SET(run.Limits, run.Model, run.Lsq, run.Codes);
+    run.Lsq.SVALX(3) = c.named_sigma;
+    for (const bool composed : {false, true}) {
+      if (composed) RESTORE_CODES(run.Model);
+      const Estimate_Type fe = Slot_Estimate(run.Model, run.Codes, run.Lsq, run.Model.ATOM_PARAMS(1, Atom_Slot::X));
+      const Estimate_Type o = Slot_Estimate(run.Model, run.Codes, run.Lsq, run.Model.ATOM_PARAMS(2, Atom_Slot::X));
+      EXPECT_FLOAT_EQ(fe.Value, 0.2f);
+      EXPECT_FLOAT_EQ(o.Value, 0.25f);
+      EXPECT_FLOAT_EQ(fe.Sigma, c.fe_sigma) << composed;
+      EXPECT_FLOAT_EQ(o.Sigma, c.o_sigma) << composed;
+      // A fixed slot has none.
+      EXPECT_EQ(Slot_Estimate(run.Model, run.Codes, run.Lsq, run.Model.ATOM_PARAMS(2, Atom_Slot::Y)).Sigma, 0.0f);
+    }
+  }
+  // Without the set of the refined parameters a slot takes |m| times SVALX.
+  run.Codes.REFINED_SET.Clear();
+  EXPECT_FLOAT_EQ(Carried_Sigma(run.Model, run.Codes, run.Lsq, 3, -0.5f), 0.001f);
+  EXPECT_EQ(Carried_Sigma(run.Model, run.Codes, run.Lsq, 0, 1.0f), 0.0f);
+}
+
 TEST_F(Refined_Set_Test, MagneticDomainPopulationsAreSlotsOfTheirRecord) {
   Magdom_Record_Type& d = run.Model.MAGDOM_PARAMS(2);
   d = {};

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -969,6 +970,25 @@ std::map<std::string, Value> Refined_From(const std::string& out, int number, co
   return refined;
 }
 
+/// The replacements that make the spinel example refine 10 % inversion: Al on the Mg site
+/// and Mg on the Al site, one occupancy parameter (14) carried by Mg1 (-1), Al2 (+1), Mg2 (+1)
+/// and Al1 (-1), so that the composition stays.
+const std::vector<std::pair<std::string, std::string>> Spinel_Exchange = {
+    {"      13    !Number", "      14    !Number"},
+    {"   3   0   0 0.0 0.0 1.0   0   0", "   5   0   0 0.0 0.0 1.0   0   0"},
+    {"Mg     MG      0.12500  0.12500  0.12500   0.7500  0.041667   0   0   0    0\n"
+     "                  0.00     0.00     0.00    61.00     0.00\n"
+     "Al     AL      0.50000  0.50000  0.50000   0.6800  0.083333   0   0   0    0\n"
+     "                  0.00     0.00     0.00    71.00     0.00\n",
+     "Mg1    MG      0.12500  0.12500  0.12500   0.7500  0.037500   0   0   0    0\n"
+     "                  0.00     0.00     0.00    61.00  -141.00\n"
+     "Al2    AL      0.12500  0.12500  0.12500   0.7500  0.004167   0   0   0    0\n"
+     "                  0.00     0.00     0.00    61.00   141.00\n"
+     "Mg2    MG      0.50000  0.50000  0.50000   0.6800  0.004167   0   0   0    0\n"
+     "                  0.00     0.00     0.00    71.00   141.00\n"
+     "Al1    AL      0.50000  0.50000  0.50000   0.6800  0.079167   0   0   0    0\n"
+     "                  0.00     0.00     0.00    71.00  -141.00\n"}};
+
 TEST(SharedParameterExample, AnOccupancyExchangeIsNamedAfterTheAtomWhoseValueItCarries) {
   // The spinel example with 10 % inversion refined: Al on the Mg site and Mg on the Al site,
   // one occupancy parameter carried by Mg1 (-1), Al2 (+1), Mg2 (+1) and Al1 (-1), so that the
@@ -977,21 +997,7 @@ TEST(SharedParameterExample, AnOccupancyExchangeIsNamedAfterTheAtomWhoseValueItC
   // Al2 still fill their site (1/24).
   const fs::path dir = Private_Copy("spinel_tof_neutron", "ks_shared_name_");
   std::string pcr = Read(dir / "spinel.pcr");
-  pcr = Replaced(pcr, "      13    !Number", "      14    !Number");
-  pcr = Replaced(pcr, "   3   0   0 0.0 0.0 1.0   0   0", "   5   0   0 0.0 0.0 1.0   0   0");
-  pcr = Replaced(pcr,
-                 "Mg     MG      0.12500  0.12500  0.12500   0.7500  0.041667   0   0   0    0\n"
-                 "                  0.00     0.00     0.00    61.00     0.00\n"
-                 "Al     AL      0.50000  0.50000  0.50000   0.6800  0.083333   0   0   0    0\n"
-                 "                  0.00     0.00     0.00    71.00     0.00\n",
-                 "Mg1    MG      0.12500  0.12500  0.12500   0.7500  0.037500   0   0   0    0\n"
-                 "                  0.00     0.00     0.00    61.00  -141.00\n"
-                 "Al2    AL      0.12500  0.12500  0.12500   0.7500  0.004167   0   0   0    0\n"
-                 "                  0.00     0.00     0.00    61.00   141.00\n"
-                 "Mg2    MG      0.50000  0.50000  0.50000   0.6800  0.004167   0   0   0    0\n"
-                 "                  0.00     0.00     0.00    71.00   141.00\n"
-                 "Al1    AL      0.50000  0.50000  0.50000   0.6800  0.079167   0   0   0    0\n"
-                 "                  0.00     0.00     0.00    71.00  -141.00\n");
+  for (const auto& [from, to] : Spinel_Exchange) pcr = Replaced(pcr, from, to);
   const std::string out = Refined_Listing(dir, "spinel", pcr);
   const std::map<std::string, Value> refined = Refined_From(out, 14, "Occ_Al2_ph1", 0.004167);
   ASSERT_TRUE(refined.count("Occ_Al2_ph1"));
@@ -1032,6 +1038,329 @@ TEST(SharedParameterExample, AParameterOfANegativeMultiplierAloneListsTheValueOf
   ASSERT_TRUE(std::regex_search(sum, m, std::regex(R"(\n Mg +\S+ +\S+ +\S+ +\S+ +\S+ +\S+ +(\d+\.\d+)\( *(\d+)\))")));
   EXPECT_NEAR(refined.at("Biso_Mg_ph1").V, std::stod(m[1]), 5e-4);
   EXPECT_NEAR(refined.at("Biso_Mg_ph1").Sigma, std::stod(m[2]) * 1e-3, 5e-4);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+/// A number as a result file prints it, "0.0123(4)" or "1.403( 10)": its value, its deviation
+/// (0 when it has none) and the unit of its last decimal, in which the deviation is given.
+struct Printed_Type {
+  double V = 0.0, Sigma = 0.0, Unit = 1.0;
+};
+std::optional<Printed_Type> Printed(const std::string& text) {
+  static const std::regex number(R"(^(-?\d*)(?:\.(\d*))?(?:\(\s*(\d+)\))?$)");
+  std::smatch m;
+  if (!std::regex_match(text, m, number) || (m[1].length() == 0 && m[2].length() == 0)) return std::nullopt;
+  const std::string whole = m[1].str() + "." + m[2].str();
+  Printed_Type p;
+  p.V = std::stod(whole == "-." ? "0" : whole);
+  p.Unit = std::pow(10.0, -static_cast<double>(m[2].length()));
+  if (m[3].matched) p.Sigma = std::stod(m[3]) * p.Unit;
+  return p;
+}
+
+/// The files a run writes that give an atom's values with their deviations.
+enum class Written { Full_Cif, Simple_Cif, Qkd, Mcif, Sum };
+/// The values an atom's slot holds: a coordinate, B, the occupancy or a moment component.
+enum class Held { X, Z, B, Occ, Rz };
+
+/// The text of `what` of atom `label` in the file of kind `kind` (the first row of the atom).
+std::string Field_Of(const std::string& file, Written kind, const std::string& label, Held what) {
+  std::istringstream in(file);
+  bool moments = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> w = Words(line);
+    if (line.find("_atom_site_moment.crystalaxis_z") != std::string::npos) moments = true;
+    if (w.empty()) continue;
+    const auto at = [&](std::size_t k) { return k < w.size() ? w[k] : std::string(); };
+    // An atom-site row: its ADP type in column k (the anisotropic rows have none).
+    const auto site_row = [&](std::size_t k) { return w[0] == label && (at(k) == "Uiso" || at(k) == "Uani"); };
+    switch (kind) {
+      case Written::Full_Cif:
+      case Written::Simple_Cif:
+        // label, x, y, z, U, occupancy, ADP type
+        if (site_row(6)) return at(what == Held::X ? 1 : what == Held::Z ? 3 : what == Held::B ? 4 : 5);
+        break;
+      case Written::Qkd:
+        // Atom, label, species, x, y, z, B, occupancy
+        if (w[0] == "Atom" && at(1) == label) return at(what == Held::X ? 3 : what == Held::Z ? 5 : what == Held::B ? 6 : 7);
+        break;
+      case Written::Mcif:
+        // label, type, x, y, z, U, occupancy, ADP type; the moments: label, mx, my, mz
+        if (what == Held::Rz && moments && w[0] == label && w.size() == 4) return w[3];
+        if (what != Held::Rz && site_row(7)) return at(what == Held::X ? 2 : what == Held::Z ? 4 : what == Held::B ? 5 : 6);
+        break;
+      case Written::Sum: {
+        // The atom table: the label, then x, y, z, B and the occupancy as "value( esd)".
+        static const std::regex number(R"(-?\d*\.\d+\(\s*\d+\))");
+        std::vector<std::string> n;
+        for (std::sregex_iterator it(line.begin(), line.end(), number), end; it != end; ++it) n.push_back(it->str());
+        if (w[0] == label && n.size() >= 5)
+          return n[what == Held::X ? 0 : what == Held::Z ? 2 : what == Held::B ? 3 : 4];
+        break;
+      }
+    }
+  }
+  return {};
+}
+
+/// A value that one refined parameter p carries: value = start + multiplier p, the
+/// multiplier being that of the atom's slot, or the factor by which a mode amplitude moves a
+/// coordinate. `Files` are those that write it; `Site` turns an occupancy into the site
+/// occupancy of a CIF.
+struct Carried_Type {
+  std::string Label;
+  Held What;
+  double Start, Multiplier;
+  std::vector<Written> Files;
+  double Site = 1.0;
+};
+/// A refined parameter: its name in the listing, the start and multiplier of the slot it is
+/// named after (whose value and deviation the listing gives), and the values it carries.
+struct Shared_Type {
+  std::string Name;
+  double Start, Multiplier;
+  std::vector<Carried_Type> Carried;
+};
+/// A run of an example whose control file `Prepare` rewrites and `Edits` changes (text
+/// replacements), and a check of its own (`Also`) on the folder of the run and the listing's
+/// refined parameters.
+struct Shared_Run_Type {
+  const char* What;
+  std::string Example, Job;
+  std::vector<std::pair<std::string, std::string>> Edits;
+  std::vector<Shared_Type> Parameters;
+  std::string (*Prepare)(std::string) = nullptr;
+  void (*Also)(const fs::path&, const std::map<std::string, Value>&) = nullptr;
+};
+
+std::string File_Name(const std::string& job, Written kind) {
+  switch (kind) {
+    case Written::Full_Cif: return job + ".cif";
+    case Written::Simple_Cif: return job + "_parent.cif";
+    case Written::Qkd: return job + "_1.qkd";
+    case Written::Mcif: return job + "1.mcif";
+    case Written::Sum: return job + ".sum";
+  }
+  return {};
+}
+
+/// The output line of the examples' control files, with Rpa -1 (the CIF files) instead of 0.
+std::pair<std::string, std::string> Cif_Files(const std::string& ins) {
+  const std::string head = "   0   0   1   0   1   0   0   0   0   3" + ins;
+  return {head + "   0   0   0   0   0   0", head + "  -1   0   0   0   0   0"};
+}
+
+/// `edits` and, first, the one that asks for the CIF files (`ins` as Cif_Files takes it).
+std::vector<std::pair<std::string, std::string>> With_Cif_Files(std::vector<std::pair<std::string, std::string>> edits,
+                                                                const std::string& ins) {
+  edits.insert(edits.begin(), Cif_Files(ins));
+  return edits;
+}
+
+/// The phase line of PbSO4 with a second line whose Jdi 3 asks for the QKD file and distances.
+const std::pair<std::string, std::string> Pbso4_Qkd = {
+    "   5   0   0 0.0 0.0 1.0   0   0   0   0   0      1213.040    0   5   0\n",
+    "   5   0   0 0.0 0.0 1.0   0   0   0   0   0      1213.040    0   5   1\n"
+    "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua   RMub   RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+    "   0   3   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0    0    0    0\n"
+    "!Max_dst(dist) (angles)  Bond-Valence Calc.\n  3.2000  120.0000\n"};
+
+/// MnF2 of the magnetic-mode example as a crystal and magnetic phase in its magnetic group
+/// (Jbt 10), the Mn split into two halves whose moments along c share one parameter, their
+/// start 4.0 and 2.5; the B of Mn1 and F share another.
+std::string Mnf2_Halves(std::string pcr) {
+  pcr = Replaced(pcr, "   2   0   0 0.0 0.0 1.0  -6   0   2", "   3   0   0 0.0 0.0 1.0  10   0   2");
+  pcr = Replaced(pcr, "       5    !Number", "       6    !Number");
+  const std::size_t from = pcr.find("Mn     MMN2"), to = pcr.find("!-------> Profile Parameters");
+  EXPECT_LT(from, to);
+  if (from >= to) return pcr;
+  const std::string halves =
+      "Mn1    MMN2      1  0   0.00000   0.00000   0.00000   0.40000   0.06250    1    0\n"
+      "                          0.00      0.00      0.00     61.00      0.00\n"
+      "    0.00000   0.00000   4.00000   0.00000   0.00000   0.00000   0.00000 <-MagPar\n"
+      "       0.00      0.00     51.00      0.00      0.00      0.00      0.00\n"
+      "Mn2    MMN2      1  0   0.00000   0.00000   0.00000   0.40000   0.06250    1    0\n"
+      "                          0.00      0.00      0.00      0.00      0.00\n"
+      "    0.00000   0.00000   2.50000   0.00000   0.00000   0.00000   0.00000 <-MagPar\n"
+      "       0.00      0.00     50.50      0.00      0.00      0.00      0.00\n"
+      "F      F         1  0   0.30500   0.30500   0.00000   0.60000   0.25000    0    0\n"
+      "                          0.00      0.00      0.00     60.50      0.00\n";
+  return pcr.replace(from, to - from, halves);
+}
+
+/// The global amplitude of the representation GM1+ of the mode example that
+/// "a phase of symmetry modes" makes: from its two amplitudes A1 = 0.1 + p and A2 = 0.05 + p / 2,
+/// each with its own value and deviation.
+void Expect_Global_Amplitude(const fs::path& dir, const std::map<std::string, Value>& refined) {
+  ASSERT_TRUE(refined.count("GM1+_A1_ph1_pat1"));
+  const Value& a = refined.at("GM1+_A1_ph1_pat1");
+  const double a1 = a.V, a2 = 0.05 + 0.5 * (a.V - 0.1), s1 = a.Sigma, s2 = 0.5 * a.Sigma;
+  const double ar = std::hypot(a1, a2), sr = std::hypot(a1 * s1, a2 * s2) / ar;
+  std::smatch g;
+  const std::string sum = Read(dir / "pbso4m.sum");
+  ASSERT_TRUE(std::regex_search(sum, g, std::regex(R"(=> Global Amplitude of Representation GM1\+ : (\S+))"))) << sum;
+  const std::optional<Printed_Type> got = Printed(g[1]);
+  ASSERT_TRUE(got) << g[1];
+  EXPECT_NEAR(got->V, ar, 0.51 * got->Unit) << g[1];
+  EXPECT_NEAR(got->Sigma, sr, 0.51 * got->Unit) << g[1];
+}
+
+TEST(SharedParameterExample, EveryFileWritesEachValueOfASharedParameterWithItsMultipliersShareOfTheDeviation) {
+  // A parameter carried by several slots with multipliers m: each slot holds start + m p and
+  // has the deviation |m| s(p). The listing gives the value and deviation of the slot the
+  // parameter is named after (start_n + m_n p, |m_n| s(p)), from which the value and deviation
+  // of every other slot follow; each file must write those, not the parameter's.
+  const auto b = Written::Full_Cif, q = Written::Qkd, s = Written::Sum, c = Written::Simple_Cif, m = Written::Mcif;
+  const std::vector<Shared_Run_Type> runs = {
+      {"the B of O2 tied to that of O1 by one half",
+       "pbso4_xray", "pbso4",
+       {Cif_Files("  10"), Pbso4_Qkd,
+        {"                151.00     0.00   161.00   171.00", "                151.00     0.00   161.00   140.50"},
+        {"     281.00     291.00     301.00", "     281.00     291.00     171.00"},
+        {"      30    !Number", "      29    !Number"}},
+       {{"Biso_O1_ph1", 2.2, 1.0, {{"O1", Held::B, 2.2, 1.0, {b, q, s}}, {"O2", Held::B, 2.0, 0.5, {b, q, s}}}}}},
+      {"a parameter named after the slot that carries it by one half",
+       "pbso4_xray", "pbso4",
+       {Cif_Files("  10"), Pbso4_Qkd,
+        {"                121.00     0.00   131.00   141.00", "                121.00     0.00   131.00   140.50"},
+        {"                151.00     0.00   161.00   171.00", "                151.00     0.00   161.00   141.00"},
+        {"     281.00     291.00     301.00", "     281.00     291.00     171.00"},
+        {"      30    !Number", "      29    !Number"}},
+       {{"Biso_O1_ph1", 2.2, 0.5, {{"O1", Held::B, 2.2, 0.5, {b, q, s}}, {"O2", Held::B, 2.0, 1.0, {b, q, s}}}}}},
+      {"a coordinate tied to another by one half",
+       "pbso4_xray", "pbso4",
+       {Cif_Files("  10"), Pbso4_Qkd,
+        {"                151.00     0.00   161.00   171.00", "                120.50     0.00   161.00   171.00"},
+        {"     281.00     291.00     301.00", "     281.00     291.00     151.00"},
+        {"      30    !Number", "      29    !Number"}},
+       {{"X_O1_ph1", 0.9142, 1.0, {{"O1", Held::X, 0.9142, 1.0, {b, q, s}}, {"O2", Held::X, 0.1875, 0.5, {b, q, s}}}}}},
+      {"an occupancy exchange that keeps the composition",
+       "spinel_tof_neutron", "spinel",
+       With_Cif_Files(Spinel_Exchange, "  10"),
+       // Site occupancies: the stored ones over m/M (1/24 and 1/12) and the occupancy scale
+       // of the first site, (0.0375 + 0.004167) 24.
+       {{"Occ_Al2_ph1", 0.004167, 1.0,
+         {{"Mg1", Held::Occ, 0.0375, -1.0, {b, s}, 24.0 / 1.000008},
+          {"Al2", Held::Occ, 0.004167, 1.0, {b, s}, 24.0 / 1.000008},
+          {"Mg2", Held::Occ, 0.004167, 1.0, {b, s}, 12.0 / 1.000008},
+          {"Al1", Held::Occ, 0.079167, -1.0, {b, s}, 12.0 / 1.000008}}}}},
+      {"moments and B of a phase in a magnetic group",
+       "mnf2_magnetic_modes_neutron", "mnf2",
+       {Cif_Files("   0")},
+       {{"Rz_Mn1_ph1", 4.0, 1.0, {{"Mn1", Held::Rz, 4.0, 1.0, {m}}, {"Mn2", Held::Rz, 2.5, 0.5, {m}}}},
+        {"Biso_Mn1_ph1", 0.4, 1.0, {{"Mn1", Held::B, 0.4, 1.0, {m, b, s}}, {"F", Held::B, 0.6, 0.5, {m, b, s}}}}},
+       Mnf2_Halves},
+      {"a phase of symmetry modes: B and two amplitudes that share a parameter",
+       "pbso4_modes_xray", "pbso4m",
+       {Cif_Files("  10"),
+        {"       7    !Number", "       8    !Number"},
+        {"   1.8000  0.500000   0   0   0    0\n                  0.00     0.00     0.00     0.00",
+         "   1.8000  0.500000   0   0   0    0\n                  0.00     0.00     0.00    81.00"},
+        {"   1.6000  0.500000   0   0   0    0\n                  0.00     0.00     0.00     0.00",
+         "   1.6000  0.500000   0   0   0    0\n                  0.00     0.00     0.00    80.50"},
+        {"V_MODES    2\n", "V_MODES    3\n"},
+        {"   1  O1      GM1+            0.000000  0.000000  1.000000    0.100000\n",
+         "   1  O1      GM1+            0.000000  0.000000  1.000000    0.100000\n"
+         "   2  S       GM1+            0.000000  0.000000  1.000000    0.100000\n"},
+        {"A_MODES    1        1\n      GM1+_A1             0.100000     71.000000\n",
+         "A_MODES    2       -2\n      GM1+_A1             0.100000     71.000000\n"
+         "      GM1+_A2             0.050000     70.500000\n"}},
+       // The final positions are the parent's plus 0.1 times the amplitude of their line: Pb x
+       // and O1 z follow A1 = 0.1 + p, S z follows A2 = 0.05 + p / 2.
+       {{"Biso_O1_ph1", 1.8, 1.0, {{"O1", Held::B, 1.8, 1.0, {c, q, b}}, {"O2", Held::B, 1.6, 0.5, {c, q, b}}}},
+        {"GM1+_A1_ph1_pat1", 0.1, 1.0,
+         {{"Pb", Held::X, 0.1679 + 0.01, 0.1, {q, b}},
+          {"O1", Held::Z, 0.5751 + 0.01, 0.1, {q, b}},
+          {"S", Held::Z, 0.6841 + 0.005, 0.05, {q, b}}}}},
+       nullptr,
+       Expect_Global_Amplitude},
+  };
+  for (const Shared_Run_Type& r : runs) {
+    SCOPED_TRACE(r.What);
+    const fs::path dir = Private_Copy(r.Example, "ks_shared_files_");
+    std::string pcr = Read(dir / (r.Job + ".pcr"));
+    if (r.Prepare) pcr = r.Prepare(pcr);
+    for (const auto& [from, to] : r.Edits) pcr = Replaced(pcr, from, to);
+    const std::string out = Refined_Listing(dir, r.Job, pcr);
+    const std::map<std::string, Value> refined = Final_Parameters(out);
+    for (const Shared_Type& p : r.Parameters) {
+      SCOPED_TRACE(p.Name);
+      ASSERT_TRUE(refined.count(p.Name)) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+      const Value& listed = refined.at(p.Name);
+      // The parameter itself and its deviation, from the slot it is named after.
+      const double shift = (listed.V - p.Start) / p.Multiplier, sigma = listed.Sigma / std::abs(p.Multiplier);
+      for (const Carried_Type& v : p.Carried) {
+        const double u = v.What == Held::B ? 1.0 / 78.95683520871486 : v.What == Held::Occ ? v.Site : 1.0;
+        for (const Written kind : v.Files) {
+          SCOPED_TRACE(v.Label + " in " + File_Name(r.Job, kind));
+          const bool cif = kind == Written::Full_Cif || kind == Written::Simple_Cif || kind == Written::Mcif;
+          const double f = cif ? u : 1.0;
+          const std::string text = Field_Of(Read(dir / File_Name(r.Job, kind)), kind, v.Label, v.What);
+          const std::optional<Printed_Type> got = Printed(text);
+          ASSERT_TRUE(got) << "'" << text << "'";
+          EXPECT_NEAR(got->V, f * (v.Start + v.Multiplier * shift), 0.51 * got->Unit) << text;
+          // The summary's atom table cuts the deviation to whole units, the others round it.
+          const double expected = f * std::abs(v.Multiplier) * sigma;
+          if (kind == Written::Sum)
+            EXPECT_NEAR(got->Sigma, expected - 0.5 * got->Unit, 0.51 * got->Unit) << text;
+          else
+            EXPECT_NEAR(got->Sigma, expected, 0.51 * got->Unit) << text;
+        }
+      }
+    }
+    if (r.Also) r.Also(dir, refined);
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+}
+
+TEST(SharedParameterExample, TwoPhasesThatShareACellParameterListAndWriteEachItsOwnCell) {
+  // The MnO example, whose nuclear and magnetic phases share the cell parameter (the
+  // coefficient 1/a^2 of both cubic cells, multiplier 1), with the magnetic cell started
+  // 0.0045 A longer: both coefficients move by the same p. The parameter is named after the
+  // nuclear cell and lists its a; each phase's files write its own a, with the deviation of
+  // its own cell: a = (1/a0^2 + p)^(-1/2), s(a) = a^3 s(p) / 2.
+  const fs::path dir = Private_Copy("antiferromagnet_mno_neutron", "ks_shared_cell_");
+  std::string pcr = Read(dir / "mno.pcr");
+  const auto [from, to] = Cif_Files("   0");
+  pcr = Replaced(pcr, from, to);
+  const std::string nuclear = "   4.447467   4.447467   4.447467  90.000000  90.000000  90.000000";
+  const std::size_t second = pcr.find(nuclear, pcr.find(nuclear) + 1);
+  ASSERT_NE(second, std::string::npos);
+  pcr.replace(second, nuclear.size(), "   4.452000   4.452000   4.452000  90.000000  90.000000  90.000000");
+  const std::string out = Refined_Listing(dir, "mno", pcr);
+  const std::map<std::string, Value> refined = Refined_From(out, 13, "Cell_A_ph1_pat1", 4.447467);
+  ASSERT_TRUE(refined.count("Cell_A_ph1_pat1"));
+  const Value& a1 = refined.at("Cell_A_ph1_pat1");
+  const double p = 1.0 / (a1.V * a1.V) - 1.0 / (4.447467 * 4.447467), sp = 2.0 * a1.Sigma / std::pow(a1.V, 3);
+  const double a2 = 1.0 / std::sqrt(1.0 / (4.452 * 4.452) + p), s2 = std::pow(a2, 3) * sp / 2.0;
+  ASSERT_GT(a2 - a1.V, 0.004);
+  // The summary's cell of each phase; the listed parameter is the nuclear one.
+  const std::string sum = Read(dir / "mno.sum");
+  static const std::regex cell(R"( => Cell parameters      :\n +(\S+) +(\S+)\n)");
+  std::vector<std::pair<double, double>> listed;
+  for (std::sregex_iterator it(sum.begin(), sum.end(), cell), end; it != end; ++it)
+    listed.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  ASSERT_EQ(listed.size(), 2u) << sum;
+  EXPECT_NEAR(listed[0].first, a1.V, 6e-6);
+  EXPECT_NEAR(listed[1].first, a2, 6e-6);
+  EXPECT_NEAR(listed[1].second, s2, 6e-6);
+  // The CIF blocks of both phases, and the P1 magnetic CIF of the magnetic phase, whose cell
+  // doubles a.
+  std::vector<std::string> texts;
+  for (const std::string& f : {std::string("mno.cif"), std::string("mno2.mcif")}) {
+    const std::string t = Read(dir / f);
+    static const std::regex length(R"(\n_cell_length_a +(\S+))");
+    for (std::sregex_iterator it(t.begin(), t.end(), length), end; it != end; ++it) texts.push_back((*it)[1]);
+  }
+  ASSERT_EQ(texts.size(), 3u);
+  const std::array<std::pair<double, double>, 3> expected{{{a1.V, a1.Sigma}, {a2, s2}, {2.0 * a2, 2.0 * s2}}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(texts[k]);
+    const std::optional<Printed_Type> got = Printed(texts[k]);
+    ASSERT_TRUE(got);
+    EXPECT_NEAR(got->V, expected[k].first, 0.51 * got->Unit);
+    EXPECT_NEAR(got->Sigma, expected[k].second, 0.51 * got->Unit);
+  }
   if (!HasFailure()) fs::remove_all(dir);
 }
 

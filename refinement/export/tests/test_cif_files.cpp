@@ -17,6 +17,7 @@
 #include "library/metrics/cell_metrics.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "refinement/codes/kestrane_codes.hpp"
 #include "refinement/dims/cycle_state.hpp"
 #include "refinement/dims/kestrane_params.hpp"
 #include "refinement/dims/model.hpp"
@@ -109,6 +110,7 @@ class Cif_Writers : public testing::Test {
       for (int p = 1; p <= 2; ++p) {
         run.Model.Phase_Pattern_Data(g, p) = Phase_Pattern_Type{};
         run.Cycle_Setup.CELL_VOL(g, p) = {};
+        run.Cycle_Setup.CELL_SIGMA(g, p) = {};
         run.Cycle.RBRAGG_CURRENT(g, p) = 0.0f;
         for (int s = 1; s <= 20; ++s) run.Model.PHASE_PARAMS(g, s, p) = Param_Slot_Type{};
       }
@@ -171,10 +173,11 @@ class Cif_Writers : public testing::Test {
       if (atoms[j].kind >= 2) ph.Items.ATOM_LINE_LEVEL = 1;
     }
   }
-  /// Refined parameter n carries `slot` with value v and standard deviation s.
+  /// Refined parameter n carries `slot` with multiplier 1, value v and standard deviation s.
   static void Refine(Param_Slot_Type& slot, int n, float v, float s) {
     ks::Run_Type& run = ks::test::Test_Run();
     slot.Number = n;
+    slot.Code = run.Model.CODES_SPLIT ? 1.0f : Compose_Code(n, 1.0f);
     slot.Value = v;
     run.Lsq.VALX(n) = v;
     run.Lsq.SVALX(n) = s;
@@ -196,6 +199,7 @@ TEST_F(Cif_Writers, SimpleCifGivesStandardDeviationsOfRefinedParametersOnly) {
   // b follows a and gamma carries a number: on hexagonal axes neither shows its own.
   run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_b, 1).Number = 1;
   run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_gamma, 1).Number = 2;
+  run.Cycle_Setup.CELL_SIGMA(1, 1) = {0.0012f, 0.0012f, 0.002f, 0.0f, 0.0f, 0.001f};
   run.Cycle_Setup.CELL_VOL(1, 1) = {45.2f, 0.0009f, 0.0f};
   Phase(2, "  PbSO4 anglesite", "P n m a", {8.48f, 5.40f, 6.96f, 90.0f, 90.0f, 90.0f},
         {{"Pb", "PB", 0, 0.1879f, 0.25f, 0.167f, 1.4f, 1.0f, 4},
@@ -212,6 +216,7 @@ TEST_F(Cif_Writers, SimpleCifGivesStandardDeviationsOfRefinedParametersOnly) {
   // a pattern of pure calculation shows no cell standard deviations
   run.Model.Pattern_Data_Set(2).Items.Job = Data_Job::X_Ray_Calculation;
   Refine(run.Model.PHASE_PARAMS(2, Phase_Slot::Cell_a, 2), 7, 8.48f, 0.01f);
+  run.Cycle_Setup.CELL_SIGMA(2, 2)[0] = 0.01f;
 
   WRITE_SIMPLE_CIF(run, Path("run_parent.cif"), 2, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
@@ -411,9 +416,13 @@ TEST_F(Full_Cif, SymmetryModePhaseTakesItsStandardDeviationsFromTheAmplitudes) {
   ph.Occ_Mode_Flag = true;
   ph.O_MODES = {{1, "O", 0.5f, "GM1+"}};
   ph.Mode_Amp_Number = {5, 6, 0, 7};  // amplitude 3 is fixed; 4 is the first occupational one
-  run.Lsq.SVALX(5) = 0.002f;
-  run.Lsq.SVALX(6) = 0.01f;
-  run.Lsq.SVALX(7) = 0.04f;
+  const std::array<float, 4> amplitude_sigma{0.002f, 0.01f, 0.0f, 0.04f};
+  for (int k = 1; k <= 4; ++k) {
+    auto& a = run.Model.PHASE_PARAMS(1, Phase_Slot::Further + k, 1);
+    a = Param_Slot_Type{};
+    const int n = ph.Mode_Amp_Number[static_cast<std::size_t>(k - 1)];
+    if (n != 0) Refine(a, n, 0.0f, amplitude_sigma[static_cast<std::size_t>(k - 1)]);
+  }
   // the own parameter of a coordinate of a mode phase is not used
   Refine(run.Model.ATOM_PARAMS(1, Atom_Slot::Z), 8, 0.352f, 0.003f);
   WRITE_FULL_CIF(run, Path("modes.cif"), 2, 1);

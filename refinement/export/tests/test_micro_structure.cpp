@@ -244,7 +244,7 @@ class Size_Strain_Files : public results_test::Store_Test {
 };
 
 TEST_F(Size_Strain_Files, IsotropicSizeIsTheSameEverywhereWithItsPropagatedDeviation) {
-  GEN_SIZEF(run.Limits, run.Model, run.Reflections, run.Lsq, run.Messages, run.Export, 1, 1, 50000.0f);
+  GEN_SIZEF(run.Limits, run.Model, run.Reflections, run.Codes, run.Lsq, run.Messages, run.Export, 1, 1, 50000.0f);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto l = File("abc_size_1.siz");
   ASSERT_EQ(l.size(), 9u + 9u + 2u + 3u + 3u + 32851u);
@@ -296,14 +296,14 @@ TEST_F(Size_Strain_Files, IsotropicSizeIsTheSameEverywhereWithItsPropagatedDevia
 }
 
 TEST_F(Size_Strain_Files, SizesAboveTheLimitAreCappedWithTheirDeviation) {
-  GEN_SIZEF(run.Limits, run.Model, run.Reflections, run.Lsq, run.Messages, run.Export, 1, 1, 500.0f);
+  GEN_SIZEF(run.Limits, run.Model, run.Reflections, run.Codes, run.Lsq, run.Messages, run.Export, 1, 1, 500.0f);
   const auto l = File("abc_size_1.siz");
   EXPECT_EQ(l[26].substr(16, 20), "  500.0000  500.0000");
 }
 
 TEST_F(Size_Strain_Files, NoStrainLeavesTheTableUnscaledAndOnlyTheCentreInTheDiagram) {
   run.Model.Phase_Data_Set(12).Cell = run.Model.Phase_Data_Set(1).Cell;
-  GEN_STRAINF(run.Limits, run.Model, run.Lsq, run.Messages, run.Export, 12, 1);
+  GEN_STRAINF(run.Limits, run.Model, run.Codes, run.Lsq, run.Messages, run.Export, 12, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto l = File("abc_strain_12.str");
   ASSERT_EQ(l.size(), 10u + 15u + 2u + 3u + 3u + 32851u);
@@ -323,7 +323,7 @@ TEST_F(Size_Strain_Files, NoStrainLeavesTheTableUnscaledAndOnlyTheCentreInTheDia
 TEST_F(Size_Strain_Files, IsotropicStrainFromUAndX) {
   run.Model.PHASE_PARAMS(1, Phase_Slot::U, 1).Value = 0.01f;
   run.Model.PHASE_PARAMS(1, Phase_Slot::X, 1).Value = 0.02f;
-  GEN_STRAINF(run.Limits, run.Model, run.Lsq, run.Messages, run.Export, 1, 1);
+  GEN_STRAINF(run.Limits, run.Model, run.Codes, run.Lsq, run.Messages, run.Export, 1, 1);
   const auto l = File("abc_strain_1.str");
   double h, e;
   Tch(0.1, 0.02, h, e);

@@ -103,12 +103,13 @@ const std::vector<Site> PbSO4{{"Pb", "PB", 0.1879f, 0.25f, 0.1670f},
 
 TEST_F(Qkd_Distances, StructureFileOfARefinedPhase) {
   Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile);
-  run.Model.ATOM_PARAMS(2, Atom_Slot::X).Number = 3;
-  run.Model.ATOM_PARAMS(2, Atom_Slot::Y).Number = 3;
-  run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1).Number = 1;
-  run.Lsq.SVALX(1) = 0.00012f;
+  // x and y of O carry parameter 3 (code word 31.00), a parameter 1 (11.00).
+  run.Model.ATOM_PARAMS(2, Atom_Slot::X) = {0.3053f, 31.0f, 3};
+  run.Model.ATOM_PARAMS(2, Atom_Slot::Y) = {0.3053f, 31.0f, 3};
+  run.Model.PHASE_PARAMS(1, Phase_Slot::Cell_a, 1) = {4.5937f, 11.0f, 1};
+  run.Cycle_Setup.CELL_SIGMA(1, 1)[0] = 0.00012f;
   run.Lsq.SVALX(3) = 0.0004f;
-  WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, 1, 1);
+  WRITE_QKD_DISTANCES(run.Model, run.Codes, run.Cycle_Setup, run.Lsq, run.Messages, run.Export, run.Main, 1, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const std::vector<std::string> expected{
       "!",
@@ -184,7 +185,7 @@ TEST_F(Qkd_Distances, DistancesAgreeWithCctbx) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Phase(1, c.symbol, c.cell, c.sites, 3, c.dmax);
-    WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, 1, 1);
+    WRITE_QKD_DISTANCES(run.Model, run.Codes, run.Cycle_Setup, run.Lsq, run.Messages, run.Export, run.Main, 1, 1);
     ASSERT_FALSE(run.Export.Export_Error);
     auto listed = Listed_Distances(Read_File(dir_ / "job_1.dis"));
     for (const auto& [key, ds] : reference) {
@@ -223,7 +224,7 @@ TEST_F(Qkd_Distances, DistancesOnlyWithIonNamesAndAnEmptyGeometryFile) {
   // Occupancies as the control file gives them: multiplicity / general multiplicity.
   run.Model.ATOM_PARAMS(1, Atom_Slot::Occ).Value = 0.125f;
   run.Model.ATOM_PARAMS(2, Atom_Slot::Occ).Value = 0.25f;
-  WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, 1, 1);
+  WRITE_QKD_DISTANCES(run.Model, run.Codes, run.Cycle_Setup, run.Lsq, run.Messages, run.Export, run.Main, 1, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto q = File("job_1.qkd");
   ASSERT_EQ(q.size(), 14u);
@@ -265,7 +266,7 @@ TEST_F(Qkd_Distances, BondValenceFailureEndsTheListing) {
   d.Anion_Names[0] = "O-2";
   run.Model.Atom_Data_Set(1).Items.Spc = 1;
   run.Model.Atom_Data_Set(2).Items.Spc = 2;
-  WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, 1, 1);
+  WRITE_QKD_DISTANCES(run.Model, run.Codes, run.Cycle_Setup, run.Lsq, run.Messages, run.Export, run.Main, 1, 1);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto dis = File("job_1.dis");
   ASSERT_GE(dis.size(), 3u);
@@ -281,7 +282,7 @@ TEST_F(Qkd_Distances, NamesLabelsSymmetryLinesAndPhasesWithoutAtoms) {
         {{"Fe1abc", "FE3+", 0.1f, 0.2f, 0.3f}});
   run.Model.Atom_Data_Set(1).Label = "Fe1abc";
   run.Model.RUN_ITEMS.Rpa = ks::Output_Of(-4);
-  WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, 1, 12);
+  WRITE_QKD_DISTANCES(run.Model, run.Codes, run.Cycle_Setup, run.Lsq, run.Messages, run.Export, run.Main, 1, 12);
   ASSERT_FALSE(run.Export.Export_Error) << run.Export.Export_Error_Text;
   const auto q = File("job_12.qkd");
   ASSERT_GE(q.size(), 9u);
@@ -293,7 +294,7 @@ TEST_F(Qkd_Distances, NamesLabelsSymmetryLinesAndPhasesWithoutAtoms) {
   EXPECT_TRUE(Exists("job_12_dis.cif"));
 
   Phase(2, "F m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, {});
-  WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, 1, 2);
+  WRITE_QKD_DISTANCES(run.Model, run.Codes, run.Cycle_Setup, run.Lsq, run.Messages, run.Export, run.Main, 1, 2);
   const auto e = File("job_2.qkd");
   ASSERT_EQ(e.size(), 12u);
   EXPECT_EQ(e[5], "SpGR  F m -3 m");
@@ -307,7 +308,7 @@ TEST_F(Qkd_Distances, AModePhaseWithoutItsStructureFileEndsInTheListing) {
             orvl::Iostat_OK);
   Phase(1, "P 42/m n m", {4.5937f, 4.5937f, 2.9587f, 90.0f, 90.0f, 90.0f}, Rutile);
   run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(6);  // its structure file comes from the mode writer
-  WRITE_QKD_DISTANCES(run.Model, run.Lsq, run.Messages, run.Export, run.Main, 1, 1);
+  WRITE_QKD_DISTANCES(run.Model, run.Codes, run.Cycle_Setup, run.Lsq, run.Messages, run.Export, run.Main, 1, 1);
   orvl::Close_Unit(Out_Unit);
   EXPECT_FALSE(run.Export.Export_Error);
   EXPECT_FALSE(Exists("job_1.qkd"));

@@ -246,7 +246,7 @@ TEST_F(Profile_Listings, VectorsEquivalentToMinusKAreListedOnceInTheLongForm) {
   Open(2, "run.rpa");
   run.Model.Phase_Data_Set(1).Space_Group.Lattice_Letter = "P";
   run.Model.Phase_Data_Set(1).Items.Nvk = 2;
-  run.Model.KVEC_PARAMS(1, 1, 1) = {0.1f, -1.0f, 1};  // tied with multiplier -1: deviation without it
+  run.Model.KVEC_PARAMS(1, 1, 1) = {0.1f, -1.0f, 1};  // tied with multiplier -1: the deviation of the parameter
   run.Model.KVEC_PARAMS(1, 2, 3) = {0.5f, 0.0f, 0};
   Refine(run, 1, 0.01f, 1.0e-4f);
   Run(run, true, true);
@@ -268,6 +268,22 @@ TEST_F(Profile_Listings, VectorsEquivalentToMinusKAreListedOnceInTheLongForm) {
   EXPECT_NE(rpa.find("NNVK     2\nVECK 1   0.09000   0.00000   0.00000\nSIGM    0.01000   0.00000   0.00000\nVECK 2"),
             std::string::npos)
       << rpa;
+}
+
+TEST_F(Profile_Listings, EachVectorComponentListsItsMultipliersShareOfTheDeviation) {
+  // k = (x, x/2, -x): one parameter carries the three components with multipliers 1, 0.5 and
+  // -1. Each component moves by its multiplier times the shift and lists |multiplier| times
+  // the parameter's deviation sqrt(RJAC) = 0.01.
+  run.Model.Phase_Data_Set(1).Items.Nvk = 1;
+  run.Model.KVEC_PARAMS(1, 1, 1) = {0.1f, 1.0f, 1};
+  run.Model.KVEC_PARAMS(1, 1, 2) = {0.05f, 0.5f, 1};
+  run.Model.KVEC_PARAMS(1, 1, 3) = {-0.1f, -1.0f, 1};
+  Refine(run, 1, 0.02f, 1.0e-4f);
+  Run(run, true, false);
+  const auto out = Out();
+  EXPECT_NE(out.find(" => Propagation Vector  1 [K]=  0.1200  0.0200  0.0100   0.0600  0.0100  0.0050  -0.1200 -0.0200  0.0100"),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(Profile_Listings, RecordsWithoutVectorsCountNone) {

@@ -690,7 +690,7 @@ TEST_F(Store_Phase, FourierCoefficientsOfEveryMagneticAtomAreKept) {
   run.Model.Phase_Data_Set(1).Items.Jbt = Kind_Of(-1);
   const std::string listing = ::testing::TempDir() + "/mag_fourier_" + std::to_string(::getpid()) + ".out";
   ASSERT_EQ(orvl::Open_Unit(7, listing, orvl::Unit_Status::Replace, orvl::Unit_Action::Write), orvl::Iostat_OK);
-  LIST_MAG_FOURIER_COEFF(run.Model, run.Lsq, run.Structure_Factors, 1, 1, 0);
+  LIST_MAG_FOURIER_COEFF(run.Model, run.Codes, run.Lsq, run.Structure_Factors, 1, 1, 0);
   orvl::Close_Unit(7);
   ASSERT_EQ(run.Structure_Factors.MOM_CRYST[1].size(), 60u);
   ASSERT_EQ(run.Structure_Factors.MOM_CRYST_SIG[1].size(), 60u);
