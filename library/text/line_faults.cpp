@@ -106,7 +106,11 @@ std::string Nul_Byte_Text_Refusal(std::string_view text, std::string_view name) 
 
 std::string Nul_Byte_File_Refusal(const std::string& path, std::string_view name) {
   std::string bytes;
-  return Read_Whole_File(path, bytes) ? Nul_Byte_Text_Refusal(bytes, name) : std::string();
+  if (Read_Whole_File(path, bytes)) return Nul_Byte_Text_Refusal(bytes, name);
+  // A file that is there and could not be opened or read whole is refused with the reason of
+  // this read: a reader after it may well succeed, and would take the file as good. Where no
+  // regular file is, its reader's own words say so.
+  return Unread_File_Text(path, std::string());
 }
 
 }  // namespace orvl

@@ -37,7 +37,10 @@ std::string Line_Past_Length_Problem(std::size_t length);
 std::string Nul_Byte_Refusal(const std::vector<std::string>& lines, std::string_view name);
 /// The same of the text of a file read whole (its lines as the readers cut them).
 std::string Nul_Byte_Text_Refusal(std::string_view text, std::string_view name);
-/// The same of the file `path`, read whole ("" when it cannot be read: its reader says why).
+/// The same of the file `path`, read whole. A regular file that is there but cannot be opened
+/// or read whole is refused with the reason ("Cannot open file "<path>": Permission denied",
+/// "Read error on file "<path>": Input/output error"); "" where no regular file is (its
+/// reader says why).
 std::string Nul_Byte_File_Refusal(const std::string& path, std::string_view name);
 
 }  // namespace orvl

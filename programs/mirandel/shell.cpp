@@ -105,8 +105,9 @@ int32_t Kind_Of_Extension(const std::string& extension) {
 /// Why the file `path` cannot be opened as a job, or "": a name of no kind the front reads (by
 /// its extension; ".inp" when it has none), or a text file that no job is read from (an
 /// instruction file refused by Instruction_File_Refusal, a text map with a NUL byte). It is
-/// looked at before the job shown is dropped, so that a file refused leaves it; a file that
-/// cannot be read at all is said by its reader.
+/// looked at before the job shown is dropped, so that a file refused leaves it. A file that is
+/// there but cannot be read is refused with the reason; a name where no file is is said by
+/// its reader.
 std::string Job_File_Refusal(const std::string& path) {
   std::string file = path;
   if (orvl::Path_Extension(orvl::Split_Path(file).name).empty()) file += ".inp";
@@ -114,7 +115,10 @@ std::string Job_File_Refusal(const std::string& path) {
   const int32_t kind = Kind_Of_Extension(Kind_Of_Name(file));
   if (kind < 0) return "Input file type is unknown: " + name;
   std::vector<std::string> lines;
-  if (kind == Binary_Map || !orvl::Read_Text_File(file, lines)) return {};
+  if (kind == Binary_Map) return {};
+  // A file that is there and cannot be read is refused with the reason of this read, which a
+  // later read might not meet.
+  if (!orvl::Read_Text_File(file, lines)) return orvl::Unread_File_Text(file, std::string());
   return kind == Instruction_File ? Instruction_File_Refusal(lines, name) : orvl::Nul_Byte_Refusal(lines, name);
 }
 

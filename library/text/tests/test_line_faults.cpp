@@ -4,12 +4,15 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "library/text/line_faults.hpp"
+#include "library/text/tests/failing_reads.hpp"
 
 namespace {
 
@@ -76,6 +79,15 @@ TEST(Line_Faults, AFileWithANulByteIsRefusedAtItsLine) {
     EXPECT_EQ(orvl::Nul_Byte_File_Refusal((dir / "f").string(), "f"), f.refusal);
   }
   EXPECT_EQ(orvl::Nul_Byte_File_Refusal((dir / "none").string(), "none"), "");
+  // A file that is there but cannot be read is refused with the reason of this read: a
+  // reader after the look might read it, and take it as good.
+  const std::string path = (dir / "f").string();
+  EXPECT_EQ(failing_reads::With_Failing_Reads([&] { return orvl::Nul_Byte_File_Refusal(path, "f"); }),
+            "Read error on file \"" + path + "\": Input/output error");
+  for (const int error : {EACCES, EMFILE})
+    EXPECT_EQ(failing_reads::With_Failing_Opens(error, [&] { return orvl::Nul_Byte_File_Refusal(path, "f"); }),
+              "Cannot open file \"" + path + "\": " + std::strerror(error));
+  EXPECT_EQ(orvl::Nul_Byte_File_Refusal(dir.string(), "dir"), "");
   std::filesystem::remove_all(dir);
 }
 
