@@ -36,6 +36,7 @@
 #include "kit/text_windows.hpp"
 #include "kit/texts.hpp"
 #include "kit/windows.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace {
 
@@ -63,7 +64,7 @@ class Qt_Names : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ::setenv("QT_QPA_PLATFORM", "offscreen", 1); }
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("kit_qt_names_" + std::to_string(::getpid()));
+    root_ = scratch_root::Scratch_Root() / "kit_qt_names";
     fs::remove_all(root_);
     latin1_ = root_ / "caf\xE9 d";
     plain_ = root_ / "plain";

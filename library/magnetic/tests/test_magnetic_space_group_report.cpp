@@ -13,6 +13,7 @@
 #include "library/magnetic/magnetic_space_group_report.hpp"
 #include "library/symmetry/crystallographic_symmetry.hpp"
 #include "library/text/file_units.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 using namespace orvl;
 
@@ -20,7 +21,7 @@ namespace {
 
 std::vector<std::string> Report(const Magnetic_Space_Group_Type& g, bool all) {
   // One file per test and process: ctest runs the tests of this file side by side.
-  const std::string path = ::testing::TempDir() + "/magnetic_report_" +
+  const std::string path = scratch_root::Scratch_Root().string() + "/magnetic_report_" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
                            std::to_string(::getpid()) + ".txt";
   const int32_t unit = Find_Free_Unit_Number();

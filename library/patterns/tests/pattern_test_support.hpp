@@ -13,6 +13,7 @@
 #include "library/patterns/diffraction_patterns.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace pattern_test {
 
@@ -20,8 +21,8 @@ inline std::string Data(const std::string& name) { return std::string(ORVL_TEST_
 
 /// A scratch file of the test with `text` as its bytes.
 inline std::string Scratch(const std::string& name, const std::string& text) {
-  const auto dir = std::filesystem::temp_directory_path() / ("orvl_patterns_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  // The root itself: messages that quote the path are cut at their length.
+  const auto& dir = scratch_root::Scratch_Root();
   const std::string path = (dir / name).string();
   std::ofstream(path, std::ios::binary) << text;
   return path;

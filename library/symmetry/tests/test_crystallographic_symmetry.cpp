@@ -31,6 +31,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
 #include "library/text/text_utilities.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 using namespace orvl;
 
@@ -3694,7 +3695,7 @@ std::vector<std::string> File_Lines(const std::string& path) {
 /// The records that `write` puts on a unit connected to a scratch file.
 std::vector<std::string> Written_Lines(const std::function<void(int32_t)>& write) {
   // One file per test and process: ctest runs the tests of this file side by side.
-  const std::string path = ::testing::TempDir() + "/symmetry_report_" +
+  const std::string path = scratch_root::Scratch_Root().string() + "/symmetry_report_" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
                            std::to_string(::getpid()) + ".txt";
   const int32_t unit = Find_Free_Unit_Number();

@@ -33,6 +33,7 @@
 #include "programs/fourier/fourier_grid.hpp"
 #include "programs/fourier/fourier_job.hpp"
 #include "programs/fourier/fourier_run.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +44,7 @@ std::string Data(const std::string& name) { return std::string(ORVL_TEST_DATA) +
 
 /// A scratch folder of its own for each run.
 fs::path Scratch(const std::string& name) {
-  const fs::path p = fs::temp_directory_path() / ("fourier_" + name + "_" + std::to_string(::getpid()));
+  const fs::path p = scratch_root::Scratch_Root() / ("fourier_" + name);
   fs::remove_all(p);
   fs::create_directories(p);
   return p;

@@ -19,6 +19,7 @@
 #include "kit/system.hpp"
 #include "kit/windows.hpp"
 #include "programs/mirandel/mirandel.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace mv_test {
 
@@ -28,7 +29,7 @@ inline std::string Data(const std::string& name) { return std::string(ORVL_TEST_
 
 /// A scratch folder of its own for each use.
 inline fs::path Scratch(const std::string& name) {
-  const fs::path p = fs::temp_directory_path() / ("mirandel_" + name + "_" + std::to_string(::getpid()));
+  const fs::path p = scratch_root::Scratch_Root() / ("mirandel_" + name);
   fs::remove_all(p);
   fs::create_directories(p);
   return p;

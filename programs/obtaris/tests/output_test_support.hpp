@@ -14,6 +14,7 @@
 #include "library/instrument/instrument.hpp"
 #include "library/text/fixed_text.hpp"
 #include "programs/obtaris/obtaris.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace obtaris_test {
 
@@ -22,7 +23,7 @@ class Scratch_Folder_Test : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    folder_ = std::filesystem::temp_directory_path() /
+    folder_ = scratch_root::Scratch_Root() /
               ("obtaris_out_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);

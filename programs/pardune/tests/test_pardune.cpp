@@ -27,6 +27,7 @@
 #include "library/text/tests/cif_number_forms.hpp"
 #include "library/text/tests/damaged_numbers_support.hpp"
 #include "programs/pardune/pardune.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace {
 
@@ -90,7 +91,7 @@ class Pardune : public ::testing::Test {
  protected:
   void SetUp() override {
     start_ = fs::current_path();
-    scratch_ = fs::temp_directory_path() /
+    scratch_ = scratch_root::Scratch_Root() /
                ("pardune_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(scratch_);

@@ -16,6 +16,7 @@
 
 #include "console_programs.hpp"
 #include "library/text/tests/output_fault_support.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(Memory_Gone, EveryProgramOutOfMemorySaysSoAndNamesItsStep) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer reserves more address space than any limit here";
 #endif
-  const fs::path root = fs::temp_directory_path() / ("ks_memory_gone_" + std::to_string(::getpid()));
+  const fs::path root = scratch_root::Scratch_Root() / "ks_memory_gone";
   ::setenv("KESTRANE", ORVL_SOURCE_DIR, 1);
   for (const Program_Type& p : console_programs::Programs()) {
     SCOPED_TRACE(p.Name);

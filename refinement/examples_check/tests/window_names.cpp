@@ -55,6 +55,7 @@
 #include "kit/windows.hpp"
 #include "library/text/file_units.hpp"
 #include "refinement/examples_check/tests/windowed_mains.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace {
 
@@ -195,7 +196,7 @@ Snapshot_Type Snapshot(const fs::path& root, const std::vector<fs::path>& skippe
 class Named_Folder {
  public:
   Named_Folder(const Named_Program_Type& p, const Name_Form_Type& form, const std::string& tag) {
-    root_ = fs::temp_directory_path() / ("window_names_" + std::to_string(::getpid()) + "_" + tag);
+    root_ = scratch_root::Scratch_Root() / ("window_names_" + std::to_string(::getpid()) + "_" + tag);
     fs::remove_all(root_);
     folder_ = form.Folder(root_);
     fs::create_directories(folder_);

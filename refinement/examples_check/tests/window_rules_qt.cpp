@@ -25,6 +25,7 @@
 #include "library/text/file_units.hpp"
 #include "library/text/tests/output_fault_support.hpp"
 #include "refinement/examples_check/tests/windowed_mains.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::string Read_All(const fs::path& p) {
 class Scratch {
  public:
   Scratch(const std::string& tag, const std::vector<std::string>& inputs, const std::string& start)
-      : root_(fs::temp_directory_path() / ("window_rules_qt_" + std::to_string(::getpid()) + "_" + tag)),
+      : root_(scratch_root::Scratch_Root() / ("window_rules_qt_" + tag)),
         start_(root_ / start) {
     fs::remove_all(root_);
     for (const std::string& input : inputs) {

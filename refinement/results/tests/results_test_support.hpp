@@ -19,6 +19,7 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/messages/messages.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace ks::results_test {
 
@@ -67,7 +68,7 @@ class Store_Test : public ::testing::Test {
  protected:
   Run_Type& run = test::Test_Run();  ///< the run record the test sets up and reads back
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
+    dir_ = scratch_root::Scratch_Root() /
            ("ks_results_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);

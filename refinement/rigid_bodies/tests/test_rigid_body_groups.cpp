@@ -26,6 +26,7 @@
 #include "refinement/rigid_bodies/molecule_records.hpp"
 #include "refinement/rigid_bodies/tests/rigid_body_test_support.hpp"
 #include "refinement/rigid_bodies/rigid_body_groups.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace ks {
 namespace {
@@ -45,7 +46,7 @@ class Group_Test : public ::testing::Test {
   fs::path old_cwd, dir;
   void SetUp() override {
     old_cwd = fs::current_path();
-    dir = fs::temp_directory_path() /
+    dir = scratch_root::Scratch_Root() /
           ("ks_rbg_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);

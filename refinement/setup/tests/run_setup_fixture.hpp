@@ -19,6 +19,7 @@
 #include "refinement/dims/run_record.hpp"
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/run_files/run_files.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace ks::testing_support {
 
@@ -32,7 +33,7 @@ class Setup_Test : public ::testing::Test {
 
   /// Folder, store and run names for a test; the run's files are "run.*" in the folder.
   void Prepare(std::int32_t max_point, std::int32_t max_reflx, std::int32_t phases) {
-    dir = fs::temp_directory_path() / ("ks_setup_" + std::to_string(::geteuid()) + "_" + std::to_string(::getpid()) + "_" +
+    dir = scratch_root::Scratch_Root() / ("ks_setup_" + std::to_string(::geteuid()) + "_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);

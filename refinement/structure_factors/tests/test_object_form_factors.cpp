@@ -24,6 +24,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/dims/model_items.hpp"
 #include "refinement/structure_factors/structure_factors.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace ks {
 namespace {
@@ -100,7 +101,7 @@ struct Object_Fixture {
 class ListingTest : public testing::Test {
  protected:
   Run_Type& run = test::Test_Run();
-  std::string Path = (std::filesystem::temp_directory_path() / Unique_Name("ks_object_form_factors_", ".out")).string();
+  std::string Path = (scratch_root::Scratch_Root() / Unique_Name("ks_object_form_factors_", ".out")).string();
   void SetUp() override { orvl::Open_Unit(7, Path, orvl::Unit_Status::Replace, orvl::Unit_Action::Write); }
   void TearDown() override { orvl::Close_Unit(7, true); }
   std::string Listing() {

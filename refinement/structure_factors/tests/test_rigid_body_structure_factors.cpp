@@ -27,6 +27,7 @@
 #include "refinement/dims/tests/run_fixture.hpp"
 #include "refinement/structure_factors/rigid_body_structure_factors.hpp"
 #include "refinement/structure_factors/structure_factor_entries.hpp"
+#include "library/text/tests/scratch_root.hpp"
 
 namespace ks {
 namespace {
@@ -104,7 +105,7 @@ class Rigid_Body_Sf : public ::testing::Test {
   std::int32_t nsym = 0, cen = 1;
   void SetUp() override {
     old_cwd = fs::current_path();
-    dir = fs::temp_directory_path() /
+    dir = scratch_root::Scratch_Root() /
           ("ks_rbg_sf_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);

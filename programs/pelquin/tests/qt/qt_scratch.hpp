@@ -8,16 +8,18 @@
 #include <initializer_list>
 #include <string>
 
+#include "library/text/tests/scratch_root.hpp"
+
 namespace pelquin_qt_test {
 
-/// A scratch folder `tag`_<pid> holding the example folder's `files` (all its files when
+/// A scratch folder `tag` of the process holding the example folder's `files` (all its files when
 /// none are named) and an empty "home" folder; the current folder while it lives, the
 /// earlier one restored and the scratch removed at its end.
 class Example_Folder {
  public:
   Example_Folder(const std::string& tag, const std::string& example, std::initializer_list<const char*> files = {})
       : Start_(std::filesystem::current_path()),
-        Path_(std::filesystem::temp_directory_path() / (tag + "_" + std::to_string(::getpid()))) {
+        Path_(scratch_root::Scratch_Root() / tag) {
     namespace fs = std::filesystem;
     fs::create_directories(Path_ / "home");
     const fs::path from = fs::path(PELQUIN_EXAMPLES_DIR) / example;
