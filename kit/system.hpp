@@ -75,9 +75,9 @@ std::string Environment_Variable(const std::string& name);
 std::string Current_Folder();
 /// Makes `folder` the current folder; a blank name changes nothing and succeeds.
 bool Change_Folder(const std::string& folder);
-/// Why the last Change_Folder could not enter its folder, in the system's words ("No such file
-/// or directory"); blank after one that did.
-std::string Change_Folder_Reason();
+/// The same, with `reason` saying why it could not enter the folder, in the system's words
+/// ("No such file or directory"); blank when it did.
+bool Change_Folder(const std::string& folder, std::string& reason);
 bool Folder_Exists(const std::string& folder);
 /// Creates `folder` and the folders above it that are missing; true when it exists after.
 bool Make_Folder(const std::string& folder);

@@ -213,27 +213,23 @@ std::string Current_Folder() {
   return ec ? "" : p.string();
 }
 
-namespace {
-std::string& Folder_Reason() {
-  static std::string reason;
-  return reason;
-}
-}  // namespace
-
-bool Change_Folder(const std::string& folder) {
+bool Change_Folder(const std::string& folder, std::string& reason) {
   Clear_Kit_Error();
-  Folder_Reason().clear();
+  reason.clear();
   if (folder.find_first_not_of(' ') == std::string::npos) return true;
   std::error_code ec;
   fs::current_path(folder, ec);
   if (ec) {
-    Folder_Reason() = ec.message();
-    Set_Kit_Error("cannot change to folder " + folder + ": " + ec.message());
+    reason = ec.message();
+    Set_Kit_Error("cannot change to folder " + folder + ": " + reason);
   }
   return !ec;
 }
 
-std::string Change_Folder_Reason() { return Folder_Reason(); }
+bool Change_Folder(const std::string& folder) {
+  std::string reason;
+  return Change_Folder(folder, reason);
+}
 
 bool Folder_Exists(const std::string& folder) {
   std::error_code ec;

@@ -175,8 +175,8 @@ void Validate_Dialog(Gui_State_Type& s) {
   s.File_Code = orvl::Strip_Text(kit::Get_Text(Id_Code));
   if (kit::Kit_Error() || s.File_Code.empty()) problem("Codefil isn't defined, please enter a code for files!");
   s.Working_Dir = orvl::Strip_Text(kit::Get_Text(Id_Working_Dir));
-  if (!s.Working_Dir.empty() && !kit::Change_Folder(s.Working_Dir))
-    problem("The working directory " + s.Working_Dir + " cannot be entered (" + kit::Change_Folder_Reason() + ")");
+  if (std::string reason; !s.Working_Dir.empty() && !kit::Change_Folder(s.Working_Dir, reason))
+    problem("The working directory " + s.Working_Dir + " cannot be entered (" + reason + ")");
   for (const std::string& p : Get_Dialog_Input(s.Input)) problem(p);
 }
 

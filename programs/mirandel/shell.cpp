@@ -463,8 +463,8 @@ void Open_Named_File(Mirandel_Type& m) {
   m.front.error_flag = false;
   Split_Name(m);
   // The later steps (fourier, the binary map) find the file in its own folder.
-  if (!m.front.error_flag && !kit::Change_Folder(orvl::Trim_Text(m.input.work_dir))) {
-    kit::Error_Message("Cannot change to the working directory " + m.input.work_dir + " (" + kit::Change_Folder_Reason() + ")");
+  if (std::string reason; !m.front.error_flag && !kit::Change_Folder(orvl::Trim_Text(m.input.work_dir), reason)) {
+    kit::Error_Message("Cannot change to the working directory " + m.input.work_dir + " (" + reason + ")");
     m.front.error_flag = true;
   }
 }
@@ -557,8 +557,8 @@ void New_Job(Mirandel_Type& m) {
   // The new job is the user's from the start: nothing of a file opened before is kept out
   // of it or carried into it.
   Forget_File_Lines(d);
-  if (!kit::Change_Folder(orvl::Trim_Text(d.work_dir))) {
-    kit::Error_Message("Cannot change to the working directory " + d.work_dir + " (" + kit::Change_Folder_Reason() + ")");
+  if (std::string reason; !kit::Change_Folder(orvl::Trim_Text(d.work_dir), reason)) {
+    kit::Error_Message("Cannot change to the working directory " + d.work_dir + " (" + reason + ")");
     m.front.error_flag = true;
     return;
   }

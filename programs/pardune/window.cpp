@@ -118,8 +118,8 @@ bool Read_Fields(Pardune_Type& p) {
   if (const std::string refused = Check_Conditions(c); !refused.empty()) return Refuse(p, refused);
   p.Sintl_Max = Sintl_Of(c.Thmax, c.Lambda);
   p.Work_Dir = orvl::Trim_Text(orvl::Adjust_Left(kit::Get_Text(Id_Work_Dir)));
-  if (!p.Work_Dir.empty() && !kit::Change_Folder(p.Work_Dir))
-    return Refuse(p, "The work directory " + p.Work_Dir + " cannot be entered (" + kit::Change_Folder_Reason() + ")");
+  if (std::string reason; !p.Work_Dir.empty() && !kit::Change_Folder(p.Work_Dir, reason))
+    return Refuse(p, "The work directory " + p.Work_Dir + " cannot be entered (" + reason + ")");
   p.Pattern_File = Pattern_File_Name(kit::Get_Text(Id_Pattern_File), orvl::Split_Path(p.Base_Name).name);
   if (p.Supercell_On) p.Save_Atoms = kit::Get_Check(Id_Save_Atoms);
   p.Save_Reflections = kit::Get_Check(Id_Save_Reflections);

@@ -111,6 +111,12 @@ TEST_F(Kit_System, FoldersAreTestedCreatedAndChanged) {
   EXPECT_EQ(fs::path(kit::Current_Folder()), fs::canonical(deep));
   EXPECT_FALSE(kit::Change_Folder(Path("missing")));
   EXPECT_NE(kit::Kit_Error_Text().find("missing"), std::string::npos);
+  // The reason in the system's words, for the caller's own message; blank after a change.
+  std::string reason = "earlier";
+  EXPECT_FALSE(kit::Change_Folder(Path("plain"), reason));
+  EXPECT_EQ(reason, "Not a directory");
+  EXPECT_TRUE(kit::Change_Folder(deep, reason));
+  EXPECT_EQ(reason, "");
 }
 
 TEST_F(Kit_System, WildcardListingTakesFilesOrFolders) {
