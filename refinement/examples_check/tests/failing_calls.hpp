@@ -62,6 +62,10 @@ namespace failing_calls {
 
 namespace fs = std::filesystem;
 
+/// The longest a console run of a sweep may take, sanitizers included, before it counts as
+/// hanging.
+inline constexpr std::chrono::seconds Run_Bound{180};
+
 /// The calls that can be made to fail.
 enum class Call_Kind { Write, Sync, Close, Rename, Create, Read, Open, Signal_Action };
 

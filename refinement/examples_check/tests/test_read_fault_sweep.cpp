@@ -41,8 +41,6 @@ namespace fc = failing_calls;
 namespace oft = output_fault_test;
 using console_programs::Program_Type;
 
-/// The longest a run may take, sanitizers included, before it counts as hanging.
-constexpr std::chrono::seconds Run_Bound{180};
 /// A file read this often or less has each of its reads failed in turn.
 constexpr std::size_t Every_Read_Up_To = 64;
 /// Of a file read more often: its first reads, its last reads, and a stride between that
@@ -182,7 +180,7 @@ class Read_Fault_Sweep : public testing::TestWithParam<Read_Sweep_Type> {
       if (::stat((work / name).c_str(), &st) == 0) examples[{st.st_dev, st.st_ino}] = name;
     }
     const fc::Traced_Run_Type run =
-        fc::Run_Failing_Reads(GetParam().Program, work, root_ / "reference" / "screen.txt", "", 0, 0, Run_Bound);
+        fc::Run_Failing_Reads(GetParam().Program, work, root_ / "reference" / "screen.txt", "", 0, 0, fc::Run_Bound);
     refusal_ = run.Refusal;
     if (!refusal_.empty()) return;
     ASSERT_TRUE(WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 0)
@@ -298,7 +296,7 @@ TEST_P(Read_Fault_Sweep, EachFailedReadEndsTheRunNamingTheFileAndTheReasonAndWri
       const fs::path work = Lay_Out("failed");
       const fs::path screen = root_ / "failed" / "screen.txt";
       const std::string path = input.In_Work ? (work / input.Name).string() : input.Name;
-      const fc::Traced_Run_Type run = fc::Run_Failing_Reads(GetParam().Program, work, screen, path, n, EIO, Run_Bound);
+      const fc::Traced_Run_Type run = fc::Run_Failing_Reads(GetParam().Program, work, screen, path, n, EIO, fc::Run_Bound);
       if (run.Failed == 0) continue;  // this run read the file less often
       ++runs;
       for (const std::string& f : Faults(run, work, oft::File_Text(screen), input))
@@ -345,7 +343,7 @@ TEST_P(Read_Fault_Sweep, EachFailedOpenEndsTheRunNamingTheFileAndTheReasonAndWri
         const fs::path screen = root_ / "failed" / "screen.txt";
         const std::string path = input.In_Work ? (work / input.Name).string() : input.Name;
         const fc::Traced_Run_Type run =
-            fc::Run_Failing_Reads(GetParam().Program, work, screen, path, n, error, Run_Bound, fc::Call_Kind::Open);
+            fc::Run_Failing_Reads(GetParam().Program, work, screen, path, n, error, fc::Run_Bound, fc::Call_Kind::Open);
         if (run.Failed == 0) continue;  // this run opened the file less often
         ++runs;
         for (const std::string& f : Faults(run, work, oft::File_Text(screen), input, error))

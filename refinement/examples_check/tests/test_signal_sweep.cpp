@@ -47,8 +47,6 @@ namespace fc = failing_calls;
 namespace oft = output_fault_test;
 using console_programs::Program_Type;
 
-/// The longest a run may take, sanitizers included, before it counts as hanging.
-constexpr std::chrono::seconds Run_Bound{180};
 /// The calls the signals are sent at, besides the last: about this many, at a stride.
 constexpr std::size_t Points = 8;
 /// The signals sent, one at each point in turn, and each after the last call.
@@ -137,7 +135,7 @@ class Signal_Sweep : public testing::TestWithParam<Signal_Sweep_Type> {
     }
     const fs::path work = Lay_Out();
     before_ = Texts_In(work);
-    const fc::Traced_Run_Type run = fc::Run_Signalled(Program(), work, root_ / "screen.txt", 0, 0, Run_Bound);
+    const fc::Traced_Run_Type run = fc::Run_Signalled(Program(), work, root_ / "screen.txt", 0, 0, fc::Run_Bound);
     refusal_ = run.Refusal;
     if (!refusal_.empty()) return;
     ASSERT_TRUE(WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 0) << oft::File_Text(root_ / "screen.txt");
@@ -306,7 +304,7 @@ TEST_P(Signal_Sweep, ASignalAtAnyWriteLeavesFilesStatusAndLastLineThatAgreeAndNe
   for (const auto& [n, signal] : points) {
     const fs::path work = Lay_Out();
     const fs::path screen = root_ / "screen.txt";
-    const fc::Traced_Run_Type run = fc::Run_Signalled(Program(), work, screen, n, signal, Run_Bound);
+    const fc::Traced_Run_Type run = fc::Run_Signalled(Program(), work, screen, n, signal, fc::Run_Bound);
     if (run.Failed == 0) continue;  // this run made fewer calls
     ++runs;
     const std::string story = Signal_Text(signal) + " at call " + std::to_string(n) + " of " + std::to_string(calls_) +

@@ -77,8 +77,6 @@ struct Sweep_Type {
 /// beside the first and the last of each file.
 constexpr std::size_t Ks2k_Stride = 7;
 constexpr std::size_t Most_Calls = 80;
-/// The longest a run may take, sanitizers included, before it counts as hanging.
-constexpr std::chrono::seconds Run_Bound{180};
 
 /// ks2k's sweep of `p`: the refined model may go to the .new file.
 Sweep_Type Ks2k_Sweep(const Program_Type& p) {
@@ -399,7 +397,7 @@ class Write_Fault_Sweep : public testing::TestWithParam<Sweep_Type> {
     ASSERT_TRUE(Lay_Out("reference", work));
     ref.Before = Texts_In(work);
     const fc::Traced_Run_Type unfailed =
-        fc::Run_Failing(GetParam().Program, work, root_ / "reference" / "screen.txt", 0, 0, Run_Bound);
+        fc::Run_Failing(GetParam().Program, work, root_ / "reference" / "screen.txt", 0, 0, fc::Run_Bound);
     refusal = unfailed.Refusal;
     if (!refusal.empty()) return;
     ASSERT_TRUE(WIFEXITED(unfailed.Status) && WEXITSTATUS(unfailed.Status) == 0)
@@ -451,7 +449,7 @@ TEST_P(Write_Fault_Sweep, EachFailedCallEndsTheRunWithItsReasonAndLeavesEveryFil
       fs::path here;
       ASSERT_TRUE(Lay_Out("failed", here));
       const fs::path screen = root_ / "failed" / "screen.txt";
-      const fc::Traced_Run_Type run = fc::Run_Failing(s.Program, here, screen, n, error, Run_Bound, full);
+      const fc::Traced_Run_Type run = fc::Run_Failing(s.Program, here, screen, n, error, fc::Run_Bound, full);
       if (run.Failed == 0) continue;  // this run made fewer calls
       ++runs;
       const fc::Call_Type& call = run.Calls[run.Failed - 1];
