@@ -62,6 +62,9 @@ std::string Joined(const std::string& folder, const std::string& name) {
 QString Shown(const std::string& text) { return QString::fromStdString(Shown_Text(text)); }
 
 std::string Edited_Text(const std::string& before, const QString& edited) {
+  // A text of UTF-8 alone is what Qt shows of it: its edit is Qt's text, with no walk of its
+  // characters on each key.
+  if (Is_Utf8(before)) return edited.toStdString();
   const std::vector<Piece_Type> pieces = Pieces(before);
   // The start the two share, character by character, then the end, short of that start.
   std::size_t head = 0;

@@ -81,16 +81,19 @@ std::string Text_Line_Problem(std::string_view line, std::size_t length, bool nu
 
 namespace {
 
-std::string Nul_Byte_Line_Text(std::size_t number, std::size_t column, std::string_view name) {
-  return "Line " + std::to_string(number) + " of " + std::string(name) + " cannot be read: it holds a NUL byte at column " +
-         std::to_string(column) + ", which no text holds";
+/// "Line <number> of <name> cannot be read: <the NUL byte's problem>" when `line` holds one;
+/// "" when it holds none.
+std::string Nul_Byte_Line_Refusal(std::size_t number, std::string_view line, std::string_view name) {
+  if (line.find('\0') == std::string_view::npos) return {};
+  return "Line " + std::to_string(number) + " of " + std::string(name) +
+         " cannot be read: " + Text_Line_Problem(line, 0, false);
 }
 
 }  // namespace
 
 std::string Nul_Byte_Refusal(const std::vector<std::string>& lines, std::string_view name) {
   for (std::size_t n = 0; n < lines.size(); ++n)
-    if (const std::size_t nul = lines[n].find('\0'); nul != std::string::npos) return Nul_Byte_Line_Text(n + 1, nul + 1, name);
+    if (std::string refused = Nul_Byte_Line_Refusal(n + 1, lines[n], name); !refused.empty()) return refused;
   return {};
 }
 
@@ -99,8 +102,7 @@ std::string Nul_Byte_Text_Refusal(std::string_view text, std::string_view name) 
   // The lines are counted as the readers cut them, whatever ends them.
   std::string_view rest = Without_Byte_Order_Mark(text);
   for (std::size_t n = 1; !rest.empty(); ++n)
-    if (const std::string_view line = Cut_Text_Line(rest); line.find('\0') != std::string_view::npos)
-      return Nul_Byte_Line_Text(n, line.find('\0') + 1, name);
+    if (std::string refused = Nul_Byte_Line_Refusal(n, Cut_Text_Line(rest), name); !refused.empty()) return refused;
   return {};
 }
 
