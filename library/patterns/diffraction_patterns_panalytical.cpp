@@ -52,8 +52,9 @@ void Finish_Counts(Diffraction_Pattern_Type& pat) {
 
 bool Is_Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-/// The next blank-separated number of `text` from `at`; false at the end or for a word
-/// that is not a number.
+/// The next blank-separated number of `text` from `at`, `at` moved past it; false at the end
+/// or for a word that is not a number, `at` left at that word, so that the caller sees a
+/// line that holds more than its numbers.
 bool Next_Value(std::string_view text, std::size_t& at, float& v) {
   while (at < text.size() && Is_Blank(text[at])) ++at;
   if (at >= text.size()) return false;
@@ -63,8 +64,9 @@ bool Next_Value(std::string_view text, std::size_t& at, float& v) {
   bool ok = r.ec == std::errc() && r.ptr == text.data() + end;
   // Forms from_chars leaves to the free-format reader ("+12", "1.0D3").
   if (!ok) ok = List_Read(text.substr(at, end - at), v) == Iostat_OK;
+  if (!ok || !std::isfinite(v)) return false;
   at = end;
-  return ok && std::isfinite(v);
+  return true;
 }
 
 /// Number of blank-separated words of `text`.

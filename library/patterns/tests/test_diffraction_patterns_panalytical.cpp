@@ -144,6 +144,8 @@ TEST(PanalyticalJcamp, Failures) {
            "t\n## XYDATA= X++<Y..Y>\n   20.000    150.000\n## NPOINTS= 1\n## END=\n",
            "t\n## NPOINTS= 0\n## XYDATA= X++<Y..Y>\n## END=\n",
            "t\n## NPOINTS= 5\n## XYDATA= X++<Y..Y>\n   20.000    1x0.000\n## END=\n",
+           // A damaged word after good intensities.
+           "t\n## NPOINTS= 2\n## XYDATA= X++<Y..Y>\n   20.000    150.000 160.000 1x0.000\n## END=\n",
            "t\n## NPOINTS= 5\n## XYDATA= X++<Y..Y>\n",
            "t\n## NPOINTS= 5\n## END=\n",
        }) {
