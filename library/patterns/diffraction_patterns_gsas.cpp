@@ -140,7 +140,8 @@ void Read_Pattern_Gsas(int unit, Diffraction_Pattern_Type& pat, std::optional<st
   const std::string bank_text = line;
   const Gsas_Bank g = Bank_Of(words);
   pat.npts = g.nchan;
-  // A bank that ends early keeps zeros; one far longer than the file is a damaged line.
+  // A count far beyond what the file can hold is a damaged line (a bank that ends before its
+  // count is refused once its records are read).
   if (g.nchan <= 0 || !Count_Fits_File(unit, g.nchan)) {
     Set_Patterns_Error(" Error in Intensity file, check your instr parameter!");
     return;

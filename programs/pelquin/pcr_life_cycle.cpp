@@ -139,12 +139,6 @@ std::unique_ptr<ks::Run_Type> Read_Model(const std::string& given_code, std::str
     failure = std::move(binary);
     return nullptr;
   }
-  std::string unread;
-  if (orvl::Input_File_Stream in(file); !in) unread = in.Fault();
-  if (!unread.empty()) {
-    failure = unread;
-    return nullptr;
-  }
   try {
     Folder_Of_Control_File in_folder(code);
     run.Model.JOB_CODE = code;

@@ -622,9 +622,9 @@ void READ_CONTROL_FILE(Run_Type& run, std::optional<std::int32_t> option) {
 std::string Codes_Not_Taken(const Model_Type& model) {
   if (model.RUN_ITEMS.SINGLE_PATTERN_LAYOUT) return {};
   std::string text;
-  for (std::int32_t k = 1; k <= std::min(model.NPHASE, NPHT); ++k) {
+  for (std::int32_t k = 1; k <= Model_Phases(model); ++k) {
     std::vector<std::int32_t> patterns;
-    for (std::int32_t p = 1; p <= std::min(model.NPATTERNS, NPATT); ++p)
+    for (std::int32_t p = 1; p <= Model_Patterns(model); ++p)
       if (model.Phase_Pattern_Data(k, p).Items.Contribution == 0) patterns.push_back(p);
     const bool idle = model.Phase_Data_Set(k).Items.PHASE_IDLE != 0;
     if (patterns.empty() && !idle) continue;
