@@ -17,7 +17,6 @@
 #include "kit/system.hpp"
 #include "library/text/file_units.hpp"
 #include "library/text/fixed_text.hpp"
-#include "library/text/input_file_stream.hpp"
 #include "library/text/line_faults.hpp"
 #include "library/text/path_names.hpp"
 #include "library/text/program_stop.hpp"
