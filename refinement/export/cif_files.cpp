@@ -48,8 +48,8 @@ std::pair<float, float> Cell_Value(const Model_Type& model, const Cycle_Setup_Ty
   const auto& slot = model.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern);
   const auto& cell = model.Phase_Pattern_Data(phase, pattern).Pattern_Cell;
   const float v = cell[0] > 0.0f ? cell[static_cast<std::size_t>(k - 1)] : slot.Value;
-  if (follow_number && slot.Number != 0 && Is_Measured(model.Pattern_Data_Set(pattern).Items.Job))
-    return {v, cycle_setup.CELL_SIGMA(phase, pattern)[static_cast<std::size_t>(k - 1)]};
+  if (follow_number && Is_Measured(model.Pattern_Data_Set(pattern).Items.Job))
+    return {v, Cell_Sigma(model, cycle_setup, phase, k, pattern)};
   return {v, 0.0f};
 }
 
@@ -241,6 +241,13 @@ std::string Type_Symbol(const Model_Type& model, std::int32_t phase, std::int32_
 // ----------------------------------------------------------------------------
 // Structural block
 // ----------------------------------------------------------------------------
+
+float Cell_Sigma(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, std::int32_t phase, std::int32_t k,
+                 std::int32_t pattern) {
+  return model.PHASE_PARAMS(phase, Phase_Slot::Cell + k - 1, pattern).Number != 0
+             ? cycle_setup.CELL_SIGMA(phase, pattern)[static_cast<std::size_t>(k - 1)]
+             : 0.0f;
+}
 
 std::array<std::pair<float, float>, 6> Cell_Values(const Model_Type& model, const Cycle_Setup_Type& cycle_setup,
                                                    std::int32_t phase, std::int32_t pattern) {

@@ -94,6 +94,11 @@ std::string Type_Symbol(const Model_Type& model, std::int32_t phase, std::int32_
 /// the angles are fixed.
 std::array<std::pair<float, float>, 6> Cell_Values(const Model_Type& model, const Cycle_Setup_Type& cycle_setup,
                                                    std::int32_t phase, std::int32_t pattern);
+/// The deviation the last cycle gave cell parameter k (1..6) of the phase's own cell in the
+/// pattern when the parameter is refined, else 0: a parameter that the cells of several phases
+/// share records only one of them.
+float Cell_Sigma(const Model_Type& model, const Cycle_Setup_Type& cycle_setup, std::int32_t phase, std::int32_t k,
+                 std::int32_t pattern);
 // The values of atom g below are its slots' own, each with the deviation of its slot
 // (Slot_Estimate): |multiplier| times that of the parameter that carries it.
 /// Standard deviation of coordinate `slot` (X, Y or Z) of atom g; with `mode_sigmas` a

@@ -465,9 +465,7 @@ void WRITE_MODES_STRUCTURES(Run_Type& run, std::int32_t ph, std::int32_t nat) {
   std::vector<std::string> qkd{"!", "Title  QKD-file generated from Kestrane for phase: " + orvl::Trim_Text(d.Name)};
   std::string cell = "CELL";
   for (std::int32_t k = 1; k <= 6; ++k) {
-    // The deviation of the phase's own cell: a parameter several cells share holds one.
-    const Param_Slot_Type& s = run.Model.PHASE_PARAMS(ph, Phase_Slot::Cell + k - 1, 1);
-    const float sigma = s.Number != 0 ? run.Cycle_Setup.CELL_SIGMA(ph, 1)[static_cast<std::size_t>(k - 1)] : 0.0f;
+    const float sigma = cif_export::Cell_Sigma(run.Model, run.Cycle_Setup, ph, k, 1);
     cell += " " + Value_Std(c.cell[static_cast<std::size_t>(k - 1)], sigma);
   }
   qkd.push_back(cell);

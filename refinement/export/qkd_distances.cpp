@@ -36,6 +36,7 @@
 #include "refinement/dims/phase_slots.hpp"
 #include "refinement/dims/phase_tables.hpp"
 #include "refinement/dims/release_limits.hpp"
+#include "refinement/export/cif_files.hpp"
 #include "refinement/export/result_files.hpp"
 #include "refinement/export/structure_export.hpp"
 #include "refinement/messages/messages.hpp"
@@ -82,7 +83,7 @@ std::pair<float, float> Cell_Parameter(const Model_Type& model, const Cycle_Setu
   const auto& cell = model.Phase_Data_Set(phase).Cell;
   float v = own[0] > 0.0f ? own[static_cast<std::size_t>(k - 1)] : slot.Value;
   if (!(v > 0.0f)) v = k <= 3 ? cell.Cell_Len[static_cast<std::size_t>(k - 1)] : cell.Cell_Ang[static_cast<std::size_t>(k - 4)];
-  return {v, slot.Number != 0 ? cycle_setup.CELL_SIGMA(phase, 1)[static_cast<std::size_t>(k - 1)] : 0.0f};
+  return {v, cif_export::Cell_Sigma(model, cycle_setup, phase, k, 1)};
 }
 
 /// One atom line: label in columns 6-11, the species over columns 11-14, the five values
