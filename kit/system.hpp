@@ -64,6 +64,9 @@ std::string Start_Folder();
 std::string Path_From_Start(const std::string& name);
 /// Argument n taken as a path (Path_From_Start).
 std::string Argument_Path(int32_t n);
+/// `path` absolute (from the current folder when it is relative) and normal, in bytes; empty
+/// when the system cannot make it absolute (the current folder is gone).
+std::optional<std::string> Absolute_Normal_Path(const std::string& path);
 
 /// The name of the program that runs: the file name of its argument 0 ("pelquin"), which
 /// titles its boxes that have no title of their own; blank before the kit is started.

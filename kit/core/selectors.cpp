@@ -3,9 +3,12 @@
 #include "kit/selectors.hpp"
 
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "kit/core/kit_state.hpp"
 #include "kit/dialogs.hpp"
+#include "kit/system.hpp"
 
 namespace kit {
 
@@ -68,11 +71,8 @@ std::vector<std::string> Ask_File(const File_Request& request) {
   if (!names.empty() && request.Change_Folder) {
     // The names given back are absolute: a name relative to the folder left would name
     // another file once the chosen file's folder is current.
-    for (std::string& name : names) {
-      std::error_code ec;
-      const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
-      if (!ec) name = absolute.lexically_normal().string();
-    }
+    for (std::string& name : names)
+      if (std::optional<std::string> absolute = Absolute_Normal_Path(name)) name = std::move(*absolute);
     const std::filesystem::path folder = std::filesystem::path(names.front()).parent_path();
     if (!folder.empty()) Change_Folder(folder.string());
   }

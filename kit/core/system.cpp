@@ -197,6 +197,13 @@ std::string Path_From_Start(const std::string& name) {
 
 std::string Argument_Path(int32_t n) { return Path_From_Start(Argument(n)); }
 
+std::optional<std::string> Absolute_Normal_Path(const std::string& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return std::nullopt;
+  return absolute.lexically_normal().string();
+}
+
 std::string Program_Name() {
   if (!Kit_Started()) return "";
   return fs::path(Argument(0)).filename().string();

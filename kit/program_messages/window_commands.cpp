@@ -20,11 +20,7 @@ namespace kit {
 namespace {
 
 /// `path` absolute and normal, as the window notes the files it writes.
-std::string Absolute_Name(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return ec ? path : absolute.lexically_normal().string();
-}
+std::string Absolute_Name(const std::string& path) { return Absolute_Normal_Path(path).value_or(path); }
 
 /// Whether `now`, the stamp of a file a window is about to write, is of the model's file that
 /// `seen` noted: the same file (device and inode), whatever path leads to it, or the file that

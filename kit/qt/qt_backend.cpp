@@ -2009,10 +2009,9 @@ QString Qt_Filter(const std::string& filter) {
 
 // `path` absolute and normal, in bytes.
 std::string Absolute_Path(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
-  if (ec) return path;
-  std::string text = absolute.string();
+  std::optional<std::string> absolute = Absolute_Normal_Path(path);
+  if (!absolute) return path;
+  std::string text = std::move(*absolute);
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
 }

@@ -71,6 +71,21 @@ TEST_F(Kit_System, AnArgumentIsAPathFromTheFolderWhereTheProgramStarted) {
   EXPECT_EQ(kit::Argument_Path(1), (b / "pbso4.pcr").string());
 }
 
+// A path is made absolute from the current folder and normal; with the current folder gone
+// there is none.
+TEST_F(Kit_System, APathIsMadeAbsoluteFromTheCurrentFolder) {
+  fs::create_directories(folder_ / "a" / "sub");
+  const fs::path a = fs::canonical(folder_ / "a");
+  fs::current_path(a);
+  EXPECT_EQ(kit::Absolute_Normal_Path("sub/../x.pcr"), (a / "x.pcr").string());
+  EXPECT_EQ(kit::Absolute_Normal_Path("sub/"), (a / "sub" / "").string());
+  EXPECT_EQ(kit::Absolute_Normal_Path("/abs/./y.pcr"), "/abs/y.pcr");
+  fs::current_path(a / "sub");
+  fs::remove(a / "sub");
+  EXPECT_EQ(kit::Absolute_Normal_Path("x.pcr"), std::nullopt);
+  EXPECT_EQ(kit::Absolute_Normal_Path("/abs/y.pcr"), "/abs/y.pcr");
+}
+
 TEST_F(Kit_System, CallsBeforeTheStartAreAFailureNotACrash) {
   EXPECT_FALSE(kit::Kit_Started());
   EXPECT_THROW(kit::Argument_Count(), kit::Kit_Failure);
