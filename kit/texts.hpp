@@ -26,6 +26,10 @@ std::string Shown_Text(std::string_view text);
 /// The characters of Shown_Text(text), as code points.
 std::u32string Shown_Characters(std::string_view text);
 
+/// Appends the UTF-16 of the code point `c` to `out`: one unit below U+10000, a surrogate pair
+/// above.
+void Append_Utf16(std::u16string& out, char32_t c);
+
 /// `name` as a message names it byte for byte: its UTF-8 characters as they are, each other
 /// byte and each control character written as \xHH, and a backslash doubled, so that a name
 /// whose bytes are not UTF-8 can be told from any other.

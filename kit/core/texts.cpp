@@ -93,6 +93,15 @@ std::u32string Shown_Characters(std::string_view text) {
   return characters;
 }
 
+void Append_Utf16(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out += static_cast<char16_t>(c);
+  } else {
+    out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+  }
+}
+
 std::string Shown_Text(std::string_view text) {
   if (Is_Utf8(text)) return std::string(text);
   std::string out;

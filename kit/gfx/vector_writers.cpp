@@ -439,14 +439,7 @@ Box Bounds(const std::vector<Point_Type>& points) {
 // The UTF-16 of an item's text (UTF-8), as EMF's wide-character records hold it.
 std::u16string Utf16(const std::string& text) {
   std::u16string out;
-  for (const char32_t c : Shown_Characters(text)) {
-    if (c < 0x10000) {
-      out += static_cast<char16_t>(c);
-    } else {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
+  for (const char32_t c : Shown_Characters(text)) Append_Utf16(out, c);
   return out;
 }
 

@@ -4,7 +4,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "kit/texts.hpp"
@@ -24,18 +26,16 @@ std::vector<Piece_Type> Pieces(const std::string& text) {
   std::vector<Piece_Type> pieces;
   const std::u32string characters = Shown_Characters(text);
   std::size_t at = 0;
+  std::u16string units;
   for (const char32_t c : characters) {
     Piece_Type p;
     p.Byte = at;
     const std::size_t length = Utf8_Length_At(text, at);
     p.Bytes = length == 0 ? 1 : length;
-    if (c < 0x10000) {
-      p.Units[0] = static_cast<char16_t>(c);
-    } else {
-      p.Units[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      p.Units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-      p.Count = 2;
-    }
+    units.clear();
+    Append_Utf16(units, c);
+    p.Count = static_cast<int>(units.size());
+    std::copy(units.begin(), units.end(), p.Units);
     pieces.push_back(p);
     at += p.Bytes;
   }

@@ -47,6 +47,14 @@ TEST(Kit_Texts, UTF8IsShownAsItIsAndEveryOtherByteAsLatin1) {
   EXPECT_EQ(kit::Shown_Characters("a\xE9\xE4\xB8\xAD\xF0\x9F\x98\x80"), (std::u32string{U'a', 0xE9, 0x4E2D, 0x1F600}));
 }
 
+TEST(Kit_Texts, ACharacterBeyondTheBasicPlaneTakesASurrogatePair) {
+  std::u16string units;
+  for (const char32_t c : {char32_t{U'a'}, char32_t{0xE9}, char32_t{0xFFFF}, char32_t{0x10000}, char32_t{0x1F600},
+                           char32_t{0x10FFFF}})
+    kit::Append_Utf16(units, c);
+  EXPECT_EQ(units, (std::u16string{u'a', 0xE9, 0xFFFF, 0xD800, 0xDC00, 0xD83D, 0xDE00, 0xDBFF, 0xDFFF}));
+}
+
 TEST(Kit_Texts, ANameIsEscapedByteForByte) {
   const std::pair<std::string, std::string> cases[] = {
       {"/data/caf\xE9.red", "/data/caf\\xE9.red"},
