@@ -109,9 +109,11 @@ std::string_view CIF_Category_Head(std::string_view name) {
   return head;
 }
 
-bool Same_CIF_Category(std::string_view a, std::string_view b) {
-  const std::string_view x = CIF_Category_Head(a), y = CIF_Category_Head(b);
-  return x.size() == y.size() && CIF_Name_Begins(x, y);
+bool Same_CIF_Category(std::string_view a, std::string_view b) { return In_CIF_Category(a, CIF_Category_Head(b)); }
+
+bool In_CIF_Category(std::string_view name, std::string_view head) {
+  const std::string_view own = CIF_Category_Head(name);
+  return own.size() == head.size() && CIF_Name_Begins(own, head);
 }
 
 std::size_t CIF_Name_Place(std::string_view text, std::string_view name) {

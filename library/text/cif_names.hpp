@@ -39,6 +39,9 @@ std::string_view CIF_Category_Head(std::string_view name);
 
 /// True when the two names are items of one category, whatever their spellings.
 bool Same_CIF_Category(std::string_view a, std::string_view b);
+/// True when `name` is an item of the category whose head (CIF_Category_Head) is `head`,
+/// whatever their spellings.
+bool In_CIF_Category(std::string_view name, std::string_view head);
 
 /// Where `name` first stands in `text`, its characters compared as CIF_Name_Char compares
 /// them; npos when it does not. The first character of `name` is matched as it is.

@@ -111,7 +111,7 @@ bool CIF_Name_Or_Reserved(std::string_view value) {
 bool CIF_Begins_Item(std::string_view data) {
   std::size_t at = 0;
   std::string_view first;
-  while (at < data.size() && Is_Space(data[at])) ++at;
+  at = Skip_Spaces(data, at);
   if (at >= data.size() || data[at] == '\'' || data[at] == '"') return false;
   return Next_CIF_Value(data, at, first) && CIF_Name_Or_Reserved(first);
 }
@@ -143,7 +143,7 @@ bool CIF_Value_Begins_At(std::string_view data, std::size_t at) {
   std::size_t place = 0;
   std::string_view value;
   for (;;) {
-    while (place < data.size() && Is_Space(data[place])) ++place;
+    place = Skip_Spaces(data, place);
     if (place >= at) return place == at;
     if (!Next_CIF_Value(data, place, value) || place > at) return false;
   }
@@ -419,13 +419,13 @@ const CIF_Loop* Pairs_Loop_With(const CIF_Window& w, std::string_view name) {
   for (std::size_t k = 0; k < w.items.size() && given == w.items.size(); ++k)
     if (Same_CIF_Item(w.Item_Name(k), name)) given = k;
   if (given == w.items.size()) return nullptr;
-  const std::string_view item = w.Item_Name(given);
+  const std::string_view head = CIF_Category_Head(w.Item_Name(given));
   for (const std::unique_ptr<CIF_Pairs_Loop>& made : w.pair_loops)
-    if (Same_CIF_Category(made->names[0].text, item)) return &made->loop;
+    if (In_CIF_Category(made->names[0].text, head)) return &made->loop;
   CIF_Pairs_Loop& pairs = *w.pair_loops.emplace_back(std::make_unique<CIF_Pairs_Loop>());
   for (std::size_t k = 0; k < w.items.size(); ++k) {
     const std::string_view other = w.Item_Name(k);
-    if (!Same_CIF_Category(other, item)) continue;
+    if (!In_CIF_Category(other, head)) continue;
     const bool known = std::any_of(pairs.names.begin(), pairs.names.end(),
                                    [&](const CIF_Token& t) { return Same_CIF_Item(t.text, other); });
     if (known) continue;

@@ -35,6 +35,9 @@ TEST(CIFCategories, TheCategoryOfANameInEitherSpelling) {
   EXPECT_TRUE(Same_CIF_Category("_atom_site_aniso.U_11", "_atom_site_aniso_label"));
   EXPECT_FALSE(Same_CIF_Category("_atom_site_aniso_U_11", "_atom_site_label"));
   EXPECT_FALSE(Same_CIF_Category("_refln_index_h", "_reflns_number_total"));
+  EXPECT_TRUE(In_CIF_Category("_ATOM_SITE_ANISO.U_11", "_atom_site_aniso_"));
+  EXPECT_FALSE(In_CIF_Category("_atom_site_aniso_U_11", "_atom_site_"));
+  EXPECT_FALSE(In_CIF_Category("_refln_index_h", "_reflns_"));
 }
 
 TEST(CIFPairs, ACategoryGivenAsPairsIsItsOneRowLoop) {
