@@ -487,13 +487,17 @@ void Free_Variables_Of_Cards(const Shelx_Cards& cards, int32_t& start, int32_t e
   if (values.size() < static_cast<std::size_t>(Max_Listed_Values)) values.resize(static_cast<std::size_t>(Max_Listed_Values), 0.0f);
 }
 
+/// The first word of the card `card` (left-adjusted): what stands before its first blank.
+std::string First_Word(const std::string& card) { return card.substr(0, card.find(' ')); }
+
+/// Whether the card `card` (left-adjusted) is the instruction `name`.
+bool Card_Is(const std::string& card, std::string_view name) { return Upper_Case(First_Word(card)) == name; }
+
 /// The line of the END card of start..end; past `end` when there is none.
 int32_t End_Line(const Shelx_Cards& cards, int32_t start, int32_t end) {
   const Line_Range range(cards.Lines(), start, end);
   for (int32_t i = range.First(); i <= range.Last(); ++i)
-    if (Upper_Case(Trim_Text(Adjust_Left(range[i]))) == "END" ||
-        Upper_Case(Adjust_Left(range[i])).starts_with("END "))
-      return i;
+    if (Card_Is(Adjust_Left(range[i]), "END")) return i;
   return range.Last() + 1;
 }
 
@@ -533,12 +537,6 @@ std::string Passed_Over_Text(const Passed_Over_Type& passed) {
   return text.empty() ? text : " => Passed over " + text + ": no atoms";
 }
 
-/// Whether the card `card` (left-adjusted) is the instruction `name`.
-bool Card_Is(const std::string& card, std::string_view name) {
-  const std::string word = Upper_Case(card.substr(0, card.find(' ')));
-  return word == name;
-}
-
 /// The atoms of the cards of start..end, decoded with the free variables; the peaks and the
 /// lines after END are counted in `passed`. False, with the error state set, when an atom
 /// card cannot be taken.
@@ -573,7 +571,7 @@ bool Atoms_Of_Cards(const Shelx_Cards& cards, int32_t start, int32_t end, const 
       if (passed.fragments++ == 0) passed.first_frag = i;
       continue;
     }
-    const std::string label = card.substr(0, card.find(' '));
+    const std::string label = First_Word(card);
     const bool peak = Peak_Label(label) && !Is_Instruction(label);
     if (peak && passed.peaks++ == 0) passed.first_peak = label;
     if (peak || i > end_card) continue;

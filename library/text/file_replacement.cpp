@@ -468,10 +468,6 @@ void Remove_Stale_Temporaries(const File_Replacement_Type& r) {
   ::closedir(folder);
 }
 
-/// A new file of a free name in the folder of `r`, created exclusively: the name is the same
-/// few characters whatever the target's, so that any name the target may have can be written,
-/// and says whose temporary it is (see Temporary_Prefix). It is locked while it is open, so
-/// that a later write of the same file, which removes what killed runs left, leaves it be.
 /// Six letters drawn at random, the end of the name of a temporary file.
 std::string Random_Letters() {
   static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -482,20 +478,37 @@ std::string Random_Letters() {
   return six;
 }
 
-int Create_Temporary(File_Replacement_Type& r) {
-  const std::string prefix = Temporary_Prefix(r.Name) + std::to_string(::getpid()) + "-";
+/// Makes something of a free name: `prefix`, the process number, "-" and six random letters,
+/// by `create` (given the name; an openat with O_EXCL or a mkdirat, failing with EEXIST where
+/// the name is taken). Gives what `create` gave, with the name in `name`; or -1 with errno
+/// set, when it failed otherwise or a hundred names were taken (EEXIST).
+template <class Create>
+int Create_Under_Free_Name(const std::string& prefix, Create&& create, std::string& name) {
+  const std::string own = prefix + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = prefix + Random_Letters();
-    const int fd = ::openat(r.Folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      (void)::flock(fd, LOCK_EX | LOCK_NB);
-      r.Temporary = name;
-      return fd;
+    std::string tried = own + Random_Letters();
+    const int result = create(tried.c_str());
+    if (result >= 0) {
+      name = std::move(tried);
+      return result;
     }
     if (errno != EEXIST) return -1;
   }
   errno = EEXIST;
   return -1;
+}
+
+/// A new file of a free name in the folder of `r`, created exclusively: the name is the same
+/// few characters whatever the target's, so that any name the target may have can be written,
+/// and says whose temporary it is (see Temporary_Prefix). It is locked while it is open, so
+/// that a later write of the same file, which removes what killed runs left, leaves it be.
+int Create_Temporary(File_Replacement_Type& r) {
+  const auto create = [&](const char* name) {
+    return ::openat(r.Folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  };
+  const int fd = Create_Under_Free_Name(Temporary_Prefix(r.Name), create, r.Temporary);
+  if (fd >= 0) (void)::flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
 }
 
 /// Why no temporary file could be made beside `r.Target`: a folder that may not be written
@@ -949,42 +962,42 @@ void Remove_Own_Folder(int parent, const std::string& name) {
   ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
 
+/// The folder that holds `given` ("." for a bare name) in `parent`, opened for reading: its
+/// descriptor, or -1 with errno set.
+int Open_Parent_Folder(const fs::path& given, fs::path& parent) {
+  parent = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+  return ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 }  // namespace
 
 std::string Make_Temporary_Folder(const std::string& path, std::string& error) {
-  namespace fs = std::filesystem;
   const fs::path given(path);
-  const fs::path parent = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+  fs::path parent;
   const std::string prefix = Temporary_Prefix(given.filename().string());
-  const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = Open_Parent_Folder(given, parent);
   if (fd < 0) {
-    error = "Cannot make a temporary folder in " + parent.string() + ": " + std::error_code(errno, std::generic_category()).message();
+    error = "Cannot make a temporary folder in " + parent.string() + ": " + Reason(errno);
     return {};
   }
   if (DIR* folder = ::fdopendir(::dup(fd))) {
     for (const std::string& name : Names_Of_Ended_Processes(folder, prefix)) Remove_Own_Folder(fd, name);
     ::closedir(folder);
   }
-  const std::string own = prefix + std::to_string(::getpid()) + "-";
-  int code = EEXIST;
-  for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
-    const std::string name = own + Random_Letters();
-    if (::mkdirat(fd, name.c_str(), 0700) == 0) {
-      ::close(fd);
-      return (parent / name).string();
-    }
-    code = errno;
-  }
+  std::string name;
+  const auto create = [&](const char* tried) { return ::mkdirat(fd, tried, 0700); };
+  const int made = Create_Under_Free_Name(prefix, create, name);
+  const int code = errno;
   ::close(fd);
-  error = "Cannot make a temporary folder in " + parent.string() + ": " + std::error_code(code, std::generic_category()).message();
+  if (made == 0) return (parent / name).string();
+  error = "Cannot make a temporary folder in " + parent.string() + ": " + Reason(code);
   return {};
 }
 
 void Remove_Temporary_Folder(const std::string& folder) {
-  namespace fs = std::filesystem;
   const fs::path given(folder);
-  const fs::path parent = given.parent_path().empty() ? fs::path(".") : given.parent_path();
-  const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  fs::path parent;
+  const int fd = Open_Parent_Folder(given, parent);
   if (fd < 0) return;
   Remove_Own_Folder(fd, given.filename().string());
   ::close(fd);
