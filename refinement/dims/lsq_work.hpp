@@ -6,6 +6,7 @@
 // P = MaxPARAM, O = MaxOVERL; `VALX` and `SVALX` are indexed from parameter 0, the others
 // from 1.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "refinement/dims/work_array.hpp"
@@ -38,5 +39,15 @@ struct Lsq_Work_Type {
   /// parameter), set by the least-squares cycle and listed with the agreement sums.
   float CYCLE_CONDITION_NUMBER = 1.0f;
 };
+
+/// The correlation c·sign(ab)/sqrt|ab| of an element c of an inverse normal matrix whose
+/// diagonal elements are a and b; 0 when one of them has no variance (ab = 0) or when the
+/// quotient is not finite.
+inline double Correlation_Of(double c, double a, double b) {
+  const double ab = a * b;
+  if (ab == 0.0) return 0.0;
+  const double r = c * (ab < 0.0 ? -1.0 : 1.0) / std::sqrt(std::fabs(ab));
+  return std::isfinite(r) ? r : 0.0;
+}
 
 }  // namespace ks

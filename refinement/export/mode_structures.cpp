@@ -111,13 +111,6 @@ struct Context {
 float Amplitude_Value(const Context& c, std::int32_t k) {
   return Phase_Slot::Further + k <= MPAR ? c.run.Model.PHASE_PARAMS(c.ph, Phase_Slot::Further + k, 1).Value : 0.0f;
 }
-std::int32_t Amplitude_Number(const Context& c, std::int32_t k) {
-  return Phase_Slot::Further + k <= MPAR ? c.run.Model.PHASE_PARAMS(c.ph, Phase_Slot::Further + k, 1).Number : 0;
-}
-/// The deviation of amplitude k: |its multiplier| times that of its parameter.
-float Sigma_Of_Amplitude(const Context& c, std::int32_t k) {
-  return Amplitude_Sigma(c.run.Model, c.run.Codes, c.run.Lsq, c.ph, k);
-}
 
 /// The displacement of atom m from the vector-mode lines that `take` accepts.
 template <class Take>
@@ -284,7 +277,8 @@ void Representations(Context& c, std::int32_t s1) {
       seen.push_back(v.Nm);
       const double value = Amplitude_Value(c, v.Nm);
       sum += value * value;
-      if (Amplitude_Number(c, v.Nm) != 0) sig += std::pow(value * Sigma_Of_Amplitude(c, v.Nm), 2);
+      // A fixed amplitude has no deviation and adds nothing.
+      sig += std::pow(value * Amplitude_Sigma(c.run.Model, c.run.Codes, c.run.Lsq, c.ph, v.Nm), 2);
     }
     const double Ar = std::sqrt(sum);
     const double sr = Ar > 1e-6 ? std::sqrt(sig) / Ar : sig;
@@ -350,8 +344,8 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
     std::array<float, 3> x{x0[0] + dx[0], x0[1] + dx[1], x0[2] + dx[2]};
     std::array<double, 3> var{};
     for (const V_Mode_Line_Type& v : d.V_MODES) {
-      if (!Same_Label(v.Atm, a.Label) || Amplitude_Number(c, v.Nm) <= 0) continue;
-      const double s = Sigma_Of_Amplitude(c, v.Nm);
+      if (!Same_Label(v.Atm, a.Label)) continue;
+      const double s = Amplitude_Sigma(c.run.Model, c.run.Codes, c.run.Lsq, c.ph, v.Nm);
       var[0] += std::pow(v.Vx * v.Coeff * s, 2);
       var[1] += std::pow(v.Vy * v.Coeff * s, 2);
       var[2] += std::pow(v.Vz * v.Coeff * s, 2);
@@ -363,7 +357,7 @@ void Final_Structure(Context& c, std::vector<std::string>& qkd) {
       for (const O_Mode_Line_Type& l : d.O_MODES) {
         if (!Same_Label(l.Atm, a.Label) || l.Nm < 1 || l.Nm > d.N_Occ_Modes) continue;
         o += Amplitude_Value(c, occ_first + l.Nm) * l.Coeff;
-        if (Amplitude_Number(c, occ_first + l.Nm) > 0) ov += std::pow(l.Coeff * Sigma_Of_Amplitude(c, occ_first + l.Nm), 2);
+        ov += std::pow(l.Coeff * Amplitude_Sigma(c.run.Model, c.run.Codes, c.run.Lsq, c.ph, occ_first + l.Nm), 2);
       }
       so = static_cast<float>(std::sqrt(ov));
     }

@@ -60,7 +60,7 @@ Quantity Quantity_Of(const Limits_Type& limits, const Model_Type& model, const C
   const std::int32_t n = q.Number;
   const Estimate_Type e = Slot_Estimate(model, codes, lsq, q);
   r.Value = e.Value;
-  if (n >= 1 && n <= limits.MaxPARAM) r.Sigma = e.Sigma;
+  r.Sigma = e.Sigma;
   if (n >= 1 && n <= limits.MaxPARAM && lsq.NAMPAR.Allocated() &&
       n <= static_cast<std::int32_t>(lsq.NAMPAR.Size()))
     r.Name = orvl::Pad_Text(std::string(lsq.NAMPAR(n).View()), 20);

@@ -114,11 +114,8 @@ void LIST_CORRELATIONS(const Limits_Type& limits, const Model_Type& model, const
   Out("(/,/,A)", " => Parameters with Correlation greater that 50% ==>");
   for (std::int32_t i = 1; i < n; ++i)
     for (std::int32_t j = i + 1; j <= n; ++j) {
-      const double c = lsq.RJAC(i, j), a = lsq.RJAC(i, i), b = lsq.RJAC(j, j);
-      const double ab = a * b;
-      if (ab == 0.0) continue;  // a parameter without variance has no correlation
-      const double r = 100.0 * c * (ab < 0.0 ? -1.0 : 1.0) / std::sqrt(std::fabs(ab));
-      if (!std::isfinite(r)) continue;
+      // In per cent, scaled before the quotient; a parameter without variance gives 0.
+      const double r = Correlation_Of(100.0 * lsq.RJAC(i, j), lsq.RJAC(i, i), lsq.RJAC(j, j));
       const double k = std::round(r);  // halves away from zero
       if (k <= 50.0) continue;
       Out("(A,A,A,A,I4,A)", " -> Correlation of parameter: ", orvl::Pad_Text(codes.REFINED_SET.Name(i), 20),

@@ -20,6 +20,7 @@
 #include "library/text/fixed_text.hpp"
 #include "library/text/fortran_format.hpp"
 #include "refinement/dims/cycle_state.hpp"
+#include "refinement/dims/lsq_work.hpp"
 #include "refinement/lsq/block_normal.hpp"
 #include "refinement/messages/messages.hpp"
 
@@ -486,15 +487,6 @@ namespace {
 /// sqrt of a diagonal element, the scale of its row and column at unit diagonal; 1 for an
 /// element that is not positive (the diagonal test refuses those before a solution).
 double Unit_Scale(double d) { return d > 0.0 ? std::sqrt(d) : 1.0; }
-
-/// The correlation of elements (k, l) of an inverse with diagonal elements a and b; 0 when
-/// one of them has no variance.
-double Correlation_Of(double c, double a, double b) {
-  const double ab = a * b;
-  if (ab == 0.0) return 0.0;
-  const double r = c * (ab < 0.0 ? -1.0 : 1.0) / std::sqrt(std::fabs(ab));
-  return std::isfinite(r) ? r : 0.0;
-}
 
 }  // namespace
 
