@@ -2,12 +2,13 @@
 // The run state of the integrated intensities (refinement/intensities) as plain data, a
 // member of the run record (run_record.hpp): their error state, the switch of the second
 // variants of the routines, the agreement values and weighted sums of the phases, the Laue
-// files read, what the R-factors of single-crystal and Laue data keep between calls and the
-// structure-factor routines the calculations call with the records those use. The routines
-// stay in refinement/intensities.
+// files read, what the R-factors of single-crystal and Laue data keep between calls, the
+// structure-factor routines the calculations call with the records those use and the
+// scratch of the weighted domain calls. The routines stay in refinement/intensities.
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 #include "refinement/dims/release_limits.hpp"
 #include "refinement/dims/work_array.hpp"
@@ -113,6 +114,10 @@ struct Intensities_State_Type {
 
   /// The structure-factor routines the calculations call (reflection_intensity.cpp).
   Intensity_Routines_Type Routines;
+
+  /// The derivatives before one weighted call of a domain or chirality (reflection_intensity.cpp):
+  /// scratch kept here so that its room is reused from reflection to reflection.
+  std::vector<float> Derivatives_Before;
 };
 
 }  // namespace ks

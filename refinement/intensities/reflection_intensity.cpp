@@ -301,13 +301,14 @@ using Domain_Routine = std::function<Two_Parts_Type(const Magnetic_Domain_Call_T
 
 /// Where the sums of one reflection keep their scratch: the derivatives before a call, the
 /// number of derivatives to weight (0: none are formed), the mode character and the
-/// per-domain intensities (I1..IN, then I'1..I'N).
+/// per-domain intensities (I1..IN, then I'1..I'N). `Before` is the scratch of the
+/// intensities' state, reused by every reflection.
 struct Domain_Work_Type {
   Lsq_Work_Type& Lsq;
   std::int32_t Weighted = 0;
   char& Mode;
   std::vector<float>& Domains;
-  std::vector<float> Before;
+  std::vector<float>& Before;
 };
 
 /// Calls `routine` for one domain or chirality whose intensity enters the sum with weight w,
@@ -549,7 +550,7 @@ Reflection_Intensity_Type Kind_Intensity(const Sf_Records_Type& records, Intensi
           ? static_cast<std::int32_t>(std::min<std::int64_t>(std::max(records.Model.NPAR_REFINED, 0),
                                                               static_cast<std::int64_t>(lsq.DERIV.Size())))
           : 0;
-  Domain_Work_Type work{records.Lsq, weighted, mode, domains, {}};
+  Domain_Work_Type work{records.Lsq, weighted, mode, domains, intensities.Derivatives_Before};
   return Kind_Dispatch(records, Intensity_Routines(intensities), c, request, work).Intensity();
 }
 

@@ -21,7 +21,8 @@ void ITER(Run_Type& run, std::int32_t& result, std::int32_t n_refined);
 
 /// The sequential mode: a numbered series of data files refined with one control file,
 /// `text` the command line without its first word. Returns 0 when the series was gone
-/// through, and the exit status of the fatal error of a run (never 0), which ends it.
+/// through, and the exit status of the fatal error of a run (never 0), which ends it. Sets
+/// what a series needs of the messages first: SEQ_MODE 1, the default signals after a run.
 [[nodiscard]] int SEQUENTIAL_MODE(Run_Type& run, std::string_view text);
 
 }  // namespace ks

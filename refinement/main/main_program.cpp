@@ -66,9 +66,6 @@ void Write_Banner(const Messages_Type& messages) {
 
 /// The sequential mode, after which the program ends: its exit status.
 int Run_Sequential_Mode(Run_Type& run, std::string_view text) {
-  run.Messages.SEQ_MODE = 1;
-  // A run of the series is followed by the next: the signals keep their actions between them.
-  run.Messages.After_Run = After_Run_Signals::Default;
   run.Main.LPROMPT = false;
   if (run.Main.cmd_line.find("multi_pattern") != std::string::npos) run.Model.SEQ_MULTI_PATTERN = true;
   if (const int status = SEQUENTIAL_MODE(run, text); status != 0) return status;

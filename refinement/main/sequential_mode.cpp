@@ -255,6 +255,8 @@ Number_Format_Type NUMBER_FORMAT(std::int32_t n) {
 
 int SEQUENTIAL_MODE(Run_Type& run, std::string_view text_in) {
   run.Messages.SEQ_MODE = 1;
+  // A run of the series is followed by the next: the signals keep their actions between them.
+  run.Messages.After_Run = After_Run_Signals::Default;
   CODEFIL(run.Model, run.Main, 0).clear();
   DATA_FILE_EXT(run.Model, run.Main, 1).clear();
   run.Messages.MESSAGE_UNIT = Log_Unit;

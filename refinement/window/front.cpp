@@ -246,8 +246,6 @@ int Run_Said(const std::function<int()>& run) {
 }
 
 int Sequential_Run_Said(Front_Type& f) {
-  // A run of the series is followed by the next: the signals keep their actions between them.
-  f.Run->Messages.After_Run = After_Run_Signals::Default;
   return Run_Said([&f] { return SEQUENTIAL_RUN(f, f.Sequential_Text); });
 }
 
@@ -404,7 +402,6 @@ int RUN_CURRENT_PROBLEM(Front_Type& f) {
   int status = 0;
   if (run.Messages.SEQ_MODE == 1) {
     if (f.Sequential_Text.find("multi_pattern") != std::string::npos) run.Model.SEQ_MULTI_PATTERN = true;
-    run.Messages.After_Run = After_Run_Signals::Default;
     status = SEQUENTIAL_RUN(f, f.Sequential_Text);
   } else {
     const std::string stars = "  **********************************************************";

@@ -120,7 +120,8 @@ Sequential_Options_Type SEQUENTIAL_OPTIONS_DIALOG();
 
 /// The sequential run over numbered data files, from `text` (code, data code, first, last,
 /// option letters, start count, "-temp" text) or, when it is blank, from the dialog.
-/// Returns 0, or the exit status of a run's stop (the program then ends).
+/// Returns 0, or the exit status of a run's stop (the program then ends). Sets what a series
+/// needs of the messages first: SEQ_MODE 1, the default signals after a run.
 int SEQUENTIAL_RUN(Front_Type& f, const std::string& text);
 
 /// One run of the current input (single or sequential by the mode); 0 or the exit status

@@ -173,6 +173,8 @@ int SEQUENTIAL_RUN(Front_Type& f, const std::string& text_in) {
   CODEFIL(run.Model, run.Main, 0).clear();
   DATA_FILE_EXT(run.Model, run.Main, 1).clear();
   run.Messages.SEQ_MODE = 1;
+  // A run of the series is followed by the next: the signals keep their actions between them.
+  run.Messages.After_Run = After_Run_Signals::Default;
   run.Messages.SEQ_COUNT = 0;
   run.Messages.MESSAGE_UNIT = Text_Pane_Unit;
   Series_Type s;
